@@ -1,0 +1,84 @@
+#pragma once
+// Process-wide synchronisation helpers: a mutex that remembers when a holder
+// unwound with an exception, and a build-once cell.
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <atomic>
+#include <new>
+
+namespace korv::sync {
+
+template <class T>
+class PoisonMutex {
+ public:
+  class Guard {
+   public:
+    explicit Guard(PoisonMutex& m) : m_(&m), lk_(m.mu_), exceptions_(std::uncaught_exceptions()) {}
+    Guard(Guard&&) noexcept = default;
+    ~Guard() {
+      // Unwinding through the guard leaves the value possibly half-changed.
+      if (m_ && std::uncaught_exceptions() > exceptions_) m_->poisoned_.store(true, std::memory_order_relaxed);
+    }
+    T& operator*() const { return m_->value_; }
+    T* operator->() const { return &m_->value_; }
+
+   private:
+    PoisonMutex* m_;
+    std::unique_lock<std::mutex> lk_;
+    int exceptions_;
+  };
+
+  constexpr PoisonMutex() = default;
+  explicit PoisonMutex(T v) : value_(std::move(v)) {}
+
+  // Empty when the lock is poisoned.
+  std::optional<Guard> lock() {
+    Guard g(*this);
+    if (poisoned_.load(std::memory_order_relaxed)) return std::nullopt;
+    return std::optional<Guard>(std::move(g));
+  }
+  // Takes the lock whatever its state; for callers that recover.
+  Guard lock_ignoring_poison() { return Guard(*this); }
+  bool is_poisoned() const noexcept { return poisoned_.load(std::memory_order_relaxed); }
+  void clear_poison() noexcept { poisoned_.store(false, std::memory_order_relaxed); }
+
+ private:
+  std::mutex mu_;
+  std::atomic<bool> poisoned_{false};
+  T value_{};
+};
+
+// A value built by the first reader; later readers wait for it, then read it
+// without locking.
+template <class T>
+class OnceCell {
+ public:
+  constexpr OnceCell() = default;
+  OnceCell(const OnceCell&) = delete;
+  OnceCell& operator=(const OnceCell&) = delete;
+  ~OnceCell() {
+    if (ready_.load(std::memory_order_acquire)) ptr()->~T();
+  }
+
+  template <class F>
+  const T& get_or_init(F&& build) {
+    if (!ready_.load(std::memory_order_acquire)) {
+      std::call_once(flag_, [&] {
+        new (storage_) T(build());
+        ready_.store(true, std::memory_order_release);
+      });
+    }
+    return *ptr();
+  }
+  const T* get() const noexcept { return ready_.load(std::memory_order_acquire) ? ptr() : nullptr; }
+
+ private:
+  T* ptr() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
+  const T* ptr() const noexcept { return std::launder(reinterpret_cast<const T*>(storage_)); }
+  std::once_flag flag_;
+  std::atomic<bool> ready_{false};
+  alignas(T) unsigned char storage_[sizeof(T)];
+};
+
+}  // namespace korv::sync
