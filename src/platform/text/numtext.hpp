@@ -1,0 +1,49 @@
+#pragma once
+// Number texts shared by every writer of markup, scripts and messages.
+// The append forms write straight onto the end of the caller's buffer through
+// a small stack buffer; they never build temporary strings.
+#include <cstdint>
+#include <string>
+
+namespace korv::text {
+
+// Saturating float to pixel: truncation toward zero, NaN as 0, out-of-range
+// values clamp to the signed 32-bit limits.
+std::int32_t to_px(double v) noexcept;
+// Same rule into 64 bits, for sizes and counts derived from input.
+std::int64_t to_i64_sat(double v) noexcept;
+
+// Decimal integers: base 10, "-" for negatives, no grouping.
+void append_int(std::string& out, std::int64_t v);
+void append_uint(std::string& out, std::uint64_t v);
+std::string int_text(std::int64_t v);
+
+// "#" and six lower-case hex digits of the low 24 bits of 0xRRGGBB.
+void append_hex_rgb(std::string& out, std::uint32_t rgb);
+std::string hex_rgb(std::uint32_t rgb);
+
+// Shortest round-trip decimal in plain positional notation, never an exponent:
+// 0.1 -> "0.1", 3.0 -> "3", 1e21 -> "1000000000000000000000", -0.0 -> "-0",
+// NaN -> "NaN", infinities "inf" / "-inf".
+void append_shortest(std::string& out, double v);
+std::string shortest(double v);
+
+// Debug float form: shortest round trip, whole values keep ".0"; plain while
+// the decimal exponent of the first significant digit lies in -5..15, else
+// mantissa "e" exponent ("1e16", "1.5e-7", "1e100"). -0.0 -> "-0.0".
+void append_debug_float(std::string& out, double v);
+std::string debug_float(double v);
+
+// Two decimals of generated markup: m = trunc(|v|*100 + 0.5) as u64 (0 for
+// NaN, saturating at the u64 maximum), "-" only when v < 0, then m/100 "." and
+// the two digits of m%100. -0.001 -> "-0.00", NaN -> "0.00".
+void append_two_decimals(std::string& out, double v);
+std::string two_decimals(double v);
+
+// Exact fixed notation with `decimals` digits after the point, rounded from the
+// exact binary value, halfway cases to the even digit: 0.125 at 2 -> "0.12".
+// NaN -> "NaN", infinities "inf" / "-inf".
+void append_fixed(std::string& out, double v, unsigned decimals);
+std::string fixed(double v, unsigned decimals);
+
+}  // namespace korv::text

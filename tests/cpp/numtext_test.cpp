@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/text/numtext.hpp"
+
+namespace t = korv::text;
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Case {
+  double v;
+  const char* want;
+};
+}  // namespace
+
+TEST(NumText, TwoDecimals) {
+  const Case cases[] = {
+      {3, "3.00"},          {0.125, "0.13"},        {-2.5, "-2.50"},
+      {999.999, "1000.00"}, {kNaN, "0.00"},         {-0.004, "-0.00"},
+      {-0.001, "-0.00"},    {0.005, "0.01"},        {12345.678, "12345.68"},
+      {-0.0, "0.00"},       {0, "0.00"},            {0.994, "0.99"},
+      {1e30, "184467440737095516.15"},              {kInf, "184467440737095516.15"},
+      {-kInf, "-184467440737095516.15"},            {-kNaN, "0.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t::two_decimals(c.v), c.want) << c.v;
+    std::string buf = "x=";
+    t::append_two_decimals(buf, c.v);
+    EXPECT_EQ(buf, std::string("x=") + c.want);
+  }
+}
+
+TEST(NumText, PixelConversion) {
+  const struct {
+    double v;
+    std::int32_t want;
+  } cases[] = {
+      {0.0, 0},          {59.999, 59},        {-59.999, -59},
+      {kNaN, 0},         {1e10, 2147483647},  {-1e10, -2147483647 - 1},
+      {kInf, 2147483647}, {-kInf, -2147483647 - 1}, {2147483647.9, 2147483647},
+      {-2147483648.7, -2147483647 - 1},       {-0.5, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(t::to_px(c.v), c.want) << c.v;
+  EXPECT_EQ(t::to_i64_sat(kNaN), 0);
+  EXPECT_EQ(t::to_i64_sat(1e300), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(t::to_i64_sat(-1e300), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(t::to_i64_sat(-12.9), -12);
+}
+
+TEST(NumText, Shortest) {
+  const Case cases[] = {
+      {0.1, "0.1"},
+      {3.0, "3"},
+      {2.5, "2.5"},
+      {-0.0, "-0"},
+      {0.0, "0"},
+      {1e-7, "0.0000001"},
+      {1e21, "1000000000000000000000"},
+      {1e23, "100000000000000000000000"},
+      {123456.789, "123456.789"},
+      {-1.5, "-1.5"},
+      {kNaN, "NaN"},
+      {kInf, "inf"},
+      {-kInf, "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(t::shortest(c.v), c.want) << c.v;
+  EXPECT_EQ(t::shortest(1.7976931348623157e308).size(), 309u);
+  EXPECT_EQ(t::shortest(5e-324), "0." + std::string(323, '0') + "5");
+}
+
+TEST(NumText, ShortestReadsBack) {
+  const double vals[] = {0.1, 1.0 / 3, 2.0 / 3e10, 6.02214076e23, 1e-300, 123.456e-10, 9007199254740993.0};
+  for (double v : vals) {
+    const std::string s = t::shortest(v);
+    double back = 0;
+    std::from_chars(s.data(), s.data() + s.size(), back);
+    EXPECT_EQ(back, v) << s;
+    EXPECT_EQ(s.find('e'), std::string::npos) << s;
+  }
+}
+
+TEST(NumText, DebugFloat) {
+  const Case cases[] = {
+      {900.0, "900.0"},   {1.5, "1.5"},         {1e100, "1e100"},
+      {2.0, "2.0"},       {0.5, "0.5"},         {1e21, "1e21"},
+      {1e16, "1e16"},     {1e15, "1000000000000000.0"},
+      {0.00001, "0.00001"}, {0.000001, "1e-6"}, {1.5e-7, "1.5e-7"},
+      {2.5e20, "2.5e20"}, {-0.0, "-0.0"},       {0.0, "0.0"},
+      {-2.25, "-2.25"},   {kNaN, "NaN"},        {-kInf, "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(t::debug_float(c.v), c.want) << c.v;
+}
+
+TEST(NumText, FixedTiesToEven) {
+  const struct {
+    double v;
+    unsigned d;
+    const char* want;
+  } cases[] = {
+      {0.5, 2, "0.50"},  {0.125, 2, "0.12"},  {0.375, 2, "0.38"}, {2.5, 0, "2"},
+      {3.5, 0, "4"},     {-2.5, 0, "-2"},     // exact binary halves go to even
+      {0.1, 20, "0.10000000000000000555"},    // exact expansion, not a shortest pad
+      {1.005, 2, "1.00"},                     // 1.005 is just below the half
+      {12.5, 1, "12.5"}, {-0.0, 1, "-0.0"},  {1e22, 0, "10000000000000000000000"},
+      {kNaN, 3, "NaN"},  {kInf, 1, "inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(t::fixed(c.v, c.d), c.want) << c.v << " " << c.d;
+  const std::string longer = t::fixed(0.5, 1200);
+  EXPECT_EQ(longer.size(), 1202u);
+  EXPECT_EQ(longer.substr(0, 4), "0.50");
+  EXPECT_EQ(longer.find_first_not_of('0', 3), std::string::npos);
+}
+
+TEST(NumText, IntegersAndColours) {
+  std::string s;
+  t::append_int(s, -2147483648LL);
+  s += ' ';
+  t::append_int(s, 0);
+  s += ' ';
+  t::append_uint(s, 18446744073709551615ULL);
+  EXPECT_EQ(s, "-2147483648 0 18446744073709551615");
+  EXPECT_EQ(t::hex_rgb(0x00CC96), "#00cc96");
+  EXPECT_EQ(t::hex_rgb(0xFF636EFA), "#636efa");  // bits above the low 24 are ignored
+  EXPECT_EQ(t::hex_rgb(0), "#000000");
+}
