@@ -1,0 +1,16 @@
+#pragma once
+// Number pre-pass: the bare words NaN, Infinity and -Infinity outside JSON
+// strings become 0, so payloads written by careless serialisers still read.
+#include <string>
+#include <string_view>
+
+namespace korv::plot {
+
+// Never fails; the result is never longer than the input.
+std::string sanitize_json_numbers(std::string_view text);
+
+// Same pass; returns false and leaves `out` untouched when nothing would be
+// replaced, so callers can read the input in place.
+bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out);
+
+}  // namespace korv::plot
