@@ -1,0 +1,54 @@
+#pragma once
+// The ten Python classes of the module and their declared facts. Records of
+// classes whose subsystems are not built yet carry no state.
+#include "bindings/chart_record.hpp"
+#include "platform/python/classes.hpp"
+
+namespace korv {
+
+struct CanvasRecord {};
+struct DatasetRecord {};
+struct TableRecord {};
+struct DFrameRecord {};
+struct GroupByRecord {};
+struct DFrameBuilderRecord {};
+struct DatasetStatsRecord {};
+struct LiveStreamRecord {};
+struct AppRecord {};
+
+}  // namespace korv
+
+#define KORV_CLASS_INFO(T, NAME, MODULE, SIG)            \
+  template <>                                            \
+  struct korv::py::ClassInfo<T> {                        \
+    static constexpr const char* name = NAME;            \
+    static constexpr const char* module = MODULE;        \
+    static constexpr const char* signature = SIG;        \
+  }
+
+KORV_CLASS_INFO(korv::ChartRecord, "Chart", "korvanth", "(html=...)");
+KORV_CLASS_INFO(korv::CanvasRecord, "Canvas", "builtins", "(width, height, bg=\"#0a0a0f\")");
+KORV_CLASS_INFO(korv::DatasetRecord, "Dataset", "korvanth", nullptr);
+KORV_CLASS_INFO(korv::TableRecord, "Table", "builtins", "(columns)");
+KORV_CLASS_INFO(korv::DFrameRecord, "KorvDFrame", "builtins", "(columns)");
+KORV_CLASS_INFO(korv::GroupByRecord, "KorvDFrameGroupBy", "builtins", nullptr);
+KORV_CLASS_INFO(korv::DFrameBuilderRecord, "DFrameBuilder", "builtins", "()");
+KORV_CLASS_INFO(korv::DatasetStatsRecord, "DatasetStats", "korvanth", nullptr);
+KORV_CLASS_INFO(korv::LiveStreamRecord, "LiveStream", "korvanth",
+                "(kind=\"line\", title=\"\", max_points=500, color_hex=6516474, width=900, height=420)");
+KORV_CLASS_INFO(korv::AppRecord, "App", "korvanth", "(title=\"Korvanth App\")");
+
+namespace korv {
+using ChartClass = py::PyClass<ChartRecord>;
+
+inline py::Ref new_chart_object(ChartRecord&& rec) { return ChartClass::wrap(std::move(rec)); }
+inline py::Borrow<ChartRecord> borrow_chart(PyObject* o, const char* arg) {
+  return py::Borrow<ChartRecord>::shared(o, arg);
+}
+inline py::Borrow<CanvasRecord> borrow_canvas(PyObject* o, const char* arg) {
+  return py::Borrow<CanvasRecord>::shared(o, arg);
+}
+inline py::Borrow<CanvasRecord> borrow_canvas_mut(PyObject* o, const char* arg) {
+  return py::Borrow<CanvasRecord>::exclusive(o, arg);
+}
+}  // namespace korv

@@ -1,0 +1,221 @@
+#include "platform/python/py.hpp"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace korv::py {
+
+PyObject* fault_type() {
+  // Built once with the interpreter lock held; kept for the process.
+  static PyObject* t = PyErr_NewExceptionWithDoc(
+      "korvanth.InternalFault", "An internal fault of the korvanth engine.", PyExc_BaseException, nullptr);
+  return t;
+}
+
+void set_error_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const ErrorAlreadySet&) {
+    if (!PyErr_Occurred()) PyErr_SetString(fault_type(), "error indicator unset");
+  } catch (const Error& e) {
+    PyErr_SetString(e.type(), e.message().c_str());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const Fault& e) {
+    PyErr_SetString(fault_type(), e.what());
+  } catch (const std::exception& e) {
+    PyErr_SetString(fault_type(), e.what());
+  } catch (...) {
+    PyErr_SetString(fault_type(), "unknown internal fault");
+  }
+}
+
+std::string type_name(PyObject* o) {
+  const char* n = Py_TYPE(o)->tp_name;
+  const char* dot = std::strrchr(n, '.');
+  return dot ? std::string(dot + 1) : std::string(n);
+}
+
+void throw_arg_error(const char* arg, std::string msg, PyObject* type) {
+  if (arg && *arg) msg = std::string("argument '") + arg + "': " + msg;
+  throw Error(type, std::move(msg));
+}
+
+// Takes the pending Python error's text and clears it.
+static std::string take_error_text() {
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  std::string out;
+  if (v) {
+    Ref s = Ref::steal(PyObject_Str(v));
+    if (s) {
+      Py_ssize_t n = 0;
+      const char* c = PyUnicode_AsUTF8AndSize(s.get(), &n);
+      if (c) out.assign(c, std::size_t(n));
+    }
+  }
+  PyErr_Clear();
+  Py_XDECREF(t);
+  Py_XDECREF(v);
+  Py_XDECREF(tb);
+  return out;
+}
+
+bool is_none(PyObject* o) noexcept { return o == Py_None; }
+
+std::string_view as_str(PyObject* o, const char* arg) {
+  if (!PyUnicode_Check(o)) throw_arg_error(arg, "'" + type_name(o) + "' object cannot be converted to 'str'");
+  Py_ssize_t n = 0;
+  const char* c = PyUnicode_AsUTF8AndSize(o, &n);
+  if (!c) throw_arg_error(arg, take_error_text());
+  return {c, std::size_t(n)};
+}
+
+bool as_bool(PyObject* o, const char* arg) {
+  if (o == Py_True) return true;
+  if (o == Py_False) return false;
+  const char* tn = Py_TYPE(o)->tp_name;
+  if (std::strcmp(tn, "numpy.bool_") == 0 || std::strcmp(tn, "numpy.bool") == 0) {
+    int r = PyObject_IsTrue(o);
+    if (r < 0) throw ErrorAlreadySet();
+    return r != 0;
+  }
+  throw_arg_error(arg, "'" + type_name(o) + "' object cannot be converted to 'bool'");
+}
+
+static Ref index_of(PyObject* o, const char* arg) {
+  if (PyFloat_Check(o)) throw_arg_error(arg, "'float' object cannot be interpreted as an integer");
+  Ref idx = Ref::steal(PyNumber_Index(o));
+  if (!idx) {
+    take_error_text();
+    throw_arg_error(arg, "'" + type_name(o) + "' object cannot be interpreted as an integer");
+  }
+  return idx;
+}
+
+std::int64_t as_i64(PyObject* o, const char* arg) {
+  Ref idx = index_of(o, arg);
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(idx.get(), &overflow);
+  if (overflow) throw_arg_error(arg, "Python int too large to convert to C long", PyExc_OverflowError);
+  if (v == -1 && PyErr_Occurred()) throw_arg_error(arg, take_error_text());
+  return v;
+}
+
+std::uint64_t as_u64(PyObject* o, const char* arg) {
+  Ref idx = index_of(o, arg);
+  int overflow = 0;
+  long long s = PyLong_AsLongLongAndOverflow(idx.get(), &overflow);
+  if (s == -1 && !overflow && PyErr_Occurred()) throw_arg_error(arg, take_error_text());
+  if (overflow < 0 || (overflow == 0 && s < 0))
+    throw_arg_error(arg, "can't convert negative int to unsigned", PyExc_OverflowError);
+  if (overflow == 0) return std::uint64_t(s);
+  unsigned long long v = PyLong_AsUnsignedLongLong(idx.get());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    take_error_text();
+    throw_arg_error(arg, "Python int too large to convert to C unsigned long", PyExc_OverflowError);
+  }
+  return v;
+}
+
+template <class T>
+static T narrow(std::int64_t v, const char* arg, const char* cname) {
+  if (v < std::int64_t(std::numeric_limits<T>::min()) || (v >= 0 && std::uint64_t(v) > std::uint64_t(std::numeric_limits<T>::max())))
+    throw_arg_error(arg, std::string("out of range integral type conversion attempted (") + cname + ")", PyExc_OverflowError);
+  return static_cast<T>(v);
+}
+
+std::int32_t as_i32(PyObject* o, const char* arg) { return narrow<std::int32_t>(as_i64(o, arg), arg, "i32"); }
+
+std::uint32_t as_u32(PyObject* o, const char* arg) {
+  std::uint64_t v = as_u64(o, arg);
+  if (v > 0xFFFFFFFFull) throw_arg_error(arg, "out of range integral type conversion attempted (u32)", PyExc_OverflowError);
+  return std::uint32_t(v);
+}
+
+std::size_t as_usize(PyObject* o, const char* arg) { return std::size_t(as_u64(o, arg)); }
+
+double as_f64(PyObject* o, const char* arg) {
+  if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
+  // Whatever float() takes: numbers, objects with __float__/__index__, numeric text.
+  Ref f = Ref::steal(PyNumber_Float(o));
+  if (!f) throw_arg_error(arg, take_error_text());
+  return PyFloat_AS_DOUBLE(f.get());
+}
+
+template <class T, class Conv>
+static std::vector<T> as_list(PyObject* o, const char* arg, Conv conv) {
+  if (PyUnicode_Check(o) || PyBytes_Check(o) || !PySequence_Check(o))
+    throw_arg_error(arg, "'" + type_name(o) + "' object cannot be converted to 'Sequence'");
+  Ref seq = Ref::steal(PySequence_Fast(o, "expected a sequence"));
+  if (!seq) throw_arg_error(arg, take_error_text());
+  Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
+  PyObject** items = PySequence_Fast_ITEMS(seq.get());
+  std::vector<T> out;
+  out.reserve(std::size_t(n));
+  for (Py_ssize_t i = 0; i < n; ++i) out.push_back(conv(items[i], arg));
+  return out;
+}
+
+std::vector<std::string> as_str_list(PyObject* o, const char* arg) {
+  return as_list<std::string>(o, arg, [](PyObject* x, const char* a) { return std::string(as_str(x, a)); });
+}
+
+std::vector<double> as_f64_list(PyObject* o, const char* arg) {
+  return as_list<double>(o, arg, [](PyObject* x, const char* a) { return as_f64(x, a); });
+}
+
+static Ref checked(PyObject* o) {
+  if (!o) throw ErrorAlreadySet();
+  return Ref::steal(o);
+}
+
+Ref str(std::string_view s) { return checked(PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size()))); }
+Ref from_bool(bool b) { return Ref::borrow(b ? Py_True : Py_False); }
+Ref from_i64(std::int64_t v) { return checked(PyLong_FromLongLong(v)); }
+Ref from_u64(std::uint64_t v) { return checked(PyLong_FromUnsignedLongLong(v)); }
+Ref from_f64(double v) { return checked(PyFloat_FromDouble(v)); }
+Ref none() { return Ref::borrow(Py_None); }
+
+Ref list_of_str(const std::vector<std::string>& v) {
+  Ref l = checked(PyList_New(Py_ssize_t(v.size())));
+  for (std::size_t i = 0; i < v.size(); ++i) PyList_SET_ITEM(l.get(), Py_ssize_t(i), str(v[i]).release());
+  return l;
+}
+
+void parse_args(const ParamSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
+  const int npos_max = spec.kwonly_from;
+  for (int i = 0; i < spec.count; ++i) out[i] = nullptr;
+  if (nargs > npos_max) {
+    throw type_error(std::string(spec.func) + "() takes " + (npos_max == 0 ? "no" : "at most " + std::to_string(npos_max)) +
+                     " positional argument" + (npos_max == 1 ? "" : "s") + " (" + std::to_string(nargs) + " given)");
+  }
+  for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
+  if (kwnames) {
+    Py_ssize_t nk = PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < nk; ++k) {
+      PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+      Py_ssize_t klen = 0;
+      const char* kc = PyUnicode_AsUTF8AndSize(key, &klen);
+      if (!kc) throw ErrorAlreadySet();
+      std::string_view kv(kc, std::size_t(klen));
+      int slot = -1;
+      for (int i = 0; i < spec.count; ++i)
+        if (kv == spec.names[i]) { slot = i; break; }
+      if (slot < 0)
+        throw type_error(std::string(spec.func) + "() got an unexpected keyword argument '" + std::string(kv) + "'");
+      if (out[slot])
+        throw type_error(std::string(spec.func) + "() got multiple values for argument '" + std::string(kv) + "'");
+      out[slot] = args[nargs + k];
+    }
+  }
+  for (int i = 0; i < spec.required; ++i) {
+    if (!out[i]) {
+      throw type_error(std::string(spec.func) + "() missing required " + (i < npos_max ? "positional" : "keyword") +
+                       " argument: '" + spec.names[i] + "'");
+    }
+  }
+}
+
+}  // namespace korv::py

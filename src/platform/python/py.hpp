@@ -1,0 +1,166 @@
+#pragma once
+// The binding layer over the CPython C API: owned references, errors that
+// cross the boundary as Python exceptions, argument extraction and the
+// conversion rules every Python entry shares.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korv::py {
+
+// An owned (strong) reference.
+class Ref {
+ public:
+  Ref() = default;
+  static Ref steal(PyObject* o) noexcept { Ref r; r.p_ = o; return r; }
+  static Ref borrow(PyObject* o) noexcept { Py_XINCREF(o); return steal(o); }
+  Ref(const Ref& o) noexcept : p_(o.p_) { Py_XINCREF(p_); }
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+  ~Ref() { Py_XDECREF(p_); }
+  PyObject* get() const noexcept { return p_; }
+  PyObject* release() noexcept { return std::exchange(p_, nullptr); }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+
+ private:
+  PyObject* p_ = nullptr;
+};
+
+// Thrown when a Python error is already set; the boundary just returns NULL.
+struct ErrorAlreadySet : std::exception {
+  const char* what() const noexcept override { return "Python error already set"; }
+};
+
+// A Python exception to raise at the boundary.
+class Error : public std::exception {
+ public:
+  Error(PyObject* type, std::string msg) : type_(type), msg_(std::move(msg)) {}
+  PyObject* type() const noexcept { return type_; }
+  const std::string& message() const noexcept { return msg_; }
+  const char* what() const noexcept override { return msg_.c_str(); }
+
+ private:
+  PyObject* type_;
+  std::string msg_;
+};
+
+// Internal faults: surface as the module's fault exception (a BaseException).
+class Fault : public std::exception {
+ public:
+  explicit Fault(std::string msg) : msg_(std::move(msg)) {}
+  const char* what() const noexcept override { return msg_.c_str(); }
+
+ private:
+  std::string msg_;
+};
+
+inline Error value_error(std::string m) { return Error(PyExc_ValueError, std::move(m)); }
+inline Error type_error(std::string m) { return Error(PyExc_TypeError, std::move(m)); }
+inline Error key_error(std::string m) { return Error(PyExc_KeyError, std::move(m)); }
+inline Error index_error(std::string m) { return Error(PyExc_IndexError, std::move(m)); }
+inline Error runtime_error(std::string m) { return Error(PyExc_RuntimeError, std::move(m)); }
+inline Error overflow_error(std::string m) { return Error(PyExc_OverflowError, std::move(m)); }
+inline Error os_error(std::string m) { return Error(PyExc_OSError, std::move(m)); }
+inline Error import_error(std::string m) { return Error(PyExc_ImportError, std::move(m)); }
+
+// The fault exception type; created with the module.
+PyObject* fault_type();
+// Sets the current Python error from the exception being handled.
+void set_error_from_current_exception() noexcept;
+
+// Runs f and turns any C++ exception into a Python error (returning NULL).
+template <class F>
+PyObject* guarded(F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    set_error_from_current_exception();
+    return nullptr;
+  }
+}
+
+// --- conversions (argument name prefixes every refusal) -------------------
+
+// "'<type name>' object"
+std::string type_name(PyObject* o);
+[[noreturn]] void throw_arg_error(const char* arg, std::string msg, PyObject* type = PyExc_TypeError);
+
+std::string_view as_str(PyObject* o, const char* arg);
+bool as_bool(PyObject* o, const char* arg);
+std::int64_t as_i64(PyObject* o, const char* arg);
+std::uint64_t as_u64(PyObject* o, const char* arg);
+std::int32_t as_i32(PyObject* o, const char* arg);
+std::uint32_t as_u32(PyObject* o, const char* arg);
+std::size_t as_usize(PyObject* o, const char* arg);
+double as_f64(PyObject* o, const char* arg);
+std::vector<std::string> as_str_list(PyObject* o, const char* arg);
+std::vector<double> as_f64_list(PyObject* o, const char* arg);
+bool is_none(PyObject* o) noexcept;
+
+Ref str(std::string_view s);
+Ref from_bool(bool b);
+Ref from_i64(std::int64_t v);
+Ref from_u64(std::uint64_t v);
+Ref from_f64(double v);
+Ref none();
+Ref list_of_str(const std::vector<std::string>& v);
+
+// --- argument extraction --------------------------------------------------
+
+// Parameters of one entry. Positional-or-keyword names first; names from
+// `kwonly_from` on are keyword-only. The first `required` names are required.
+struct ParamSpec {
+  const char* func;
+  const char* const* names;
+  int count;
+  int required;
+  int kwonly_from;  // == count when none
+};
+
+// Fills out[0..count) with borrowed references (NULL where not given).
+void parse_args(const ParamSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                PyObject** out);
+
+template <int N>
+struct Args {
+  PyObject* v[N > 0 ? N : 1] = {};
+  PyObject* operator[](int i) const { return v[i]; }
+  bool has(int i) const { return v[i] != nullptr && !is_none(v[i]); }
+};
+
+#define KORV_PARAMS(var, fname, required, kwonly_from, ...)                                      \
+  static constexpr const char* var##_names[] = {__VA_ARGS__};                                   \
+  static constexpr ::korv::py::ParamSpec var{fname, var##_names,                                \
+                                             int(sizeof(var##_names) / sizeof(var##_names[0])), \
+                                             required, kwonly_from}
+
+template <int N>
+Args<N> parse(const ParamSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  Args<N> a;
+  parse_args(spec, args, nargs, kwnames, a.v);
+  return a;
+}
+
+// Entry signature shared by every fast-call function and method.
+using FastFn = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// Adapts `Ref impl(PyObject* self, PyObject* const*, Py_ssize_t, PyObject*)`
+// into a noexcept fast-call entry.
+template <Ref (*Impl)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+PyObject* entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return guarded([&] { return Impl(self, args, nargs, kwnames).release(); });
+}
+
+// Adapts `Ref impl(PyObject* self)` into a no-argument entry.
+template <Ref (*Impl)(PyObject*)>
+PyObject* entry_noargs(PyObject* self, PyObject*) noexcept {
+  return guarded([&] { return Impl(self).release(); });
+}
+
+}  // namespace korv::py
