@@ -1,0 +1,110 @@
+#include "services/plot/html/hover/escape.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace korv::plot::html {
+namespace {
+
+// Replacement of each byte under one table; nullptr copies the byte.
+using Table = std::array<const char*, 256>;
+
+constexpr Table make_table(bool quot, bool apos) {
+  Table t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  if (quot) t['"'] = "&quot;";
+  if (apos) t['\''] = "&#39;";
+  return t;
+}
+
+constexpr Table kHtml = make_table(false, false);
+constexpr Table kHtmlQuoted = make_table(true, false);
+constexpr Table kXml = make_table(true, true);
+
+// Appends s, copying the runs between escaped bytes in one piece each.
+void push_with(std::string& out, std::string_view s, const Table& t) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    const char* rep = t[static_cast<unsigned char>(*p)];
+    if (!rep) continue;
+    out.append(run, p);
+    out.append(rep);
+    run = p + 1;
+  }
+  out.append(run, end);
+}
+
+bool needs(std::string_view s, const Table& t) {
+  for (char c : s)
+    if (t[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string escape_html(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  push_with(out, s, kHtml);
+  return out;
+}
+
+std::string escape_html_quoted(std::string s) {
+  if (!needs(s, kHtmlQuoted)) return s;
+  std::string out;
+  out.reserve(s.size() + 16);
+  push_with(out, s, kHtmlQuoted);
+  return out;
+}
+
+void push_html_quoted(std::string& out, std::string_view s) { push_with(out, s, kHtmlQuoted); }
+
+std::string html_escape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  push_with(out, s, kHtmlQuoted);
+  return out;
+}
+
+void push_xml_escaped(std::string& out, std::string_view s) { push_with(out, s, kXml); }
+
+void hover_json_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 32 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') continue;
+    out.append(run, p);
+    run = p + 1;
+    switch (c) {
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      default: {
+        const char u[6] = {'\\', 'u', kHex[c >> 12 & 0xF], kHex[c >> 8 & 0xF], kHex[c >> 4 & 0xF],
+                           kHex[c & 0xF]};
+        out.append(u, 6);
+      }
+    }
+  }
+  out.append(run, end);
+  out.push_back('"');
+}
+
+std::string json_quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  hover_json_string(out, s);
+  return out;
+}
+
+}  // namespace korv::plot::html

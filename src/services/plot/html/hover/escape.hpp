@@ -1,0 +1,29 @@
+#pragma once
+// The escapers of page texts. Each has its own table and they are not
+// interchangeable: the SVG writer also escapes the apostrophe, the title
+// escaper does not, and escape_html leaves quotes alone.
+#include <string>
+#include <string_view>
+
+namespace korv::plot::html {
+
+// & < > as entities.
+std::string escape_html(std::string_view s);
+
+// & < > " as entities; the apostrophe stays. The text comes back unchanged
+// (moved, not copied) when it holds none of them.
+std::string escape_html_quoted(std::string s);
+void push_html_quoted(std::string& out, std::string_view s);
+
+// The HTML escaper of annotation texts: the same table as escape_html_quoted.
+std::string html_escape(std::string_view s);
+
+// " & ' < > as entities, appended to out: every text of the SVG writers.
+void push_xml_escaped(std::string& out, std::string_view s);
+
+// A complete JSON string literal (quotes included) that is also safe inside a
+// <script> element: < > & are written as \u003c \u003e \u0026.
+std::string json_quote(std::string_view s);
+void hover_json_string(std::string& out, std::string_view s);
+
+}  // namespace korv::plot::html

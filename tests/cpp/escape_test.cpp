@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/plot/html/hover/escape.hpp"
+
+namespace h = korv::plot::html;
+
+namespace {
+struct Case {
+  std::string in;
+  std::string want;
+};
+}  // namespace
+
+TEST(Escape, HtmlLeavesQuotesAlone) {
+  const Case cases[] = {
+      {"a<b>&c", "a&lt;b&gt;&amp;c"},
+      {"say \"hi\" it's", "say \"hi\" it's"},
+      {"", ""},
+      {"\x7f\xc3\xa9", "\x7f\xc3\xa9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h::escape_html(c.in), c.want) << c.in;
+}
+
+TEST(Escape, HtmlQuotedEscapesAmpersandOnce) {
+  const Case cases[] = {
+      {"&lt;", "&amp;lt;"},
+      {"Tom's", "Tom's"},
+      {"A<B & \"C\"", "A&lt;B &amp; &quot;C&quot;"},
+      {"a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;"},
+      {"'x'", "'x'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h::escape_html_quoted(c.in), c.want) << c.in;
+    EXPECT_EQ(h::html_escape(c.in), c.want) << c.in;
+    std::string out = "|";
+    h::push_html_quoted(out, c.in);
+    EXPECT_EQ(out, "|" + c.want);
+  }
+}
+
+TEST(Escape, HtmlQuotedHandsBackCleanTextWithoutCopy) {
+  std::string clean(200, 'x');
+  const char* before = clean.data();
+  std::string back = h::escape_html_quoted(std::move(clean));
+  EXPECT_EQ(back.data(), before);
+}
+
+TEST(Escape, XmlAlsoEscapesApostrophe) {
+  const Case cases[] = {
+      {"O'Neil & Co", "O&#39;Neil &amp; Co"},
+      {"", ""},
+      {"\"<>&'", "&quot;&lt;&gt;&amp;&#39;"},
+      {"Temp (\xc2\xb0""C)", "Temp (\xc2\xb0""C)"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "pre";
+    h::push_xml_escaped(out, c.in);
+    EXPECT_EQ(out, "pre" + c.want) << c.in;
+  }
+}
+
+TEST(Escape, JsonStringTable) {
+  const Case cases[] = {
+      {"", "\"\""},
+      {"\t", "\"\\t\""},
+      {"\n\r", "\"\\n\\r\""},
+      {std::string(1, '\x01'), "\"\\u0001\""},
+      {"\f\b", "\"\\u000c\\u0008\""},
+      {"\x0b", "\"\\u000b\""},
+      {"\xc3\xa9", "\"\xc3\xa9\""},
+      {"</script>", "\"\\u003c/script\\u003e\""},
+      {"a&b", "\"a\\u0026b\""},
+      {"<!--", "\"\\u003c!--\""},
+      {"say \"x\" \\ y", "\"say \\\"x\\\" \\\\ y\""},
+      {"\x7f", "\"\x7f\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h::json_quote(c.in), c.want) << c.in;
+    std::string out = "[";
+    h::hover_json_string(out, c.in);
+    EXPECT_EQ(out, "[" + c.want);
+  }
+}
