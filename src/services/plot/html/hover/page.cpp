@@ -1,0 +1,199 @@
+#include "services/plot/html/hover/page.hpp"
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/page_script.hpp"
+
+namespace korv::plot {
+
+constinit std::atomic<std::uint64_t> CHART_ID_COUNTER{1};
+
+std::uint64_t next_chart_id() noexcept {
+  return CHART_ID_COUNTER.fetch_add(1, std::memory_order_seq_cst);
+}
+
+}  // namespace korv::plot
+
+namespace korv::plot::html {
+namespace {
+
+constexpr std::string_view kTooltipCss =
+    "#zk-tip{position:absolute;z-index:999999;pointer-events:none;opacity:0;transition:opacity .15s,transform .15s;transform:translateY(6px) scale(.97);background:#0b0e18;color:#f1f5f9;font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,sans-serif;font-size:13px;border-radius:10px;min-width:160px;max-width:340px;box-shadow:0 4px 20px rgba(0,0,0,.45),0 0 0 1px rgba(255,255,255,.08);overflow:hidden}"  // 1
+    "#zk-tip.zk-vis{opacity:1;transform:translateY(0) scale(1);pointer-events:auto}"  // 2
+    ".zk-nav{display:flex;align-items:center;justify-content:space-between;padding:5px 10px;border-top:1px solid rgba(255,255,255,.08)}"  // 3
+    ".zk-nav-btn{cursor:pointer;padding:0 10px;border-radius:5px;height:22px;line-height:22px;font-size:18px;background:rgba(255,255,255,.10);color:#e2e8f0;user-select:none;flex-shrink:0}"  // 4
+    ".zk-nav-btn:hover{background:rgba(255,255,255,.22)}"  // 5
+    ".zk-nav-dis{opacity:.25;pointer-events:none}"  // 6
+    ".zk-nav-ctr{flex:1;text-align:center;font-size:11px;color:#94a3b8}"  // 7
+    ".zk-head{padding:10px 14px 6px;font-weight:700;font-size:14px;color:#e2e8f0;border-bottom:1px solid rgba(255,255,255,.08)}"  // 8
+    ".zk-body{padding:8px 14px 12px}"  // 9
+    ".zk-row{display:flex;justify-content:space-between;align-items:baseline;gap:14px;padding:3px 0;border-bottom:1px solid rgba(255,255,255,.04)}"  // 10
+    ".zk-row:last-child{border-bottom:none}"  // 11
+    ".zk-key{color:#94a3b8;font-size:12px;white-space:nowrap}"  // 12
+    ".zk-val{font-weight:600;font-size:12px;color:#f8fafc;text-align:right;word-break:break-all}"  // 13
+    "#zk-tip img{display:block;width:100%;max-height:210px;object-fit:contain;border-top:1px solid rgba(255,255,255,.07)}"  // 14
+    "#zk-tip video{display:block;width:100%;border-top:1px solid rgba(255,255,255,.07)}"  // 15
+    ".zk-html{padding:8px 14px;font-size:12px;border-top:1px solid rgba(255,255,255,.07)}"  // 16
+    "[data-idx]{cursor:pointer;transition:opacity .25s,filter .2s,transform .25s}"  // 17
+    "[data-idx]:hover{filter:brightness(1.12) saturate(1.08)}"  // 18
+    ".zk-cpanel{position:absolute;bottom:10px;left:50%;transform:translateX(-50%);background:#0b0e18;color:#f1f5f9;border-radius:10px;padding:8px 16px;font-size:12px;font-family:-apple-system,Arial,sans-serif;box-shadow:0 8px 24px rgba(0,0,0,.4);z-index:20;white-space:nowrap;display:none}"  // 19
+    ".zk-cls-x{cursor:pointer;color:#94a3b8;margin-left:6px;font-size:13px}"  // 20
+    ".zk-cls-x:hover{color:#f87171}"  // 21
+    ;
+
+constexpr std::string_view kMotionCss =
+    "body{margin:0;background:transparent;display:flex;justify-content:center;padding:0}"  // 22
+    "@keyframes zk-i{from{opacity:0;transform:translateY(8px) scale(.94)}}"  // 23
+    "@keyframes zk-bar{from{opacity:0;transform:scaleY(0)}}"  // 24
+    "@keyframes zk-pop{0%{opacity:0;transform:scale(0)}70%{transform:scale(1.08)}100%{opacity:1;transform:scale(1)}}"  // 25
+    "@keyframes zk-arc{from{opacity:0;transform:scale(.82) rotate(-6deg)}}"  // 26
+    "@keyframes zk-fn{from{opacity:0;transform:scaleX(.7) translateY(8px)}}"  // 27
+    "svg rect[data-idx]{transform-box:fill-box;transform-origin:bottom center;animation:zk-bar .5s cubic-bezier(.22,.61,.36,1) both}"  // 28
+    "svg circle[data-idx]{transform-box:fill-box;transform-origin:center;animation:zk-pop .42s cubic-bezier(.34,1.56,.64,1) both}"  // 29
+    "svg path[data-idx]{transform-box:fill-box;transform-origin:center;animation:zk-arc .48s cubic-bezier(.22,.61,.36,1) both}"  // 30
+    "svg polygon[data-idx]{transform-box:fill-box;transform-origin:center;animation:zk-fn .48s cubic-bezier(.22,.61,.36,1) both}"  // 31
+    "svg line[data-idx]{animation:zk-i .45s cubic-bezier(.22,.61,.36,1) both}"  // 32
+    "svg rect[data-idx]:hover{transform:scaleY(1.03);filter:brightness(1.12) saturate(1.1)}"  // 33
+    "svg circle[data-idx]:hover{transform:scale(1.3);filter:brightness(1.15)}"  // 34
+    "svg path[data-idx]:hover{filter:brightness(1.1) drop-shadow(0 2px 8px rgba(0,0,0,.2))}"  // 35
+    ".zk-bg{fill:#ffffff}"  // 36
+    ;
+
+constexpr std::string_view kAccessCss =
+    "@media (prefers-contrast: more){.zk-xt,.zk-yt,.zk-xl,.zk-yl{fill:#1f2937!important}.zk-ax-x,.zk-ax-y{stroke:#000000!important;stroke-width:1.5!important}.zk-gl{stroke:#94a3b8!important}}"  // 37
+    ".zk-sr-only{position:absolute;width:1px;height:1px;padding:0;margin:-1px;overflow:hidden;clip:rect(0,0,0,0);white-space:nowrap;border:0}"  // 38
+    ;
+
+constexpr std::string_view kDocOpen =
+    "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+constexpr std::string_view kBodyOpen = "<div role=\"main\"><h1 class=\"zk-sr-only\">";
+constexpr std::string_view kWrapOpen = "</h1><div id=\"zkp";
+constexpr std::string_view kWrapStyle =
+    "\" style=\"position:relative;display:inline-block;border-radius:12px;overflow:hidden;"
+    "box-shadow:0 2px 8px rgba(0,0,0,.07),0 0 0 1px rgba(0,0,0,.04)\">";
+constexpr std::string_view kOverlayPanel =
+    "<div class=\"zk-sel-ov\" style=\"display:none\"></div><div class=\"zk-cpanel\"></div>";
+constexpr std::string_view kScriptOpen1 = "<script>(function(){\nvar wrap=document.getElementById('zkp";
+constexpr std::string_view kScriptOpen2 =
+    "');if(!wrap)return;wrap.removeAttribute('id');\n"
+    "var svg=wrap.querySelector('svg');if(!svg)return;var data=";
+constexpr std::string_view kPageClose = "</div></div></body></html>";
+constexpr std::string_view kDefaultTitle = "Korvanth Chart";
+
+std::string_view page_title(std::string_view title) { return title.empty() ? kDefaultTitle : title; }
+
+// Body opening through the wrapper's start tag; the head is written already.
+void write_body_open(std::string& out, std::string_view title, std::uint64_t chart_id) {
+  out.append(kBodyOpen);
+  push_html_quoted(out, title);
+  out.append(kWrapOpen);
+  text::append_uint(out, chart_id);
+  out.append(kWrapStyle);
+}
+
+}  // namespace
+
+std::string_view tooltip_css() { return kTooltipCss; }
+std::string_view motion_css() { return kMotionCss; }
+std::string_view access_css() { return kAccessCss; }
+
+std::size_t page_frame_size(std::string_view title) {
+  const std::size_t t = page_title(title).size();
+  return kDocOpen.size() + kTooltipCss.size() + kMotionCss.size() + kAccessCss.size() + 64 +
+         kBodyOpen.size() + kWrapOpen.size() + kWrapStyle.size() + 2 * 6 * t + 40 +
+         kOverlayPanel.size() + kScriptOpen1.size() + kScriptOpen2.size() + page_script().size() +
+         kPageClose.size();
+}
+
+void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id) {
+  title = page_title(title);
+  out.append(kDocOpen);
+  push_html_quoted(out, title);
+  out.append("</title><style>");
+  out.append(kTooltipCss);
+  out.append("</style><style>");
+  out.append(kMotionCss);
+  out.append(kAccessCss);
+  out.append("</style></head><body>");
+  write_body_open(out, title, chart_id);
+}
+
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json) {
+  out.append(kOverlayPanel);
+  out.append(kScriptOpen1);
+  text::append_uint(out, chart_id);
+  out.append(kScriptOpen2);
+  out.append(hover_json);
+  out.append(page_script());
+  out.append(kPageClose);
+}
+
+std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json) {
+  const std::uint64_t id = next_chart_id();
+  title = page_title(title);
+  std::string out;
+  out.reserve(page_frame_size(title) + svg.size() + hover_json.size());
+  out.append(kDocOpen);
+  push_html_quoted(out, title);
+  out.append("</title><style>");
+  out.append(kTooltipCss);
+  out.append(kAccessCss);
+  out.append("</style><style>");
+  out.append(kMotionCss);
+  out.append("</style></head><body>");
+  write_body_open(out, title, id);
+  out.append(svg);
+  write_page_tail(out, id, hover_json);
+  return out;
+}
+
+void append_hover_data_json(std::string& out, const std::vector<HoverSlot>& slots) {
+  out.push_back('[');
+  bool first = true;
+  for (const HoverSlot& s : slots) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.append("{\"title\":");
+    hover_json_string(out, s.title);
+    out.append(",\"kv\":[");
+    bool first_row = true;
+    for (const auto& [k, v] : s.kv) {
+      if (!first_row) out.push_back(',');
+      first_row = false;
+      out.push_back('[');
+      hover_json_string(out, k);
+      out.push_back(',');
+      hover_json_string(out, v);
+      out.push_back(']');
+    }
+    out.push_back(']');
+    if (s.image) {
+      out.append(",\"image\":");
+      hover_json_string(out, *s.image);
+    }
+    if (s.video) {
+      out.append(",\"video\":");
+      hover_json_string(out, *s.video);
+    }
+    if (s.html) {
+      out.append(",\"html\":");
+      hover_json_string(out, *s.html);
+    }
+    out.push_back('}');
+  }
+  out.push_back(']');
+}
+
+std::string hover_data_json(const std::vector<HoverSlot>& slots) {
+  std::string out;
+  out.reserve(slots.size() * 128 + 4);
+  append_hover_data_json(out, slots);
+  return out;
+}
+
+HoverSlot hover_item_add_kv(HoverSlot slot, std::string key, std::string value) {
+  slot.kv.emplace_back(std::move(key), std::move(value));
+  return slot;
+}
+
+}  // namespace korv::plot::html

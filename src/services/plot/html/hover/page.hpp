@@ -1,0 +1,48 @@
+#pragma once
+// The chart page skeleton: head with the page styles, the wrapper around the
+// chart's SVG, and the tail with the hover data and the page script.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+// Process-wide page ids from 1; a page's wrapper element is "zkp<N>".
+extern std::atomic<std::uint64_t> CHART_ID_COUNTER;
+// One sequentially consistent fetch-and-add.
+std::uint64_t next_chart_id() noexcept;
+
+}  // namespace korv::plot
+
+namespace korv::plot::html {
+
+// The constant style rules of every page, in page order: tooltip rules
+// (first style element), motion rules ending in ".zk-bg{fill:#ffffff}", and
+// the access rules (contrast block, screen-reader class).
+std::string_view tooltip_css();
+std::string_view motion_css();
+std::string_view access_css();
+
+// Two-call form: head and wrapper opening, then the caller's SVG, then the tail.
+void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json);
+
+// One-call form; takes the next chart id itself. The access rules close the
+// first style element here instead of the second.
+std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json);
+
+// Bytes a page adds around its SVG and hover data, for reserving up front.
+std::size_t page_frame_size(std::string_view title);
+
+// The hover data array: one object per slot, no white space.
+std::string hover_data_json(const std::vector<HoverSlot>& slots);
+void append_hover_data_json(std::string& out, const std::vector<HoverSlot>& slots);
+
+// Appends one (key, value) row and hands the slot back, for chaining.
+HoverSlot hover_item_add_kv(HoverSlot slot, std::string key, std::string value);
+
+}  // namespace korv::plot::html
