@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/errors.hpp"
+
 namespace korv::py {
 
 PyObject* fault_type() {
@@ -20,6 +22,18 @@ void set_error_from_current_exception() noexcept {
     if (!PyErr_Occurred()) PyErr_SetString(fault_type(), "error indicator unset");
   } catch (const Error& e) {
     PyErr_SetString(e.type(), e.message().c_str());
+  } catch (const korv::ValueError& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const korv::TypeError& e) {
+    PyErr_SetString(PyExc_TypeError, e.what());
+  } catch (const korv::KeyError& e) {
+    PyErr_SetString(PyExc_KeyError, e.what());
+  } catch (const korv::IndexError& e) {
+    PyErr_SetString(PyExc_IndexError, e.what());
+  } catch (const korv::OSError& e) {
+    PyErr_SetString(PyExc_OSError, e.what());
+  } catch (const korv::RuntimeError& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const Fault& e) {

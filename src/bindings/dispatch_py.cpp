@@ -1,0 +1,100 @@
+// Python entries of the call door and of the user aliases.
+#include <optional>
+
+#include "bindings/alias_registry.hpp"
+#include "bindings/call_registry.hpp"
+#include "platform/python/module.hpp"
+
+namespace {
+
+using namespace korv;
+using py::Ref;
+
+Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "_korv_call", 2, 2, "name", "json");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  std::string_view name = py::as_str(a[0], "name");
+  std::string_view json = py::as_str(a[1], "json");
+  const CallEntry* row = find_call(resolve_call_name(name));
+  if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
+  std::string out;
+  row->handler(json, out);
+  return py::str(out);
+}
+
+Ref korv_list(PyObject*) {
+  std::vector<std::string_view> names = list_calls();
+  Ref l = Ref::steal(PyList_New(Py_ssize_t(names.size())));
+  if (!l) throw py::ErrorAlreadySet();
+  for (std::size_t i = 0; i < names.size(); ++i) PyList_SET_ITEM(l.get(), Py_ssize_t(i), py::str(names[i]).release());
+  return l;
+}
+
+Ref korv_aliases(PyObject*) {
+  auto rows = static_aliases();
+  Ref l = Ref::steal(PyList_New(Py_ssize_t(rows.size())));
+  if (!l) throw py::ErrorAlreadySet();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Ref a = py::str(rows[i].alias), t = py::str(rows[i].target);
+    PyObject* tup = PyTuple_Pack(2, a.get(), t.get());
+    if (!tup) throw py::ErrorAlreadySet();
+    PyList_SET_ITEM(l.get(), Py_ssize_t(i), tup);
+  }
+  return l;
+}
+
+std::optional<std::string> opt_path(PyObject* o) {
+  if (!o || py::is_none(o)) return std::nullopt;
+  return std::string(py::as_str(o, "path"));
+}
+
+Ref alias_add_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "_alias_add", 2, 2, "method", "alias");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  return py::from_bool(alias_add(py::as_str(a[0], "method"), py::as_str(a[1], "alias")));
+}
+
+Ref alias_remove_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "_alias_remove", 2, 2, "method", "alias");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  return py::from_bool(alias_remove(py::as_str(a[0], "method"), py::as_str(a[1], "alias")));
+}
+
+Ref alias_reset_py(PyObject*) {
+  alias_reset();
+  return py::none();
+}
+
+Ref alias_list_json_py(PyObject*) { return py::str(alias_map_json()); }
+
+Ref alias_resolve_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "_alias_resolve", 1, 1, "name");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  auto m = resolve_user_alias(py::as_str(a[0], "name"));
+  return m ? py::str(*m) : py::none();
+}
+
+Ref alias_save_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "_alias_save", 0, 1, "path");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  return py::str(alias_save(opt_path(a[0])));
+}
+
+Ref alias_load_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "_alias_load", 0, 1, "path");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  return py::from_bool(alias_load(opt_path(a[0])));
+}
+
+}  // namespace
+
+KORV_MODULE_FUNCTION(8, py::fast_def("_korv_call", py::entry<korv_call>, "_korv_call(name, json)\n--\n\n"));
+KORV_MODULE_FUNCTION(9, py::noargs_def("_korv_list", py::entry_noargs<korv_list>, "_korv_list()\n--\n\n"));
+KORV_MODULE_FUNCTION(10, py::noargs_def("_korv_aliases", py::entry_noargs<korv_aliases>, "_korv_aliases()\n--\n\n"));
+KORV_MODULE_FUNCTION(26, py::fast_def("_alias_add", py::entry<alias_add_py>, "_alias_add(method, alias)\n--\n\n"));
+KORV_MODULE_FUNCTION(27, py::fast_def("_alias_remove", py::entry<alias_remove_py>, "_alias_remove(method, alias)\n--\n\n"));
+KORV_MODULE_FUNCTION(28, py::noargs_def("_alias_reset", py::entry_noargs<alias_reset_py>, "_alias_reset()\n--\n\n"));
+KORV_MODULE_FUNCTION(29, py::noargs_def("_alias_list_json", py::entry_noargs<alias_list_json_py>, "_alias_list_json()\n--\n\n"));
+KORV_MODULE_FUNCTION(30, py::fast_def("_alias_resolve", py::entry<alias_resolve_py>, "_alias_resolve(name)\n--\n\n"));
+KORV_MODULE_FUNCTION(31, py::fast_def("_alias_save", py::entry<alias_save_py>, "_alias_save(path=None)\n--\n\n"));
+KORV_MODULE_FUNCTION(32, py::fast_def("_alias_load", py::entry<alias_load_py>, "_alias_load(path=None)\n--\n\n"));

@@ -1,0 +1,23 @@
+import os
+import subprocess
+import sys
+
+import pytest
+
+
+@pytest.fixture
+def run_python(tmp_path):
+    """Runs code in a fresh interpreter with the built module importable."""
+
+    def run(code, env=None):
+        full_env = dict(os.environ)
+        if env is not None:
+            for k, v in env.items():
+                if v is None:
+                    full_env.pop(k, None)
+                else:
+                    full_env[k] = v
+        return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                              env=full_env, cwd=tmp_path, timeout=120)
+
+    return run

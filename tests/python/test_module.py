@@ -1,0 +1,109 @@
+import pickle
+
+import pytest
+
+import korvanth
+
+CLASSES = ["Chart", "Canvas", "Dataset", "Table", "KorvDFrame", "KorvDFrameGroupBy",
+           "DFrameBuilder", "DatasetStats", "LiveStream", "App"]
+# Module functions in their table order; only those built are present.
+FUNCTIONS = ["canvas", "canvas_load", "canvas_save_named", "canvas_load_named", "canvas_default_dir",
+             "theme", "config", "_korv_call", "_korv_list", "_korv_aliases", "_themes", "_reset_theme",
+             "_set_global_background", "_reset_global_background", "_set_auto_display", "_reset_config",
+             "_demos", "_demo", "_params_json", "_required_params_json", "_true_required_params_json",
+             "_chart_variants_json", "_chart_themes_json", "_scenes3d_json", "_docs_json", "_alias_add",
+             "_alias_remove", "_alias_reset", "_alias_list_json", "_alias_resolve", "_alias_save",
+             "_alias_load", "chart_info", "bind_colors", "clear_color_bindings"]
+
+
+def expected_all():
+    order = ["Chart", "Canvas"] + FUNCTIONS[:5] + CLASSES[2:] + FUNCTIONS[5:] + ["__version__"]
+    return [n for n in order if hasattr(korvanth, n)]
+
+
+def test_version_and_all_order():
+    assert korvanth.__version__ == "2.8.1"
+    assert korvanth.__all__ == expected_all()
+    assert korvanth.__all__[:2] == ["Chart", "Canvas"]
+    assert korvanth.__all__[-1] == "__version__"
+    for name in CLASSES:
+        assert name in korvanth.__all__
+
+
+def test_star_import_brings_every_listed_name():
+    ns = {}
+    exec("from korvanth import *", ns)
+    for name in korvanth.__all__:
+        assert name in ns
+
+
+@pytest.mark.parametrize("cls,module", [
+    ("Chart", "korvanth"), ("Dataset", "korvanth"), ("DatasetStats", "korvanth"),
+    ("LiveStream", "korvanth"), ("App", "korvanth"),
+    ("Canvas", "builtins"), ("Table", "builtins"), ("KorvDFrame", "builtins"),
+    ("KorvDFrameGroupBy", "builtins"), ("DFrameBuilder", "builtins"),
+])
+def test_class_modules_and_no_subclassing(cls, module):
+    t = getattr(korvanth, cls)
+    assert t.__module__ == module
+    assert t.__name__ == cls
+    with pytest.raises(TypeError):
+        type("Sub", (t,), {})
+    assert not hasattr(t, "__dict__") or "__dict__" not in t.__dict__
+
+
+@pytest.mark.parametrize("cls,sig", [
+    ("Chart", "(html=...)"),
+    ("Canvas", '(width, height, bg="#0a0a0f")'),
+    ("Table", "(columns)"),
+    ("KorvDFrame", "(columns)"),
+    ("DFrameBuilder", "()"),
+    ("LiveStream", '(kind="line", title="", max_points=500, color_hex=6516474, width=900, height=420)'),
+    ("App", '(title="Korvanth App")'),
+    ("Dataset", None), ("DatasetStats", None), ("KorvDFrameGroupBy", None),
+])
+def test_text_signatures(cls, sig):
+    t = getattr(korvanth, cls)
+    assert t.__text_signature__ == sig
+    if sig is None:
+        assert not t.__doc__
+
+
+@pytest.mark.parametrize("cls", ["Dataset", "DatasetStats", "KorvDFrameGroupBy"])
+def test_no_constructor(cls):
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        getattr(korvanth, cls)()
+
+
+def test_function_signatures_and_module():
+    for name in FUNCTIONS:
+        fn = getattr(korvanth, name, None)
+        if fn is None:
+            continue
+        assert fn.__module__ == "korvanth"
+        assert fn.__text_signature__ is not None, name
+
+
+def test_second_init_returns_same_module():
+    import ctypes
+    lib = ctypes.PyDLL(korvanth.__file__)
+    lib.PyInit_korvanth.restype = ctypes.py_object
+    assert lib.PyInit_korvanth() is korvanth
+    assert korvanth.__all__ == expected_all()
+
+
+def test_pandas_first_then_korvanth_strings_round_trip(run_python):
+    r = run_python(
+        "import pandas as pd\n"
+        "df = pd.DataFrame({'a': list(range(1000)), 'b': ['x' * (i % 50) for i in range(1000)]})\n"
+        "import korvanth\n"
+        "for i in range(2000):\n"
+        "    korvanth._alias_add('build_bar', 'alias_%d_' % i + 'é' * (i % 7))\n"
+        "    assert korvanth._alias_resolve('alias_%d_' % i + 'é' * (i % 7)) == 'build_bar'\n"
+        "s = korvanth._alias_list_json()\n"
+        "assert len(s) > 20000\n"
+        "del df\n"
+        "import gc; gc.collect()\n"
+        "print('ok')\n")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "ok"
