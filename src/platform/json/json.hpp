@@ -250,6 +250,9 @@ class Cursor {
   // ("expected `:`"; EOF: "EOF while parsing an object"). The view points
   // into the text when the key has no escapes, else into scratch.
   std::string_view read_key(std::string& scratch);
+  // The two halves of read_key, for readers that check a key before its colon.
+  std::string_view read_key_name(std::string& scratch);
+  void expect_colon();
   // Consumes '}' and releases the level; the cursor must be on '}'.
   void end_object() noexcept {
     ++p_;
@@ -300,10 +303,18 @@ class Cursor {
   void parse_literal(const char* rest, std::size_t n);  // after first byte
   [[noreturn]] void fail_at(const char* where, std::string message) const;
 
+  Value parse_array();
+  Value parse_object();
+
   const char* p_;
   const char* begin_;
   const char* end_;
   int depth_ = 0;
+  // Elements and members of the open containers; each finished container
+  // moves its run into an exactly sized vector.
+  std::vector<Value> values_;
+  std::vector<Member> members_;
+  std::string key_;
 };
 
 // ---------------------------------------------------------------- kinds

@@ -1,0 +1,738 @@
+// JSON reader, value model, data error texts and typed reading.
+#include "platform/json/json.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+
+namespace korv::json {
+
+// ---------------------------------------------------------------- Value
+
+void Value::copy_from(const Value& o) {
+  kind_ = o.kind_;
+  switch (kind_) {
+    case Kind::String: new (&s_) std::string(o.s_); break;
+    case Kind::Array: new (&a_) Array(o.a_); break;
+    case Kind::Object: new (&o_) Object(o.o_); break;
+    default: u_ = o.u_; break;
+  }
+}
+
+double Value::number() const noexcept {
+  switch (kind_) {
+    case Kind::U64: return static_cast<double>(u_);
+    case Kind::I64: return static_cast<double>(i_);
+    case Kind::F64: return f_;
+    default: return 0.0;
+  }
+}
+
+const Value* Value::find(std::string_view key) const noexcept {
+  if (kind_ != Kind::Object) return nullptr;
+  for (const Member& m : o_)
+    if (m.key == key) return &m.value;
+  return nullptr;
+}
+
+Value* Value::find(std::string_view key) noexcept {
+  return const_cast<Value*>(static_cast<const Value*>(this)->find(key));
+}
+
+Value& Value::set(std::string_view key, Value v) {
+  if (Value* old = find(key)) {
+    *old = std::move(v);
+    return *old;
+  }
+  o_.push_back(Member{std::string(key), std::move(v)});
+  return o_.back().value;
+}
+
+Value& Value::push(Value v) {
+  a_.push_back(std::move(v));
+  return a_.back();
+}
+
+bool operator==(const Value& a, const Value& b) noexcept {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Kind::Null: return true;
+    case Kind::Bool:
+    case Kind::U64:
+    case Kind::I64: return a.u_ == b.u_;
+    case Kind::F64:
+      if (std::isnan(a.f_)) return std::isnan(b.f_);
+      return a.f_ == b.f_ && std::signbit(a.f_) == std::signbit(b.f_);
+    case Kind::String: return a.s_ == b.s_;
+    case Kind::Array: return a.a_ == b.a_;
+    case Kind::Object: return a.o_ == b.o_;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- errors
+
+void Error::locate(Position pos) {
+  if (positioned_) return;
+  positioned_ = true;
+  pos_ = pos;
+  text_.clear();
+  text_.reserve(message_.size() + 32);
+  text_ += message_;
+  text_ += " at line ";
+  text::append_uint(text_, pos.line);
+  text_ += " column ";
+  text::append_uint(text_, pos.column);
+}
+
+namespace {
+
+void append_found_string(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += "string \"";
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\u{";
+          if (c >= 0x10) out.push_back(hex[c >> 4]);
+          out.push_back(hex[c & 15]);
+          out.push_back('}');
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+Error data_error(std::string_view head, std::string_view found_text, std::string_view expected) {
+  std::string m;
+  m.reserve(head.size() + found_text.size() + expected.size() + 12);
+  m += head;
+  m += found_text;
+  m += ", expected ";
+  m += expected;
+  return Error(std::move(m));
+}
+
+Error unknown_name(std::string_view head, std::string_view name, std::span<const std::string_view> expected,
+                   std::string_view none) {
+  std::string m(head);
+  m += '`';
+  m += name;
+  m += '`';
+  if (expected.empty()) {
+    m += ", ";
+    m += none;
+    return Error(std::move(m));
+  }
+  m += ", expected ";
+  if (expected.size() > 2) m += "one of ";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (i > 0) m += expected.size() == 2 ? " or " : ", ";
+    m += '`';
+    m += expected[i];
+    m += '`';
+  }
+  return Error(std::move(m));
+}
+
+}  // namespace
+
+void append_found(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Kind::Null: out += "null"; break;
+    case Kind::Bool: out += v.as_bool() ? "boolean `true`" : "boolean `false`"; break;
+    case Kind::U64:
+      out += "integer `";
+      text::append_uint(out, v.as_u64());
+      out += '`';
+      break;
+    case Kind::I64:
+      out += "integer `";
+      text::append_int(out, v.as_i64());
+      out += '`';
+      break;
+    case Kind::F64:
+      out += "floating point `";
+      text::append_debug_float(out, v.as_f64());
+      out += '`';
+      break;
+    case Kind::String: append_found_string(out, v.str()); break;
+    case Kind::Array: out += "sequence"; break;
+    case Kind::Object: out += "map"; break;
+  }
+}
+
+std::string found(const Value& v) {
+  std::string s;
+  append_found(s, v);
+  return s;
+}
+
+std::string found_string(std::string_view s) {
+  std::string out;
+  append_found_string(out, s);
+  return out;
+}
+
+Error invalid_type(const Value& v, std::string_view expected) {
+  return data_error("invalid type: ", found(v), expected);
+}
+Error invalid_type_text(std::string_view found_text, std::string_view expected) {
+  return data_error("invalid type: ", found_text, expected);
+}
+Error invalid_value(const Value& v, std::string_view expected) {
+  return data_error("invalid value: ", found(v), expected);
+}
+Error invalid_value_text(std::string_view found_text, std::string_view expected) {
+  return data_error("invalid value: ", found_text, expected);
+}
+
+Error invalid_length(std::size_t n, std::string_view expected) {
+  std::string m = "invalid length ";
+  text::append_uint(m, n);
+  m += ", expected ";
+  m += expected;
+  return Error(std::move(m));
+}
+
+Error missing_field(std::string_view name) {
+  std::string m = "missing field `";
+  m += name;
+  m += '`';
+  return Error(std::move(m));
+}
+
+Error duplicate_field(std::string_view name) {
+  std::string m = "duplicate field `";
+  m += name;
+  m += '`';
+  return Error(std::move(m));
+}
+
+Error unknown_field(std::string_view name, std::span<const std::string_view> expected) {
+  return unknown_name("unknown field ", name, expected, "there are no fields");
+}
+
+Error unknown_variant(std::string_view tag, std::span<const std::string_view> expected) {
+  return unknown_name("unknown variant ", tag, expected, "there are no variants");
+}
+
+std::size_t variant_index(std::string_view tag, std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == tag) return i;
+  throw unknown_variant(tag, names);
+}
+
+std::string tuple_expected(std::size_t n) {
+  std::string s = "a tuple of size ";
+  text::append_uint(s, n);
+  return s;
+}
+
+// ---------------------------------------------------------------- kinds
+
+namespace detail {
+
+template <class T>
+T read_int(const Value& v, std::string_view expected) {
+  if (v.kind() == Kind::U64) {
+    if (v.as_u64() > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) throw invalid_value(v, expected);
+    return static_cast<T>(v.as_u64());
+  }
+  if (v.kind() == Kind::I64) {
+    if constexpr (std::is_unsigned_v<T>) {
+      throw invalid_value(v, expected);
+    } else {
+      if (v.as_i64() < static_cast<std::int64_t>(std::numeric_limits<T>::min())) throw invalid_value(v, expected);
+      return static_cast<T>(v.as_i64());
+    }
+  }
+  throw invalid_type(v, expected);
+}
+
+template std::int32_t read_int<std::int32_t>(const Value&, std::string_view);
+template std::uint32_t read_int<std::uint32_t>(const Value&, std::string_view);
+template std::uint8_t read_int<std::uint8_t>(const Value&, std::string_view);
+template std::int64_t read_int<std::int64_t>(const Value&, std::string_view);
+template std::uint64_t read_int<std::uint64_t>(const Value&, std::string_view);
+
+double read_f64(const Value& v, std::string_view expected) {
+  if (!v.is_number()) throw invalid_type(v, expected);
+  return v.number();
+}
+
+}  // namespace detail
+
+bool Bool::read(const Value& v) {
+  if (!v.is_bool()) throw invalid_type(v, expected);
+  return v.as_bool();
+}
+
+std::string Text::read(const Value& v) {
+  if (!v.is_string()) throw invalid_type(v, expected);
+  return v.str();
+}
+
+// ---------------------------------------------------------------- reader
+
+namespace {
+
+// Bytes that continue a string run as they are: not '"', '\\', control
+// characters or non-ASCII (which is checked as UTF-8).
+struct ByteTables {
+  bool plain[256];
+  constexpr ByteTables() : plain() {
+    for (int c = 0; c < 256; ++c) plain[c] = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+  }
+};
+constexpr ByteTables kBytes;
+
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  char b[4];
+  std::size_t n;
+  if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.append(b, n);
+}
+
+// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
+std::size_t utf8_length(const char* p, const char* end) {
+  const auto c0 = static_cast<unsigned char>(p[0]);
+  std::size_t n;
+  std::uint32_t lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (c0 >= 0xC2 && c0 <= 0xDF) {
+    n = 2;
+  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+    n = 3;
+    if (c0 == 0xE0) lo = 0xA0;
+    if (c0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+    n = 4;
+    if (c0 == 0xF0) lo = 0x90;
+    if (c0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(end - p) < n) return 0;
+  const auto c1 = static_cast<unsigned char>(p[1]);
+  if (c1 < lo || c1 > hi) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+Position Cursor::position_at(std::size_t offset) const noexcept {
+  Position pos;
+  const char* stop = begin_ + std::min(offset, static_cast<std::size_t>(end_ - begin_));
+  const char* line_start = begin_;
+  for (const char* q = begin_; q != stop; ++q) {
+    if (*q == '\n') {
+      ++pos.line;
+      line_start = q + 1;
+    }
+  }
+  pos.column = static_cast<std::uint32_t>(stop - line_start);
+  return pos;
+}
+
+void Cursor::fail_at(const char* where, std::string message) const {
+  throw Error(std::move(message), position_at(static_cast<std::size_t>(where - begin_)));
+}
+
+void Cursor::fail(std::string message) const { fail_at(p_, std::move(message)); }
+
+void Cursor::fail_here(std::string message) const { fail_at(p_ == end_ ? p_ : p_ + 1, std::move(message)); }
+
+Error& Cursor::locate(Error& e) const {
+  e.locate(position());
+  return e;
+}
+
+void Cursor::enter() {
+  if (++depth_ > kMaxDepth) fail("recursion limit exceeded");
+}
+
+bool Cursor::begin_object() {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a value");
+  if (*p_ != '{') return false;
+  ++p_;
+  enter();
+  return true;
+}
+
+bool Cursor::begin_array() {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a value");
+  if (*p_ != '[') return false;
+  ++p_;
+  enter();
+  return true;
+}
+
+bool Cursor::next_member(bool& first) {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing an object");
+  if (*p_ == '}') return false;
+  if (!first) {
+    if (*p_ != ',') fail_here("expected `,` or `}`");
+    ++p_;
+    skip_ws();
+    if (p_ == end_) fail("EOF while parsing a value");
+    if (*p_ == '}') fail_here("trailing comma");
+  }
+  first = false;
+  return true;
+}
+
+bool Cursor::next_element(bool& first) {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a list");
+  if (*p_ == ']') return false;
+  if (!first) {
+    if (*p_ != ',') fail_here("expected `,` or `]`");
+    ++p_;
+    skip_ws();
+    if (p_ == end_) fail("EOF while parsing a value");
+    if (*p_ == ']') fail_here("trailing comma");
+  }
+  first = false;
+  return true;
+}
+
+void Cursor::end_tuple() {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a list");
+  if (*p_ == ']') {
+    end_array();
+    return;
+  }
+  if (*p_ == ',') {
+    ++p_;
+    skip_ws();
+    if (p_ != end_ && *p_ == ']') fail_here("trailing comma");
+  }
+  fail_here("trailing characters");
+}
+
+std::string_view Cursor::read_key_name(std::string& scratch) {
+  if (p_ == end_) fail("EOF while parsing an object");
+  if (*p_ != '"') fail_here("key must be a string");
+  ++p_;
+  return parse_string_view(scratch);
+}
+
+void Cursor::expect_colon() {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing an object");
+  if (*p_ != ':') fail_here("expected `:`");
+  ++p_;
+}
+
+std::string_view Cursor::read_key(std::string& scratch) {
+  std::string_view k = read_key_name(scratch);
+  expect_colon();
+  return k;
+}
+
+// Scans one run of bytes that need no decoding; stops at '"', '\\', a
+// control character or the end. Non-ASCII is checked as UTF-8.
+#define KORV_JSON_SCAN_RUN()                                                        \
+  for (;;) {                                                                        \
+    while (p_ != end_ && kBytes.plain[static_cast<unsigned char>(*p_)]) ++p_;       \
+    if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x80) break;                \
+    const std::size_t n = utf8_length(p_, end_);                                    \
+    if (n == 0) fail_here("invalid unicode code point");                            \
+    p_ += n;                                                                        \
+  }
+
+std::string_view Cursor::parse_string_view(std::string& scratch) {
+  const char* start = p_;
+  KORV_JSON_SCAN_RUN()
+  if (p_ != end_ && *p_ == '"') {
+    std::string_view s(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return s;
+  }
+  scratch.assign(start, static_cast<std::size_t>(p_ - start));
+  parse_string(scratch);
+  return scratch;
+}
+
+void Cursor::parse_string(std::string& out) {
+  for (;;) {
+    const char* start = p_;
+    KORV_JSON_SCAN_RUN()
+    out.append(start, static_cast<std::size_t>(p_ - start));
+    if (p_ == end_) fail("EOF while parsing a string");
+    const char c = *p_;
+    if (c == '"') {
+      ++p_;
+      return;
+    }
+    if (c != '\\') fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    ++p_;
+    if (p_ == end_) fail("EOF while parsing a string");
+    const char e = *p_;
+    switch (e) {
+      case '"': out.push_back('"'); ++p_; continue;
+      case '\\': out.push_back('\\'); ++p_; continue;
+      case '/': out.push_back('/'); ++p_; continue;
+      case 'b': out.push_back('\b'); ++p_; continue;
+      case 'f': out.push_back('\f'); ++p_; continue;
+      case 'n': out.push_back('\n'); ++p_; continue;
+      case 'r': out.push_back('\r'); ++p_; continue;
+      case 't': out.push_back('\t'); ++p_; continue;
+      case 'u': break;
+      default: fail_here("invalid escape");
+    }
+    ++p_;
+    auto hex4 = [this]() -> std::uint32_t {
+      std::uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) {
+        if (p_ == end_) fail("EOF while parsing a string");
+        const int h = hex_value(*p_);
+        if (h < 0) fail_here("invalid escape");
+        v = (v << 4) | static_cast<std::uint32_t>(h);
+        ++p_;
+      }
+      return v;
+    };
+    std::uint32_t cp = hex4();
+    if (cp >= 0xDC00 && cp <= 0xDFFF) fail("invalid unicode code point");
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (p_ == end_) fail("EOF while parsing a string");
+      if (*p_ != '\\') fail_here("unexpected end of hex escape");
+      ++p_;
+      if (p_ == end_) fail("EOF while parsing a string");
+      if (*p_ != 'u') fail_here("unexpected end of hex escape");
+      ++p_;
+      const std::uint32_t lo = hex4();
+      if (lo < 0xDC00 || lo > 0xDFFF) fail("lone leading surrogate in hex escape");
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+    }
+    append_utf8(out, cp);
+  }
+}
+
+#undef KORV_JSON_SCAN_RUN
+
+void Cursor::parse_literal(const char* rest, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p_ == end_) fail("EOF while parsing a value");
+    if (*p_ != rest[i]) fail_here("expected ident");
+    ++p_;
+  }
+}
+
+Value Cursor::parse_number() {
+  const char* start = p_;
+  const bool neg = *p_ == '-';
+  if (neg) {
+    ++p_;
+    if (p_ == end_) fail("EOF while parsing a value");
+  }
+  const char* digits = p_;
+  if (*p_ == '0') {
+    ++p_;
+    if (p_ != end_ && is_digit(*p_)) fail_here("invalid number");
+  } else if (is_digit(*p_)) {
+    ++p_;
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+  } else {
+    fail_here("invalid number");
+  }
+  const char* int_end = p_;
+  bool whole = true;
+  if (p_ != end_ && *p_ == '.') {
+    whole = false;
+    ++p_;
+    if (p_ == end_) fail("EOF while parsing a value");
+    if (!is_digit(*p_)) fail_here("invalid number");
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+  }
+  if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+    whole = false;
+    ++p_;
+    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (p_ == end_) fail("EOF while parsing a value");
+    if (!is_digit(*p_)) fail_here("invalid number");
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+  }
+  if (whole) {
+    const std::size_t nd = static_cast<std::size_t>(int_end - digits);
+    if (nd <= 20) {
+      std::uint64_t u = 0;
+      bool fits = true;
+      for (const char* q = digits; q != int_end; ++q) {
+        const auto d = static_cast<std::uint64_t>(*q - '0');
+        if (nd < 20) {
+          u = u * 10 + d;
+        } else if (__builtin_mul_overflow(u, 10, &u) || __builtin_add_overflow(u, d, &u)) {
+          fits = false;
+          break;
+        }
+      }
+      if (fits) {
+        if (!neg) return Value(u);
+        if (u == 0) return Value(-0.0);
+        if (u <= (std::uint64_t{1} << 63)) return Value(static_cast<std::int64_t>(0 - u));
+        return Value(-static_cast<double>(u));
+      }
+    }
+  }
+  double d;
+  const auto r = std::from_chars(start, p_, d);
+  if (r.ec == std::errc()) return Value(d);
+  // Out of range: an overflow fails, an underflow reads as its nearest value.
+  std::string tmp(start, p_);
+  d = std::strtod(tmp.c_str(), nullptr);
+  if (std::isinf(d)) fail("number out of range");
+  return Value(d);
+}
+
+Value Cursor::parse_array() {
+  ++p_;
+  enter();
+  const std::size_t base = values_.size();
+  bool first = true;
+  while (next_element(first)) values_.push_back(read_value());
+  end_array();
+  Array a;
+  a.reserve(values_.size() - base);
+  for (std::size_t i = base; i < values_.size(); ++i) a.push_back(std::move(values_[i]));
+  values_.resize(base);
+  return Value(std::move(a));
+}
+
+Value Cursor::parse_object() {
+  ++p_;
+  enter();
+  const std::size_t base = members_.size();
+  bool first = true;
+  while (next_member(first)) {
+    std::string key(read_key(key_));
+    members_.push_back(Member{std::move(key), read_value()});
+  }
+  end_object();
+  Object o;
+  o.reserve(members_.size() - base);
+  for (std::size_t i = base; i < members_.size(); ++i) o.push_back(std::move(members_[i]));
+  members_.resize(base);
+  return Value(std::move(o));
+}
+
+Value Cursor::read_value() {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a value");
+  switch (*p_) {
+    case '"': {
+      ++p_;
+      Value v{std::string()};
+      parse_string(v.str());
+      return v;
+    }
+    case '[': return parse_array();
+    case '{': return parse_object();
+    case 't': ++p_; parse_literal("rue", 3); return Value(true);
+    case 'f': ++p_; parse_literal("alse", 4); return Value(false);
+    case 'n': ++p_; parse_literal("ull", 3); return Value();
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': return parse_number();
+    default: fail_here("expected value");
+  }
+}
+
+void Cursor::skip_value() { (void)read_value(); }
+
+void Cursor::read_string(std::string& out) {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a value");
+  if (*p_ != '"') invalid_here(Text::expected);
+  ++p_;
+  out.clear();
+  parse_string(out);
+}
+
+void Cursor::invalid_here(std::string_view expected) {
+  skip_ws();
+  if (p_ == end_) fail("EOF while parsing a value");
+  switch (*p_) {
+    case '[': fail_here(invalid_type_text("sequence", expected).message());
+    case '{': fail_here(invalid_type_text("map", expected).message());
+    case '"': case 't': case 'f': case 'n': case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      Value v = read_value();
+      fail(invalid_type(v, expected).message());
+    }
+    default: fail_here("expected value");
+  }
+}
+
+void Cursor::finish() {
+  skip_ws();
+  if (p_ != end_) fail_here("trailing characters");
+}
+
+Value parse(std::string_view text) {
+  Cursor c(text);
+  Value v = c.read_value();
+  c.finish();
+  return v;
+}
+
+bool try_parse(std::string_view text, Value& out, std::string* error) {
+  try {
+    out = parse(text);
+    return true;
+  } catch (const Error& e) {
+    if (error) *error = e.text();
+    return false;
+  }
+}
+
+}  // namespace korv::json
