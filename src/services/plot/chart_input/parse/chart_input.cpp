@@ -1,0 +1,139 @@
+// parse_chart_input: the payload object is read member by member. "title" is
+// read at once; data and option values are handed to their record builders
+// as they come, long arrays straight from the cursor. Kind failures of the
+// records are only reported once the closing brace is reached, data before
+// options, each the first in document order, exactly as if the members had
+// been buffered and the two records read afterwards; syntax failures and the
+// title's own failures stop the reading where they occur.
+#include "services/plot/chart_input/parse/chart_input.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "services/plot/chart_input/parse/record_builders.hpp"
+
+namespace korv::plot {
+namespace {
+
+// The line goes out in one write while stdio's lock on stderr is held, so
+// it never interleaves with another writer's line.
+void write_stderr_line(const std::string& line) {
+  ::flockfile(stderr);
+  std::fflush(stderr);
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ::funlockfile(stderr);
+}
+
+void report_failure(std::string_view error) {
+  std::string line;
+  line.reserve(96 + error.size());
+  line += "korvanth: failed to parse chart input JSON (";
+  line += error;
+  line += "), using defaults\n";
+  write_stderr_line(line);
+}
+
+// Hands one value to a record builder: a data failure of the record is kept
+// for later (the first one wins), a syntax failure goes on at once.
+template <class Builder, class Key>
+void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<json::Error>& failure, Key key_of) {
+  if (failure) {
+    c.skip_value();
+    return;
+  }
+  if (b.seen(id)) {
+    failure.emplace(json::duplicate_field(key_of(id)));
+    c.skip_value();
+    return;
+  }
+  try {
+    b.take_from_cursor(id, c);
+  } catch (json::Error& e) {
+    if (e.has_position()) throw;
+    failure.emplace(std::move(e));
+  }
+}
+
+void read_all(std::string_view text, All& all) {
+  json::Cursor c(text);
+  if (!c.begin_object()) c.invalid_here("struct All");
+
+  detail::DataBuilder data;
+  detail::OptionsBuilder options;
+  std::optional<json::Error> data_failure;
+  std::optional<json::Error> options_failure;
+  bool have_title = false;
+
+  std::string scratch;
+  bool first = true;
+  while (c.next_member(first)) {
+    const std::string_view key = c.read_key(scratch);
+    if (key == "title") {
+      if (have_title) {
+        json::Error e = json::duplicate_field("title");
+        throw c.locate(e);
+      }
+      c.read_string(all.title);
+      have_title = true;
+      continue;
+    }
+    if (const std::uint8_t id = chart_data_field_id(key); id != CHART_DATA_NONE) {
+      take_member(data, id, c, data_failure, [](std::uint8_t i) { return CHART_DATA_KEYS[i]; });
+      continue;
+    }
+    if (const std::uint8_t id = chart_option_field_id(key); id != CHART_OPTION_NONE) {
+      // Options are not reported once the data has failed.
+      if (data_failure) {
+        c.skip_value();
+        continue;
+      }
+      take_member(options, id, c, options_failure, [](std::uint8_t i) { return CHART_OPTION_KEYS[i]; });
+      continue;
+    }
+    c.skip_value();  // unknown keys are dropped, but their syntax counts
+  }
+
+  // At the closing brace: the records' failures, data first.
+  if (data_failure) throw c.locate(*data_failure);
+  if (options_failure) throw c.locate(*options_failure);
+  c.end_object();
+  c.finish();
+
+  all.data = std::move(data.record());
+  all.options = std::move(options.record());
+}
+
+}  // namespace
+
+All parse_chart_input(std::string_view payload) {
+  try {
+    std::string sanitized;
+    const std::string_view text =
+        sanitize_json_numbers_if_needed(payload, sanitized) ? std::string_view(sanitized) : payload;
+    All all;
+    read_all(text, all);
+    return all;
+  } catch (const json::Error& e) {
+    report_failure(e.text());
+  } catch (const std::exception& e) {
+    report_failure(e.what());
+  }
+  return All{};
+}
+
+}  // namespace korv::plot

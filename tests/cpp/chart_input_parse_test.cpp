@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "services/plot/chart_input/parse/chart_input.hpp"
+
+using namespace korv::plot;
+
+namespace {
+
+std::string line_for(const std::string& error) {
+  return "korvanth: failed to parse chart input JSON (" + error + "), using defaults\n";
+}
+
+// Parses with stderr captured; returns what was written there.
+std::string parse_capture(std::string_view payload, All& out) {
+  testing::internal::CaptureStderr();
+  out = parse_chart_input(payload);
+  return testing::internal::GetCapturedStderr();
+}
+
+void expect_default(const All& a) {
+  EXPECT_EQ(a.title, "");
+  EXPECT_FALSE(a.data.labels);
+  EXPECT_FALSE(a.data.values);
+  EXPECT_FALSE(a.data.x);
+  EXPECT_FALSE(a.options.width);
+  EXPECT_FALSE(a.options.x_label);
+  EXPECT_FALSE(a.options.annotations);
+}
+
+}  // namespace
+
+TEST(ChartInputSanitize, ReplacesBareNonFiniteWordsOnly) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"[1,NaN,2,-Infinity,Infinity]", "[1,0,2,0,0]"},
+      {R"({"l":"NaN"})", R"({"l":"NaN"})"},
+      {"-NaN", "-0"},
+      {"+Infinity", "+0"},
+      {"NaNa _NaN xInfinity nan inf", "NaNa _NaN xInfinity nan inf"},
+      {"x-Infinity", "x-0"},  // "-Infinity" needs a boundary before the minus
+      {"(NaN)", "(0)"},
+      {R"(["a\"NaN",NaN])", R"(["a\"NaN",0])"},
+      {R"(["a\\",NaN])", R"(["a\\",0])"},
+      {R"("unterminated NaN)", R"("unterminated NaN)"},
+      {"NaN", "0"},
+      {"", ""},
+      {"\xc3\xa9NaN\xc3\xa9", "\xc3\xa9" "0\xc3\xa9"},
+      {"NaN9", "NaN9"},
+      {"Infinit", "Infinit"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = sanitize_json_numbers(c.in);
+    EXPECT_EQ(out, c.want) << c.in;
+    EXPECT_LE(out.size(), std::string_view(c.in).size());
+  }
+}
+
+TEST(ChartInputParse, EmptyObjectIsAllAbsentWithoutMessage) {
+  All a;
+  EXPECT_EQ(parse_capture("{}", a), "");
+  expect_default(a);
+  EXPECT_EQ(parse_capture(" \t\r\n{ }\n ", a), "");
+}
+
+TEST(ChartInputParse, FallbackLineForEveryFailureKind) {
+  struct Case {
+    const char* payload;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"  \n ", "EOF while parsing a value at line 2 column 1"},
+      {"[1]", "invalid type: sequence, expected struct All at line 1 column 1"},
+      {"\"x\"", "invalid type: string \"x\", expected struct All at line 1 column 3"},
+      {"x", "expected value at line 1 column 1"},
+      {"\xef\xbb\xbf{}", "expected value at line 1 column 1"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {R"({"a" 1})", "expected `:` at line 1 column 6"},
+      {R"({"a":1 "b":2})", "expected `,` or `}` at line 1 column 8"},
+      {R"({"a":1,})", "trailing comma at line 1 column 8"},
+      {R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
+      {R"({"a":"x)", "EOF while parsing a string at line 1 column 7"},
+      {R"({"a":[1)", "EOF while parsing a list at line 1 column 7"},
+      {R"({"a":nul})", "expected ident at line 1 column 9"},
+      {R"({"a":01})", "invalid number at line 1 column 7"},
+      {R"({"a":1e999})", "number out of range at line 1 column 10"},
+      {R"({"a":"\q"})", "invalid escape at line 1 column 8"},
+      {R"({"title":"t","title":"u"})", "duplicate field `title` at line 1 column 21"},
+      {R"({"title":null})", "invalid type: null, expected a string at line 1 column 13"},
+      {R"({"title":5})", "invalid type: integer `5`, expected a string at line 1 column 10"},
+      {R"({"labels":null,"labels":[]})", "duplicate field `labels` at line 1 column 26"},
+      {R"({"values":[1,null]})", "invalid type: null, expected f64 at line 1 column 18"},
+      {R"({"width":"x"})", "invalid type: string \"x\", expected i32 at line 1 column 12"},
+      {R"({"bins":3000000000})", "invalid value: integer `3000000000`, expected i32 at line 1 column 18"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {R"({"values":[+Infinity]})", "expected value at line 1 column 12"},
+      {R"({"zz":NaNa})", "expected value at line 1 column 7"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    EXPECT_EQ(parse_capture(c.payload, a), line_for(c.error)) << c.payload;
+    expect_default(a);
+  }
+}
+
+TEST(ChartInputParse, FailureOrderTitleThenDataThenOptions) {
+  struct Case {
+    const char* payload;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      // A wrong title wins over a wrong data value standing before it.
+      {R"({"values":"s","title":5})", "invalid type: integer `5`, expected a string"},
+      // A data failure wins over an option failure standing before it.
+      {R"({"width":"x","values":[1,"a"]})", "invalid type: string \"a\", expected f64"},
+      // Among options, the first in the document.
+      {R"({"width":"a","height":"b"})", "invalid type: string \"a\", expected i32"},
+      // The first value's failure, not the duplicate that follows.
+      {R"({"width":"a","width":5})", "invalid type: string \"a\", expected i32"},
+      {R"({"width":1,"width":"a"})", "duplicate field `width`"},
+      // A syntax error anywhere beats every record failure.
+      {R"({"values":"s","zz":[1,})", "expected value"},
+      // Record failures are reported before trailing characters.
+      {R"({"values":"s"} x)", "invalid type: string \"s\", expected a sequence"},
+      // Among data keys, the first in the document.
+      {R"({"labels":[1],"values":["x"]})", "invalid type: integer `1`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    const std::string err = parse_capture(c.payload, a);
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.error_start;
+    EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
+    expect_default(a);
+  }
+}
+
+TEST(ChartInputParse, TitleKeysAndBareWords) {
+  All a;
+  EXPECT_EQ(parse_capture(R"({"title":"a","values":[1,NaN,2,-Infinity,Infinity]})", a), "");
+  EXPECT_EQ(a.title, "a");
+  ASSERT_TRUE(a.data.values);
+  EXPECT_EQ(*a.data.values, (std::vector<double>{1, 0, 2, 0, 0}));
+
+  EXPECT_EQ(parse_capture(R"({"values":[-NaN]})", a), "");
+  ASSERT_TRUE(a.data.values);
+  ASSERT_EQ(a.data.values->size(), 1u);
+  EXPECT_TRUE(std::signbit((*a.data.values)[0]));
+
+  EXPECT_EQ(parse_capture(R"({"labels":["NaN"]})", a), "");
+  EXPECT_EQ(*a.data.labels, std::vector<std::string>{"NaN"});
+
+  EXPECT_EQ(parse_capture(R"({"Title":"a","zz":{"k":[1,{}]}})", a), "");
+  EXPECT_EQ(a.title, "");
+
+  EXPECT_EQ(parse_capture(R"({"\u0074itle":"b","w\u0069dth":3})", a), "");
+  EXPECT_EQ(a.title, "b");
+  EXPECT_EQ(a.options.width, 3);
+}
+
+TEST(ChartInputParse, NestingLimit) {
+  auto nested = [](int levels) {
+    // The outer object is level 1.
+    std::string s = "{\"zz\":";
+    for (int i = 1; i < levels; ++i) s += '[';
+    for (int i = 1; i < levels; ++i) s += ']';
+    return s + "}";
+  };
+  All a;
+  EXPECT_EQ(parse_capture(nested(127), a), "");
+  const std::string err = parse_capture(nested(128), a);
+  EXPECT_NE(err.find("(recursion limit exceeded at line 1 column "), std::string::npos) << err;
+  // Also inside a list field read straight from the text.
+  std::string deep = "{\"series\":[";
+  for (int i = 2; i < 128; ++i) deep += '[';
+  for (int i = 2; i < 128; ++i) deep += ']';
+  deep += "]}";
+  EXPECT_NE(parse_capture(deep, a).find("recursion limit exceeded"), std::string::npos);
+}
+
+TEST(ChartDataRecord, KindsAndValues) {
+  All a;
+  ASSERT_EQ(parse_capture(R"({"labels":[],"values":[1,-3,2.5],"series":[[1,2],[3]],"matrix":[[]],
+    "mesh_i":[0,-1,2],"value":72,"category_series":[["a"],[]],"x_values":[1],"y":null,"field":[1e2]})",
+                          a),
+            "");
+  ASSERT_TRUE(a.data.labels);
+  EXPECT_TRUE(a.data.labels->empty());
+  EXPECT_EQ(*a.data.values, (std::vector<double>{1, -3, 2.5}));
+  EXPECT_EQ(*a.data.series, (std::vector<std::vector<double>>{{1, 2}, {3}}));
+  EXPECT_EQ(*a.data.matrix, (std::vector<std::vector<double>>{{}}));
+  EXPECT_EQ(*a.data.mesh_i, (std::vector<std::int64_t>{0, -1, 2}));
+  EXPECT_EQ(a.data.value, 72.0);
+  EXPECT_EQ(*a.data.category_series, (std::vector<std::vector<std::string>>{{"a"}, {}}));
+  EXPECT_EQ(*a.data.x, std::vector<double>{1});
+  EXPECT_FALSE(a.data.y);
+  EXPECT_EQ(*a.data.field, std::vector<double>{100});
+  // Keys differing in case are no data keys.
+  EXPECT_EQ(parse_capture(R"({"Values":"x"})", a), "");
+  EXPECT_FALSE(a.data.values);
+}
+
+TEST(ChartDataRecord, FailureTexts) {
+  struct Case {
+    const char* payload;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"x":[1],"x_values":null})", "duplicate field `x`"},
+      {R"({"y_values":null,"y":[1]})", "duplicate field `y`"},
+      {R"({"z_values":[1],"z_values":[2]})", "duplicate field `z`"},
+      {R"({"values":[1,"2"]})", "invalid type: string \"2\", expected f64"},
+      {R"({"labels":["a",1]})", "invalid type: integer `1`, expected a string"},
+      {R"({"labels":"a"})", "invalid type: string \"a\", expected a sequence"},
+      {R"({"series":[1,2]})", "invalid type: integer `1`, expected a sequence"},
+      {R"({"series":[[1,true]]})", "invalid type: boolean `true`, expected f64"},
+      {R"({"category_series":[["a",null]]})", "invalid type: null, expected a string"},
+      {R"({"mesh_i":[1.5]})", "invalid type: floating point `1.5`, expected i64"},
+      {R"({"mesh_j":[9223372036854775808]})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"value":"72"})", "invalid type: string \"72\", expected f64"},
+      {R"({"value":[72]})", "invalid type: sequence, expected f64"},
+      {R"({"values":{}})", "invalid type: map, expected a sequence"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    const std::string err = parse_capture(c.payload, a);
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.message + " at line ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
+    // The pending-pair reader gives the same text.
+    korv::json::Value doc = korv::json::parse(c.payload);
+    PendingPairs pairs;
+    for (auto& m : doc.members()) pairs.push_back({m.key, std::move(m.value)});
+    try {
+      read_chart_data(pairs);
+      ADD_FAILURE() << "no failure for " << c.payload;
+    } catch (const korv::json::Error& e) {
+      EXPECT_EQ(e.text(), c.message);
+    }
+  }
+}
+
+TEST(ChartDataRecord, PairsAreSharedOutBetweenRecords) {
+  korv::json::Value doc = korv::json::parse(R"({"labels":["a"],"width":5,"zz":1,"x_values":[2]})");
+  PendingPairs pairs;
+  for (auto& m : doc.members()) pairs.push_back({m.key, std::move(m.value)});
+  ChartData d = read_chart_data(pairs);
+  EXPECT_EQ(*d.labels, std::vector<std::string>{"a"});
+  EXPECT_EQ(*d.x, std::vector<double>{2});
+  EXPECT_TRUE(pairs[0].taken);
+  EXPECT_FALSE(pairs[1].taken);
+  EXPECT_FALSE(pairs[2].taken);
+  EXPECT_TRUE(pairs[3].taken);
+  ChartOptions o = read_chart_options(pairs);
+  EXPECT_EQ(o.width, 5);
+  EXPECT_TRUE(pairs[1].taken);
+  EXPECT_FALSE(pairs[2].taken);
+}
+
+TEST(ChartDataRecord, FieldIds) {
+  EXPECT_EQ(chart_data_field_id("labels"), 0);
+  EXPECT_EQ(chart_data_field_id("x_values"), 2);
+  EXPECT_EQ(chart_data_field_id("z_values"), 4);
+  EXPECT_EQ(chart_data_field_id("field"), 40);
+  EXPECT_EQ(chart_data_field_id("Labels"), 41);
+  EXPECT_EQ(chart_data_field_id("title"), 41);
+  EXPECT_EQ(chart_data_field_id(""), 41);
+  for (std::string_view k : CHART_OPTION_KEYS) EXPECT_EQ(chart_data_field_id(k), 41) << k;
+}
