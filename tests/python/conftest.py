@@ -10,7 +10,9 @@ def run_python(tmp_path):
     """Runs code in a fresh interpreter with the built module importable."""
 
     def run(code, env=None):
+        import korvanth
         full_env = dict(os.environ)
+        full_env["PYTHONPATH"] = os.path.dirname(os.path.abspath(korvanth.__file__))
         if env is not None:
             for k, v in env.items():
                 if v is None:

@@ -82,7 +82,7 @@ std::string_view as_str(PyObject* o, const char* arg) {
   if (!PyUnicode_Check(o)) throw_arg_error(arg, "'" + type_name(o) + "' object cannot be converted to 'str'");
   Py_ssize_t n = 0;
   const char* c = PyUnicode_AsUTF8AndSize(o, &n);
-  if (!c) throw_arg_error(arg, take_error_text());
+  if (!c) throw ErrorAlreadySet();  // UnicodeEncodeError, raised unchanged
   return {c, std::size_t(n)};
 }
 
