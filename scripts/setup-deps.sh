@@ -8,12 +8,15 @@ PKGS=(
   python3-ipython python3-cairosvg
   libmimalloc-dev libtbb-dev libfmt-dev libre2-dev libeigen3-dev libboost-dev
   libgtest-dev
-  chromium nodejs npm
+  chromium
 )
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node may come from elsewhere with npm bundled; only install it when absent.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
