@@ -1,0 +1,183 @@
+// Shared helpers for the page script tests: start Chromium, open a page from
+// HTML text or a file, collect script errors, and act on marks and tooltips
+// the way a person would.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, existsSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import assert from 'node:assert/strict';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const fixturesDir = resolve(here, '..', 'fixtures');
+
+// Generated pages and script texts written by run.sh.
+export const generatedDir = process.env.KORV_FIXTURE_DIR || '';
+
+export function chromiumPath() {
+  if (process.env.KORV_CHROMIUM) return process.env.KORV_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      const p = execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+      if (p) return p;
+    } catch { /* try the next name */ }
+  }
+  throw new Error('no chromium on PATH; set KORV_CHROMIUM');
+}
+
+export async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
+// Text of a generated file (script texts, fixture pages), or null.
+export function generated(name) {
+  if (!generatedDir) return null;
+  const p = join(generatedDir, name);
+  return existsSync(p) ? readFileSync(p, 'utf8') : null;
+}
+
+export function pageScriptBody() {
+  const s = generated('page_script.js');
+  if (s === null) throw new Error('page_script.js missing: run tests/browser/run.sh');
+  return s;
+}
+
+export function legendScript() {
+  const s = generated('legend_placement.js');
+  if (s === null) throw new Error('legend_placement.js missing: run tests/browser/run.sh');
+  return s;
+}
+
+// The tooltip and panel rules the script's visible states depend on.
+const PAGE_CSS = '#zk-tip{position:absolute;z-index:999999;pointer-events:none;opacity:0;' +
+  'background:#0b0e18;color:#f1f5f9;font-size:13px;min-width:160px;max-width:340px;overflow:hidden}' +
+  '#zk-tip.zk-vis{opacity:1;pointer-events:auto}' +
+  '.zk-nav{display:flex;justify-content:space-between}.zk-nav-dis{opacity:.25;pointer-events:none}' +
+  '.zk-cpanel{position:absolute;bottom:10px;left:50%;display:none}' +
+  'body{margin:0;display:flex;justify-content:center;padding:0}';
+
+// One chart as the page tail writes it: wrapper, svg, overlay, panel and the
+// script opened with the wrapper id and the hover data.
+export function chartMarkup({ id = 1, svg, hover = [] }) {
+  const json = typeof hover === 'string' ? hover : JSON.stringify(hover)
+    .replace(/</g, '\\u003c').replace(/>/g, '\\u003e').replace(/&/g, '\\u0026');
+  return `<div id="zkp${id}" style="position:relative;display:inline-block;border-radius:12px;overflow:hidden;box-shadow:0 2px 8px rgba(0,0,0,.07),0 0 0 1px rgba(0,0,0,.04)">` +
+    svg +
+    '<div class="zk-sel-ov" style="display:none"></div><div class="zk-cpanel"></div>' +
+    "<script>(function(){\nvar wrap=document.getElementById('zkp" + id +
+    "');if(!wrap)return;wrap.removeAttribute('id');\nvar svg=wrap.querySelector('svg');if(!svg)return;var data=" +
+    json + pageScriptBody();
+}
+
+// A whole page around one or more charts; `legend` adds the legend placement
+// script with that position word the way the option decorations do.
+export function chartPage({ title = 'Fixture', charts, legend, extraHead = '', extraBody = '' }) {
+  let body = charts.map(chartMarkup).join('');
+  let tail = extraBody;
+  if (legend !== undefined) {
+    tail += '<script>window.__zk_legend_pos__=' + JSON.stringify(legend) + ';' + legendScript() + ';</script>';
+  }
+  return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>' + title +
+    '</title><style>' + PAGE_CSS + '</style>' + extraHead + '</head><body><div role="main">' +
+    body + '</div>' + tail + '</body></html>';
+}
+
+// Opens a page from { html } or { file }; collects page errors and console
+// errors into `errors`.
+export async function openPage(browser, { html, file, viewport = { width: 1000, height: 700 } }) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  if (file) await page.goto(pathToFileURL(resolve(file)).href);
+  else await page.setContent(html, { waitUntil: 'load' });
+  await settle(page);
+  return { page, errors, close: () => context.close() };
+}
+
+// Waits until entry animations and transitions have run out.
+export async function settle(page) {
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+}
+
+export function assertNoErrors(errors) {
+  assert.deepEqual(errors, [], 'the page raised script errors');
+}
+
+async function centreOf(page, selector) {
+  const box = await page.locator(selector).first().boundingBox();
+  assert.ok(box, `no box for ${selector}`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// Moves like a hand does: small steps, so the pointer never jumps past the
+// 16 px gap onto a card that is already shown.
+async function glide(page, p) {
+  const from = page.__korvMouse || { x: 0, y: 0 };
+  const steps = Math.max(1, Math.ceil(Math.hypot(p.x - from.x, p.y - from.y) / 8));
+  await page.mouse.move(p.x, p.y, { steps });
+  page.__korvMouse = p;
+}
+
+export async function hoverMark(page, selector) {
+  const p = await centreOf(page, selector);
+  await glide(page, p);
+  return p;
+}
+
+export async function clickMark(page, selector) {
+  const p = await centreOf(page, selector);
+  await glide(page, p);
+  await page.mouse.down();
+  await page.mouse.up();
+  return p;
+}
+
+// Visible tooltip text (rows joined by new lines), or null when hidden.
+export async function tooltipText(page) {
+  return page.evaluate(() => {
+    const t = document.getElementById('zk-tip');
+    return t && t.classList.contains('zk-vis') ? t.innerText : null;
+  });
+}
+
+// The visible tooltip card as data: title, rows and navigator counter.
+export async function tooltipCard(page) {
+  return page.evaluate(() => {
+    const t = document.getElementById('zk-tip');
+    if (!t || !t.classList.contains('zk-vis')) return null;
+    const head = t.querySelector('.zk-head');
+    const ctr = t.querySelector('.zk-nav-ctr');
+    return {
+      title: head ? head.textContent : null,
+      rows: [...t.querySelectorAll('.zk-row')].map((r) => [
+        r.querySelector('.zk-key').textContent, r.querySelector('.zk-val').textContent]),
+      counter: ctr ? ctr.textContent : null,
+    };
+  });
+}
+
+// Drags a rubber band between two page points.
+export async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 3 });
+  await page.mouse.move(to.x, to.y, { steps: 3 });
+  await page.mouse.up();
+}
+
+// Viewport coordinates (what the mouse takes) of an svg user-space point.
+export async function svgPoint(page, x, y, svgSelector = 'svg') {
+  return page.evaluate(({ x, y, sel }) => {
+    const svg = document.querySelector(sel);
+    const p = svg.createSVGPoint(); p.x = x; p.y = y;
+    const q = p.matrixTransform(svg.getScreenCTM());
+    return { x: q.x, y: q.y };
+  }, { x, y, sel: svgSelector });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
