@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the page script tests in headless Chromium.
+# Usage: bash tests/browser/run.sh [build dir]   (default: <repo>/build)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:-$root/build}"
+case "$build" in
+  /*) ;;
+  *) if [ -d "$build" ]; then build="$(cd "$build" && pwd)"; else build="$root/$build"; fi ;;
+esac
+
+# Chromium from Debian, unless one is named.
+if [ -z "${KORV_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1; then
+  echo "browser tests: installing chromium" >&2
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq chromium >/dev/null
+fi
+
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+  echo "browser tests: installing node packages" >&2
+  (cd "$here" && { npm ci --no-audit --no-fund --loglevel=error || npm install --no-audit --no-fund --loglevel=error; })
+fi
+
+if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
+  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+fi
+targets=(page_script_dump)
+[ -f "$root/tests/tools/fixture_page.cpp" ] && targets+=(fixture_page)
+cmake --build "$build" --target "${targets[@]}"
+
+out="$(mktemp -d "${TMPDIR:-/tmp}/korv-browser.XXXXXX")"
+trap 'rm -rf "$out"' EXIT
+"$build/tools/page_script_dump" page > "$out/page_script.js"
+"$build/tools/page_script_dump" legend > "$out/legend_placement.js"
+if [ -x "$build/tools/fixture_page" ]; then
+  "$build/tools/fixture_page" > "$out/fixture_page.html"
+fi
+
+cd "$here"
+KORV_FIXTURE_DIR="$out" node --test --test-reporter=spec tests/
