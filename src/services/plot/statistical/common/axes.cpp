@@ -1,0 +1,144 @@
+#include "services/plot/statistical/common/axes.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <iterator>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr std::string_view kHidden = " style=\"display:none\"";
+
+void write_y_tick_open(std::string& out, std::int32_t x, std::int32_t y) {
+  fmt::format_to(std::back_inserter(out),
+                 "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                 "fill=\"#6b7280\" class=\"zk-yt\">",
+                 x, y);
+}
+
+}  // namespace
+
+void append_x_tick_text(std::string& out, double v) {
+  if (v >= 10000) {
+    text::append_int(out, text::to_px(v / 1000));
+    out.push_back('k');
+  } else if (v >= 1000) {
+    text::append_int(out, text::to_px(v));
+  } else {
+    text::append_two_decimals(out, v);
+  }
+}
+
+void append_y_tick_text(std::string& out, double v) {
+  if (std::fabs(v) >= 1000) text::append_int(out, text::to_px(v));
+  else text::append_two_decimals(out, v);
+}
+
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
+  fmt::format_to(std::back_inserter(out),
+                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                 "fill=\"#6b7280\" class=\"zk-xt\">",
+                 x, y);
+  append_x_tick_text(out, value);
+  out.append("</text>");
+}
+
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
+  write_y_tick_open(out, x, y);
+  append_y_tick_text(out, value);
+  out.append("</text>");
+}
+
+void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y) {
+  if (text.empty()) return;
+  fmt::format_to(std::back_inserter(out),
+                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
+                 "fill=\"#6b7280\" class=\"zk-xl\">",
+                 x, y);
+  html::push_xml_escaped(out, text);
+  out.append("</text>");
+}
+
+void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t top,
+                        std::int32_t height) {
+  if (text.empty()) return;
+  const std::int32_t y = add32(top, height / 2);
+  fmt::format_to(std::back_inserter(out),
+                 "<text x=\"{0}\" y=\"{1}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
+                 "fill=\"#6b7280\" transform=\"rotate(-90,{0},{1})\" class=\"zk-yl\">",
+                 x, y);
+  html::push_xml_escaped(out, text);
+  out.append("</text>");
+}
+
+void write_h_grid_line(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show) {
+  fmt::format_to(std::back_inserter(out),
+                 "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#6b7280\" stroke-width=\"0.8\" "
+                 "stroke-opacity=\"0.65\" class=\"zk-gl\"",
+                 x1, y, x2, y);
+  if (!show) out.append(kHidden);
+  out.append("/>");
+}
+
+void write_v_grid_line(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show) {
+  fmt::format_to(std::back_inserter(out),
+                 "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#6b7280\" stroke-width=\"0.8\" "
+                 "stroke-opacity=\"0.65\" class=\"zk-gl\"",
+                 x, y1, x, y2);
+  if (!show) out.append(kHidden);
+  out.append("/>");
+}
+
+void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int32_t pw, std::int32_t ph) {
+  const std::int32_t b = add32(t, ph), r = add32(l, pw);
+  fmt::format_to(std::back_inserter(out),
+                 "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\" stroke=\"#6b7280\" stroke-width=\"1\" "
+                 "class=\"zk-ax-y\"/><line x1=\"{0}\" y1=\"{2}\" x2=\"{3}\" y2=\"{2}\" stroke=\"#6b7280\" "
+                 "stroke-width=\"1\" class=\"zk-ax-x\"/>",
+                 l, t, b, r);
+}
+
+void write_count_y_axis(PlotFrame& f, double max, bool show) {
+  for (int i = 0; i <= 5; ++i) {
+    const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 5.0)));
+    const std::int32_t n = text::to_px(std::round(i / 5.0 * max));
+    if (i > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), y, show);
+    write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
+    text::append_int(f.out, n);
+    f.out.append("</text>");
+  }
+}
+
+void write_x_value_axis(PlotFrame& f, double min, double max) {
+  const std::int32_t bottom = add32(f.top, f.plot_height);
+  for (int i = 0; i <= 6; ++i) {
+    const double t = i / 6.0;
+    const std::int32_t x = add32(f.left, text::to_px(f.plot_width * t));
+    if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
+    write_x_tick_label(f.out, x, add32(bottom, 14), t * (max - min) + min);
+  }
+}
+
+void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
+  const std::int32_t right = add32(f.left, f.plot_width);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 6.0)));
+    if (i > 0) {
+      fmt::format_to(std::back_inserter(f.out),
+                     "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#e2e8f0\" stroke-width=\".5\" "
+                     "class=\"zk-gl\"",
+                     f.left, y, right, y);
+      if (!show) f.out.append(kHidden);
+      f.out.append("/>");
+    }
+    write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
+    text::append_two_decimals(f.out, i / 6.0 * (max - min) + min);
+    f.out.append("</text>");
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,56 @@
+#include "services/plot/statistical/common/frame.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+
+namespace korv::plot {
+
+void write_svg_open(std::string& out, std::int32_t w, std::int32_t h) {
+  fmt::format_to(std::back_inserter(out),
+                 "<svg xmlns=\"{}\" role=\"group\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\">"
+                 "<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>",
+                 SVG_NS, w, h, w, h);
+}
+
+void write_svg_open_plot_area(std::string& out, std::int32_t w, std::int32_t h, std::int32_t l, std::int32_t t,
+                              std::int32_t pw, std::int32_t ph) {
+  fmt::format_to(std::back_inserter(out),
+                 "<svg xmlns=\"{}\" role=\"group\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\" "
+                 "data-zk=\"{},{},{},{}\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>",
+                 SVG_NS, w, h, w, h, l, t, pw, ph);
+}
+
+void write_svg_title(std::string& out, std::string_view title, std::int32_t x, std::int32_t y) {
+  out.append("<title>");
+  if (title.empty()) {
+    out.append("Chart</title>");
+    return;
+  }
+  html::push_xml_escaped(out, title);
+  out.append("</title>");
+  fmt::format_to(std::back_inserter(out),
+                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" "
+                 "font-size=\"15\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">",
+                 x, y);
+  html::push_xml_escaped(out, title);
+  out.append("</text>");
+}
+
+std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json) {
+  std::string out = std::move(frame.out);
+  out.append("</svg>");
+  html::write_page_tail(out, frame.chart_id, hover_json);
+  return out;
+}
+
+std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots) {
+  svg.append("</svg>");
+  const std::string hover_json = html::hover_data_json(hover_slots);
+  return html::write_chart_page(title, svg, hover_json);
+}
+
+}  // namespace korv::plot

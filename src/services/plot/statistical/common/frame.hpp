@@ -1,0 +1,44 @@
+#pragma once
+// The SVG document of one statistical chart: the frame a renderer writes
+// into, the svg opening and title, and the two closers that finish the page.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+struct PlotFrame {
+  std::string out;            // usually starts with the page head
+  std::uint64_t chart_id = 0;  // the id passed to write_page_head
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t left = 0;  // plot rectangle
+  std::int32_t top = 0;
+  std::int32_t plot_width = 0;
+  std::int32_t plot_height = 0;
+};
+
+inline constexpr std::string_view SVG_NS = "http://www.w3.org/2000/svg";
+
+// 32-bit sums of coordinates wrap instead of overflowing.
+constexpr std::int32_t add32(std::int32_t a, std::int32_t b) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// svg start tag and the zk-bg rectangle.
+void write_svg_open(std::string& out, std::int32_t width, std::int32_t height);
+// The same with the plot rectangle in data-zk, for charts with axes.
+void write_svg_open_plot_area(std::string& out, std::int32_t width, std::int32_t height, std::int32_t left,
+                              std::int32_t top, std::int32_t plot_width, std::int32_t plot_height);
+// Accessible name, and the visible title when it is not empty.
+void write_svg_title(std::string& out, std::string_view title, std::int32_t x, std::int32_t y);
+
+// Ends the SVG and appends the page tail with the frame's chart id.
+std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json);
+// Ends a bare SVG and builds the whole page around it with a new chart id.
+std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots);
+
+}  // namespace korv::plot

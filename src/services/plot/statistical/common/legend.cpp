@@ -1,0 +1,101 @@
+#include "services/plot/statistical/common/legend.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr std::size_t kListLimit = 14;
+constexpr std::int32_t kRow = 22;
+
+std::int32_t row_y(std::int32_t first, std::size_t i) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(first) +
+                                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(kRow) * i));
+}
+
+template <class Names>
+void legend_column(std::string& out, const Names& names, std::span<const std::uint32_t> palette, std::int32_t x,
+                   std::int32_t y0) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    write_legend_item(out, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, row_y(y0, i),
+                      kListLimit);
+}
+
+template <class Names>
+void legend_at(PlotFrame& f, const Names& names, std::span<const std::uint32_t> palette, std::string_view pos) {
+  if (pos.empty() || pos == "none" || names.empty()) return;
+  const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
+  // The bottom places start 22 px per name above the plot's bottom edge.
+  const std::int32_t above = row_y(0, names.size());
+  std::int32_t x, y;
+  if (pos == "top" || pos == "top-right") {
+    x = add32(add32(l, pw), -4);
+    y = add32(t, 4);
+  } else if (pos == "left" || pos == "top-left") {
+    x = add32(l, 8);
+    y = add32(t, 4);
+  } else if (pos == "bottom" || pos == "bottom-right") {
+    x = add32(add32(l, pw), -4);
+    y = add32(add32(t, ph), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(above)));
+  } else if (pos == "bottom-left") {
+    x = add32(l, 8);
+    y = add32(add32(t, ph), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(above)));
+  } else {
+    x = add32(add32(l, pw), 14);
+    y = t;
+  }
+  legend_column(f.out, names, palette, x, y);
+}
+
+}  // namespace
+
+std::string_view cut_name(std::string_view name, std::size_t limit) noexcept {
+  if (name.size() <= limit) return name;
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n);
+}
+
+void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
+                       std::int32_t x, std::int32_t y, std::size_t byte_limit) {
+  if (name.empty()) return;
+  const std::string_view cut = cut_name(name, byte_limit);
+  out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
+  html::push_xml_escaped(out, cut);
+  fmt::format_to(std::back_inserter(out),
+                 "\" data-series=\"{}\"><rect x=\"{}\" y=\"{}\" width=\"12\" height=\"12\" rx=\"2\" fill=\"", index, x,
+                 y);
+  text::append_hex_rgb(out, colour);
+  fmt::format_to(std::back_inserter(out),
+                 "\"/><text x=\"{}\" y=\"{}\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">",
+                 add32(x, 16), add32(y, 10));
+  html::push_xml_escaped(out, cut);
+  out.append("</text></g>");
+}
+
+void write_legend_at(PlotFrame& frame, std::span<const std::string_view> names,
+                     std::span<const std::uint32_t> palette, std::string_view position) {
+  legend_at(frame, names, palette, position);
+}
+
+void write_legend_at(PlotFrame& frame, const std::vector<std::string>& names,
+                     std::span<const std::uint32_t> palette, std::string_view position) {
+  legend_at(frame, names, palette, position);
+}
+
+void write_legend_rows(PlotFrame& frame, std::span<const std::string_view> names,
+                       std::span<const std::uint32_t> palette, std::int32_t x) {
+  legend_column(frame.out, names, palette, x, frame.top);
+}
+
+void write_legend_rows(PlotFrame& frame, const std::vector<std::string>& names,
+                       std::span<const std::uint32_t> palette, std::int32_t x) {
+  legend_column(frame.out, names, palette, x, frame.top);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,47 @@
+#pragma once
+// Legend groups of the statistical charts and the series colours. Groups are
+// written hidden: the legend placement script builds the visible legend.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+inline constexpr std::array<std::uint32_t, 10> DEFAULT_PALETTE = {
+    0x636efa, 0xef553b, 0x00cc96, 0xab63fa, 0xffa15a, 0x19d3f3, 0xff6692, 0xb6e880, 0xff97ff, 0xfecb52,
+};
+
+// Colour of series i: palette[i mod length], DEFAULT_PALETTE when empty.
+constexpr std::uint32_t series_colour(std::span<const std::uint32_t> palette, std::size_t i) noexcept {
+  return palette.empty() ? DEFAULT_PALETTE[i % DEFAULT_PALETTE.size()] : palette[i % palette.size()];
+}
+
+// The longest prefix of at most `limit` bytes that ends on a UTF-8 character
+// boundary; no ellipsis.
+std::string_view cut_name(std::string_view name, std::size_t limit) noexcept;
+
+// One hidden legend group; nothing for an empty name.
+void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
+                       std::int32_t x, std::int32_t y, std::size_t byte_limit);
+
+// One group per name placed by a position word ("top", "top-right", "left",
+// "top-left", "bottom", "bottom-right", "bottom-left", else right of the
+// plot); nothing for an empty word or "none".
+void write_legend_at(PlotFrame& frame, std::span<const std::string_view> names,
+                     std::span<const std::uint32_t> palette, std::string_view position);
+void write_legend_at(PlotFrame& frame, const std::vector<std::string>& names,
+                     std::span<const std::uint32_t> palette, std::string_view position);
+
+// One group per name in a column at x from the plot's top, 22 px per row.
+void write_legend_rows(PlotFrame& frame, std::span<const std::string_view> names,
+                       std::span<const std::uint32_t> palette, std::int32_t x);
+void write_legend_rows(PlotFrame& frame, const std::vector<std::string>& names,
+                       std::span<const std::uint32_t> palette, std::int32_t x);
+
+}  // namespace korv::plot

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "services/plot/statistical/common/axes.hpp"
+
+using namespace korv::plot;
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+  double v;
+  const char* want;
+};
+
+// Values of one attribute over all elements of a class, in document order.
+std::vector<std::string> attr_of(const std::string& svg, const std::string& cls, const std::string& attr) {
+  std::vector<std::string> r;
+  const std::regex el("<(text|line)[^>]*class=\"" + cls + "\"[^>]*>");
+  const std::regex a(" " + attr + "=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), el); it != std::sregex_iterator(); ++it) {
+    std::smatch m;
+    const std::string tag = it->str();
+    if (std::regex_search(tag, m, a)) r.push_back(m[1]);
+  }
+  return r;
+}
+
+std::vector<std::string> texts_of(const std::string& svg, const std::string& cls) {
+  std::vector<std::string> r;
+  const std::regex el("class=\"" + cls + "\">([^<]*)</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), el); it != std::sregex_iterator(); ++it)
+    r.push_back((*it)[1]);
+  return r;
+}
+
+PlotFrame frame(int ph) {
+  PlotFrame f;
+  f.left = 56;
+  f.top = 42;
+  f.plot_width = 600;
+  f.plot_height = ph;
+  return f;
+}
+}  // namespace
+
+TEST(RenderAxes, XTickTexts) {
+  const Case cases[] = {{9999.99, "9999"},    {10000, "10k"},  {15999, "15k"},     {999.999, "1000.00"},
+                        {-2500, "-2500.00"}, {kNaN, "0.00"},  {1e13, "2147483647k"}, {1000, "1000"},
+                        {0.125, "0.13"}};
+  for (const auto& c : cases) {
+    std::string s;
+    append_x_tick_text(s, c.v);
+    EXPECT_EQ(s, c.want) << c.v;
+  }
+}
+
+TEST(RenderAxes, YTickTexts) {
+  const Case cases[] = {{-2500.7, "-2500"}, {999.5, "999.50"},         {1e10, "2147483647"},
+                        {-1e10, "-2147483648"}, {kNaN, "0.00"},        {1000, "1000"},
+                        {15999, "15999"},   {-999.999, "-1000.00"}};
+  for (const auto& c : cases) {
+    std::string s;
+    append_y_tick_text(s, c.v);
+    EXPECT_EQ(s, c.want) << c.v;
+  }
+}
+
+TEST(RenderAxes, SingleElements) {
+  std::string s;
+  write_x_tick_label(s, 10, 20, 10000);
+  EXPECT_EQ(s,
+            "<text x=\"10\" y=\"20\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+            "fill=\"#6b7280\" class=\"zk-xt\">10k</text>");
+  s.clear();
+  write_y_tick_label(s, 52, 45, 3);
+  EXPECT_EQ(s,
+            "<text x=\"52\" y=\"45\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+            "fill=\"#6b7280\" class=\"zk-yt\">3.00</text>");
+  s.clear();
+  write_x_axis_label(s, "", 1, 2);
+  write_y_axis_label(s, "", 14, 42, 369);
+  EXPECT_EQ(s, "");
+  write_x_axis_label(s, "a<b", 300, 470);
+  EXPECT_EQ(s,
+            "<text x=\"300\" y=\"470\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
+            "fill=\"#6b7280\" class=\"zk-xl\">a&lt;b</text>");
+  s.clear();
+  write_y_axis_label(s, "Count", 14, 42, 369);
+  EXPECT_EQ(s,
+            "<text x=\"14\" y=\"226\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
+            "fill=\"#6b7280\" transform=\"rotate(-90,14,226)\" class=\"zk-yl\">Count</text>");
+  s.clear();
+  write_y_axis_label(s, "n", 14, 42, -5);
+  EXPECT_NE(s.find("y=\"40\""), std::string::npos);
+  s.clear();
+  write_h_grid_line(s, 56, 656, 100, false);
+  EXPECT_EQ(s,
+            "<line x1=\"56\" y1=\"100\" x2=\"656\" y2=\"100\" stroke=\"#6b7280\" stroke-width=\"0.8\" "
+            "stroke-opacity=\"0.65\" class=\"zk-gl\" style=\"display:none\"/>");
+  s.clear();
+  write_v_grid_line(s, 70, 42, 400, true);
+  EXPECT_EQ(s,
+            "<line x1=\"70\" y1=\"42\" x2=\"70\" y2=\"400\" stroke=\"#6b7280\" stroke-width=\"0.8\" "
+            "stroke-opacity=\"0.65\" class=\"zk-gl\"/>");
+  s.clear();
+  write_axis_lines(s, 56, 42, 824, 368);
+  EXPECT_EQ(s,
+            "<line x1=\"56\" y1=\"42\" x2=\"56\" y2=\"410\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-y\"/>"
+            "<line x1=\"56\" y1=\"410\" x2=\"880\" y2=\"410\" stroke=\"#6b7280\" stroke-width=\"1\" "
+            "class=\"zk-ax-x\"/>");
+}
+
+TEST(RenderAxes, CountAxis) {
+  PlotFrame f = frame(300);
+  write_count_y_axis(f, 7, true);
+  EXPECT_EQ(texts_of(f.out, "zk-yt"), (std::vector<std::string>{"0", "1", "3", "4", "6", "7"}));
+  // y positions are 300, 240, 180, 120, 59, 0 below the top, plus 3 for the text.
+  EXPECT_EQ(attr_of(f.out, "zk-yt", "y"), (std::vector<std::string>{"345", "285", "225", "165", "104", "45"}));
+  EXPECT_EQ(attr_of(f.out, "zk-yt", "x"), std::vector<std::string>(6, "52"));
+  EXPECT_EQ(attr_of(f.out, "zk-gl", "y1"), (std::vector<std::string>{"282", "222", "162", "101", "42"}));
+  EXPECT_EQ(f.out.find("display:none"), std::string::npos);
+  PlotFrame hidden = frame(300);
+  write_count_y_axis(hidden, 7, false);
+  EXPECT_EQ(attr_of(hidden.out, "zk-gl", "style"), std::vector<std::string>(5, "display:none"));
+}
+
+TEST(RenderAxes, YValueAxis) {
+  PlotFrame f = frame(600);
+  write_y_value_axis(f, 0, 100, true);
+  EXPECT_EQ(texts_of(f.out, "zk-yt"),
+            (std::vector<std::string>{"0.00", "16.67", "33.33", "50.00", "66.67", "83.33", "100.00"}));
+  EXPECT_EQ(attr_of(f.out, "zk-gl", "y1"), (std::vector<std::string>{"542", "442", "342", "242", "141", "42"}));
+  EXPECT_NE(f.out.find("stroke=\"#e2e8f0\" stroke-width=\".5\" class=\"zk-gl\"/>"), std::string::npos);
+  PlotFrame big = frame(600);
+  write_y_value_axis(big, 0, 60000, false);
+  EXPECT_EQ(texts_of(big.out, "zk-yt").back(), "60000.00");  // always two decimals
+  PlotFrame nan = frame(600);
+  write_y_value_axis(nan, kNaN, 5, true);
+  EXPECT_EQ(texts_of(nan.out, "zk-yt"), std::vector<std::string>(7, "0.00"));
+}
+
+TEST(RenderAxes, XValueAxis) {
+  PlotFrame f = frame(300);
+  write_x_value_axis(f, 0, 60000);
+  EXPECT_EQ(texts_of(f.out, "zk-xt"),
+            (std::vector<std::string>{"0.00", "10k", "20k", "30k", "40k", "50k", "60k"}));
+  EXPECT_EQ(attr_of(f.out, "zk-xt", "x"), (std::vector<std::string>{"56", "156", "256", "356", "456", "556", "656"}));
+  EXPECT_EQ(attr_of(f.out, "zk-xt", "y"), std::vector<std::string>(7, "356"));
+  EXPECT_EQ(attr_of(f.out, "zk-gl", "x1"), (std::vector<std::string>{"156", "256", "356", "456", "556", "656"}));
+  EXPECT_EQ(attr_of(f.out, "zk-gl", "style"), std::vector<std::string>(6, "display:none"));
+}
