@@ -73,12 +73,14 @@ export function chartMarkup({ id = 1, svg, hover = [] }) {
 }
 
 // A whole page around one or more charts; `legend` adds the legend placement
-// script with that position word the way the option decorations do.
+// script with that position word the way the option decorations do (null:
+// the script without a position).
 export function chartPage({ title = 'Fixture', charts, legend, extraHead = '', extraBody = '' }) {
   let body = charts.map(chartMarkup).join('');
   let tail = extraBody;
   if (legend !== undefined) {
-    tail += '<script>window.__zk_legend_pos__=' + JSON.stringify(legend) + ';' + legendScript() + ';</script>';
+    const pos = legend === null ? '' : 'window.__zk_legend_pos__=' + JSON.stringify(legend) + ';';
+    tail += '<script>' + pos + legendScript() + ';</script>';
   }
   return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>' + title +
     '</title><style>' + PAGE_CSS + '</style>' + extraHead + '</head><body><div role="main">' +
