@@ -107,4 +107,14 @@ std::string json_quote(std::string_view s) {
   return out;
 }
 
+void push_css_text(std::string& out, std::string_view s) {
+  std::size_t run = 0;
+  for (std::size_t i = s.find('<'); i != std::string_view::npos; i = s.find('<', run)) {
+    out.append(s.substr(run, i - run));
+    out.append("\\3c ", 4);
+    run = i + 1;
+  }
+  out.append(s.substr(run));
+}
+
 }  // namespace korv::plot::html

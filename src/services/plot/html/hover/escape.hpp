@@ -26,4 +26,8 @@ void push_xml_escaped(std::string& out, std::string_view s);
 std::string json_quote(std::string_view s);
 void hover_json_string(std::string& out, std::string_view s);
 
+// Text placed inside a <style> element (colours, backgrounds): "<" is written
+// as the CSS escape "\3c " so that no value can close the element.
+void push_css_text(std::string& out, std::string_view s);
+
 }  // namespace korv::plot::html

@@ -1,0 +1,39 @@
+#pragma once
+// Page-level edits of a finished chart page: background colour, axis hiding
+// and rotation; and the registered call `set_bg`.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korv::plot::html {
+
+// A colour word ("red", "grey", "none", ...) as the colour it stands for;
+// any other text (hex, rgb(), a CSS name) comes back as it is.
+std::string_view resolve_page_colour(std::string_view colour) noexcept;
+
+// The resolved colour as the chart background rule and the html/body
+// background, in this page only. "<" in the colour is written "\3c ".
+std::string apply_page_background(std::string page, std::string_view colour);
+struct PageBackgroundEdit {
+  std::string_view colour;
+  std::string operator()(std::string page) const { return apply_page_background(std::move(page), colour); }
+};
+inline PageBackgroundEdit apply_page_background_closure(std::string_view colour) noexcept { return {colour}; }
+
+// The page unchanged for an absent or empty colour; else the resolved colour
+// in the page and in every srcdoc page inside it.
+std::string set_page_background(std::string page, std::optional<std::string_view> colour);
+
+// Background first, then a style that hides each axis not kept (deep).
+std::string hide_axes(std::string page, std::optional<std::string_view> background, bool x_kept, bool y_kept);
+
+// Turns the chart by the angle with its texts kept upright; 0 changes nothing.
+// Acts on the outer page only.
+std::string rotate_chart_page(std::string page, std::int32_t angle);
+
+// Registered call: {"html":..,"color":..} or [html, color] in, page out; a
+// malformed request comes back as it is.
+void set_bg(std::string_view json, std::string& out);
+
+}  // namespace korv::plot::html
