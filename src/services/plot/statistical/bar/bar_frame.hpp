@@ -1,0 +1,57 @@
+#pragma once
+// Markup pieces shared by the bar renderers: the page frame of the axis
+// variants, attribute writers and the reservation rule.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot::bar_markup {
+
+// lit then a decimal integer.
+inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {
+  o.append(lit);
+  text::append_int(o, v);
+}
+// lit then a two-decimal number.
+inline void put_f2(std::string& o, std::string_view lit, double v) {
+  o.append(lit);
+  text::append_two_decimals(o, v);
+}
+// lit then "#rrggbb".
+inline void put_hex(std::string& o, std::string_view lit, std::uint32_t rgb) {
+  o.append(lit);
+  text::append_hex_rgb(o, rgb);
+}
+
+// base + per * count bytes, saturating, capped so that a huge input only
+// reserves a sane amount and lets the buffer grow from there.
+inline std::size_t reserve_size(std::size_t base, std::size_t per, std::size_t count) {
+  constexpr std::size_t kCap = std::size_t(256) << 20;
+  if (count != 0 && per > (kCap - base) / count) return kCap;
+  return base + per * count;
+}
+
+inline bool finite(double v) { return std::isfinite(v); }
+
+// Value c of a series, 0 when the series is shorter.
+inline double value_at(const BarSeries& s, std::size_t c) { return c < s.values.size() ? s.values[c] : 0.0; }
+
+}  // namespace korv::plot::bar_markup
+
+namespace korv::plot {
+
+// Common frame of the relative, grouped_stacked and marimekko renderers: chart
+// id, page head, plot rectangle 56/42/W-216/H-94, svg root and title.
+PlotFrame open_bar_axis_frame(std::string&& out, const BarRenderInput& in, std::size_t reserve);
+// Axis lines and both axis titles.
+void write_bar_axis_titles(PlotFrame& f, const BarRenderInput& in);
+// Legend of the series names, "</svg>" and the page tail.
+std::string close_bar_axis_frame(PlotFrame&& f, const BarRenderInput& in, std::string_view hover_json);
+
+}  // namespace korv::plot

@@ -1,0 +1,133 @@
+// Radial bars around a hole, clockwise from 12 o'clock; the grouped form
+// gathers bars into sectors by color_groups with a gap after each sector.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+
+namespace {
+
+struct Sector {
+  std::string_view name;
+  std::vector<std::size_t> members;
+};
+
+}  // namespace
+
+void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_values, bool gridlines, bool grouped) {
+  const std::size_t n = std::min(in.labels.size(), in.values.size());
+  if (n == 0) return;
+
+  std::vector<Sector> sectors;
+  const bool by_group = grouped && in.color_groups.size() == n;
+  if (by_group) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view g = in.color_groups[i];
+      auto it = std::find_if(sectors.begin(), sectors.end(), [&](const Sector& s) { return s.name == g; });
+      if (it == sectors.end()) {
+        sectors.push_back(Sector{g, {}});
+        it = sectors.end() - 1;
+      }
+      it->members.push_back(i);
+    }
+  } else {
+    Sector all{{}, {}};
+    all.members.resize(n);
+    for (std::size_t i = 0; i < n; ++i) all.members[i] = i;
+    sectors.push_back(std::move(all));
+  }
+
+  constexpr double pi = std::numbers::pi;
+  const double W = in.width, H = in.height;
+  const double cx = W * 0.5, cy = H * 0.5 + 10.0;
+  const double R = std::min(W, H) * 0.42;
+  const double r0 = 0.26 * R;
+  const double band = R - r0;
+  const double RL = R + 16.0;
+  double vmax = 0.0;
+  for (std::size_t i = 0; i < n; ++i) vmax = std::max(vmax, in.values[i]);
+  vmax = std::max(vmax, 1e-9);
+  const std::size_t G = sectors.size();
+  const double gap = G >= 2 ? 0.06 * pi : 0.0;
+  const double usable = 2.0 * pi - static_cast<double>(G) * gap;
+
+  std::string svg;
+  svg.reserve(reserve_size(4096, 220, n));
+  write_svg_open_plot_area(svg, in.width, in.height, 0, 0, in.width, in.height);
+  write_svg_title(svg, in.title, in.width / 2, 26);
+
+  if (gridlines) {
+    for (int k = 1; k <= 4; ++k) {
+      const double rk = band * k * 0.25 + r0;
+      put_f2(svg, "<circle cx=\"", cx);
+      put_f2(svg, "\" cy=\"", cy);
+      put_f2(svg, "\" r=\"", rk);
+      svg.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
+      put_f2(svg, "<text x=\"", cx + 4.0);
+      put_f2(svg, "\" y=\"", cy - rk - 2.0);
+      put_f2(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * vmax * 0.25);
+      svg.append("</text>");
+    }
+  }
+
+  double start = -pi / 2.0;
+  for (std::size_t k = 0; k < G; ++k) {
+    const Sector& sec = sectors[k];
+    const std::size_t m = sec.members.size();
+    if (m == 0) continue;
+    const double span = static_cast<double>(m) / static_cast<double>(n) * usable;
+    const double step = span / static_cast<double>(m);
+    const double sw = std::clamp(step * 0.82 * r0, 3.0, 26.0);
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::size_t i = sec.members[j];
+      const double v = in.values[i];
+      const double theta = (static_cast<double>(j) + 0.5) * step + start;
+      const double c = std::cos(theta), si = std::sin(theta);
+      const double fr = std::clamp(v / vmax, 0.0, 1.0);
+      const double rb = r0 + fr * band;
+      const std::uint32_t colour = series_colour(in.palette, by_group ? k : i);
+      put_i(svg, "<line data-idx=\"", static_cast<std::int64_t>(i));
+      put_f2(svg, "\" data-v=\"", v);
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, in.labels[i]);
+      put_f2(svg, "\" x1=\"", cx + r0 * c);
+      put_f2(svg, "\" y1=\"", cy + r0 * si);
+      put_f2(svg, "\" x2=\"", cx + rb * c);
+      put_f2(svg, "\" y2=\"", cy + rb * si);
+      put_hex(svg, "\" stroke=\"", colour);
+      put_f2(svg, "\" stroke-width=\"", sw);
+      svg.append("\" stroke-linecap=\"butt\" opacity=\"0.92\"/>");
+      if (show_values) {
+        const double x = cx + RL * c, y0 = cy + RL * si;
+        const double deg = theta * 57.29577951308232 + (c < 0 ? 180.0 : 0.0);
+        put_f2(svg, "<text x=\"", x);
+        put_f2(svg, "\" y=\"", y0 + 3.0);
+        put_f2(svg, "\" transform=\"rotate(", deg);
+        put_f2(svg, " ", x);
+        put_f2(svg, " ", y0);
+        svg.append(c < 0 ? ")\" text-anchor=\"end\"" : ")\" text-anchor=\"start\"");
+        svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
+        html::push_xml_escaped(svg, cut_name(in.labels[i], 14));
+        svg.append("</text>");
+      }
+    }
+    start += span + gap;
+  }
+
+  svg.append("</svg>");
+  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
+  out = html::write_chart_page(in.title, svg, hover);
+}
+
+}  // namespace korv::plot

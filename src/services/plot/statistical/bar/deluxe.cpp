@@ -1,0 +1,137 @@
+// Deluxe-styled bars: a gradient per bar lightening toward its end and a soft
+// glow, vertical (with a highlight strip) or horizontal (own value grid).
+#include <algorithm>
+#include <array>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/bar/styled_bar.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+using text::to_px;
+
+namespace {
+
+constexpr std::array<std::uint32_t, 6> DELUXE_PALETTE = {0x06b6d4, 0x636efa, 0x8b5cf6, 0xf43f5e, 0xf59e0b, 0x10b981};
+
+// The finisher's theme effect rewrites exactly this attribute text.
+constexpr std::string_view kGlow = " filter=\"url(#dlxgf)\"/>";
+
+void write_body(std::string& o, std::size_t i, std::string_view label, double v, std::int32_t x, std::int32_t y,
+                std::int32_t w, std::int32_t h, std::string_view rx) {
+  const auto idx = static_cast<std::int64_t>(i);
+  put_i(o, "<rect data-idx=\"", idx);
+  o.append("\" data-lbl=\"");
+  html::push_xml_escaped(o, label);
+  put_f2(o, "\" data-v=\"", v);
+  put_i(o, "\" x=\"", x);
+  put_i(o, "\" y=\"", y);
+  put_i(o, "\" width=\"", w);
+  put_i(o, "\" height=\"", h);
+  put_i(o, "\" fill=\"url(#dlxg", idx);
+  o.append(")\" rx=\"");
+  o.append(rx);
+  o.push_back('"');
+  o.append(kGlow);
+}
+
+}  // namespace
+
+void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientation) {
+  out.clear();
+  if (std::min(in.labels.size(), in.values.size()) == 0) return;
+  const styled::Frame f = styled::open_page(out, in, 300);
+  const std::size_t n = f.n;
+  const bool horizontal = orientation == 'h';
+
+  out.append(
+      "<defs><filter id=\"dlxgf\" x=\"-30%\" y=\"-30%\" width=\"160%\" height=\"160%\">"
+      "<feGaussianBlur stdDeviation=\"3\" result=\"b\"/>"
+      "<feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
+  const std::string_view direction =
+      horizontal ? "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">" : "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t base = styled::bar_colour(in, i, DELUXE_PALETTE);
+    const std::uint32_t light = styled::tint(base, 0.55);
+    const std::uint32_t mid = styled::mix(base, light, 0.6);
+    put_i(out, "<linearGradient id=\"dlxg", static_cast<std::int64_t>(i));
+    out.append(direction);
+    put_hex(out, "<stop offset=\"0\" stop-color=\"", base);
+    put_hex(out, "\" stop-opacity=\"0.9\"/><stop offset=\"0.6\" stop-color=\"", mid);
+    put_hex(out, "\" stop-opacity=\"0.95\"/><stop offset=\"1\" stop-color=\"", light);
+    out.append("\" stop-opacity=\"1\"/></linearGradient>");
+  }
+  out.append("</defs>");
+
+  if (horizontal) {
+    const double band = f.ph / static_cast<double>(n);
+    const std::int32_t t = to_px(0.62 * band);
+    const double offset = (band - t) * 0.5;
+    const std::int32_t rise = add32(t / 2, 4);
+    const std::int32_t bottom = add32(f.top, f.ph);
+    for (int k = 0; k <= 5; ++k) {
+      const std::int32_t X = add32(to_px(f.pw * (k / 5.0)), f.left);
+      put_i(out, "<line class=\"zk-gl\" x1=\"", X);
+      put_i(out, "\" y1=\"", f.top);
+      put_i(out, "\" x2=\"", X);
+      put_i(out, "\" y2=\"", bottom);
+      out.append(in.gridlines ? "\" stroke=\"#1e293b\" stroke-width=\"1\"/>"
+                              : "\" stroke=\"#1e293b\" stroke-width=\"1\" style=\"display:none\"/>");
+      put_i(out, "<text x=\"", X);
+      put_i(out, "\" y=\"", add32(bottom, 14));
+      put_f2(out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">",
+             (k / 5.0) * f.scale);
+      out.append("</text>");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = in.values[i];
+      const std::int32_t L = to_px(f.pw * (v / f.scale));
+      const std::int32_t Y = add32(to_px(i * band + offset), f.top);
+      write_body(out, i, in.labels[i], v, f.left, Y, L >= 2 ? L : 1, t, "4");
+      put_i(out, "<text x=\"", add32(f.left, -6));
+      put_i(out, "\" y=\"", add32(Y, rise));
+      out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+      html::push_xml_escaped(out, in.labels[i]);
+      out.append("</text>");
+    }
+  } else {
+    styled::write_value_axis(out, f, in.gridlines);
+    const styled::Geometry g = styled::vertical_geometry(f);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = in.values[i];
+      const styled::Bar b = styled::vertical_bar(f, g, i, v);
+      write_body(out, i, in.labels[i], v, b.x, b.y, g.drawn_w, b.drawn_h, "5");
+      put_i(out, "<rect x=\"", b.x);
+      put_i(out, "\" y=\"", b.y);
+      put_i(out, "\" width=\"", g.drawn_w);
+      out.append("\" height=\"3\" fill=\"#ffffff\" fill-opacity=\"0.25\" rx=\"2\"/>");
+      const std::int32_t cx = add32(b.x, g.half);
+      styled::write_category_label(out, f, cx, in.labels[i]);
+      if (b.h >= 17 && in.show_values) {
+        put_i(out, "<text x=\"", cx);
+        put_i(out, "\" y=\"", add32(b.y, 12));
+        put_f2(out,
+               "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#ffffff\" "
+               "fill-opacity=\"0.85\">",
+               v);
+        out.append("</text>");
+      }
+    }
+    const std::int32_t bottom = add32(f.top, f.ph);
+    put_i(out, "<line x1=\"", f.left);
+    put_i(out, "\" y1=\"", f.top);
+    put_i(out, "\" x2=\"", f.left);
+    put_i(out, "\" y2=\"", bottom);
+    put_i(out, "\" stroke=\"#64748b\" stroke-width=\"1.5\"/><line x1=\"", f.left);
+    put_i(out, "\" y1=\"", bottom);
+    put_i(out, "\" x2=\"", add32(f.left, f.pw));
+    put_i(out, "\" y2=\"", bottom);
+    out.append("\" stroke=\"#64748b\" stroke-width=\"1.5\"/>");
+  }
+  styled::close_page(out, f, in);
+}
+
+}  // namespace korv::plot

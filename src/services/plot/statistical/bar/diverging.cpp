@@ -1,0 +1,125 @@
+// One horizontal bar per category from a vertical zero line: right for
+// positive values, left for negative ones, with value labels.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+using text::to_px;
+
+void render_diverging_bar(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = std::min(in.labels.size(), in.values.size());
+  if (n == 0) return;
+
+  // Display order. Marks keep the input index in data-idx, so each bar still
+  // shows its own hover slot after sorting.
+  std::vector<std::size_t> order;
+  if (in.sort_order.empty() || in.sort_order == "none") {
+    order.resize(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+  } else {
+    order = sort_order(n, in.values, in.labels, in.sort_order);
+  }
+
+  const std::int32_t W = in.width, H = in.height;
+  const std::int32_t T = in.title.empty() ? 12 : 42;
+  const std::int64_t pw64 = std::int64_t(W) - 196, ph64 = std::int64_t(H) - T - 40;
+  const std::int32_t PW = pw64 >= 11 ? static_cast<std::int32_t>(pw64) : 10;
+  const std::int32_t PH = ph64 >= 11 ? static_cast<std::int32_t>(ph64) : 10;
+
+  double hi = 0.0, lo = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = in.values[i];
+    if (v > hi) hi = v;
+    if (v < lo) lo = v;
+  }
+  const double pad = std::max(std::fabs(hi - lo), 1e-9) * 0.1;
+  const double lo2 = lo - pad;
+  const double span = std::max((hi + pad) - lo2, 1e-9);
+  auto off = [&](double v) { return to_px((v - lo2) / span * PW); };
+  const std::int32_t Z = off(0.0);
+  const std::int32_t X0 = add32(168, Z);
+  const double S = PH / static_cast<double>(n);
+  const double gap = std::isnan(in.bar_gap) ? 0.1 : std::max(in.bar_gap, 0.1);
+  const double B = std::max((1.0 - gap) * S, 4.0);
+
+  std::string svg;
+  svg.reserve(reserve_size(4096, 220, n));
+  write_svg_open_plot_area(svg, W, H, 168, T, PW, PH);
+  write_svg_title(svg, in.title, W / 2, 26);
+  const std::int32_t bottom = add32(T, PH);
+  for (int i = 0; i <= 5; ++i) write_v_grid_line(svg, add32(168, to_px(i / 5.0 * PW)), T, bottom, in.gridlines);
+  for (int i = 0; i <= 5; ++i) {
+    const double fr = i / 5.0;
+    put_i(svg, "<text x=\"", add32(168, to_px(fr * PW)));
+    put_i(svg, "\" y=\"", add32(bottom, 16));
+    put_f2(svg,
+           "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+           "class=\"zk-xt\">",
+           lo2 + fr * span);
+    svg.append("</text>");
+  }
+  put_i(svg, "<line x1=\"", X0);
+  put_i(svg, "\" y1=\"", T);
+  put_i(svg, "\" x2=\"", X0);
+  put_i(svg, "\" y2=\"", bottom);
+  svg.append("\" stroke=\"#94a3b8\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t src = order[i];
+    const double v = in.values[src];
+    const std::int32_t o = off(v);
+    const std::int32_t bx = std::min(add32(168, o), X0);
+    const double w = static_cast<double>(std::llabs(std::int64_t(Z) - o));
+    const double y = T + i * S + (S - B) / 2;
+    const double m = y + B / 2 + 4;
+    put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(src));
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, in.labels[src]);
+    put_f2(svg, "\" data-v=\"", v);
+    put_i(svg, "\" x=\"", bx);
+    put_f2(svg, "\" y=\"", y);
+    put_f2(svg, "\" width=\"", w);
+    put_f2(svg, "\" height=\"", B);
+    svg.append("\" fill=\"#3b82f6\"/>");
+    if (in.show_values) {
+      const bool up = v >= 0;
+      const bool wide = w > 32;
+      const bool right = wide ? !up : up;  // anchored at start, right of the bar's end
+      put_i(svg, "<text x=\"", add32(add32(168, o), right ? 6 : -6));
+      put_f2(svg, "\" y=\"", m);
+      svg.append(right ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
+      svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
+      svg.append(wide ? "#ffffff" : "#111827");
+      put_f2(svg, "\">", v);
+      svg.append("</text>");
+    }
+    put_f2(svg, "<text x=\"160\" y=\"", m);
+    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, in.labels[src]);
+    svg.append("</text>");
+  }
+  if (!in.y_label.empty()) {
+    put_i(svg, "<text x=\"", add32(168, PW / 2));
+    put_i(svg, "\" y=\"", add32(H, -6));
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+    html::push_xml_escaped(svg, in.y_label);
+    svg.append("</text>");
+  }
+  svg.append("</svg>");
+  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
+  out = html::write_chart_page(in.title, svg, hover);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,115 @@
+// Side-by-side stacks per category; series share a stack by its name in
+// offset_groups. Only non-negative values are drawn.
+#include <string_view>
+#include <vector>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+using text::to_px;
+
+namespace {
+
+struct Stack {
+  std::string key;
+  std::vector<std::size_t> members;
+};
+
+bool drawn_value(double v) { return finite(v) && v >= 0; }
+
+}  // namespace
+
+void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = in.category_labels.size(), s_count = in.series.size();
+  if (n == 0 || s_count == 0) return;
+
+  std::vector<Stack> stacks;
+  for (std::size_t i = 0; i < s_count; ++i) {
+    std::string key = i < in.offset_groups.size() ? in.offset_groups[i] : text::int_text(static_cast<std::int64_t>(i));
+    Stack* found = nullptr;
+    for (Stack& st : stacks)
+      if (st.key == key) {
+        found = &st;
+        break;
+      }
+    if (found) found->members.push_back(i);
+    else stacks.push_back(Stack{std::move(key), {i}});
+  }
+  const std::size_t g_count = stacks.size();
+
+  double ymax = 0.0;
+  for (std::size_t c = 0; c < n; ++c)
+    for (const Stack& st : stacks) {
+      double total = 0.0;
+      for (std::size_t m : st.members) {
+        const double v = value_at(in.series[m], c);
+        if (drawn_value(v)) total += v;
+      }
+      if (total > ymax) ymax = total;
+    }
+  if (!(ymax >= 1.0)) ymax = 1.0;
+
+  PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
+  std::string& o = f.out;
+  const std::int32_t left = f.left, top = f.top, pw = f.plot_width, ph = f.plot_height;
+
+  for (int i = 0; i <= 6; ++i) {
+    const double fr = i / 6.0;
+    const std::int32_t y = add32(top, to_px(ph * (1.0 - fr)));
+    if (i >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), fr * ymax);
+  }
+  write_bar_axis_titles(f, in);
+
+  const double slot = pw / static_cast<double>(n);
+  const double sw = (1.0 - in.bar_gap) * slot / static_cast<double>(g_count);
+  const std::int32_t w = to_px((1.0 - in.bargroup_gap) * sw);
+  const std::int32_t half = w / 2;
+  const std::int32_t label_y = add32(add32(top, ph), 16);
+
+  for (std::size_t c = 0; c < n; ++c) {
+    const double b = left + c * slot + in.bar_gap * slot * 0.5;
+    for (std::size_t g = 0; g < g_count; ++g) {
+      const std::int32_t x = add32(to_px(g * sw + b + sw * 0.5), -half);
+      double a = 0.0;
+      for (std::size_t m : stacks[g].members) {
+        const double v = value_at(in.series[m], c);
+        if (!drawn_value(v)) continue;
+        const std::int32_t y = add32(top, to_px(((ymax - a) - v) / ymax * ph));
+        std::int32_t h = to_px(v / ymax * ph);
+        if (h < 1) h = 1;
+        put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + m));
+        put_i(o, "\" data-series=\"", static_cast<std::int64_t>(m));
+        put_f2(o, "\" data-v=\"", v);
+        o.append("\" data-lbl=\"");
+        html::push_xml_escaped(o, in.series[m].name);
+        o.append(" \xE2\x80\x94 ");
+        html::push_xml_escaped(o, in.category_labels[c]);
+        put_i(o, "\" x=\"", x);
+        put_i(o, "\" y=\"", y);
+        put_i(o, "\" width=\"", w);
+        put_i(o, "\" height=\"", h);
+        if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
+        put_hex(o, "\" fill=\"", series_colour(in.palette, m));
+        o.append("\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
+        a += v;
+      }
+    }
+    put_i(o, "<text x=\"", add32(left, to_px(c * slot + slot * 0.5)));
+    put_i(o, "\" y=\"", label_y);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(o, in.category_labels[c]);
+    o.append("</text>");
+  }
+
+  out = close_bar_axis_frame(std::move(f), in, html::hover_data_json(in.hover));
+}
+
+}  // namespace korv::plot

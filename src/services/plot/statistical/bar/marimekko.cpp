@@ -1,0 +1,103 @@
+// Variable-width 100 % columns: a column's width is its weight's share of
+// the total weight, a segment's height its series' share of the column.
+#include <cmath>
+#include <vector>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+using text::to_px;
+
+void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = in.category_labels.size(), s_count = in.series.size();
+  if (n == 0 || s_count == 0) return;
+
+  const bool weighted = in.widths.size() == n;
+  auto weight = [&](std::size_t c) { return weighted ? in.widths[c] : 1.0; };
+  double total_weight = 0.0;
+  for (std::size_t c = 0; c < n; ++c) total_weight += weight(c);
+  if (!(total_weight >= 1.0)) total_weight = 1.0;
+
+  std::vector<double> totals(n, 0.0);
+  for (const BarSeries& s : in.series)
+    for (std::size_t c = 0; c < n && c < s.values.size(); ++c) {
+      const double v = s.values[c];
+      if (finite(v) && v > 0) totals[c] += v;
+    }
+
+  PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
+  std::string& o = f.out;
+  const std::int32_t left = f.left, top = f.top, pw = f.plot_width, ph = f.plot_height;
+
+  for (int k = 0; k <= 5; ++k) {
+    const double fr = k / 5.0;
+    const std::int32_t y = add32(top, to_px(ph * (1.0 - fr)));
+    if (k >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), fr * 100.0);
+  }
+  write_bar_axis_titles(f, in);
+
+  const std::int32_t bottom = add32(top, ph);
+  double xf = 0.0;
+  std::int64_t counter = 0;
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::int32_t x = add32(left, to_px(xf * pw));
+    const double share = weight(c) / total_weight;
+    const std::int32_t cw = to_px(pw * share);
+    const std::int32_t drawn_w = cw < 1 ? 1 : cw;
+    const double d = totals[c] > 1e-9 ? totals[c] : 1e-9;
+    const bool labels = in.show_values && cw >= 30;
+    const std::int32_t cx = add32(x, cw / 2);
+    double a = 0.0;
+    for (std::size_t s = 0; s < s_count; ++s) {
+      const double v = value_at(in.series[s], c);
+      if (!finite(v) || v < 0) continue;
+      const std::int32_t ta = to_px((1.0 - (a + v) / d) * ph);
+      const std::int32_t tb = to_px((1.0 - a / d) * ph);
+      const std::int32_t y = add32(top, ta);
+      const std::int32_t h = add32(tb, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ta)));
+      a += v;
+      put_i(o, "<rect data-idx=\"", counter);
+      put_f2(o, "\" data-v=\"", v);
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, in.series[s].name);
+      o.append("\" data-group=\"");
+      html::push_xml_escaped(o, in.series[s].name);
+      put_i(o, "\" x=\"", x);
+      put_i(o, "\" y=\"", y);
+      put_i(o, "\" width=\"", drawn_w);
+      put_i(o, "\" height=\"", h < 1 ? 1 : h);
+      put_hex(o, "\" fill=\"", series_colour(in.palette, s));
+      o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
+      if (labels && h >= 18) {
+        put_i(o, "<text x=\"", cx);
+        put_i(o, "\" y=\"", add32(add32(y, h / 2), 3));
+        o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fff\" "
+                 "font-weight=\"600\">");
+        text::append_two_decimals(o, v);
+        o.append("</text>");
+      }
+      ++counter;
+    }
+    put_i(o, "<text x=\"", cx);
+    put_i(o, "\" y=\"", add32(bottom, 16));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(o, in.category_labels[c]);
+    put_i(o, "</text><text x=\"", cx);
+    put_i(o, "\" y=\"", add32(bottom, 28));
+    put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\">w=",
+           weight(c));
+    o.append("</text>");
+    xf += share;
+  }
+
+  out = close_bar_axis_frame(std::move(f), in, "[]");
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,113 @@
+// Icon blocks: one square per units_per_icon of an item's value, in columns
+// filled bottom up, items side by side; the canvas grows to fit.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+using text::to_px;
+
+namespace {
+
+// One rect per icon: an item never draws more than this many, so a huge
+// value cannot make the page grow without bound.
+constexpr std::int64_t kIconCap = 100000;
+
+std::int32_t sat32(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = std::min(in.labels.size(), in.values.size());
+  if (n == 0) return;
+
+  const std::int64_t per = std::max(in.max_icons_per_column, 1);
+  const std::int32_t side = std::max(in.icon_size, 8);
+  const std::int32_t gap = to_px(side * 0.18);
+  const std::int64_t pitch = std::int64_t(side) + gap;
+  const std::int64_t grid = std::max<std::int64_t>(pitch * per + gap, 80);
+  const double unit = in.units_per_icon >= 1.0 ? in.units_per_icon : 1.0;
+
+  std::vector<std::int64_t> icons(n), cols(n);
+  std::int64_t col_sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t k = std::min<std::int64_t>(to_px(std::round(in.values[i] / unit)), kIconCap);
+    icons[i] = k;
+    cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
+    col_sum += cols[i];
+  }
+  const std::int64_t needed = (col_sum + std::int64_t(n - 1) + 1) * pitch + 120;
+  const std::int32_t W = std::max(in.width, sat32(needed));
+  const std::int32_t H = std::max(in.height, sat32(grid + 120));
+
+  out.clear();
+  out.reserve(reserve_size(18096, 800, n));
+  const std::uint64_t id = next_chart_id();
+  html::write_page_head(out, in.title, id);
+  write_svg_open_plot_area(out, W, H, 60, 60, add32(W, -120), add32(H, -120));
+  write_svg_title(out, in.title, add32(60, add32(W, -120) / 2), 26);
+
+  if (!in.unit_description.empty()) {
+    put_f2(out, "<text x=\"50\" y=\"48\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">Each icon = ",
+           unit);
+    out.push_back(' ');
+    html::push_xml_escaped(out, in.unit_description);
+    out.append("</text>");
+  }
+
+  const std::int64_t base_y = 60 + grid - gap - 2 * (side / 2);
+  std::int64_t X = 60 + pitch / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t colour = in.color_hex != 0 ? in.color_hex : series_colour(in.palette, i);
+    std::int64_t drawn = 0;
+    for (std::int64_t j = 0; j < cols[i] && drawn < icons[i]; ++j) {
+      const std::int64_t count = std::min(icons[i] - drawn, per);
+      const std::int32_t x = sat32(X + j * pitch);
+      for (std::int64_t h = 0; h < count; ++h) {
+        put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+        out.append("\" data-lbl=\"");
+        html::push_xml_escaped(out, in.labels[i]);
+        out.append("\" data-group=\"");
+        html::push_xml_escaped(out, in.labels[i]);
+        put_i(out, "\" x=\"", x);
+        put_i(out, "\" y=\"", sat32(base_y - h * pitch));
+        put_i(out, "\" width=\"", side);
+        put_i(out, "\" height=\"", side);
+        put_hex(out, "\" rx=\"3\" fill=\"", colour);
+        out.append("\"/>");
+      }
+      drawn += count;
+    }
+    const std::int32_t c = sat32(X + (cols[i] * pitch) / 2);
+    if (in.show_values) {
+      put_i(out, "<text x=\"", c);
+      out.append("\" y=\"56\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
+                 "font-weight=\"700\" fill=\"#1f2937\">");
+      text::append_two_decimals(out, in.values[i]);
+      out.append("</text>");
+    }
+    put_i(out, "<text x=\"", c);
+    put_i(out, "\" y=\"", sat32(grid + 78));
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(out, in.labels[i]);
+    out.append("</text>");
+    X += (cols[i] + 1) * pitch;
+  }
+
+  out.append("</svg>");
+  html::write_page_tail(out, id, "[]");
+}
+
+}  // namespace korv::plot

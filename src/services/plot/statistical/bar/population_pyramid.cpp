@@ -1,0 +1,114 @@
+// Two series back to back: the first grows left and the second right from a
+// central label column, on one shared scale.
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+
+void render_population_pyramid(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = in.category_labels.size();
+  if (n == 0 || in.series.size() < 2) {
+    out.clear();
+    return;
+  }
+  const BarSeries& ls = in.series[0];
+  const BarSeries& rs = in.series[1];
+
+  double A = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = std::max(std::fabs(value_at(ls, i)), std::fabs(value_at(rs, i)));
+    if (m > A) A = m;
+  }
+  const double M = std::max(A, 1e-9);
+  const std::int32_t W = in.width, H = in.height;
+  const std::int32_t cx = W / 2;
+  const std::int32_t S = add32(std::max(W / 2, 138), -118);
+  const std::int32_t inner_l = add32(cx, -48), inner_r = add32(cx, 48);
+  const double B = add32(H, -86) / static_cast<double>(n);
+  const double T = std::max((1.0 - in.bar_gap) * B, 2.0);
+  auto length = [&](double v) {
+    const double l = std::fabs(v) / M * S;
+    return l > 0 ? l : 0.0;  // NaN counts as 0
+  };
+  const std::uint32_t lc = series_colour(in.palette, 0);
+  const std::uint32_t rc = in.palette.size() >= 2 ? in.palette[1] : (in.palette.empty() ? series_colour(in.palette, 1) : in.palette[0]);
+
+  std::string svg;
+  svg.reserve(reserve_size(4096, 260, n));
+  write_svg_open_plot_area(svg, W, H, 70, 42, add32(W, -140), add32(H, -86));
+  write_svg_title(svg, in.title, cx, 26);
+  put_i(svg, "<line x1=\"", cx);
+  put_i(svg, "\" y1=\"42\" x2=\"", cx);
+  put_i(svg, "\" y2=\"", add32(H, -44));
+  svg.append("\" stroke=\"#94a3b8\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
+
+  const std::int32_t tick_y = add32(H, -28);
+  for (int k = 0; k <= 4; ++k) {
+    const std::int32_t o = text::to_px(k * 0.25 * S);
+    const double value = M * (k * 0.25);
+    for (std::int32_t x : {add32(inner_l, -o), add32(inner_r, o)}) {
+      put_i(svg, "<text x=\"", x);
+      put_i(svg, "\" y=\"", tick_y);
+      put_f2(svg, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">",
+             value);
+      svg.append("</text>");
+    }
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const double lv = value_at(ls, i), rv = value_at(rs, i);
+    const double y = i * B + 42 + (B - T) * 0.5;
+    const double ll = length(lv), lr = length(rv);
+    put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, ls.name);
+    put_f2(svg, "\" data-v=\"", std::fabs(lv));
+    put_f2(svg, "\" x=\"", inner_l - ll);
+    put_f2(svg, "\" y=\"", y);
+    put_f2(svg, "\" width=\"", ll);
+    put_f2(svg, "\" height=\"", T);
+    put_hex(svg, "\" fill=\"", lc);
+    put_i(svg, "\"/><rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, rs.name);
+    put_f2(svg, "\" data-v=\"", std::fabs(rv));
+    put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
+    put_f2(svg, "\" y=\"", y);
+    put_f2(svg, "\" width=\"", lr);
+    put_f2(svg, "\" height=\"", T);
+    put_hex(svg, "\" fill=\"", rc);
+    put_i(svg, "\"/><text x=\"", cx);
+    put_f2(svg, "\" y=\"", (y + T * 0.5) + 3.5);
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, cut_name(in.category_labels[i], 12));
+    svg.append("</text>");
+  }
+
+  if (!in.legend_position.empty() && in.legend_position != "none") {
+    put_i(svg, "<circle cx=\"", add32(cx, -60));
+    put_hex(svg, "\" cy=\"24\" r=\"5\" fill=\"", lc);
+    put_i(svg, "\"/><text x=\"", add32(cx, -50));
+    svg.append("\" y=\"28\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, ls.name);
+    put_i(svg, "</text><circle cx=\"", add32(cx, 10));
+    put_hex(svg, "\" cy=\"24\" r=\"5\" fill=\"", rc);
+    put_i(svg, "\"/><text x=\"", add32(cx, 20));
+    svg.append("\" y=\"28\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, rs.name);
+    svg.append("</text>");
+  }
+
+  svg.append("</svg>");
+  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
+  out = html::write_chart_page(in.title, svg, hover);
+}
+
+}  // namespace korv::plot

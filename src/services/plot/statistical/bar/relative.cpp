@@ -1,0 +1,112 @@
+// 100 % stacked columns: each value is its share of the category total of
+// the same sign, positives stacking up from zero and negatives down.
+#include <cmath>
+#include <vector>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using namespace bar_markup;
+using text::to_px;
+
+void render_relative_bar(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = in.category_labels.size(), s_count = in.series.size();
+  if (n == 0 || s_count == 0) return;
+
+  std::vector<double> pos(n, 0.0), neg(n, 0.0);
+  for (const BarSeries& s : in.series)
+    for (std::size_t c = 0; c < n; ++c) {
+      const double v = value_at(s, c);
+      if (!finite(v)) continue;
+      if (v >= 0) pos[c] += v;
+      else neg[c] += v;
+    }
+  bool any_negative = false;
+  for (double t : neg) any_negative |= t < 0;
+  const double lower = any_negative ? -100.0 : 0.0;
+  const double span = 100.0 - lower;
+
+  PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
+  std::string& o = f.out;
+  const std::int32_t left = f.left, top = f.top, pw = f.plot_width, ph = f.plot_height;
+
+  for (int i = 0; i <= 5; ++i) {
+    const double fr = i / 5.0;
+    const std::int32_t y = add32(top, to_px(ph * (1.0 - fr)));
+    if (i >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), fr * span + lower);
+  }
+  write_bar_axis_titles(f, in);
+
+  const std::int32_t y0 = add32(top, to_px(ph * (100.0 / span)));
+  put_i(o, "<line x1=\"", left);
+  put_i(o, "\" y1=\"", y0);
+  put_i(o, "\" x2=\"", add32(left, pw));
+  put_i(o, "\" y2=\"", y0);
+  o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\"/>");
+
+  const double slot = pw / static_cast<double>(n);
+  const std::int32_t w = to_px((1.0 - in.bar_gap) * slot);
+  const std::int32_t half = w / 2;
+  auto off = [&](double u) { return to_px((100.0 - u) / span * ph); };
+
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
+    const std::int32_t x = add32(xc, -half);
+    double p = 0.0, q = 0.0;
+    for (std::size_t s = 0; s < s_count; ++s) {
+      const double v = value_at(in.series[s], c);
+      if (!finite(v)) continue;
+      double d = v >= 0 ? pos[c] : -neg[c];
+      if (!(d >= 1e-9)) d = 1e-9;
+      const double pct = v / d * 100.0;
+      double band_top, band_bottom;
+      if (pct >= 0) {
+        band_bottom = p;
+        band_top = p + pct;
+        p = band_top;
+      } else {
+        band_top = q;
+        band_bottom = q + pct;
+        q = band_bottom;
+      }
+      const std::int32_t ot = off(band_top);
+      std::int32_t h = add32(off(band_bottom), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ot)));
+      if (h < 1) h = 1;
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + s));
+      put_i(o, "\" data-series=\"", static_cast<std::int64_t>(s));
+      put_i(o, "\" x=\"", x);
+      put_i(o, "\" y=\"", add32(top, ot));
+      put_i(o, "\" width=\"", w);
+      put_i(o, "\" height=\"", h);
+      if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
+      put_hex(o, "\" fill=\"", series_colour(in.palette, s));
+      o.append("\" stroke=\"#fff\" stroke-width=\"0.5\" data-lbl=\"");
+      html::push_xml_escaped(o, in.series[s].name);
+      o.append(" \xE2\x80\x94 ");
+      html::push_xml_escaped(o, in.category_labels[c]);
+      o.append("\" data-v=\"");
+      const double mag = std::fabs(pct);
+      if (mag >= 1.0) {
+        text::append_int(o, text::to_i64_sat(std::nearbyint(mag)));
+        o.push_back('%');
+      }
+      o.append("\"/>");
+    }
+    put_i(o, "<text x=\"", xc);
+    put_i(o, "\" y=\"", add32(add32(top, ph), 16));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(o, in.category_labels[c]);
+    o.append("</text>");
+  }
+
+  out = close_bar_axis_frame(std::move(f), in, html::hover_data_json(in.hover));
+}
+
+}  // namespace korv::plot

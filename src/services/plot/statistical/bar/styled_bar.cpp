@@ -1,0 +1,92 @@
+#include "services/plot/statistical/bar/styled_bar.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+
+namespace korv::plot::styled {
+
+using namespace bar_markup;
+using text::to_px;
+
+Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar) {
+  Frame f;
+  f.n = std::min(in.labels.size(), in.values.size());
+  f.pw = add32(in.width, -72);
+  f.ph = add32(in.height, -90);
+  double maxv = 0.0;
+  for (std::size_t i = 0; i < f.n; ++i)
+    if (in.values[i] > maxv) maxv = in.values[i];
+  f.scale = maxv > 1e-9 ? maxv : 1e-9;
+  f.id = next_chart_id();
+  out.clear();
+  out.reserve(reserve_size(18096, per_bar, f.n));
+  html::write_page_head(out, in.title, f.id);
+  write_svg_open(out, in.width, in.height);
+  write_svg_title(out, in.title, add32(f.left, f.pw / 2), 26);
+  return f;
+}
+
+std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<const std::uint32_t> builtin) {
+  if (!in.palette.empty()) return in.palette[i % in.palette.size()];
+  if (in.color_hex != 0) return in.color_hex;
+  return builtin[i % builtin.size()];
+}
+
+std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f) {
+  std::uint32_t outc = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double a = (from >> shift) & 0xff, b = (to >> shift) & 0xff;
+    const double v = std::clamp(std::round(a + (b - a) * f), 0.0, 4294967295.0);
+    outc |= (static_cast<std::uint32_t>(v) & 0xff) << shift;
+  }
+  return outc;
+}
+
+void write_value_axis(std::string& out, const Frame& f, bool gridlines) {
+  for (int k = 0; k <= 5; ++k) {
+    const double t = k / 5.0;
+    const std::int32_t y = add32(to_px(f.ph * (1.0 - t)), f.top);
+    if (k > 0) write_h_grid_line(out, f.left, add32(f.left, f.pw), y, gridlines);
+    write_y_tick_label(out, add32(f.left, -4), add32(y, 4), t * f.scale);
+  }
+}
+
+Geometry vertical_geometry(const Frame& f) {
+  Geometry g;
+  g.slot = f.pw / static_cast<double>(f.n);
+  g.bw = to_px(0.68 * g.slot);
+  g.offset = (g.slot - g.bw) * 0.5;
+  g.half = g.bw / 2;
+  g.drawn_w = g.bw >= 2 ? g.bw : 1;
+  return g;
+}
+
+Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v) {
+  Bar b;
+  b.h = to_px(f.ph * (v / f.scale));
+  b.x = add32(to_px(i * g.slot + g.offset), f.left);
+  b.y = add32(add32(f.ph, f.top), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(b.h)));
+  b.drawn_h = b.h >= 2 ? b.h : 1;
+  return b;
+}
+
+void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label) {
+  put_i(out, "<text x=\"", x);
+  put_i(out, "\" y=\"", add32(add32(f.top, f.ph), 14));
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+  html::push_xml_escaped(out, label);
+  out.append("</text>");
+}
+
+void close_page(std::string& out, const Frame& f, const BarRenderInput& in) {
+  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
+  out.append("</svg>");
+  html::write_page_tail(out, f.id, hover);
+}
+
+}  // namespace korv::plot::styled

@@ -1,0 +1,48 @@
+#pragma once
+// Steps shared by the prism and deluxe styled bars: frame and scale, colour
+// tints, the six-tick value axis, the vertical bar geometry and the closing.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "services/plot/statistical/bar/bar_input.hpp"
+
+namespace korv::plot::styled {
+
+struct Frame {
+  std::size_t n = 0;
+  std::uint64_t id = 0;
+  std::int32_t left = 52, top = 38, pw = 0, ph = 0;
+  double scale = 1e-9;
+};
+
+// n, scale, chart id, page head, plain svg root and title. n must be > 0.
+Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar);
+
+// Base colour of bar i: palette, else color_hex, else the built-in list.
+std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<const std::uint32_t> builtin);
+// Channel-wise round(ch + (to - ch) * f) toward a target colour.
+std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f);
+inline std::uint32_t tint(std::uint32_t c, double f) { return mix(c, 0xffffff, f); }
+
+// Five grid lines and six tick labels from the baseline up.
+void write_value_axis(std::string& out, const Frame& f, bool gridlines);
+
+struct Geometry {
+  double slot = 0, offset = 0;
+  std::int32_t bw = 0, half = 0, drawn_w = 1;
+};
+Geometry vertical_geometry(const Frame& f);
+
+struct Bar {
+  std::int32_t x = 0, y = 0, h = 0, drawn_h = 1;
+};
+Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v);
+
+// Category label centred under a vertical bar.
+void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label);
+
+// "</svg>" and the page tail with the hover data.
+void close_page(std::string& out, const Frame& f, const BarRenderInput& in);
+
+}  // namespace korv::plot::styled
