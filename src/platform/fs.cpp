@@ -33,8 +33,8 @@ static void make_parents(const std::string& path) {
   }
 }
 
-void write_file_atomic(const std::string& path, std::string_view data) {
-  make_parents(path);
+void write_file_atomic(const std::string& path, std::string_view data, bool create_parents) {
+  if (create_parents) make_parents(path);
   static std::atomic<unsigned> seq{0};
   std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

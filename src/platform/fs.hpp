@@ -7,8 +7,9 @@
 
 namespace korv::fs {
 
-// Creates the parent folders of path as needed, then writes data atomically.
-void write_file_atomic(const std::string& path, std::string_view data);
+// Creates the parent folders of path as needed (unless told not to), then
+// writes data atomically.
+void write_file_atomic(const std::string& path, std::string_view data, bool create_parents = true);
 // Whole file; nullopt when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
 // USERPROFILE, else HOME (set means set, even empty), else ".".

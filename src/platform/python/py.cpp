@@ -180,6 +180,10 @@ std::vector<double> as_f64_list(PyObject* o, const char* arg) {
   return as_list<double>(o, arg, [](PyObject* x, const char* a) { return as_f64(x, a); });
 }
 
+std::vector<std::uint32_t> as_u32_list(PyObject* o, const char* arg) {
+  return as_list<std::uint32_t>(o, arg, [](PyObject* x, const char* a) { return as_u32(x, a); });
+}
+
 static Ref checked(PyObject* o) {
   if (!o) throw ErrorAlreadySet();
   return Ref::steal(o);
@@ -230,6 +234,34 @@ void parse_args(const ParamSpec& spec, PyObject* const* args, Py_ssize_t nargs, 
                        " argument: '" + spec.names[i] + "'");
     }
   }
+}
+
+Ref call_py_method_str(PyObject* obj, const char* name, std::string_view text, PyObject* kwargs) {
+  Ref fn = checked(PyObject_GetAttrString(obj, name));
+  Ref arg = str(text);
+  Ref args = checked(PyTuple_Pack(1, arg.get()));
+  return checked(PyObject_Call(fn.get(), args.get(), kwargs));
+}
+
+void parse_tuple_args(const ParamSpec& spec, PyObject* args, PyObject* kwargs, PyObject** out) {
+  Py_ssize_t nargs = args ? PyTuple_GET_SIZE(args) : 0;
+  Py_ssize_t nkw = kwargs ? PyDict_GET_SIZE(kwargs) : 0;
+  std::vector<PyObject*> flat;
+  flat.reserve(std::size_t(nargs + nkw));
+  for (Py_ssize_t i = 0; i < nargs; ++i) flat.push_back(PyTuple_GET_ITEM(args, i));
+  Ref kwnames;
+  if (nkw > 0) {
+    kwnames = checked(PyTuple_New(nkw));
+    PyObject *k, *v;
+    Py_ssize_t pos = 0, i = 0;
+    while (PyDict_Next(kwargs, &pos, &k, &v)) {
+      if (!PyUnicode_Check(k)) throw type_error(std::string(spec.func) + "() keywords must be strings");
+      Py_INCREF(k);
+      PyTuple_SET_ITEM(kwnames.get(), i++, k);
+      flat.push_back(v);
+    }
+  }
+  parse_args(spec, flat.data(), nargs, kwnames.get(), out);
 }
 
 }  // namespace korv::py

@@ -101,6 +101,7 @@ std::size_t as_usize(PyObject* o, const char* arg);
 double as_f64(PyObject* o, const char* arg);
 std::vector<std::string> as_str_list(PyObject* o, const char* arg);
 std::vector<double> as_f64_list(PyObject* o, const char* arg);
+std::vector<std::uint32_t> as_u32_list(PyObject* o, const char* arg);
 bool is_none(PyObject* o) noexcept;
 
 Ref str(std::string_view s);
@@ -110,6 +111,10 @@ Ref from_u64(std::uint64_t v);
 Ref from_f64(double v);
 Ref none();
 Ref list_of_str(const std::vector<std::string>& v);
+
+// obj.<name>(text, **kwargs); kwargs may be NULL. The lookup's or the call's
+// Python error propagates.
+Ref call_py_method_str(PyObject* obj, const char* name, std::string_view text, PyObject* kwargs);
 
 // --- argument extraction --------------------------------------------------
 
@@ -126,6 +131,10 @@ struct ParamSpec {
 // Fills out[0..count) with borrowed references (NULL where not given).
 void parse_args(const ParamSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                 PyObject** out);
+
+// The same for entries called with an argument tuple and keyword dict
+// (constructors); kwargs may be NULL.
+void parse_tuple_args(const ParamSpec& spec, PyObject* args, PyObject* kwargs, PyObject** out);
 
 template <int N>
 struct Args {
@@ -144,6 +153,13 @@ template <int N>
 Args<N> parse(const ParamSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   Args<N> a;
   parse_args(spec, args, nargs, kwnames, a.v);
+  return a;
+}
+
+template <int N>
+Args<N> parse_tuple(const ParamSpec& spec, PyObject* args, PyObject* kwargs) {
+  Args<N> a;
+  parse_tuple_args(spec, args, kwargs, a.v);
   return a;
 }
 

@@ -1,0 +1,251 @@
+// The Chart core: construction, text protocol, pickling, SVG cut, files and
+// notebook display.
+#include "bindings/chart_core_py.hpp"
+
+#include <cstring>
+
+#include "bindings/chart_methods/pages/chart_pages.hpp"
+#include "bindings/settings/global_config.hpp"
+#include "bindings/settings/page_wrap.hpp"
+#include "lib/classes.hpp"
+#include "platform/fs.hpp"
+
+namespace korv {
+
+using py::Ref;
+
+namespace {
+
+Ref import(const char* name) {
+  Ref m = Ref::steal(PyImport_ImportModule(name));
+  if (!m) throw py::ErrorAlreadySet();
+  return m;
+}
+
+Ref attr(const Ref& o, const char* name) {
+  Ref a = Ref::steal(PyObject_GetAttrString(o.get(), name));
+  if (!a) throw py::ErrorAlreadySet();
+  return a;
+}
+
+void auto_display(std::string_view page) {
+  try {
+    Ref ipy = import("IPython");
+    Ref shell = Ref::steal(PyObject_CallNoArgs(attr(ipy, "get_ipython").get()));
+    if (!shell) throw py::ErrorAlreadySet();
+    if (py::is_none(shell.get())) return;
+    display_page_in_ipython(page);
+  } catch (...) {
+    // Showing is a convenience; the chart exists either way.
+  }
+  PyErr_Clear();
+}
+
+}  // namespace
+
+void display_page_in_ipython(std::string_view page) {
+  Ref disp = import("IPython.display");
+  Ref html_cls = attr(disp, "HTML");
+  Ref display = attr(disp, "display");
+  Ref text = py::str(pages::notebook_iframe(page));
+  Ref obj = Ref::steal(PyObject_CallOneArg(html_cls.get(), text.get()));
+  if (!obj) throw py::ErrorAlreadySet();
+  Ref done = Ref::steal(PyObject_CallOneArg(display.get(), obj.get()));
+  if (!done) throw py::ErrorAlreadySet();
+}
+
+ChartRecord new_chart_record(std::string page) {
+  try {
+    page = settings::apply_global_settings(std::move(page));
+  } catch (const std::exception&) {
+    // Only allocation can fail here; keep the page as given.
+  }
+  if (settings::auto_display().load(std::memory_order_relaxed)) auto_display(page);
+  return ChartRecord{std::move(page), std::string_view()};
+}
+
+namespace {
+
+using ChartBorrow = py::Borrow<ChartRecord>;
+
+ChartBorrow self_ref(PyObject* self) { return ChartBorrow::shared(self, nullptr); }
+
+std::string path_arg(PyObject* o) {
+  std::string_view p = py::as_str(o, "path");
+  if (p.find('\0') != std::string_view::npos) throw py::value_error("embedded null byte");
+  return std::string(p);
+}
+
+PyObject* chart_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  return py::guarded([&]() -> PyObject* {
+    KORV_PARAMS(spec, "Chart", 0, 1, "html");
+    auto a = py::parse_tuple<1>(spec, args, kwargs);
+    std::string page = a[0] ? std::string(py::as_str(a[0], "html")) : std::string();
+    PyObject* o = ChartClass::alloc_into(type, new_chart_record(std::move(page)));
+    if (!o) throw py::ErrorAlreadySet();
+    return o;
+  });
+}
+
+PyObject* chart_str(PyObject* self) noexcept {
+  return py::guarded([&] { return py::str(self_ref(self)->html).release(); });
+}
+
+PyObject* chart_repr(PyObject* self) noexcept {
+  return py::guarded([&] {
+    return py::str("Chart(" + std::to_string(self_ref(self)->html.size()) + " bytes)").release();
+  });
+}
+
+Py_ssize_t chart_len(PyObject* self) noexcept {
+  try {
+    return Py_ssize_t(self_ref(self)->html.size());
+  } catch (...) {
+    py::set_error_from_current_exception();
+    return -1;
+  }
+}
+
+int chart_bool(PyObject* self) noexcept {
+  try {
+    return self_ref(self)->html.empty() ? 0 : 1;
+  } catch (...) {
+    py::set_error_from_current_exception();
+    return -1;
+  }
+}
+
+PyObject* html_getter(PyObject* self, void*) noexcept {
+  return py::guarded([&] { return py::str(self_ref(self)->html).release(); });
+}
+
+Ref getstate(PyObject* self) { return py::str(self_ref(self)->html); }
+
+Ref setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "__setstate__", 1, 1, "state");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  std::string state(py::as_str(a[0], "state"));
+  ChartBorrow b = ChartBorrow::exclusive(self, nullptr);
+  b->html = std::move(state);
+  return py::none();
+}
+
+Ref repr_html(PyObject* self) { return py::str(pages::notebook_iframe(self_ref(self)->html)); }
+
+Ref show(PyObject* self) {
+  ChartBorrow b = self_ref(self);
+  display_page_in_ipython(b->html);
+  return py::none();
+}
+
+Ref ipython_display(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject*) {
+  if (nargs > 0)
+    throw py::type_error("_ipython_display_() takes 0 positional arguments but " + std::to_string(nargs) +
+                         (nargs == 1 ? " was" : " were") + " given");
+  return show(self);
+}
+
+Ref doc(PyObject* self) { return py::str(self_ref(self)->doc); }
+
+Ref to_svg(PyObject* self) {
+  ChartBorrow b = self_ref(self);
+  auto svg = pages::extract_svg(b->html);
+  return svg ? py::str(*svg) : py::none();
+}
+
+template <const char* Name>
+Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, Name, 1, 1, "path");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  std::string path = path_arg(a[0]);
+  ChartBorrow b = self_ref(self);
+  fs::write_file_atomic(path, b->html, false);
+  return py::none();
+}
+
+template <const char* Name>
+Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, Name, 1, 1, "path");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  std::string path = path_arg(a[0]);
+  ChartBorrow b = self_ref(self);
+  auto svg = pages::extract_svg(b->html);
+  if (!svg) throw py::value_error("No SVG in chart");
+  fs::write_file_atomic(path, *svg, false);
+  return py::none();
+}
+
+Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "export_png", 1, 2, "path", "scale");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  std::string_view path = py::as_str(a[0], "path");
+  double scale = a[1] ? py::as_f64(a[1], "scale") : 2.0;
+  ChartBorrow b = self_ref(self);
+  std::string_view page = b->html;
+  std::size_t open = page.find("<svg");
+  if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
+  std::size_t close = page.rfind("</svg>");
+  if (close == std::string_view::npos || close < open) throw py::value_error("Malformed SVG");
+  std::string svg(page.substr(open, close + 6 - open));
+  Ref cairo = Ref::steal(PyImport_ImportModule("cairosvg"));
+  if (!cairo) {
+    PyErr_Clear();
+    throw py::import_error("PNG export requires cairosvg: pip install cairosvg");
+  }
+  Ref kwargs = Ref::steal(PyDict_New());
+  if (!kwargs) throw py::ErrorAlreadySet();
+  Ref p = py::str(path), s = py::from_f64(scale);
+  if (PyDict_SetItemString(kwargs.get(), "write_to", p.get()) < 0 ||
+      PyDict_SetItemString(kwargs.get(), "scale", s.get()) < 0)
+    throw py::ErrorAlreadySet();
+  py::call_py_method_str(cairo.get(), "svg2png", svg, kwargs.get());
+  return py::none();
+}
+
+#define KORV_NAME(id, text) constexpr char id[] = text
+KORV_NAME(kSave, "save");
+KORV_NAME(kSaveHtml, "save_html");
+KORV_NAME(kWrite, "write");
+KORV_NAME(kExportHtml, "export_html");
+KORV_NAME(kExportSvg, "export_svg");
+KORV_NAME(kSaveSvg, "save_svg");
+KORV_NAME(kSvgExport, "svg_export");
+KORV_NAME(kWriteSvg, "write_svg");
+#undef KORV_NAME
+
+constexpr py::Item kItems[] = {
+    py::getter_item("html", nullptr, html_getter),
+    py::method_noargs("__getstate__", "__getstate__($self)\n--\n\n", py::entry_noargs<getstate>),
+    py::method("__setstate__", "__setstate__($self, state)\n--\n\n", py::entry<setstate>),
+    py::method_noargs("_repr_html_", "_repr_html_($self)\n--\n\n", py::entry_noargs<repr_html>),
+    py::method("_ipython_display_", "_ipython_display_($self, **kwargs)\n--\n\n", py::entry<ipython_display>),
+    py::method_noargs("show", "show($self)\n--\n\n", py::entry_noargs<show>),
+    py::method_noargs("doc", "doc($self)\n--\n\n", py::entry_noargs<doc>),
+    py::method("export_png", "export_png($self, path, scale=2.0)\n--\n\n", py::entry<export_png>),
+    py::method("save", "save($self, path)\n--\n\n", py::entry<save<kSave>>),
+    py::method("save_html", "save_html($self, path)\n--\n\n", py::entry<save<kSaveHtml>>),
+    py::method("write", "write($self, path)\n--\n\n", py::entry<save<kWrite>>),
+    py::method("export_html", "export_html($self, path)\n--\n\n", py::entry<save<kExportHtml>>),
+    py::method("export_svg", "export_svg($self, path)\n--\n\n", py::entry<save_svg<kExportSvg>>),
+    py::method("save_svg", "save_svg($self, path)\n--\n\n", py::entry<save_svg<kSaveSvg>>),
+    py::method("svg_export", "svg_export($self, path)\n--\n\n", py::entry<save_svg<kSvgExport>>),
+    py::method("write_svg", "write_svg($self, path)\n--\n\n", py::entry<save_svg<kWriteSvg>>),
+    py::method_noargs("to_svg", "to_svg($self)\n--\n\n", py::entry_noargs<to_svg>),
+    py::method_noargs("svg", "svg($self)\n--\n\n", py::entry_noargs<to_svg>),
+    py::method_noargs("as_svg", "as_svg($self)\n--\n\n", py::entry_noargs<to_svg>),
+    py::method_noargs("get_svg", "get_svg($self)\n--\n\n", py::entry_noargs<to_svg>),
+};
+
+const PyType_Slot kSlots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(&chart_new)},
+    {Py_tp_str, reinterpret_cast<void*>(&chart_str)},
+    {Py_tp_repr, reinterpret_cast<void*>(&chart_repr)},
+    {Py_mp_length, reinterpret_cast<void*>(&chart_len)},
+    {Py_nb_bool, reinterpret_cast<void*>(&chart_bool)},
+};
+
+const py::ClassMethodBlock kBlock{kItems, std::size(kItems), kSlots, std::size(kSlots)};
+py::BlockRegistrar<ChartRecord> reg(kBlock);
+
+}  // namespace
+}  // namespace korv
