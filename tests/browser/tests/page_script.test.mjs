@@ -103,6 +103,29 @@ test('page texts in the tooltip stay text', async () => {
   await close();
 });
 
+test('cards show the slot image, the page image list entry and the video', async () => {
+  const gif = 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=';
+  const hover = [
+    { title: 'own', kv: [], image: gif + '#own' },
+    { title: 'listed', kv: [], imgIdx: 1 },
+    { title: 'clip', kv: [], video: 'data:video/mp4;base64,AAAA' },
+  ];
+  const inner = hover.map((_, i) => `<rect x="${100 + i * 120}" y="100" width="60" height="60" data-idx="${i}"/>`).join('');
+  const extraHead = `<script>var _hsImgs=["${gif}#a","${gif}#b"];</script>`;
+  const { page, errors, close } = await open({ charts: [{ svg: svgOf(inner), hover }], extraHead });
+  const media = () => page.$$eval('#zk-tip img, #zk-tip video', (m) => m.map((e) =>
+    [e.tagName.toLowerCase(), e.getAttribute('src'), e.getAttribute('alt'), e.getAttribute('loading'),
+      e.hasAttribute('controls') && e.hasAttribute('muted') && e.hasAttribute('playsinline')]));
+  await hoverMark(page, '[data-idx="0"]');
+  assert.deepEqual(await media(), [['img', gif + '#own', '', 'lazy', false]]);
+  await hoverMark(page, '[data-idx="1"]');
+  assert.deepEqual(await media(), [['img', gif + '#b', '', 'lazy', false]]);
+  await hoverMark(page, '[data-idx="2"]');
+  assert.deepEqual(await media(), [['video', 'data:video/mp4;base64,AAAA', null, null, true]]);
+  assertNoErrors(errors);
+  await close();
+});
+
 test('without a hover slot the card comes from the mark attributes', async () => {
   const cases = [
     ['data-x="1.5" data-y="2"', 'Point 1', [['X', '1.50'], ['Valeur', '2.00']]],
