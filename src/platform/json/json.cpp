@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "platform/text/numtext.hpp"
 
@@ -361,6 +362,57 @@ std::size_t utf8_length(const char* p, const char* end) {
   return n;
 }
 
+// Elements and members of the containers being read, on one stack per thread
+// in fixed blocks: pushing never moves earlier slots, and each finished
+// container moves its run once into an exactly sized vector. Nested reads
+// (a reader started while another is open) work above the outer run.
+template <class T>
+class SlotStack {
+ public:
+  static constexpr std::size_t kBlock = 4096;
+  static constexpr std::size_t kKeptBlocks = 16;
+
+  std::size_t size() const noexcept { return size_; }
+  T& push() {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    T& slot = blocks_[size_ / kBlock][size_ % kBlock];
+    ++size_;
+    return slot;
+  }
+  T& at(std::size_t i) noexcept { return blocks_[i / kBlock][i % kBlock]; }
+  void pop_to(std::size_t n) noexcept { size_ = n; }
+  // Gives back the blocks of an unusually large document.
+  void trim() noexcept {
+    if (size_ == 0 && blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+thread_local SlotStack<Value> t_values;
+thread_local SlotStack<Member> t_members;
+
+// Eight ASCII digits at p as their value, or false when one is no digit.
+inline bool eight_digits(const char* p, std::uint64_t& v) noexcept {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  if ((((x & 0xF0F0F0F0F0F0F0F0ull) | (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
+      0x3333333333333333ull)
+    return false;
+  x -= 0x3030303030303030ull;
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  v = x;
+  return true;
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 Position Cursor::position_at(std::size_t offset) const noexcept {
@@ -557,8 +609,6 @@ void Cursor::parse_string(std::string& out) {
   }
 }
 
-#undef KORV_JSON_SCAN_RUN
-
 void Cursor::parse_literal(const char* rest, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     if (p_ == end_) fail("EOF while parsing a value");
@@ -567,124 +617,211 @@ void Cursor::parse_literal(const char* rest, std::size_t n) {
   }
 }
 
-Value Cursor::parse_number() {
+void Cursor::parse_number(Value& dst) {
   const char* start = p_;
   const bool neg = *p_ == '-';
   if (neg) {
     ++p_;
     if (p_ == end_) fail("EOF while parsing a value");
   }
+  // One pass: the grammar is checked while up to 19 significant digits are
+  // gathered into m; scale is the power of ten that m is to be scaled by.
+  std::uint64_t m = 0;
+  int sig = 0;
+  int scale = 0;
+  bool exact = true;
+  bool whole = true;
   const char* digits = p_;
   if (*p_ == '0') {
     ++p_;
     if (p_ != end_ && is_digit(*p_)) fail_here("invalid number");
   } else if (is_digit(*p_)) {
-    ++p_;
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    do {
+      if (sig < 19) {
+        m = m * 10 + static_cast<std::uint64_t>(*p_ - '0');
+        ++sig;
+      } else {
+        exact = false;
+      }
+      ++p_;
+    } while (p_ != end_ && is_digit(*p_));
   } else {
     fail_here("invalid number");
   }
-  const char* int_end = p_;
-  bool whole = true;
+  const std::size_t int_digits = static_cast<std::size_t>(p_ - digits);
   if (p_ != end_ && *p_ == '.') {
     whole = false;
     ++p_;
     if (p_ == end_) fail("EOF while parsing a value");
     if (!is_digit(*p_)) fail_here("invalid number");
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    while (m == 0 && p_ != end_ && *p_ == '0') {
+      --scale;
+      ++p_;
+    }
+    std::uint64_t eight;
+    while (sig <= 11 && end_ - p_ >= 8 && eight_digits(p_, eight)) {
+      m = m * 100000000ull + eight;
+      sig += m == 0 ? 0 : 8;  // still only leading zeros when m is 0
+      scale -= 8;
+      p_ += 8;
+    }
+    while (p_ != end_ && is_digit(*p_)) {
+      if (m == 0 && *p_ == '0') {
+        --scale;
+      } else if (sig < 19) {
+        m = m * 10 + static_cast<std::uint64_t>(*p_ - '0');
+        ++sig;
+        --scale;
+      } else {
+        exact = false;
+      }
+      ++p_;
+    }
   }
   if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
     whole = false;
     ++p_;
-    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    bool eneg = false;
+    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) eneg = *p_++ == '-';
     if (p_ == end_) fail("EOF while parsing a value");
     if (!is_digit(*p_)) fail_here("invalid number");
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    int e = 0;
+    do {
+      if (e < 100000) e = e * 10 + (*p_ - '0');
+      ++p_;
+    } while (p_ != end_ && is_digit(*p_));
+    scale += eneg ? -e : e;
   }
   if (whole) {
-    const std::size_t nd = static_cast<std::size_t>(int_end - digits);
-    if (nd <= 20) {
+    if (exact) {
+      if (!neg) return set_u64(dst, m);
+      if (m == 0) return set_f64(dst, -0.0);
+      if (m <= (std::uint64_t{1} << 63)) return set_i64(dst, static_cast<std::int64_t>(0 - m));
+      return set_f64(dst, -static_cast<double>(m));
+    }
+    if (int_digits == 20 && !neg) {  // may still fit 64 bits
       std::uint64_t u = 0;
       bool fits = true;
-      for (const char* q = digits; q != int_end; ++q) {
-        const auto d = static_cast<std::uint64_t>(*q - '0');
-        if (nd < 20) {
-          u = u * 10 + d;
-        } else if (__builtin_mul_overflow(u, 10, &u) || __builtin_add_overflow(u, d, &u)) {
+      for (const char* q = digits; q != digits + 20; ++q)
+        if (__builtin_mul_overflow(u, 10, &u) || __builtin_add_overflow(u, static_cast<std::uint64_t>(*q - '0'), &u)) {
           fits = false;
           break;
         }
-      }
-      if (fits) {
-        if (!neg) return Value(u);
-        if (u == 0) return Value(-0.0);
-        if (u <= (std::uint64_t{1} << 63)) return Value(static_cast<std::int64_t>(0 - u));
-        return Value(-static_cast<double>(u));
-      }
+      if (fits) return set_u64(dst, u);
     }
+  } else if (exact && m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    // m and 10^|scale| are exact doubles: one operation rounds correctly.
+    double d = static_cast<double>(m);
+    d = scale >= 0 ? d * kPow10[scale] : d / kPow10[-scale];
+    return set_f64(dst, neg ? -d : d);
   }
   double d;
   const auto r = std::from_chars(start, p_, d);
-  if (r.ec == std::errc()) return Value(d);
+  if (r.ec == std::errc()) return set_f64(dst, d);
   // Out of range: an overflow fails, an underflow reads as its nearest value.
   std::string tmp(start, p_);
   d = std::strtod(tmp.c_str(), nullptr);
   if (std::isinf(d)) fail("number out of range");
-  return Value(d);
+  set_f64(dst, d);
 }
 
-Value Cursor::parse_array() {
+void Cursor::parse_array(Value& dst) {
   ++p_;
   enter();
-  const std::size_t base = values_.size();
+  SlotStack<Value>& st = t_values;
+  const std::size_t base = st.size();
   bool first = true;
-  while (next_element(first)) values_.push_back(read_value());
+  while (next_element(first)) {
+    Value& slot = st.push();
+    slot.destroy();
+    parse_into(slot);
+  }
   end_array();
-  Array a;
-  a.reserve(values_.size() - base);
-  for (std::size_t i = base; i < values_.size(); ++i) a.push_back(std::move(values_[i]));
-  values_.resize(base);
-  return Value(std::move(a));
+  const std::size_t n = st.size() - base;
+  new (&dst.a_) Array();
+  dst.kind_ = Kind::Array;
+  dst.a_.reserve(n);
+  for (std::size_t i = base; i < base + n; ++i) {
+    Value& slot = st.at(i);
+    dst.a_.emplace_back(std::move(slot));
+    slot.destroy();
+  }
+  st.pop_to(base);
 }
 
-Value Cursor::parse_object() {
+void Cursor::parse_object(Value& dst) {
   ++p_;
   enter();
-  const std::size_t base = members_.size();
+  SlotStack<Member>& st = t_members;
+  const std::size_t base = st.size();
   bool first = true;
   while (next_member(first)) {
-    std::string key(read_key(key_));
-    members_.push_back(Member{std::move(key), read_value()});
+    Member& slot = st.push();
+    slot.value.destroy();
+    slot.key.assign(read_key(key_));
+    parse_into(slot.value);
   }
   end_object();
-  Object o;
-  o.reserve(members_.size() - base);
-  for (std::size_t i = base; i < members_.size(); ++i) o.push_back(std::move(members_[i]));
-  members_.resize(base);
-  return Value(std::move(o));
+  const std::size_t n = st.size() - base;
+  new (&dst.o_) Object();
+  dst.kind_ = Kind::Object;
+  dst.o_.reserve(n);
+  for (std::size_t i = base; i < base + n; ++i) {
+    Member& slot = st.at(i);
+    dst.o_.emplace_back(std::move(slot.key), std::move(slot.value));
+    slot.value.destroy();
+  }
+  st.pop_to(base);
 }
 
-Value Cursor::read_value() {
+// dst is null on entry.
+void Cursor::parse_into(Value& dst) {
   skip_ws();
   if (p_ == end_) fail("EOF while parsing a value");
   switch (*p_) {
     case '"': {
       ++p_;
-      Value v{std::string()};
-      parse_string(v.str());
-      return v;
+      const char* start = p_;
+      KORV_JSON_SCAN_RUN()
+      new (&dst.s_) std::string(start, static_cast<std::size_t>(p_ - start));
+      dst.kind_ = Kind::String;
+      if (p_ != end_ && *p_ == '"')
+        ++p_;
+      else
+        parse_string(dst.s_);
+      return;
     }
-    case '[': return parse_array();
-    case '{': return parse_object();
-    case 't': ++p_; parse_literal("rue", 3); return Value(true);
-    case 'f': ++p_; parse_literal("alse", 4); return Value(false);
-    case 'n': ++p_; parse_literal("ull", 3); return Value();
+    case '[': parse_array(dst); return;
+    case '{': parse_object(dst); return;
+    case 't': ++p_; parse_literal("rue", 3); dst = Value(true); return;
+    case 'f': ++p_; parse_literal("alse", 4); dst = Value(false); return;
+    case 'n': ++p_; parse_literal("ull", 3); return;
     case '-':
     case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': return parse_number();
+    case '5': case '6': case '7': case '8': case '9': parse_number(dst); return;
     default: fail_here("expected value");
   }
 }
+
+Value Cursor::read_value() {
+  const std::size_t vbase = t_values.size();
+  const std::size_t mbase = t_members.size();
+  Value v;
+  try {
+    parse_into(v);
+  } catch (...) {
+    t_values.pop_to(vbase);
+    t_members.pop_to(mbase);
+    t_values.trim();
+    t_members.trim();
+    throw;
+  }
+  t_values.trim();
+  t_members.trim();
+  return v;
+}
+
+#undef KORV_JSON_SCAN_RUN
 
 void Cursor::skip_value() { (void)read_value(); }
 

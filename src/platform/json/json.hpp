@@ -111,6 +111,7 @@ class Value {
   Value& push(Value v);
 
   friend bool operator==(const Value& a, const Value& b) noexcept;
+  friend class Cursor;  // builds values in place
 
  private:
   void destroy() noexcept;
@@ -299,21 +300,21 @@ class Cursor {
  private:
   void parse_string(std::string& out);  // cursor after the opening quote
   std::string_view parse_string_view(std::string& scratch);
-  Value parse_number();
+  void parse_number(Value& dst);
+  static void set_u64(Value& v, std::uint64_t x) noexcept { v.kind_ = Kind::U64, v.u_ = x; }
+  static void set_i64(Value& v, std::int64_t x) noexcept { v.kind_ = Kind::I64, v.i_ = x; }
+  static void set_f64(Value& v, double x) noexcept { v.kind_ = Kind::F64, v.f_ = x; }
   void parse_literal(const char* rest, std::size_t n);  // after first byte
   [[noreturn]] void fail_at(const char* where, std::string message) const;
 
-  Value parse_array();
-  Value parse_object();
+  void parse_into(Value& dst);
+  void parse_array(Value& dst);
+  void parse_object(Value& dst);
 
   const char* p_;
   const char* begin_;
   const char* end_;
   int depth_ = 0;
-  // Elements and members of the open containers; each finished container
-  // moves its run into an exactly sized vector.
-  std::vector<Value> values_;
-  std::vector<Member> members_;
   std::string key_;
 };
 
@@ -604,6 +605,10 @@ inline Value& Value::operator=(Value&& o) noexcept {
 }
 inline Value::~Value() { destroy(); }
 inline void Value::destroy() noexcept {
+  if (kind_ < Kind::String) {
+    kind_ = Kind::Null;
+    return;
+  }
   switch (kind_) {
     case Kind::String: s_.~basic_string(); break;
     case Kind::Array: a_.~vector(); break;
