@@ -1,0 +1,218 @@
+#include "services/plot/default/bar.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::append_int;
+using text::append_two_decimals;
+using text::to_px;
+
+inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {
+  o.append(lit);
+  append_int(o, v);
+}
+
+// Value label: "12k" from 10000, "2.50k" from 1000, else two decimals.
+void append_value_text(std::string& o, double v) {
+  if (v >= 1000.0) {
+    const double q = v / 1000.0;
+    if (q >= 10.0) append_int(o, to_px(q));
+    else append_two_decimals(o, q);
+    o.push_back('k');
+    return;
+  }
+  append_two_decimals(o, v);
+}
+
+std::size_t reserve_for(std::size_t n) {
+  constexpr std::size_t kCap = std::size_t(256) << 20;
+  return n > (kCap - 16000) / 280 ? kCap : n * 280 + 16000;
+}
+
+}  // namespace
+
+std::string render_default_bar(std::string_view title, std::span<const std::string> labels,
+                               std::span<const double> values, std::int32_t width, std::int32_t height,
+                               const std::vector<HoverSlot>& hover, char orientation,
+                               std::span<const std::string> color_groups, bool show_text, std::string_view x_label,
+                               std::string_view y_label, std::span<const std::uint32_t> palette, std::uint32_t color,
+                               bool gridlines, std::string_view sort_order, std::string_view legend_position) {
+  const std::size_t n = std::min(labels.size(), values.size());
+  if (n == 0) return {};
+  const bool grouped = color_groups.size() >= n;
+  const bool horizontal = orientation == 'h';
+
+  std::vector<std::string> s_labels, s_groups;
+  std::vector<double> s_values;
+  if (grouped) {
+    SortedLabelsValuesExtra s = sort_labels_values_extra(labels, values, color_groups, sort_order);
+    s_labels = std::move(s.labels);
+    s_values = std::move(s.values);
+    s_groups = std::move(s.extra);
+  } else {
+    SortedLabelsValues s = sort_labels_values(labels, values, sort_order);
+    s_labels = std::move(s.labels);
+    s_values = std::move(s.values);
+  }
+  double maxv = 1.0;
+  for (double v : s_values)
+    if (v > maxv) maxv = v;  // NaN never wins
+
+  // Distinct groups in order of first appearance and each bar's group index.
+  std::vector<std::string_view> groups;
+  std::vector<std::size_t> group_of;
+  if (grouped) {
+    group_of.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view g = s_groups[i];
+      std::size_t k = 0;
+      while (k < groups.size() && groups[k] != g) ++k;
+      if (k == groups.size()) groups.push_back(g);
+      group_of[i] = k;
+    }
+  }
+
+  const std::uint64_t id = next_chart_id();
+  std::string o;
+  o.reserve(reserve_for(n));
+  html::write_page_head(o, title, id);
+
+  const std::int32_t L = horizontal ? 132 : (y_label.empty() ? 52 : 68);
+  const std::int32_t T = 36;
+  const std::int32_t R = grouped ? 148 : 20;
+  const std::int32_t B = x_label.empty() ? 48 : 58;
+  const std::int32_t PW = add32(add32(width, -L), -R);
+  const std::int32_t PH = add32(add32(height, -T), -B);
+  const std::int32_t Y0 = add32(T, PH);
+  write_svg_open_plot_area(o, width, height, L, T, PW, PH);
+  write_svg_title(o, title, add32(L, PW / 2), 24);
+
+  if (!horizontal) {
+    for (int k = 0; k <= 5; ++k) {
+      const std::int32_t y = to_px((1.0 - k / 5.0) * PH);
+      if (k >= 1) write_h_grid_line(o, L, add32(L, PW), add32(T, y), gridlines);
+      write_y_tick_label(o, L - 4, add32(39, y), k / 5.0 * maxv);
+    }
+    for (std::size_t j = 0; j <= n; ++j)
+      write_v_grid_line(o, add32(L, to_px(static_cast<double>(j) * PW / static_cast<double>(n))), T, Y0,
+                        gridlines);
+  } else {
+    for (int k = 0; k <= 5; ++k) {
+      const std::int32_t x = add32(L, to_px(k / 5.0 * PW));
+      write_v_grid_line(o, x, T, Y0, gridlines);
+      write_x_tick_label(o, x, add32(Y0, 14), k / 5.0 * maxv);
+    }
+  }
+  write_axis_lines(o, L, T, PW, PH);
+  write_x_axis_label(o, x_label, add32(L, PW / 2), add32(Y0, horizontal ? 38 : 42));
+  write_y_axis_label(o, y_label, 14, T, PH);
+
+  auto colour_of = [&](std::size_t i) {
+    if (color != 0) return color;
+    return series_colour(palette, grouped ? group_of[i] : i);
+  };
+
+  if (!horizontal) {
+    const double slot = static_cast<double>(PW) / static_cast<double>(n);
+    const std::int32_t ts = to_px(slot);
+    const std::int32_t w = ts >= 3 ? ts - 1 : 1;
+    // Every bar has the same width.
+    std::string width_text = "\" width=\"";
+    append_int(width_text, w);
+    const std::int32_t half_w = w >> 1;
+    const std::int32_t label_y = add32(Y0, 14);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = s_values[i];
+      const std::size_t series = grouped ? group_of[i] : i;
+      const std::int32_t h = to_px(v / maxv * PH);
+      const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
+      const std::int32_t y = add32(Y0, -h);
+      const std::int32_t xc = add32(x, half_w);
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+      put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
+      o.append("\" data-v=\"");
+      append_two_decimals(o, v);
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, s_labels[i]);
+      put_i(o, "\" x=\"", x);
+      put_i(o, "\" y=\"", y);
+      o.append(width_text);
+      put_i(o, "\" height=\"", h);
+      o.append("\" fill=\"");
+      text::append_hex_rgb(o, colour_of(i));
+      o.append("\" rx=\"2\"/>");
+      put_i(o, "<text x=\"", xc);
+      put_i(o, "\" y=\"", label_y);
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+               "class=\"zk-xt\">");
+      html::push_xml_escaped(o, cut_name(s_labels[i], 12));
+      o.append("</text>");
+      if (show_text && h >= 15) {
+        put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
+        put_i(o, "\" x=\"", xc);
+        put_i(o, "\" y=\"", add32(y, -4));
+        o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
+        append_value_text(o, v);
+        o.append("</text>");
+      }
+    }
+  } else {
+    const double slot = static_cast<double>(PH) / static_cast<double>(n);
+    const std::int32_t t = to_px(0.62 * slot);
+    const double off = (slot - t) * 0.5;
+    std::string height_text = "\" height=\"";
+    append_int(height_text, t);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = s_values[i];
+      const std::size_t series = grouped ? group_of[i] : i;
+      const std::int32_t yb = add32(T, to_px(static_cast<double>(i) * slot + off));
+      const std::int32_t len = to_px(v / maxv * PW);
+      const std::int32_t yt = add32(add32(yb, t / 2), 4);
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+      put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
+      o.append("\" data-v=\"");
+      append_two_decimals(o, v);
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, s_labels[i]);
+      put_i(o, "\" x=\"132\" y=\"", yb);
+      put_i(o, "\" width=\"", len >= 1 ? len : 1);
+      o.append(height_text);
+      o.append("\" fill=\"");
+      text::append_hex_rgb(o, colour_of(i));
+      o.append("\" rx=\"2\"/>");
+      put_i(o, "<text x=\"127\" y=\"", yt);
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+      html::push_xml_escaped(o, cut_name(s_labels[i], 18));
+      o.append("</text>");
+      if (show_text && len >= 9) {
+        put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
+        put_i(o, "\" x=\"", add32(len, 136));
+        put_i(o, "\" y=\"", yt);
+        o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+        append_value_text(o, v);
+        o.append("</text>");
+      }
+    }
+  }
+
+  if (grouped && !legend_position.empty() && legend_position != "none")
+    for (std::size_t k = 0; k < groups.size(); ++k)
+      write_legend_item(o, static_cast<std::int32_t>(k), groups[k], series_colour(palette, k), add32(width, -136),
+                        add32(44, static_cast<std::int32_t>(18 * k)), 14);
+  o.append("</svg>");
+  html::write_page_tail(o, id, html::hover_data_json(hover));
+  return o;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,139 @@
+#include "services/plot/statistical/bar/distribution.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/plot/statistical/boxplot/box_stats.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+namespace {
+
+using bar_markup::put_f2;
+using bar_markup::put_hex;
+using bar_markup::put_i;
+
+// NaN never wins against a number.
+void widen(double v, double& lo, double& hi) {
+  if (v < lo || std::isnan(lo)) lo = v;
+  if (v > hi || std::isnan(hi)) hi = v;
+}
+
+}  // namespace
+
+void render_distribution_bar(std::string& out, const BarRenderInput& in) {
+  const std::size_t n = std::min(in.category_labels.size(), in.series.size());
+  if (n == 0) return;
+  std::vector<BoxStats> stats;
+  stats.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) stats.push_back(box_stats(in.series[i].values));
+
+  double smallest = INFINITY, largest = -INFINITY;
+  for (const BoxStats& s : stats) {
+    widen(s.whisker_low, smallest, largest);
+    widen(s.whisker_high, smallest, largest);
+    for (double v : s.outliers) widen(v, smallest, largest);
+  }
+  if (!std::isfinite(smallest) || !std::isfinite(largest)) {
+    smallest = 0.0;
+    largest = 1.0;
+  }
+  const double pad = std::max(std::fabs(largest - smallest), 1.0) * 0.06;
+  const double value_top = std::max(pad + largest, 0.0);
+  const double value_bottom = std::min(smallest - pad, 0.0);
+  const double value_span = std::max(value_top - value_bottom, 1e-9);
+
+  const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
+  const std::int32_t pw = add32(W, -56), ph = add32(H, -94);
+  out.reserve(bar_markup::reserve_size(18096, 400, n));
+  const std::uint64_t id = next_chart_id();
+  html::write_page_head(out, in.title, id);
+  PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
+  std::string& o = f.out;
+  write_svg_open_plot_area(o, W, H, left, top, pw, ph);
+  write_svg_title(o, in.title, add32(left, pw / 2), 26);
+  for (int j = 0; j <= 6; ++j) {
+    const std::int32_t y = add32(text::to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
+    if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
+    write_y_tick_label(o, left - 4, add32(y, 4), value_bottom + (j / 6.0) * (value_top - value_bottom));
+  }
+  write_axis_lines(o, left, top, pw, ph);
+  write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));
+  write_y_axis_label(o, in.y_label, 14, top, ph);
+
+  const double plot_h = static_cast<double>(ph);
+  auto y_of = [&](double v) { return plot_h * ((value_top - v) / value_span) + top; };
+  const double y0 = plot_h * (value_top / value_span) + top;
+  const double band = static_cast<double>(pw) / static_cast<double>(n);
+  const double bar_w = (1.0 - std::max(in.bar_gap, 0.1)) * band;
+  const double box_w = 0.42 * bar_w;
+  // The two widths are the same for every category.
+  std::string bar_w_text, box_w_text;
+  put_f2(bar_w_text, "\" width=\"", bar_w);
+  put_f2(box_w_text, "\" width=\"", box_w);
+  const std::int32_t label_y = add32(add32(top, ph), 16);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const BoxStats& s = stats[i];
+    const std::string& label = in.category_labels[i];
+    const std::uint32_t c = series_colour(in.palette, i);
+    const double cx = (static_cast<double>(i) * band + left) + band * 0.5;
+    const double ym = y_of(s.mean);
+    double bh = s.mean >= 0.0 ? y0 - ym : ym - y0;
+    if (!(bh >= 1.0)) bh = 1.0;  // NaN counts as 1
+
+    put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, label);
+    put_f2(o, "\" data-v=\"", s.mean);
+    put_f2(o, "\" data-kv-Mean=\"", s.mean);
+    put_f2(o, "\" data-kv-Median=\"", s.median);
+    put_f2(o, "\" data-kv-Q1=\"", s.q1);
+    put_f2(o, "\" data-kv-Q3=\"", s.q3);
+    put_i(o, "\" data-kv-N=\"", static_cast<std::int32_t>(s.n));
+    put_f2(o, "\" x=\"", cx - bar_w * 0.5);
+    put_f2(o, "\" y=\"", s.mean >= 0.0 ? ym : y0);
+    o.append(bar_w_text);
+    put_f2(o, "\" height=\"", bh);
+    put_hex(o, "\" fill=\"", c);
+    o.append("\" fill-opacity=\"0.32\" rx=\"3\"/>");
+
+    put_f2(o, "<line x1=\"", cx);
+    put_f2(o, "\" y1=\"", y_of(s.whisker_high));
+    put_f2(o, "\" x2=\"", cx);
+    put_f2(o, "\" y2=\"", y_of(s.whisker_low));
+    put_hex(o, "\" stroke=\"", c);
+    o.append("\" stroke-width=\"1.4\"/>");
+
+    const double yq1 = y_of(s.q1), yq3 = y_of(s.q3);
+    const double kx = cx - box_w * 0.5;
+    put_f2(o, "<rect x=\"", kx);
+    put_f2(o, "\" y=\"", std::min(yq3, yq1));
+    o.append(box_w_text);
+    put_f2(o, "\" height=\"", std::max(std::fabs(yq1 - yq3), 1.0));
+    put_hex(o, "\" fill=\"", c);
+    o.append("\" stroke=\"#1f2937\" stroke-width=\"1\"/>");
+
+    const double my = y_of(s.median);
+    put_f2(o, "<line x1=\"", kx);
+    put_f2(o, "\" y1=\"", my);
+    put_f2(o, "\" x2=\"", box_w * 0.5 + cx);
+    put_f2(o, "\" y2=\"", my);
+    o.append("\" stroke=\"#1f2937\" stroke-width=\"1.6\"/>");
+
+    put_f2(o, "<text x=\"", cx);
+    put_i(o, "\" y=\"", label_y);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(o, label);
+    o.append("</text>");
+  }
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(in.hover));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,271 @@
+#include "services/plot/statistical/bar/group_stack_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+namespace {
+
+using bar_markup::put_f2;
+using bar_markup::put_hex;
+using bar_markup::put_i;
+
+constexpr std::size_t kLabelCut = 16;
+
+// Categories in sort order; every series has exactly one value per category.
+struct Prepared {
+  std::vector<std::string> labels;
+  std::vector<std::vector<double>> values;  // [series][category]
+  double vmax = 1.0;
+};
+
+double positive(double v) { return v > 0.0 ? v : 0.0; }
+
+Prepared prepare(const GroupedBarSpec& spec) {
+  const std::size_t m = spec.labels.size();
+  std::vector<double> totals(m, -0.0);
+  for (const BarSeries& s : spec.series)
+    for (std::size_t k = 0; k < m && k < s.values.size(); ++k) totals[k] += s.values[k];
+  const std::vector<std::size_t> order = sort_order(m, totals, spec.labels, spec.sort_word);
+
+  Prepared p;
+  p.labels = gather_labels(order, spec.labels);
+  p.values.reserve(spec.series.size());
+  for (const BarSeries& s : spec.series) {
+    std::vector<double> v(m);
+    for (std::size_t k = 0; k < m; ++k) v[k] = order[k] < s.values.size() ? s.values[order[k]] : 0.0;
+    p.values.push_back(std::move(v));
+  }
+
+  double vmax = 0.0;
+  if (spec.stacked) {
+    // Only the positive parts of a column are drawn, so the axis is scaled
+    // to their sum: a negative value must not let a column outgrow the plot.
+    for (std::size_t k = 0; k < m; ++k) {
+      double sum = 0.0;
+      for (const auto& v : p.values)
+        if (std::isfinite(v[k])) sum += positive(v[k]);
+      vmax = std::max(vmax, sum);
+    }
+  } else {
+    for (const auto& v : p.values)
+      for (double x : v)
+        if (std::isfinite(x)) vmax = std::max(vmax, x);
+  }
+  p.vmax = std::max(vmax, 1.0);
+  return p;
+}
+
+// Bar size of a value on an axis of `extent` pixels.
+double scaled(double v, double vmax, double extent) {
+  const double h = positive(v) / vmax * static_cast<double>(extent);
+  return h > 0.0 ? h : 0.0;
+}
+
+// data-idx .. data-lbl of one bar.
+void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double v, std::string_view name,
+                    std::string_view label) {
+  put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(idx));
+  put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
+  put_f2(o, "\" data-v=\"", positive(v));
+  o.append("\" data-lbl=\"");
+  html::push_xml_escaped(o, name);
+  o.append(" \xE2\x80\x94 ");
+  html::push_xml_escaped(o, label);
+}
+
+void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, std::int32_t top) {
+  if (spec.legend_position.empty() || spec.legend_position == "none") return;
+  for (std::size_t j = 0; j < spec.series.size(); ++j)
+    write_legend_item(o, static_cast<std::int32_t>(j), spec.series[j].name, series_colour(spec.palette, j), x,
+                      add32(add32(top, static_cast<std::int32_t>(22 * j)), 8), 20);
+}
+
+std::string open_page(const GroupedBarSpec& spec, std::uint64_t& id) {
+  std::string out;
+  out.reserve(bar_markup::reserve_size(18096, 260, spec.labels.size() * spec.series.size()));
+  id = next_chart_id();
+  html::write_page_head(out, spec.title, id);
+  return out;
+}
+
+void close_page(std::string& out, const GroupedBarSpec& spec, std::uint64_t id) {
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(spec.hover_slots));
+}
+
+}  // namespace
+
+std::string render_grouped_bar(const GroupedBarSpec& spec) {
+  if (spec.orientation == 'h') return render_grouped_bar_horizontal(spec);
+  if (spec.labels.empty() || spec.series.empty()) return {};
+  const Prepared p = prepare(spec);
+  const std::size_t n = p.labels.size();
+  const std::size_t s = spec.series.size();
+
+  const std::int32_t W = spec.width, H = spec.height, L = 56, T = 42;
+  const std::int32_t PW = add32(W, -216), PH = add32(H, -94);
+  std::uint64_t id = 0;
+  std::string o = open_page(spec, id);
+  write_svg_open_plot_area(o, W, H, L, T, PW, PH);
+  write_svg_title(o, spec.title, add32(PW / 2, L), 26);
+  for (int j = 0; j <= 6; ++j) {
+    const std::int32_t y = add32(text::to_px(static_cast<double>(PH) * (1.0 - j / 6.0)), T);
+    if (j >= 1) write_h_grid_line(o, L, add32(L, PW), y, spec.gridlines);
+    write_y_tick_label(o, L - 4, add32(y, 4), (j / 6.0) * p.vmax);
+  }
+  write_axis_lines(o, L, T, PW, PH);
+  write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
+  write_y_axis_label(o, spec.y_label, 14, T, PH);
+
+  const double band = static_cast<double>(PW) / static_cast<double>(n);
+  const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;
+  const double baseline = static_cast<double>(add32(PH, T));
+  const std::int32_t label_y = add32(add32(PH, T), 16);
+  // Every bar of the chart has the same width.
+  std::string width_text;
+  put_f2(width_text, "\" width=\"", spec.stacked ? bar_w : std::max(bar_w, 1.0));
+
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& label = p.labels[k];
+    const double band_left = static_cast<double>(k) * band + L;
+    put_f2(o, "<text x=\"", band_left + band * 0.5);
+    put_i(o, "\" y=\"", label_y);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+             "class=\"zk-xt\">");
+    html::push_xml_escaped(o, cut_name(label, kLabelCut));
+    o.append("</text>");
+
+    if (spec.stacked) {
+      const double x = band_left + (band - bar_w) * 0.5;
+      double top = baseline;
+      for (std::size_t j = 0; j < s; ++j) {
+        const double v = p.values[j][k];
+        const double h = scaled(v, p.vmax, PH);
+        top -= h;
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        put_f2(o, "\" x=\"", x);
+        put_f2(o, "\" y=\"", top);
+        o.append(width_text);
+        put_f2(o, "\" height=\"", h);
+        put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
+        o.append("\" rx=\"3\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
+      }
+    } else {
+      const double x0 = band_left + (band - static_cast<double>(s) * bar_w) * 0.5;
+      for (std::size_t j = 0; j < s; ++j) {
+        const double v = p.values[j][k];
+        const double h = scaled(v, p.vmax, PH);
+        const double x = x0 + static_cast<double>(j) * bar_w;
+        const double y = baseline - h;
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        put_f2(o, "\" x=\"", x);
+        put_f2(o, "\" y=\"", y);
+        o.append(width_text);
+        put_f2(o, "\" height=\"", h);
+        put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
+        o.append("\" rx=\"3\" fill-opacity=\"0.88\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
+        if (spec.show_values && text::to_px(h) >= spec.value_label_min) {
+          put_f2(o, "<text class=\"zk-val\" x=\"", x + bar_w * 0.5);
+          put_f2(o, "\" y=\"", y - 2);
+          o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
+          text::append_two_decimals(o, positive(v));
+          o.append("</text>");
+        }
+      }
+    }
+  }
+  write_legend(o, spec, add32(add32(L, PW), 12), T);
+  close_page(o, spec, id);
+  return o;
+}
+
+std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
+  if (spec.labels.empty() || spec.series.empty()) return {};
+  const Prepared p = prepare(spec);
+  const std::size_t n = p.labels.size();
+  const std::size_t s = spec.series.size();
+
+  const std::int32_t W = spec.width, H = spec.height, L = 38, T = 120;
+  const std::int32_t PW = add32(W, -198), PH = add32(H, -158);
+  std::uint64_t id = 0;
+  std::string o = open_page(spec, id);
+  write_svg_open_plot_area(o, W, H, L, T, PW, PH);
+  write_svg_title(o, spec.title, add32(PW / 2, L), 26);
+  for (int j = 0; j <= 6; ++j) {
+    const std::int32_t x = add32(text::to_px(static_cast<double>(PW) * (j / 6.0)), L);
+    if (j >= 1) write_v_grid_line(o, x, T, add32(T, PH), spec.gridlines);
+    write_x_tick_label(o, x, add32(add32(T, PH), 14), (j / 6.0) * p.vmax);
+  }
+  write_axis_lines(o, L, T, PW, PH);
+  write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
+  write_y_axis_label(o, spec.y_label, 14, T, PH);
+
+  const double band = static_cast<double>(PH) / static_cast<double>(n);
+  const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;
+  std::string height_text;
+  put_f2(height_text, "\" height=\"", bar_w);
+
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& label = p.labels[k];
+    const double rowtop = static_cast<double>(k) * band + T;
+    put_i(o, "<text x=\"", L - 6);
+    put_f2(o, "\" y=\"", rowtop + band * 0.5 + 4);
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+             "class=\"zk-yt\">");
+    html::push_xml_escaped(o, cut_name(label, kLabelCut));
+    o.append("</text>");
+
+    if (spec.stacked) {
+      const double y = rowtop + (band - bar_w) * 0.5;
+      double x = L;
+      for (std::size_t j = 0; j < s; ++j) {
+        const double v = p.values[j][k];
+        const double w = scaled(v, p.vmax, PW);
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        put_f2(o, "\" x=\"", x);
+        put_f2(o, "\" y=\"", y);
+        put_f2(o, "\" width=\"", w);
+        o.append(height_text);
+        put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
+        o.append("\" rx=\"3\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
+        x += w;
+      }
+    } else {
+      const double y0 = rowtop + (band - static_cast<double>(s) * bar_w) * 0.5;
+      for (std::size_t j = 0; j < s; ++j) {
+        const double v = p.values[j][k];
+        const double w = scaled(v, p.vmax, PW);
+        const double y = y0 + static_cast<double>(j) * bar_w;
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        put_f2(o, "\" x=\"", L);
+        put_f2(o, "\" y=\"", y);
+        put_f2(o, "\" width=\"", std::max(w, 1.0));
+        o.append(height_text);
+        put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
+        o.append("\" rx=\"3\" fill-opacity=\"0.88\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
+        if (spec.show_values && text::to_px(w) >= spec.value_label_min) {
+          put_f2(o, "<text class=\"zk-val\" x=\"", L + w + 3);
+          put_f2(o, "\" y=\"", y + bar_w * 0.5 + 4);
+          o.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
+          text::append_two_decimals(o, positive(v));
+          o.append("</text>");
+        }
+      }
+    }
+  }
+  write_legend(o, spec, add32(add32(L, PW), 12), T);
+  close_page(o, spec, id);
+  return o;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,160 @@
+#include "services/plot/statistical/bar/multicategory.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+namespace {
+
+using bar_markup::put_f2;
+using bar_markup::put_hex;
+using bar_markup::put_i;
+using text::to_px;
+
+// Runs of neighbouring categories with the same group name, bracketed under
+// the category labels.
+void write_group_row(std::string& o, const BarRenderInput& in, std::size_t n, std::int32_t left, double band,
+                     std::int32_t base) {
+  const auto& groups = in.super_categories;
+  auto name_of = [&](std::size_t k) -> std::string_view {
+    return k < groups.size() ? std::string_view(groups[k]) : std::string_view();
+  };
+  std::size_t start = 0;
+  while (start < n) {
+    std::size_t end = start + 1;
+    while (end < n && name_of(end) == name_of(start)) ++end;
+    const std::int32_t xs = add32(left, to_px(static_cast<double>(start) * band));
+    const std::int32_t xe = add32(left, to_px(static_cast<double>(end) * band));
+    const std::int32_t gly = add32(base, 32);
+    put_i(o, "<line x1=\"", add32(xs, 4));
+    put_i(o, "\" y1=\"", gly);
+    put_i(o, "\" x2=\"", add32(xe, -4));
+    put_i(o, "\" y2=\"", gly);
+    o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\"/>");
+    put_i(o, "<text x=\"", (static_cast<std::int64_t>(xs) + xe) / 2);
+    put_i(o, "\" y=\"", add32(base, 50));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
+             "fill=\"#334155\">");
+    html::push_xml_escaped(o, name_of(start));
+    o.append("</text>");
+    start = end;
+  }
+}
+
+}  // namespace
+
+void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
+  const std::vector<std::string>& labels = in.category_labels;
+  const std::size_t n = labels.size();
+  if (n == 0) return;
+  const bool series_mode = !in.series.empty();
+  const std::size_t G = in.series.size();
+  const std::size_t Gm = std::max<std::size_t>(G, 1);
+
+  double top_value = 0.0;
+  if (series_mode) {
+    for (const BarSeries& s : in.series)
+      for (double v : s.values)
+        if (std::isfinite(v)) top_value = std::max(top_value, v);
+  } else {
+    for (double v : in.values)
+      if (std::isfinite(v)) top_value = std::max(top_value, v);
+  }
+  const double value_top = top_value > 1.0 ? top_value : 1.0;
+
+  const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
+  const std::int32_t pw = add32(W, series_mode ? -216 : -56);
+  const std::int32_t ph = add32(H, -112);
+
+  out.reserve(bar_markup::reserve_size(18096, 200, n * Gm));
+  const std::uint64_t id = next_chart_id();
+  html::write_page_head(out, in.title, id);
+  PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
+  std::string& o = f.out;
+  write_svg_open_plot_area(o, W, H, left, top, pw, ph);
+  write_svg_title(o, in.title, add32(left, pw / 2), 26);
+  for (int j = 0; j <= 6; ++j) {
+    const std::int32_t y = add32(to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
+    if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
+    write_y_tick_label(o, left - 4, add32(y, 4), (j / 6.0) * value_top);
+  }
+  write_axis_lines(o, left, top, pw, ph);
+  write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));
+  write_y_axis_label(o, in.y_label, 14, top, ph);
+
+  const double band = static_cast<double>(pw) / static_cast<double>(n);
+  const std::int32_t slot = to_px(0.85 * band / static_cast<double>(Gm));
+  const std::int32_t half_group = to_px(0.85 * band * 0.5);
+  const std::int32_t bar_w = slot >= 2 ? slot - 2 : 1;
+  const std::int32_t single_w = to_px(band / (0.6 + static_cast<double>(Gm)) * 0.9);
+  const std::int32_t base = add32(top, ph);
+  std::string width_text;
+  put_i(width_text, "\" width=\"", series_mode ? bar_w : single_w);
+
+  auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * (v / value_top)); };
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t cx =
+        add32(left, to_px(static_cast<double>(i) * band + band * 0.5));
+    if (series_mode) {
+      for (std::size_t s = 0; s < G; ++s) {
+        const double v = bar_markup::value_at(in.series[s], i);
+        if (!std::isfinite(v)) continue;  // the slot stays empty
+        const std::int32_t h = bar_height(v);
+        const std::string& name = in.series[s].name;
+        put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(s + i * G));
+        put_f2(o, "\" data-v=\"", v);
+        o.append("\" data-lbl=\"");
+        html::push_xml_escaped(o, name);
+        o.append("\" data-group=\"");
+        html::push_xml_escaped(o, name);
+        put_i(o, "\" x=\"",
+              static_cast<std::int64_t>(cx) - half_group + static_cast<std::int64_t>(s) * slot);
+        put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
+        o.append(width_text);
+        put_i(o, "\" height=\"", std::max(h, 1));
+        put_hex(o, "\" fill=\"", series_colour(in.palette, s));
+        o.append("\"/>");
+      }
+    } else {
+      const double v = i < in.values.size() ? in.values[i] : 0.0;
+      const std::int32_t h = bar_height(v);
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+      put_f2(o, "\" data-v=\"", v);
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, labels[i]);
+      put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);
+      put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
+      o.append(width_text);
+      put_i(o, "\" height=\"", std::max(h, 1));
+      put_hex(o, "\" fill=\"", series_colour(in.palette, i));
+      o.append("\"/>");
+    }
+    put_i(o, "<text x=\"", cx);
+    put_i(o, "\" y=\"", add32(base, 16));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(o, labels[i]);
+    o.append("</text>");
+  }
+
+  if (!in.super_categories.empty()) write_group_row(o, in, n, left, band, base);
+  if (series_mode) {
+    std::vector<std::string_view> names;
+    names.reserve(G);
+    for (const BarSeries& s : in.series) names.push_back(s.name);
+    write_legend_at(f, names, in.palette, in.legend_position);
+  }
+  f.out.append("</svg>");
+  html::write_page_tail(f.out, id, "[]");
+  out = std::move(f.out);
+}
+
+}  // namespace korv::plot
