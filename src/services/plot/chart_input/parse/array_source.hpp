@@ -33,13 +33,18 @@ class CursorElems {
  public:
   explicit CursorElems(json::Cursor& c) noexcept : c_(c) {}
   json::Value* next() {
-    if (!c_.next_element(first_)) {
-      c_.end_array();
-      return nullptr;
-    }
+    if (!advance()) return nullptr;
     tmp_ = c_.read_value();
     return &tmp_;
   }
+  // Moves to the next element, or consumes the closing bracket and answers
+  // false; the element itself is then read by the caller.
+  bool advance() {
+    if (c_.next_element(first_)) return true;
+    c_.end_array();
+    return false;
+  }
+  json::Cursor& cursor() noexcept { return c_; }
   void skip_rest() {
     while (c_.next_element(first_)) c_.skip_value();
     c_.end_array();
@@ -91,6 +96,24 @@ void read_list(Src& src, std::optional<std::vector<typename E::type>>& out) {
   std::vector<typename E::type> list;
   list.reserve(src.size_hint());
   for_each_element(src, [&](json::Value& e) { list.push_back(E::read(e)); });
+  out = std::move(list);
+}
+
+// Text lists from the cursor: strings are decoded straight into the list.
+template <>
+inline void read_list<TextElem, CursorElems>(CursorElems& src, std::optional<std::vector<std::string>>& out) {
+  std::vector<std::string> list;
+  json::Cursor& c = src.cursor();
+  while (src.advance()) {
+    c.skip_ws();
+    if (c.peek() == '"') {
+      c.read_string(list.emplace_back());
+      continue;
+    }
+    json::Value v = c.read_value();
+    src.skip_rest();
+    throw json::invalid_type(v, json::Text::expected);
+  }
   out = std::move(list);
 }
 

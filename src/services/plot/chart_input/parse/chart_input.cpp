@@ -122,12 +122,19 @@ void read_all(std::string_view text, All& all) {
 
 All parse_chart_input(std::string_view payload) {
   try {
-    std::string sanitized;
-    const std::string_view text =
-        sanitize_json_numbers_if_needed(payload, sanitized) ? std::string_view(sanitized) : payload;
     All all;
-    read_all(text, all);
-    return all;
+    try {
+      // Valid JSON has no bare NaN or Infinity outside its strings, so the
+      // pre-pass would change nothing: read the payload as it is first.
+      read_all(payload, all);
+      return all;
+    } catch (const json::Error&) {
+      std::string sanitized;
+      if (!sanitize_json_numbers_if_needed(payload, sanitized)) throw;
+      all = All{};
+      read_all(sanitized, all);
+      return all;
+    }
   } catch (const json::Error& e) {
     report_failure(e.text());
   } catch (const std::exception& e) {

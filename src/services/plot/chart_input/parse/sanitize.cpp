@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korv::plot {
 namespace {
 
@@ -15,43 +19,67 @@ inline bool is_word(unsigned char c) noexcept {
 // Rows tried in this order; every replacement is "0".
 constexpr std::string_view NON_FINITE_WORDS[] = {"NaN", "Infinity", "-Infinity"};
 
-// Length of the word matching at i, or 0.
-inline std::size_t match_at(std::string_view s, std::size_t i) noexcept {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c != 'N' && c != 'I' && c != '-') return 0;
-  if (i > 0 && is_word(static_cast<unsigned char>(s[i - 1]))) return 0;
-  for (std::string_view w : NON_FINITE_WORDS) {
-    if (s.size() - i < w.size() || std::memcmp(s.data() + i, w.data(), w.size()) != 0) continue;
-    std::size_t end = i + w.size();
-    if (end < s.size() && is_word(static_cast<unsigned char>(s[end]))) continue;
-    return w.size();
+// Length of the word matching at i, or 0. At an 'I' preceded by '-', the
+// row "-Infinity" is tried from the minus first, as a left-to-right scan
+// would have met it there; `at` is set to where the match starts.
+inline std::size_t match_at(std::string_view s, std::size_t i, std::size_t& at) noexcept {
+  auto fits = [&](std::size_t from, std::string_view w) {
+    if (s.size() - from < w.size() || std::memcmp(s.data() + from, w.data(), w.size()) != 0) return false;
+    if (from > 0 && is_word(static_cast<unsigned char>(s[from - 1]))) return false;
+    const std::size_t end = from + w.size();
+    return end == s.size() || !is_word(static_cast<unsigned char>(s[end]));
+  };
+  if (s[i] == 'N') {
+    at = i;
+    return fits(i, NON_FINITE_WORDS[0]) ? NON_FINITE_WORDS[0].size() : 0;
   }
-  return 0;
+  // s[i] == 'I'
+  if (i > 0 && s[i - 1] == '-' && fits(i - 1, NON_FINITE_WORDS[2])) {
+    at = i - 1;
+    return NON_FINITE_WORDS[2].size();
+  }
+  at = i;
+  return fits(i, NON_FINITE_WORDS[1]) ? NON_FINITE_WORDS[1].size() : 0;
 }
 
-// Calls emit(pos, len) for every replaced word, in order.
+// Index of the first byte at or after i that is a or b or c, else n.
+inline std::size_t find3(const char* p, std::size_t i, std::size_t n, char a, char b, char c) noexcept {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)), _mm_cmpeq_epi8(x, vc));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == a || p[i] == b || p[i] == c) return i;
+  return n;
+}
+
+// Calls emit(pos, len) for every replaced word, in order. Only '"', 'N' and
+// 'I' can start something outside a string; '-' matters only before 'I'.
 template <class Emit>
 void scan(std::string_view s, Emit&& emit) {
+  const char* p = s.data();
   const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < n) {
-    const char c = s[i];
-    if (c == '"') {
+  while ((i = find3(p, i, n, '"', 'N', 'I')) < n) {
+    if (p[i] == '"') {
       // Skip the string: a backslash takes the next byte literally.
       ++i;
-      while (i < n) {
-        const char d = s[i];
-        if (d == '"') {
-          ++i;
-          break;
-        }
-        i += (d == '\\') ? 2 : 1;
+      while ((i = find3(p, i, n, '"', '\\', '"')) < n) {
+        if (p[i] == '"') break;
+        i += 2;
       }
+      ++i;
       continue;
     }
-    if (std::size_t len = match_at(s, i)) {
-      emit(i, len);
-      i += len;
+    std::size_t at;
+    if (std::size_t len = match_at(s, i, at)) {
+      emit(at, len);
+      i = at + len;
       continue;
     }
     ++i;
