@@ -47,7 +47,12 @@ TEST(NumText, PixelConversion) {
       {kInf, 2147483647}, {-kInf, -2147483647 - 1}, {2147483647.9, 2147483647},
       {-2147483648.7, -2147483647 - 1},       {-0.5, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(t::to_px(c.v), c.want) << c.v;
+  for (const auto& c : cases) {
+    EXPECT_EQ(t::to_px(c.v), c.want) << c.v;
+    std::string s;
+    t::append_px(s, c.v);
+    EXPECT_EQ(s, std::to_string(c.want));
+  }
   EXPECT_EQ(t::to_i64_sat(kNaN), 0);
   EXPECT_EQ(t::to_i64_sat(1e300), std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(t::to_i64_sat(-1e300), std::numeric_limits<std::int64_t>::min());

@@ -34,6 +34,8 @@ void append_uint(std::string& out, std::uint64_t v) {
   out.append(buf, r.ptr);
 }
 
+void append_px(std::string& out, double v) { append_int(out, to_px(v)); }
+
 std::string int_text(std::int64_t v) {
   std::string s;
   append_int(s, v);

@@ -10,6 +10,8 @@ namespace korv::text {
 // Saturating float to pixel: truncation toward zero, NaN as 0, out-of-range
 // values clamp to the signed 32-bit limits.
 std::int32_t to_px(double v) noexcept;
+// The pixel conversion written as a decimal integer.
+void append_px(std::string& out, double v);
 // Same rule into 64 bits, for sizes and counts derived from input.
 std::int64_t to_i64_sat(double v) noexcept;
 
