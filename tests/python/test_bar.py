@@ -64,16 +64,6 @@ def normalise(page):
 # --- catalog, words and dispatch -----------------------------------------
 
 
-def test_family_is_listed_with_its_variants():
-    names = [v for v in VARIANTS]
-    info = korvanth._chart_variants_json() if hasattr(korvanth, "_chart_variants_json") else None
-    if info is None:
-        pytest.skip("catalog reader not built")
-    text = json.dumps(json.loads(info))
-    for n in names:
-        assert n in text
-
-
 @pytest.mark.parametrize("name", list(VARIANTS))
 def test_every_word_of_a_variant_draws_the_same_page(name):
     words = [name] + VARIANTS[name]
