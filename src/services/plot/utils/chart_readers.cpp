@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/json/json.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
 
 namespace korv::plot {
 namespace {
@@ -50,6 +51,11 @@ std::vector<HoverSlot> parse_hover_slots(const ChartOptions& options) {
   slots.reserve(doc.items().size());
   for (json::Value& e : doc.items()) slots.push_back(read_slot(e));
   return slots;
+}
+
+std::vector<std::uint32_t> resolve_palette(const ChartOptions& options) {
+  if (options.palette && !options.palette->empty()) return *options.palette;
+  return thread_palette();
 }
 
 bool ChartOptions::is_horizontal() const {
