@@ -1,0 +1,125 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+
+def call(name, payload):
+    return korvanth._korv_call(name, json.dumps(payload))
+
+
+def svg_of(page):
+    m = re.search(r"<svg.*</svg>", page, re.S)
+    assert m, "page has no svg"
+    return ET.fromstring(m.group(0))
+
+
+def bars(page):
+    return [r for r in svg_of(page).iter(NS + "rect") if "data-idx" in r.attrib]
+
+
+BASE = {"title": "Sales", "labels": ["a", "b", "c"], "values": [1, 2, 3, 4, 5, 6, 7]}
+
+
+@pytest.mark.parametrize("name", ["build_grouped_bar", "group_bar", "grouped_bar", "grouped_bar_chart",
+                                  "grouped_bars", "build_stacked_bar", "stack_bar", "stacked_bar",
+                                  "stacked_bar_chart", "stacked_bars"])
+def test_every_name_draws_a_parseable_page(name):
+    page = call(name, BASE)
+    root = svg_of(page)
+    assert root.get("width") == "1100" and root.get("height") == "480"
+    assert len(bars(page)) == 9
+
+
+def test_flat_values_are_read_in_blocks_of_the_label_count():
+    got = [(b.get("data-series"), b.get("data-v")) for b in bars(call("grouped_bar", BASE))]
+    assert got == [("0", "1.00"), ("1", "4.00"), ("2", "7.00"),
+                   ("0", "2.00"), ("1", "5.00"), ("2", "0.00"),
+                   ("0", "3.00"), ("1", "6.00"), ("2", "0.00")]
+    named = dict(BASE, series_names=["x", "y"])
+    got = [(b.get("data-lbl"), b.get("data-v")) for b in bars(call("grouped_bar", named))]
+    assert got[:2] == [("x \u2014 a", "1.00"), ("y \u2014 a", "4.00")]
+    assert len(got) == 6
+
+
+def test_grouped_and_stacked_differ_only_in_layout():
+    g = call("grouped_bar", BASE)
+    s = call("stacked_bar", BASE)
+    assert [b.get("data-idx") for b in bars(g)] == [b.get("data-idx") for b in bars(s)]
+    assert {b.get("fill-opacity") for b in bars(g)} == {"0.88"}
+    assert all("fill-opacity" not in b.attrib for b in bars(s))
+    # Stacked segments of a category share one x.
+    assert len({b.get("x") for b in bars(s)[:3]}) == 1
+
+
+def test_fixed_size_and_no_legend_whatever_the_payload_says():
+    page = call("stacked_bar", dict(BASE, width=600, legend_position="right", series_names=["x", "y"]))
+    assert svg_of(page).get("width") == "1100"
+    assert not [g for g in svg_of(page).iter(NS + "g") if g.get("data-legend")]
+
+
+def test_horizontal_orientation_draws_bars_without_rotating_the_page():
+    page = call("grouped_bar", dict(BASE, orientation="horizontal"))
+    root = svg_of(page)
+    assert root.get("data-zk") == "38,120,902,322"
+    assert {b.get("x") for b in bars(page)} == {"38.00"}
+    assert "zk-rot-wrap" not in page
+
+
+@pytest.mark.parametrize("payload", [{}, {"labels": ["a"]}, {"values": [1, 2]}, {"series_names": ["x"]}])
+def test_nothing_to_draw_gives_no_chart(payload):
+    page = call("grouped_bar", payload)
+    assert "<svg" not in page
+
+
+def test_bad_json_falls_back_to_an_empty_chart(capfd):
+    page = korvanth._korv_call("stacked_bar", "{not json")
+    assert "<svg" not in page
+    assert "failed to parse chart input JSON" in capfd.readouterr().err
+
+
+def test_texts_are_escaped_in_marks_and_title():
+    page = call("grouped_bar", {"title": "<b>&", "labels": ["A<B & C"], "values": [1],
+                                "series_names": ["\"q\""]})
+    root = svg_of(page)
+    assert bars(page)[0].get("data-lbl") == "\"q\" \u2014 A<B & C"
+    assert "<b>&" not in page
+
+
+def test_show_values_labels_grouped_bars_only():
+    payload = dict(BASE, show_values=True)
+    vals = [t.text for t in svg_of(call("grouped_bar", payload)).iter(NS + "text") if t.get("class") == "zk-val"]
+    assert "7.00" in vals
+    assert not [t for t in svg_of(call("stacked_bar", payload)).iter(NS + "text") if t.get("class") == "zk-val"]
+
+
+def test_gridlines_option_shows_the_grid():
+    def hidden(page):
+        return [l.get("style") for l in svg_of(page).iter(NS + "line") if l.get("class") == "zk-gl"]
+
+    assert set(hidden(call("grouped_bar", BASE))) == {"display:none"}
+    assert set(hidden(call("grouped_bar", dict(BASE, gridlines=True)))) == {None}
+
+
+def test_hover_slots_reach_the_page():
+    hover = json.dumps([{"title": "first"}])
+    page = call("grouped_bar", dict(BASE, hover_json=hover))
+    assert '"title":"first"' in page
+
+
+def test_thread_gridlines_default_wins_over_an_explicit_false():
+    def styles(page):
+        return {l.get("style") for l in svg_of(page).iter(NS + "line") if l.get("class") == "zk-gl"}
+
+    korvanth.config(gridlines=True)
+    try:
+        assert styles(call("stacked_bar", BASE)) == {None}
+        assert styles(call("stacked_bar", dict(BASE, gridlines=False))) == {None}
+    finally:
+        korvanth.config(gridlines=False)
+    assert styles(call("stacked_bar", BASE)) == {"display:none"}
