@@ -132,3 +132,21 @@ def test_theme_grid_default_is_per_thread():
     finally:
         korvanth._reset_theme()
     assert styles(call("build_bar_chart", AB)) == {"display:none"}
+
+
+def hover_titles(page):
+    m = re.search(r"var data=(\[.*?\]);", page, re.S)
+    return [slot.get("title") for slot in json.loads(m.group(1))]
+
+
+def test_tooltips_follow_their_bars_through_the_sort():
+    hover = json.dumps([{"title": "lo"}, {"title": "hi"}, {"title": "mid"}])
+    page = call("build_bar_chart", {"labels": ["lo", "hi", "mid"], "values": [1, 3, 2], "sort_order": "asc",
+                                    "hover_json": hover})
+    lbl = [b.get("data-lbl") for b in bars(page)]
+    assert lbl == ["lo", "mid", "hi"]
+    assert hover_titles(page) == lbl
+    # A partial slot list cannot follow and keeps its order.
+    short = call("build_bar_chart", {"labels": ["lo", "hi", "mid"], "values": [1, 3, 2], "sort_order": "asc",
+                                     "hover_json": json.dumps([{"title": "x"}])})
+    assert hover_titles(short) == ["x"]

@@ -123,3 +123,29 @@ def test_thread_gridlines_default_wins_over_an_explicit_false():
     finally:
         korvanth.config(gridlines=False)
     assert styles(call("stacked_bar", BASE)) == {"display:none"}
+
+
+def test_tooltips_follow_their_bars_through_the_category_sort():
+    labels = ["small", "big"]
+    names = ["x", "y"]
+    hover = json.dumps([{"title": f"{n} {l}"} for l in labels for n in names])
+    page = call("grouped_bar", {"labels": labels, "values": [1, 5, 2, 6], "series_names": names,
+                                "sort_order": "desc", "hover_json": hover})
+    m = re.search(r"var data=(\[.*?\]);", page, re.S)
+    titles = [s["title"] for s in json.loads(m.group(1))]
+    marks = [b.get("data-lbl").replace(" \u2014 ", " ") for b in bars(page)]
+    assert marks == ["x big", "y big", "x small", "y small"]
+    assert titles == marks
+
+
+def test_bar_family_variants_drawn_here_parse():
+    base = {"labels": ["Q1", "Q2", "Q3", "Q4"], "series": [[24, 38, 17, 42], [18, 29, 33, 21]],
+            "series_names": ["2023", "2024"], "super_categories": ["H1", "H1", "H2", "H2"]}
+    multi = call("bar", dict(base, variant="multicategory"))
+    first = bars(multi)[0]
+    assert (first.get("x"), first.get("y"), first.get("width"), first.get("height")) == ("69", "200", "70", "210")
+    dist = call("bar", dict(base, variant="distribution"))
+    # Two series give two categories, whatever the label count.
+    assert [b.get("data-kv-N") for b in bars(dist)] == ["4", "4"]
+    for v in ["grouped", "stacked"]:
+        assert len(bars(call("bar", dict(base, variant=v)))) == 8

@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -53,17 +54,27 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   const bool grouped = color_groups.size() >= n;
   const bool horizontal = orientation == 'h';
 
+  // "" and "none" keep the whole lists (values past the n-th still scale the
+  // axis); any other word sorts the first n items.
   std::vector<std::string> s_labels, s_groups;
   std::vector<double> s_values;
-  if (grouped) {
-    SortedLabelsValuesExtra s = sort_labels_values_extra(labels, values, color_groups, sort_order);
-    s_labels = std::move(s.labels);
-    s_values = std::move(s.values);
-    s_groups = std::move(s.extra);
+  const std::vector<HoverSlot>* tips = &hover;
+  std::vector<HoverSlot> sorted_tips;
+  if (sort_order.empty() || sort_order == "none") {
+    s_labels.assign(labels.begin(), labels.end());
+    s_values.assign(values.begin(), values.end());
+    if (grouped) s_groups.assign(color_groups.begin(), color_groups.end());
   } else {
-    SortedLabelsValues s = sort_labels_values(labels, values, sort_order);
-    s_labels = std::move(s.labels);
-    s_values = std::move(s.values);
+    const std::vector<std::size_t> order = plot::sort_order(n, values, labels, sort_order);
+    s_labels = gather_labels(order, labels);
+    s_values = gather<double>(order, values);
+    if (grouped) s_groups = gather_labels(order, color_groups);
+    // Tooltips follow their bars when there is one slot per bar.
+    if (hover.size() >= n) {
+      sorted_tips = gather<HoverSlot>(order, std::span<const HoverSlot>(hover));
+      sorted_tips.insert(sorted_tips.end(), hover.begin() + static_cast<std::ptrdiff_t>(n), hover.end());
+      tips = &sorted_tips;
+    }
   }
   double maxv = 1.0;
   for (double v : s_values)
@@ -211,7 +222,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       write_legend_item(o, static_cast<std::int32_t>(k), groups[k], series_colour(palette, k), add32(width, -136),
                         add32(44, static_cast<std::int32_t>(18 * k)), 14);
   o.append("</svg>");
-  html::write_page_tail(o, id, html::hover_data_json(hover));
+  html::write_page_tail(o, id, html::hover_data_json(*tips));
   return o;
 }
 

@@ -24,6 +24,7 @@ constexpr std::size_t kLabelCut = 16;
 // Categories in sort order; every series has exactly one value per category.
 struct Prepared {
   std::vector<std::string> labels;
+  std::string hover_json;
   std::vector<std::vector<double>> values;  // [series][category]
   double vmax = 1.0;
 };
@@ -62,6 +63,23 @@ Prepared prepare(const GroupedBarSpec& spec) {
         if (std::isfinite(x)) vmax = std::max(vmax, x);
   }
   p.vmax = std::max(vmax, 1.0);
+
+  // Tooltips follow their bars through the sort when there is one slot per
+  // bar; a partial list keeps its order, as holes cannot be written.
+  const std::size_t s = spec.series.size();
+  const std::vector<HoverSlot>& hover = spec.hover_slots;
+  bool moved = false;
+  for (std::size_t k = 0; k < m && !moved; ++k) moved = order[k] != k;
+  if (moved && m != 0 && s != 0 && hover.size() / s >= m) {
+    std::vector<HoverSlot> sorted;
+    sorted.reserve(hover.size());
+    for (std::size_t k = 0; k < m; ++k)
+      for (std::size_t j = 0; j < s; ++j) sorted.push_back(hover[order[k] * s + j]);
+    sorted.insert(sorted.end(), hover.begin() + static_cast<std::ptrdiff_t>(m * s), hover.end());
+    p.hover_json = html::hover_data_json(sorted);
+  } else {
+    p.hover_json = html::hover_data_json(hover);
+  }
   return p;
 }
 
@@ -98,9 +116,9 @@ std::string open_page(const GroupedBarSpec& spec, std::uint64_t& id) {
   return out;
 }
 
-void close_page(std::string& out, const GroupedBarSpec& spec, std::uint64_t id) {
+void close_page(std::string& out, const Prepared& p, std::uint64_t id) {
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(spec.hover_slots));
+  html::write_page_tail(out, id, p.hover_json);
 }
 
 }  // namespace
@@ -185,7 +203,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
     }
   }
   write_legend(o, spec, add32(add32(L, PW), 12), T);
-  close_page(o, spec, id);
+  close_page(o, p, id);
   return o;
 }
 
@@ -264,7 +282,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
     }
   }
   write_legend(o, spec, add32(add32(L, PW), 12), T);
-  close_page(o, spec, id);
+  close_page(o, p, id);
   return o;
 }
 
