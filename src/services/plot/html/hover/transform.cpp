@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "services/plot/html/hover/escape.hpp"
 
 namespace korv::plot::html {
@@ -71,10 +75,37 @@ std::string deep(std::string page, const PageEdit& edit, int depth) {
 }  // namespace
 
 std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
-  if (from > hay.size()) return std::string_view::npos;
-  if (needle.empty()) return from;
-  const void* hit = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t n = needle.size();
+  if (from > hay.size() || hay.size() - from < n) return npos;
+  if (n == 0) return from;
+  const char* const s = hay.data();
+  if (n == 1) {
+    const void* hit = std::memchr(s + from, needle[0], hay.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s) : npos;
+  }
+  const std::size_t end = hay.size() - n + 1;  // candidate starts lie below end
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Pages are dense in the bytes markers start with, so a plain first-byte
+  // scan stops too often: test the first and the last byte of the needle for
+  // 16 candidate starts at once and compare only where both match.
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[n - 1]);
+  for (; i + 16 <= end; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (std::memcmp(s + i + bit + 1, needle.data() + 1, n - 2) == 0) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < end; ++i)
+    if (s[i] == needle[0] && std::memcmp(s + i, needle.data(), n) == 0) return i;
+  return npos;
 }
 
 std::string transform_page_deep(std::string page, PageEdit edit) { return deep(std::move(page), edit, 0); }

@@ -12,7 +12,8 @@
 
 namespace korv::plot::html {
 
-// Byte search (all markers are ASCII); npos when absent.
+// Byte search (markers are ASCII); npos when absent or when from lies past
+// the end.
 std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from = 0) noexcept;
 
 // A borrowed page edit: page text in, page text out. It refers to the callable

@@ -73,7 +73,7 @@ constexpr std::array<std::string_view, 10> kShapeSelectors{
 };
 
 // Filter references of the styled bar renderers that take the theme's filter.
-constexpr std::array<std::string_view, 2> kRedirected{"filter=\"url(#dlxgf)\"", "filter=\"url(#prsf)\""};
+constexpr std::array<std::string_view, 2> kRedirected{"dlxgf)\"", "prsf)\""};
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -161,10 +161,15 @@ std::string apply_svg(std::string_view page, ThemeEffect effect, const ThemeStyl
     splices.push_back({at, 8, head});
   if (const std::size_t at = html::find_text(page, "</svg>"); at != std::string_view::npos)
     splices.push_back({at, 6, defs});
-  for (std::string_view ref : kRedirected)
-    for (std::size_t at = html::find_text(page, ref); at != std::string_view::npos;
-         at = html::find_text(page, ref, at + ref.size()))
-      if (attribute_at(page, at)) splices.push_back({at, ref.size(), redirect});
+  // One scan for both references.
+  constexpr std::string_view ref = "filter=\"url(#";
+  for (std::size_t at = html::find_text(page, ref); at != std::string_view::npos;
+       at = html::find_text(page, ref, at + ref.size())) {
+    if (!attribute_at(page, at)) continue;
+    const std::string_view rest = page.substr(at + ref.size());
+    for (std::string_view name : kRedirected)
+      if (rest.starts_with(name)) splices.push_back({at, ref.size() + name.size(), redirect});
+  }
   return html::apply_splices(page, splices);
 }
 

@@ -1,0 +1,81 @@
+#include "services/plot/utils/finish.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/chart_input/annotate/draw_annotations.hpp"
+#include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/transform.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/theme/theme_effect.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr std::string_view kResponsive =
+    "<style>html,body{max-width:100%;overflow:hidden}body>div{max-width:100%;min-width:0}"
+    "svg{max-width:100%;width:100%;height:auto;display:block}"
+    "canvas,.c3w,.zk-wrap,.chart-container{max-width:100%;overflow:hidden}</style></head>";
+
+std::int32_t explicit_angle(std::uint8_t option) noexcept {
+  switch (option) {
+    case 2: return 90;
+    case 3: return 180;
+    case 4: return 270;
+    default: return 0;
+  }
+}
+
+// Option decorations (legend position, title colour, export button and the
+// decorator table) are applied here; not built yet, so the page passes on.
+std::string option_decorations_step(std::string page, const ChartOptions&) { return page; }
+
+std::string finish_2d(std::string page, const ChartOptions& o, bool auto_rotate) {
+  page = html::transform_page_deep(std::move(page), html::insert_before_head_end(kResponsive));
+
+  const std::optional<std::string> bg = choose_background(o);
+  std::optional<std::string_view> bgv;
+  if (bg) bgv = *bg;
+  page = html::hide_axes(std::move(page), bgv, !o.no_x_axis.value_or(false), !o.no_y_axis.value_or(false));
+
+  std::int32_t angle = 0;
+  if (o.orientation_option)
+    angle = explicit_angle(*o.orientation_option);
+  else if (auto_rotate && o.is_horizontal())
+    angle = 90;
+  page = html::rotate_chart_page(std::move(page), angle);
+
+  page = draw_annotations(std::move(page), o);
+  page = option_decorations_step(std::move(page), o);
+  page = settings::inject_color_bindings(std::move(page));
+  if (o.theme) page = apply_theme_effect(std::move(page), *o.theme);
+  return page;
+}
+
+}  // namespace
+
+std::optional<std::string> choose_background(const ChartOptions& o) {
+  const std::optional<std::string>& chosen = o.background ? o.background : o.bg_color;
+  if (chosen && !chosen->empty()) return chosen;
+  return thread_background();
+}
+
+std::string finish_chart_page(std::string page, const ChartOptions& options) {
+  return finish_2d(std::move(page), options, true);
+}
+
+std::string finish_chart_page_unrotated(std::string page, const ChartOptions& options) {
+  return finish_2d(std::move(page), options, false);
+}
+
+std::string finish_page_basic(std::string page, const ChartOptions& o) {
+  if (const std::optional<std::string> bg = choose_background(o))
+    page = html::set_page_background(std::move(page), std::string_view(*bg));
+  page = draw_annotations(std::move(page), o);
+  page = option_decorations_step(std::move(page), o);
+  page = settings::inject_color_bindings(std::move(page));
+  return page;
+}
+
+}  // namespace korv::plot
