@@ -150,3 +150,27 @@ def test_tooltips_follow_their_bars_through_the_sort():
     short = call("build_bar_chart", {"labels": ["lo", "hi", "mid"], "values": [1, 3, 2], "sort_order": "asc",
                                      "hover_json": json.dumps([{"title": "x"}])})
     assert hover_titles(short) == ["x"]
+
+
+@pytest.mark.parametrize("name,payload,want", [
+    # 500 bars on a 400 wide plot: slot 0.8, every bar 1 wide at L + trunc(i * 0.8).
+    ("build_bar_chart", {"labels": [str(i) for i in range(500)], "values": [1] * 500, "width": 472},
+     lambda b: [r.get("width") for r in b] == ["1"] * 500 and b[499].get("x") == str(52 + int(499 * 0.8))),
+    # Values below 1: the axis still runs to 1.
+    ("build_bar_chart", {"labels": ["a", "b"], "values": [0.5, 0.25]},
+     lambda b: [r.get("height") for r in b] == ["198", "99"]),
+    ("build_bar_chart", {"labels": ["a"], "values": [float("nan")]},
+     lambda b: (b[0].get("height"), b[0].get("data-v")) == ("0", "0.00")),
+    ("hbar", {"labels": ["a", "b"], "values": [float("nan"), 2]},
+     lambda b: (b[0].get("width"), b[0].get("data-v")) == ("1", "0.00")),
+])
+def test_bar_edge_geometry(name, payload, want):
+    page = call(name, payload)  # NaN goes out as the NaN token the reader accepts
+    assert want(bars(page))
+
+
+def test_multibyte_character_crossing_the_cut_is_dropped_whole():
+    label = "abcdefghijk\u00e9z"  # the é takes bytes 12 and 13
+    page = call("build_bar_chart", {"labels": [label], "values": [1]})
+    cat = [t.text for t in svg_of(page).iter(NS + "text") if t.get("class") == "zk-xt" and t.get("y") == "446"]
+    assert cat == ["abcdefghijk"]
