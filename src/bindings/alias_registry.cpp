@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/diag.hpp"
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
 #include "platform/json/json.hpp"
@@ -120,7 +121,7 @@ bool alias_load(const std::optional<std::string>& path) {
     // Answer false as callers expect, but say why, so a broken file is not
     // mistaken for an empty one and overwritten unnoticed.
     std::string line = "korvanth: alias file '" + target + "' was not loaded (" + err + ")\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    diag::write_line(line);
     return false;
   }
 

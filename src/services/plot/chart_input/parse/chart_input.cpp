@@ -15,29 +15,11 @@
 #include <optional>
 #include <utility>
 
+#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
 
 namespace korv::plot {
 namespace {
-
-// The line goes out in one write while stdio's lock on stderr is held, so
-// it never interleaves with another writer's line.
-void write_stderr_line(const std::string& line) {
-  ::flockfile(stderr);
-  std::fflush(stderr);
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ::funlockfile(stderr);
-}
 
 void report_failure(std::string_view error) {
   std::string line;
@@ -45,7 +27,7 @@ void report_failure(std::string_view error) {
   line += "korvanth: failed to parse chart input JSON (";
   line += error;
   line += "), using defaults\n";
-  write_stderr_line(line);
+  diag::write_line(line);
 }
 
 // Hands one value to a record builder: a data failure of the record is kept

@@ -1,0 +1,11 @@
+#pragma once
+// Diagnostics: one whole line to stderr, never interleaved with another
+// writer's line.
+#include <string_view>
+
+namespace korv::diag {
+
+// Writes text (which should end with a line feed) in one piece.
+void write_line(std::string_view text) noexcept;
+
+}  // namespace korv::diag
