@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "services/plot/statistical/common/collect.hpp"
 
 #include <cmath>
@@ -16,7 +17,9 @@ std::vector<std::vector<double>> gather_value_vectors(std::span<const std::size_
 std::vector<std::int32_t> collect_int_range(std::int32_t lo, std::int32_t hi, std::uint32_t step) {
   std::vector<std::int32_t> out;
   if (hi < lo) return out;
-  out.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(hi) - lo + 1));
+  // Reserve a sane estimate; a huge range grows as it is filled.
+  const auto n = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo + 1);
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 16)));
   for (std::int64_t k = lo; k <= hi; ++k)
     out.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * step));
   return out;
