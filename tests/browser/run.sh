@@ -28,7 +28,7 @@ fi
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
   cmake -S "$root" -B "$build" -G Ninja >/dev/null
 fi
-targets=(page_script_dump)
+targets=(page_script_dump korvanth)
 [ -f "$root/tests/tools/fixture_page.cpp" ] && targets+=(fixture_page)
 cmake --build "$build" --target "${targets[@]}"
 
@@ -41,4 +41,4 @@ if [ -x "$build/tools/fixture_page" ]; then
 fi
 
 cd "$here"
-KORV_FIXTURE_DIR="$out" node --test --test-reporter=spec tests/
+KORV_BUILD_DIR="$build" KORV_FIXTURE_DIR="$out" node --test --test-reporter=spec tests/
