@@ -1,5 +1,6 @@
 #include "bindings/call_registry.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "bindings/alias_registry.hpp"
@@ -15,12 +16,22 @@ constexpr std::string_view kOrder[] = {
 };
 }  // namespace
 
+constexpr bool sorted_by_alias() {
+  for (std::size_t i = 1; i < std::size(kAliases); ++i)
+    if (kAliases[i].alias < kAliases[i - 1].alias) return false;
+  return true;
+}
+static_assert(sorted_by_alias(), "the alias table must stay sorted in byte order");
+
 std::span<const CallAlias> static_aliases() { return kAliases; }
 std::span<const std::string_view> call_order() { return kOrder; }
 
 std::string resolve_call_name(std::string_view name) {
-  for (const CallAlias& a : kAliases)
-    if (a.alias.size() == name.size() && a.alias == name) return std::string(a.target);
+  // The table is sorted in byte order, so the lower bound is the first row of
+  // an alias given twice: the same answer as a scan from the top.
+  auto it = std::lower_bound(std::begin(kAliases), std::end(kAliases), name,
+                             [](const CallAlias& a, std::string_view n) { return a.alias < n; });
+  if (it != std::end(kAliases) && it->alias == name) return std::string(it->target);
   if (auto m = resolve_user_alias(name)) return std::move(*m);
   return std::string(name);
 }
