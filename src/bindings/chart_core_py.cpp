@@ -9,6 +9,7 @@
 #include "bindings/settings/page_wrap.hpp"
 #include "lib/classes.hpp"
 #include "platform/fs.hpp"
+#include "services/plot/html/hover/transform.hpp"
 
 namespace korv {
 
@@ -182,7 +183,7 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   double scale = a[1] ? py::as_f64(a[1], "scale") : 2.0;
   ChartBorrow b = self_ref(self);
   std::string_view page = b->html;
-  std::size_t open = page.find("<svg");
+  std::size_t open = plot::html::find_text(page, "<svg");
   if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
   std::size_t close = page.rfind("</svg>");
   if (close == std::string_view::npos || close < open) throw py::value_error("Malformed SVG");

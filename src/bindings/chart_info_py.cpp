@@ -3,6 +3,7 @@
 
 #include "lib/classes.hpp"
 #include "platform/python/module.hpp"
+#include "services/plot/html/hover/transform.hpp"
 
 namespace {
 
@@ -11,7 +12,9 @@ using py::Ref;
 
 std::uint64_t count_of(std::string_view page, std::string_view needle) {
   std::uint64_t n = 0;
-  for (std::size_t p = page.find(needle); p != std::string_view::npos; p = page.find(needle, p + needle.size())) ++n;
+  using plot::html::find_text;
+  for (std::size_t p = find_text(page, needle); p != std::string_view::npos; p = find_text(page, needle, p + needle.size()))
+    ++n;
   return n;
 }
 
@@ -21,7 +24,7 @@ Ref chart_info_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto chart = borrow_chart(a[0], "chart");
   std::string_view page = chart->html;
   return py::str(fmt::format(R"({{"circles":{},"has_svg":{},"paths":{},"rects":{},"size":{}}})",
-                             count_of(page, "<circle"), page.find("<svg") != std::string_view::npos,
+                             count_of(page, "<circle"), plot::html::find_text(page, "<svg") != std::string_view::npos,
                              count_of(page, "<path"), count_of(page, "<rect"), page.size()));
 }
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -33,14 +38,17 @@ std::optional<std::uint32_t> read_u32(std::string_view s) {
   return std::uint32_t(v);
 }
 
-bool contains(std::string_view page, std::string_view s) { return page.find(s) != std::string_view::npos; }
+using plot::html::find_text;
+
+bool contains(std::string_view page, std::string_view s) { return find_text(page, s) != std::string_view::npos; }
 
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+  std::size_t at = find_text(s, from);
+  if (at == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size());
   std::size_t p = 0;
-  for (;;) {
-    std::size_t at = s.find(from, p);
+  for (;; at = find_text(s, from, p)) {
     if (at == std::string_view::npos) break;
     out.append(s, p, at - p);
     out.append(to);
@@ -53,7 +61,7 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 }  // namespace
 
 std::optional<std::string_view> extract_svg(std::string_view page) {
-  std::size_t open = page.find("<svg");
+  std::size_t open = find_text(page, "<svg");
   std::size_t close = page.rfind("</svg>");
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   return page.substr(open, close + 6 - open);
@@ -64,7 +72,7 @@ std::uint32_t page_size_attr(std::string_view page, std::string_view name, std::
   needle += "=\"";
   std::size_t p = 0;
   for (;;) {
-    std::size_t at = page.find(needle, p);
+    std::size_t at = find_text(page, needle, p);
     if (at == std::string_view::npos) return dflt;
     std::size_t vs = at + needle.size();
     std::size_t q = page.find('"', vs);
@@ -77,7 +85,7 @@ std::uint32_t page_size_attr(std::string_view page, std::string_view name, std::
 }
 
 PageSize chart_size(std::string_view page) {
-  std::size_t m = page.find(kSizeMeta);
+  std::size_t m = find_text(page, kSizeMeta);
   if (m != std::string_view::npos) {
     std::size_t vs = m + kSizeMeta.size();
     std::size_t q = page.find('"', vs);
@@ -98,24 +106,87 @@ PageSize chart_size(std::string_view page) {
   return {w, std::clamp<std::uint32_t>(base + extra, 360, 1240)};
 }
 
-void push_attr_escaped(std::string& out, std::string_view s) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char* rep = s[i] == '&' ? "&amp;" : s[i] == '"' ? "&quot;" : nullptr;
-    if (!rep) continue;
-    out.append(s, run, i - run);
-    out.append(rep);
-    run = i + 1;
+namespace {
+
+// Bit i set where s[i] is "&" or a double quote, for 16 bytes at p.
+#if defined(__SSE2__)
+inline unsigned specials16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#else
+inline unsigned specials16(const char* p) {
+  unsigned m = 0;
+  for (unsigned i = 0; i < 16; ++i) m |= unsigned(p[i] == '&' || p[i] == '"') << i;
+  return m;
+}
+#endif
+
+inline char* put_escaped(char* w, char ch) {
+  if (ch == '&') {
+    std::memcpy(w, "&amp;", 5);
+    return w + 5;
   }
-  out.append(s, run, std::string_view::npos);
+  std::memcpy(w, "&quot;", 6);
+  return w + 6;
+}
+
+}  // namespace
+
+void push_attr_escaped(std::string& out, std::string_view s) {
+  // Pages are dense in quotes: size the result once, then copy the runs
+  // between escapes 16 bytes at a time.
+  const char* const p = s.data();
+  const std::size_t n = s.size(), blocks = n / 16 * 16;
+  std::size_t extra = 0;
+  for (std::size_t i = 0; i < blocks; i += 16) {
+    unsigned m = specials16(p + i);
+    while (m) {
+      extra += p[i + unsigned(__builtin_ctz(m))] == '&' ? 4 : 5;
+      m &= m - 1;
+    }
+  }
+  for (std::size_t i = blocks; i < n; ++i) extra += p[i] == '&' ? 4 : p[i] == '"' ? 5 : 0;
+
+  const std::size_t at = out.size();
+  out.resize(at + n + extra);
+  char* w = out.data() + at;
+  for (std::size_t i = 0; i < blocks; i += 16) {
+    unsigned m = specials16(p + i);
+    if (!m) {
+      std::memcpy(w, p + i, 16);
+      w += 16;
+      continue;
+    }
+    std::size_t from = i;
+    while (m) {
+      const std::size_t k = i + unsigned(__builtin_ctz(m));
+      std::memcpy(w, p + from, k - from);
+      w = put_escaped(w + (k - from), p[k]);
+      from = k + 1;
+      m &= m - 1;
+    }
+    std::memcpy(w, p + from, i + 16 - from);
+    w += i + 16 - from;
+  }
+  for (std::size_t i = blocks; i < n; ++i) {
+    if (p[i] == '&' || p[i] == '"') w = put_escaped(w, p[i]);
+    else *w++ = p[i];
+  }
 }
 
 std::string notebook_iframe(std::string_view page) {
+  std::string out;
+  append_notebook_iframe(out, page);
+  return out;
+}
+
+void append_notebook_iframe(std::string& out, std::string_view page) {
   PageSize size = chart_size(page);
   std::string flat = plot::html::transform_page_deep(replace_all(page, kCardStyle, kFlatCardStyle),
                                                      plot::html::insert_before_head_end(kResetStyle));
-  std::string out;
-  out.reserve(flat.size() + flat.size() / 8 + 256);
+  out.reserve(out.size() + flat.size() + flat.size() / 8 + 256);
   out += "<iframe srcdoc=\"";
   push_attr_escaped(out, flat);
   out += "\" scrolling=\"no\" style=\"width:100%;max-width:100%;aspect-ratio:";
@@ -123,7 +194,6 @@ std::string notebook_iframe(std::string_view page) {
   out += '/';
   text::append_uint(out, size.height);
   out += ";border:none;display:block;border-radius:8px;overflow:hidden\" frameborder=\"0\" loading=\"lazy\"></iframe>";
-  return out;
 }
 
 std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t cols,
@@ -182,7 +252,7 @@ std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t 
     out += "<div style='min-width:0' role=\"group\" aria-label=\"Chart ";
     text::append_uint(out, k + 1);
     out += "\">";
-    out += notebook_iframe(pages[k]);
+    append_notebook_iframe(out, pages[k]);
     out += "</div>";
   }
   out += "</div></body></html>";

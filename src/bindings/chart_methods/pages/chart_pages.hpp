@@ -28,6 +28,7 @@ PageSize chart_size(std::string_view page);
 void push_attr_escaped(std::string& out, std::string_view s);
 
 std::string notebook_iframe(std::string_view page);
+void append_notebook_iframe(std::string& out, std::string_view page);
 
 std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t cols,
                       const std::optional<std::string_view>& title, std::uint32_t gap, std::string_view background);
