@@ -1,31 +1,74 @@
-"""Renders every registered chart call into one folder with an index page."""
+"""Renders every registered chart call, and every variant of each family, into
+one folder with an index page."""
 import html
 import json
+import math
 import os
 import sys
 
 import korvanth
 
+LABELS = ["North", "South", "East", "West", "Central", "Coast"]
+VALUES = [42.0, 31.5, -12.0, 27.25, 18.0, 36.0]
+SERIES = [[12, 18, 9, 22, 15, 11], [8, 11, 14, 6, 12, 9], [5, 7, 4, 9, 6, 8]]
+NAMES = ["2024", "2025", "2026"]
+
+BAR_VARIANTS = ["basic", "horizontal", "grouped", "stacked", "relative", "grouped_stacked", "marimekko",
+                "pictogram", "multicategory", "circular", "circular_grouped", "population_pyramid", "diverging",
+                "distribution"]
+
+
+def bar_payload(variant):
+    p = {"title": f"Bar chart: {variant}", "labels": LABELS, "values": VALUES, "variant": variant,
+         "x_label": "Region", "y_label": "Sales"}
+    if variant in ("grouped", "stacked", "relative", "grouped_stacked", "marimekko", "circular_grouped",
+                   "population_pyramid", "multicategory", "distribution"):
+        p["series"] = SERIES
+        p["series_names"] = NAMES
+        p.pop("values")
+    if variant == "population_pyramid":
+        p["series"] = SERIES[:2]
+        p["series_names"] = ["Men", "Women"]
+    return p
+
+
+def demos():
+    """(call name, page name, payload) for each page of the gallery."""
+    out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
+    out += [("build_bar", "bar_theme_prism", dict(bar_payload("basic"), theme="prism", title="Bar chart: prism theme")),
+            ("build_bar", "bar_theme_deluxe", dict(bar_payload("basic"), theme="deluxe", title="Bar chart: deluxe theme"))]
+    out += [
+        ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS, "series": SERIES,
+                                              "series_names": NAMES}),
+        ("build_stacked_bar", "stacked_bar", {"title": "Stacked bars", "labels": LABELS, "series": SERIES,
+                                              "series_names": NAMES}),
+        ("build_bar_chart", "bar_chart_default", {"title": "Default bar chart", "labels": LABELS, "values": VALUES}),
+        ("build_hbar", "hbar_default", {"title": "Default horizontal bars", "labels": LABELS, "values": VALUES}),
+        ("build_bar_chart", "bar_chart_long", {"title": "Long series (decimated)",
+                                               "labels": [str(i) for i in range(5000)],
+                                               "values": [math.sin(i / 90.0) * 50 + 60 for i in range(5000)]}),
+    ]
+    return out
+
+
+# Calls that edit a page rather than draw a chart.
+NOT_CHARTS = {"set_bg"}
+
 
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
-    names = list(korvanth._korv_list()) if hasattr(korvanth, "_korv_list") else []
-    examples = {}
-    if hasattr(korvanth, "_params_json"):
-        try:
-            examples = json.loads(korvanth._params_json()) or {}
-        except ValueError:
-            examples = {}
+    registered = [n for n in korvanth._korv_list() if not n.startswith("ml_") and n not in NOT_CHARTS]
+    pages = [d for d in demos() if d[0] in registered]
+    shown = {d[0] for d in pages}
+    pages += [(n, n, {"title": n}) for n in registered if n not in shown]
     links = []
-    for name in names:
-        if name.startswith("ml_"):
-            continue
-        payload = examples.get(name) or {}
-        page = korvanth._korv_call(name, json.dumps(payload))
-        fname = f"{name}.html"
+    for call, page_name, payload in pages:
+        page = korvanth._korv_call(call, json.dumps(payload))
+        fname = f"{page_name}.html"
         with open(os.path.join(out_dir, fname), "w", encoding="utf-8") as f:
             f.write(page)
-        links.append(f'<li><a href="{html.escape(fname)}">{html.escape(name)}</a></li>')
+        links.append(f'<li><a href="{html.escape(fname)}">{html.escape(page_name)}</a> '
+                     f'<small>({html.escape(call)})</small></li>')
     body = "<ul>" + "".join(links) + "</ul>" if links else "<p>No chart calls are registered yet.</p>"
     index = os.path.join(out_dir, "index.html")
     with open(index, "w", encoding="utf-8") as f:
