@@ -174,3 +174,12 @@ def test_multibyte_character_crossing_the_cut_is_dropped_whole():
     page = call("build_bar_chart", {"labels": [label], "values": [1]})
     cat = [t.text for t in svg_of(page).iter(NS + "text") if t.get("class") == "zk-xt" and t.get("y") == "446"]
     assert cat == ["abcdefghijk"]
+
+
+def test_negative_values_never_give_invalid_sizes():
+    page = call("build_bar_chart", {"labels": ["a", "b", "c"], "values": [5, -3, 2]})
+    rects = bars(page)
+    assert [int(r.get("height")) >= 0 for r in rects] == [True, True, True]
+    assert int(rects[1].get("height")) == 0
+    hpage = call("build_hbar", {"labels": ["a", "b"], "values": [5, -3]})
+    assert all(int(r.get("width")) >= 1 for r in bars(hpage))

@@ -146,7 +146,9 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     for (std::size_t i = 0; i < n; ++i) {
       const double v = s_values[i];
       const std::size_t series = grouped ? group_of[i] : i;
-      const std::int32_t h = to_px(v / maxv * PH);
+      // The value axis starts at 0: a negative value gets an empty bar on the
+      // zero line rather than a negative height, which is invalid SVG.
+      const std::int32_t h = std::max<std::int32_t>(0, to_px(v / maxv * PH));
       const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
       const std::int32_t y = add32(Y0, -h);
       const std::int32_t xc = add32(x, half_w);
