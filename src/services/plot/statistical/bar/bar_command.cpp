@@ -65,8 +65,10 @@ static void build_bar_into(std::string_view json, std::string& out) {
 
   std::string page;
   render_bar_variant(page, in);
-  out.append(in.variant <= BAR_STACKED ? finish_chart_page_unrotated(std::move(page), o)
-                                       : finish_chart_page(std::move(page), o));
+  std::string done = in.variant <= BAR_STACKED ? finish_chart_page_unrotated(std::move(page), o)
+                                              : finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
 }
 
 namespace {

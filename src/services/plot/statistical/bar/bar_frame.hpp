@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
@@ -35,6 +36,13 @@ inline std::size_t reserve_size(std::size_t base, std::size_t per, std::size_t c
   constexpr std::size_t kCap = std::size_t(256) << 20;
   if (count != 0 && per > (kCap - base) / count) return kCap;
   return base + per * count;
+}
+
+// Bytes of the first n texts, for sizing a page before it is written.
+inline std::size_t text_bytes(const std::vector<std::string>& texts, std::size_t n) {
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < n && i < texts.size(); ++i) sum += texts[i].size();
+  return sum;
 }
 
 inline bool finite(double v) { return std::isfinite(v); }

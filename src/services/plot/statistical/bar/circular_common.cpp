@@ -63,7 +63,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
   const double usable = 2.0 * pi - static_cast<double>(G) * gap;
 
   std::string svg;
-  svg.reserve(reserve_size(4096, 220, n));
+  svg.reserve(reserve_size(4096 + 2 * text_bytes(in.labels, n), show_values ? 420 : 220, n));
   write_svg_open_plot_area(svg, in.width, in.height, 0, 0, in.width, in.height);
   write_svg_title(svg, in.title, in.width / 2, 26);
 

@@ -55,7 +55,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const double B = std::max((1.0 - gap) * S, 4.0);
 
   std::string svg;
-  svg.reserve(reserve_size(4096, 220, n));
+  svg.reserve(reserve_size(4096 + 2 * text_bytes(in.labels, n), 300, n));
   write_svg_open_plot_area(svg, W, H, 168, T, PW, PH);
   write_svg_title(svg, in.title, W / 2, 26);
   const std::int32_t bottom = add32(T, PH);

@@ -42,7 +42,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const std::uint32_t rc = in.palette.size() >= 2 ? in.palette[1] : (in.palette.empty() ? series_colour(in.palette, 1) : in.palette[0]);
 
   std::string svg;
-  svg.reserve(reserve_size(4096, 260, n));
+  svg.reserve(reserve_size(4096 + text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n));
   write_svg_open_plot_area(svg, W, H, 70, 42, add32(W, -140), add32(H, -86));
   write_svg_title(svg, in.title, cx, 26);
   put_i(svg, "<line x1=\"", cx);
