@@ -107,3 +107,19 @@ def test_pandas_first_then_korvanth_strings_round_trip(run_python):
         "print('ok')\n")
     assert r.returncode == 0, r.stderr
     assert r.stdout.strip() == "ok"
+
+
+def test_other_cpp_extensions_keep_their_allocator(run_python):
+    # korvanth first, then an extension built against the shared libstdc++.
+    r = run_python(
+        "import json, io, korvanth\n"
+        "page = korvanth._korv_call('bar', json.dumps({'labels': ['a', 'b'], 'values': [1, 2]}))\n"
+        "import matplotlib\n"
+        "matplotlib.use('Agg')\n"
+        "import matplotlib.pyplot as plt\n"
+        "fig, ax = plt.subplots(); ax.bar(range(200), range(200))\n"
+        "buf = io.BytesIO(); fig.savefig(buf, format='svg')\n"
+        "maps = open('/proc/self/maps').read()\n"
+        "print('mimalloc' in maps, len(buf.getvalue()) > 1000, len(page) > 1000)\n")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == ["True", "True", "True"]

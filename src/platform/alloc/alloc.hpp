@@ -1,9 +1,16 @@
 #pragma once
-// C-style allocations of the library (buffers handed through the C interface).
+// The library's allocator. mimalloc is opened privately (dlopen with
+// RTLD_LOCAL) rather than linked: as a link dependency its exported
+// operator new/delete would capture the process's shared libstdc++ (pulled
+// in by TBB) and mix allocators with every other C++ extension loaded later.
 #include <cstddef>
-#include <mimalloc.h>
 
 namespace korv::alloc {
-inline void* allocate(std::size_t n) { return mi_malloc(n); }
-inline void release(void* p) noexcept { mi_free(p); }
+
+void* allocate(std::size_t n) noexcept;                     // nullptr on failure
+void* allocate_aligned(std::size_t n, std::size_t align) noexcept;
+void release(void* p) noexcept;
+// True when the allocations go through mimalloc.
+bool using_mimalloc() noexcept;
+
 }  // namespace korv::alloc
