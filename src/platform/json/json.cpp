@@ -9,6 +9,13 @@
 #include <limits>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "platform/text/numtext.hpp"
 
 namespace korv::json {
@@ -336,6 +343,26 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   out.append(b, n);
 }
 
+// First byte at or after p that is not plain (or end): 16 bytes a step.
+inline const char* skip_plain(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i bslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compare: control bytes and every byte >= 0x80 are below 0x20.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bslash)),
+                                      _mm_cmplt_epi8(v, space));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p != end && kBytes.plain[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 // Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
 std::size_t utf8_length(const char* p, const char* end) {
   const auto c0 = static_cast<unsigned char>(p[0]);
@@ -380,6 +407,17 @@ class SlotStack {
     return slot;
   }
   T& at(std::size_t i) noexcept { return blocks_[i / kBlock][i % kBlock]; }
+  // The slots [i, i + n) in pieces that each lie in one block.
+  template <class F>
+  void each_run(std::size_t i, std::size_t n, F&& f) {
+    while (n != 0) {
+      const std::size_t len = std::min(n, kBlock - i % kBlock);
+      T* b = &at(i);
+      f(b, b + len);
+      i += len;
+      n -= len;
+    }
+  }
   void pop_to(std::size_t n) noexcept { size_ = n; }
   // Gives back the blocks of an unusually large document.
   void trim() noexcept {
@@ -394,24 +432,83 @@ class SlotStack {
 thread_local SlotStack<Value> t_values;
 thread_local SlotStack<Member> t_members;
 
-// Eight ASCII digits at p as their value, or false when one is no digit.
-inline bool eight_digits(const char* p, std::uint64_t& v) noexcept {
+// A container longer than this stops using the slot stack: its result is
+// reserved from the density of these first elements and filled in place, so
+// a long list is written once instead of twice.
+constexpr std::size_t kDirectAfter = 4096;
+
+// Room for the whole container (n read so far in `used` bytes) if it ran to
+// the end of the text at that density, with a margin; never more than one
+// element per two remaining bytes.
+inline std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept {
+  const double per_byte = static_cast<double>(n) / static_cast<double>(std::max<std::size_t>(used, 1));
+  const double more = static_cast<double>(rest) * per_byte * 1.125 + 16.0;
+  const std::size_t limit = rest / 2 + 1;
+  return n + (more >= static_cast<double>(limit) ? limit : static_cast<std::size_t>(more));
+}
+
+// Asks for huge pages under a large buffer before it is first written: on
+// small pages the first touch of tens of megabytes costs more than reading.
+inline void advise_huge(const void* data, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * kHuge) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t b = (at + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t e = (at + bytes) & ~(kHuge - 1);
+  if (e > b) (void)::madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+// Gives back the room a too generous estimate left unused.
+template <class V>
+inline void drop_spare(V& v) {
+  if (v.capacity() - v.size() > v.size() / 2 + 64) v.shrink_to_fit();
+}
+
+// The run of leading ASCII digits in the 8 bytes at p (k of them, 0..8) and
+// their value. Carries and borrows only run upwards, from the first
+// non-digit on, so the bytes before it are read exactly.
+inline int leading_digits(const char* p, std::uint64_t& v) noexcept {
   std::uint64_t x;
   std::memcpy(&x, p, 8);
-  if ((((x & 0xF0F0F0F0F0F0F0F0ull) | (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
-      0x3333333333333333ull)
-    return false;
+  const std::uint64_t d =
+      ((x & 0xF0F0F0F0F0F0F0F0ull) | (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+      0x3333333333333333ull;
+  const std::uint64_t nonzero = (((d & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | d) & 0x8080808080808080ull;
+  const int k = nonzero == 0 ? 8 : __builtin_ctzll(nonzero) >> 3;
+  if (k == 0) {
+    v = 0;
+    return 0;
+  }
   x -= 0x3030303030303030ull;
+  x <<= 8 * (8 - k);  // the digits move up; zero digits lead
   x = x * 10 + (x >> 8);
   x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
        (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
       32;
   v = x;
-  return true;
+  return k;
 }
+
+constexpr std::uint64_t kPow10U[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// With the x87 64-bit significand, 10^0..10^27 are exact (5^27 < 2^64) and so
+// is every 19-digit mantissa.
+#if defined(__x86_64__) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
+#define KORV_JSON_EXTENDED_FAST 1
+constexpr long double kPow10Ext[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+#else
+#define KORV_JSON_EXTENDED_FAST 0
+#endif
 
 }  // namespace
 
@@ -533,7 +630,7 @@ std::string_view Cursor::read_key(std::string& scratch) {
 // control character or the end. Non-ASCII is checked as UTF-8.
 #define KORV_JSON_SCAN_RUN()                                                        \
   for (;;) {                                                                        \
-    while (p_ != end_ && kBytes.plain[static_cast<unsigned char>(*p_)]) ++p_;       \
+    p_ = skip_plain(p_, end_);                                                      \
     if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x80) break;                \
     const std::size_t n = utf8_length(p_, end_);                                    \
     if (n == 0) fail_here("invalid unicode code point");                            \
@@ -618,11 +715,17 @@ void Cursor::parse_literal(const char* rest, std::size_t n) {
 }
 
 void Cursor::parse_number(Value& dst) {
-  const char* start = p_;
-  const bool neg = *p_ == '-';
+  // A local cursor: p_ is written back once, or just before a failure.
+  const char* const start = p_;
+  const char* const end = end_;
+  const char* p = p_;
+  const bool neg = *p == '-';
   if (neg) {
-    ++p_;
-    if (p_ == end_) fail("EOF while parsing a value");
+    ++p;
+    if (p == end) {
+      p_ = p;
+      fail("EOF while parsing a value");
+    }
   }
   // One pass: the grammar is checked while up to 19 significant digits are
   // gathered into m; scale is the power of ten that m is to be scaled by.
@@ -631,67 +734,93 @@ void Cursor::parse_number(Value& dst) {
   int scale = 0;
   bool exact = true;
   bool whole = true;
-  const char* digits = p_;
-  if (*p_ == '0') {
-    ++p_;
-    if (p_ != end_ && is_digit(*p_)) fail_here("invalid number");
-  } else if (is_digit(*p_)) {
-    do {
-      if (sig < 19) {
-        m = m * 10 + static_cast<std::uint64_t>(*p_ - '0');
-        ++sig;
-      } else {
-        exact = false;
-      }
-      ++p_;
-    } while (p_ != end_ && is_digit(*p_));
+  const char* const digits = p;
+  std::uint64_t eight;
+  if (*p == '0') {
+    ++p;
+    if (p != end && is_digit(*p)) {
+      p_ = p;
+      fail_here("invalid number");
+    }
+  } else if (is_digit(*p)) {
+    while (end - p >= 8) {
+      const int k = leading_digits(p, eight);
+      if (p - digits + k > 19) break;
+      m = m * kPow10U[k] + eight;
+      p += k;
+      if (k < 8) break;
+    }
+    while (p != end && is_digit(*p)) {
+      if (p - digits < 19) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    const std::ptrdiff_t n = p - digits;
+    sig = n < 19 ? static_cast<int>(n) : 19;
+    exact = n <= 19;
   } else {
+    p_ = p;
     fail_here("invalid number");
   }
-  const std::size_t int_digits = static_cast<std::size_t>(p_ - digits);
-  if (p_ != end_ && *p_ == '.') {
+  const std::size_t int_digits = static_cast<std::size_t>(p - digits);
+  if (p != end && *p == '.') {
     whole = false;
-    ++p_;
-    if (p_ == end_) fail("EOF while parsing a value");
-    if (!is_digit(*p_)) fail_here("invalid number");
-    while (m == 0 && p_ != end_ && *p_ == '0') {
+    ++p;
+    if (p == end) {
+      p_ = p;
+      fail("EOF while parsing a value");
+    }
+    if (!is_digit(*p)) {
+      p_ = p;
+      fail_here("invalid number");
+    }
+    while (m == 0 && p != end && *p == '0') {
       --scale;
-      ++p_;
+      ++p;
     }
-    std::uint64_t eight;
-    while (sig <= 11 && end_ - p_ >= 8 && eight_digits(p_, eight)) {
-      m = m * 100000000ull + eight;
-      sig += m == 0 ? 0 : 8;  // still only leading zeros when m is 0
-      scale -= 8;
-      p_ += 8;
+    // After the leading zeros the next digit is not 0, so every digit counts.
+    while (end - p >= 8) {
+      const int k = leading_digits(p, eight);
+      if (sig + k > 19) break;
+      m = m * kPow10U[k] + eight;
+      sig += k;
+      scale -= k;
+      p += k;
+      if (k < 8) break;
     }
-    while (p_ != end_ && is_digit(*p_)) {
-      if (m == 0 && *p_ == '0') {
+    while (p != end && is_digit(*p)) {
+      if (m == 0 && *p == '0') {
         --scale;
       } else if (sig < 19) {
-        m = m * 10 + static_cast<std::uint64_t>(*p_ - '0');
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
         ++sig;
         --scale;
       } else {
         exact = false;
       }
-      ++p_;
+      ++p;
     }
   }
-  if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+  if (p != end && (*p == 'e' || *p == 'E')) {
     whole = false;
-    ++p_;
+    ++p;
     bool eneg = false;
-    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) eneg = *p_++ == '-';
-    if (p_ == end_) fail("EOF while parsing a value");
-    if (!is_digit(*p_)) fail_here("invalid number");
+    if (p != end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+    if (p == end) {
+      p_ = p;
+      fail("EOF while parsing a value");
+    }
+    if (!is_digit(*p)) {
+      p_ = p;
+      fail_here("invalid number");
+    }
     int e = 0;
     do {
-      if (e < 100000) e = e * 10 + (*p_ - '0');
-      ++p_;
-    } while (p_ != end_ && is_digit(*p_));
+      if (e < 100000) e = e * 10 + (*p - '0');
+      ++p;
+    } while (p != end && is_digit(*p));
     scale += eneg ? -e : e;
   }
+  p_ = p;
   if (whole) {
     if (exact) {
       if (!neg) return set_u64(dst, m);
@@ -709,17 +838,32 @@ void Cursor::parse_number(Value& dst) {
         }
       if (fits) return set_u64(dst, u);
     }
-  } else if (exact && m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+  } else if (exact && scale >= -22 && scale <= 22 && m <= (std::uint64_t{1} << 53)) {
     // m and 10^|scale| are exact doubles: one operation rounds correctly.
     double d = static_cast<double>(m);
     d = scale >= 0 ? d * kPow10[scale] : d / kPow10[-scale];
     return set_f64(dst, neg ? -d : d);
   }
+#if KORV_JSON_EXTENDED_FAST
+  else if (exact && scale >= -27 && scale <= 27) {
+    // m and 10^|scale| are exact in the 64-bit significand; one operation
+    // rounds there, and rounding that again to a double is the correct
+    // rounding unless it landed on a halfway point between two doubles.
+    long double x = static_cast<long double>(m);
+    x = scale >= 0 ? x * kPow10Ext[scale] : x / kPow10Ext[-scale];
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    if ((bits & 0x7FF) != 0x400) {
+      const double d = static_cast<double>(x);
+      return set_f64(dst, neg ? -d : d);
+    }
+  }
+#endif
   double d;
-  const auto r = std::from_chars(start, p_, d);
+  const auto r = std::from_chars(start, p, d);
   if (r.ec == std::errc()) return set_f64(dst, d);
   // Out of range: an overflow fails, an underflow reads as its nearest value.
-  std::string tmp(start, p_);
+  std::string tmp(start, p);
   d = std::strtod(tmp.c_str(), nullptr);
   if (std::isinf(d)) fail("number out of range");
   set_f64(dst, d);
@@ -728,10 +872,12 @@ void Cursor::parse_number(Value& dst) {
 void Cursor::parse_array(Value& dst) {
   ++p_;
   enter();
+  const char* open = p_;
   SlotStack<Value>& st = t_values;
   const std::size_t base = st.size();
   bool first = true;
   while (next_element(first)) {
+    if (st.size() - base == kDirectAfter) return parse_long_array(dst, base, open);
     Value& slot = st.push();
     slot.destroy();
     parse_into(slot);
@@ -741,21 +887,69 @@ void Cursor::parse_array(Value& dst) {
   new (&dst.a_) Array();
   dst.kind_ = Kind::Array;
   dst.a_.reserve(n);
+  // Moved-from slots hold nothing; the next push resets them.
+  st.each_run(base, n, [&](Value* b, Value* e) {
+    dst.a_.insert(dst.a_.end(), std::make_move_iterator(b), std::make_move_iterator(e));
+  });
+  st.pop_to(base);
+}
+
+// The cursor is on the element after the first kDirectAfter ones.
+void Cursor::parse_long_array(Value& dst, std::size_t base, const char* open) {
+  SlotStack<Value>& st = t_values;
+  const std::size_t n = st.size() - base;
+  new (&dst.a_) Array();
+  dst.kind_ = Kind::Array;
+  const std::size_t cap = estimate_total(n, static_cast<std::size_t>(p_ - open), static_cast<std::size_t>(end_ - p_));
+  dst.a_.reserve(cap);
+  advise_huge(dst.a_.data(), cap * sizeof(Value));
   for (std::size_t i = base; i < base + n; ++i) {
     Value& slot = st.at(i);
     dst.a_.emplace_back(std::move(slot));
     slot.destroy();
   }
   st.pop_to(base);
+  bool first = false;
+  do {
+    parse_into(dst.a_.emplace_back());
+  } while (next_element(first));
+  end_array();
+  drop_spare(dst.a_);
+}
+
+void Cursor::parse_long_object(Value& dst, std::size_t base, const char* open) {
+  SlotStack<Member>& st = t_members;
+  const std::size_t n = st.size() - base;
+  new (&dst.o_) Object();
+  dst.kind_ = Kind::Object;
+  const std::size_t cap = estimate_total(n, static_cast<std::size_t>(p_ - open), static_cast<std::size_t>(end_ - p_));
+  dst.o_.reserve(cap);
+  advise_huge(dst.o_.data(), cap * sizeof(Member));
+  for (std::size_t i = base; i < base + n; ++i) {
+    Member& slot = st.at(i);
+    dst.o_.emplace_back(std::move(slot.key), std::move(slot.value));
+    slot.value.destroy();
+  }
+  st.pop_to(base);
+  bool first = false;
+  do {
+    Member& m = dst.o_.emplace_back();
+    m.key.assign(read_key(key_));
+    parse_into(m.value);
+  } while (next_member(first));
+  end_object();
+  drop_spare(dst.o_);
 }
 
 void Cursor::parse_object(Value& dst) {
   ++p_;
   enter();
+  const char* open = p_;
   SlotStack<Member>& st = t_members;
   const std::size_t base = st.size();
   bool first = true;
   while (next_member(first)) {
+    if (st.size() - base == kDirectAfter) return parse_long_object(dst, base, open);
     Member& slot = st.push();
     slot.value.destroy();
     slot.key.assign(read_key(key_));

@@ -310,6 +310,8 @@ class Cursor {
   void parse_into(Value& dst);
   void parse_array(Value& dst);
   void parse_object(Value& dst);
+  void parse_long_array(Value& dst, std::size_t base, const char* open);
+  void parse_long_object(Value& dst, std::size_t base, const char* open);
 
   const char* p_;
   const char* begin_;

@@ -1,0 +1,325 @@
+// The reader's quick paths (chunked digits, the one-operation decimals, the
+// 16-byte string scan, long containers filled in place) against the plain
+// answers they stand in for.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/json/json.hpp"
+
+using namespace korv::json;
+
+namespace {
+
+std::string parse_error(std::string_view text) {
+  std::string err;
+  Value v;
+  if (try_parse(text, v, &err)) return "OK";
+  return err;
+}
+
+std::uint64_t bits(double d) {
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+// A decimal must read as the correctly rounded double, the same bits as
+// std::from_chars; checked alone, at the end of the text and inside a list.
+void expect_decimal(const std::string& text) {
+  double want;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), want);
+  ASSERT_EQ(r.ec, std::errc()) << text;
+  ASSERT_EQ(r.ptr, text.data() + text.size()) << text;
+  const Value alone = parse(text);
+  ASSERT_EQ(alone.kind(), Kind::F64) << text;
+  EXPECT_EQ(bits(alone.as_f64()), bits(want)) << text;
+  const Value list = parse("[" + text + "," + text + "]");
+  ASSERT_EQ(list.items().size(), 2u);
+  EXPECT_EQ(bits(list.items()[0].as_f64()), bits(want)) << text;
+  EXPECT_EQ(bits(list.items()[1].as_f64()), bits(want)) << text;
+}
+
+std::string digits(std::mt19937_64& rng, int n, bool lead_nonzero) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    int d = static_cast<int>(rng() % 10);
+    if (i == 0 && lead_nonzero && d == 0) d = 1 + static_cast<int>(rng() % 9);
+    s += static_cast<char>('0' + d);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(JsonFastPath, RandomDecimalsMatchFromChars) {
+  std::mt19937_64 rng(12345);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t;
+    if (rng() % 4 == 0) t += '-';
+    const int int_digits = static_cast<int>(rng() % 21);
+    if (int_digits == 0)
+      t += '0';
+    else
+      t += digits(rng, int_digits, true);
+    const int frac_digits = static_cast<int>(rng() % 24);
+    const bool exp = rng() % 3 == 0;
+    if (frac_digits == 0 && !exp) t += ".0";
+    if (frac_digits > 0) t += "." + digits(rng, frac_digits, false);
+    if (exp) {
+      t += (rng() & 1) ? 'e' : 'E';
+      const int sign = static_cast<int>(rng() % 3);
+      if (sign == 1) t += '-';
+      if (sign == 2) t += '+';
+      t += std::to_string(rng() % 40);
+    }
+    expect_decimal(t);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(JsonFastPath, RandomDoublesRoundTrip) {
+  std::mt19937_64 rng(777);
+  for (int i = 0; i < 100000; ++i) {
+    double d;
+    do {
+      const std::uint64_t b = rng();
+      std::memcpy(&d, &b, sizeof d);
+    } while (!std::isfinite(d));
+    int e2 = 0;
+    const double frac = std::fabs(std::frexp(d, &e2));
+    // Half of them near 1: small powers of ten, the quick paths' range.
+    const double scaled = (i % 2) ? std::ldexp(frac, static_cast<int>(rng() % 80) - 40) : d;
+    for (int prec : {15, 16, 17, 19}) {
+      char buf[64];
+      const int n = std::snprintf(buf, sizeof buf, "%.*e", prec, scaled);
+      expect_decimal(std::string(buf, static_cast<std::size_t>(n)));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(JsonFastPath, NineteenDigitMantissasNearHalfway) {
+  // 19 significant digits with small powers of ten go through the extended
+  // one-operation path; values next to a halfway point between two doubles
+  // must still read as from_chars reads them.
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 20000; ++i) {
+    double d = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, static_cast<int>(rng() % 60) - 10);
+    const double up = std::nextafter(d, INFINITY);
+    const long double mid = (static_cast<long double>(d) + static_cast<long double>(up)) / 2;
+    for (int prec : {18, 19, 20, 21}) {
+      char buf[80];
+      const int n = std::snprintf(buf, sizeof buf, "%.*Le", prec, mid);
+      expect_decimal(std::string(buf, static_cast<std::size_t>(n)));
+      if (HasFatalFailure()) return;
+    }
+  }
+  for (const char* t : {"9007199254740993.0", "9007199254740993e0", "9007199254740995.0", "1.00000000000000011102230246251565404e0",
+                        "1000000000000000088817841970012523233890533447265625e-51", "4503599627370497.5",
+                        "9223372036854775807.5", "0.1000000000000000055511151231257827", "1844674407370955161.5e-3",
+                        "1.7976931348623157e308", "2.2250738585072014e-308", "4.9e-324", "123456789012345678.9"})
+    expect_decimal(t);
+  // Below the smallest double: the nearest value, signed.
+  for (const char* t : {"1e-400", "-1e-400", "2.4703282292062327e-324", "123456789e-340"}) {
+    const Value v = parse(t);
+    ASSERT_EQ(v.kind(), Kind::F64) << t;
+    EXPECT_EQ(bits(v.as_f64()), bits(std::strtod(t, nullptr))) << t;
+  }
+}
+
+TEST(JsonFastPath, WholeNumbersAroundChunkAndKindBounds) {
+  struct Case {
+    std::string text;
+    Kind kind;
+  };
+  std::vector<Case> cases = {
+      {"0", Kind::U64},
+      {"-0", Kind::F64},
+      {"18446744073709551615", Kind::U64},
+      {"18446744073709551616", Kind::F64},
+      {"99999999999999999999", Kind::F64},
+      {"100000000000000000000", Kind::F64},
+      {"9223372036854775808", Kind::U64},
+      {"-9223372036854775808", Kind::I64},
+      {"-9223372036854775809", Kind::F64},
+      {"-18446744073709551615", Kind::F64},
+  };
+  // Every length from 1 to 20 digits, so that each split into 8-digit
+  // chunks and single digits is met.
+  std::mt19937_64 rng(5);
+  for (int n = 1; n <= 20; ++n) {
+    for (int rep = 0; rep < 50; ++rep) {
+      std::string t = digits(rng, n, true);
+      cases.push_back({t, Kind::U64});
+      cases.push_back({"-" + t, Kind::I64});
+    }
+  }
+  for (const Case& c : cases) {
+    for (const std::string& text : {c.text, "[" + c.text + "]", "[" + c.text + " ]", "{\"k\":" + c.text + "}"}) {
+      Value v = parse(text);
+      if (v.is_array()) v = v.items()[0];
+      if (v.is_object()) v = v.members()[0].value;
+      const bool neg = c.text[0] == '-';
+      unsigned long long u = 0;
+      const auto r = std::from_chars(c.text.data() + (neg ? 1 : 0), c.text.data() + c.text.size(), u);
+      const bool fits_u = r.ec == std::errc();
+      Kind want = c.kind;
+      if (want == Kind::U64 && !fits_u) want = Kind::F64;
+      if (want == Kind::I64 && (!fits_u || u > (1ull << 63))) want = Kind::F64;
+      if (c.text == "-0") want = Kind::F64;
+      ASSERT_EQ(v.kind(), want) << text;
+      if (want == Kind::U64) EXPECT_EQ(v.as_u64(), u) << text;
+      if (want == Kind::I64) EXPECT_EQ(v.as_i64(), static_cast<std::int64_t>(0 - u)) << text;
+      if (want == Kind::F64) {
+        double d;
+        std::from_chars(c.text.data(), c.text.data() + c.text.size(), d);
+        EXPECT_EQ(bits(v.as_f64()), bits(d)) << text;
+      }
+    }
+  }
+  EXPECT_TRUE(std::signbit(parse("-0").as_f64()));
+}
+
+TEST(JsonFastPath, NumberErrorsAtEveryLength) {
+  // The chunked digit reading must stop at the same byte as the grammar.
+  for (int n = 1; n <= 20; ++n) {
+    const std::string d(static_cast<std::size_t>(n), '7');
+    const std::string col = std::to_string(n + 2);
+    EXPECT_EQ(parse_error(d + ".x"), "invalid number at line 1 column " + col) << n;
+    EXPECT_EQ(parse_error(d + "e+"), "EOF while parsing a value at line 1 column " + col) << n;
+    EXPECT_EQ(parse_error(d + "x"), "trailing characters at line 1 column " + std::to_string(n + 1)) << n;
+    EXPECT_EQ(parse_error("[" + d + "x]"), "expected `,` or `]` at line 1 column " + col) << n;
+    EXPECT_EQ(parse_error("0." + d + "ee"), "invalid number at line 1 column " + std::to_string(n + 4)) << n;
+    EXPECT_EQ(parse_error("-0" + d), "invalid number at line 1 column 3") << n;
+  }
+  EXPECT_EQ(parse_error("1e400"), "number out of range at line 1 column 5");
+  EXPECT_EQ(parse_error("[-1e999999999]"), "number out of range at line 1 column 13");
+}
+
+TEST(JsonFastPath, StringScanStopsAtEveryOffset) {
+  // Plain runs of every length up to past two 16-byte steps, ended by each
+  // kind of byte that stops the scan, at the end of the text and inside it.
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string run(n, 'a');
+    const std::string col = std::to_string(n + 2);
+    EXPECT_EQ(parse("\"" + run + "\"").str(), run) << n;
+    EXPECT_EQ(parse("[\"" + run + "\",1]").items()[0].str(), run) << n;
+    EXPECT_EQ(parse("\"" + run + "\\n" + run + "\"").str(), run + "\n" + run) << n;
+    EXPECT_EQ(parse("\"" + run + "\\u00e9\"").str(), run + "\xC3\xA9") << n;
+    EXPECT_EQ(parse("\"" + run + "\xC3\xA9" + run + "\x7F\"").str(), run + "\xC3\xA9" + run + "\x7F") << n;
+    EXPECT_EQ(parse("\"" + run + "\xF0\x9F\x98\x80\"").str(), run + "\xF0\x9F\x98\x80") << n;
+    EXPECT_EQ(parse_error("\"" + run + "\x01\"" + std::string(20, ' ')),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + col)
+        << n;
+    EXPECT_EQ(parse_error("\"" + run + std::string(1, '\0') + "\"" + std::string(20, ' ')),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + col)
+        << n;
+    EXPECT_EQ(parse_error("\"" + run + "\xFF\"" + std::string(20, ' ')), "invalid unicode code point at line 1 column " + col)
+        << n;
+    EXPECT_EQ(parse_error("\"" + run + "\xC3\"" + std::string(20, ' ')), "invalid unicode code point at line 1 column " + col)
+        << n;
+    EXPECT_EQ(parse_error("\"" + run), "EOF while parsing a string at line 1 column " + std::to_string(n + 1)) << n;
+    EXPECT_EQ(parse_error("\"" + run + "\n\""), "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0")
+        << n;
+    EXPECT_EQ(parse_error("{\"" + run + "\x02\":1}"),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + std::to_string(n + 3))
+        << n;
+  }
+}
+
+namespace {
+
+// A list of n mixed values; value i is recognisable from i.
+std::string mixed_list(std::size_t n) {
+  std::string t = "[";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) t += ',';
+    switch (i % 5) {
+      case 0: t += std::to_string(i); break;
+      case 1: t += "\"s" + std::to_string(i) + "\""; break;
+      case 2: t += "[" + std::to_string(i) + "]"; break;
+      case 3: t += "{\"k\":" + std::to_string(i) + "}"; break;
+      default: t += "-" + std::to_string(i) + ".5"; break;
+    }
+  }
+  return t + "]";
+}
+
+void expect_mixed(const Value& v, std::size_t n) {
+  ASSERT_TRUE(v.is_array());
+  ASSERT_EQ(v.items().size(), n);
+  EXPECT_LE(v.items().capacity(), n + n / 2 + 64);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Value& e = v.items()[i];
+    switch (i % 5) {
+      case 0: ASSERT_EQ(e, Value(static_cast<std::uint64_t>(i))) << i; break;
+      case 1: ASSERT_EQ(e, Value("s" + std::to_string(i))) << i; break;
+      case 2: ASSERT_EQ(e, Value(Array{Value(static_cast<std::uint64_t>(i))})) << i; break;
+      case 3:
+        ASSERT_TRUE(e.is_object()) << i;
+        ASSERT_EQ(*e.find("k"), Value(static_cast<std::uint64_t>(i))) << i;
+        break;
+      default: ASSERT_EQ(e, Value(-static_cast<double>(i) - 0.5)) << i; break;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(JsonFastPath, LongListsAroundTheDirectThreshold) {
+  for (std::size_t n : {0u, 1u, 4095u, 4096u, 4097u, 4098u, 8193u, 100000u}) {
+    expect_mixed(parse(mixed_list(n)), n);
+    // Long lists side by side and nested: each keeps its own elements.
+    const Value pair = parse("[" + mixed_list(n) + "," + mixed_list(n / 2) + ",[" + mixed_list(n) + "]]");
+    ASSERT_EQ(pair.items().size(), 3u);
+    expect_mixed(pair.items()[0], n);
+    expect_mixed(pair.items()[1], n / 2);
+    expect_mixed(pair.items()[2].items()[0], n);
+  }
+  // A long list early in a long text must not keep room for the whole text.
+  const Value v = parse("[" + mixed_list(5000) + "," + std::string(1 << 20, ' ') + "0]");
+  expect_mixed(v.items()[0], 5000);
+}
+
+TEST(JsonFastPath, LongObjectsKeepOrderAndRepeats) {
+  for (std::size_t n : {4095u, 4096u, 4097u, 20000u}) {
+    std::string t = "{";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) t += ',';
+      t += "\"k" + std::to_string(i % 3000) + "\":" + std::to_string(i);
+    }
+    t += "}";
+    const Value v = parse(t);
+    ASSERT_TRUE(v.is_object());
+    ASSERT_EQ(v.members().size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(v.members()[i].key, "k" + std::to_string(i % 3000)) << i;
+      ASSERT_EQ(v.members()[i].value, Value(static_cast<std::uint64_t>(i))) << i;
+    }
+  }
+}
+
+TEST(JsonFastPath, ErrorsInsideLongContainers) {
+  std::string ones = "[";
+  for (int i = 0; i < 6000; ++i) ones += i ? ",1" : "1";
+  const std::string col = std::to_string(ones.size() + 1);
+  EXPECT_EQ(parse_error(ones + ",]"), "trailing comma at line 1 column " + std::to_string(ones.size() + 2));
+  EXPECT_EQ(parse_error(ones + " 2]"), "expected `,` or `]` at line 1 column " + std::to_string(ones.size() + 2));
+  EXPECT_EQ(parse_error(ones), "EOF while parsing a list at line 1 column " + std::to_string(ones.size()));
+  EXPECT_EQ(parse_error(ones + ",x]"), "expected value at line 1 column " + std::to_string(ones.size() + 2));
+  EXPECT_EQ(parse_error(ones + ",\n\"a]"), "EOF while parsing a string at line 2 column 3");
+  std::string members = "{";
+  for (int i = 0; i < 6000; ++i) members += (i ? ",\"a\":" : "\"a\":") + std::to_string(i);
+  EXPECT_EQ(parse_error(members + ",}"), "trailing comma at line 1 column " + std::to_string(members.size() + 2));
+  EXPECT_EQ(parse_error(members + ",1:2}"), "key must be a string at line 1 column " + std::to_string(members.size() + 2));
+  EXPECT_EQ(parse_error(members + ",\"b\" 1}"), "expected `:` at line 1 column " + std::to_string(members.size() + 6));
+  // After a failure the next read starts clean.
+  expect_mixed(parse(mixed_list(5000)), 5000);
+}
