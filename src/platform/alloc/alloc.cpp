@@ -3,6 +3,7 @@
 #include "platform/alloc/alloc.hpp"
 
 #include <dlfcn.h>
+#include <mimalloc.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -34,6 +35,12 @@ Table open_table() {
     auto m = reinterpret_cast<MallocFn>(::dlsym(h, "mi_malloc"));
     auto a = reinterpret_cast<AlignedFn>(::dlsym(h, "mi_malloc_aligned"));
     auto f = reinterpret_cast<FreeFn>(::dlsym(h, "mi_free"));
+    // Pages are built in buffers of many megabytes; 2 MiB OS pages (where the
+    // kernel grants them) cut the page faults of each fresh buffer by 512x.
+    // The environment (MIMALLOC_LARGE_OS_PAGES) still has the last word.
+    using OptionFn = void (*)(mi_option_t, bool);
+    if (auto opt = reinterpret_cast<OptionFn>(::dlsym(h, "mi_option_set_enabled_default")))
+      opt(mi_option_large_os_pages, true);
     if (m && a && f) return {m, a, f, true};
   }
   // Without mimalloc the library still works, consistently on libc.
