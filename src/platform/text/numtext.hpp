@@ -48,4 +48,19 @@ std::string two_decimals(double v);
 void append_fixed(std::string& out, double v, unsigned decimals);
 std::string fixed(double v, unsigned decimals);
 
+
+// Markup pieces: a literal, then a number in one of the forms above.
+inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {
+  o.append(lit);
+  append_int(o, v);
+}
+inline void put_f2(std::string& o, std::string_view lit, double v) {
+  o.append(lit);
+  append_two_decimals(o, v);
+}
+inline void put_hex(std::string& o, std::string_view lit, std::uint32_t rgb) {
+  o.append(lit);
+  append_hex_rgb(o, rgb);
+}
+
 }  // namespace korv::text

@@ -19,10 +19,7 @@ using text::append_int;
 using text::append_two_decimals;
 using text::to_px;
 
-inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {
-  o.append(lit);
-  append_int(o, v);
-}
+using text::put_i;
 
 // Value label: "12k" from 10000, "2.50k" from 1000, else two decimals.
 void append_value_text(std::string& o, double v) {

@@ -14,21 +14,9 @@
 
 namespace korv::plot::bar_markup {
 
-// lit then a decimal integer.
-inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {
-  o.append(lit);
-  text::append_int(o, v);
-}
-// lit then a two-decimal number.
-inline void put_f2(std::string& o, std::string_view lit, double v) {
-  o.append(lit);
-  text::append_two_decimals(o, v);
-}
-// lit then "#rrggbb".
-inline void put_hex(std::string& o, std::string_view lit, std::uint32_t rgb) {
-  o.append(lit);
-  text::append_hex_rgb(o, rgb);
-}
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
 
 // base + per * count bytes, saturating, capped so that a huge input only
 // reserves a sane amount and lets the buffer grow from there.

@@ -1,9 +1,6 @@
 #include "services/plot/statistical/common/axes.hpp"
 
-#include <fmt/format.h>
-
 #include <cmath>
-#include <iterator>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -12,12 +9,20 @@ namespace korv::plot {
 namespace {
 
 constexpr std::string_view kHidden = " style=\"display:none\"";
+constexpr std::string_view kGridStyle = "\" stroke=\"#6b7280\" stroke-width=\"0.8\" stroke-opacity=\"0.65\" class=\"zk-gl\"";
+
+// "<line x1=.. y1=.. x2=.. y2=..", the last attribute left open.
+void write_line_open(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  text::put_i(out, "<line x1=\"", x1);
+  text::put_i(out, "\" y1=\"", y1);
+  text::put_i(out, "\" x2=\"", x2);
+  text::put_i(out, "\" y2=\"", y2);
+}
 
 void write_y_tick_open(std::string& out, std::int32_t x, std::int32_t y) {
-  fmt::format_to(std::back_inserter(out),
-                 "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                 "fill=\"#6b7280\" class=\"zk-yt\">",
-                 x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
 }
 
 }  // namespace
@@ -39,10 +44,9 @@ void append_y_tick_text(std::string& out, double v) {
 }
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
-  fmt::format_to(std::back_inserter(out),
-                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                 "fill=\"#6b7280\" class=\"zk-xt\">",
-                 x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
   append_x_tick_text(out, value);
   out.append("</text>");
 }
@@ -55,10 +59,9 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
 
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y) {
   if (text.empty()) return;
-  fmt::format_to(std::back_inserter(out),
-                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
-                 "fill=\"#6b7280\" class=\"zk-xl\">",
-                 x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" class=\"zk-xl\">");
   html::push_xml_escaped(out, text);
   out.append("</text>");
 }
@@ -67,39 +70,35 @@ void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x,
                         std::int32_t height) {
   if (text.empty()) return;
   const std::int32_t y = add32(top, height / 2);
-  fmt::format_to(std::back_inserter(out),
-                 "<text x=\"{0}\" y=\"{1}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
-                 "fill=\"#6b7280\" transform=\"rotate(-90,{0},{1})\" class=\"zk-yl\">",
-                 x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  text::put_i(out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" transform=\"rotate(-90,", x);
+  text::put_i(out, ",", y);
+  out.append(")\" class=\"zk-yl\">");
   html::push_xml_escaped(out, text);
   out.append("</text>");
 }
 
 void write_h_grid_line(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show) {
-  fmt::format_to(std::back_inserter(out),
-                 "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#6b7280\" stroke-width=\"0.8\" "
-                 "stroke-opacity=\"0.65\" class=\"zk-gl\"",
-                 x1, y, x2, y);
+  write_line_open(out, x1, y, x2, y);
+  out.append(kGridStyle);
   if (!show) out.append(kHidden);
   out.append("/>");
 }
 
 void write_v_grid_line(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show) {
-  fmt::format_to(std::back_inserter(out),
-                 "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#6b7280\" stroke-width=\"0.8\" "
-                 "stroke-opacity=\"0.65\" class=\"zk-gl\"",
-                 x, y1, x, y2);
+  write_line_open(out, x, y1, x, y2);
+  out.append(kGridStyle);
   if (!show) out.append(kHidden);
   out.append("/>");
 }
 
 void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int32_t pw, std::int32_t ph) {
   const std::int32_t b = add32(t, ph), r = add32(l, pw);
-  fmt::format_to(std::back_inserter(out),
-                 "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\" stroke=\"#6b7280\" stroke-width=\"1\" "
-                 "class=\"zk-ax-y\"/><line x1=\"{0}\" y1=\"{2}\" x2=\"{3}\" y2=\"{2}\" stroke=\"#6b7280\" "
-                 "stroke-width=\"1\" class=\"zk-ax-x\"/>",
-                 l, t, b, r);
+  write_line_open(out, l, t, l, b);
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
+  write_line_open(out, l, b, r, b);
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-x\"/>");
 }
 
 void write_count_y_axis(PlotFrame& f, double max, bool show) {
@@ -128,10 +127,8 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 6.0)));
     if (i > 0) {
-      fmt::format_to(std::back_inserter(f.out),
-                     "<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#e2e8f0\" stroke-width=\".5\" "
-                     "class=\"zk-gl\"",
-                     f.left, y, right, y);
+      write_line_open(f.out, f.left, y, right, y);
+      f.out.append("\" stroke=\"#e2e8f0\" stroke-width=\".5\" class=\"zk-gl\"");
       if (!show) f.out.append(kHidden);
       f.out.append("/>");
     }

@@ -1,27 +1,35 @@
 #include "services/plot/statistical/common/frame.hpp"
 
-#include <fmt/format.h>
-
-#include <iterator>
-
+#include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 
 namespace korv::plot {
+namespace {
+// "<svg xmlns=.. role=.. width=.. height=.. viewBox=\"0 0 w h", left open.
+void write_svg_tag_open(std::string& out, std::int32_t w, std::int32_t h) {
+  out.append("<svg xmlns=\"");
+  out.append(SVG_NS);
+  text::put_i(out, "\" role=\"group\" width=\"", w);
+  text::put_i(out, "\" height=\"", h);
+  text::put_i(out, "\" viewBox=\"0 0 ", w);
+  text::put_i(out, " ", h);
+}
+}  // namespace
 
 void write_svg_open(std::string& out, std::int32_t w, std::int32_t h) {
-  fmt::format_to(std::back_inserter(out),
-                 "<svg xmlns=\"{}\" role=\"group\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\">"
-                 "<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>",
-                 SVG_NS, w, h, w, h);
+  write_svg_tag_open(out, w, h);
+  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
 }
 
 void write_svg_open_plot_area(std::string& out, std::int32_t w, std::int32_t h, std::int32_t l, std::int32_t t,
                               std::int32_t pw, std::int32_t ph) {
-  fmt::format_to(std::back_inserter(out),
-                 "<svg xmlns=\"{}\" role=\"group\" width=\"{}\" height=\"{}\" viewBox=\"0 0 {} {}\" "
-                 "data-zk=\"{},{},{},{}\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>",
-                 SVG_NS, w, h, w, h, l, t, pw, ph);
+  write_svg_tag_open(out, w, h);
+  text::put_i(out, "\" data-zk=\"", l);
+  text::put_i(out, ",", t);
+  text::put_i(out, ",", pw);
+  text::put_i(out, ",", ph);
+  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
 }
 
 void write_svg_title(std::string& out, std::string_view title, std::int32_t x, std::int32_t y) {
@@ -32,10 +40,10 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
   }
   html::push_xml_escaped(out, title);
   out.append("</title>");
-  fmt::format_to(std::back_inserter(out),
-                 "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" "
-                 "font-size=\"15\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">",
-                 x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(out, title);
   out.append("</text>");
 }

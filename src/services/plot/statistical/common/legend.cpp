@@ -1,8 +1,6 @@
 #include "services/plot/statistical/common/legend.hpp"
 
-#include <fmt/format.h>
 
-#include <iterator>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -67,13 +65,14 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
   const std::string_view cut = cut_name(name, byte_limit);
   out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
   html::push_xml_escaped(out, cut);
-  fmt::format_to(std::back_inserter(out),
-                 "\" data-series=\"{}\"><rect x=\"{}\" y=\"{}\" width=\"12\" height=\"12\" rx=\"2\" fill=\"", index, x,
-                 y);
+  text::put_i(out, "\" data-series=\"", index);
+  text::put_i(out, "\"><rect x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append("\" width=\"12\" height=\"12\" rx=\"2\" fill=\"");
   text::append_hex_rgb(out, colour);
-  fmt::format_to(std::back_inserter(out),
-                 "\"/><text x=\"{}\" y=\"{}\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">",
-                 add32(x, 16), add32(y, 10));
+  text::put_i(out, "\"/><text x=\"", add32(x, 16));
+  text::put_i(out, "\" y=\"", add32(y, 10));
+  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
   html::push_xml_escaped(out, cut);
   out.append("</text></g>");
 }
