@@ -30,6 +30,10 @@ void* libc_aligned(std::size_t n, std::size_t align) {
 }
 
 Table open_table() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Sanitizer builds keep libc's allocator, which the sanitizer watches.
+  return {&std::malloc, &libc_aligned, &std::free, false};
+#endif
   // dlopen itself allocates with libc malloc only.
   if (void* h = ::dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
     auto m = reinterpret_cast<MallocFn>(::dlsym(h, "mi_malloc"));
