@@ -321,3 +321,20 @@ def test_chart_info_refuses_non_charts():
         with pytest.raises(TypeError, match="argument 'chart'"):
             korvanth.chart_info(bad)
     assert korvanth.chart_info(chart=raw("<svg>")).startswith('{"circles":0,"has_svg":true')
+
+
+def test_show_in_a_real_ipython_shell(run_python):
+    pytest.importorskip("IPython")
+    r = run_python(
+        "import json, korvanth\n"
+        "from IPython.core.interactiveshell import InteractiveShell\n"
+        "from IPython.utils.capture import capture_output\n"
+        "InteractiveShell.instance()\n"
+        "c = korvanth.Chart(korvanth._korv_call('bar', json.dumps({'labels': ['a&b'], 'values': [1]})))\n"
+        "with capture_output() as cap:\n"
+        "    c.show()\n"
+        "    c._ipython_display_()\n"
+        "htmls = [o.data['text/html'] for o in cap.outputs]\n"
+        "print(len(htmls), all(h.startswith('<iframe srcdoc=\"') for h in htmls), 'a&amp;amp;b' in htmls[0])\n")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == ["2", "True", "True"]
