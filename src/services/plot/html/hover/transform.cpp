@@ -90,12 +90,17 @@ std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t
   // Pages are dense in the bytes markers start with, so a plain first-byte
   // scan stops too often: test the first and the last byte of the needle for
   // 16 candidate starts at once and compare only where both match.
+  // The second byte joins the test: markers such as srcdoc=" share their
+  // first and last bytes with common attributes (stroke=").
   const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i second = _mm_set1_epi8(needle[1]);
   const __m128i last = _mm_set1_epi8(needle[n - 1]);
   for (; i + 16 <= end; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + n - 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(a2, second)), _mm_cmpeq_epi8(b, last))));
     while (mask) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
       if (std::memcmp(s + i + bit + 1, needle.data() + 1, n - 2) == 0) return i + bit;
