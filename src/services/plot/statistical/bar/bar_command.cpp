@@ -1,11 +1,11 @@
 // The `bar` command: reads the payload, picks the variant, gathers the
 // renderer record and finishes the page.
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -77,9 +77,9 @@ void build_bar(std::string_view json, std::string& out) {
   try {
     build_bar_into(json, out);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvanth: bar chart failed (%s)\n", e.what());
+    diag::write_line(std::string("korvanth: bar chart failed (") + e.what() + ")\n");
   } catch (...) {
-    std::fprintf(stderr, "korvanth: bar chart failed\n");
+    diag::write_line("korvanth: bar chart failed\n");
   }
 }
 
