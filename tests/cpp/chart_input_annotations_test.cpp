@@ -189,3 +189,110 @@ TEST(AnnotationDrawing, PagePlacement) {
   EXPECT_EQ(draw_annotations("<p>no drawing</p>", o), "<p>no drawing</p>");
   EXPECT_EQ(draw_annotations("<svg></svg>", ChartOptions{}), "<svg></svg>");
 }
+
+TEST(AnnotationRecord, FailuresThroughTheChartInput) {
+  struct Case {
+    const char* annotations;
+    const char* error;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"null", ""},
+      {"[]", ""},
+      {R"([{"kind":"line","extra":{"deep":[1,{"a":null}]}}])", ""},
+      {R"([["line",null,null,null,null,null,null,null,null,null,null,null,null]])", ""},
+      {R"({"kind":"line"})", "invalid type: map, expected a sequence"},
+      {R"("line")", "invalid type: string \"line\", expected a sequence"},
+      {R"([5])", "invalid type: integer `5`, expected struct Annotation"},
+      {R"([null])", "invalid type: null, expected struct Annotation"},
+      {R"([true])", "invalid type: boolean `true`, expected struct Annotation"},
+      // The other pairs are read before the missing kind is noticed.
+      {R"([{"x":"5"}])", "invalid type: string \"5\", expected f64"},
+      {R"([{"x":1,"x":2}])", "duplicate field `x`"},
+      {R"([{"x":1}])", "missing field `kind`"},
+      {R"([{"kind":null}])", "invalid type: null, expected a string"},
+      {R"([{"kind":"line","kind":"rect"}])", "duplicate field `kind`"},
+      {R"([{"kind":"line","frac":1}])", "invalid type: integer `1`, expected a boolean"},
+      {R"([{"kind":"line","opacity":"1"}])", "invalid type: string \"1\", expected f64"},
+      {R"([{"kind":"line","fill":[]}])", "invalid type: sequence, expected a string"},
+      {"[[]]", "invalid length 0, expected struct Annotation with 13 elements"},
+      {R"([["line",1,2,3,4,null,null,null,null,null,null,null]])",
+       "invalid length 12, expected struct Annotation with 13 elements"},
+      {R"([["line",1,2,3,4,null,null,null,null,null,null,null,null,null]])",
+       "invalid length 14, expected 13 elements in sequence"},
+      // The first 13 elements are read before the length is refused.
+      {R"([["line","x",2,3,4,null,null,null,null,null,null,null,null,null]])", "invalid type: string \"x\", expected f64"},
+      {R"([["line",1,2,3,4,null,null,null,null,null,null,null,null,{"any":1}]])",
+       "invalid length 14, expected 13 elements in sequence"},
+      {R"([["line",1,2,3,4,null,null,null,null,5,null,null,null]])", "invalid type: integer `5`, expected a boolean"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    const All a = parse_chart_input(std::string(R"({"title":"t","annotations":)") + c.annotations + "}");
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*c.error == '\0') {
+      EXPECT_EQ(err, "") << c.annotations;
+      EXPECT_EQ(a.title, "t");
+      continue;
+    }
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.error + " at line 1 column ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << c.annotations << " -> " << err;
+    EXPECT_EQ(a.title, "");
+    EXPECT_FALSE(a.options.annotations);
+    // The reader on its own gives the same text.
+    EXPECT_EQ(read_error(c.annotations), c.error) << c.annotations;
+  }
+}
+
+TEST(AnnotationDrawing, NumberForms) {
+  struct Case {
+    const char* annotations;
+    const char* markup;
+  };
+  const Case cases[] = {
+      // "frac" true and absent give the same markup.
+      {R"([{"kind":"line","x":0.25,"frac":true}])",
+       R"(<line x1="25.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5"/>)"},
+      {R"([{"kind":"line","x":0.25}])",
+       R"(<line x1="25.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5"/>)"},
+      // Opacity in the two-decimal form, halfway cases to the even digit.
+      {R"([{"kind":"line","opacity":0.5}])",
+       R"(<line x1="0.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5" opacity="0.50"/>)"},
+      {R"([{"kind":"line","opacity":0.125}])",
+       R"(<line x1="0.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5" opacity="0.12"/>)"},
+      {R"([{"kind":"line","opacity":0.375}])",
+       R"(<line x1="0.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5" opacity="0.38"/>)"},
+      {R"([{"kind":"line","opacity":2.5}])",
+       R"(<line x1="0.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5" opacity="2.50"/>)"},
+      {R"([{"kind":"line","opacity":1.00001}])",
+       R"(<line x1="0.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5" opacity="1.00"/>)"},
+      // Shortest form: plain notation at every magnitude, "-0" for negative zero.
+      {R"([{"kind":"line","x":-0,"y":1e21,"x2":-2.5,"y2":0.0000001,"frac":false,"stroke_width":1e-7}])",
+       R"(<line x1="-0" y1="1000000000000000000000" x2="-2.5" y2="0.0000001" stroke="#ef4444" stroke-width="0.0000001"/>)"},
+      // Out-of-range values are written unchanged.
+      {R"([{"kind":"rect","x":-0.5,"y":0.25,"x2":2,"y2":0.125}])",
+       R"(<rect x="-50.00%" y="25.00%" width="250.00%" height="0.00%" fill="none" stroke="#ef4444" stroke-width="1.5"/>)"},
+      {R"([{"kind":"rect","x":10,"y":20,"x2":130.5,"y2":60,"frac":false,"fill":"#0f0"}])",
+       R"(<rect x="10" y="20" width="120.5" height="40" fill="#0f0" stroke="#ef4444" stroke-width="1.5"/>)"},
+      // Reference lines span the canvas also in user units; labels carry no dash or opacity.
+      {R"([{"kind":"hline","y":40,"frac":false,"text":"T","dash":"2","opacity":0.3,"font_size":12.5}])",
+       R"(<line x1="0" x2="100%" y1="40" y2="40" stroke="#ef4444" stroke-width="1.5" stroke-dasharray="2" opacity="0.30"/>)"
+       R"(<text x="6" y="40" dy="-3" font-size="12.5" fill="#ef4444" font-family="Arial,sans-serif">T</text>)"},
+      {R"([{"kind":"vline"}])", R"(<line y1="0" y2="100%" x1="50.00%" x2="50.00%" stroke="#ef4444" stroke-width="1.5"/>)"},
+      {R"([{"kind":"text"}])",
+       R"(<text x="50.00%" y="50.00%" font-size="13" font-family="Arial,sans-serif" fill="#ef4444"></text>)"},
+      {R"([{"kind":"text","text":"'x' & \"y\"","color":"<c>"}])",
+       R"(<text x="50.00%" y="50.00%" font-size="13" font-family="Arial,sans-serif" fill="&lt;c&gt;">'x' &amp; &quot;y&quot;</text>)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(drawn(c.annotations), c.markup) << c.annotations;
+}
+
+TEST(AnnotationDrawing, UnknownKindsTakeNoMarkerIdSpace) {
+  // Marker ids count the markup already written: skipped kinds add none.
+  const std::string out = drawn(R"([{"kind":"circle"},{"kind":"arrow"},{"kind":"Line"}])");
+  EXPECT_EQ(out.rfind("<defs><marker id=\"zk-ar-0\"", 0), 0u) << out;
+  const std::string after_line = drawn(R"([{"kind":"line"},{"kind":"arrow"}])");
+  const std::string line =
+      R"(<line x1="0.00%" y1="0.00%" x2="100.00%" y2="100.00%" stroke="#ef4444" stroke-width="1.5"/>)";
+  EXPECT_NE(after_line.find("<marker id=\"zk-ar-" + std::to_string(line.size()) + "\""), std::string::npos)
+      << after_line;
+}

@@ -271,3 +271,152 @@ TEST(ChartDataRecord, FieldIds) {
   EXPECT_EQ(chart_data_field_id(""), 41);
   for (std::string_view k : CHART_OPTION_KEYS) EXPECT_EQ(chart_data_field_id(k), 41) << k;
 }
+
+TEST(ChartInputParse, PositionsReferToThePrePassOutput) {
+  struct Case {
+    const char* payload;
+    const char* error;
+  };
+  const Case cases[] = {
+      // "Infinity" became "0": the closing brace moves 7 bytes to the left.
+      {R"({"values":[Infinity],"labels":[1]})", "invalid type: integer `1`, expected a string at line 1 column 26"},
+      {R"({"values":[1],"labels":[1]})", "invalid type: integer `1`, expected a string at line 1 column 26"},
+      {"{\"values\":[NaN,-Infinity],\n\"zz\":x}", "expected value at line 2 column 6"},
+      {"{\"values\":[NaN,-Infinity],\"zz\":x}", "expected value at line 1 column 22"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    EXPECT_EQ(parse_capture(c.payload, a), line_for(c.error)) << c.payload;
+    expect_default(a);
+  }
+}
+
+TEST(ChartInputParse, ReadingFailuresBeatRecordFailures) {
+  struct Case {
+    const char* payload;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      // A data value failed; a duplicate title later is still the one reported.
+      {R"({"values":["a"],"title":"t","title":"u"})", "duplicate field `title`"},
+      // A data value failed; the syntax after it still counts.
+      {R"({"values":["a"],"labels":[],})", "trailing comma"},
+      {R"({"labels":[1],"zz":[1,2)", "EOF while parsing a list"},
+      // An option failed; a bad unknown member after it still counts.
+      {R"({"width":"a","zz":nan})", "expected ident"},
+      // A data failure inside a long list read in place: the list is read to
+      // its end, so its own syntax error wins.
+      {R"({"values":[1,"a",2,}]})", "expected value"},
+      {R"({"labels":["a",2,"b"] "x":1})", "expected `,` or `}`"},
+      // Options are not read once the data failed, whatever their order.
+      {R"({"width":"a","values":[true],"height":"b"})", "invalid type: boolean `true`, expected f64"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    const std::string err = parse_capture(c.payload, a);
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.error_start;
+    EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
+    expect_default(a);
+  }
+}
+
+TEST(ChartDataRecord, EscapedAndNearMissKeys) {
+  struct Case {
+    const char* payload;
+    bool labels_present;
+  };
+  const Case cases[] = {
+      {R"({"l\u0061bels":["a"]})", true},
+      {R"({"\u006c\u0061\u0062\u0065\u006c\u0073":["a"]})", true},
+      {R"({"Labels":["a"]})", false},
+      {R"({"labels ":["a"]})", false},
+      {R"({"labe":["a"]})", false},
+      {R"({"en_labels":["a"]})", false},
+  };
+  for (const Case& c : cases) {
+    All a;
+    EXPECT_EQ(parse_capture(c.payload, a), "") << c.payload;
+    EXPECT_EQ(a.data.labels.has_value(), c.labels_present) << c.payload;
+  }
+  // The escaped key is the same field as the plain one.
+  All a;
+  EXPECT_EQ(parse_capture(R"({"labels":[],"l\u0061bels":[]})", a),
+            line_for("duplicate field `labels` at line 1 column 29"));
+  EXPECT_EQ(parse_capture(R"({"x_v\u0061lues":[1],"x":[2]})", a).rfind(line_for("duplicate field `x`").substr(0, 63), 0),
+            0u);
+}
+
+TEST(ChartDataRecord, NumberClassesOfListElements) {
+  struct Case {
+    const char* payload;
+    const char* message;  // "" when accepted
+  };
+  const Case cases[] = {
+      {R"({"mesh_i":[-9223372036854775808,9223372036854775807]})", ""},
+      {R"({"mesh_i":[-0]})", "invalid type: floating point `-0.0`, expected i64"},
+      {R"({"mesh_i":[1e2]})", "invalid type: floating point `100.0`, expected i64"},
+      {R"({"mesh_i":[18446744073709551615]})", "invalid value: integer `18446744073709551615`, expected i64"},
+      {R"({"mesh_k":["1"]})", "invalid type: string \"1\", expected i64"},
+      {R"({"mesh_k":[null]})", "invalid type: null, expected i64"},
+      {R"({"mesh_k":3})", "invalid type: integer `3`, expected a sequence"},
+      {R"({"value":-0})", ""},
+      {R"({"value":true})", "invalid type: boolean `true`, expected f64"},
+      {R"({"value":18446744073709551615})", ""},
+      {R"({"x":[-9223372036854775808,18446744073709551615,-0]})", ""},
+      {R"({"category_series":["a"]})", "invalid type: string \"a\", expected a sequence"},
+      {R"({"data":[[1],null]})", "invalid type: null, expected a sequence"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    const std::string err = parse_capture(c.payload, a);
+    if (*c.message == '\0') {
+      EXPECT_EQ(err, "") << c.payload;
+      continue;
+    }
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.message + " at line ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
+  }
+  All a;
+  ASSERT_EQ(parse_capture(R"({"x":[-9223372036854775808,18446744073709551615,-0],"value":-0})", a), "");
+  EXPECT_EQ(*a.data.x, (std::vector<double>{-9223372036854775808.0, 18446744073709551615.0, -0.0}));
+  EXPECT_TRUE(std::signbit((*a.data.x)[2]));
+  EXPECT_TRUE(std::signbit(*a.data.value));
+}
+
+TEST(ChartInputParse, NestingLimitForEveryReadingPath) {
+  // Keys of every reading path: data lists, matrices and numbers, option
+  // lists read in place, the special option kinds, plain options and keys
+  // that no record knows.
+  const char* keys[] = {"labels", "values", "series", "category_series", "mesh_i", "value", "palette",
+                        "targets", "images", "descriptions", "annotations", "priority", "fill_opacity",
+                        "width", "hover_json", "zz", "title"};
+  auto nested = [](const char* key, int levels) {
+    std::string s = std::string("{\"") + key + "\":";
+    for (int i = 1; i < levels; ++i) s += '[';
+    for (int i = 1; i < levels; ++i) s += ']';
+    return s + "}";
+  };
+  for (const char* key : keys) {
+    All a;
+    EXPECT_EQ(parse_capture(nested(key, 127), a).find("recursion limit exceeded"), std::string::npos) << key;
+    const std::string err = parse_capture(nested(key, 128), a);
+    // The title is refused as a sequence before its value is read.
+    if (std::string_view(key) == "title")
+      EXPECT_NE(err.find("invalid type: sequence, expected a string"), std::string::npos) << err;
+    else
+      EXPECT_NE(err.find("(recursion limit exceeded at line 1 column "), std::string::npos) << key << " -> " << err;
+  }
+  // Objects count as levels too.
+  std::string deep = "{\"annotations\":[{\"kind\":\"line\",\"x2\":null,\"extra\":";
+  for (int i = 4; i <= 127; ++i) deep += "{\"a\":";
+  deep += "1";
+  for (int i = 4; i <= 127; ++i) deep += "}";
+  deep += "}]}";
+  All a;
+  EXPECT_EQ(parse_capture(deep, a), "");
+  ASSERT_TRUE(a.options.annotations);
+  EXPECT_EQ(a.options.annotations->size(), 1u);
+  deep.insert(deep.find("\"extra\":") + 8, "{\"a\":");
+  deep.insert(deep.size() - 2, "}");
+  EXPECT_NE(parse_capture(deep, a).find("recursion limit exceeded"), std::string::npos);
+}

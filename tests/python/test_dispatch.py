@@ -1,4 +1,5 @@
 import json
+import re
 
 import pytest
 
@@ -159,3 +160,147 @@ def test_default_path(tmp_path, run_python, env, expected):
     path, loaded, resolved = r.stdout.split()
     assert path == expected.format(d=tmp_path)
     assert loaded == "True" and resolved == "build_bar"
+
+
+# Every registry name, in the order `_korv_list()` gives them.
+LIST_ORDER = [
+    "build_violin3d_chart", "ml_dbscan_fit_predict", "build_lollipop_chart", "build_scatter3d_chart",
+    "build_icicle", "build_scatter_ternary", "ml_minmax_scaler", "build_violin", "build_choropleth",
+    "build_ridgeline3d_chart", "ml_linear_svr", "build_radar3d_chart", "build_sankey", "ml_knn_classifier",
+    "build_stacked_bar3d_chart", "build_sunburst3d_chart", "ml_adaboost_classifier",
+    "ml_decision_tree_regressor", "build_heatmap3d_chart", "build_lollipop3d_chart", "build_sunburst",
+    "build_donut_chart", "ml_gradient_boosting_regressor", "build_grouped_bar", "build_globe3d_chart",
+    "ml_pca", "ml_metric_curve", "ml_kfold_split", "plot_chart", "build_wordcloud", "build_bar3d_chart",
+    "build_kde3d_chart", "ml_cross_val_score", "build_venn", "ml_ridge", "build_cone_chart",
+    "ml_standard_scaler", "ml_logistic_regression", "build_histogram", "ml_decision_tree_classifier",
+    "build_parcats", "build_dumbbell", "build_line_chart", "build_hexbin", "ml_random_forest_regressor",
+    "build_bubble3d_chart", "ml_kmeans_fit_predict", "ml_adaboost_regressor", "build_joint", "build_gantt",
+    "build_line", "build_arc_diagram", "build_splom", "ml_truncated_svd", "build_bubble", "build_slideshow",
+    "build_heatmap", "build_orbita", "ml_permutation_importance", "build_chord",
+    "ml_gradient_boosting_classifier", "ml_nearest_centroid", "build_isosurface_chart", "build_stacked_bar",
+    "build_pie", "build_bullet", "build_voxels_chart", "ml_multinomial_nb", "build_surface3d_chart",
+    "build_bar_chart", "build_candlestick3d_chart", "build_candlestick", "build_bar", "ml_linear_svc",
+    "ml_bernoulli_nb", "ml_fit_transform", "build_streamtube_chart", "ml_metric_score", "build_boxplot",
+    "build_correlogram", "build_dendrogram", "ml_elastic_net", "build_gauge", "build_facet",
+    "build_line3d_chart", "build_pie_chart", "build_wireframe3d_chart", "ml_lasso", "build_kmeans_chart",
+    "ml_sgd_classifier", "build_parallel", "build_slope", "build_hive", "build_grid", "ml_isolation_forest",
+    "build_waterfall", "ml_random_forest_classifier", "ml_grid_search_cv", "build_scatter_chart", "set_bg",
+    "build_hbar", "build_pulse", "ml_robust_scaler", "build_multiline_chart", "ml_sgd_regressor",
+    "build_dbscan_chart_3d", "build_kde_chart", "ml_save_model", "build_stackplot", "ml_load_model",
+    "ml_linear_regression", "build_plot_web", "build_funnel3d_chart", "build_mesh3d_chart", "build_treemap",
+    "ml_gaussian_nb", "ml_ridge_classifier", "build_pie3d_chart", "build_circle_pack", "build_radar_chart",
+    "build_bubble_map", "build_dbscan_chart", "build_funnel", "build_area_chart", "build_ridgeline_chart",
+    "build_eventplot", "ml_knn_regressor", "build_dumbbell3d_chart",
+]
+
+
+def test_list_keeps_the_fixed_order_of_the_rows_that_exist():
+    names = korvanth._korv_list()
+    assert len(LIST_ORDER) == 128 and len(set(LIST_ORDER)) == 128
+    assert set(names) <= set(LIST_ORDER)
+    assert names == [n for n in LIST_ORDER if n in set(names)]
+    for n in names:
+        korvanth._korv_call(n, "{}")  # each listed name answers
+
+
+def _page(name, payload):
+    # Pages differ only in their wrapper id, which counts up per page.
+    return re.sub(r"zkp[0-9]+", "zkp", korvanth._korv_call(name, payload))
+
+
+BAR_PAYLOAD = json.dumps({"labels": ["a", "b"], "values": [1, 2], "series": [[1, 2], [3, 4]],
+                          "variant": "stacked", "title": "T"})
+
+
+@pytest.mark.parametrize("name,target", [
+    ("bar", "build_bar"), ("bars", "build_bar"), ("bar_family", "build_bar"), ("bar_chart", "build_bar"),
+    ("barh", "build_hbar"), ("horizontal_bar", "build_hbar"), ("grouped_bar", "build_grouped_bar"),
+    ("group_bar", "build_grouped_bar"), ("stacked_bars", "build_stacked_bar"), ("stack_bar", "build_stacked_bar"),
+])
+def test_aliases_reach_their_targets_handler(name, target):
+    if target not in korvanth._korv_list():
+        pytest.skip(f"{target} is not built")
+    assert _page(name, BAR_PAYLOAD) == _page(target, BAR_PAYLOAD)
+
+
+def test_duplicate_alias_resolves_to_its_first_row():
+    if "build_bar_chart" not in korvanth._korv_list():
+        pytest.skip("build_bar_chart is not built")
+    assert _page("bar_chart", BAR_PAYLOAD) == _page("build_bar", BAR_PAYLOAD)
+    assert _page("bar_chart", BAR_PAYLOAD) != _page("build_bar_chart", BAR_PAYLOAD)
+
+
+def test_keyword_call_is_the_positional_call():
+    assert _page("build_bar", BAR_PAYLOAD) == re.sub(
+        r"zkp[0-9]+", "zkp", korvanth._korv_call(name="build_bar", json=BAR_PAYLOAD))
+    assert _page("build_bar", BAR_PAYLOAD) == re.sub(
+        r"zkp[0-9]+", "zkp", korvanth._korv_call("build_bar", json=BAR_PAYLOAD))
+
+
+NO_ROW_TARGETS = {"accessible_palette", "csv_chunk_read", "csv_count_rows", "scale_plan", "system_profile"}
+
+
+def test_aliases_whose_target_has_no_row_are_unknown_by_their_own_name():
+    rows = [(a, t) for a, t in korvanth._korv_aliases() if t in NO_ROW_TARGETS]
+    assert len(rows) == 12
+    for alias, _ in rows:
+        with pytest.raises(ValueError) as e:
+            korvanth._korv_call(alias, "{}")
+        assert str(e.value) == f"korvanth: unknown function '{alias}'"
+    assert [a for a, t in korvanth._korv_aliases() if a == t] == [
+        "accessible_palette", "ml_minmax_scaler", "ml_robust_scaler", "ml_standard_scaler"]
+
+
+@pytest.mark.parametrize("alias,method,call,target", [
+    # A static alias wins over a user alias of the same name.
+    ("bar", "build_hbar", "bar", "build_bar"),
+    # A user alias wins over a registry name it bears.
+    ("build_hbar", "build_bar", "build_hbar", "build_bar"),
+    ("build_pie", "build_bar", "build_pie", "build_bar"),
+    ("mine", "build_bar", "mine", "build_bar"),
+    # The method is used as it stands, not resolved again.
+    ("mine", "bar", "mine", None),
+    ("mine", "barh", "mine", None),
+    ("mine", "Build_bar", "mine", None),
+])
+def test_user_alias_resolution(alias, method, call, target):
+    korvanth._alias_add(method, alias)
+    if target is None:
+        with pytest.raises(ValueError) as e:
+            korvanth._korv_call(call, BAR_PAYLOAD)
+        assert str(e.value) == f"korvanth: unknown function '{call}'"
+        return
+    # The expected page is built without the user alias in the way.
+    korvanth._alias_reset()
+    expected = _page(target, BAR_PAYLOAD)
+    korvanth._alias_add(method, alias)
+    assert _page(call, BAR_PAYLOAD) == expected
+
+
+@pytest.mark.parametrize("payload,error", [
+    ("", "EOF while parsing a value at line 1 column 0"),
+    ("[1]", "invalid type: sequence, expected struct All at line 1 column 1"),
+    ('{"title":5}', "invalid type: integer `5`, expected a string at line 1 column 10"),
+    ('{"title":"t","title":"u"}', "duplicate field `title` at line 1 column 21"),
+    ('{"labels":["a"],"values":[1,"2"]}', 'invalid type: string "2", expected f64 at line 1 column 32'),
+    ('{"values":[+Infinity]}', "expected value at line 1 column 12"),
+    ("\ufeff{}", "expected value at line 1 column 1"),
+    ('{"title":"t"} x', "trailing characters at line 1 column 15"),
+])
+def test_bad_payload_draws_the_empty_chart_with_one_line(payload, error, capfd):
+    if "build_bar" not in korvanth._korv_list():
+        pytest.skip("build_bar is not built")
+    empty = _page("build_bar", "{}")
+    capfd.readouterr()
+    assert _page("bar", payload) == empty
+    assert capfd.readouterr().err == f"korvanth: failed to parse chart input JSON ({error}), using defaults\n"
+
+
+def test_bare_non_finite_words_read_as_zero(capfd):
+    if "build_bar" not in korvanth._korv_list():
+        pytest.skip("build_bar is not built")
+    words = _page("bar", '{"labels":["NaN","b","c"],"values":[NaN,Infinity,-Infinity],"title":"NaN"}')
+    zeros = _page("bar", '{"labels":["NaN","b","c"],"values":[0,0,0],"title":"NaN"}')
+    assert capfd.readouterr().err == ""
+    assert words == zeros
+    assert ">NaN<" in words  # words inside strings stay
