@@ -2,7 +2,10 @@
 // defaults and the process-wide configuration.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bindings/settings/global_config.hpp"
 #include "platform/errors.hpp"
@@ -117,5 +120,53 @@ TEST(ConfigSettings, ResetConfigKeepsThemeDefaults) {
   empty_palette.palette = std::vector<std::uint32_t>{};
   st::apply_config(empty_palette);
   EXPECT_TRUE(pl::thread_palette().empty());
+  fresh();
+}
+
+// Every preset as theme() leaves it on the calling thread and in the global
+// background, colour by colour.
+TEST(ThemeSettings, EveryPresetExactly) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint32_t> palette;
+    std::optional<std::string> background;
+    bool gridlines;
+  };
+  const std::vector<Row> rows = {
+      {"dark",
+       {0x818cf8, 0xfb7185, 0x34d399, 0xfbbf24, 0xa78bfa, 0x22d3ee, 0xf472b6, 0xa3e635, 0xf87171, 0x2dd4bf},
+       "#0f172a", true},
+      {"light",
+       {0x636efa, 0xef553b, 0x00cc96, 0xab63fa, 0xffa15a, 0x19d3f3, 0xff6692, 0xb6e880, 0xff97ff, 0xfecb52},
+       std::nullopt, false},
+      {"scientific",
+       {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf},
+       "#fafafa", true},
+      {"apple",
+       {0x0a84ff, 0x30d158, 0xff453a, 0xffd60a, 0xbf5af2, 0x64d2ff, 0xff9f0a, 0xff375f, 0xac8e68, 0x63e6e2},
+       "#000000", false},
+      {"notion",
+       {0x529cca, 0xd08b65, 0x6c9b7d, 0xcb7c7a, 0x9a6dd7, 0x868686, 0xccaa55, 0x75b5aa, 0xd477a8, 0x507aa6},
+       "#191919", false},
+      {"minimal",
+       {0x374151, 0x6b7280, 0x9ca3af, 0xd1d5db, 0x111827, 0x4b5563, 0x1f2937, 0xe5e7eb, 0x030712, 0x6b7280},
+       std::nullopt, false},
+      {"neon",
+       {0x00ff87, 0xff006e, 0x00b4d8, 0xffbe0b, 0xe500a4, 0x8338ec, 0x3a86ff, 0xfb5607, 0xff006e, 0x06d6a0},
+       "#0a0a0a", false},
+  };
+  ASSERT_EQ(st::THEME_PRESETS.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(st::THEME_PRESETS[i].name, r.name);  // table order is the _themes() order
+    fresh();
+    st::set_global_background("#123456");  // a preset without background clears it
+    st::apply_theme(r.name);
+    EXPECT_EQ(pl::thread_palette(), r.palette);
+    EXPECT_EQ(pl::thread_background(), r.background);
+    EXPECT_EQ(st::global_config().background.get(), r.background);
+    EXPECT_EQ(pl::thread_gridlines(), r.gridlines);
+  }
   fresh();
 }

@@ -350,3 +350,75 @@ def test_global_settings_reach_every_thread():
     t.start()
     t.join()
     assert "svg text{font-size:17px!important}" in out[0]
+
+
+# --- the scripts whose text is fixed ----------------------------------------------------
+
+STAGGER = ("(function(){if(window.__zka__)return;window.__zka__=1;var els=document.querySelectorAll("
+           "'svg [data-idx]');for(var i=0;i<els.length;i++)els[i].style.animationDelay=i*30+'ms';})();")
+BAR_RADIUS = ("(function(){var r=window.__zk_bar_r__;if(r==null||window.__zkbr__)return;window.__zkbr__=1;"
+              "document.querySelectorAll('svg rect[data-idx]').forEach(function(el){var v=r;"
+              "if(typeof r==='string'&&r.charAt(r.length-1)==='%'){var bb;try{bb=el.getBBox();}"
+              "catch(e){return;}var p=parseFloat(r)/100;v=Math.min(bb.width,bb.height)*p;}"
+              "el.setAttribute('rx',v);el.setAttribute('ry',v);});})()")
+
+
+def axis_script():
+    script = added_script(wrap())
+    assert script.startswith(AXIS_GUARD) and script.endswith(";")
+    return script
+
+
+@pytest.mark.parametrize("kwargs,head", [
+    ({"animation": True}, STAGGER),
+    ({"animation": True, "animation_duration": 50}, STAGGER),
+    ({"bar_corner_radius": "25%"}, 'window.__zk_bar_r__="25%";' + BAR_RADIUS + ";"),
+    ({"bar_corner_radius": 6.0}, "window.__zk_bar_r__=6;" + BAR_RADIUS + ";"),
+    ({"animation": True, "bar_corner_radius": "6px"}, STAGGER + 'window.__zk_bar_r__="6px";' + BAR_RADIUS + ";"),
+])
+def test_fixed_scripts_are_written_exactly(kwargs, head):
+    tail = axis_script()
+    korvanth.config(**kwargs)
+    assert added_script(wrap()) == head + tail
+
+
+# --- thread defaults reach only charts rendered on their thread --------------------------
+
+BAR_JSON = '{"labels":["a","b"],"values":[1,2]}'
+BLACK_RULE = ".zk-bg{fill:#1a1a2e}"
+BLACK_PAGE = "<style>html,body{background:#1a1a2e!important}</style>"
+
+
+def render_here_and_elsewhere():
+    here = korvanth._korv_call("bar", BAR_JSON)
+    out = []
+    t = threading.Thread(target=lambda: out.append((korvanth._korv_call("bar", BAR_JSON), wrap())))
+    t.start()
+    t.join()
+    return here, out[0][0], out[0][1]
+
+
+@pytest.mark.parametrize("setter", [
+    lambda: korvanth._set_global_background("black"),
+    lambda: korvanth.config(background="black"),
+    lambda: korvanth.config(background="#1a1a2e"),
+])
+def test_background_renders_on_the_setting_thread_and_wraps_everywhere(setter):
+    setter()
+    here, there, wrapped_there = render_here_and_elsewhere()
+    assert BLACK_RULE in here and BLACK_PAGE in here
+    assert BLACK_RULE not in there and "html,body{background:" not in there
+    # The process-wide copy is read by Chart(html) on any thread.
+    assert BLACK_PAGE in wrapped_there
+
+
+@pytest.mark.parametrize("reset,rendered,wrapped", [
+    (korvanth._reset_config, True, False),
+    (korvanth._reset_global_background, False, False),
+    (korvanth._reset_theme, False, False),
+])
+def test_resets_and_the_background(reset, rendered, wrapped):
+    korvanth.config(background="#1a1a2e")
+    reset()
+    assert (BLACK_RULE in korvanth._korv_call("bar", BAR_JSON)) is rendered
+    assert (BLACK_PAGE in wrap()) is wrapped

@@ -355,3 +355,49 @@ test('two charts on one page each find their marks and share one tooltip', async
   assertNoErrors(errors);
   await close();
 });
+
+// A selection whose marks have no width (or no height) at the view's edge:
+// the span counts as 1, so the paddings still open the view beyond the edge.
+for (const c of [
+  { name: 'zero width at the left edge', mark: '<line x1="0" y1="100" x2="0" y2="200" stroke="#333" data-idx="0"/>',
+    from: [40, 210], to: [-10, 90], want: '-0.12 30 300.12 330' },
+  { name: 'zero height at the bottom edge', mark: '<line x1="100" y1="400" x2="200" y2="400" stroke="#333" data-idx="0"/>',
+    from: [210, 360], to: [90, 410], want: '30 120 370 280.2' },
+]) {
+  test(`a rubber band around one mark of ${c.name} pads by a span of 1`, async () => {
+    const { page, errors, close } = await open({ charts: [{ svg: svgOf(c.mark) }] });
+    await drag(page, await svgPoint(page, ...c.from), await svgPoint(page, ...c.to));
+    assert.equal(await page.getAttribute('svg', 'viewBox'), c.want);
+    assert.equal(await page.$eval('.zk-cpanel', (p) => p.textContent), '1 pts ✕');
+    assertNoErrors(errors);
+    await close();
+  });
+}
+
+// Category ticks have no line to follow: a zoom leaves their texts and
+// places, while the numeric axis is regenerated.
+for (const zoom of ['double-click', 'rubber band']) {
+  test(`ticks whose first text is not a number keep their texts on a ${zoom} zoom`, async () => {
+    const inner = ['A', 'B', 'C'].map((t, i) => `<text class="zk-xt" x="${150 + i * 150}" y="354">${t}</text>`).join('') +
+      '<text class="zk-yt" x="56" y="340">0</text><text class="zk-yt" x="56" y="40">100</text>' +
+      '<rect x="130" y="200" width="40" height="140" data-idx="0" data-v="46"/>' +
+      '<rect x="280" y="100" width="40" height="240" data-idx="1" data-v="80"/>';
+    const { page, errors, close } = await open({ charts: [{ svg: svgOf(inner) }] });
+    const ticks = (cls, a) => page.$$eval('.' + cls, (t, a) => t.map((e) => [e.getAttribute(a), e.textContent]), a);
+    const xBefore = await ticks('zk-xt', 'x');
+    if (zoom === 'double-click') {
+      const p = await svgPoint(page, 150, 270);
+      await page.mouse.dblclick(p.x, p.y);
+    } else {
+      await drag(page, await svgPoint(page, 110, 150), await svgPoint(page, 190, 360));
+    }
+    assert.notEqual(await page.getAttribute('svg', 'viewBox'), '0 0 600 400');
+    assert.deepEqual(await ticks('zk-xt', 'x'), xBefore);
+    const y = await ticks('zk-yt', 'y');
+    assert.notDeepEqual(y, [['340', '0'], ['40', '100']]);
+    // y labels follow the line through the original ticks: value = (340 - y) / 3.
+    for (const [py, t] of y) assert.equal(t, ((340 - Number(py)) / 3).toFixed(2));
+    assertNoErrors(errors);
+    await close();
+  });
+}
