@@ -420,3 +420,32 @@ TEST(ChartInputParse, NestingLimitForEveryReadingPath) {
   deep.insert(deep.size() - 2, "}");
   EXPECT_NE(parse_capture(deep, a).find("recursion limit exceeded"), std::string::npos);
 }
+
+TEST(ChartInputParse, ScalarPayloadsAreNoObject) {
+  struct Case {
+    const char* payload;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"null", "invalid type: null, expected struct All"},
+      {" true", "invalid type: boolean `true`, expected struct All"},
+      {"5", "invalid type: integer `5`, expected struct All"},
+      {"-5", "invalid type: integer `-5`, expected struct All"},
+      {"2.5", "invalid type: floating point `2.5`, expected struct All"},
+      {"NaN", "invalid type: integer `0`, expected struct All"},  // the pre-pass made it 0
+      {"{\"a\":1}", ""},
+      {"\f{}", "expected value"},
+      {"{}\f", "trailing characters"},
+  };
+  for (const Case& c : cases) {
+    All a;
+    const std::string err = parse_capture(c.payload, a);
+    if (*c.error == '\0') {
+      EXPECT_EQ(err, "") << c.payload;
+      continue;
+    }
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.error + " at line 1 column ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
+    expect_default(a);
+  }
+}

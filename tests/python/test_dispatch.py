@@ -304,3 +304,11 @@ def test_bare_non_finite_words_read_as_zero(capfd):
     assert capfd.readouterr().err == ""
     assert words == zeros
     assert ">NaN<" in words  # words inside strings stay
+
+
+@pytest.mark.parametrize("name", ["ba\x00r", "\x00", "bar\x00", "x\x00\x00y"])
+def test_unknown_name_with_nul_is_quoted_whole(name):
+    with pytest.raises(ValueError) as e:
+        korvanth._korv_call(name, "{}")
+    assert str(e.value) == f"korvanth: unknown function '{name}'"
+    assert e.value.args == (f"korvanth: unknown function '{name}'",)

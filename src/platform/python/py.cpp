@@ -21,7 +21,16 @@ void set_error_from_current_exception() noexcept {
   } catch (const ErrorAlreadySet&) {
     if (!PyErr_Occurred()) PyErr_SetString(fault_type(), "error indicator unset");
   } catch (const Error& e) {
-    PyErr_SetString(e.type(), e.message().c_str());
+    // Built with its length: a message quoting a caller's text that holds
+    // U+0000 must not be cut there.
+    const std::string& m = e.message();
+    if (PyObject* text = PyUnicode_FromStringAndSize(m.data(), static_cast<Py_ssize_t>(m.size()))) {
+      PyErr_SetObject(e.type(), text);
+      Py_DECREF(text);
+    } else {
+      PyErr_Clear();
+      PyErr_SetString(e.type(), m.c_str());
+    }
   } catch (const korv::ValueError& e) {
     PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const korv::TypeError& e) {
