@@ -120,16 +120,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
         out.append("</text>");
       }
     }
-    const std::int32_t bottom = add32(f.top, f.ph);
-    put_i(out, "<line x1=\"", f.left);
-    put_i(out, "\" y1=\"", f.top);
-    put_i(out, "\" x2=\"", f.left);
-    put_i(out, "\" y2=\"", bottom);
-    put_i(out, "\" stroke=\"#64748b\" stroke-width=\"1.5\"/><line x1=\"", f.left);
-    put_i(out, "\" y1=\"", bottom);
-    put_i(out, "\" x2=\"", add32(f.left, f.pw));
-    put_i(out, "\" y2=\"", bottom);
-    out.append("\" stroke=\"#64748b\" stroke-width=\"1.5\"/>");
+    styled::write_vertical_axes(out, f, "#64748b");
   }
   styled::close_page(out, f, in);
 }

@@ -98,16 +98,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     }
   }
 
-  const std::int32_t bottom = add32(f.top, f.ph);
-  put_i(out, "<line x1=\"", f.left);
-  put_i(out, "\" y1=\"", f.top);
-  put_i(out, "\" x2=\"", f.left);
-  put_i(out, "\" y2=\"", bottom);
-  put_i(out, "\" stroke=\"#6b7280\" stroke-width=\"1.5\"/><line x1=\"", f.left);
-  put_i(out, "\" y1=\"", bottom);
-  put_i(out, "\" x2=\"", add32(f.left, f.pw));
-  put_i(out, "\" y2=\"", bottom);
-  out.append("\" stroke=\"#6b7280\" stroke-width=\"1.5\"/>");
+  styled::write_vertical_axes(out, f, "#6b7280");
   styled::close_page(out, f, in);
 }
 

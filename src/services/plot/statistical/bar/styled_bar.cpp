@@ -83,6 +83,20 @@ void write_category_label(std::string& out, const Frame& f, std::int32_t x, std:
   out.append("</text>");
 }
 
+void write_vertical_axes(std::string& out, const Frame& f, std::string_view stroke) {
+  const std::int32_t bottom = add32(f.top, f.ph);
+  put_i(out, "<line x1=\"", f.left);
+  put_i(out, "\" y1=\"", f.top);
+  put_i(out, "\" x2=\"", f.left);
+  put_i(out, "\" y2=\"", bottom);
+  out.append("\" stroke=\"").append(stroke);
+  put_i(out, "\" stroke-width=\"1.5\"/><line x1=\"", f.left);
+  put_i(out, "\" y1=\"", bottom);
+  put_i(out, "\" x2=\"", add32(f.left, f.pw));
+  put_i(out, "\" y2=\"", bottom);
+  out.append("\" stroke=\"").append(stroke).append("\" stroke-width=\"1.5\"/>");
+}
+
 void close_page(std::string& out, const Frame& f, const BarRenderInput& in) {
   const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
   out.append("</svg>");

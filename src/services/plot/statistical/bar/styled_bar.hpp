@@ -44,5 +44,7 @@ void write_category_label(std::string& out, const Frame& f, std::int32_t x, std:
 
 // "</svg>" and the page tail with the hover data.
 void close_page(std::string& out, const Frame& f, const BarRenderInput& in);
+// The left and bottom axis lines of a vertical chart, 1.5 px in `stroke`.
+void write_vertical_axes(std::string& out, const Frame& f, std::string_view stroke);
 
 }  // namespace korv::plot::styled
