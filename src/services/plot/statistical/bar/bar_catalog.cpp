@@ -1,4 +1,5 @@
 #include "services/plot/statistical/bar/bar_catalog.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
 
 #include <array>
 
@@ -51,16 +52,8 @@ static reg::Registrar<ChartFamily> register_bar_family(chart_families, kBarFamil
 std::span<const ChartVariant> bar_variants() { return kVariants; }
 
 std::uint8_t match_bar_variant(std::string_view word) noexcept {
-  if (word.size() >= 3) {
-    const SV head = word.substr(0, 3);
-    if (head == "fr_" || head == "en_" || head == "fr-" || head == "en-") word.remove_prefix(3);
-  }
-  for (std::size_t i = 0; i < kVariants.size(); ++i) {
-    if (kVariants[i].name == word) return static_cast<std::uint8_t>(i);
-    for (SV a : kVariants[i].aliases)
-      if (a == word) return static_cast<std::uint8_t>(i);
-  }
-  return BAR_BASIC;
+  const auto i = match_variant(word, kVariants);
+  return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(BAR_BASIC);
 }
 
 }  // namespace korv::plot

@@ -1,0 +1,17 @@
+#pragma once
+// Variant words: one leading "fr_", "en_", "fr-" or "en-" is dropped, then
+// the word must equal a variant's name or one of its aliases exactly.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "bindings/chart_families.hpp"
+
+namespace korv::plot {
+
+std::string_view strip_language_prefix(std::string_view word) noexcept;
+// Index of the matching row of `variants`, or nullopt.
+std::optional<std::size_t> match_variant(std::string_view word, std::span<const ChartVariant> variants) noexcept;
+
+}  // namespace korv::plot
