@@ -21,7 +21,10 @@ BAR_VARIANTS = ["basic", "horizontal", "grouped", "stacked", "relative", "groupe
 def bar_payload(variant):
     p = {"title": f"Bar chart: {variant}", "labels": LABELS, "values": VALUES, "variant": variant,
          "x_label": "Region", "y_label": "Sales"}
-    if variant in ("grouped", "stacked", "relative", "grouped_stacked", "marimekko", "circular_grouped",
+    if variant == "circular_grouped":
+        p["values"] = [abs(v) for v in VALUES]
+        p["color_groups"] = ["A", "A", "B", "B", "C", "C"]
+    if variant in ("grouped", "stacked", "relative", "grouped_stacked", "marimekko",
                    "population_pyramid", "multicategory", "distribution"):
         p["series"] = SERIES
         p["series_names"] = NAMES

@@ -1,0 +1,26 @@
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+import korvanth
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__)))
+    r = subprocess.run([sys.executable, str(ROOT / "scripts" / "gallery.py"), str(tmp_path)],
+                       capture_output=True, text=True, env=env, timeout=300)
+    assert r.returncode == 0, r.stderr
+    index = tmp_path / "index.html"
+    assert r.stdout.strip().splitlines()[-1] == str(index)
+    links = re.findall(r'href="([^"]+)"', index.read_text(encoding="utf-8"))
+    assert len(links) >= len(korvanth._korv_list()) - 1  # set_bg edits pages, it draws none
+    for link in links:
+        page = (tmp_path / link).read_text(encoding="utf-8")
+        m = re.search(r"<svg.*</svg>", page, re.S)
+        assert m, link
+        ET.fromstring(m.group(0))
