@@ -1,0 +1,39 @@
+#pragma once
+// The one-dimensional Gaussian kernel density estimate, the series order by
+// mean and the evaluation grid shared by the one-dimensional density charts.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "services/plot/statistical/kde/kde_spec.hpp"
+
+namespace korv::plot {
+
+// Silverman's rule over all samples (finite or not), or the option when it
+// is above 0. Never below 1e-12 and never NaN in the automatic case.
+double kde_bandwidth(std::span<const double> samples, double bandwidth) noexcept;
+
+// One density per grid point. From 51 samples on, every (n / 50)-th sample
+// is used with that weight; kernel terms at |z| >= 4 are skipped.
+std::vector<double> kde_density(std::span<const double> samples, std::span<const double> grid, double bandwidth);
+// The same into a caller's buffer (resized to the grid's length).
+void kde_density_into(std::vector<double>& out, std::span<const double> samples, std::span<const double> grid,
+                      double bandwidth);
+
+// Copies of the series in display order by the record's sort word over the
+// series means; "none", "" or fewer than two series keep the given order.
+std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec);
+
+// The common x range and grid of a chart: min and max over the finite values,
+// padded by 12% of the range. nullopt when no value is finite.
+struct DensityGrid {
+  double lo = 0.0;
+  double hi = 0.0;
+  double span = 0.0;
+  std::vector<double> points;
+};
+std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, std::uint64_t n_points,
+                                        std::uint64_t floor);
+
+}  // namespace korv::plot
