@@ -1,0 +1,49 @@
+#include "services/plot/statistical/kde/kde_catalog.hpp"
+
+#include <array>
+
+#include "services/plot/statistical/common/variant_match.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 4> kBasic{"filled", "default", "single", "multi"};
+constexpr std::array<SV, 4> kOutline{"line", "stroke", "compare", "no_fill"};
+constexpr std::array<SV, 3> kStepped{"step", "stair", "stairs"};
+constexpr std::array<SV, 3> kRug{"carpet", "ticks", "rugplot"};
+constexpr std::array<SV, 4> kHistogram{"hist", "with_hist", "kdehist", "distplot"};
+constexpr std::array<SV, 3> kNormalized{"pdf", "norm", "density"};
+constexpr std::array<SV, 2> kCumulative{"cdf", "cum"};
+constexpr std::array<SV, 4> kContour{"bivariate", "kde2d", "joint_density", "smooth"};
+constexpr std::array<SV, 4> kLevels{"bands", "iso_bands", "ring_contour", "banded"};
+constexpr std::array<SV, 2> kStack{"stacked", "layered_stack"};
+constexpr std::array<SV, 3> kFill{"stack100", "percent_stack", "filled_stack"};
+
+constexpr std::array<ChartVariant, KDE_VARIANT_COUNT> kVariants{{
+    {"basic", kBasic},
+    {"outline", kOutline},
+    {"stepped", kStepped},
+    {"rug", kRug},
+    {"histogram", kHistogram},
+    {"normalized", kNormalized},
+    {"cumulative", kCumulative},
+    {"contour", kContour},
+    {"levels", kLevels},
+    {"stack", kStack},
+    {"fill", kFill},
+}};
+
+}  // namespace
+
+// The family is pushed onto the chart-family catalog only once every
+// variant draws; until then the table serves the entry's word matcher.
+std::span<const ChartVariant> kde_variants() { return kVariants; }
+
+std::uint8_t match_kde_variant(std::string_view word) noexcept {
+  const auto i = match_variant(word, kVariants);
+  return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(KDE_BASIC);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,75 @@
+#include "services/plot/statistical/kde/kde_command.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <unordered_map>
+
+#include "platform/diag.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/kde/kde_catalog.hpp"
+#include "services/plot/statistical/kde/kde_renderers.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+DensitySpec density_spec_from_input(const All& all) {
+  const ChartData& data = all.data;
+  const ChartOptions& o = all.options;
+  DensitySpec s;
+  s.title = all.title;
+  const std::vector<double> none;
+  const std::vector<double>& samples = data.x ? *data.x : data.values ? *data.values : none;
+  if (data.y) s.y_values = *data.y;
+  if (!data.categories) {
+    s.series.push_back({"Series", samples});
+  } else {
+    const auto& cats = *data.categories;
+    const std::size_t n = std::min(cats.size(), samples.size());
+    const bool with_y = data.y && data.y->size() == samples.size();
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto [it, fresh] = index.try_emplace(cats[i], s.series.size());
+      if (fresh) {
+        s.series.push_back({cats[i], {}});
+        if (with_y) s.y_series.emplace_back();
+      }
+      s.series[it->second].values.push_back(samples[i]);
+      if (with_y) s.y_series[it->second].push_back((*data.y)[i]);
+    }
+  }
+  s.hover = parse_hover_slots(o);
+  s.variant = match_kde_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  s.x_label = o.x_label.value_or("");
+  s.y_label = o.y_label ? *o.y_label : s.variant <= KDE_CUMULATIVE ? "Density" : "";
+  s.palette = resolve_palette(o);
+  s.bandwidth = o.bandwidth.value_or(0.0);
+  s.filled = o.filled.value_or(true);
+  s.fill_opacity = o.fill_opacity ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(*o.fill_opacity) & 0xFF) : 50;
+  s.gridlines = resolve_gridlines(o.gridlines);
+  s.bins = o.bins.value_or(0);
+  s.width = o.width.value_or(900);
+  s.height = o.height.value_or(420);
+  s.sort_order = o.sort_order.value_or("none");
+  s.n_points = 80;
+  return s;
+}
+
+void build_kde_chart(std::string_view json, std::string& out) {
+  try {
+    const All all = parse_chart_input(json);
+    const DensitySpec spec = density_spec_from_input(all);
+    std::string page;
+    render_kde(page, spec);
+    std::string done = finish_chart_page(std::move(page), all.options);
+    if (out.empty()) out = std::move(done);
+    else out.append(done);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: density chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: density chart failed\n");
+  }
+}
+
+}  // namespace korv::plot

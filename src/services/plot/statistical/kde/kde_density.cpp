@@ -1,0 +1,115 @@
+#include "services/plot/statistical/kde/kde_density.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr double kInvSqrt2Pi = 0.3989422804014327;
+constexpr std::size_t kFullSampleLimit = 50;
+
+}  // namespace
+
+double kde_bandwidth(std::span<const double> samples, double bandwidth) noexcept {
+  if (bandwidth > 0.0) return bandwidth;
+  const std::size_t n = samples.size();
+  if (n < 2) return 1.0;
+  double sum = 0.0;
+  for (double x : samples) sum += x;
+  const double mean = sum / static_cast<double>(n);
+  double ss = 0.0;
+  for (double x : samples) ss += (x - mean) * (x - mean);
+  const double s = std::sqrt(ss / static_cast<double>(n - 1));
+  const double h = std::pow(static_cast<double>(n), -0.2) * (1.06 * s);
+  // A NaN from a non-finite sample also lands on the floor.
+  return h >= 1e-12 ? h : 1e-12;
+}
+
+void kde_density_into(std::vector<double>& out, std::span<const double> samples, std::span<const double> grid,
+                      double bandwidth) {
+  out.assign(grid.size(), 0.0);
+  const std::size_t n = samples.size();
+  const double h = kde_bandwidth(samples, bandwidth);
+  // Sub-sampling bounds the work per grid point to at most 99 kernels.
+  const std::size_t step = n > kFullSampleLimit ? n / kFullSampleLimit : 1;
+  const std::size_t m = n == 0 ? 0 : 1 + (n - 1) / step;
+  if (m == 0 || !(h > 0.0)) return;
+  const double c = (1.0 / (static_cast<double>(m) * h)) * kInvSqrt2Pi;
+  const double w = static_cast<double>(step);
+  for (std::size_t j = 0; j < grid.size(); ++j) {
+    const double g = grid[j];
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; i += step) {
+      const double z = (g - samples[i]) / h;
+      const double z2 = z * z;
+      if (z2 < 16.0) sum += std::exp(z2 * -0.5) * c;
+    }
+    out[j] = sum * w;
+  }
+}
+
+std::vector<double> kde_density(std::span<const double> samples, std::span<const double> grid, double bandwidth) {
+  std::vector<double> out;
+  kde_density_into(out, samples, grid, bandwidth);
+  return out;
+}
+
+std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec) {
+  const auto& series = spec.series;
+  if (spec.sort_order == "none" || spec.sort_order.empty() || series.size() < 2) return series;
+  std::vector<double> means;
+  std::vector<std::string> names;
+  means.reserve(series.size());
+  names.reserve(series.size());
+  for (const auto& s : series) {
+    double sum = -0.0;
+    for (double v : s.values) sum += v;
+    means.push_back(s.values.empty() ? 0.0 : sum / static_cast<double>(s.values.size()));
+    names.push_back(s.name);
+  }
+  const auto order = sort_order(series.size(), means, names, spec.sort_order);
+  return gather_series(std::span<const std::size_t>(order), series);
+}
+
+std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, std::uint64_t n_points,
+                                        std::uint64_t floor) {
+  bool any = false;
+  double mn = 0.0, mx = 0.0;
+  for (const auto& s : series)
+    for (double v : s.values) {
+      if (!std::isfinite(v)) continue;
+      if (!any) {
+        mn = mx = v;
+        any = true;
+      } else {
+        mn = std::min(mn, v);
+        mx = std::max(mx, v);
+      }
+    }
+  if (!any) return std::nullopt;
+  DensityGrid g;
+  double pad = 0.12 * std::max(mx - mn, 1e-12);
+  g.lo = mn - pad;
+  g.hi = mx + pad;
+  if (!(g.hi > g.lo)) {
+    // Equal values so large that the absolute pad vanishes: pad relative to
+    // the value so that the x range keeps a width.
+    pad = 0.12e-12 * std::abs(mn);
+    g.lo = mn - pad;
+    g.hi = mx + pad;
+  }
+  g.span = g.hi - g.lo;
+  const std::uint64_t count = std::max(n_points, floor);
+  g.points.resize(static_cast<std::size_t>(count));
+  const double last = static_cast<double>(count - 1);
+  for (std::size_t i = 0; i < g.points.size(); ++i) g.points[i] = static_cast<double>(i) * g.span / last + g.lo;
+  return g;
+}
+
+}  // namespace korv::plot

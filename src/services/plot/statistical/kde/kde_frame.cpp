@@ -1,0 +1,114 @@
+#include "services/plot/statistical/kde/kde_frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr std::int32_t kLeft = 56;
+constexpr std::int32_t kTop = 42;
+// A sane ceiling on what is reserved up front; the buffer grows past it.
+constexpr std::uint64_t kReserveCap = std::uint64_t{64} << 20;
+
+std::int32_t non_negative(std::int32_t v) noexcept { return v < 0 ? 0 : v; }
+
+}  // namespace
+
+std::optional<DensityPrep> prepare_density(const DensitySpec& spec, std::uint64_t grid_floor) {
+  if (spec.series.empty()) return std::nullopt;
+  DensityPrep p;
+  p.series = order_series_by_mean(spec);
+  auto grid = density_grid(p.series, spec.n_points, grid_floor);
+  if (!grid) return std::nullopt;
+  p.grid = std::move(*grid);
+  return p;
+}
+
+double density_ymax(std::span<const std::vector<double>> densities) noexcept {
+  double m = 0.0;
+  for (const auto& d : densities)
+    for (double v : d)
+      if (v > m) m = v;
+  return std::max(m, 1e-12);
+}
+
+std::uint64_t reserve_bytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (a != 0 && b > kMax / a) return kMax;
+  const std::uint64_t p = a * b;
+  return p > kMax - c ? kMax : p + c;
+}
+
+PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
+                             double ymax) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.out.reserve(static_cast<std::size_t>(
+      std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  // Negative sizes would make the svg and its marks invalid.
+  f.width = non_negative(spec.width);
+  f.height = non_negative(spec.height);
+  f.left = kLeft;
+  f.top = kTop;
+  f.plot_width = non_negative(add32(f.width, series_count == 1 ? -76 : -196));
+  f.plot_height = non_negative(add32(f.height, -94));
+  write_svg_open(f.out, f.width, f.height);
+  write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
+  const std::int32_t right = add32(f.left, f.plot_width);
+  for (int k = 0; k <= 5; ++k) {
+    const double t = k / 5.0;
+    const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - t)));
+    if (k >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), t * ymax);
+  }
+  write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
+  write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
+  write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
+  return f;
+}
+
+DensityScale density_scale(const PlotFrame& f, const DensityGrid& grid, double ymax) noexcept {
+  DensityScale s;
+  s.left = f.left;
+  s.bottom = static_cast<double>(f.top) + static_cast<double>(f.plot_height);
+  s.plot_width = f.plot_width;
+  s.plot_height = f.plot_height;
+  s.lo = grid.lo;
+  s.span = grid.span;
+  s.ymax = ymax;
+  return s;
+}
+
+std::string close_density_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensitySeries> series,
+                                const DensityGrid& grid) {
+  write_x_value_axis(f, grid.lo, grid.hi);
+  if (series.size() >= 2) {
+    std::vector<std::string_view> names;
+    names.reserve(series.size());
+    for (const auto& s : series) names.push_back(s.name);
+    write_legend_rows(f, std::span<const std::string_view>(names), spec.palette, add32(f.width, -128));
+  }
+  const std::string hover = html::hover_data_json(spec.hover);
+  return close_svg_with_tail(std::move(f), hover);
+}
+
+void append_density_points(std::string& out, const DensityScale& s, std::span<const double> grid,
+                           std::span<const double> d) {
+  const std::size_t n = std::min(grid.size(), d.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j) out.push_back(' ');
+    text::append_two_decimals(out, s.x(grid[j]));
+    out.push_back(',');
+    text::append_two_decimals(out, s.y(d[j]));
+  }
+}
+
+}  // namespace korv::plot

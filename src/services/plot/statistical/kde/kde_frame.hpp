@@ -1,0 +1,62 @@
+#pragma once
+// The plot frame shared by the one-dimensional density charts: preparation
+// (series order and grid), the page and axes around the series marks, and
+// the coordinate mapping of grid and density values.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/kde/kde_density.hpp"
+#include "services/plot/statistical/kde/kde_spec.hpp"
+
+namespace korv::plot {
+
+struct DensityPrep {
+  std::vector<DensitySeries> series;  // display order
+  DensityGrid grid;
+};
+
+// Ordered series and their common grid with the variant's grid floor;
+// nullopt when there is nothing to draw (no series, no finite value).
+std::optional<DensityPrep> prepare_density(const DensitySpec& spec, std::uint64_t grid_floor);
+
+// The largest density over all lists, NaN skipped, at least 1e-12.
+double density_ymax(std::span<const std::vector<double>> densities) noexcept;
+
+// Grid value to x and density to y inside the plot rectangle.
+struct DensityScale {
+  double left = 0.0;
+  double bottom = 0.0;
+  double plot_width = 0.0;
+  double plot_height = 0.0;
+  double lo = 0.0;
+  double span = 1.0;
+  double ymax = 1.0;
+  double x(double g) const noexcept { return left + plot_width * ((g - lo) / span); }
+  double y(double v) const noexcept { return bottom - (v / ymax) * plot_height; }
+};
+
+// Takes the chart id, reserves the page, writes the page head, svg root and
+// title, the density y scale with its grid lines, the axis lines and the two
+// axis titles. Plot sizes that would be negative are clamped to 0.
+PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
+                             double ymax);
+DensityScale density_scale(const PlotFrame& frame, const DensityGrid& grid, double ymax) noexcept;
+
+// The x scale over [lo, hi], the hidden legend rows when there are two or
+// more series, then "</svg>" and the page tail with the record's hover data.
+std::string close_density_frame(PlotFrame&& frame, const DensitySpec& spec, std::span<const DensitySeries> series,
+                                const DensityGrid& grid);
+
+// "x,y x,y ..." of the first min(|grid|, |d|) points, two decimals each.
+void append_density_points(std::string& out, const DensityScale& scale, std::span<const double> grid,
+                           std::span<const double> d);
+
+// a * b + c in 64 bits, saturating.
+std::uint64_t reserve_bytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept;
+
+}  // namespace korv::plot
