@@ -35,11 +35,22 @@ def bar_payload(variant):
     return p
 
 
+BULLET_VARIANTS = ["basic", "stacked", "thermo", "segmented", "minimal", "dot", "progress", "compare"]
+
+
+def bullet_payload(variant):
+    return {"title": f"Bullet chart: {variant}", "labels": ["Revenue", "Profit", "Orders", "Satisfaction"],
+            "values": [270.0, 22.5, 1450.0, 4.1], "targets": [250.0, 27.0, 1600.0, 4.5],
+            "max_vals": [300.0, 30.0, 2000.0, 5.0], "ranges": [200.0, 20.0, 1200.0, 3.5],
+            "comparisons": [240.0, 24.0, 1300.0, 3.9], "show_text": True, "variant": variant}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
     out += [("build_bar", "bar_theme_prism", dict(bar_payload("basic"), theme="prism", title="Bar chart: prism theme")),
             ("build_bar", "bar_theme_deluxe", dict(bar_payload("basic"), theme="deluxe", title="Bar chart: deluxe theme"))]
+    out += [("build_bullet", f"bullet_{v}", bullet_payload(v)) for v in BULLET_VARIANTS]
     out += [
         ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS, "series": SERIES,
                                               "series_names": NAMES}),

@@ -1,0 +1,59 @@
+// The `bullet` command: reads the payload, picks the variant, fills the
+// render record and finishes the page.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+std::vector<double> take_list(std::optional<std::vector<double>>& v) {
+  return v ? std::move(*v) : std::vector<double>{};
+}
+
+void build_bullet_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  ChartOptions& o = all.options;
+
+  BulletSpec spec;
+  spec.title = all.title;
+  spec.variant = match_bullet_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.targets = take_list(o.targets);
+  spec.max_vals = take_list(o.max_vals);
+  spec.ranges = take_list(o.ranges);
+  spec.comparisons = take_list(o.comparisons);
+  spec.hover = parse_hover_slots(o);
+  if (all.data.labels) spec.labels = *all.data.labels;
+  if (all.data.values) spec.values = *all.data.values;
+  spec.width = o.width.value_or(800);
+  spec.height = o.height.value_or(300);
+  spec.show_text = o.show_text.value_or(false);
+
+  std::string page;
+  render_bullet(page, spec);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_bullet(std::string_view json, std::string& out) {
+  try {
+    build_bullet_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: bullet chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: bullet chart failed\n");
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_bullet, ::korv::plot::build_bullet)

@@ -1,0 +1,103 @@
+#include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept {
+  return text::to_px(static_cast<double>(plot_width) * std::min(x / m, 1.0));
+}
+
+void bullet_rect(std::string& svg, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                 std::string_view tail) {
+  put_i(svg, "<rect x=\"", x);
+  put_i(svg, "\" y=\"", y);
+  put_i(svg, "\" width=\"", bullet_size(w));
+  put_i(svg, "\" height=\"", bullet_size(h));
+  svg.append(tail);
+}
+
+void bullet_vline(std::string& svg, std::int32_t x, std::int32_t y1, std::int32_t y2, std::string_view tail) {
+  put_i(svg, "<line x1=\"", x);
+  put_i(svg, "\" y1=\"", y1);
+  put_i(svg, "\" x2=\"", x);
+  put_i(svg, "\" y2=\"", y2);
+  svg.append(tail);
+}
+
+std::string_view cut_utf8(std::string_view s, std::size_t max_bytes) noexcept {
+  if (s.size() <= max_bytes) return s;
+  std::size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return s.substr(0, cut);
+}
+
+void append_compact_value(std::string& out, double v) {
+  const double a = std::fabs(v);
+  if (a >= 1'000'000.0) {
+    text::append_two_decimals(out, v / 1'000'000.0);
+    out.push_back('M');
+  } else if (a >= 1000.0) {
+    text::append_two_decimals(out, v / 1000.0);
+    out.push_back('k');
+  } else {
+    text::append_two_decimals(out, v);
+  }
+}
+
+void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height) {
+  write_svg_open(svg, bullet_size(width), bullet_size(height));
+  if (title.empty()) return;
+  put_i(svg, "<text x=\"", width / 2);
+  svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+  html::push_xml_escaped(svg, title);
+  svg.append("</text>");
+}
+
+void open_bullet_svg(std::string& svg, const BulletSpec& spec, std::int32_t height) {
+  open_bullet_svg_sized(svg, spec.title, spec.width, height);
+}
+
+void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, std::int32_t y, std::int32_t h) {
+  put_i(svg, "<text x=\"", static_cast<std::int64_t>(rows.left) - 6);
+  put_i(svg, "\" y=\"", bullet_add(static_cast<std::int64_t>(y) + h / 2, 4));
+  svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+  html::push_xml_escaped(svg, cut_utf8(rows.labels[i], 16));
+  svg.append("</text>");
+}
+
+void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int32_t y) {
+  put_i(svg, "<text class=\"zk-val\" x=\"", x);
+  put_i(svg, "\" y=\"", y);
+  svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
+  append_compact_value(svg, value);
+  svg.append("</text>");
+}
+
+void push_bullet_bar(std::string& svg, const BulletRows& rows, std::size_t i, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, std::uint32_t colour, std::int32_t rx, float opacity) {
+  put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+  put_f2(svg, "\" data-y=\"", rows.values[i]);
+  svg.append("\" data-lbl=\"");
+  html::push_xml_escaped(svg, rows.labels[i]);
+  put_i(svg, "\" x=\"", x);
+  put_i(svg, "\" y=\"", y);
+  put_i(svg, "\" width=\"", std::max(width, 2));
+  put_i(svg, "\" height=\"", bullet_size(height));
+  put_hex(svg, "\" fill=\"", colour);
+  put_i(svg, "\" rx=\"", rx);
+  put_f2(svg, "\" opacity=\"", static_cast<double>(opacity));
+  svg.append("\"/>");
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,70 @@
+// Progress bullet: gradient-filled pills on full-width pill tracks, with an
+// optional percentage of the row's scale.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+using I = std::int64_t;
+using text::put_f2;
+using text::put_i;
+
+void render_bullet_progress(std::string& page, const BulletSpec& spec) {
+  std::optional<BulletRows> rows = build_bullet_rows(spec);
+  if (!rows) {
+    page.clear();
+    return;
+  }
+  const std::size_t n = rows->count;
+  std::string svg;
+  svg.reserve(std::min<std::size_t>(n, 1u << 16) * 360 + 1024 + spec.title.size());
+  open_bullet_svg(svg, spec, rows->height);
+
+  const std::int32_t l = rows->left;
+  const std::int32_t w = rows->plot_width;
+  const std::int32_t bh = text::to_px(std::max(rows->row_height * 0.5, 14.0));
+  const std::int32_t rad = bh / 2;
+  svg.append("<defs><linearGradient id=\"zk-bp-grad\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0%\" "
+             "stop-color=\"#6366F1\"/><stop offset=\"100%\" stop-color=\"#22D3EE\"/></linearGradient></defs>");
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = bullet_scale_max(*rows, i);
+    const std::int32_t y = bullet_add(bullet_row_top(*rows, i), (I{rows->row_height} - bh) / 2);
+    const double f = std::max(std::min(rows->values[i] / m, 1.0), 0.0);
+    const std::int32_t fill = text::to_px(w * f);
+
+    bullet_rect(svg, l, y, w, bh, "\" fill=\"#e5e7eb\" rx=\"");
+    put_i(svg, "", rad);
+    put_i(svg, "\"/><rect data-idx=\"", static_cast<I>(i));
+    put_f2(svg, "\" data-y=\"", rows->values[i]);
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, rows->labels[i]);
+    put_i(svg, "\" x=\"", l);
+    put_i(svg, "\" y=\"", y);
+    put_i(svg, "\" width=\"", std::max(fill, 2));
+    put_i(svg, "\" height=\"", bullet_size(bh));
+    put_i(svg, "\" fill=\"url(#zk-bp-grad)\" rx=\"", rad);
+    svg.append("\"/>");
+    if (spec.show_text) {
+      put_i(svg, "<text x=\"", bullet_add(l, w / 2));
+      put_i(svg, "\" y=\"", bullet_sat(I{y} + bh / 2 + 5));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" "
+                 "fill=\"#0f172a\">");
+      text::append_two_decimals(svg, f * 100.0);
+      svg.append("%</text>");
+    }
+    if (rows->targets[i] > 0.0) {
+      const std::int32_t tx = bullet_add(l, bullet_px(w, rows->targets[i], m));
+      bullet_vline(svg, tx, bullet_add(y, -3), bullet_sat(I{y} + bh + 3),
+                   "\" stroke=\"#0f172a\" stroke-width=\"2.4\"/>");
+    }
+    push_bullet_label(svg, *rows, i, y, bh);
+  }
+  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+}
+
+}  // namespace korv::plot
