@@ -1,0 +1,109 @@
+#include "services/plot/statistical/gauge/common/dial.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+GaugeGeometry gauge_geometry(const GaugeSpec& spec, double a, double b) {
+  GaugeGeometry g;
+  g.span = std::max(spec.max_val - spec.min_val, 1e-9);
+  g.bands = {{0.0, 0x10B981}, {0.6, 0xF59E0B}, {0.8, 0xEF4444}};
+  g.fraction = std::min(1.0, std::max(0.0, (spec.value - spec.min_val) / g.span));
+  g.comparison_fraction = std::min(1.0, std::max(0.0, (spec.comparison - spec.min_val) / g.span));
+  g.cx = 0.5 * static_cast<double>(spec.width);
+  g.cy = a * static_cast<double>(spec.height);
+  g.radius = b * static_cast<double>(std::min(spec.width, spec.height));
+  g.thickness = 0.18 * g.radius;
+  return g;
+}
+
+std::uint32_t gauge_band_colour(const std::vector<GaugeBand>& bands, double f) noexcept {
+  if (bands.empty()) return 0;
+  std::uint32_t c = bands.front().colour;
+  for (const GaugeBand& b : bands)
+    if (f >= b.start) c = b.colour;
+  return c;
+}
+
+void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec) {
+  svg.append("<svg xmlns=\"");
+  svg.append(SVG_NS);
+  put_i(svg, "\" role=\"group\" width=\"", spec.width);
+  put_i(svg, "\" height=\"", spec.height);
+  put_i(svg, "\" viewBox=\"0 0 ", spec.width);
+  put_i(svg, " ", spec.height);
+  svg.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!spec.title.empty()) {
+    put_i(svg, "<text x=\"", spec.width / 2);
+    svg.append(
+        "\" y=\"28\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"700\" font-size=\"15\" "
+        "fill=\"#1e293b\">");
+    html::push_xml_escaped(svg, spec.title);
+    svg.append("</text>");
+  }
+}
+
+void write_gauge_arc(std::string& svg, double cx, double cy, double r, double a0, double a1, std::uint32_t colour,
+                     double width, double opacity) {
+  put_f2(svg, "<path d=\"M ", gauge_px(cx, r, a0));
+  put_f2(svg, " ", gauge_py(cy, r, a0));
+  put_f2(svg, " A ", r);
+  put_f2(svg, " ", r);
+  svg.append(std::abs(a0 - a1) > GAUGE_PI ? " 0 1 " : " 0 0 ");
+  svg.append(a0 > a1 ? "1" : "0");
+  put_f2(svg, " ", gauge_px(cx, r, a1));
+  put_f2(svg, " ", gauge_py(cy, r, a1));
+  put_hex(svg, "\" fill=\"none\" stroke=\"", colour);
+  put_f2(svg, "\" stroke-width=\"", width);
+  put_f2(svg, "\" stroke-linecap=\"round\" opacity=\"", opacity);
+  svg.append("\"/>");
+}
+
+void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double y, unsigned font_size) {
+  put_f2(svg, "<text class=\"zk-val\" x=\"", x);
+  put_f2(svg, "\" y=\"", y);
+  put_i(svg,
+        "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"",
+        static_cast<std::int64_t>(font_size % 100));
+  svg.append("\" fill=\"#1e293b\">");
+  append_one_decimal(svg, spec.value);
+  svg.append("</text>");
+}
+
+void write_gauge_caption(std::string& svg, std::string_view text, double x, double y) {
+  if (text.empty()) return;
+  put_f2(svg, "<text x=\"", x);
+  put_f2(svg, "\" y=\"", y);
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" fill=\"#64748b\">");
+  html::push_xml_escaped(svg, text);
+  svg.append("</text>");
+}
+
+namespace {
+void scale_label(std::string& svg, double x, double y, double v) {
+  put_f2(svg, "<text x=\"", x);
+  put_f2(svg, "\" y=\"", y);
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">");
+  append_no_decimal(svg, v);
+  svg.append("</text>");
+}
+}  // namespace
+
+void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& geo) {
+  scale_label(svg, geo.cx - geo.radius - 10, geo.cy + 16, spec.min_val);
+  scale_label(svg, geo.cx + geo.radius + 10, geo.cy + 16, spec.max_val);
+}
+
+void append_one_decimal(std::string& out, double v) { text::append_fixed(out, v, 1); }
+void append_no_decimal(std::string& out, double v) { text::append_fixed(out, v, 0); }
+
+}  // namespace korv::plot

@@ -1,0 +1,54 @@
+#pragma once
+// What every gauge dial shares: the geometry with its colour bands, the SVG
+// root and the arc, readout, caption and scale-label writers.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/statistical/gauge/gauge_spec.hpp"
+
+namespace korv::plot {
+
+inline constexpr double GAUGE_PI = 3.141592653589793;
+
+struct GaugeBand {
+  double start = 0.0;  // fraction of the scale where the band begins
+  std::uint32_t colour = 0;
+};
+
+struct GaugeGeometry {
+  std::vector<GaugeBand> bands;
+  double span = 1e-9;
+  double fraction = 0.0;
+  double comparison_fraction = 0.0;
+  double cx = 0.0;
+  double cy = 0.0;
+  double radius = 0.0;
+  double thickness = 0.0;
+};
+
+GaugeGeometry gauge_geometry(const GaugeSpec& spec, double centre_factor, double radius_factor);
+
+// Colour of the last band whose start is at or below f (bounds belong to the
+// upper band).
+std::uint32_t gauge_band_colour(const std::vector<GaugeBand>& bands, double f) noexcept;
+
+// The point at angle a (radians, counter-clockwise, y up) and distance d.
+inline double gauge_px(double cx, double d, double a) noexcept { return cx + d * std::cos(a); }
+inline double gauge_py(double cy, double d, double a) noexcept { return cy - d * std::sin(a); }
+
+void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec);
+void write_gauge_arc(std::string& svg, double cx, double cy, double r, double a0, double a1, std::uint32_t colour,
+                     double width, double opacity);
+void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double y, unsigned font_size);
+void write_gauge_caption(std::string& svg, std::string_view text, double x, double y);
+void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& geo);
+
+// Readout forms: fixed notation, correctly rounded, ties to even, "-" kept
+// on negatives that round to zero.
+void append_one_decimal(std::string& out, double v);
+void append_no_decimal(std::string& out, double v);
+
+}  // namespace korv::plot

@@ -1,0 +1,85 @@
+// The `gauge` command: reads the payload into the gauge record, draws the
+// variant's dial and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/gauge/gauge_drawers.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+GaugeDrawer gauge_drawer(std::uint8_t variant) noexcept {
+  switch (variant) {
+    case GAUGE_RADIAL: return &draw_gauge_radial;
+    case GAUGE_ARC270: return &draw_gauge_arc270;
+    case GAUGE_SLEEK: return &draw_gauge_sleek;
+    case GAUGE_TICK: return &draw_gauge_tick;
+    case GAUGE_SEGMENTED: return &draw_gauge_segmented;
+    case GAUGE_GLOW: return &draw_gauge_glow;
+    case GAUGE_CONCENTRIC: return &draw_gauge_concentric;
+    default: return &draw_gauge_basic;  // a sparkline never nests
+  }
+}
+
+std::string render_gauge_page(const GaugeSpec& spec) {
+  std::string page;
+  if (spec.variant == GAUGE_SPARKLINE) {
+    build_gauge_sparkline(page, spec);
+    return page;
+  }
+  const bool round = spec.variant == GAUGE_RADIAL || spec.variant == GAUGE_ARC270;
+  const GaugeGeometry geo = gauge_geometry(spec, round ? 0.55 : 0.65, round ? 0.36 : 0.38);
+  std::string svg;
+  svg.reserve(4096);
+  write_gauge_svg_root(svg, spec);
+  gauge_drawer(spec.variant)(svg, spec, geo);
+  return close_svg_to_page(std::move(svg), spec.title, spec.hover);
+}
+
+namespace {
+
+void build_gauge_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  ChartOptions& o = all.options;
+  GaugeSpec spec;
+  spec.title = std::move(all.title);
+  spec.value = all.data.value.value_or(0.0);
+  spec.hover = parse_hover_slots(o);
+  spec.variant = match_gauge_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  if (o.label) spec.caption = *o.label;
+  if (o.base_style) spec.base_style = *o.base_style;
+  if (o.history) spec.history = *o.history;
+  spec.min_val = o.min_val.value_or(0.0);
+  spec.max_val = o.max_val.value_or(100.0);
+  spec.comparison = o.comparison.value_or(0.0);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(400), 0);
+  spec.height = std::max(o.height.value_or(300), 0);
+
+  std::string done = finish_chart_page(render_gauge_page(spec), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_gauge(std::string_view json, std::string& out) {
+  try {
+    build_gauge_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: gauge chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: gauge chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_gauge, ::korv::plot::build_gauge)

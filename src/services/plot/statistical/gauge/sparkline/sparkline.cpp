@@ -1,0 +1,146 @@
+// A raised, reduced dial of the base style above a history card with a
+// change pill, an area, the line with its halo and the last point.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/gauge/gauge_drawers.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+
+namespace {
+
+// Each channel moved 85 % of the way to white, halves away from zero.
+std::uint32_t lighten(std::uint32_t c) {
+  std::uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double ch = static_cast<double>((c >> shift) & 0xFF);
+    const double v = std::round((255.0 - ch) * 0.85 + ch);
+    out |= static_cast<std::uint32_t>(v) << shift;
+  }
+  return out;
+}
+
+// Unicode scalar values of UTF-8 text: every byte that is no continuation byte.
+std::size_t scalar_count(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+void append_points(std::string& svg, const std::vector<std::pair<double, double>>& pts) {
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (i) svg.push_back(' ');
+    text::append_two_decimals(svg, pts[i].first);
+    put_f2(svg, ",", pts[i].second);
+  }
+}
+
+void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& geo, double lo, double hi) {
+  const double W = static_cast<double>(spec.width);
+  const double H = static_cast<double>(spec.height);
+  const std::uint32_t line = gauge_band_colour(geo.bands, geo.fraction);
+  const std::uint32_t area = lighten(line);
+
+  const double Y = geo.cy + 62;
+  const double CH = std::max(H - Y - 14, 36.0);
+  const double T = Y + 26;
+  const double B = Y + CH - 8;
+  const double PH = std::max(B - T, 6.0);
+  const double BL = T + PH;
+  const double PLW = W - 64;
+
+  // A narrow chart must not give the card a negative width.
+  put_f2(svg, "<rect x=\"22.00\" y=\"", Y);
+  put_f2(svg, "\" width=\"", std::max(W - 44, 0.0));
+  put_f2(svg, "\" height=\"", CH);
+  svg.append("\" rx=\"10\" fill=\"#f8fafc\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+
+  const double first = spec.history.front();
+  const double last = spec.history.back();
+  const double p = std::abs(first) > 1e-9 ? (last - first) / std::abs(first) * 100 : 0.0;
+  const bool down = p < 0;
+  std::string delta = down ? "\xE2\x96\xBC " : "\xE2\x96\xB2 ";
+  append_one_decimal(delta, std::abs(p));
+  delta.push_back('%');
+  const double PW = 6.0 * static_cast<double>(scalar_count(delta)) + 14;
+  const double PX = (W - 22) - PW - 8;
+  put_f2(svg, "<rect class=\"zk-val\" x=\"", PX);
+  put_f2(svg, "\" y=\"", Y + 8);
+  put_f2(svg, "\" width=\"", PW);
+  svg.append("\" height=\"17\" rx=\"8.5\" fill=\"");
+  svg.append(down ? "#EF4444" : "#10B981");
+  svg.append("\" opacity=\"0.94\"/>");
+  put_f2(svg, "<text class=\"zk-val\" x=\"", PX + 0.5 * PW);
+  put_f2(svg, "\" y=\"", Y + 8 + 12.5);
+  svg.append(
+      "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
+      "fill=\"#fff\">");
+  svg.append(delta);
+  svg.append("</text>");
+  put_f2(svg, "<text x=\"32.00\" y=\"", Y + 17);
+  svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"#94a3b8\">HISTORY</text>");
+
+  const std::size_t n = spec.history.size();
+  std::vector<std::pair<double, double>> pts;
+  pts.reserve(n);
+  const double den = static_cast<double>(n - 1);
+  for (std::size_t i = 0; i < n; ++i)
+    pts.emplace_back(32 + (static_cast<double>(i) / den) * PLW, BL - ((spec.history[i] - lo) / (hi - lo)) * PH);
+
+  put_f2(svg, "<path d=\"M ", pts.front().first);
+  put_f2(svg, ",", B);
+  for (const auto& pt : pts) {
+    put_f2(svg, " L ", pt.first);
+    put_f2(svg, ",", pt.second);
+  }
+  put_f2(svg, " L ", pts.back().first);
+  put_f2(svg, ",", B);
+  put_hex(svg, " Z\" fill=\"", area);
+  svg.append("\" opacity=\"0.65\"/>");
+
+  svg.append("<polyline points=\"");
+  append_points(svg, pts);
+  svg.append("\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"3.6\" stroke-linecap=\"round\" "
+             "stroke-linejoin=\"round\"/><polyline points=\"");
+  append_points(svg, pts);
+  put_hex(svg, "\" fill=\"none\" stroke=\"", line);
+  svg.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>");
+  put_f2(svg, "<circle cx=\"", pts.back().first);
+  put_f2(svg, "\" cy=\"", pts.back().second);
+  put_hex(svg, "\" r=\"5.5\" fill=\"", line);
+  svg.append("\" opacity=\"0.25\"/>");
+  put_f2(svg, "<circle cx=\"", pts.back().first);
+  put_f2(svg, "\" cy=\"", pts.back().second);
+  put_hex(svg, "\" r=\"3\" fill=\"", line);
+  svg.append("\" stroke=\"#fff\" stroke-width=\"1.3\"/>");
+}
+
+}  // namespace
+
+void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
+  const GaugeGeometry geo = gauge_geometry(spec, 0.42, 0.27);
+  std::string svg;
+  svg.reserve(4096);
+  write_gauge_svg_root(svg, spec);
+  gauge_drawer(match_gauge_variant(spec.base_style))(svg, spec, geo);
+
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (double v : spec.history)
+    if (std::isfinite(v)) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  if (spec.history.size() >= 2 && hi > lo) write_history_card(svg, spec, geo, lo, hi);
+  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+}
+
+}  // namespace korv::plot
