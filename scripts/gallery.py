@@ -45,6 +45,14 @@ def bullet_payload(variant):
             "comparisons": [240.0, 24.0, 1300.0, 3.9], "show_text": True, "variant": variant}
 
 
+GAUGE_VARIANTS = ["basic", "radial", "arc270", "sleek", "tick", "segmented", "glow", "concentric", "sparkline"]
+
+
+def gauge_payload(variant):
+    return {"title": f"Gauge: {variant}", "value": 72.5, "label": "CPU load", "comparison": 80,
+            "variant": variant, "history": [58, 61, 57, 66, 70, 68, 72.5], "base_style": "radial"}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -62,6 +70,7 @@ def demos():
                                                "labels": [str(i) for i in range(5000)],
                                                "values": [math.sin(i / 90.0) * 50 + 60 for i in range(5000)]}),
     ]
+    out += [("build_gauge", f"gauge_{v}", gauge_payload(v)) for v in GAUGE_VARIANTS]
     return out
 
 
