@@ -1,0 +1,82 @@
+// The vertical box plot: basic, notched, points and outliers variants.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/boxplot/box_common.hpp"
+#include "services/plot/statistical/boxplot/box_renderers.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, bool show_points,
+                      bool emphasize_outliers) {
+  out.clear();
+  if (spec.labels.empty() || spec.values.empty()) return;
+  const OrderedBoxes boxes = ordered_boxes(spec.labels, spec.values, spec.sort_order);
+  const std::size_t n = boxes.names.size();
+  ValueRange range;
+  for (const BoxStats& s : boxes.stats) range.take(s);
+  range.settle();
+
+  const std::uint64_t id = next_chart_id();
+  PlotFrame f;
+  f.out.reserve(box_page_reserve(n));
+  html::write_page_head(f.out, spec.title, id);
+  f.chart_id = id;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 62;
+  f.top = 44;
+  f.plot_width = add32(spec.width, n < 2 ? -82 : -192);
+  f.plot_height = add32(spec.height, -98);
+  const std::uint32_t right = n < 2 ? 20 : 130;
+  const BoxAxis axis = padded_axis(range, f);
+  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
+
+  const double slot = static_cast<double>(f.plot_width) / static_cast<double>(n);
+  const std::int32_t w = text::to_px(slot * 0.28);
+  const double radius = emphasize_outliers ? 4.5 : 3.0;
+  const bool outlier_labels = emphasize_outliers && spec.show_text;
+  Xorshift64 rng{0x9E3779B97F4A7C15ull};
+  std::string& o = f.out;
+
+  const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
+  for (std::size_t i = 0; i < count; ++i) {
+    const BoxStats& s = boxes.stats[i];
+    const std::uint32_t colour = series_colour(spec.palette, i);
+    const std::int32_t xc = add32(f.left, text::to_px(static_cast<double>(i) * slot + 0.5 * slot));
+    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
+    o.append("\">");
+    write_box_glyph(f, xc, w, s, colour, spec.fill_opacity, spec.stroke_width, notch, boxes.names[i],
+                    static_cast<std::uint32_t>(i), axis);
+    write_outlier_points(f, xc, s.outliers, colour, radius, axis);
+    if (show_points) {
+      for (double v : boxes.groups[i]) {
+        if (!std::isfinite(v)) continue;
+        const double u = rng.next();
+        const std::int32_t dx = text::to_px((((u - 0.5) * (static_cast<double>(w) * 1.1)) * spec.jitter) * 2.0);
+        text::put_i(o, "<circle cx=\"", add32(xc, dx));
+        text::put_i(o, "\" cy=\"", axis.y(v));
+        text::put_hex(o, "\" r=\"2\" fill=\"", colour);
+        o.append("\" fill-opacity=\"0.55\"/>");
+      }
+    }
+    if (outlier_labels) {
+      std::int64_t k = 0;
+      for (double v : s.outliers) {
+        text::put_i(o, "<text x=\"", add32(xc, 8));
+        text::put_i(o, "\" y=\"", add32(axis.y(v), 3));
+        text::put_i(o, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">#", ++k);
+        o.append("</text>");
+      }
+    }
+    write_category_label(f, xc, boxes.names[i]);
+    o.append("</g>");
+  }
+  write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,111 @@
+// The `boxplot` command: reads the payload into the render record, runs the
+// variant's renderer and finishes the page.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/boxplot/box_catalog.hpp"
+#include "services/plot/statistical/boxplot/box_renderers.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+BoxPlotSpec spec_from_input(All& all) {
+  ChartOptions& o = all.options;
+  BoxPlotSpec spec;
+  spec.title = std::move(all.title);
+  spec.variant = resolve_box_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"),
+                                     o.is_horizontal());
+  spec.hover_slots = parse_hover_slots(o);
+  if (o.series_names) spec.series_names = *o.series_names;
+  std::vector<std::string> labels = all.data.labels ? std::move(*all.data.labels) : std::vector<std::string>{};
+  std::vector<std::vector<double>> series =
+      all.data.series ? std::move(*all.data.series) : std::vector<std::vector<double>>{};
+  if (all.data.values && !all.data.values->empty()) {
+    spec.values = std::move(*all.data.values);
+    spec.labels = std::move(labels);
+  } else if (spec.variant == BOX_GROUPED || series.empty()) {
+    spec.labels = std::move(labels);
+  } else {
+    // Long form of the series: one label per value, empty past the labels.
+    std::size_t total = 0;
+    for (const auto& s : series) total += s.size();
+    spec.labels.reserve(total);
+    spec.values.reserve(total);
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      const std::string_view name = i < labels.size() ? std::string_view(labels[i]) : std::string_view();
+      for (double v : series[i]) {
+        spec.labels.emplace_back(name);
+        spec.values.push_back(v);
+      }
+    }
+  }
+  spec.series = std::move(series);
+  spec.palette = resolve_palette(o);
+  if (o.x_label) spec.x_label = *o.x_label;
+  if (o.y_label) spec.y_label = *o.y_label;
+  spec.gridlines = resolve_gridlines(o.gridlines);
+  spec.sort_order = o.sort_order ? *o.sort_order : std::string("none");
+  spec.jitter = o.jitter.value_or(0.35);
+  spec.boxen_depth = o.boxen_depth.value_or(4);
+  spec.fill_opacity = o.fill_opacity_real.value_or(0.28);
+  spec.stroke_width = o.box_stroke_width.value_or(1.6);
+  spec.width = o.width.value_or(900);
+  spec.height = o.height.value_or(500);
+  spec.notch = o.notch.value_or(false);
+  spec.show_points = o.show_points.value_or(false);
+  spec.show_text = o.show_text.value_or(false);
+  return spec;
+}
+
+void build_boxplot_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const BoxPlotSpec spec = spec_from_input(all);
+  std::string page;
+  render_boxplot(page, spec);
+  std::string done = spec.variant == BOX_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), all.options)
+                                                    : finish_chart_page(std::move(page), all.options);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+}  // namespace
+
+BoxPlotSpec box_plot_spec_from_json(std::string_view json) {
+  All all = parse_chart_input(json);
+  return spec_from_input(all);
+}
+
+bool render_boxplot(std::string& out, const BoxPlotSpec& spec) {
+  switch (spec.variant) {
+    case BOX_BASIC: render_box_basic(out, spec, spec.notch, spec.show_points, false); return true;
+    case BOX_NOTCHED: render_box_basic(out, spec, true, spec.show_points, false); return true;
+    case BOX_GROUPED: render_box_grouped(out, spec); return true;
+    case BOX_POINTS: render_box_basic(out, spec, spec.notch, true, false); return true;
+    case BOX_OUTLIERS: render_box_basic(out, spec, spec.notch, false, true); return true;
+    case BOX_STRIP: render_box_skeleton(out, spec, BoxBody::Strip); return true;
+    case BOX_SWARM: render_box_skeleton(out, spec, BoxBody::Swarm); return true;
+    case BOX_VIOLIN: render_box_skeleton(out, spec, BoxBody::Violin); return true;
+    default:
+      // The horizontal and letter-value renderers are not part of this build.
+      out.clear();
+      return false;
+  }
+}
+
+void build_boxplot(std::string_view json, std::string& out) {
+  try {
+    build_boxplot_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: box plot failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: box plot failed\n");
+  }
+}
+
+}  // namespace korv::plot

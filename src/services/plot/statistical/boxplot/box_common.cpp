@@ -1,0 +1,257 @@
+#include "services/plot/statistical/boxplot/box_common.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+LabelGroups group_by_label(std::span<const std::string> labels, std::span<const double> values) {
+  LabelGroups g;
+  const std::size_t m = std::min(labels.size(), values.size());
+  for (std::size_t i = 0; i < m; ++i) {
+    std::size_t j = 0;
+    while (j < g.names.size() && g.names[j] != labels[i]) ++j;
+    if (j == g.names.size()) {
+      g.names.push_back(labels[i]);
+      g.groups.emplace_back();
+    }
+    g.groups[j].push_back(values[i]);
+  }
+  return g;
+}
+
+OrderedBoxes order_box_groups(std::vector<std::string> names, std::vector<std::vector<double>> groups,
+                              std::vector<BoxStats> stats, std::string_view sort_mode) {
+  // The three lists are equally long in every use; guard the keys anyway.
+  const std::size_t n = std::min({names.size(), groups.size(), stats.size()});
+  std::vector<double> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = stats[i].median;
+  const std::vector<std::size_t> perm = sort_order(n, keys, names, sort_mode);
+  OrderedBoxes o;
+  o.names.reserve(n);
+  o.groups.reserve(n);
+  o.stats.reserve(n);
+  for (std::size_t i : perm) {
+    o.names.push_back(std::move(names[i]));
+    o.groups.push_back(std::move(groups[i]));
+    o.stats.push_back(std::move(stats[i]));
+  }
+  return o;
+}
+
+OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const double> values,
+                           std::string_view sort_mode) {
+  LabelGroups g = group_by_label(labels, values);
+  std::vector<BoxStats> stats;
+  stats.reserve(g.groups.size());
+  for (const auto& grp : g.groups) stats.push_back(box_stats(grp));
+  return order_box_groups(std::move(g.names), std::move(g.groups), std::move(stats), sort_mode);
+}
+
+std::optional<BoxStats> GroupStatsCursor::next() {
+  while (s_ < series_.size()) {
+    if (j_ < series_[s_].size()) return series_[s_][j_++];
+    ++s_;
+    j_ = 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<BoxStats> flatten_group_values(GroupStatsCursor& cursor) { return cursor.next(); }
+
+void ValueRange::take(double v) noexcept {
+  if (v < lo || std::isnan(lo)) lo = v;
+  if (v > hi || std::isnan(hi)) hi = v;
+}
+
+void ValueRange::take(const BoxStats& s) noexcept {
+  take(s.whisker_low);
+  take(s.whisker_high);
+  for (double v : s.outliers) take(v);
+}
+
+void ValueRange::settle() noexcept {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    lo = 0.0;
+    hi = 1.0;
+  }
+}
+
+std::int32_t BoxAxis::y(double v) const noexcept {
+  return add32(bottom, -text::to_px(((v - lo) / span) * static_cast<double>(plot_height)));
+}
+
+BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept {
+  const double pad = std::max(std::fabs(r.hi - r.lo), 1.0) * 0.06;
+  const double lo = r.lo - pad, hi = r.hi + pad;
+  return BoxAxis{lo, hi - lo, add32(f.top, f.plot_height), f.plot_height};
+}
+
+std::size_t box_page_reserve(std::size_t count, std::size_t per) noexcept {
+  constexpr std::size_t kBase = 18096, kCap = std::size_t(64) << 20;
+  if (count != 0 && per > (kCap - kBase) / count) return kCap;
+  return kBase + per * count;
+}
+
+void write_value_frame(PlotFrame& f, std::string_view title, bool gridlines, double lo, double hi) {
+  std::string& o = f.out;
+  write_svg_open(o, f.width, f.height);
+  write_svg_title(o, title, add32(f.left, f.plot_width / 2), 26);
+  for (int i = 0; i <= 5; ++i) {
+    const std::int32_t y =
+        add32(f.top, text::to_px(static_cast<double>(f.plot_height) * (1.0 - static_cast<double>(i) / 5.0)));
+    if (i >= 1) write_h_grid_line(o, f.left, add32(f.left, f.plot_width), y, gridlines);
+    write_y_tick_label(o, f.left - 4, add32(y, 4), lo + (static_cast<double>(i) / 5.0) * (hi - lo));
+  }
+  write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
+}
+
+namespace {
+
+// "#rrggbb" formed once per glyph and reused for fill, stroke and median.
+std::array<char, 7> hash_rgb(std::uint32_t c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::array<char, 7> t{'#'};
+  for (int i = 0; i < 6; ++i) t[1 + i] = kHex[(c >> (20 - 4 * i)) & 0xF];
+  return t;
+}
+
+void grey_line(std::string& o, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  put_i(o, "<line x1=\"", x1);
+  put_i(o, "\" y1=\"", y1);
+  put_i(o, "\" x2=\"", x2);
+  put_i(o, "\" y2=\"", y2);
+  o.append("\" stroke=\"#6b7280\" stroke-width=\"1.4\"/>");
+}
+
+void point(std::string& o, std::int32_t x, std::int32_t y, bool first) {
+  if (!first) o.push_back(' ');
+  text::append_int(o, x);
+  o.push_back(',');
+  text::append_int(o, y);
+}
+
+}  // namespace
+
+void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxStats& s, std::uint32_t colour,
+                     double fill_opacity, double stroke_width, bool notch, std::string_view label,
+                     std::uint32_t index, const BoxAxis& axis) {
+  std::string& o = f.out;
+  const auto rgb_arr = hash_rgb(colour);
+  const std::string_view rgb(rgb_arr.data(), rgb_arr.size());
+  const std::int32_t y_med = axis.y(s.median), y_q1 = axis.y(s.q1), y_q3 = axis.y(s.q3);
+  const std::int32_t y_wl = axis.y(s.whisker_low), y_wh = axis.y(s.whisker_high);
+  const std::int32_t top = std::min(y_q1, y_q3), bottom = std::max(y_q1, y_q3);
+  // In 64 bits: quartiles at opposite pixel limits must not overflow.
+  const std::int64_t h = std::max<std::int64_t>(
+      std::llabs(static_cast<std::int64_t>(y_q1) - static_cast<std::int64_t>(y_q3)), 2);
+  const std::int32_t c2 = w / 2;
+
+  grey_line(o, cx, y_wh, cx, top);
+  grey_line(o, cx, bottom, cx, y_wl);
+  grey_line(o, add32(cx, -c2), y_wh, add32(cx, c2), y_wh);
+  grey_line(o, add32(cx, -c2), y_wl, add32(cx, c2), y_wl);
+
+  put_i(o, notch && s.n >= 2 ? "<polygon data-idx=\"" : "<rect data-idx=\"", index);
+  o.append("\" data-lbl=\"");
+  html::push_xml_escaped(o, label);
+  put_f2(o, "\" data-kv-Median=\"", s.median);
+  put_f2(o, "\" data-kv-Q1=\"", s.q1);
+  put_f2(o, "\" data-kv-Q3=\"", s.q3);
+  if (notch && s.n >= 2) {
+    const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
+    const std::int32_t y_nhi = axis.y(c + s.median), y_nlo = axis.y(s.median - c);
+    const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
+    const std::int32_t xl = add32(cx, -w), xr = add32(cx, w);
+    text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
+    o.append("\" points=\"");
+    point(o, xl, top, true);
+    point(o, xr, top, false);
+    point(o, xr, y_nhi, false);
+    point(o, add32(cx, d), y_med, false);
+    point(o, xr, y_nlo, false);
+    point(o, xr, bottom, false);
+    point(o, xl, bottom, false);
+    point(o, xl, y_nlo, false);
+    point(o, add32(cx, -d), y_med, false);
+    point(o, xl, y_nhi, false);
+    o.append("\" fill=\"").append(rgb);
+    put_f2(o, "\" fill-opacity=\"", fill_opacity);
+    o.append("\" stroke=\"").append(rgb);
+    put_f2(o, "\" stroke-width=\"", stroke_width);
+    o.append("\"/>");
+  } else {
+    put_f2(o, "\" data-kv-Min=\"", s.whisker_low);
+    put_f2(o, "\" data-kv-Max=\"", s.whisker_high);
+    put_f2(o, "\" data-kv-Mean=\"", s.mean);
+    put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
+    put_i(o, "\" data-kv-Outliers=\"", static_cast<std::int64_t>(s.outliers.size()));
+    put_i(o, "\" x=\"", add32(cx, -w));
+    put_i(o, "\" y=\"", top);
+    put_i(o, "\" width=\"", 2 * static_cast<std::int64_t>(w));
+    put_i(o, "\" height=\"", h);
+    o.append("\" fill=\"").append(rgb);
+    put_f2(o, "\" fill-opacity=\"", fill_opacity);
+    o.append("\" rx=\"3\" stroke=\"").append(rgb);
+    put_f2(o, "\" stroke-width=\"", stroke_width);
+    o.append("\"/>");
+  }
+
+  put_i(o, "<line x1=\"", add32(cx, -w));
+  put_i(o, "\" y1=\"", y_med);
+  put_i(o, "\" x2=\"", add32(cx, w));
+  put_i(o, "\" y2=\"", y_med);
+  o.append("\" stroke=\"").append(rgb).append("\" stroke-width=\"2.4\"/>");
+}
+
+void write_outlier_points(PlotFrame& f, std::int32_t cx, std::span<const double> values, std::uint32_t colour,
+                          double radius, const BoxAxis& axis) {
+  if (values.empty()) return;
+  std::string& o = f.out;
+  const auto rgb_arr = hash_rgb(colour);
+  const std::string_view rgb(rgb_arr.data(), rgb_arr.size());
+  for (double v : values) {
+    put_i(o, "<circle cx=\"", cx);
+    put_i(o, "\" cy=\"", axis.y(v));
+    put_f2(o, "\" r=\"", radius);
+    o.append("\" fill=\"").append(rgb).append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"0.8\"/>");
+  }
+}
+
+void write_category_label(PlotFrame& f, std::int32_t x, std::string_view label) {
+  std::string& o = f.out;
+  put_i(o, "<text x=\"", x);
+  put_i(o, "\" y=\"", add32(add32(f.top, f.plot_height), 16));
+  o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" "
+           "class=\"zk-xt\">");
+  html::push_xml_escaped(o, cut_name(label, 22));
+  o.append("</text>");
+}
+
+void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> names,
+                                 std::span<const std::uint32_t> palette, std::string_view x_label,
+                                 std::string_view y_label, std::uint32_t right_margin) {
+  std::string& o = f.out;
+  if (names.size() >= 2 && right_margin >= 31) {
+    const std::int32_t x = add32(add32(f.width, -static_cast<std::int32_t>(right_margin)), 12);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * i)));
+      write_legend_item(o, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, y, 14);
+    }
+  }
+  write_x_axis_label(o, x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
+  write_y_axis_label(o, y_label, 14, f.top, f.plot_height);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,95 @@
+// The grouped variant: for every category one box per series, side by side.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/boxplot/box_common.hpp"
+#include "services/plot/statistical/boxplot/box_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
+  out.clear();
+  std::vector<std::string> categories = spec.labels;
+  if (categories.empty()) {
+    categories.reserve(spec.series.size());
+    for (std::size_t i = 0; i < spec.series.size(); ++i) categories.push_back("G" + text::int_text(static_cast<std::int64_t>(i + 1)));
+  }
+  if (categories.empty() || spec.series.empty()) {
+    render_box_basic(out, spec, spec.notch, spec.show_points, false);
+    return;
+  }
+  const std::size_t c = categories.size(), S = spec.series.size();
+
+  // Each series is cut into c consecutive chunks of k values.
+  std::vector<std::vector<BoxStats>> stats(S);
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::vector<double>& vals = spec.series[s];
+    const std::size_t len = vals.size();
+    const std::size_t k = len / c + (len % c != 0);
+    stats[s].reserve(c);
+    for (std::size_t j = 0; j < c; ++j) {
+      if (k != 0 && j < len / k + (len % k != 0)) {
+        const std::size_t a = j * k, b = std::min(a + k, len);
+        stats[s].push_back(box_stats(std::span<const double>(vals).subspan(a, b - a)));
+      } else {
+        stats[s].push_back(BoxStats{});
+      }
+    }
+  }
+  ValueRange range;
+  GroupStatsCursor cursor(stats);
+  while (auto st = flatten_group_values(cursor)) range.take(*st);
+  range.settle();
+
+  const std::uint64_t id = next_chart_id();
+  PlotFrame f;
+  f.out.reserve(box_page_reserve(c));
+  html::write_page_head(f.out, spec.title, id);
+  f.chart_id = id;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 62;
+  f.top = 44;
+  f.plot_width = add32(spec.width, -202);
+  f.plot_height = add32(spec.height, -98);
+  const BoxAxis axis = padded_axis(range, f);
+  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
+
+  const double slot = static_cast<double>(f.plot_width) / static_cast<double>(c);
+  const double g = 0.78 * slot;
+  const double e = g / static_cast<double>(S);
+  const std::int32_t w = text::to_px(0.36 * e);
+  const std::int32_t off = -(text::to_px(g) / 2);
+  auto name_of = [&](std::size_t s) -> std::string_view {
+    return s < spec.series_names.size() ? std::string_view(spec.series_names[s]) : std::string_view();
+  };
+  std::string& o = f.out;
+  for (std::size_t j = 0; j < c; ++j) {
+    const std::int32_t cc = add32(f.left, text::to_px(static_cast<double>(j) * slot + 0.5 * slot));
+    const std::int32_t a = add32(cc, off);
+    for (std::size_t s = 0; s < S; ++s) {
+      const std::int32_t x = add32(a, text::to_px((static_cast<double>(s) + 0.5) * e));
+      const std::uint32_t colour = series_colour(spec.palette, s);
+      text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(s));
+      o.append("\">");
+      write_box_glyph(f, x, w, stats[s][j], colour, spec.fill_opacity, spec.stroke_width, spec.notch, name_of(s),
+                      static_cast<std::uint32_t>(s), axis);
+      write_outlier_points(f, x, stats[s][j].outliers, colour, 2.5, axis);
+      o.append("</g>");
+    }
+    write_category_label(f, cc, categories[j]);
+  }
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * s)));
+    write_legend_item(o, static_cast<std::int32_t>(s), name_of(s), series_colour(spec.palette, s),
+                      add32(f.width, -128), y, 16);
+  }
+  write_x_axis_label(o, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
+  write_y_axis_label(o, spec.y_label, 14, f.top, f.plot_height);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,28 @@
+#pragma once
+// The box plot family's entry, variant dispatcher and renderers. Each
+// renderer writes a whole page into `out`, or leaves it empty when there is
+// nothing to draw.
+#include <string>
+#include <string_view>
+
+#include "services/plot/statistical/boxplot/box_spec.hpp"
+
+namespace korv::plot {
+
+// Parses the payload, renders the variant and finishes the page; never throws.
+void build_boxplot(std::string_view json, std::string& out);
+// The record the entry builds from a payload.
+BoxPlotSpec box_plot_spec_from_json(std::string_view json);
+
+// False for a variant that has no renderer in this build (`out` stays empty).
+bool render_boxplot(std::string& out, const BoxPlotSpec& spec);
+
+void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, bool show_points,
+                      bool emphasize_outliers);
+void render_box_grouped(std::string& out, const BoxPlotSpec& spec);
+
+enum class BoxBody { Strip, Swarm, Violin };
+// The page of the strip, swarm and violin variants.
+void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body);
+
+}  // namespace korv::plot

@@ -1,0 +1,96 @@
+// The page shared by the strip, swarm and violin variants, and the strip body.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/boxplot/box_bodies.hpp"
+#include "services/plot/statistical/boxplot/box_renderers.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+void write_median_line(PlotFrame& f, std::int32_t cx, std::int32_t w, std::int32_t ym, std::uint32_t colour) {
+  std::string& o = f.out;
+  text::put_i(o, "<line x1=\"", add32(cx, -w));
+  text::put_i(o, "\" y1=\"", ym);
+  text::put_i(o, "\" x2=\"", add32(cx, w));
+  text::put_i(o, "\" y2=\"", ym);
+  text::put_hex(o, "\" stroke=\"", colour);
+  o.append("\" stroke-opacity=\"0.65\" stroke-width=\"1.6\" stroke-dasharray=\"4,3\"/>");
+}
+
+namespace {
+
+void write_strip_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry& g, double jitter,
+                      Xorshift64& rng) {
+  const std::int32_t w = text::to_px(0.34 * g.slot);
+  const double j = static_cast<double>(w) * 1.6;
+  write_median_line(f, c.cx, w, g.axis.y(c.stats.median), c.colour);
+  std::string& o = f.out;
+  for (double v : c.values) {
+    if (!std::isfinite(v)) continue;
+    const double u = rng.next();
+    const std::int32_t dx = text::to_px((((u - 0.5) * j) * jitter) * 1.5);
+    text::put_i(o, "<circle data-idx=\"", c.index);
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, c.name);
+    text::put_f2(o, "\" data-y=\"", v);
+    text::put_i(o, "\" cx=\"", add32(c.cx, dx));
+    text::put_i(o, "\" cy=\"", g.axis.y(v));
+    text::put_hex(o, "\" r=\"3\" fill=\"", c.colour);
+    o.append("\" fill-opacity=\"0.6\" stroke=\"#fff\" stroke-width=\"0.6\"/>");
+  }
+}
+
+}  // namespace
+
+void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body) {
+  out.clear();
+  if (spec.labels.empty() || spec.values.empty()) return;
+  const OrderedBoxes boxes = ordered_boxes(spec.labels, spec.values, spec.sort_order);
+  const std::size_t n = boxes.names.size();
+  ValueRange range;
+  for (const BoxStats& s : boxes.stats) range.take(s);
+  range.settle();
+  const std::uint32_t right = n < 2 ? 20 : 130;
+
+  const std::uint64_t id = next_chart_id();
+  PlotFrame f;
+  f.out.reserve(box_page_reserve(n));
+  html::write_page_head(f.out, spec.title, id);
+  f.chart_id = id;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 62;
+  f.top = 44;
+  f.plot_width = add32(spec.width, n < 2 ? -82 : -192);
+  f.plot_height = add32(spec.height, -98);
+  const SkeletonGeometry g{static_cast<double>(f.plot_width) / static_cast<double>(n), padded_axis(range, f)};
+  write_value_frame(f, spec.title, spec.gridlines, g.axis.lo, g.axis.lo + g.axis.span);
+
+  Xorshift64 rng{0xDEADBEEFCAFEBABEull};
+  const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
+  for (std::size_t i = 0; i < count; ++i) {
+    const BoxCategory c{add32(f.left, text::to_px(static_cast<double>(i) * g.slot + 0.5 * g.slot)),
+                        static_cast<std::uint32_t>(i),
+                        series_colour(spec.palette, i),
+                        boxes.names[i],
+                        boxes.groups[i],
+                        boxes.stats[i]};
+    text::put_i(f.out, "<g data-series=\"", static_cast<std::int64_t>(i));
+    f.out.append("\">");
+    switch (body) {
+      case BoxBody::Strip: write_strip_body(f, c, g, spec.jitter, rng); break;
+      case BoxBody::Swarm: write_swarm_body(f, c, g); break;
+      case BoxBody::Violin: write_violin_body(f, c, g, spec); break;
+    }
+    write_category_label(f, c.cx, c.name);
+    f.out.append("</g>");
+  }
+  write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+}
+
+}  // namespace korv::plot
