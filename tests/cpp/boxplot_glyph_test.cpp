@@ -169,3 +169,15 @@ TEST(BoxGroups, FlattenWalksSeriesThenCategories) {
   while (auto s = flatten_group_values(c)) seen.push_back(s->median);
   EXPECT_EQ(seen, (std::vector<double>{1, 2, 3}));
 }
+
+// Positions far outside the plot saturate, and the 32-bit sums wrap instead
+// of overflowing.
+TEST(BoxGlyph, ExtremeValuesStayDefined) {
+  Fixture x;
+  BoxStats s = box_stats(std::vector<double>{-1e300, 0, 1e300});
+  write_box_glyph(x.f, 100, 20, s, 0, 0.28, 1.6, true, "", 0, x.axis);
+  write_outlier_points(x.f, 100, std::vector<double>{-1e300, 1e300}, 0, 3.0, x.axis);
+  EXPECT_EQ(x.axis.y(1e300), 100 - 2147483647);
+  EXPECT_EQ(x.axis.y(-1e300), sub32(100, -2147483647 - 1));
+  EXPECT_EQ(x.axis.y(NAN), 100);
+}

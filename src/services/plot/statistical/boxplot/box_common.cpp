@@ -89,7 +89,7 @@ void ValueRange::settle() noexcept {
 }
 
 std::int32_t BoxAxis::y(double v) const noexcept {
-  return add32(bottom, -text::to_px(((v - lo) / span) * static_cast<double>(plot_height)));
+  return sub32(bottom, text::to_px(((v - lo) / span) * static_cast<double>(plot_height)));
 }
 
 BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept {
@@ -160,8 +160,8 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
 
   grey_line(o, cx, y_wh, cx, top);
   grey_line(o, cx, bottom, cx, y_wl);
-  grey_line(o, add32(cx, -c2), y_wh, add32(cx, c2), y_wh);
-  grey_line(o, add32(cx, -c2), y_wl, add32(cx, c2), y_wl);
+  grey_line(o, sub32(cx, c2), y_wh, add32(cx, c2), y_wh);
+  grey_line(o, sub32(cx, c2), y_wl, add32(cx, c2), y_wl);
 
   put_i(o, notch && s.n >= 2 ? "<polygon data-idx=\"" : "<rect data-idx=\"", index);
   o.append("\" data-lbl=\"");
@@ -173,7 +173,7 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
     const std::int32_t y_nhi = axis.y(c + s.median), y_nlo = axis.y(s.median - c);
     const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
-    const std::int32_t xl = add32(cx, -w), xr = add32(cx, w);
+    const std::int32_t xl = sub32(cx, w), xr = add32(cx, w);
     text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
     o.append("\" points=\"");
     point(o, xl, top, true);
@@ -184,7 +184,7 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
     point(o, xr, bottom, false);
     point(o, xl, bottom, false);
     point(o, xl, y_nlo, false);
-    point(o, add32(cx, -d), y_med, false);
+    point(o, sub32(cx, d), y_med, false);
     point(o, xl, y_nhi, false);
     o.append("\" fill=\"").append(rgb);
     put_f2(o, "\" fill-opacity=\"", fill_opacity);
@@ -197,7 +197,7 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
     put_f2(o, "\" data-kv-Mean=\"", s.mean);
     put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
     put_i(o, "\" data-kv-Outliers=\"", static_cast<std::int64_t>(s.outliers.size()));
-    put_i(o, "\" x=\"", add32(cx, -w));
+    put_i(o, "\" x=\"", sub32(cx, w));
     put_i(o, "\" y=\"", top);
     put_i(o, "\" width=\"", 2 * static_cast<std::int64_t>(w));
     put_i(o, "\" height=\"", h);
@@ -208,7 +208,7 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
     o.append("\"/>");
   }
 
-  put_i(o, "<line x1=\"", add32(cx, -w));
+  put_i(o, "<line x1=\"", sub32(cx, w));
   put_i(o, "\" y1=\"", y_med);
   put_i(o, "\" x2=\"", add32(cx, w));
   put_i(o, "\" y2=\"", y_med);

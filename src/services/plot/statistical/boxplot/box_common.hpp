@@ -47,6 +47,11 @@ class GroupStatsCursor {
 };
 std::optional<BoxStats> flatten_group_values(GroupStatsCursor& cursor);
 
+// 32-bit differences of coordinates wrap instead of overflowing.
+constexpr std::int32_t sub32(std::int32_t a, std::int32_t b) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 // Whiskers and outliers of the boxes; NaN never wins; [0, 1] when nothing
 // finite is left.
 struct ValueRange {

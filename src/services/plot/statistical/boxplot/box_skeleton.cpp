@@ -13,7 +13,7 @@ namespace korv::plot {
 
 void write_median_line(PlotFrame& f, std::int32_t cx, std::int32_t w, std::int32_t ym, std::uint32_t colour) {
   std::string& o = f.out;
-  text::put_i(o, "<line x1=\"", add32(cx, -w));
+  text::put_i(o, "<line x1=\"", sub32(cx, w));
   text::put_i(o, "\" y1=\"", ym);
   text::put_i(o, "\" x2=\"", add32(cx, w));
   text::put_i(o, "\" y2=\"", ym);

@@ -51,7 +51,7 @@ void write_violin_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometr
     o.append("<path d=\"");
     for (int k = 0; k < 64; ++k) {
       o.append(k == 0 ? "M " : " L ");
-      text::append_int(o, add32(c.cx, -text::to_px(dens.d[k] / dens.dmax * half)));
+      text::append_int(o, sub32(c.cx, text::to_px(dens.d[k] / dens.dmax * half)));
       o.push_back(' ');
       text::append_int(o, g.axis.y(static_cast<double>(k) * step + g.axis.lo));
     }
