@@ -53,12 +53,43 @@ def gauge_payload(variant):
             "variant": variant, "history": [58, 61, 57, 66, 70, 68, 72.5], "base_style": "radial"}
 
 
+KDE_VARIANTS = ["basic", "outline", "stepped", "rug", "histogram", "normalized", "cumulative", "contour",
+                "levels", "stack", "fill"]
+
+
+def kde_payload(variant):
+    xs = [math.sin(i * 1.7) * 3 + (i % 3) * 2.5 for i in range(90)]
+    ys = [math.cos(i * 0.9) * 2 + x * 0.4 for i, x in enumerate(xs)]
+    return {"title": f"Density chart: {variant}", "x": xs, "y": ys, "categories": ["A", "B", "C"] * 30,
+            "variant": variant, "x_label": "Value"}
+
+
+BOX_VARIANTS = ["basic", "horizontal", "notched", "grouped", "points", "outliers", "strip", "swarm", "violin",
+                "letter_value"]
+BOX_SERIES = [[12, 15, 14, 18, 21, 17, 16, 19, 13], [22, 25, 19, 28, 24, 27, 23, 26, 21],
+              [9, 11, 8, 14, 10, 12, 13, 7, 11]]
+
+
+def box_payload(variant):
+    series = [list(s) for s in BOX_SERIES]
+    p = {"title": f"Box plot: {variant}", "labels": ["A", "B", "C"], "series": series, "variant": variant,
+         "x_label": "Group", "y_label": "Value"}
+    if variant == "outliers":
+        for s, extreme in zip(series, (48, -6, 35)):
+            s.append(extreme)
+        p["show_text"] = True
+    if variant == "grouped":
+        p["series_names"] = NAMES
+    return p
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
     out += [("build_bar", "bar_theme_prism", dict(bar_payload("basic"), theme="prism", title="Bar chart: prism theme")),
             ("build_bar", "bar_theme_deluxe", dict(bar_payload("basic"), theme="deluxe", title="Bar chart: deluxe theme"))]
     out += [("build_bullet", f"bullet_{v}", bullet_payload(v)) for v in BULLET_VARIANTS]
+    out += [("build_kde_chart", f"kde_{v}", kde_payload(v)) for v in KDE_VARIANTS]
     out += [
         ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS, "series": SERIES,
                                               "series_names": NAMES}),
@@ -71,6 +102,7 @@ def demos():
                                                "values": [math.sin(i / 90.0) * 50 + 60 for i in range(5000)]}),
     ]
     out += [("build_gauge", f"gauge_{v}", gauge_payload(v)) for v in GAUGE_VARIANTS]
+    out += [("build_boxplot", f"box_{v}", box_payload(v)) for v in BOX_VARIANTS]
     return out
 
 

@@ -4,33 +4,28 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
-#include "services/plot/statistical/kde/kde_frame.hpp"
+#include "services/plot/statistical/kde/kde_groups.hpp"
 #include "services/plot/statistical/kde/kde_renderers.hpp"
 
 namespace korv::plot {
 
-void render_kde_basic(std::string& out, const DensitySpec& spec) {
-  auto prep = prepare_density(spec, 40);
-  if (!prep) return;
-  const auto& series = prep->series;
-  const auto& grid = prep->grid.points;
-  const std::size_t count = grid.size();
-  std::vector<std::vector<double>> dens(series.size());
-  for (std::size_t i = 0; i < series.size(); ++i) kde_density_into(dens[i], series[i].values, grid, spec.bandwidth);
-  const double ymax = density_ymax(dens);
+std::vector<std::vector<double>> series_densities(const DensityPrep& prep, double bandwidth) {
+  std::vector<std::vector<double>> dens(prep.series.size());
+  for (std::size_t i = 0; i < dens.size(); ++i)
+    kde_density_into(dens[i], prep.series[i].values, prep.grid.points, bandwidth);
+  return dens;
+}
 
-  PlotFrame f = open_density_frame(spec, series.size(), reserve_bytes(series.size(), count * 24, 16048), ymax);
-  const DensityScale sc = density_scale(f, prep->grid, ymax);
-  std::string opacity;
-  text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
-  std::string& o = f.out;
-  for (std::size_t i = 0; i < series.size(); ++i) {
+void write_area_groups(std::string& o, const DensitySpec& spec, const DensityScale& sc, std::span<const double> grid,
+                       std::span<const std::vector<double>> densities, std::string_view opacity) {
+  const std::size_t count = grid.size();
+  for (std::size_t i = 0; i < densities.size(); ++i) {
     const std::uint32_t colour = series_colour(spec.palette, i);
-    const auto& d = dens[i];
+    const auto& d = densities[i];
     text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\">");
-    if (spec.filled && count > 0) {
+    if (spec.filled && count > 0 && d.size() >= count) {
       text::put_f2(o, "<path d=\"M", sc.x(grid[0]));
       text::put_f2(o, ",", sc.bottom);
       for (std::size_t j = 0; j < count; ++j) {
@@ -51,7 +46,35 @@ void render_kde_basic(std::string& out, const DensitySpec& spec) {
     text::append_hex_rgb(o, colour);
     o.append("\" stroke-width=\"2\" stroke-linejoin=\"round\"/></g>");
   }
-  out = close_density_frame(std::move(f), spec, series, prep->grid);
+}
+
+void render_kde_basic(std::string& out, const DensitySpec& spec) {
+  auto prep = prepare_density(spec, 40);
+  if (!prep) return;
+  const auto dens = series_densities(*prep, spec.bandwidth);
+  const double ymax = density_ymax(dens);
+  const auto& grid = prep->grid.points;
+  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 24, 16048),
+                                   {ymax, spec.y_label});
+  std::string opacity;
+  text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
+  write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, opacity);
+  out = close_density_frame(std::move(f), spec, prep->series, prep->grid);
+}
+
+void render_kde_normalized(std::string& out, const DensitySpec& spec) {
+  auto prep = prepare_density(spec, 60);
+  if (!prep) return;
+  auto dens = series_densities(*prep, spec.bandwidth);
+  const auto& grid = prep->grid.points;
+  for (auto& d : dens) scale_to_unit_area(d, grid);
+  const double ymax = density_ymax(dens);
+  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 24, 16048),
+                                   {ymax, spec.y_label.empty() ? std::string_view("Density (PDF)") : spec.y_label});
+  std::string opacity;
+  text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
+  write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, opacity);
+  out = close_density_frame(std::move(f), spec, prep->series, prep->grid);
 }
 
 }  // namespace korv::plot

@@ -35,10 +35,15 @@ constexpr std::array<ChartVariant, KDE_VARIANT_COUNT> kVariants{{
     {"fill", kFill},
 }};
 
+std::span<const ChartVariant> variants_op() { return kVariants; }
+
+const ChartFamily kKdeFamily{"kde", &variants_op, &default_basic_variant};
+
 }  // namespace
 
-// The family is pushed onto the chart-family catalog only once every
-// variant draws; until then the table serves the entry's word matcher.
+// Pushes the family onto the catalog at load.
+static reg::Registrar<ChartFamily> register_kde_family(chart_families, kKdeFamily);
+
 std::span<const ChartVariant> kde_variants() { return kVariants; }
 
 std::uint8_t match_kde_variant(std::string_view word) noexcept {

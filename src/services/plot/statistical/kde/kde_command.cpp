@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bindings/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/kde/kde_catalog.hpp"
@@ -73,3 +74,5 @@ void build_kde_chart(std::string_view json, std::string& out) {
 }
 
 }  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_kde_chart, ::korv::plot::build_kde_chart)

@@ -9,9 +9,15 @@ void render_kde(std::string& out, const DensitySpec& spec) {
   switch (spec.variant) {
     case KDE_BASIC: render_kde_basic(out, spec); return;
     case KDE_OUTLINE: render_kde_outline(out, spec); return;
+    case KDE_STEPPED: render_kde_stepped(out, spec); return;
+    case KDE_RUG: render_kde_rug(out, spec); return;
     case KDE_HISTOGRAM: render_kde_histogram(out, spec); return;
-    // The other variants have no renderer yet: the output stays empty, and
-    // the family is not registered until they do.
+    case KDE_NORMALIZED: render_kde_normalized(out, spec); return;
+    case KDE_CUMULATIVE: render_kde_cumulative(out, spec); return;
+    case KDE_STACK: render_kde_stack(out, spec); return;
+    case KDE_FILL: render_kde_fill(out, spec); return;
+    case KDE_CONTOUR: render_kde_contour(out, spec); return;
+    case KDE_LEVELS: render_kde_levels(out, spec); return;
     default: return;
   }
 }

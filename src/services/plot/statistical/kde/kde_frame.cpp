@@ -46,8 +46,16 @@ std::uint64_t reserve_bytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) n
   return p > kMax - c ? kMax : p + c;
 }
 
+void scale_to_unit_area(std::vector<double>& d, std::span<const double> grid) noexcept {
+  double area = 0.0;
+  const std::size_t n = std::min(d.size(), grid.size());
+  for (std::size_t k = 1; k < n; ++k) area += (grid[k] - grid[k - 1]) * ((d[k - 1] + d[k]) * 0.5);
+  area = std::max(area, 1e-12);
+  for (double& v : d) v /= area;
+}
+
 PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
-                             double ymax) {
+                             const DensityAxes& axes) {
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.out.reserve(static_cast<std::size_t>(
@@ -59,7 +67,7 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
   f.left = kLeft;
   f.top = kTop;
   f.plot_width = non_negative(add32(f.width, series_count == 1 ? -76 : -196));
-  f.plot_height = non_negative(add32(f.height, -94));
+  f.plot_height = non_negative(add32(f.height, -add32(axes.below_plot, 42)));
   write_svg_open(f.out, f.width, f.height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t right = add32(f.left, f.plot_width);
@@ -67,11 +75,11 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
     const double t = k / 5.0;
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - t)));
     if (k >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), t * ymax);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), t * axes.tick_top);
   }
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
-  write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
+  write_y_axis_label(f.out, axes.y_title, 14, f.top, f.plot_height);
   return f;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/plot/statistical/common/frame.hpp"
@@ -43,8 +44,16 @@ struct DensityScale {
 // Takes the chart id, reserves the page, writes the page head, svg root and
 // title, the density y scale with its grid lines, the axis lines and the two
 // axis titles. Plot sizes that would be negative are clamped to 0.
+struct DensityAxes {
+  double tick_top = 1.0;        // value of the top y tick
+  std::string_view y_title;     // written unchanged; nothing when empty
+  std::int32_t below_plot = 52;  // pixels between the plot and the svg bottom
+};
 PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
-                             double ymax);
+                             const DensityAxes& axes);
+
+// The list divided by its trapezoid area over the grid (area at least 1e-12).
+void scale_to_unit_area(std::vector<double>& d, std::span<const double> grid) noexcept;
 DensityScale density_scale(const PlotFrame& frame, const DensityGrid& grid, double ymax) noexcept;
 
 // The x scale over [lo, hi], the hidden legend rows when there are two or

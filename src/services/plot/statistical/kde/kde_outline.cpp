@@ -18,7 +18,7 @@ void render_kde_outline(std::string& out, const DensitySpec& spec) {
   for (std::size_t i = 0; i < series.size(); ++i) kde_density_into(dens[i], series[i].values, grid, spec.bandwidth);
   const double ymax = density_ymax(dens);
 
-  PlotFrame f = open_density_frame(spec, series.size(), reserve_bytes(series.size(), grid.size() * 18, 16048), ymax);
+  PlotFrame f = open_density_frame(spec, series.size(), reserve_bytes(series.size(), grid.size() * 18, 16048), {ymax, spec.y_label});
   const DensityScale sc = density_scale(f, prep->grid, ymax);
   std::string& o = f.out;
   for (std::size_t i = 0; i < series.size(); ++i) {

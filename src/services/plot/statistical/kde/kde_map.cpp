@@ -1,0 +1,193 @@
+#include "services/plot/statistical/kde/kde_map.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/kde/kde_frame.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr std::uint64_t kReserveCap = std::uint64_t{64} << 20;
+
+std::int32_t non_negative(std::int32_t v) noexcept { return v < 0 ? 0 : v; }
+
+// Silverman's rule per axis; no floor here.
+double axis_bandwidth(std::span<const double> v) noexcept {
+  const double n = static_cast<double>(v.size());
+  double sum = 0.0;
+  for (double x : v) sum += x;
+  const double mean = sum / n;
+  double ss = 0.0;
+  for (double x : v) ss += (x - mean) * (x - mean);
+  return std::pow(n, -0.2) * (1.06 * std::sqrt(ss / (n - 1)));
+}
+
+}  // namespace
+
+std::vector<DensityLayer> density_layers(const DensitySpec& spec) {
+  std::vector<DensityLayer> layers;
+  if (spec.series.size() >= 2 && spec.y_series.size() == spec.series.size()) {
+    for (std::size_t i = 0; i < spec.series.size(); ++i) {
+      const auto& xs = spec.series[i].values;
+      const auto& ys = spec.y_series[i];
+      const std::size_t n = std::min(xs.size(), ys.size());
+      if (n == 0) continue;
+      layers.push_back({spec.series[i].name, std::span<const double>(xs).first(n),
+                        std::span<const double>(ys).first(n)});
+    }
+    return layers;
+  }
+  if (spec.series.empty()) return layers;
+  const auto& xs = spec.series[0].values;
+  const std::size_t n = std::min(xs.size(), spec.y_values.size());
+  if (n > 0)
+    layers.push_back({spec.series[0].name, std::span<const double>(xs).first(n),
+                      std::span<const double>(spec.y_values).first(n)});
+  return layers;
+}
+
+std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i) noexcept {
+  return palette.empty() ? DEFAULT_PALETTE[i % 6] : palette[i % palette.size()];
+}
+
+DensityWindow density_window(std::span<const DensityLayer> layers, double margin) noexcept {
+  // Infinities are left out with NaN: one of them would leave no window.
+  auto range = [&](bool x_axis, double& lo, double& span) {
+    double mn = std::numeric_limits<double>::infinity(), mx = -mn;
+    for (const auto& l : layers)
+      for (double v : x_axis ? l.x : l.y)
+        if (std::isfinite(v)) {
+          mn = std::min(mn, v);
+          mx = std::max(mx, v);
+        }
+    if (mn > mx) mn = mx = 0.0;
+    const double pad = std::max(mx - mn, 1e-9) * margin;
+    lo = mn - pad;
+    span = (mx + pad) - lo;
+  };
+  DensityWindow w;
+  range(true, w.x0, w.xspan);
+  range(false, w.y0, w.yspan);
+  return w;
+}
+
+PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
+                         const DensityWindow& w) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.out.reserve(static_cast<std::size_t>(
+      std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  f.width = non_negative(spec.width);
+  f.height = non_negative(spec.height);
+  f.left = 56;
+  f.top = 20;
+  f.plot_width = non_negative(add32(f.width, -76));
+  f.plot_height = non_negative(add32(f.height, layer_count == 1 ? -64 : -80));
+  write_svg_open(f.out, f.width, f.height);
+  write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
+  const std::int32_t right = add32(f.left, f.plot_width);
+  const std::int32_t bottom = add32(f.top, f.plot_height);
+  for (int j = 0; j <= 5; ++j) {
+    const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - j / 5.0)));
+    if (j >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), w.y0 + (j / 5.0) * w.yspan);
+  }
+  for (int k = 0; k <= 5; ++k) {
+    const std::int32_t x = add32(f.left, text::to_px(f.plot_width * (k / 5.0)));
+    if (k >= 1) write_v_grid_line(f.out, x, f.top, bottom, spec.gridlines);
+    write_x_tick_label(f.out, x, add32(bottom, 14), w.x0 + (k / 5.0) * w.xspan);
+  }
+  write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
+  write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
+  write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
+  return f;
+}
+
+void map_density(std::vector<double>& cells, const DensityLayer& layer, const DensityWindow& w, int side,
+                 double bandwidth) {
+  const std::size_t s = static_cast<std::size_t>(side);
+  cells.assign(s * s, 0.0);
+  const std::size_t n = layer.x.size();
+  double hx = 1.0, hy = 1.0;
+  if (bandwidth > 0.0) {
+    hx = hy = bandwidth;
+  } else if (n >= 2) {
+    hx = axis_bandwidth(layer.x);
+    hy = axis_bandwidth(layer.y);
+  }
+  if (hx <= 0.0 || hy <= 0.0) return;
+  const double c = 0.15915494309189535 / (static_cast<double>(n) * (hx * hy));
+  const double last = side - 1;
+  for (std::size_t r = 0; r < s; ++r) {
+    const double gy = (static_cast<double>(r) * w.yspan) / last + w.y0;
+    for (std::size_t col = 0; col < s; ++col) {
+      const double gx = (static_cast<double>(col) * w.xspan) / last + w.x0;
+      double sum = 0.0;
+      for (std::size_t m = 0; m < n; ++m) {
+        const double dx = (gx - layer.x[m]) / hx;
+        const double dx2 = dx * dx;
+        if (!(dx2 < 30.0)) continue;  // the whole term is cut off already
+        const double dy = (gy - layer.y[m]) / hy;
+        const double d = dx2 + dy * dy;
+        if (d < 30.0) sum += c * std::exp(-0.5 * d);
+      }
+      cells[r * s + col] = sum;
+    }
+  }
+}
+
+std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept {
+  auto ch = [t](std::uint32_t v) {
+    return static_cast<std::uint32_t>(text::to_px(255.0 + t * (static_cast<double>(v) - 255.0))) & 0xFF;
+  };
+  return ch((colour >> 16) & 0xFF) << 16 | ch((colour >> 8) & 0xFF) << 8 | ch(colour & 0xFF);
+}
+
+std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensityLayer> layers,
+                            const DensityWindow& w, std::string_view point_opacity) {
+  std::string& o = f.out;
+  std::int64_t k = 0;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const std::uint32_t colour = layer_colour(spec.palette, i);
+    for (std::size_t m = 0; m < layers[i].x.size(); ++m, ++k) {
+      text::put_i(o, "<circle data-idx=\"", k);
+      text::put_f2(o, "\" cx=\"", ((layers[i].x[m] - w.x0) / w.xspan) * f.plot_width + f.left);
+      text::put_f2(o, "\" cy=\"", (1.0 - (layers[i].y[m] - w.y0) / w.yspan) * f.plot_height + f.top);
+      o.append("\" r=\"2\" fill=\"");
+      text::append_hex_rgb(o, colour);
+      o.append("\" fill-opacity=\"");
+      o.append(point_opacity);
+      o.append("\"/>");
+    }
+  }
+  if (layers.size() >= 2) {
+    const std::int64_t count = static_cast<std::int64_t>(layers.size());
+    const std::int64_t item = std::max<std::int64_t>(f.plot_width / count, 70);
+    const std::int64_t start = f.left + (f.plot_width - count * item) / 2;
+    const std::int32_t bottom = add32(f.top, f.plot_height);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const std::int64_t x = start + static_cast<std::int64_t>(i) * item;
+      text::put_i(o, "<rect x=\"", x);
+      text::put_i(o, "\" y=\"", add32(bottom, 26));
+      o.append("\" width=\"9\" height=\"9\" rx=\"2\" fill=\"");
+      text::append_hex_rgb(o, layer_colour(spec.palette, i));
+      text::put_i(o, "\"/><text x=\"", x + 13);
+      text::put_i(o, "\" y=\"", add32(bottom, 34));
+      o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+      html::push_xml_escaped(o, layers[i].name);
+      o.append("</text>");
+    }
+  }
+  const std::string hover = html::hover_data_json(spec.hover);
+  return close_svg_with_tail(std::move(f), hover);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,51 @@
+#pragma once
+// The two-dimensional density maps (contour and levels): paired layers, the
+// data window, the frame, the estimate on an n x n grid, points and legend.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/kde/kde_spec.hpp"
+
+namespace korv::plot {
+
+struct DensityLayer {
+  std::string_view name;
+  std::span<const double> x;  // both cut to the pair count
+  std::span<const double> y;
+};
+
+// One layer per series with paired y values when there are several series,
+// else the first series against the whole y list; empty pairs give none.
+std::vector<DensityLayer> density_layers(const DensitySpec& spec);
+
+// Layer colour: the palette, or the first six default colours.
+std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i) noexcept;
+
+struct DensityWindow {
+  double x0 = 0.0, xspan = 1.0, y0 = 0.0, yspan = 1.0;
+};
+// The finite values' range widened by `margin` of it on each side.
+DensityWindow density_window(std::span<const DensityLayer> layers, double margin) noexcept;
+
+// Page head, svg, title, ticks, grid lines, axis lines and titles.
+PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
+                         const DensityWindow& w);
+
+// The layer's density on cells x cells grid points spanning the window.
+// Row r is the y position (0 lowest); the result is row-major.
+void map_density(std::vector<double>& cells, const DensityLayer& layer, const DensityWindow& w, int side,
+                 double bandwidth);
+
+// A colour blended from white towards `colour` by t.
+std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept;
+
+// Points of every layer (data-idx counting over all of them), the legend row
+// for two or more layers, "</svg>" and the page tail.
+std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensityLayer> layers,
+                            const DensityWindow& w, std::string_view point_opacity);
+
+}  // namespace korv::plot

@@ -1,0 +1,218 @@
+import json
+import math
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+VARIANTS = {
+    "basic": ["filled", "default", "single", "multi"],
+    "outline": ["line", "stroke", "compare", "no_fill"],
+    "stepped": ["step", "stair", "stairs"],
+    "rug": ["carpet", "ticks", "rugplot"],
+    "histogram": ["hist", "with_hist", "kdehist", "distplot"],
+    "normalized": ["pdf", "norm", "density"],
+    "cumulative": ["cdf", "cum"],
+    "contour": ["bivariate", "kde2d", "joint_density", "smooth"],
+    "levels": ["bands", "iso_bands", "ring_contour", "banded"],
+    "stack": ["stacked", "layered_stack"],
+    "fill": ["stack100", "percent_stack", "filled_stack"],
+}
+
+# Two categories with paired y values: every variant draws from it.
+FULL = {
+    "title": "Heights",
+    "x": [1.0, 2.0, 2.5, 3.0, 4.5, 5.0, 5.5, 7.0],
+    "y": [2.0, 1.0, 3.0, 2.5, 4.0, 5.0, 4.5, 6.0],
+    "categories": ["a", "b", "a", "b", "a", "b", "a", "b"],
+}
+
+
+def kde(payload, name="kde"):
+    return korvanth._korv_call(name, json.dumps(payload))
+
+
+def svg_of(page):
+    start = page.index("<svg")
+    end = page.rindex("</svg>") + len("</svg>")
+    return ET.fromstring(page[start:end])
+
+
+def hover_of(page):
+    i = page.index("var data=") + len("var data=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+def normalise(page):
+    return re.sub(r"zkp\d+", "zkp#", page)
+
+
+def groups(root):
+    return [g for g in root.iter(NS + "g") if "data-series" in g.attrib and "data-legend" not in g.attrib]
+
+
+def y_title(root):
+    return [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yl"]
+
+
+@pytest.mark.parametrize("name", list(VARIANTS))
+def test_every_word_of_a_variant_draws_the_same_page(name):
+    pages = [normalise(kde(dict(FULL, variant=p + w))) for w in [name] + VARIANTS[name]
+             for p in ["", "en_", "fr-"]]
+    assert "<svg" in pages[0]
+    assert all(p == pages[0] for p in pages), name
+    svg_of(pages[0])
+
+
+def test_variants_draw_different_charts():
+    pages = {n: normalise(kde(dict(FULL, variant=n))) for n in VARIANTS}
+    assert len(set(pages.values())) == len(pages)
+
+
+@pytest.mark.parametrize("word", ["Hist", "en_en_hist", "", "CONTOUR", "violin"])
+def test_unknown_words_fall_back_to_basic(word):
+    assert normalise(kde(dict(FULL, variant=word))) == normalise(kde(FULL))
+
+
+def test_aliases_reach_the_handler():
+    base = normalise(kde(FULL))
+    for alias in ["density", "density_plot", "kde_chart", "kde_family", "kdes", "build_kde_chart"]:
+        assert normalise(kde(FULL, alias)) == base
+    assert "build_kde_chart" in korvanth._korv_list()
+
+
+def test_three_samples_draw_the_basic_default():
+    page = kde({"x": [1, 2, 3]})
+    root = svg_of(page)
+    assert (root.get("width"), root.get("height")) == ("900", "420")
+    assert y_title(root) == ["Density"]
+    [g] = groups(root)
+    path = g.find(NS + "path")
+    assert path.get("fill-opacity") == "0.20"
+    pts = g.find(NS + "polyline").get("points").split()
+    assert len(pts) == 80 and pts[0].startswith("56.00,") and pts[-1].startswith("880.00,")
+    xt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
+    assert xt[0] == "0.76" and xt[-1] == "3.24"
+    assert hover_of(page) == []
+
+
+def test_sample_sources():
+    base = normalise(kde({"x": [1, 2, 3]}))
+    assert normalise(kde({"values": [1, 2, 3]})) == base
+    assert normalise(kde({"x": [1, 2, 3], "values": [9, 9]})) == base
+    assert "<svg" not in kde({"x": [], "values": [1, 2, 3]})
+
+
+def test_nothing_to_draw_and_bad_input_never_raise():
+    for payload in ["{not json", "{}", json.dumps({"x": []}), json.dumps({"values": [], "variant": "contour"}),
+                    json.dumps({"x": [1, 2], "variant": "levels"})]:
+        page = korvanth._korv_call("kde", payload)
+        assert "<svg" not in page
+
+
+def test_categories_keep_first_appearance_and_sort_by_mean():
+    page = kde({"x": [1, 2, 3], "categories": ["b", "a", "b"]})
+    names = [g.get("aria-label") for g in svg_of(page).iter(NS + "g") if g.get("data-legend")]
+    assert names == ["b", "a"]
+    page = kde({"x": [1, 5, 3, 9], "categories": ["lo", "hi", "lo", "hi"], "sort_order": "desc"})
+    names = [g.get("aria-label") for g in svg_of(page).iter(NS + "g") if g.get("data-legend")]
+    assert names == ["hi", "lo"]
+
+
+def test_fill_opacity_and_filled():
+    for value, text in [(0.3, "0.12"), (100, "0.39"), (0.5, "0.20"), (255, "1.00")]:
+        root = svg_of(kde({"x": [1, 2, 3], "fill_opacity": value}))
+        assert groups(root)[0].find(NS + "path").get("fill-opacity") == text
+    root = svg_of(kde({"x": [1, 2, 3], "filled": False}))
+    assert groups(root)[0].find(NS + "path") is None
+
+
+def test_y_titles_by_variant():
+    cases = [("contour", []), ("levels", []), ("normalized", ["Density"]), ("stack", ["Density (stacked)"]),
+             ("fill", ["Share (%)"]), ("cumulative", ["Density"])]
+    for variant, title in cases:
+        assert y_title(svg_of(kde(dict(FULL, variant=variant)))) == title, variant
+    assert y_title(svg_of(kde(dict(FULL, variant="cumulative", y_label="")))) == ["Cumulative density (CDF)"]
+    assert y_title(svg_of(kde(dict(FULL, variant="normalized", y_label="")))) == ["Density (PDF)"]
+
+
+def test_histogram_bins():
+    for bins, bars in [(None, 10), (0, 10), (10, 10), (11, 11), (-4, 10)]:
+        p = {"x": [1, 2, 3], "variant": "hist"}
+        if bins is not None:
+            p["bins"] = bins
+        rects = [r for r in svg_of(kde(p)).iter(NS + "rect") if r.get("rx") == "1"]
+        assert len(rects) == bars, bins
+        assert all(float(r.get("height")) >= 0 for r in rects)
+
+
+def test_sizes_below_the_margins_stay_valid():
+    for variant in VARIANTS:
+        root = svg_of(kde(dict(FULL, variant=variant, width=40, height=-10)))
+        for e in root.iter():
+            for a in ("width", "height"):
+                v = e.get(a)
+                if v and not v.endswith("%"):
+                    assert float(v) >= 0, (variant, e.tag, a, v)
+
+
+def test_gridlines_option_false_keeps_a_thread_default_on():
+    try:
+        korvanth.config(gridlines=True)
+        root = svg_of(kde({"x": [1, 2, 3], "gridlines": False}))
+        h = [l for l in root.iter(NS + "line") if l.get("class") == "zk-gl" and l.get("y1") == l.get("y2")]
+        assert len(h) == 5 and all("display:none" not in (l.get("style") or "") for l in h)
+    finally:
+        korvanth.config(gridlines=False)
+    root = svg_of(kde({"x": [1, 2, 3]}))
+    grid = [l for l in root.iter(NS + "line") if l.get("class") == "zk-gl"]
+    assert len(grid) == 11 and all("display:none" in l.get("style") for l in grid)
+
+
+def test_hover_slots_and_escaped_names():
+    hover = [{"title": "</script><b>", "kv": [["k", "v"]]}, {"title": "two", "kv": []}]
+    page = kde(dict(FULL, categories=["<a&>"] * 4 + ["b"] * 4, hover_json=json.dumps(hover)))
+    assert "</script><b>" not in page.split("var data=")[1].split("</script>")[0]
+    assert [s["title"] for s in hover_of(page)] == ["</script><b>", "two"]
+    root = svg_of(page)
+    assert [g.get("data-idx") for g in groups(root)] == ["0", "1"]
+    assert [g.get("aria-label") for g in root.iter(NS + "g") if g.get("data-legend")] == ["<a&>", "b"]
+
+
+def test_contour_layers_and_points():
+    page = kde(dict(FULL, variant="contour"))
+    root = svg_of(page)
+    points = [c for c in root.iter(NS + "circle")]
+    assert [c.get("data-idx") for c in points] == [str(i) for i in range(8)]
+    legend = [t.text for t in root.iter(NS + "text") if t.get("fill") == "#475569"]
+    assert legend == ["a", "b"]
+    # y shorter than x: one layer of the first category, no legend
+    root = svg_of(kde(dict(FULL, variant="contour", y=FULL["y"][:-1])))
+    assert not [t for t in root.iter(NS + "text") if t.get("fill") == "#475569"]
+    assert len(list(root.iter(NS + "circle"))) == 4
+
+
+def test_levels_single_sample_fills_every_cell():
+    root = svg_of(kde({"x": [3], "y": [5], "variant": "levels"}))
+    cells = [r for r in root.iter(NS + "rect") if r.get("fill-opacity") == "0.95"]
+    assert len(cells) == 2500 and all(r.get("stroke") is None for r in cells)
+
+
+def test_cumulative_curve_runs_from_zero_to_one():
+    root = svg_of(kde({"x": [1, 2, 2.5, 3, 8], "variant": "cdf"}))
+    [g] = groups(root)
+    ys = [float(p.split(",")[1]) for p in g.find(NS + "polyline").get("points").split()]
+    assert ys[0] == 368.0 and abs(ys[-1] - 42.0) < 0.02
+    assert all(a >= b for a, b in zip(ys, ys[1:]))  # non-decreasing upwards
+    assert g.find(NS + "circle").get("cy") == "205.00"
+
+
+def test_many_samples_stay_bounded():
+    xs = [math.sin(i) * 10 for i in range(200000)]
+    page = kde({"x": xs, "variant": "rug"})
+    lines = [l for l in svg_of(page).iter(NS + "line") if l.get("class") is None]
+    assert len(lines) == 200
