@@ -187,7 +187,6 @@ TEST(BoxEntry, ConsecutivePagesTakeConsecutiveIds) {
 
 TEST(BoxRender, EveryVariantIsWellFormed) {
   for (const korv::ChartVariant& v : boxplot_variants()) {
-    if (v.name == "horizontal" || v.name == "letter_value") continue;  // not in this build
     for (const std::string extra : {"", R"(,"notch":true,"show_points":true,"show_text":true)"}) {
       SCOPED_TRACE(std::string(v.name) + extra);
       const std::string page = render(std::string("{\"title\":\"T<&>\",\"x_label\":\"x&\",\"y_label\":\"y<\","
@@ -199,7 +198,8 @@ TEST(BoxRender, EveryVariantIsWellFormed) {
     }
   }
   // Odd labels, non-finite values and a violin category with nothing finite.
-  for (const char* variant : {"basic", "strip", "swarm", "violin", "outliers", "points", "notched"}) {
+  for (const char* variant :
+       {"basic", "strip", "swarm", "violin", "outliers", "points", "notched", "horizontal", "letter_value"}) {
     SCOPED_TRACE(variant);
     const std::string page = render(std::string("{\"variant\":\"") + variant +
                                     R"(","show_text":true,"labels":["<a>","b&c","q\"","e"],)"

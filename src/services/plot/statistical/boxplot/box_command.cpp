@@ -1,9 +1,11 @@
 // The `boxplot` command: reads the payload into the render record, runs the
 // variant's renderer and finishes the page.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "bindings/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/boxplot/box_catalog.hpp"
@@ -55,8 +57,9 @@ BoxPlotSpec spec_from_input(All& all) {
   spec.boxen_depth = o.boxen_depth.value_or(4);
   spec.fill_opacity = o.fill_opacity_real.value_or(0.28);
   spec.stroke_width = o.box_stroke_width.value_or(1.6);
-  spec.width = o.width.value_or(900);
-  spec.height = o.height.value_or(500);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(900), 0);
+  spec.height = std::max(o.height.value_or(500), 0);
   spec.notch = o.notch.value_or(false);
   spec.show_points = o.show_points.value_or(false);
   spec.show_text = o.show_text.value_or(false);
@@ -91,8 +94,9 @@ bool render_boxplot(std::string& out, const BoxPlotSpec& spec) {
     case BOX_STRIP: render_box_skeleton(out, spec, BoxBody::Strip); return true;
     case BOX_SWARM: render_box_skeleton(out, spec, BoxBody::Swarm); return true;
     case BOX_VIOLIN: render_box_skeleton(out, spec, BoxBody::Violin); return true;
+    case BOX_HORIZONTAL: render_box_horizontal(out, spec); return true;
+    case BOX_LETTER_VALUE: render_box_letter_value(out, spec); return true;
     default:
-      // The horizontal and letter-value renderers are not part of this build.
       out.clear();
       return false;
   }
@@ -109,3 +113,5 @@ void build_boxplot(std::string_view json, std::string& out) {
 }
 
 }  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_boxplot, ::korv::plot::build_boxplot)

@@ -147,6 +147,9 @@ void point(std::string& o, std::int32_t x, std::int32_t y, bool first) {
 void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxStats& s, std::uint32_t colour,
                      double fill_opacity, double stroke_width, bool notch, std::string_view label,
                      std::uint32_t index, const BoxAxis& axis) {
+  // A plot narrower than its margins gives a negative half-width; a negative
+  // rect width is invalid SVG, so the glyph collapses onto its centre.
+  w = std::max(w, 0);
   std::string& o = f.out;
   const auto rgb_arr = hash_rgb(colour);
   const std::string_view rgb(rgb_arr.data(), rgb_arr.size());
