@@ -1,0 +1,88 @@
+// Box plot pages made by the built module load without console errors in
+// every variant, and hovering a box shows its tooltip.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, openPage, assertNoErrors, hoverMark, tooltipCard } from '../lib/harness.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
+const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
+const VARIANTS = ['basic', 'horizontal', 'notched', 'grouped', 'points', 'outliers', 'strip', 'swarm', 'violin',
+  'letter_value'];
+
+function makePages() {
+  const code = `
+import json, korvanth
+data = {"title": "Box", "labels": ["A", "B", "C"], "series_names": ["s1", "s2", "s3"],
+        "series": [[1, 2, 3, 4, 5, 6, 7, 8, 30], [2, 3, 4, 5, 6, 7, 8, 9, 10], [5, 5, 6, 6, 7, 7, 8, 8, 9]]}
+def box(**kw): return korvanth._korv_call("boxplot", json.dumps(dict(data, **kw)))
+out = {v: box(variant=v) for v in ${JSON.stringify(VARIANTS)}}
+out["slots"] = box(variant="basic", hover_json=json.dumps([{"title": t, "kv": [["k", t]]} for t in ["tip-A", "tip-B", "tip-C"]]))
+print(json.dumps(out))
+`;
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
+    encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
+  }));
+}
+
+let browser;
+let pages;
+before(async () => {
+  if (!haveModule) return;
+  pages = makePages();
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+test('every box variant loads cleanly', { skip: !haveModule }, async () => {
+  for (const v of VARIANTS) {
+    const { page, errors, close } = await openPage(browser, { html: pages[v] });
+    const shown = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      const box = svg.getBoundingClientRect();
+      return { marks: svg.querySelectorAll('[data-idx]').length, w: box.width, h: box.height };
+    });
+    assert.ok(shown.marks >= 3, v);
+    assert.ok(shown.w > 0 && shown.h > 0, v);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('hovering a box shows the slot given for it', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.slots });
+  for (const [i, lbl] of ['A', 'B', 'C'].entries()) {
+    await hoverMark(page, `rect[data-idx="${i}"]`);
+    assert.equal((await tooltipCard(page)).title, `tip-${lbl}`);
+  }
+  assertNoErrors(errors);
+  await close();
+});
+
+test('a horizontal box without a slot shows its own rows', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.horizontal });
+  await hoverMark(page, 'rect[data-idx="1"]');
+  const card = await tooltipCard(page);
+  assert.equal(card.title, 'B');
+  // The HTML parser lowercases attribute names, so the row keys come lowercased.
+  assert.deepEqual(card.rows.map(([k, v]) => [k.toLowerCase(), v]),
+    [['median', '6.00'], ['q1', '4.00'], ['q3', '8.00'], ['n', '9']]);
+  assertNoErrors(errors);
+  await close();
+});
+
+test('a letter-value box shows the card of its group', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.letter_value });
+  // The palest level of A reaches into the long upper tail, away from the median line.
+  await hoverMark(page, 'rect[data-idx="0"][data-kv-Quantile="6.25"]');
+  const card = await tooltipCard(page);
+  assert.equal(card.title, 'A');
+  // Every level shares the hover slot of its group; the card is built from its first box.
+  assert.deepEqual(card.rows.map(([k]) => k.toLowerCase()), ['quantile', 'lowerval', 'upperval']);
+  assertNoErrors(errors);
+  await close();
+});
