@@ -80,6 +80,8 @@ def box_payload(variant):
         p["show_text"] = True
     if variant == "grouped":
         p["series_names"] = NAMES
+    if variant == "horizontal":
+        p["x_label"], p["y_label"] = "Value", "Group"  # the value axis runs across
     return p
 
 
