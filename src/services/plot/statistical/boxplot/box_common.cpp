@@ -1,5 +1,7 @@
 #include "services/plot/statistical/boxplot/box_common.hpp"
 
+#include "services/plot/html/hover/page.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -255,6 +257,22 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
   }
   write_x_axis_label(o, x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
   write_y_axis_label(o, y_label, 14, f.top, f.plot_height);
+}
+
+PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t height, std::int32_t side,
+                        std::size_t count) {
+  const std::uint64_t id = next_chart_id();
+  PlotFrame f;
+  f.out.reserve(box_page_reserve(count));
+  html::write_page_head(f.out, title, id);
+  f.chart_id = id;
+  f.width = width;
+  f.height = height;
+  f.left = 62;
+  f.top = 44;
+  f.plot_width = add32(width, -side);
+  f.plot_height = add32(height, -98);
+  return f;
 }
 
 }  // namespace korv::plot

@@ -79,6 +79,12 @@ std::size_t box_page_reserve(std::size_t count, std::size_t per = 600) noexcept;
 // The SVG root, title, six value ticks with grid lines and the axis lines.
 void write_value_frame(PlotFrame& f, std::string_view title, bool gridlines, double lo, double hi);
 
+// A new page for a vertical box chart: chart id taken, page head written, the
+// plot rectangle at (62, 44) with `side` pixels of width and 98 of height
+// left for margins.
+PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t height, std::int32_t side,
+                        std::size_t count);
+
 // Whiskers, caps, the box (or notched outline) with its tooltip rows, median.
 void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxStats& s, std::uint32_t colour,
                      double fill_opacity, double stroke_width, bool notch, std::string_view label,

@@ -44,17 +44,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   while (auto st = flatten_group_values(cursor)) range.take(*st);
   range.settle();
 
-  const std::uint64_t id = next_chart_id();
-  PlotFrame f;
-  f.out.reserve(box_page_reserve(c));
-  html::write_page_head(f.out, spec.title, id);
-  f.chart_id = id;
-  f.width = spec.width;
-  f.height = spec.height;
-  f.left = 62;
-  f.top = 44;
-  f.plot_width = add32(spec.width, -202);
-  f.plot_height = add32(spec.height, -98);
+  PlotFrame f = open_box_page(spec.title, spec.width, spec.height, 202, c);
   const BoxAxis axis = padded_axis(range, f);
   write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
 

@@ -38,17 +38,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
   range.settle();
   const std::uint64_t levels = letter_value_levels(spec.boxen_depth);
 
-  const std::uint64_t id = next_chart_id();
-  PlotFrame f;
-  f.out.reserve(box_page_reserve(n));
-  html::write_page_head(f.out, spec.title, id);
-  f.chart_id = id;
-  f.width = spec.width;
-  f.height = spec.height;
-  f.left = 62;
-  f.top = 44;
-  f.plot_width = add32(spec.width, n < 2 ? -82 : -192);
-  f.plot_height = add32(spec.height, -98);
+  PlotFrame f = open_box_page(spec.title, spec.width, spec.height, n < 2 ? 82 : 192, n);
   const std::uint32_t right = n < 2 ? 20 : 130;
   const BoxAxis axis = padded_axis(range, f);
   write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
