@@ -175,8 +175,12 @@ TEST(JsonFastPath, WholeNumbersAroundChunkAndKindBounds) {
       if (want == Kind::I64 && (!fits_u || u > (1ull << 63))) want = Kind::F64;
       if (c.text == "-0") want = Kind::F64;
       ASSERT_EQ(v.kind(), want) << text;
-      if (want == Kind::U64) EXPECT_EQ(v.as_u64(), u) << text;
-      if (want == Kind::I64) EXPECT_EQ(v.as_i64(), static_cast<std::int64_t>(0 - u)) << text;
+      if (want == Kind::U64) {
+        EXPECT_EQ(v.as_u64(), u) << text;
+      }
+      if (want == Kind::I64) {
+        EXPECT_EQ(v.as_i64(), static_cast<std::int64_t>(0 - u)) << text;
+      }
       if (want == Kind::F64) {
         double d;
         std::from_chars(c.text.data(), c.text.data() + c.text.size(), d);
