@@ -1,0 +1,89 @@
+#pragma once
+// The lollipop family: render record, shared row and frame helpers, and the
+// renderers of the eight variants.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+enum LollipopVariant : std::uint8_t {
+  LOLLIPOP_BASIC = 0,
+  LOLLIPOP_CLEVELAND = 1,
+  LOLLIPOP_DIVERGING = 2,
+  LOLLIPOP_CIRCULAR = 3,
+  LOLLIPOP_OFFICE = 4,
+  LOLLIPOP_CONDITIONAL_COLOR = 5,
+  LOLLIPOP_TREND = 6,
+  LOLLIPOP_CUSTOM = 7,
+};
+inline constexpr std::size_t LOLLIPOP_VARIANT_COUNT = 8;
+
+struct LollipopChart {
+  std::string title;
+  std::string y_label;
+  std::string sort_order = "none";
+  std::vector<HoverSlot> hover_slots;
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<std::string> groups;
+  std::vector<std::uint32_t> palette;
+  std::int32_t width = 900;
+  std::int32_t height = 480;
+  std::uint32_t color = 0;
+  LollipopVariant variant = LOLLIPOP_BASIC;
+  bool gridlines = false;
+  bool show_values = false;
+};
+
+struct LollipopRows {
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<std::string> groups;  // empty unless it had exactly `count` names
+  std::size_t count = 0;
+  double min_value = 0.0;
+  double max_value = 0.0;
+};
+
+// Index of a variant word (language prefix dropped), basic when unknown.
+LollipopVariant match_lollipop_variant(std::string_view word) noexcept;
+
+std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart);
+PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,
+                              std::int32_t bottom);
+std::uint32_t lollipop_row_color(const LollipopChart& chart, const std::vector<std::string>& groups,
+                                 std::size_t i);
+// The colours of rows 0..count-1, the group numbering built once.
+std::vector<std::uint32_t> lollipop_row_colors(const LollipopChart& chart, const std::vector<std::string>& groups,
+                                               std::size_t count);
+void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i);
+void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t cx,
+                         std::int32_t cy, int radius, std::uint32_t colour);
+void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);
+void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);
+// The category label of row i under the plot, thinned and turned by row count.
+void write_lollipop_category(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t x,
+                             std::int32_t y);
+// 52 below 8 rows, else 72.
+std::int32_t lollipop_bottom_margin(std::size_t count) noexcept;
+// ceil(count / 14), at least 1.
+std::size_t lollipop_label_step(std::size_t count) noexcept;
+// Row label left of the plot, cut to 18 bytes (cleveland, conditional_color).
+void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);
+// Value label beside a horizontal head: "start" at or above 0, else "end".
+void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v);
+
+// The page text, or "" when the chart has no rows.
+void render_lollipop(std::string& out, const LollipopChart& chart);
+void render_lollipop_circular(std::string& out, const LollipopChart& chart);
+void render_lollipop_office(std::string& out, const LollipopChart& chart);
+void render_lollipop_trend(std::string& out, const LollipopChart& chart);
+void render_lollipop_custom(std::string& out, const LollipopChart& chart);
+
+}  // namespace korv::plot

@@ -1,0 +1,74 @@
+// Circular lollipop: spokes from an inner circle, dotted value rings.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+
+void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
+  using text::put_f2;
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  std::string o;
+  o.reserve(4096);
+  write_svg_open_plot_area(o, chart.width, chart.height, 0, 0, chart.width, chart.height);
+  write_svg_title(o, chart.title, chart.width / 2, 26);
+  const double cx = chart.width * 0.5;
+  const double cy = chart.height * 0.5 + 10.0;
+  const double R = double(std::min(chart.width, chart.height)) * 0.42;
+  const double r0 = 0.32 * R;
+  const double band = R - r0;
+  const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
+  const double top = rows->max_value > 1.0 ? rows->max_value : 1.0;
+  const double range = top - lo > 1.0 ? top - lo : 1.0;
+  for (int k = 1; k <= 4; ++k) {
+    const double rk = band * k * 0.25 + r0;
+    put_f2(o, "<circle cx=\"", cx);
+    put_f2(o, "\" cy=\"", cy);
+    put_f2(o, "\" r=\"", rk);
+    o.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
+    put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
+    put_f2(o, "\" y=\"", cy - rk - 2.0);
+    put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * range * 0.25 + lo);
+    o.append("</text>");
+  }
+  const std::size_t n = rows->count;
+  const auto colours = lollipop_row_colors(chart, rows->groups, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = rows->values[i];
+    const std::string& label = rows->labels[i];
+    const double a = (double(i) * 6.283185307179586) / double(n) + (-1.5707963267948966);
+    const double c = std::cos(a), s = std::sin(a);
+    double t = (v - lo) / range;
+    if (t < 0.0) t = 0.0;
+    if (t > 1.0) t = 1.0;
+    const double r = t * band + r0;
+    text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(i));
+    put_f2(o, "\" data-y=\"", v);
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, label);
+    put_f2(o, "\" x1=\"", r0 * c + cx);
+    put_f2(o, "\" y1=\"", r0 * s + cy);
+    put_f2(o, "\" x2=\"", c * r + cx);
+    put_f2(o, "\" y2=\"", r * s + cy);
+    text::put_hex(o, "\" stroke=\"", colours[i]);
+    o.append("\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>");
+    put_f2(o, "<circle cx=\"", c * r + cx);
+    put_f2(o, "\" cy=\"", r * s + cy);
+    text::put_hex(o, "\" r=\"5\" fill=\"", colours[i]);
+    o.append("\"/>");
+    put_f2(o, "<text x=\"", c * (R + 16.0) + cx);
+    put_f2(o, "\" y=\"", s * (R + 16.0) + cy + 3.0);
+    o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+             "fill=\"#475569\">");
+    html::push_xml_escaped(o, cut_name(label, 12));
+    o.append("</text>");
+  }
+  out = close_svg_to_page(std::move(o), chart.title, chart.hover_slots);
+}
+
+}  // namespace korv::plot

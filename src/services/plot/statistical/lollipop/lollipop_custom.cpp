@@ -1,0 +1,65 @@
+// Custom lollipop: dotted grey stems with white-edged diamond heads.
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+
+void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
+  using text::put_f2;
+  using text::put_i;
+  using text::to_px;
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  PlotFrame f = open_lollipop_frame(chart, 56, 42, 20, lollipop_bottom_margin(n));
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
+  const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
+  const double hi = rows->max_value > 0.0 ? rows->max_value : 0.0;
+  const double range = hi - lo > 1.0 ? hi - lo : 1.0;
+  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), add32(B, -to_px(double(k) * PH / 5)), chart.gridlines);
+  write_y_axis_label(f.out, chart.y_label, 12, T, PH);
+  for (int k = 0; k <= 5; ++k) {
+    const double t = k / 5.0;
+    write_y_tick_label(f.out, add32(L, -4), add32(add32(B, 4), -to_px(t * PH)), range * t + lo);
+  }
+  write_axis_lines(f.out, L, T, PW, PH);
+  const double slot = double(PW) / double(n), half = 0.5 * slot;
+  const std::int32_t y0 = add32(B, -to_px((-lo / range) * PH));
+  const auto colours = lollipop_row_colors(chart, rows->groups, n);
+  std::string& o = f.out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = rows->values[i];
+    const std::int32_t x = add32(L, to_px(double(i) * slot + half));
+    const std::int32_t y2 = add32(B, -to_px((v - lo) / range * PH));
+    o.append("<line");
+    write_lollipop_point_attrs(f, *rows, i);
+    put_i(o, " x1=\"", x);
+    put_i(o, "\" y1=\"", y0);
+    put_i(o, "\" x2=\"", x);
+    put_i(o, "\" y2=\"", y2);
+    o.append("\" stroke=\"#94a3b8\" stroke-width=\"1.4\" stroke-dasharray=\"1,3\" stroke-linecap=\"round\"/>");
+    const double dx = x, dy = y2;
+    put_f2(o, "<path d=\"M", dx);
+    put_f2(o, ",", dy - 7);
+    put_f2(o, "L", dx + 7);
+    put_f2(o, ",", dy);
+    put_f2(o, "L", dx);
+    put_f2(o, ",", dy + 7);
+    put_f2(o, "L", dx - 7);
+    put_f2(o, ",", dy);
+    text::put_hex(o, "Z\" fill=\"", colours[i]);
+    o.append("\" stroke=\"#ffffff\" stroke-width=\"1.6\"/>");
+    if (chart.show_values) {
+      put_i(o, "<text x=\"", x);
+      put_i(o, "\" y=\"", add32(y2, -13));
+      put_f2(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+                "font-weight=\"600\" fill=\"#374151\">", v);
+      o.append("</text>");
+    }
+    write_lollipop_category(f, *rows, i, x, add32(B, 14));
+  }
+  out = close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,154 @@
+// Rows, frame, colours and the marks every lollipop variant shares.
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+
+std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart) {
+  const std::size_t count = std::min(chart.labels.size(), chart.values.size());
+  if (count == 0) return std::nullopt;
+  LollipopRows rows;
+  rows.count = count;
+  if (chart.groups.size() == count) {
+    auto s = sort_labels_values_extra(chart.labels, chart.values, chart.groups, chart.sort_order);
+    rows.labels = std::move(s.labels);
+    rows.values = std::move(s.values);
+    rows.groups = std::move(s.extra);
+  } else {
+    auto s = sort_labels_values(chart.labels, chart.values, chart.sort_order);
+    rows.labels = std::move(s.labels);
+    rows.values = std::move(s.values);
+  }
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = rows.values[i];
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  rows.min_value = lo;
+  rows.max_value = hi;
+  return rows;
+}
+
+PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,
+                              std::int32_t bottom) {
+  PlotFrame f;
+  f.width = chart.width;
+  f.height = chart.height;
+  f.left = left;
+  f.top = top;
+  f.plot_width = add32(chart.width, -add32(left, right));
+  f.plot_height = add32(chart.height, -add32(top, bottom));
+  f.out.reserve(8192);
+  write_svg_open_plot_area(f.out, chart.width, chart.height, left, top, f.plot_width, f.plot_height);
+  write_svg_title(f.out, chart.title, chart.width / 2, 26);
+  return f;
+}
+
+std::vector<std::uint32_t> lollipop_row_colors(const LollipopChart& chart, const std::vector<std::string>& groups,
+                                               std::size_t count) {
+  const auto& pal = chart.palette;
+  std::vector<std::uint32_t> out(count, chart.color);
+  if (pal.empty()) return out;
+  if (groups.empty()) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = pal[i % pal.size()];
+    return out;
+  }
+  // Groups are numbered by first appearance, once per chart.
+  std::unordered_map<std::string_view, std::size_t> seen;
+  for (std::size_t i = 0; i < count && i < groups.size(); ++i) {
+    const std::size_t k = seen.try_emplace(groups[i], seen.size()).first->second;
+    out[i] = pal[k % pal.size()];
+  }
+  return out;
+}
+
+std::uint32_t lollipop_row_color(const LollipopChart& chart, const std::vector<std::string>& groups,
+                                 std::size_t i) {
+  return lollipop_row_colors(chart, groups, i + 1)[i];
+}
+
+void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i) {
+  std::string& o = frame.out;
+  text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(i));
+  text::put_f2(o, "\" data-y=\"", rows.values[i]);
+  o.append("\" data-lbl=\"");
+  html::push_xml_escaped(o, rows.labels[i]);
+  o.push_back('"');
+}
+
+void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t cx,
+                         std::int32_t cy, int radius, std::uint32_t colour) {
+  std::string& o = frame.out;
+  o.append("<circle");
+  write_lollipop_point_attrs(frame, rows, i);
+  text::put_i(o, " cx=\"", cx);
+  text::put_i(o, "\" cy=\"", cy);
+  text::put_i(o, "\" r=\"", radius);
+  text::put_hex(o, "\" fill=\"", colour);
+  o.append("\"/>");
+}
+
+void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label) {
+  std::string& o = frame.out;
+  text::put_i(o, "<text x=\"", x);
+  text::put_i(o, "\" y=\"", y);
+  o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+           "fill=\"#6b7280\" class=\"zk-xt\">");
+  html::push_xml_escaped(o, cut_name(label, 12));
+  o.append("</text>");
+}
+
+void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label) {
+  std::string& o = frame.out;
+  text::put_i(o, "<text x=\"", x);
+  text::put_i(o, "\" y=\"", y);
+  text::put_i(o, "\" transform=\"rotate(-40 ", x);
+  text::put_i(o, " ", y);
+  o.append(")\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" "
+           "fill=\"#6b7280\" class=\"zk-xt\">");
+  html::push_xml_escaped(o, cut_name(label, 16));
+  o.append("</text>");
+}
+
+std::int32_t lollipop_bottom_margin(std::size_t count) noexcept { return count < 8 ? 52 : 72; }
+
+std::size_t lollipop_label_step(std::size_t count) noexcept { return std::max<std::size_t>((count + 13) / 14, 1); }
+
+void write_lollipop_category(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t x,
+                             std::int32_t y) {
+  if (i % lollipop_label_step(rows.count) != 0) return;
+  if (rows.count < 8) write_lollipop_x_label(frame, x, y, rows.labels[i]);
+  else write_lollipop_x_label_rotated(frame, x, y, rows.labels[i]);
+}
+
+void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label) {
+  std::string& o = frame.out;
+  text::put_i(o, "<text x=\"", x);
+  text::put_i(o, "\" y=\"", y);
+  o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
+           "fill=\"#374151\" class=\"zk-yt\">");
+  html::push_xml_escaped(o, cut_name(label, 18));
+  o.append("</text>");
+}
+
+void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v) {
+  std::string& o = frame.out;
+  const bool up = v >= 0.0;
+  text::put_i(o, "<text x=\"", add32(tip, up ? 9 : -9));
+  text::put_i(o, "\" y=\"", add32(y, 4));
+  o.append(up ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
+  o.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  text::append_two_decimals(o, v);
+  o.append("</text>");
+}
+
+}  // namespace korv::plot

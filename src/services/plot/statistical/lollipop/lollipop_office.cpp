@@ -1,0 +1,137 @@
+// Office lollipop: one tinted panel per group with its mean line, or plain
+// stems when the chart has no usable groups.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+struct Panel {
+  std::string_view name;
+  std::vector<std::size_t> members;
+};
+
+}  // namespace
+
+void render_lollipop_office(std::string& out, const LollipopChart& chart) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  PlotFrame f = open_lollipop_frame(chart, 64, 56, 26, 52);
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
+  const double pad = std::fabs(rows->max_value - rows->min_value) * 0.08;
+  const double lo = rows->min_value - pad < 0.0 ? rows->min_value - pad : 0.0;
+  const double range = rows->max_value + pad - lo > 1.0 ? rows->max_value + pad - lo : 1.0;
+  const auto ypos = [&](double v) { return add32(B, -to_px((v - lo) / range * PH)); };
+  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), add32(B, -to_px(double(k) * PH / 5)), chart.gridlines);
+  write_y_axis_label(f.out, chart.y_label, 12, T, PH);
+  for (int k = 0; k <= 5; ++k) {
+    const double t = k / 5.0;
+    write_y_tick_label(f.out, add32(L, -4), add32(add32(B, 4), -to_px(t * PH)), range * t + lo);
+  }
+  std::string& o = f.out;
+  if (rows->groups.empty()) {
+    const double slot = double(PW) / double(n);
+    const auto colours = lollipop_row_colors(chart, rows->groups, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t x = add32(L, to_px(double(i) * slot + 0.5 * slot));
+      const std::int32_t yv = ypos(rows->values[i]);
+      o.append("<line");
+      write_lollipop_point_attrs(f, *rows, i);
+      put_i(o, " x1=\"", x);
+      put_i(o, "\" y1=\"", B);
+      put_i(o, "\" x2=\"", x);
+      put_i(o, "\" y2=\"", yv);
+      put_hex(o, "\" stroke=\"", colours[i]);
+      o.append("\" stroke-width=\"1.6\" opacity=\"0.7\"/>");
+      write_lollipop_head(f, *rows, i, x, yv, 4, colours[i]);
+    }
+    out = close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+    return;
+  }
+  std::vector<Panel> panels;
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [it, fresh] = index.try_emplace(rows->groups[i], panels.size());
+    if (fresh) panels.push_back({rows->groups[i], {}});
+    panels[it->second].members.push_back(i);
+  }
+  const std::size_t G = panels.size();
+  double gap = 0.012 * PW;
+  double usable = PW - double(G > 0 ? G - 1 : 0) * gap;
+  // With very many groups the gaps alone would overfill the plot and turn
+  // the panel widths negative; the panels then stand without gaps.
+  if (usable < 0.0) {
+    gap = 0.0;
+    usable = PW;
+  }
+  double x = L;
+  for (std::size_t g = 0; g < G; ++g) {
+    const Panel& p = panels[g];
+    const double ng = double(p.members.size());
+    const double w = ng / double(n) * usable;
+    const double x_end = x + w;
+    double sum = 0.0;
+    for (std::size_t i : p.members) sum += rows->values[i];
+    const std::int32_t ym = ypos(sum / ng);
+    const std::uint32_t c = chart.palette.empty() ? 0x636EFAu : chart.palette[g % chart.palette.size()];
+    const double cx = (x + x_end) * 0.5;
+    put_f2(o, "<rect x=\"", x);
+    put_i(o, "\" y=\"", T);
+    put_f2(o, "\" width=\"", std::max(w, 0.0));
+    put_i(o, "\" height=\"", std::max(PH, 0));
+    put_hex(o, "\" fill=\"", c);
+    o.append("\" opacity=\"0.04\"/>");
+    put_f2(o, "<line x1=\"", x + 4.0);
+    put_i(o, "\" y1=\"", ym);
+    put_f2(o, "\" x2=\"", x_end - 4.0);
+    put_i(o, "\" y2=\"", ym);
+    put_hex(o, "\" stroke=\"", c);
+    o.append("\" stroke-width=\"4\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    put_f2(o, "<rect x=\"", cx - 38.0);
+    put_i(o, "\" y=\"", add32(T, -26));
+    put_hex(o, "\" width=\"76\" height=\"18\" rx=\"9\" fill=\"none\" stroke=\"", c);
+    o.append("\" stroke-width=\"1\"/>");
+    put_f2(o, "<text x=\"", cx);
+    put_i(o, "\" y=\"", add32(T, -13));
+    put_hex(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
+               "font-weight=\"600\" fill=\"", c);
+    o.append("\">");
+    html::push_xml_escaped(o, p.name);
+    o.append("</text>");
+    const double slot = w / ng;
+    const double base = x + slot * 0.5;
+    for (std::size_t j = 0; j < p.members.size(); ++j) {
+      const std::size_t i = p.members[j];
+      const double xj = slot * double(j) + base;
+      const std::int32_t yv = ypos(rows->values[i]);
+      o.append("<line");
+      write_lollipop_point_attrs(f, *rows, i);
+      put_f2(o, " x1=\"", xj);
+      put_i(o, "\" y1=\"", ym);
+      put_f2(o, "\" x2=\"", xj);
+      put_i(o, "\" y2=\"", yv);
+      put_hex(o, "\" stroke=\"", c);
+      o.append("\" stroke-width=\"1.2\" opacity=\"0.55\"/>");
+      put_f2(o, "<circle cx=\"", xj);
+      put_i(o, "\" cy=\"", yv);
+      put_hex(o, "\" r=\"3.2\" fill=\"", c);
+      o.append("\" opacity=\"0.9\"/>");
+    }
+    x = x_end + gap;
+  }
+  out = close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+}
+
+}  // namespace korv::plot

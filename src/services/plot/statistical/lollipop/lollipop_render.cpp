@@ -1,0 +1,213 @@
+// The lollipop dispatch and the basic, cleveland, diverging and
+// conditional_color branches.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+struct Scale {
+  double lo;
+  double span;
+};
+
+// Reaches 0 on both sides, spans at least 1; NaN bounds fall back to 0.
+Scale zero_scale(const LollipopRows& rows) {
+  const double lo = rows.min_value < 0.0 ? rows.min_value : 0.0;
+  const double hi = rows.max_value > 0.0 ? rows.max_value : 0.0;
+  double span = hi - lo;
+  if (!(span >= 1.0)) span = 1.0;
+  return {lo, span};
+}
+
+std::string finish(PlotFrame& f, const LollipopChart& chart) {
+  return close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+}
+
+void render_basic(std::string& out, const LollipopChart& chart) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  PlotFrame f = open_lollipop_frame(chart, 56, 42, 20, lollipop_bottom_margin(n));
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
+  const Scale sc = zero_scale(*rows);
+  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), add32(B, -to_px(k * double(PH) / 5)), chart.gridlines);
+  write_y_axis_label(f.out, chart.y_label, 12, T, PH);
+  for (int k = 0; k <= 5; ++k)
+    write_y_tick_label(f.out, add32(L, -4), add32(add32(B, 4), -to_px((k / 5.0) * PH)), sc.span * (k / 5.0) + sc.lo);
+  write_axis_lines(f.out, L, T, PW, PH);
+  const double s = double(PW) / double(n);
+  const std::int32_t y0 = add32(B, -to_px((-sc.lo) / sc.span * PH));
+  const auto colours = lollipop_row_colors(chart, rows->groups, n);
+  std::string& o = f.out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = rows->values[i];
+    const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
+    const std::int32_t y1 = add32(B, -to_px((v - sc.lo) / sc.span * PH));
+    o.append("<line");
+    write_lollipop_point_attrs(f, *rows, i);
+    put_i(o, " x1=\"", x);
+    put_i(o, "\" y1=\"", y0);
+    put_i(o, "\" x2=\"", x);
+    put_i(o, "\" y2=\"", y1);
+    put_hex(o, "\" stroke=\"", colours[i]);
+    o.append("\" stroke-width=\"1.8\"/>");
+    write_lollipop_head(f, *rows, i, x, y1, 5, colours[i]);
+    if (chart.show_values) {
+      put_i(o, "<text x=\"", x);
+      put_i(o, "\" y=\"", add32(y1, -9));
+      put_f2(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+                "fill=\"#374151\">", v);
+      o.append("</text>");
+    }
+    write_lollipop_category(f, *rows, i, x, add32(B, 14));
+  }
+  out = finish(f, chart);
+}
+
+// Six value ticks under a horizontal plot, always two decimals.
+void write_bottom_ticks(PlotFrame& f, const Scale& sc) {
+  const std::int32_t L = f.left, PW = f.plot_width, B = add32(f.top, f.plot_height);
+  for (int k = 0; k <= 5; ++k) {
+    put_i(f.out, "<text x=\"", add32(L, to_px((k / 5.0) * PW)));
+    put_i(f.out, "\" y=\"", add32(B, 14));
+    put_f2(f.out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" "
+                  "class=\"zk-xt\">", (k / 5.0) * sc.span + sc.lo);
+    f.out.append("</text>");
+  }
+}
+
+// Cleveland and conditional_color share the frame, grid, rows and ticks.
+void render_horizontal(std::string& out, const LollipopChart& chart, bool conditional) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  PlotFrame f = open_lollipop_frame(chart, 140, 42, 28, 44);
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
+  const Scale sc = zero_scale(*rows);
+  for (int k = 0; k <= 5; ++k) write_v_grid_line(f.out, add32(L, to_px(k * double(PW) / 5)), T, B, chart.gridlines);
+  write_axis_lines(f.out, L, T, PW, PH);
+  const std::int32_t x0 = add32(L, to_px((-sc.lo) / sc.span * PW));
+  std::string& o = f.out;
+  if (conditional) {
+    put_i(o, "<line x1=\"", x0);
+    put_i(o, "\" y1=\"", T);
+    put_i(o, "\" x2=\"", x0);
+    put_i(o, "\" y2=\"", B);
+    o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\"/>");
+  }
+  const std::vector<std::uint32_t> colours =
+      conditional ? std::vector<std::uint32_t>{} : lollipop_row_colors(chart, rows->groups, n);
+  const double s = double(PH) / double(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = rows->values[i];
+    const std::int32_t y = add32(T, to_px(double(i) * s + 0.5 * s));
+    const std::int32_t x1 = add32(L, to_px((v - sc.lo) / sc.span * PW));
+    const std::uint32_t c = conditional ? (v >= 0.0 ? 0xE69F00u : 0x56B4E9u) : colours[i];
+    if (!conditional) {
+      put_i(o, "<line x1=\"", L);
+      put_i(o, "\" y1=\"", y);
+      put_i(o, "\" x2=\"", add32(L, PW));
+      put_i(o, "\" y2=\"", y);
+      o.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.8\" stroke-dasharray=\"2,3\"/>");
+    }
+    o.append("<line");
+    write_lollipop_point_attrs(f, *rows, i);
+    put_i(o, " x1=\"", x0);
+    put_i(o, "\" y1=\"", y);
+    put_i(o, "\" x2=\"", x1);
+    put_i(o, "\" y2=\"", y);
+    put_hex(o, "\" stroke=\"", c);
+    o.append(conditional ? "\" stroke-width=\"2.2\" stroke-opacity=\"0.6\"/>" : "\" stroke-width=\"2\"/>");
+    write_lollipop_head(f, *rows, i, x1, y, conditional ? 5 : 6, c);
+    write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
+    if (chart.show_values) write_lollipop_side_value(f, x1, y, v);
+  }
+  write_bottom_ticks(f, sc);
+  out = finish(f, chart);
+}
+
+void render_diverging(std::string& out, const LollipopChart& chart) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  PlotFrame f = open_lollipop_frame(chart, 64, 42, 20, lollipop_bottom_margin(n));
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += rows->values[i];
+  const double mean = sum / double(n);
+  double dev = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = std::fabs(rows->values[i] - mean);
+    if (d > dev) dev = d;
+  }
+  const double scale = dev < 1e-9 ? 1.0 : dev;
+  const std::int32_t C = add32(T, PH / 2);
+  const double reach = 0.5 * PH - 8.0;
+  write_y_axis_label(f.out, chart.y_label, 12, T, PH);
+  write_axis_lines(f.out, L, T, PW, PH);
+  std::string& o = f.out;
+  put_i(o, "<line x1=\"", L);
+  put_i(o, "\" y1=\"", C);
+  put_i(o, "\" x2=\"", add32(L, PW));
+  put_i(o, "\" y2=\"", C);
+  o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\" stroke-dasharray=\"4,3\"/>");
+  put_i(o, "<text x=\"", add32(add32(L, PW), -4));
+  put_i(o, "\" y=\"", add32(C, -6));
+  put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">mean ", mean);
+  o.append("</text>");
+  const double s = double(PW) / double(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = rows->values[i] - mean;
+    const bool up = d >= 0.0;
+    const std::uint32_t c = up ? 0x10B981u : 0xEF4444u;
+    const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
+    const std::int32_t y1 = add32(C, -to_px(d / scale * reach));
+    o.append("<line");
+    write_lollipop_point_attrs(f, *rows, i);
+    put_i(o, " x1=\"", x);
+    put_i(o, "\" y1=\"", C);
+    put_i(o, "\" x2=\"", x);
+    put_i(o, "\" y2=\"", y1);
+    put_hex(o, "\" stroke=\"", c);
+    o.append("\" stroke-width=\"2\" opacity=\"0.85\"/>");
+    write_lollipop_head(f, *rows, i, x, y1, 5, c);
+    if (chart.show_values) {
+      put_i(o, "<text x=\"", x);
+      put_i(o, "\" y=\"", add32(y1, up ? -9 : 14));
+      o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+               "fill=\"#374151\">");
+      if (up) o.push_back('+');
+      text::append_two_decimals(o, d);
+      o.append("</text>");
+    }
+    write_lollipop_category(f, *rows, i, x, add32(B, 14));
+  }
+  out = finish(f, chart);
+}
+
+}  // namespace
+
+void render_lollipop(std::string& out, const LollipopChart& chart) {
+  switch (chart.variant) {
+    case LOLLIPOP_CLEVELAND: return render_horizontal(out, chart, false);
+    case LOLLIPOP_DIVERGING: return render_diverging(out, chart);
+    case LOLLIPOP_CIRCULAR: return render_lollipop_circular(out, chart);
+    case LOLLIPOP_OFFICE: return render_lollipop_office(out, chart);
+    case LOLLIPOP_CONDITIONAL_COLOR: return render_horizontal(out, chart, true);
+    case LOLLIPOP_TREND: return render_lollipop_trend(out, chart);
+    case LOLLIPOP_CUSTOM: return render_lollipop_custom(out, chart);
+    case LOLLIPOP_BASIC:
+    default: return render_basic(out, chart);
+  }
+}
+
+}  // namespace korv::plot

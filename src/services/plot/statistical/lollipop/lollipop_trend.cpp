@@ -1,0 +1,115 @@
+// Trend lollipop: colour-mapped stems, a moving-average line and an arrow
+// at the row of largest magnitude.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+std::uint32_t channel(double v) noexcept {
+  if (!(v >= 0.0)) return 0;  // NaN and negatives
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(v);
+}
+
+std::uint32_t trend_colour(double v, double peak) noexcept {
+  double t = std::fabs(v) / peak;
+  if (t > 1.0) t = 1.0;
+  std::uint32_t r, g, b;
+  if (v >= 0.0) {
+    r = channel(203 + 21 * t), g = channel(213 - 123 * t), b = channel(225 - 193 * t);
+  } else {
+    r = channel(203 - 170 * t), g = channel(213 - 63 * t), b = channel(225 + 18 * t);
+  }
+  return r * 65536u + g * 256u + b;
+}
+
+}  // namespace
+
+void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  PlotFrame f = open_lollipop_frame(chart, 56, 42, 24, lollipop_bottom_margin(n));
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
+  const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
+  const double hi = rows->max_value > 0.0 ? rows->max_value : 0.0;
+  const double span = hi - lo >= 1.0 ? hi - lo : 1.0;
+  const double s = double(PW) / double(n);
+  const auto xpos = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
+  const auto ypos = [&](double v) { return add32(B, -to_px((v - lo) / span * PH)); };
+  const std::int32_t y0 = add32(B, -to_px((-lo) / span * PH));
+  double peak = 0.0;
+  for (double v : rows->values)
+    if (std::fabs(v) > peak) peak = std::fabs(v);
+  if (peak < 1e-9) peak = 1e-9;
+  std::size_t h = 0;
+  double best = -1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = std::fabs(rows->values[i]);
+    if (a > best) best = a, h = i;
+  }
+
+  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), add32(B, -to_px(double(k) * PH / 5)), chart.gridlines);
+  write_y_axis_label(f.out, chart.y_label, 12, T, PH);
+  for (int k = 0; k <= 5; ++k)
+    write_y_tick_label(f.out, add32(L, -4), add32(add32(B, 4), -to_px((k / 5.0) * PH)), span * (k / 5.0) + lo);
+  write_axis_lines(f.out, L, T, PW, PH);
+  std::string& o = f.out;
+  if (n >= 3) {
+    const std::size_t w = std::min<std::size_t>(7, std::max<std::size_t>(3, n / 12)) / 2;
+    o.append("<path fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"1.6\" stroke-dasharray=\"5,3\" opacity=\"0.7\" d=\"");
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t a = i >= w ? i - w : 0;
+      const std::size_t b = std::min(n, i + w + 1);
+      double sum = 0.0;
+      for (std::size_t j = a; j < b; ++j) sum += rows->values[j];
+      if (i > 0) o.push_back(' ');
+      put_i(o, i == 0 ? "M" : "L", xpos(i));
+      put_i(o, ",", ypos(sum / double(b - a)));
+    }
+    o.append("\"/>");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = trend_colour(rows->values[i], peak);
+    const std::int32_t x = xpos(i), y = ypos(rows->values[i]);
+    o.append("<line");
+    write_lollipop_point_attrs(f, *rows, i);
+    put_i(o, " x1=\"", x);
+    put_i(o, "\" y1=\"", y0);
+    put_i(o, "\" x2=\"", x);
+    put_i(o, "\" y2=\"", y);
+    put_hex(o, "\" stroke=\"", c);
+    o.append("\" stroke-width=\"2\"/>");
+    write_lollipop_head(f, *rows, i, x, y, i == h ? 6 : 4, c);
+    write_lollipop_category(f, *rows, i, x, add32(B, 14));
+  }
+  const std::int32_t x = xpos(h), yh = ypos(rows->values[h]);
+  const bool above = yh > add32(T, 30);
+  const std::int32_t ys = add32(yh, above ? -24 : 24), ye = add32(yh, above ? -8 : 8), yl = add32(yh, above ? -34 : 44);
+  put_i(o, "<path fill=\"none\" stroke=\"#1e293b\" stroke-width=\"1.3\" marker-end=\"url(#zk-lollipop-arrowhead)\" d=\"M", x);
+  put_i(o, ",", ys);
+  put_i(o, " L", x);
+  put_i(o, ",", ye);
+  o.append("\"/><defs><marker id=\"zk-lollipop-arrowhead\" markerWidth=\"7\" markerHeight=\"7\" refX=\"5\" refY=\"3\" "
+           "orient=\"auto\"><path d=\"M0,0 L6,3 L0,6 Z\" fill=\"#1e293b\"/></marker></defs>");
+  put_i(o, "<text x=\"", x);
+  put_i(o, "\" y=\"", yl);
+  o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+           "font-weight=\"700\" fill=\"#1e293b\">");
+  html::push_xml_escaped(o, rows->labels[h]);
+  text::put_f2(o, " (", rows->values[h]);
+  o.append(")</text>");
+  out = close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+}
+
+}  // namespace korv::plot
