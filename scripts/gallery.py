@@ -64,6 +64,17 @@ def kde_payload(variant):
             "variant": variant, "x_label": "Value"}
 
 
+LOLLIPOP_VARIANTS = ["basic", "cleveland", "diverging", "circular", "office", "conditional_color", "trend", "custom"]
+
+
+def lollipop_payload(variant):
+    p = {"title": f"Lollipop chart: {variant}", "labels": LABELS, "values": VALUES, "variant": variant,
+         "y_label": "Value", "show_values": True, "palette": [0x636EFA, 0xEF553B, 0x00CC96]}
+    if variant == "office":
+        p["color_groups"] = ["S1", "S1", "S2", "S2", "S2", "S3"]
+    return p
+
+
 BOX_VARIANTS = ["basic", "horizontal", "notched", "grouped", "points", "outliers", "strip", "swarm", "violin",
                 "letter_value"]
 BOX_SERIES = [[12, 15, 14, 18, 21, 17, 16, 19, 13], [22, 25, 19, 28, 24, 27, 23, 26, 21],
@@ -105,6 +116,7 @@ def demos():
     ]
     out += [("build_gauge", f"gauge_{v}", gauge_payload(v)) for v in GAUGE_VARIANTS]
     out += [("build_boxplot", f"box_{v}", box_payload(v)) for v in BOX_VARIANTS]
+    out += [("build_lollipop_chart", f"lollipop_{v}", lollipop_payload(v)) for v in LOLLIPOP_VARIANTS]
     return out
 
 
