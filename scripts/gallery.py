@@ -96,6 +96,22 @@ def box_payload(variant):
     return p
 
 
+PULSE_VARIANTS = ["radial", "wave", "dot", "filled", "outlined"]
+
+
+def pulse_payload(variant):
+    return {"title": f"Pulse chart: {variant}", "variant": variant,
+            "labels": ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"], "values": [12, 19, 7, 15, 22, 9, 14]}
+
+
+ORBITA_VARIANTS = ["classic", "bubble", "trail", "glow", "minimal", "delta"]
+
+
+def orbita_payload(variant):
+    return {"title": f"Orbita chart: {variant}", "variant": variant, "series_names": ["2022", "2023", "2024"],
+            "labels": ["North", "East", "South", "West", "Centre"],
+            "matrix": [[4, 7, 3, 5, 6], [5, 6, 4, 7, 6], [7, 6, 5, 6, 8]]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -117,6 +133,8 @@ def demos():
     out += [("build_gauge", f"gauge_{v}", gauge_payload(v)) for v in GAUGE_VARIANTS]
     out += [("build_boxplot", f"box_{v}", box_payload(v)) for v in BOX_VARIANTS]
     out += [("build_lollipop_chart", f"lollipop_{v}", lollipop_payload(v)) for v in LOLLIPOP_VARIANTS]
+    out += [("build_pulse", f"pulse_{v}", pulse_payload(v)) for v in PULSE_VARIANTS]
+    out += [("build_orbita", f"orbita_{v}", orbita_payload(v)) for v in ORBITA_VARIANTS]
     return out
 
 

@@ -1,0 +1,160 @@
+// The orbita renderer: every variant is the classic drawing with one flag
+// switching single elements, sizes or colours.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/orbita/orbita_spec.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool glow, bool delta, bool minimal) {
+  const std::size_t s_count = spec.series_names.size();
+  const std::size_t l_count = spec.labels.size();
+  std::string page;
+  // The product is checked by division so that huge counts cannot wrap.
+  if (s_count == 0 || l_count == 0 || spec.matrix.size() / s_count < l_count) return page;
+
+  const double w = spec.width, h = spec.height;
+  const double t = spec.title.empty() ? 0.0 : 22.0;
+  const double cx = w * 0.5, cy = (h + t) * 0.5;
+  double m = 0.0;
+  for (double v : spec.matrix)
+    if (v > m) m = v;
+  const double div = std::max(m, 1e-9);
+
+  const std::uint64_t id = next_chart_id();
+  page.reserve(4096 + std::min<std::size_t>(s_count * l_count, 1u << 20) * 150);
+  html::write_page_head(page, spec.title, id);
+  // Sizes below 0 would make the root invalid; they are written as 0.
+  put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
+  put_i(page, "\" height=\"", std::max(spec.height, 0));
+  page.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (glow) {
+    page.append("<defs>");
+    for (std::size_t s = 0; s < s_count; ++s) {
+      put_i(page, "<filter id=\"og", static_cast<std::int64_t>(s));
+      page.append("\"><feGaussianBlur stdDeviation=\"3\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/>"
+                  "<feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
+    }
+    page.append("</defs>");
+  }
+  if (!spec.title.empty()) {
+    put_f2(page, "<text x=\"", cx);
+    page.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
+                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(page, spec.title);
+    page.append("</text>");
+  }
+
+  const double sn = static_cast<double>(s_count);
+  const double r_use = std::max(std::min(w, h) * 0.5 - 48.0 - t * 0.5, 40.0);
+  const double gap = std::fmin(spec.orbit_gap, (r_use - spec.inner_r) / sn);
+  const double base_r = minimal ? 2.5 : 4.5;
+  auto orbit = [&](std::size_t s) { return spec.inner_r + (static_cast<double>(s) + 0.5) * gap; };
+
+  for (std::size_t s = 0; s < s_count; ++s) {
+    const double rs = orbit(s);
+    if (!minimal) {
+      put_f2(page, "<circle cx=\"", cx);
+      put_f2(page, "\" cy=\"", cy);
+      put_f2(page, "\" r=\"", rs);
+      page.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.8\" stroke-dasharray=\"3,3\"/>");
+    }
+    put_f2(page, "<text x=\"", cx - rs - 4.0);
+    put_f2(page, "\" y=\"", cy + 4.0);
+    put_hex(page, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"",
+            series_colour(spec.palette, s));
+    page.append("\" fill-opacity=\"0.8\">");
+    html::push_xml_escaped(page, spec.series_names[s]);
+    page.append("</text>");
+  }
+
+  const double ln = static_cast<double>(l_count);
+  std::vector<double> cosines(l_count), sines(l_count);
+  for (std::size_t j = 0; j < l_count; ++j) {
+    const double a = static_cast<double>(j) * 6.283185307179586 / ln + (-1.5707963267948966);
+    cosines[j] = std::cos(a);
+    sines[j] = std::sin(a);
+  }
+  const double r_out = spec.inner_r + (sn + 0.2) * gap;
+  for (std::size_t j = 0; j < l_count; ++j) {
+    const double c = cosines[j], q = sines[j];
+    if (!minimal) {
+      put_f2(page, "<line x1=\"", cx + 0.6 * spec.inner_r * c);
+      put_f2(page, "\" y1=\"", cy + 0.6 * spec.inner_r * q);
+      put_f2(page, "\" x2=\"", cx + r_out * c);
+      put_f2(page, "\" y2=\"", cy + r_out * q);
+      page.append("\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
+    }
+    if (spec.show_labels) {
+      put_f2(page, "<text x=\"", cx + (r_out + 14.0) * c);
+      put_f2(page, "\" y=\"", cy + (r_out + 14.0) * q + 4.0);
+      page.append("\" text-anchor=\"");
+      page.append(c > 0.15 ? "start" : (c < -0.15 ? "end" : "middle"));
+      page.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"500\" fill=\"#374151\">");
+      html::push_xml_escaped(page, spec.labels[j]);
+      page.append("</text>");
+    }
+  }
+
+  std::vector<std::pair<double, double>> pts;
+  for (std::size_t s = 0; s < s_count; ++s) {
+    const double rs = orbit(s);
+    const std::uint32_t colour = series_colour(spec.palette, s);
+    const double* row = spec.matrix.data() + s * l_count;
+    if (trail) {
+      pts.clear();
+      pts.reserve(l_count);
+      for (std::size_t j = 0; j < l_count; ++j) {
+        const double rho = (row[j] / div - 0.5) * gap * 0.4 + rs;
+        pts.emplace_back(cx + rho * cosines[j], cy + rho * sines[j]);
+      }
+      put_hex(page, "<path fill=\"none\" stroke=\"", colour);
+      page.append("\" stroke-width=\"1.5\" stroke-opacity=\"0.6\" d=\"");
+      for (std::size_t j = 0; j < l_count; ++j) {
+        put_f2(page, j == 0 ? "M" : "L", pts[j].first);
+        put_f2(page, ",", pts[j].second);
+      }
+      page.append("Z\"/>");
+    }
+    for (std::size_t j = 0; j < l_count; ++j) {
+      const double v = row[j];
+      double radius = base_r;
+      // A negative radius is an SVG error; such dots shrink to nothing.
+      if (bubble) radius = std::fmax(std::fmin(v / div * 8.0 + 2.5, 14.0), 0.0);
+      std::uint32_t fill = colour;
+      if (delta && s >= 1) {
+        const double d = v - spec.matrix[(s - 1) * l_count + j];
+        if (d > 1e-9) fill = 0x22c55e;
+        else if (d < -1e-9) fill = 0xef4444;
+      }
+      put_f2(page, "<circle cx=\"", cx + rs * cosines[j]);
+      put_f2(page, "\" cy=\"", cy + rs * sines[j]);
+      put_f2(page, "\" r=\"", radius);
+      put_hex(page, "\" fill=\"", fill);
+      page.append("\"");
+      if (glow) put_i(page, " filter=\"url(#og", static_cast<std::int64_t>(s)), page.append(")\"");
+      put_i(page, minimal ? " fill-opacity=\"0.9\" stroke=\"none\" data-idx=\""
+                          : " fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"",
+            static_cast<std::int64_t>(s * l_count + j));
+      page.append("\"/>");
+    }
+  }
+  page.append("</svg>");
+  html::write_page_tail(page, id, html::hover_data_json(spec.hover));
+  return page;
+}
+
+}  // namespace korv::plot

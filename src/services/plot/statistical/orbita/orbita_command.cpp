@@ -1,0 +1,56 @@
+// The `orbita` command: reads the payload into the orbita record, draws the
+// variant and finishes the page.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/orbita/orbita_spec.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+void build_orbita_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  ChartOptions& o = all.options;
+  OrbitaSpec spec;
+  spec.title = std::move(all.title);
+  if (o.series_names) spec.series_names = *o.series_names;
+  if (all.data.labels) spec.labels = std::move(*all.data.labels);
+  if (all.data.matrix) {
+    std::size_t total = 0;
+    for (const auto& row : *all.data.matrix) total += row.size();
+    spec.matrix.reserve(total);
+    for (const auto& row : *all.data.matrix) spec.matrix.insert(spec.matrix.end(), row.begin(), row.end());
+  }
+  spec.palette = resolve_palette(o);
+  const std::uint8_t v = match_orbita_variant(o.variant ? std::string_view(*o.variant) : std::string_view("classic"));
+  spec.hover = parse_hover_slots(o);
+  spec.width = o.width.value_or(580);
+  spec.height = o.height.value_or(580);
+
+  std::string page = render_orbita(spec, v == ORBITA_BUBBLE, v == ORBITA_TRAIL, v == ORBITA_GLOW,
+                                   v == ORBITA_DELTA, v == ORBITA_MINIMAL);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_orbita(std::string_view json, std::string& out) {
+  try {
+    build_orbita_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: orbita chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: orbita chart failed\n");
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_orbita, ::korv::plot::build_orbita)

@@ -1,0 +1,241 @@
+// The pulse renderers: radial sectors (radial, filled, outlined), dots on
+// spokes and the closed wave. Each writes its whole page.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/pulse/pulse_spec.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+constexpr double kTurn = 6.283185307179586;
+constexpr double kUp = -1.5707963267948966;
+
+struct PulseFrame {
+  double t, cx, cy, r_outer, r0, span;
+};
+
+// Largest value, at least 0; NaN values are skipped.
+double largest(const std::vector<double>& values) {
+  double m = 0.0;
+  for (double v : values)
+    if (v > m) m = v;
+  return m;
+}
+
+PulseFrame pulse_frame(const PulseSpec& spec) {
+  PulseFrame f{};
+  const double w = spec.width, h = spec.height;
+  f.t = spec.title.empty() ? 0.0 : 22.0;
+  f.cx = w * 0.5;
+  f.cy = (h + f.t) * 0.5;
+  f.r_outer = std::max(std::min(w, h) * 0.5 - 52.0 - f.t * 0.5, 40.0);
+  f.r0 = std::isnan(spec.inner_r) ? 0.35 * f.r_outer : std::min(0.35 * f.r_outer, spec.inner_r);
+  f.span = f.r_outer - f.r0;
+  return f;
+}
+
+// Root, background and the optional title. Sizes below 0 would make the root
+// invalid; they are written as 0 while the geometry keeps the given numbers.
+void open_svg(std::string& page, const PulseSpec& spec, const PulseFrame& f) {
+  put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
+  put_i(page, "\" height=\"", std::max(spec.height, 0));
+  page.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!spec.title.empty()) {
+    put_f2(page, "<text x=\"", f.cx);
+    page.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
+                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(page, spec.title);
+    page.append("</text>");
+  }
+}
+
+void guide_circle(std::string& page, const PulseFrame& f, double r, std::string_view tail) {
+  put_f2(page, "<circle cx=\"", f.cx);
+  put_f2(page, "\" cy=\"", f.cy);
+  put_f2(page, "\" r=\"", r);
+  page.append(tail);
+}
+
+std::string_view anchor_for(double c) {
+  if (c > 0.15) return "start";
+  if (c < -0.15) return "end";
+  return "middle";
+}
+
+void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double c, double x, double y) {
+  put_f2(page, "<text x=\"", x);
+  put_f2(page, "\" y=\"", y);
+  page.append("\" text-anchor=\"");
+  page.append(anchor_for(c));
+  page.append("\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
+  if (i < spec.labels.size()) html::push_xml_escaped(page, spec.labels[i]);
+  page.append("</text>");
+}
+
+void put_point(std::string& page, std::string_view lit, double x, double y) {
+  put_f2(page, lit, x);
+  put_f2(page, ",", y);
+}
+
+void close_page(std::string& page, const PulseSpec& spec, std::uint64_t id) {
+  page.append("</svg>");
+  html::write_page_tail(page, id, html::hover_data_json(spec.hover));
+}
+
+}  // namespace
+
+std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outlined) {
+  const std::size_t n = std::max(spec.labels.size(), spec.values.size());
+  std::string page;
+  if (n == 0) return page;
+  const double m = largest(spec.values);
+  const PulseFrame f = pulse_frame(spec);
+  const std::uint64_t id = next_chart_id();
+  page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 200);
+  html::write_page_head(page, spec.title, id);
+  open_svg(page, spec, f);
+  guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+  guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.5\"/>");
+
+  const double step = kTurn / static_cast<double>(n);
+  const double w = filled ? step : 0.82 * step;
+  const double div = std::max(m, 1e-9);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = i < spec.values.size() ? spec.values[i] : 0.0;
+    const double a0 = static_cast<double>(i) * step + kUp;
+    const double a1 = w + a0;
+    const double am = (a0 + a1) * 0.5;
+    const double ri = v / div * f.span + f.r0;
+    const std::uint32_t colour = series_colour(spec.palette, i);
+    if (outlined) {
+      put_hex(page, "<path fill=\"none\" stroke=\"", colour);
+      page.append("\" stroke-width=\"1.6\"");
+    } else if (filled) {
+      put_hex(page, "<path fill=\"", colour);
+      page.append("\" fill-opacity=\"0.92\" stroke=\"none\"");
+    } else {
+      put_hex(page, "<path fill=\"", colour);
+      page.append("\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\"");
+    }
+    put_i(page, " data-idx=\"", static_cast<std::int64_t>(i));
+    const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+    put_point(page, "\" d=\"M", f.cx + f.r0 * c0, f.cy + f.r0 * s0);
+    put_f2(page, "A", f.r0);
+    put_f2(page, ",", f.r0);
+    put_point(page, " 0 0,1 ", f.cx + f.r0 * c1, f.cy + f.r0 * s1);
+    put_point(page, "L", f.cx + ri * c1, f.cy + ri * s1);
+    // Arc radii must not be negative in path data; the sign would be dropped
+    // by a renderer anyway, so the magnitude draws the same shape.
+    put_f2(page, "A", std::fabs(ri));
+    put_f2(page, ",", std::fabs(ri));
+    put_point(page, " 0 0,0 ", f.cx + ri * c0, f.cy + ri * s0);
+    page.append("Z\"/>");
+    if (spec.show_labels) {
+      const double cm = std::cos(am), sm = std::sin(am);
+      const double l = f.r_outer + 16.0;
+      label_text(page, spec, i, cm, f.cx + cm * l, f.cy + sm * l + 4.0);
+    }
+  }
+  close_page(page, spec, id);
+  return page;
+}
+
+std::string render_pulse_dot(const PulseSpec& spec) {
+  const std::size_t n = spec.values.size();
+  std::string page;
+  if (n == 0) return page;
+  const double m = largest(spec.values);
+  const PulseFrame f = pulse_frame(spec);
+  const std::uint64_t id = next_chart_id();
+  page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 120);
+  html::write_page_head(page, spec.title, id);
+  open_svg(page, spec, f);
+  guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+  guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
+
+  const double div = std::max(m, 1e-9);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = static_cast<double>(i) * kTurn / static_cast<double>(n) + kUp;
+    const double c = std::cos(a), s = std::sin(a);
+    const double fr = spec.values[i] / div;
+    const double dr = std::fmin(6.0 * fr + 2.5, 10.0);
+    const double d = fr * f.span + f.r0;
+    const std::uint32_t colour = series_colour(spec.palette, i);
+    const double x2 = f.cx + d * c, y2 = f.cy + d * s;
+    put_f2(page, "<line x1=\"", f.cx + f.r0 * c);
+    put_f2(page, "\" y1=\"", f.cy + f.r0 * s);
+    put_f2(page, "\" x2=\"", x2);
+    put_f2(page, "\" y2=\"", y2);
+    put_hex(page, "\" stroke=\"", colour);
+    page.append("\" stroke-width=\"1\" stroke-opacity=\"0.35\"/>");
+    put_f2(page, "<circle cx=\"", x2);
+    put_f2(page, "\" cy=\"", y2);
+    // A negative radius is an SVG error; such dots shrink to nothing.
+    put_f2(page, "\" r=\"", std::fmax(dr, 0.0));
+    put_hex(page, "\" fill=\"", colour);
+    put_i(page, "\" fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(i));
+    page.append("\"/>");
+    if (spec.show_labels) {
+      const double l = d + dr + 10.0;
+      label_text(page, spec, i, c, f.cx + c * l, f.cy + s * l + 4.0);
+    }
+  }
+  close_page(page, spec, id);
+  return page;
+}
+
+std::string render_pulse_wave(const PulseSpec& spec) {
+  const std::size_t n = spec.values.size();
+  if (n < 2) return render_pulse_radial(spec, false, false);
+  const double div = std::max(largest(spec.values), 1e-9);
+  const PulseFrame f = pulse_frame(spec);
+  const std::uint64_t id = next_chart_id();
+  std::string page;
+  page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 80);
+  html::write_page_head(page, spec.title, id);
+  open_svg(page, spec, f);
+  guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+
+  const double nn = static_cast<double>(n);
+  std::vector<std::pair<double, double>> pts;
+  pts.reserve(n + 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    const double a = static_cast<double>(k) * kTurn / nn + kUp;
+    const double r = spec.values[k % n] / div * f.span + f.r0;
+    pts.emplace_back(r * std::cos(a) + f.cx, r * std::sin(a) + f.cy);
+  }
+  const std::uint32_t colour = series_colour(spec.palette, 0);
+  put_hex(page, "<path fill=\"", colour);
+  put_hex(page, "\" fill-opacity=\"0.25\" stroke=\"", colour);
+  put_point(page, "\" stroke-width=\"2\" d=\"M", pts[0].first, pts[0].second);
+  for (std::size_t k = 1; k <= n; ++k) {
+    put_point(page, "Q", pts[k - 1].first, pts[k - 1].second);
+    put_point(page, " ", (pts[k].first + pts[k - 1].first) * 0.5, (pts[k].second + pts[k - 1].second) * 0.5);
+  }
+  page.append("Z\"/>");
+  if (spec.show_labels) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = static_cast<double>(i) * kTurn / nn + kUp;
+      const double c = std::cos(a), s = std::sin(a);
+      const double l = spec.values[i] / div * f.span + f.r0 + 12.0;
+      label_text(page, spec, i, c, c * l + f.cx, s * l + f.cy + 4.0);
+    }
+  }
+  close_page(page, spec, id);
+  return page;
+}
+
+}  // namespace korv::plot
