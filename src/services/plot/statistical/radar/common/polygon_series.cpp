@@ -1,0 +1,22 @@
+#include "services/plot/statistical/radar/common/polygon_series.hpp"
+
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/radar/radar_drawers.hpp"
+
+namespace korv::plot {
+
+void draw_polygon_series(std::string& svg, const RadarSpec& spec, const RadarGeometry& g,
+                         std::span<const std::size_t> order, std::string_view opacity, RadarOutlineTail tail,
+                         RadarVertexMarks marks) {
+  for (std::size_t i : order) {
+    const RadarPoints pts = radar_series_points(spec.series, i, g);
+    const std::string c = colour_digits(series_colour(spec.palette, i));
+    open_radar_group(svg, i);
+    write_polygon_points(svg, pts);
+    tail(svg, c, opacity);
+    if (marks) marks(svg, pts, c);
+    svg.append("</g>");
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,155 @@
+#include "services/plot/statistical/radar/common/radar_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+
+namespace korv::plot {
+
+namespace {
+void put_point(std::string& svg, double x, double y) {
+  text::append_two_decimals(svg, x);
+  svg.push_back(',');
+  text::append_two_decimals(svg, y);
+}
+
+// Whole ring values as 32-bit integers (saturating), others with two decimals.
+void put_scale(std::string& svg, double s) {
+  if (s - std::trunc(s) == 0.0) text::append_int(svg, text::to_px(s));
+  else text::append_two_decimals(svg, s);
+}
+}  // namespace
+
+RadarGeometry radar_layout(std::int32_t width, std::int32_t height, std::int32_t right_reserve,
+                           std::int32_t title_band, std::uint64_t axes, std::uint64_t series) {
+  // 64-bit differences: a canvas near the i32 limits cannot overflow.
+  const std::int64_t c = (static_cast<std::int64_t>(width) - right_reserve) / 2;
+  const std::int64_t half = (static_cast<std::int64_t>(height) - title_band) / 2;
+  RadarGeometry g;
+  g.cx = static_cast<double>(c);
+  g.cy = static_cast<double>(half + title_band);
+  g.radius = std::max(20.0, static_cast<double>(std::min(c - 64, half - 44)));
+  g.right_reserve = right_reserve;
+  g.title_band = title_band;
+  g.axis_count = axes;
+  g.series_count = series;
+  return g;
+}
+
+double radar_scale_max(const std::vector<RadarSeries>& series) noexcept {
+  double m = 0.0;
+  for (const RadarSeries& s : series)
+    for (double v : s.values)
+      if (!std::isnan(v) && v > m) m = v;
+  return std::max(1.0, m);
+}
+
+double radar_axis_angle(std::uint64_t j, std::uint64_t n) noexcept {
+  return static_cast<double>(j) * -6.283185307179586 / static_cast<double>(n) + 1.5707963267948966;
+}
+
+void write_points(std::string& svg, const RadarPoints& points) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i) svg.push_back(' ');
+    put_point(svg, points[i].first, points[i].second);
+  }
+}
+
+void write_polygon_points(std::string& svg, const RadarPoints& points) {
+  svg.append("<polygon points=\"");
+  write_points(svg, points);
+  svg.push_back('"');
+}
+
+void write_vertex_dots(std::string& svg, const RadarPoints& points, std::string_view colour, double r) {
+  if (points.empty()) return;
+  std::string rad;
+  text::append_two_decimals(rad, r);
+  for (const auto& [x, y] : points) {
+    text::put_f2(svg, "<circle cx=\"", x);
+    text::put_f2(svg, "\" cy=\"", y);
+    svg.append("\" r=\"").append(rad).append("\" fill=\"#").append(colour).append("\"/>");
+  }
+}
+
+void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g) {
+  const std::uint64_t n = g.axis_count;
+  std::vector<std::pair<double, double>> dir;  // cos and sin per axis
+  dir.reserve(std::min<std::uint64_t>(n, 4096));
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double a = radar_axis_angle(j, n);
+    dir.emplace_back(std::cos(a), std::sin(a));
+  }
+  std::string label_x;
+  text::append_two_decimals(label_x, g.cx + 4.0);
+  for (int k = 1; k <= 5; ++k) {
+    const double d = g.radius * (k / 5.0);
+    svg.append("<polygon points=\"");
+    for (std::size_t j = 0; j < dir.size(); ++j) {
+      if (j) svg.push_back(' ');
+      put_point(svg, g.cx + dir[j].first * d, g.cy - dir[j].second * d);
+    }
+    svg.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.9\" class=\"zk-gl\"/>");
+    svg.append("<text x=\"").append(label_x);
+    text::put_f2(svg, "\" y=\"", (g.cy - d) - 2.0);
+    svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    put_scale(svg, (k / 5.0) * g.max_value);
+    svg.append("</text>");
+  }
+  std::string centre;
+  text::put_f2(centre, "<line x1=\"", g.cx);
+  text::put_f2(centre, "\" y1=\"", g.cy);
+  const double L = g.radius + 24.0;
+  for (std::size_t j = 0; j < dir.size(); ++j) {
+    const auto [c, s] = dir[j];
+    svg.append(centre);
+    text::put_f2(svg, "\" x2=\"", g.cx + c * g.radius);
+    text::put_f2(svg, "\" y2=\"", g.cy - s * g.radius);
+    svg.append("\" stroke=\"#6b7280\" stroke-width=\"0.8\" class=\"zk-ax-y\"/>");
+    const char* anchor = std::fabs(c) < 0.12 ? "middle" : c > 0 ? "start" : "end";
+    const double dy = s > 0.3 ? -4.0 : s < -0.3 ? 12.0 : 4.0;
+    text::put_f2(svg, "<text x=\"", g.cx + c * L);
+    text::put_f2(svg, "\" y=\"", (g.cy - s * L) + dy);
+    svg.append("\" text-anchor=\"").append(anchor);
+    svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" fill=\"#374151\">");
+    if (j < axes.size()) html::push_xml_escaped(svg, axes[j]);
+    svg.append("</text>");
+  }
+}
+
+RadarPoints radar_series_points(const std::vector<RadarSeries>& series, std::size_t index, const RadarGeometry& g) {
+  const std::vector<double>& vals = series[index].values;
+  const std::uint64_t n = g.axis_count;
+  RadarPoints pts;
+  pts.reserve(std::min<std::uint64_t>(n, 4096));
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double v = j < vals.size() ? vals[j] : 0.0;
+    double f = std::isnan(v) ? 0.0 : std::max(v, 0.0);
+    f = f / g.max_value;
+    if (!(f < 1.0)) f = 1.0;  // also NaN (inf / inf)
+    const double a = radar_axis_angle(j, n);
+    const double rho = f * g.radius;
+    pts.emplace_back(g.cx + std::cos(a) * rho, g.cy - std::sin(a) * rho);
+  }
+  return pts;
+}
+
+std::string colour_digits(std::uint32_t rgb) {
+  std::string s;
+  text::append_hex_rgb(s, rgb);
+  return s.substr(1);
+}
+
+std::int32_t radar_legend_y(std::int32_t top, std::int32_t height, std::uint64_t count, std::uint64_t row) noexcept {
+  constexpr std::int64_t lim = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t c = static_cast<std::int64_t>(std::min<std::uint64_t>(count, 1u << 26));
+  const std::int64_t r = static_cast<std::int64_t>(std::min<std::uint64_t>(row, 1u << 26));
+  const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(height / 2) - 11 * c, top);
+  const std::int64_t y = y0 + 24 * r;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -lim - 1, lim));
+}
+
+}  // namespace korv::plot

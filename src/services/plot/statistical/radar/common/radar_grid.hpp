@@ -1,0 +1,49 @@
+#pragma once
+// The frame every radar drawing stands on: rings, scale labels, spokes and
+// axis names, and the vertex, polygon and dot writers of the series.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/plot/statistical/radar/radar_spec.hpp"
+
+namespace korv::plot {
+
+struct RadarGeometry {
+  double cx = 0.0;
+  double cy = 0.0;
+  double radius = 20.0;
+  std::int32_t right_reserve = 20;
+  std::int32_t title_band = 0;
+  std::uint64_t axis_count = 0;
+  std::uint64_t series_count = 0;
+  double max_value = 1.0;
+};
+
+using RadarPoints = std::vector<std::pair<double, double>>;
+
+// Centre and radius from the canvas, the reserve and the title band.
+RadarGeometry radar_layout(std::int32_t width, std::int32_t height, std::int32_t right_reserve,
+                           std::int32_t title_band, std::uint64_t axes, std::uint64_t series);
+
+// max(1, largest non-NaN value of every series, all values counted).
+double radar_scale_max(const std::vector<RadarSeries>& series) noexcept;
+
+// Angle of axis j of n: axis 0 up, then clockwise on screen.
+double radar_axis_angle(std::uint64_t j, std::uint64_t n) noexcept;
+
+void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g);
+RadarPoints radar_series_points(const std::vector<RadarSeries>& series, std::size_t index, const RadarGeometry& g);
+void write_points(std::string& svg, const RadarPoints& points);
+void write_polygon_points(std::string& svg, const RadarPoints& points);
+void write_vertex_dots(std::string& svg, const RadarPoints& points, std::string_view colour, double r);
+
+// Six lower-case hex digits of a colour, without "#".
+std::string colour_digits(std::uint32_t rgb);
+
+// Legend top: max(floor, H/2 - 11*count), and row i below it, in 64 bits
+// saturated to i32 so that huge counts cannot overflow.
+std::int32_t radar_legend_y(std::int32_t top, std::int32_t height, std::uint64_t count, std::uint64_t row) noexcept;
+
+}  // namespace korv::plot

@@ -1,0 +1,31 @@
+// The `markers` radar variant.
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/radar/common/polygon_series.hpp"
+#include "services/plot/statistical/radar/radar_drawers.hpp"
+
+namespace korv::plot {
+namespace {
+void tail(std::string& svg, std::string_view c, [[maybe_unused]] std::string_view o) {
+  svg.append(" fill=\"none\" stroke=\"#").append(c);
+  svg.append("\" stroke-width=\"1.6\" stroke-linejoin=\"round\" stroke-opacity=\"0.7\"/>");
+}
+void marks(std::string& svg, const RadarPoints& p, std::string_view c) {
+  for (const auto& [x, y] : p) {
+    text::put_f2(svg, "<circle cx=\"", x);
+    text::put_f2(svg, "\" cy=\"", y);
+    svg.append("\" r=\"5.50\" fill=\"#ffffff\" stroke=\"#").append(c).append("\" stroke-width=\"2\"/>");
+  }
+}
+}  // namespace
+
+void draw_radar_markers(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
+  std::vector<std::size_t> order(spec.series.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  draw_polygon_series(svg, spec, g, order, {}, &tail, &marks);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,128 @@
+// The `radar` command: reads the payload into the radar record, draws the
+// variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/radar/radar_drawers.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+void open_radar_group(std::string& svg, std::size_t i) {
+  text::put_i(svg, "<g data-series=\"", static_cast<std::int64_t>(i));
+  text::put_i(svg, "\" data-idx=\"", static_cast<std::int64_t>(i));
+  svg.append("\">");
+}
+
+namespace {
+
+RadarDrawer radar_drawer(std::uint8_t variant) noexcept {
+  switch (variant) {
+    case RADAR_LINES: return &draw_radar_lines;
+    case RADAR_FILLED: return &draw_radar_filled;
+    case RADAR_MARKERS: return &draw_radar_markers;
+    case RADAR_DASHED: return &draw_radar_dashed;
+    case RADAR_STACKED: return &draw_radar_stacked;
+    case RADAR_POLAR_BAR: return &draw_radar_polar_bar;
+    default: return &draw_radar_basic;
+  }
+}
+
+std::uint64_t bytes_per_vertex(std::uint8_t variant) noexcept {
+  switch (variant) {
+    case RADAR_LINES:
+    case RADAR_FILLED: return 60;
+    case RADAR_DASHED: return 70;
+    case RADAR_POLAR_BAR: return 120;
+    default: return 80;
+  }
+}
+
+}  // namespace
+
+void render_radar(std::string& page, const RadarSpec& spec) {
+  if (spec.variant == RADAR_BAND) {
+    render_radar_band(page, spec);
+    return;
+  }
+  const std::uint64_t q = spec.axes.size();
+  const std::uint64_t n = spec.series.size();
+  if (q < 3 || n == 0) {
+    page.clear();
+    return;
+  }
+  const std::int32_t reserve = n >= 2 ? 140 : 20;
+  const std::int32_t band = spec.title.empty() ? 0 : 34;
+  RadarGeometry g = radar_layout(spec.width, spec.height, reserve, band, q, n);
+  g.max_value = spec.variant == RADAR_STACKED ? radar_stacked_max(spec) : radar_scale_max(spec.series);
+
+  std::string svg;
+  // The estimate is capped: input sizes must not reserve without bound.
+  svg.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(q * n * bytes_per_vertex(spec.variant), 1u << 24) + 4096));
+  write_svg_open(svg, spec.width, spec.height);
+  write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);
+  write_radar_grid(svg, spec.axes, g);
+  radar_drawer(spec.variant)(svg, spec, g);
+  if (n >= 2) {
+    const std::int32_t x = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 130, INT32_MIN));
+    for (std::size_t i = 0; i < n; ++i)
+      write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[i].name,
+                        series_colour(spec.palette, i), x, radar_legend_y(band + 10, spec.height, n, i), 16);
+  }
+  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+}
+
+namespace {
+
+RadarSpec radar_spec_from_input(All& all) {
+  ChartData& d = all.data;
+  ChartOptions& o = all.options;
+  RadarSpec s;
+  s.title = std::move(all.title);
+  if (d.axes) s.axes = std::move(*d.axes);
+  std::vector<std::vector<double>> values;
+  if (d.series) values = std::move(*d.series);
+  std::vector<std::string> names = o.series_names ? *o.series_names : std::vector<std::string>(values.size());
+  s.hover = parse_hover_slots(o);
+  const std::size_t pairs = std::min(names.size(), values.size());
+  s.series.reserve(pairs);
+  for (std::size_t i = 0; i < pairs; ++i) s.series.push_back({std::move(names[i]), std::move(values[i])});
+  s.variant = match_radar_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  s.palette = resolve_palette(o);
+  // A negative size would make the SVG invalid; it draws like 0.
+  s.width = std::max(o.width.value_or(700), 0);
+  s.height = std::max(o.height.value_or(560), 0);
+  s.fill_opacity = o.fill_opacity ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(*o.fill_opacity) & 0xFF) : 50;
+  return s;
+}
+
+void build_radar_chart(std::string_view json, std::string& out) {
+  try {
+    All all = parse_chart_input(json);
+    const RadarSpec spec = radar_spec_from_input(all);
+    std::string page;
+    render_radar(page, spec);
+    std::string done = finish_chart_page(std::move(page), all.options);
+    if (out.empty()) out = std::move(done);
+    else out.append(done);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: radar chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: radar chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_radar_chart, ::korv::plot::build_radar_chart)

@@ -1,0 +1,26 @@
+#pragma once
+// The series drawers of the radar variants; each writes its series groups
+// into the SVG between the grid and the legend.
+#include <string>
+
+#include "services/plot/statistical/radar/common/radar_grid.hpp"
+
+namespace korv::plot {
+
+using RadarDrawer = void (*)(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+
+void draw_radar_basic(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_lines(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_markers(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_dashed(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+
+// The stacked scale: max(1, largest per-axis sum of the positive values).
+double radar_stacked_max(const RadarSpec& spec) noexcept;
+
+// "<g data-series="i" data-idx="i">".
+void open_radar_group(std::string& svg, std::size_t i);
+
+}  // namespace korv::plot

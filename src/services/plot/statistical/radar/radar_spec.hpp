@@ -1,0 +1,59 @@
+#pragma once
+// The radar record handed from the builder to the renderers, the variant
+// table and the word matcher.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum RadarVariant : std::uint8_t {
+  RADAR_BASIC = 0,
+  RADAR_LINES = 1,
+  RADAR_FILLED = 2,
+  RADAR_MARKERS = 3,
+  RADAR_DASHED = 4,
+  RADAR_STACKED = 5,
+  RADAR_POLAR_BAR = 6,
+  RADAR_BAND = 7,
+};
+
+inline constexpr std::size_t RADAR_VARIANT_COUNT = 8;
+
+struct RadarSeries {
+  std::string name;
+  std::vector<double> values;
+};
+
+struct RadarSpec {
+  std::string title;
+  std::vector<HoverSlot> hover;
+  std::vector<std::string> axes;
+  std::vector<RadarSeries> series;
+  std::vector<std::uint32_t> palette;  // empty: DEFAULT_PALETTE
+  std::int32_t width = 700;
+  std::int32_t height = 560;
+  std::uint8_t fill_opacity = 50;
+  std::uint8_t variant = RADAR_BASIC;
+};
+
+// The eight rows; the row position is the variant index.
+std::span<const ChartVariant> radar_variants();
+
+// Index 0..7 of a variant word; anything unknown is basic.
+std::uint8_t match_radar_variant(std::string_view word) noexcept;
+
+// The whole page of the record's variant; empty when there is nothing to draw.
+void render_radar(std::string& page, const RadarSpec& spec);
+void render_radar_band(std::string& page, const RadarSpec& spec);
+
+// The label of a band: its first series' name without trailing blanks and
+// "low" suffixes.
+std::string band_label(std::string_view name);
+
+}  // namespace korv::plot
