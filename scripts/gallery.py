@@ -64,6 +64,15 @@ def kde_payload(variant):
             "variant": variant, "x_label": "Value"}
 
 
+RADAR_VARIANTS = ["basic", "lines", "filled", "markers", "dashed", "stacked", "polar_bar", "band"]
+
+
+def radar_payload(variant):
+    return {"title": f"Radar chart: {variant}", "axes": ["Speed", "Power", "Range", "Cost", "Style"],
+            "series": [[55, 45, 50, 25, 50], [80, 70, 75, 45, 78], [30, 60, 35, 50, 40], [50, 85, 55, 70, 65]],
+            "series_names": ["A low", "A high", "B low", "B high"], "variant": variant}
+
+
 LOLLIPOP_VARIANTS = ["basic", "cleveland", "diverging", "circular", "office", "conditional_color", "trend", "custom"]
 
 
@@ -96,6 +105,15 @@ def box_payload(variant):
     return p
 
 
+DUMBBELL_VARIANTS = ["basic", "arrow", "delta", "barbell", "glow", "dotted", "ranked"]
+
+
+def dumbbell_payload(variant):
+    return {"title": f"Dumbbell chart: {variant}", "labels": LABELS, "start": [32.0, 41.5, 18.0, 27.0, 22.5, 35.0],
+            "end": [48.0, 37.0, 29.5, 44.0, 22.5, 51.0], "series_name_start": "2020",
+            "series_name_end": "2025", "x_label": "Share (%)", "show_text": True, "variant": variant}
+
+
 PULSE_VARIANTS = ["radial", "wave", "dot", "filled", "outlined"]
 
 
@@ -111,6 +129,14 @@ def orbita_payload(variant):
     return {"title": f"Orbita chart: {variant}", "variant": variant, "series_names": ["2022", "2023", "2024"],
             "labels": ["North", "East", "South", "West", "Centre"],
             "matrix": [[4, 7, 3, 5, 6], [5, 6, 4, 7, 6], [7, 6, 5, 6, 8]]}
+
+WATERFALL_VARIANTS = ["basic", "stepped", "lollipop", "arrowed", "delta", "horizontal", "trend"]
+
+
+def waterfall_payload(variant):
+    return {"title": f"Waterfall: {variant}", "labels": ["Revenue", "Services", "Costs", "Tax", "Net profit"],
+            "values": [420.0, 135.0, -260.0, -48.0, 0.0], "show_text": True, "variant": variant}
+
 
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
@@ -131,10 +157,13 @@ def demos():
                                                "values": [math.sin(i / 90.0) * 50 + 60 for i in range(5000)]}),
     ]
     out += [("build_gauge", f"gauge_{v}", gauge_payload(v)) for v in GAUGE_VARIANTS]
+    out += [("build_dumbbell", f"dumbbell_{v}", dumbbell_payload(v)) for v in DUMBBELL_VARIANTS]
     out += [("build_boxplot", f"box_{v}", box_payload(v)) for v in BOX_VARIANTS]
     out += [("build_lollipop_chart", f"lollipop_{v}", lollipop_payload(v)) for v in LOLLIPOP_VARIANTS]
     out += [("build_pulse", f"pulse_{v}", pulse_payload(v)) for v in PULSE_VARIANTS]
     out += [("build_orbita", f"orbita_{v}", orbita_payload(v)) for v in ORBITA_VARIANTS]
+    out += [("build_radar_chart", f"radar_{v}", radar_payload(v)) for v in RADAR_VARIANTS]
+    out += [("build_waterfall", f"waterfall_{v}", waterfall_payload(v)) for v in WATERFALL_VARIANTS]
     return out
 
 
