@@ -1,0 +1,154 @@
+// Rows, frame, row geometry and mark writers shared by every dumbbell variant.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_spec.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+using text::to_px;
+
+namespace {
+
+// The page's hover data. Slots come in pairs per row (start, end); a full
+// list follows its rows through the sort so a tooltip stays on its dot.
+std::string dumbbell_hover_json(const std::vector<HoverSlot>& hover, const std::vector<std::size_t>& order) {
+  if (hover.empty()) return "[]";
+  const std::size_t n = order.size();
+  bool moved = false;
+  for (std::size_t k = 0; k < n && !moved; ++k) moved = order[k] != k;
+  if (!moved || hover.size() / 2 < n) return html::hover_data_json(hover);
+  std::vector<HoverSlot> sorted;
+  sorted.reserve(hover.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    sorted.push_back(hover[2 * order[k]]);
+    sorted.push_back(hover[2 * order[k] + 1]);
+  }
+  sorted.insert(sorted.end(), hover.begin() + static_cast<std::ptrdiff_t>(2 * n), hover.end());
+  return html::hover_data_json(sorted);
+}
+
+}  // namespace
+
+std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
+  const std::size_t n = std::min({chart.labels.size(), chart.start_values.size(), chart.end_values.size()});
+  if (n == 0) return std::nullopt;
+  const std::vector<std::size_t> order = sort_order(n, chart.start_values, chart.labels, chart.sort_order);
+
+  DumbbellRows rows;
+  rows.count = n;
+  rows.labels.reserve(n);
+  rows.start_values.reserve(n);
+  rows.end_values.reserve(n);
+  double smallest = std::numeric_limits<double>::infinity();
+  double largest = -std::numeric_limits<double>::infinity();
+  for (std::size_t k : order) {
+    rows.labels.push_back(chart.labels[k]);
+    const double s = chart.start_values[k];
+    const double e = chart.end_values[k];
+    rows.start_values.push_back(s);
+    rows.end_values.push_back(e);
+    for (double v : {s, e}) {
+      if (std::isnan(v)) continue;
+      smallest = std::min(smallest, v);
+      largest = std::max(largest, v);
+    }
+  }
+  rows.lo = smallest > 0.0 ? 0.0 : smallest;
+  const double width = largest - rows.lo;
+  rows.span = width > 1.0 ? width : 1.0;
+  rows.hi = rows.lo + rows.span;
+  if (!chart.palette.empty()) rows.start_color = chart.palette[0];
+  if (chart.palette.size() >= 2) rows.end_color = chart.palette[1];
+  rows.hover_json = dumbbell_hover_json(chart.hover_slots, order);
+  return rows;
+}
+
+DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows& rows) {
+  DumbbellFrame f;
+  f.width = chart.width;
+  f.height = chart.height;
+  f.plot_width = add32(chart.width, -152);
+  f.plot_height = add32(chart.height, -90);
+  // Capped: a huge row count must not reserve unbounded memory up front.
+  const std::size_t per_rows = std::min<std::size_t>(rows.count, 1u << 20) * 400;
+  f.text.reserve(per_rows + 16048 + rows.hover_json.size());
+  f.chart_id = next_chart_id();
+  html::write_page_head(f.text, chart.title, f.chart_id);
+
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
+  const std::int32_t bottom = add32(T, PH);
+  write_svg_open_plot_area(f.text, f.width, f.height, L, T, PW, PH);
+  write_svg_title(f.text, chart.title, add32(L, PW / 2), 26);
+  for (int i = 0; i <= 6; ++i) {
+    const double t = static_cast<double>(i) / 6.0;
+    const std::int32_t x = add32(L, to_px(static_cast<double>(PW) * t));
+    if (i > 0) write_v_grid_line(f.text, x, T, bottom, chart.gridlines);
+    write_x_tick_label(f.text, x, add32(bottom, 14), rows.lo + t * (rows.hi - rows.lo));
+  }
+  write_axis_lines(f.text, L, T, PW, PH);
+  write_x_axis_label(f.text, chart.x_label, add32(L, PW / 2), add32(f.height, -4));
+  write_y_axis_label(f.text, chart.y_label, 14, T, PH);
+  return f;
+}
+
+std::string close_dumbbell_frame(DumbbellFrame&& frame, const DumbbellChart& chart, const DumbbellRows& rows,
+                                 std::uint32_t start_color, std::uint32_t end_color) {
+  const std::int32_t x = add32(frame.width, -140);
+  write_legend_item(frame.text, 0, chart.series_name_start, start_color, x, add32(frame.top, 4), 20);
+  write_legend_item(frame.text, 1, chart.series_name_end, end_color, x, add32(frame.top, 22), 20);
+  frame.text.append("</svg>");
+  html::write_page_tail(frame.text, frame.chart_id, rows.hover_json);
+  return std::move(frame.text);
+}
+
+std::int32_t dumbbell_row_y(const DumbbellFrame& frame, std::size_t i, std::size_t n) noexcept {
+  const double pitch = static_cast<double>(frame.plot_height) / static_cast<double>(n);
+  return add32(frame.top, to_px(static_cast<double>(i) * pitch + 0.5 * pitch));
+}
+
+std::int32_t dumbbell_value_x(const DumbbellFrame& frame, const DumbbellRows& rows, double v) noexcept {
+  return add32(frame.left, to_px((v - rows.lo) / rows.span * static_cast<double>(frame.plot_width)));
+}
+
+void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels, std::size_t i,
+                              std::int32_t y) {
+  std::string& o = frame.text;
+  put_i(o, "<text x=\"", add32(frame.left, -6));
+  put_i(o, "\" y=\"", add32(y, 3));
+  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  html::push_xml_escaped(o, cut_name(labels[i], 18));
+  o.append("</text>");
+}
+
+void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::size_t i, int s,
+                        std::string_view series_name, std::int32_t cx, std::int32_t cy, int radius,
+                        std::uint32_t colour) {
+  std::string& o = frame.text;
+  o.append("<circle data-idx=\"");
+  text::append_uint(o, 2 * static_cast<std::uint64_t>(i) + static_cast<std::uint64_t>(s));
+  o.append("\" data-series=\"");
+  o.push_back(s == 0 ? '0' : '1');
+  text::put_f2(o, "\" data-y=\"", s == 0 ? rows.start_values[i] : rows.end_values[i]);
+  o.append("\" data-lbl=\"");
+  html::push_xml_escaped(o, rows.labels[i]);
+  o.append(" (");
+  html::push_xml_escaped(o, series_name);
+  put_i(o, ")\" cx=\"", cx);
+  put_i(o, "\" cy=\"", cy);
+  o.append("\" r=\"");
+  o.push_back(static_cast<char>('0' + (radius < 0 ? 0 : radius > 9 ? 9 : radius)));
+  text::put_hex(o, "\" fill=\"", colour);
+  o.append("\"/>");
+}
+
+}  // namespace korv::plot

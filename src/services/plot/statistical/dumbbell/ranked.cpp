@@ -1,0 +1,29 @@
+// The ranked dumbbell row: optional rank number, shorter label, thick connector.
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_marks.hpp"
+
+namespace korv::plot {
+
+void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r,
+                      const DumbbellRowPlace& p) {
+  std::string& o = f.text;
+  if (c.show_text) {
+    // Rank counted from the bottom row, whatever the values.
+    text::put_i(o, "<text class=\"zk-val\" x=\"", add32(f.left, -110));
+    text::put_i(o, "\" y=\"", add32(p.y, 4));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"#6366F1\">#");
+    text::append_uint(o, static_cast<std::uint64_t>(p.n - p.i));
+    o.append("</text>");
+  }
+  text::put_i(o, "<text x=\"", add32(f.left, -6));
+  text::put_i(o, "\" y=\"", add32(p.y, 3));
+  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  html::push_xml_escaped(o, cut_name(r.labels[p.i], 16));
+  o.append("</text>");
+  dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"3.2\" stroke-linecap=\"round\"/>");
+  dumbbell_marks::dots(f, c, r, p, 6, 6);
+}
+
+}  // namespace korv::plot
