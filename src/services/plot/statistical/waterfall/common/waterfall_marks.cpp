@@ -1,0 +1,172 @@
+#include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/titled_frame.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+void append_tick_text(std::string& out, double v) {
+  const double a = std::fabs(v);
+  if (a >= 1'000'000.0) {
+    text::append_two_decimals(out, v / 1'000'000.0);
+    out.push_back('M');
+  } else if (a >= 1000.0) {
+    text::append_int(out, text::to_px(v));
+  } else {
+    text::append_two_decimals(out, v);
+  }
+}
+
+void append_value_label_text(std::string& out, double v) {
+  const double a = std::fabs(v);
+  if (a >= 1'000'000.0) {
+    text::append_two_decimals(out, v / 1'000'000.0);
+    out.push_back('M');
+  } else if (a >= 1000.0) {
+    text::append_two_decimals(out, v / 1000.0);
+    out.push_back('k');
+  } else {
+    text::append_two_decimals(out, v);
+  }
+}
+
+void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
+  const std::int32_t right = wrap32(std::int64_t{s.left} + s.plot_w);
+  for (int i = 0; i <= 6; ++i) {
+    const double f = static_cast<double>(i) / 6.0;
+    const std::int32_t y = wrap32(std::int64_t{s.top} + text::to_px((1.0 - f) * static_cast<double>(s.plot_h)));
+    if (i >= 1) {
+      put_i(out, "<line x1=\"", s.left);
+      put_i(out, "\" y1=\"", y);
+      put_i(out, "\" x2=\"", right);
+      put_i(out, "\" y2=\"", y);
+      out.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.5\" class=\"zk-gl\"");
+      if (!grid) out.append(" style=\"display:none\"");
+      out.append("/>");
+    }
+    put_i(out, "<text x=\"", wrap32(std::int64_t{s.left} - 4));
+    put_i(out, "\" y=\"", wrap32(std::int64_t{y} + 4));
+    out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    append_tick_text(out, f * s.span + s.lo);
+    out.append("</text>");
+  }
+  put_i(out, "<line x1=\"", s.left);
+  put_i(out, "\" y1=\"", s.zero_y);
+  put_i(out, "\" x2=\"", right);
+  put_i(out, "\" y2=\"", s.zero_y);
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"0.8\"/>");
+  put_i(out, "<line x1=\"", s.left);
+  put_i(out, "\" y1=\"", s.top);
+  put_i(out, "\" x2=\"", s.left);
+  put_i(out, "\" y2=\"", wrap32(std::int64_t{s.top} + s.plot_h));
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+}
+
+void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
+  put_i(out, "<text class=\"zk-val\" x=\"", x);
+  put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#374151\" "
+             "pointer-events=\"none\">");
+  append_value_label_text(out, value);
+  out.append("</text>");
+}
+
+void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label) {
+  put_i(out, "<text x=\"", x);
+  put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+  html::push_xml_escaped(out, cut_name(label, 10));
+  out.append("</text>");
+}
+
+void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k) {
+  out.append(" data-idx=\"");
+  text::append_uint(out, k);
+  put_f2(out, "\" data-y=\"", s.values[k]);
+  out.append("\" data-lbl=\"");
+  html::push_xml_escaped(out, s.labels[k]);
+  out.push_back('"');
+}
+
+std::uint32_t step_colour(const WaterfallSteps& s, std::size_t k) noexcept {
+  if (s.is_total[k]) return 0x636efa;
+  return s.values[k] >= 0.0 ? 0x10b981 : 0xf43f5e;
+}
+
+std::int32_t bar_x_of(const WaterfallSteps& s, std::size_t k) noexcept {
+  return wrap32(std::int64_t{s.left} + std::int64_t{s.slot_w} * static_cast<std::int64_t>(k) + s.slot_w / 2 -
+                s.bar_w / 2);
+}
+
+std::int32_t category_label_y(const WaterfallSteps& s) noexcept {
+  return wrap32(std::int64_t{s.top} + s.plot_h + 14);
+}
+
+bool connector_after(const WaterfallSteps& s, std::size_t k) noexcept {
+  return k + 1 < s.count && !s.is_total[k + 1];
+}
+
+StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept {
+  StepGeometry g{};
+  g.y_start = plot_y(s, s.starts[k]);
+  g.y_end = plot_y(s, s.ends[k]);
+  g.bar_top = std::min(g.y_start, g.y_end);
+  g.raw_h = wrap32(std::llabs(std::int64_t{g.y_end} - g.y_start));
+  g.drawn_h = g.raw_h >= 3 ? g.raw_h : 2;
+  g.bar_x = bar_x_of(s, k);
+  g.centre = wrap32(std::int64_t{g.bar_x} + s.bar_w / 2);
+  g.label_value = s.is_total[k] ? s.ends[k] : s.values[k];
+  return g;
+}
+
+void write_bar_connector(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                         std::string_view style) {
+  put_i(out, "<line x1=\"", wrap32(std::int64_t{g.bar_x} + s.bar_w));
+  put_i(out, "\" y1=\"", g.y_end);
+  put_i(out, "\" x2=\"", bar_x_of(s, k + 1));
+  put_i(out, "\" y2=\"", g.y_end);
+  out.append(style);
+}
+
+void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                    std::string_view opacity) {
+  out.append("<rect");
+  write_step_hover_attrs(out, s, k);
+  put_i(out, " x=\"", g.bar_x);
+  put_i(out, "\" y=\"", g.bar_top);
+  put_i(out, "\" width=\"", s.bar_w);
+  put_i(out, "\" height=\"", g.drawn_h);
+  text::put_hex(out, "\" fill=\"", step_colour(s, k));
+  out.append("\" rx=\"2\" opacity=\"");
+  out.append(opacity);
+  out.append("\"/>");
+}
+
+std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept {
+  constexpr std::size_t cap = std::size_t{1} << 26;
+  const std::size_t rows = std::min(count, cap / per_row);
+  return std::min(rows * per_row + 2048, cap);
+}
+
+void open_vertical_frame(std::string& svg, const WaterfallSpec& spec, const WaterfallSteps& s,
+                         std::size_t per_row) {
+  svg.reserve(waterfall_reserve(s.count, per_row));
+  write_svg_open_titled(svg, spec, WATERFALL_TITLE_BASELINE);
+  write_value_axis(svg, spec.grid, s);
+}
+
+void close_waterfall_page(std::string& out, std::string&& svg, const WaterfallSpec& spec) {
+  out = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+}
+
+}  // namespace korv::plot

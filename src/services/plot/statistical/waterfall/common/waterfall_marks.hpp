@@ -1,0 +1,91 @@
+#pragma once
+// The value axis, labels and hover attributes of the vertical waterfalls,
+// the row geometry the variants share, and the frame they all run in.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "services/plot/statistical/waterfall/common/waterfall_steps.hpp"
+
+namespace korv::plot {
+
+inline constexpr std::int32_t WATERFALL_TITLE_BASELINE = 26;
+
+// |v| >= 1e6: "<2dp of v/1e6>M"; >= 1000: the truncated integer; else 2dp.
+void append_tick_text(std::string& out, double v);
+// |v| >= 1e6: "<2dp of v/1e6>M"; >= 1000: "<2dp of v/1000>k"; else 2dp.
+void append_value_label_text(std::string& out, double v);
+
+void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s);
+void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value);
+void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label);
+// ` data-idx=.. data-y=.. data-lbl=..` inside a tag the caller has opened.
+void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k);
+
+// Total rows, rising rows and falling (or NaN) rows.
+std::uint32_t step_colour(const WaterfallSteps& s, std::size_t k) noexcept;
+
+struct StepGeometry {
+  std::int32_t y_start;
+  std::int32_t y_end;
+  std::int32_t bar_top;
+  std::int32_t raw_h;
+  std::int32_t drawn_h;
+  std::int32_t bar_x;
+  std::int32_t centre;
+  double label_value;  // the running total for a total row, else its own value
+};
+StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept;
+// The left edge of row k's bar.
+std::int32_t bar_x_of(const WaterfallSteps& s, std::size_t k) noexcept;
+// Row of the category labels under the plot.
+std::int32_t category_label_y(const WaterfallSteps& s) noexcept;
+// True when a row follows k and it is not a total row.
+bool connector_after(const WaterfallSteps& s, std::size_t k) noexcept;
+
+// The level dashed connector from this bar's right edge to the next bar.
+void write_bar_connector(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                         std::string_view style);
+inline constexpr std::string_view CONNECTOR_BOLD = "\" stroke=\"#475569\" stroke-width=\"1.3\" stroke-dasharray=\"4,3\"/>";
+inline constexpr std::string_view CONNECTOR_THIN = "\" stroke=\"#6b7280\" stroke-width=\"0.8\" stroke-dasharray=\"2,2\"/>";
+
+// The basic bar with its hover attributes, at the given opacity text.
+void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                    std::string_view opacity);
+
+// Steps, titled frame and value axis; per row `marks(svg, steps, k)`; then
+// the page. Leaves `out` empty when there is no step.
+template <class Marks, class After>
+void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t per_row, Marks&& marks,
+                        After&& after);
+
+// The arrowed variant's direction arrow on a bar.
+void write_step_arrow(std::string& svg, std::int32_t centre, std::int32_t bar_top, std::int32_t drawn_h,
+                      std::int32_t bar_w, bool rising, std::uint32_t rgb);
+// The trend variant's halo, line and markers; nothing below two points.
+void write_running_total_line(std::string& svg, const std::vector<std::pair<std::int32_t, std::int32_t>>& points);
+
+// Reservation for the SVG text, capped so that huge inputs grow the buffer instead.
+std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept;
+
+// Reserves the SVG text and writes the titled frame and the value axis.
+void open_vertical_frame(std::string& svg, const WaterfallSpec& spec, const WaterfallSteps& s, std::size_t per_row);
+void close_waterfall_page(std::string& out, std::string&& svg, const WaterfallSpec& spec);
+
+template <class Marks, class After>
+void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t per_row, Marks&& marks,
+                        After&& after) {
+  out.clear();
+  const auto steps = waterfall_steps(spec);
+  if (!steps) return;
+  std::string svg;
+  open_vertical_frame(svg, spec, *steps, per_row);
+  for (std::size_t k = 0; k < steps->count; ++k) marks(svg, *steps, k);
+  after(svg, *steps);
+  close_waterfall_page(out, std::move(svg), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,71 @@
+#include "services/plot/statistical/waterfall/common/waterfall_steps.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+
+bool is_total_label(std::string_view label) noexcept {
+  // ASCII folding suffices: no other character lower-cases to a run of
+  // these ASCII words (U+0130 becomes "i" plus a combining dot).
+  std::string low(label);
+  for (char& c : low)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return low.find("total") != std::string::npos || low.find("net") != std::string::npos ||
+         low.find("final") != std::string::npos;
+}
+
+std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
+  const std::size_t n = std::min(spec.labels.size(), spec.values.size());
+  if (n == 0) return std::nullopt;
+  WaterfallSteps s;
+  s.count = n;
+  s.labels.reserve(n);
+  s.values.reserve(n);
+  s.starts.reserve(n);
+  s.ends.reserve(n);
+  s.is_total.reserve(n);
+  const std::vector<std::size_t> order = sort_order(n, spec.values.first(n), spec.labels.first(n), spec.sort_order);
+  double sum = 0.0;
+  for (std::size_t k : order) {
+    s.labels.push_back(spec.labels[k]);
+    s.values.push_back(spec.values[k]);
+    const bool total = is_total_label(spec.labels[k]);
+    s.is_total.push_back(total);
+    if (total) {
+      s.starts.push_back(0.0);
+      s.ends.push_back(sum);
+    } else {
+      s.starts.push_back(sum);
+      sum += spec.values[k];
+      s.ends.push_back(sum);
+    }
+  }
+  double lo = 0.0, hi = 1.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (double v : {s.starts[k], s.ends[k]}) {
+      if (std::isnan(v)) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  s.lo = lo;
+  s.hi = hi;
+  s.span = hi - lo;
+  s.plot_w = wrap32(std::int64_t{spec.width} - 80);
+  s.plot_h = wrap32(std::int64_t{spec.height} - 98);
+  s.slot_w = wrap32(std::int64_t{s.plot_w} / static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
+  s.bar_w = text::to_px(static_cast<double>(s.slot_w) * 0.62);
+  if (s.bar_w < 5) s.bar_w = 4;
+  s.zero_y = wrap32(std::int64_t{46} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - (0.0 - lo) / s.span)));
+  return s;
+}
+
+std::int32_t plot_y(const WaterfallSteps& s, double v) noexcept {
+  return wrap32(std::int64_t{s.top} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - (v - s.lo) / s.span)));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,49 @@
+#pragma once
+// The step model every waterfall variant draws from: display order, total
+// rows, bar spans, value bounds and the vertical plot geometry.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/statistical/waterfall/waterfall_spec.hpp"
+
+namespace korv::plot {
+
+struct WaterfallSteps {
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<double> starts;
+  std::vector<double> ends;
+  std::vector<bool> is_total;
+  std::size_t count = 0;
+  double lo = 0.0;
+  double hi = 1.0;
+  double span = 1.0;
+  std::int32_t left = 60;
+  std::int32_t top = 46;
+  std::int32_t bottom = 52;
+  std::int32_t plot_w = 0;
+  std::int32_t plot_h = 0;
+  std::int32_t bar_w = 4;
+  std::int32_t slot_w = 0;
+  std::int32_t zero_y = 46;
+};
+
+// Rows named "total", "net" or "final" anywhere, in any case.
+bool is_total_label(std::string_view label) noexcept;
+
+// Nothing when the shorter of labels and values is empty.
+std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec);
+
+// Pixel coordinates are 32-bit and wrap rather than overflow.
+constexpr std::int32_t wrap32(std::int64_t v) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+// Pixel row of a value: lo on the plot's bottom edge, lo + span on its top.
+std::int32_t plot_y(const WaterfallSteps& s, double v) noexcept;
+
+}  // namespace korv::plot

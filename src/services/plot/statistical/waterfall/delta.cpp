@@ -1,0 +1,37 @@
+// Basic bars with each ordinary row's change in percent of the running
+// total before it.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+
+namespace korv::plot {
+
+void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
+  using text::put_i;
+  run_vertical_frame(
+      out, spec, 260,
+      [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
+        const StepGeometry g = step_geometry(s, k);
+        write_step_bar(svg, s, k, g, "0.9");
+        if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_THIN);
+        write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+        if (!spec.show_text) return;
+        if (g.raw_h > 10) write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 16), g.label_value);
+        if (k == 0 || s.is_total[k]) return;
+        const double base = std::fabs(s.ends[k - 1]);
+        if (!(base > 1e-9)) return;
+        const double change = s.values[k] / base * 100.0;
+        const bool rise = change >= 0.0;
+        put_i(svg, "<text class=\"zk-val\" x=\"", g.centre);
+        put_i(svg, "\" y=\"", wrap32(std::int64_t{g.bar_top} - 4));
+        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
+                   "fill=\"");
+        svg.append(rise ? "#10b981\">&#8593; +" : "#dc2626\">&#8595; ");
+        text::append_two_decimals(svg, std::fabs(change));
+        svg.append("%</text>");
+      },
+      [](std::string&, const WaterfallSteps&) {});
+}
+
+}  // namespace korv::plot

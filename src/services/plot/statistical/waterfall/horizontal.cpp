@@ -1,0 +1,100 @@
+// One row per step from top to bottom against a left-to-right value axis.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+
+namespace korv::plot {
+
+void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
+  using text::put_i;
+  out.clear();
+  const auto steps = waterfall_steps(spec);
+  if (!steps) return;
+  const WaterfallSteps& s = *steps;
+  const std::size_t n = s.count;
+  const std::int32_t W = spec.width;
+  const std::int32_t H = spec.height;
+  std::string svg;
+  svg.reserve(waterfall_reserve(n, 220));
+
+  const std::int64_t raw_pitch = (std::int64_t{H} - 90) / static_cast<std::int64_t>(n);
+  const std::int32_t P = raw_pitch < 15 ? 14 : wrap32(raw_pitch);
+  const std::int32_t bar_h = wrap32(std::int64_t{P} - 8);
+  const double PW = static_cast<double>(W) - 166.0;
+  const double span = std::max(s.hi - s.lo, 1e-12);
+  const auto px = [&](double v) { return text::to_px((v - s.lo) / span * PW); };
+  const std::int32_t axis_y = wrap32(std::int64_t{H} - 44);
+  const std::int32_t tick_y = wrap32(std::int64_t{H} - 30);
+
+  write_svg_open_titled(svg, spec, WATERFALL_TITLE_BASELINE);
+  for (int k = 0; k <= 5; ++k) {
+    const double f = static_cast<double>(k) / 5.0;
+    const std::int32_t X = wrap32(std::int64_t{130} + text::to_px(f * PW));
+    if (k >= 1) {
+      put_i(svg, "<line x1=\"", X);
+      put_i(svg, "\" y1=\"46\" x2=\"", X);
+      put_i(svg, "\" y2=\"", axis_y);
+      svg.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.5\" class=\"zk-gl\"");
+      if (!spec.grid) svg.append(" style=\"display:none\"");
+      svg.append("/>");
+    }
+    put_i(svg, "<text x=\"", X);
+    put_i(svg, "\" y=\"", tick_y);
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    append_tick_text(svg, s.lo + f * span);
+    svg.append("</text>");
+  }
+  const std::int32_t X0 = wrap32(std::int64_t{130} + px(0.0));
+  put_i(svg, "<line x1=\"", X0);
+  put_i(svg, "\" y1=\"46\" x2=\"", X0);
+  put_i(svg, "\" y2=\"", axis_y);
+  svg.append("\" stroke=\"#6b7280\" stroke-width=\"0.8\"/>");
+  put_i(svg, "<line x1=\"130\" y1=\"", axis_y);
+  put_i(svg, "\" x2=\"", wrap32(std::int64_t{W} - 36));
+  put_i(svg, "\" y2=\"", axis_y);
+  svg.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t a = px(s.starts[i]);
+    const std::int32_t b = px(s.ends[i]);
+    const std::int32_t xa = wrap32(std::int64_t{130} + a);
+    const std::int32_t xb = wrap32(std::int64_t{130} + b);
+    const std::int64_t w0 = std::llabs(std::int64_t{b} - a);
+    const std::int32_t y = wrap32(std::int64_t{50} + std::int64_t{P} * static_cast<std::int64_t>(i));
+    const std::int32_t c = wrap32(std::int64_t{y} + bar_h / 2);
+    svg.append("<rect");
+    write_step_hover_attrs(svg, s, i);
+    put_i(svg, " x=\"", std::min(xa, xb));
+    put_i(svg, "\" y=\"", y);
+    put_i(svg, "\" width=\"", w0 < 3 ? 2 : wrap32(w0));
+    put_i(svg, "\" height=\"", bar_h);
+    text::put_hex(svg, "\" fill=\"", step_colour(s, i));
+    svg.append("\" rx=\"2\" opacity=\"0.92\"/>");
+    if (i + 1 < n && !s.is_total[i + 1]) {
+      put_i(svg, "<line x1=\"", xb);
+      put_i(svg, "\" y1=\"", wrap32(std::int64_t{y} + bar_h));
+      put_i(svg, "\" x2=\"", xb);
+      put_i(svg, "\" y2=\"", wrap32(std::int64_t{50} + std::int64_t{P} * static_cast<std::int64_t>(i + 1)));
+      svg.append("\" stroke=\"#6b7280\" stroke-width=\"0.8\" stroke-dasharray=\"2,2\"/>");
+    }
+    put_i(svg, "<text x=\"122\" y=\"", wrap32(std::int64_t{c} + 4));
+    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(svg, cut_name(s.labels[i], 18));
+    svg.append("</text>");
+    if (w0 >= 17 && spec.show_text) {
+      put_i(svg, "<text class=\"zk-val\" x=\"", wrap32(std::int64_t{136} + b));
+      put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
+      svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\" pointer-events=\"none\">");
+      append_value_label_text(svg, s.is_total[i] ? s.ends[i] : s.values[i]);
+      svg.append("</text>");
+    }
+  }
+  close_waterfall_page(out, std::move(svg), spec);
+}
+
+}  // namespace korv::plot

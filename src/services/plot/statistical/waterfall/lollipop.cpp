@@ -1,0 +1,49 @@
+// A stem from the start level to the end level with a round head on it.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+
+namespace korv::plot {
+
+namespace {
+std::int32_t slot_centre(const WaterfallSteps& s, std::size_t k) noexcept {
+  return wrap32(std::int64_t{s.left} + std::int64_t{s.slot_w} * static_cast<std::int64_t>(k) + s.slot_w / 2);
+}
+}  // namespace
+
+void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
+  using text::put_i;
+  run_vertical_frame(
+      out, spec, 220,
+      [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
+        const StepGeometry g = step_geometry(s, k);
+        const std::int32_t cx = slot_centre(s, k);
+        const std::uint32_t rgb = step_colour(s, k);
+        svg.append("<line");
+        write_step_hover_attrs(svg, s, k);
+        put_i(svg, " x1=\"", cx);
+        put_i(svg, "\" y1=\"", g.y_start);
+        put_i(svg, "\" x2=\"", cx);
+        put_i(svg, "\" y2=\"", g.y_end);
+        text::put_hex(svg, "\" stroke=\"", rgb);
+        svg.append("\" stroke-width=\"3\" stroke-linecap=\"round\"/>");
+        put_i(svg, "<circle cx=\"", cx);
+        put_i(svg, "\" cy=\"", g.y_end);
+        text::put_hex(svg, "\" r=\"6\" fill=\"", rgb);
+        svg.append("\" stroke=\"#fff\" stroke-width=\"1.5\"/>");
+        if (connector_after(s, k)) {
+          put_i(svg, "<line x1=\"", cx);
+          put_i(svg, "\" y1=\"", g.y_end);
+          put_i(svg, "\" x2=\"", slot_centre(s, k + 1));
+          put_i(svg, "\" y2=\"", g.y_end);
+          svg.append(CONNECTOR_THIN);
+        }
+        write_category_label(svg, cx, category_label_y(s), s.labels[k]);
+        if (spec.show_text)
+          write_value_label(svg, cx, wrap32(std::int64_t{std::min(g.y_start, g.y_end)} - 10), g.label_value);
+      },
+      [](std::string&, const WaterfallSteps&) {});
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,30 @@
+// Full-width touching columns, separated only by their white stroke.
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+
+namespace korv::plot {
+
+void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
+  using text::put_i;
+  run_vertical_frame(
+      out, spec, 220,
+      [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
+        const StepGeometry g = step_geometry(s, k);
+        const std::int32_t w = s.slot_w >= 3 ? s.slot_w : 2;
+        const std::int32_t x = wrap32(std::int64_t{s.left} + std::int64_t{s.slot_w} * static_cast<std::int64_t>(k));
+        svg.append("<rect");
+        write_step_hover_attrs(svg, s, k);
+        put_i(svg, " x=\"", x);
+        put_i(svg, "\" y=\"", g.bar_top);
+        put_i(svg, "\" width=\"", w);
+        put_i(svg, "\" height=\"", g.drawn_h);
+        text::put_hex(svg, "\" fill=\"", step_colour(s, k));
+        svg.append("\" stroke=\"#fff\" stroke-width=\"1\" opacity=\"0.92\"/>");
+        const std::int32_t mid = wrap32(std::int64_t{x} + w / 2);
+        write_category_label(svg, mid, category_label_y(s), s.labels[k]);
+        if (spec.show_text && g.raw_h > 10) write_value_label(svg, mid, wrap32(std::int64_t{g.bar_top} - 3), g.label_value);
+      },
+      [](std::string&, const WaterfallSteps&) {});
+}
+
+}  // namespace korv::plot

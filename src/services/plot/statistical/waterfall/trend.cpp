@@ -1,0 +1,53 @@
+// Dimmed basic bars under the running-total line.
+#include <utility>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+
+namespace korv::plot {
+
+using TrendPoint = std::pair<std::int32_t, std::int32_t>;
+
+void write_running_total_line(std::string& svg, const std::vector<TrendPoint>& points) {
+  using text::put_i;
+  if (points.size() < 2) return;
+  std::string pts;
+  pts.reserve(points.size() * 12);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i) pts.push_back(' ');
+    text::append_int(pts, points[i].first);
+    put_i(pts, ",", points[i].second);
+  }
+  svg.append("<polyline points=\"");
+  svg.append(pts);
+  svg.append("\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\" stroke-linecap=\"round\" "
+             "stroke-linejoin=\"round\" opacity=\"0.9\"/><polyline points=\"");
+  svg.append(pts);
+  svg.append("\" fill=\"none\" stroke=\"#f59e0b\" stroke-width=\"2.2\" stroke-linecap=\"round\" "
+             "stroke-linejoin=\"round\"/>");
+  for (const TrendPoint& p : points) {
+    put_i(svg, "<circle cx=\"", p.first);
+    put_i(svg, "\" cy=\"", p.second);
+    svg.append("\" r=\"3.4\" fill=\"#f59e0b\" stroke=\"#fff\" stroke-width=\"1.2\"/>");
+  }
+}
+
+void render_waterfall_trend(std::string& out, const WaterfallSpec& spec) {
+  std::vector<TrendPoint> points;
+  run_vertical_frame(
+      out, spec, 260,
+      [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
+        if (k == 0) points.reserve(s.count);
+        const StepGeometry g = step_geometry(s, k);
+        write_step_bar(svg, s, k, g, "0.55");
+        if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_BOLD);
+        write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+        if (spec.show_text && g.raw_h > 10)
+          write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 3), g.label_value);
+        points.emplace_back(g.centre, g.y_end);
+      },
+      [&](std::string& svg, const WaterfallSteps&) { write_running_total_line(svg, points); });
+}
+
+}  // namespace korv::plot

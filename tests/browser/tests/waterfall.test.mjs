@@ -1,0 +1,59 @@
+// Waterfall pages made by the built module load without console errors in
+// every variant, and hovering a step shows its tooltip.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, openPage, assertNoErrors, hoverMark, tooltipCard } from '../lib/harness.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
+const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
+const VARIANTS = ['basic', 'stepped', 'lollipop', 'arrowed', 'delta', 'horizontal', 'trend'];
+
+function makePages() {
+  const code = `
+import json, korvanth
+def wf(**kw):
+    return korvanth._korv_call("waterfall", json.dumps(dict({"title": "Cash", "labels": ["Start", "Q1", "Q2", "Total"],
+        "values": [100, 30, -15, 0]}, **kw)))
+slots = json.dumps([{"title": "tip-" + t, "kv": [["k", t]]} for t in ["Start", "Q1", "Q2", "Total"]])
+out = {v: wf(variant=v, hover_json=slots) for v in ${JSON.stringify(VARIANTS)}}
+out["plain"] = wf()
+print(json.dumps(out))
+`;
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
+    encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
+  }));
+}
+
+let browser;
+let pages;
+before(async () => {
+  if (!haveModule) return;
+  pages = makePages();
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+test('every waterfall variant loads cleanly and hovering a step shows its slot', { skip: !haveModule }, async () => {
+  for (const v of VARIANTS) {
+    const { page, errors, close } = await openPage(browser, { html: pages[v] });
+    const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
+    assert.equal(n, 4, v);
+    await hoverMark(page, '[data-idx="1"]');
+    assert.equal((await tooltipCard(page)).title, 'tip-Q1', v);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('without slots the tooltip is built from the step label', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.plain });
+  await hoverMark(page, 'rect[data-idx="2"]');
+  assert.equal((await tooltipCard(page)).title, 'Q2');
+  assertNoErrors(errors);
+  await close();
+});

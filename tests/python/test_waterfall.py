@@ -1,0 +1,289 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+VARIANTS = {
+    "basic": ["default", "classic", "bars"],
+    "stepped": ["step", "staircase", "stairs"],
+    "lollipop": ["stick", "popsicle", "lolly"],
+    "arrowed": ["arrow", "directional", "tipped"],
+    "delta": ["percent", "annotated", "pct"],
+    "horizontal": ["rows", "sideways", "h"],
+    "trend": ["running_total", "cumulative_line", "with_trend"],
+}
+
+LABELS = ["Start", "Q1", "Q2", "Q3", "End"]
+VALUES = [100, 30, -15, 40, 155]
+FULL = {"title": "Cash <&> \"flow\" 'x'", "labels": ["Start & <go>", "Q1", "Q2", "Net total"],
+        "values": [100, 30, -15, 0], "hover_json": json.dumps([{"title": "t0", "kv": [["k", "v"]]}])}
+
+
+def wf(payload, name="waterfall"):
+    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+
+
+def svg_text(page):
+    return page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")]
+
+
+def svg_of(page):
+    return ET.fromstring(svg_text(page))
+
+
+def normalise(page):
+    return re.sub(r"zkp\d+", "zkp#", page)
+
+
+def marks(root):
+    return [e for e in root.iter() if e.get("data-idx") is not None]
+
+
+def hover_of(page):
+    i = page.index("var data=") + len("var data=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+# --- dispatch, catalog and words ------------------------------------------
+
+
+def test_names_and_aliases_reach_the_waterfall():
+    base = normalise(wf(FULL, "build_waterfall"))
+    for alias in ["waterfall", "waterfall_chart", "waterfall_family", "waterfalls"]:
+        assert normalise(wf(FULL, alias)) == base
+    assert "build_waterfall" in korvanth._korv_list()
+
+
+def signature(page):
+    """What tells the variants apart: the kinds of marks and the bar opacity."""
+    root = svg_of(page)
+    m = marks(root)
+    return (m[0].tag, m[0].get("opacity"), len(list(root.iter(NS + "polygon"))),
+            len(list(root.iter(NS + "polyline"))), m[0].get("height"), m[0].get("stroke"),
+            len([e for e in root.iter(NS + "text") if e.get("font-weight") == "700" and e.get("y") != "26"]))
+
+
+@pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
+def test_every_word_of_a_variant_draws_the_same(name, aliases):
+    base = signature(wf(dict(FULL, variant=name)))
+    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+        assert signature(wf(dict(FULL, variant=word))) == base, word
+
+
+def test_variants_differ_and_unknown_words_fall_back_to_basic():
+    sigs = {v: signature(wf(dict(FULL, variant=v))) for v in VARIANTS}
+    assert len(set(sigs.values())) == len(VARIANTS)
+    basic = sigs["basic"]
+    for word in ["EN_stepped", "Stepped", "fr_", "en_en_stepped", " stepped", "nope", ""]:
+        assert signature(wf(dict(FULL, variant=word))) == basic, word
+    assert signature(wf(FULL)) == basic
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("payload", [
+    FULL,
+    {"labels": LABELS, "values": VALUES, "show_text": True},
+    {"labels": ["a", "b"], "values": [-50, -30], "width": 10, "height": 5},
+    {"labels": ["a", "Total", "b"], "values": [float("nan"), 1e308, -1e308], "width": -40, "height": -7},
+    {"labels": [f"row {i} é" * 3 for i in range(300)], "values": [(-1) ** i * i for i in range(300)]},
+])
+def test_every_variant_writes_well_formed_svg(variant, payload):
+    page = wf(dict(payload, variant=variant))
+    root = svg_of(page)
+    assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
+    n = min(len(payload["labels"]), len(payload["values"]))
+    assert len(marks(root)) == n
+    for e in root.iter():
+        for a in ("width", "height", "r"):
+            if e.get(a) is not None and not e.get(a).endswith("%"):
+                assert float(e.get(a)) >= 0, (e.tag, a)
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+def test_no_step_gives_no_chart(variant):
+    for p in [{}, {"labels": ["a"]}, {"values": [1]}, "[1, 2]", "not json"]:
+        page = wf(dict(p, variant=variant) if isinstance(p, dict) else p)
+        assert "<svg" not in page
+
+
+# --- basic -----------------------------------------------------------------
+
+
+def test_basic_bars_connectors_and_labels():
+    root = svg_of(wf({"labels": ["Start", "Q1", "Q2", "Q3", "Total"], "values": VALUES}))
+    rects = [e for e in root.iter(NS + "rect") if e.get("data-idx")]
+    assert [r.get("fill") for r in rects] == ["#10b981", "#10b981", "#f43f5e", "#10b981", "#636efa"]
+    assert [r.get("data-idx") for r in rects] == ["0", "1", "2", "3", "4"]
+    assert rects[4].get("data-y") == "155.00"
+    total = rects[4]
+    assert int(total.get("y")) + int(total.get("height")) == 428  # from 0 up to the running total
+    conns = [e for e in root.iter(NS + "line") if e.get("stroke-dasharray") == "4,3"]
+    assert len(conns) == 3  # none leads into the total row
+    vals = [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+    assert vals[-1] == "155.00"
+    assert "Start" in [e.text for e in root.iter(NS + "text")]
+
+
+def test_basic_single_row_is_centred():
+    root = svg_of(wf({"labels": ["a"], "values": [5]}))
+    r = marks(root)[0]
+    assert int(r.get("x")) + int(r.get("width")) // 2 == 60 + 820 // 2
+    assert not [e for e in root.iter(NS + "line") if e.get("stroke-dasharray")]
+
+
+def test_show_text_off_removes_value_labels():
+    for v in VARIANTS:
+        root = svg_of(wf({"labels": LABELS, "values": VALUES, "show_text": False, "variant": v}))
+        assert not [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"], v
+
+
+def test_gridlines():
+    hidden = svg_of(wf({"labels": LABELS, "values": VALUES}))
+    gl = [e for e in hidden.iter(NS + "line") if e.get("class") == "zk-gl"]
+    assert len(gl) == 6 and all(e.get("style") == "display:none" for e in gl)
+    shown = svg_of(wf({"labels": LABELS, "values": VALUES, "gridlines": True}))
+    assert all(e.get("style") is None for e in shown.iter(NS + "line") if e.get("class") == "zk-gl")
+
+
+def test_orientation_does_not_turn_the_page():
+    page = wf({"labels": LABELS, "values": VALUES, "orientation": "h"})
+    assert normalise(page) == normalise(wf({"labels": LABELS, "values": VALUES}))
+
+
+def test_hover_slots_keep_input_order_and_marks_use_display_order():
+    slots = [{"title": t, "kv": []} for t in ["a", "b", "c"]]
+    page = wf({"labels": ["a", "b", "c"], "values": [1, 3, 2], "sort_order": "desc",
+               "hover_json": json.dumps(slots)})
+    assert [s["title"] for s in hover_of(page)] == ["a", "b", "c"]
+    assert [m.get("data-lbl") for m in marks(svg_of(page))] == ["b", "c", "a"]
+
+
+def test_title_is_escaped_and_empty_title_writes_none():
+    root = svg_of(wf(FULL))
+    t = [e for e in root.iter(NS + "text") if e.get("y") == "26"]
+    assert t and t[0].text == FULL["title"] and t[0].get("x") == "450"
+    root = svg_of(wf({"labels": LABELS, "values": VALUES}))
+    assert not [e for e in root.iter(NS + "text") if e.get("font-size") == "15"]
+
+
+# --- stepped, lollipop, delta ----------------------------------------------
+
+
+def test_stepped_columns_touch():
+    root = svg_of(wf({"labels": LABELS, "values": VALUES, "variant": "stepped"}))
+    cols = marks(root)
+    xs = [int(c.get("x")) for c in cols]
+    assert xs == [60 + 164 * i for i in range(5)]
+    assert all(c.get("width") == "164" and c.get("stroke") == "#fff" for c in cols)
+
+
+def test_stepped_narrow_columns_are_two_wide():
+    root = svg_of(wf({"labels": ["x"] * 500, "values": [1] * 500, "variant": "stepped"}))
+    assert {c.get("width") for c in marks(root)} == {"2"}
+
+
+def test_lollipop_stem_head_and_value_label_always():
+    root = svg_of(wf({"labels": ["a", "b", "Total"], "values": [10, 0, 0], "variant": "lollipop"}))
+    stems = marks(root)
+    assert [s.tag for s in stems] == [NS + "line"] * 3
+    assert stems[1].get("y1") == stems[1].get("y2")  # zero-length stem
+    assert len(list(root.iter(NS + "circle"))) == 3
+    assert len([e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]) == 3
+    conns = [e for e in root.iter(NS + "line") if e.get("stroke-dasharray") == "2,2"]
+    assert len(conns) == 1
+
+
+@pytest.mark.parametrize("values,text,colour", [
+    ([40, 5], "\u2191 +12.50%", "#10b981"),
+    ([-40, -5], "\u2193 12.50%", "#dc2626"),
+    ([40, 0], "\u2191 +0.00%", "#10b981"),
+])
+def test_delta_percent_labels(values, text, colour):
+    root = svg_of(wf({"labels": ["a", "b"], "values": values, "variant": "delta"}))
+    pct = [e for e in root.iter(NS + "text") if e.get("font-weight") == "700"]
+    assert len(pct) == 1 and pct[0].text == text and pct[0].get("fill") == colour
+
+
+def test_delta_no_percent_after_zero_base_first_row_or_total():
+    root = svg_of(wf({"labels": ["a", "b", "Total"], "values": [0, 5, 1], "variant": "delta"}))
+    assert not [e for e in root.iter(NS + "text") if e.get("font-weight") == "700"]
+
+
+# --- arrowed and trend -------------------------------------------------------
+
+
+def test_arrowed_arrows_point_the_way_of_the_row():
+    root = svg_of(wf({"labels": ["a", "b", "Total"], "values": [10, -4, 0], "variant": "arrowed"}))
+    bars = marks(root)
+    polys = list(root.iter(NS + "polygon"))
+    assert len(polys) == 3
+    for bar, poly, up in zip(bars, polys, [True, False, False]):
+        tip = int(poly.get("points").split()[0].split(",")[1])
+        top, h = int(bar.get("y")), int(bar.get("height"))
+        assert tip == (top - 8 if up else top + h + 8)
+        assert poly.get("fill") == bar.get("fill")
+    assert polys[2].get("fill") == "#636efa"
+
+
+def test_arrow_half_width_is_at_least_four():
+    root = svg_of(wf({"labels": ["x"] * 300, "values": [1] * 300, "variant": "arrowed"}))
+    pts = next(root.iter(NS + "polygon")).get("points").split()
+    assert int(pts[2].split(",")[0]) - int(pts[1].split(",")[0]) == 8
+
+
+def test_trend_line_and_markers():
+    one = svg_of(wf({"labels": ["a"], "values": [1], "variant": "trend"}))
+    assert not list(one.iter(NS + "polyline")) and not list(one.iter(NS + "circle"))
+    root = svg_of(wf({"labels": ["a", "b", "c"], "values": [10, -3, 5], "variant": "trend"}))
+    halo, line = list(root.iter(NS + "polyline"))
+    assert halo.get("points") == line.get("points") and halo.get("stroke") == "#ffffff"
+    assert line.get("stroke") == "#f59e0b" and line.get("opacity") is None
+    assert len(list(root.iter(NS + "circle"))) == 3
+    assert {m.get("opacity") for m in marks(root)} == {"0.55"}
+
+
+# --- horizontal --------------------------------------------------------------
+
+
+def test_horizontal_worked_example():
+    root = svg_of(wf({"labels": ["a", "b"], "values": [-50, -30], "variant": "horizontal"}))
+    ticks = [e for e in root.iter(NS + "text") if e.get("y") == "450"]
+    assert [t.get("x") for t in ticks] == ["130", "276", "423", "570", "717", "864"]
+    assert [t.text for t in ticks] == ["-80.00", "-63.80", "-47.60", "-31.40", "-15.20", "1.00"]
+    zero = [e for e in root.iter(NS + "line") if e.get("stroke-width") == "0.8" and not e.get("stroke-dasharray")]
+    assert zero[0].get("x1") == "854"
+    bars = marks(root)
+    assert [(b.get("x"), b.get("width")) for b in bars] == [("401", "453"), ("130", "271")]
+    assert {b.get("fill") for b in bars} == {"#f43f5e"}
+    vals = [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+    assert [(v.get("x"), v.text) for v in vals] == [("407", "-50.00"), ("136", "-30.00")]
+    conn = [e for e in root.iter(NS + "line") if e.get("stroke-dasharray") == "2,2"]
+    assert len(conn) == 1 and conn[0].get("x1") == "401"
+
+
+def test_horizontal_rows_and_labels():
+    root = svg_of(wf({"labels": ["Marketing and advertising"], "values": [5], "variant": "h"}))
+    bar = marks(root)[0]
+    assert bar.get("height") == "382" and bar.get("data-lbl") == "Marketing and advertising"
+    assert "Marketing and adve" in [e.text for e in root.iter(NS + "text")]
+    root = svg_of(wf({"labels": ["x"] * 40, "values": [1] * 40, "variant": "h"}))
+    ys = [int(m.get("y")) for m in marks(root)]
+    assert ys[1] - ys[0] == 14 and marks(root)[0].get("height") == "6"
+
+
+def test_horizontal_ticks_and_value_texts():
+    root = svg_of(wf({"labels": ["a", "b", "Total"], "values": [2000, 3000, 1], "variant": "horizontal"}))
+    ticks = [e.text for e in root.iter(NS + "text") if e.get("y") == "450"]
+    assert ticks == ["0.00", "1000", "2000", "3000", "4000", "5000"]
+    vals = [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+    assert vals == ["2.00k", "3.00k", "5.00k"]
+    gl = [e for e in root.iter(NS + "line") if e.get("class") == "zk-gl"]
+    assert len(gl) == 5 and all(e.get("style") == "display:none" for e in gl)
+    small = svg_of(wf({"labels": ["a", "b"], "values": [0.3, 0.2], "variant": "horizontal"}))
+    assert [e.text for e in small.iter(NS + "text") if e.get("y") == "450"] == \
+        ["0.00", "0.20", "0.40", "0.60", "0.80", "1.00"]
