@@ -11,6 +11,18 @@ import assert from 'node:assert/strict';
 const here = dirname(fileURLToPath(import.meta.url));
 export const fixturesDir = resolve(here, '..', 'fixtures');
 
+// The built module, for tests that make their pages with it.
+const repoRoot = resolve(here, '..', '..', '..');
+export const moduleDir = join(process.env.KORV_BUILD_DIR || join(repoRoot, 'build'), 'python');
+export const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
+
+// Runs Python code with the built module importable and parses the JSON it prints.
+export function pythonJson(code, input) {
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
+    input, encoding: 'utf8', maxBuffer: 256 << 20, env: { ...process.env, PYTHONPATH: moduleDir },
+  }));
+}
+
 // Generated pages and script texts written by run.sh.
 export const generatedDir = process.env.KORV_FIXTURE_DIR || '';
 

@@ -2,15 +2,8 @@
 // every variant, and hovering a box shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
-const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
 const VARIANTS = ['basic', 'horizontal', 'notched', 'grouped', 'points', 'outliers', 'strip', 'swarm', 'violin',
   'letter_value'];
 
@@ -24,9 +17,7 @@ out = {v: box(variant=v) for v in ${JSON.stringify(VARIANTS)}}
 out["slots"] = box(variant="basic", hover_json=json.dumps([{"title": t, "kv": [["k", t]]} for t in ["tip-A", "tip-B", "tip-C"]]))
 print(json.dumps(out))
 `;
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
-    encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
-  }));
+  return pythonJson(code);
 }
 
 let browser;

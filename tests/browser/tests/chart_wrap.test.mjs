@@ -3,14 +3,9 @@
 // the colour bindings of a finished page. Pages are made by the built module.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, openPage, assertNoErrors, svgPoint, sleep } from '../lib/harness.mjs';
+import { readFileSync } from 'node:fs';
+import { launch, openPage, assertNoErrors, svgPoint, sleep, moduleDir, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
 
 const BASE = '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">' +
   '<div class="chart-container" style="width:600px">' +
@@ -39,12 +34,9 @@ korvanth.bind_colors({"B": "#ff0000"})
 out["bound"] = korvanth._korv_call("bar", json.dumps({"labels": ["A", "B"], "values": [1, 2]}))
 print(json.dumps(out))
 `;
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
-    input: BASE, encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
-  }));
+  return pythonJson(code, BASE);
 }
 
-const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
 
 let browser;
 let pages;

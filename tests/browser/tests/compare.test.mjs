@@ -3,15 +3,8 @@
 // scale redraws the bars of each framed chart against one maximum.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, openPage, assertNoErrors, sleep } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, sleep, moduleDir, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
-const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
 
 function makePages() {
   const code = `
@@ -24,9 +17,7 @@ print(json.dumps({
   "scaled": low.compare([high], scale=True).html,
 }))
 `;
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
-    encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
-  }));
+  return pythonJson(code);
 }
 
 let browser;

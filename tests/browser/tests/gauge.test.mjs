@@ -2,15 +2,8 @@
 // variant, and the dial and its readout are rendered.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, openPage, assertNoErrors } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
-const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
 const VARIANTS = ['basic', 'radial', 'arc270', 'sleek', 'tick', 'segmented', 'glow', 'concentric', 'sparkline'];
 
 function makePages() {
@@ -22,9 +15,7 @@ out = {v: korvanth._korv_call("gauge", json.dumps({"title": "Load", "value": 72.
        for v in ${JSON.stringify(VARIANTS)}}
 print(json.dumps(out))
 `;
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
-    encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
-  }));
+  return pythonJson(code);
 }
 
 let browser;

@@ -2,15 +2,8 @@
 // in every variant and draw their marks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, openPage, assertNoErrors } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const moduleDir = join(process.env.KORV_BUILD_DIR || join(root, 'build'), 'python');
-const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
 const PULSE = ['radial', 'wave', 'dot', 'filled', 'outlined'];
 const ORBITA = ['classic', 'bubble', 'trail', 'glow', 'minimal', 'delta'];
 
@@ -26,9 +19,7 @@ orbita = {v: korvanth._korv_call("orbita", json.dumps({"title": "Orbits", "varia
           "hover_json": hover})) for v in ${JSON.stringify(ORBITA)}}
 print(json.dumps({"pulse": pulse, "orbita": orbita}))
 `;
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
-    encoding: 'utf8', env: { ...process.env, PYTHONPATH: moduleDir },
-  }));
+  return pythonJson(code);
 }
 
 let browser;
