@@ -138,6 +138,16 @@ def waterfall_payload(variant):
             "values": [420.0, 135.0, -260.0, -48.0, 0.0], "show_text": True, "variant": variant}
 
 
+CIRCLE_PACK_VARIANTS = ["basic", "flat", "outlined", "bubble", "leaf_focus"]
+
+
+def circle_pack_payload(variant):
+    return {"title": f"Circle pack: {variant}",
+            "labels": ["World", "Europe", "Asia", "France", "Spain", "Japan", "India", "China"],
+            "parents": ["", "World", "World", "Europe", "Europe", "Asia", "Asia", "Asia"],
+            "values": [0, 0, 0, 68, 48, 125, 140, 141], "show_text": True, "variant": variant}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -164,6 +174,7 @@ def demos():
     out += [("build_orbita", f"orbita_{v}", orbita_payload(v)) for v in ORBITA_VARIANTS]
     out += [("build_radar_chart", f"radar_{v}", radar_payload(v)) for v in RADAR_VARIANTS]
     out += [("build_waterfall", f"waterfall_{v}", waterfall_payload(v)) for v in WATERFALL_VARIANTS]
+    out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     return out
 
 

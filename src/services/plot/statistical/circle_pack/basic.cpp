@@ -1,0 +1,139 @@
+// The hierarchy variants `basic`, `outlined` and `leaf_focus`: the labels,
+// parents and values lists drawn as nested circles.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlined, bool leaf_focus) {
+  using namespace circle_pack_detail;
+  const std::size_t n = std::min({spec.labels.size(), spec.parents.size(), spec.values.size()});
+  std::string out;
+  if (n == 0) return out;
+
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index[spec.labels[i]] = i;
+  std::vector<std::vector<std::size_t>> children(n);
+  std::vector<std::size_t> roots;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (spec.parents[i].empty()) {
+      roots.push_back(i);
+    } else if (const auto it = index.find(spec.parents[i]); it != index.end()) {
+      children[it->second].push_back(i);
+    }
+  }
+
+  // Post-order from the roots; the visited marks keep the walk finite.
+  std::vector<double> agg(spec.values.begin(), spec.values.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<char> seen(n, 0);
+  for (const std::size_t root : roots) {
+    std::vector<std::pair<std::size_t, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+      auto [q, expanded] = stack.back();
+      stack.pop_back();
+      if (expanded) {
+        double sum = -0.0;
+        for (const std::size_t c : children[q]) sum += agg[c];
+        if (sum > agg[q]) agg[q] = sum;
+        continue;
+      }
+      if (seen[q]) continue;
+      seen[q] = 1;
+      stack.push_back({q, true});
+      for (auto it = children[q].rbegin(); it != children[q].rend(); ++it)
+        if (!seen[*it]) stack.push_back({*it, false});
+    }
+  }
+  double total = 0.0;
+  for (const std::size_t root : roots) total += agg[root];
+
+  std::vector<std::uint64_t> depth(n, 0), group(n, 0);
+  {
+    std::vector<char> queued(n, 0);
+    std::deque<std::size_t> queue(roots.begin(), roots.end());
+    for (const std::size_t root : roots) queued[root] = 1;
+    std::uint64_t counter = 0;
+    while (!queue.empty()) {
+      const std::size_t q = queue.front();
+      queue.pop_front();
+      for (const std::size_t c : children[q]) {
+        if (queued[c]) continue;
+        queued[c] = 1;
+        depth[c] = depth[q] + 1;
+        group[c] = counter;
+        queue.push_back(c);
+      }
+      if (depth[q] == 0) group[q] = counter++;
+    }
+  }
+
+  const std::int32_t w = spec.width, h = spec.height;
+  const double r0 = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 30.0);
+  const double share = std::isnan(total) ? 1.0 : std::max(total, 1.0);
+  std::vector<PackCircle> circles(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    PackCircle& c = circles[i];
+    c.label = spec.labels[i];
+    c.children = children[i];
+    c.r = std::sqrt(agg[i] / share) * r0;
+    c.depth = depth[i];
+    c.group = group[i];
+  }
+  place_pack_roots(circles, agg, roots, w, h, spec.padding);
+  for (const std::size_t root : roots) pack_circle_children(circles, agg, root, spec.padding);
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
+  html::write_page_head(out, spec.title, id);
+  write_svg_open(out, w, h);
+  write_title_text(out, spec.title, w);
+
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return larger_first(circles[a].r, circles[b].r); });
+  for (const std::size_t i : order) {
+    const PackCircle& c = circles[i];
+    const std::uint32_t colour = series_colour(spec.palette, static_cast<std::size_t>(c.group));
+    const bool leaf = c.children.empty();
+    text::put_f2(out, "<circle cx=\"", c.x);
+    text::put_f2(out, "\" cy=\"", c.y);
+    text::put_f2(out, "\" r=\"", std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0));
+    text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    if (outlined) {
+      text::put_hex(out, "\" fill=\"none\" stroke=\"", colour);
+      out.append("\" stroke-width=\"2\"/>");
+    } else if (leaf_focus && !leaf) {
+      text::put_hex(out, "\" fill=\"none\" stroke=\"", colour);
+      out.append("\" stroke-width=\"1\" stroke-opacity=\"0.35\" stroke-dasharray=\"3,3\"/>");
+    } else if (leaf_focus) {
+      text::put_hex(out, "\" fill=\"", colour);
+      out.append("\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.75\"/>");
+    } else {
+      text::put_hex(out, "\" fill=\"", colour);
+      out.append(c.depth == 0 ? "\" fill-opacity=\"0.25\"/>"
+                 : c.depth == 1 ? "\" fill-opacity=\"0.55\"/>"
+                                : "\" fill-opacity=\"0.80\"/>");
+    }
+    if (spec.show_text && (!leaf_focus || leaf) && c.r > 12.0)
+      write_label(out, c.x, c.y, leaf_focus && leaf ? "rgba(255,255,255,0.92)" : "#1e293b",
+                  c.depth <= 1 ? "700" : "400", std::max(std::min(c.r * 0.28, 13.0), 8.0), c.label);
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(spec.hover));
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,154 @@
+// The `bubble` variant: one circle per label/value pair, packed front by
+// front into a tight cluster that is centred and shrunk to fit.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+namespace {
+
+struct Pt {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+double norm(double x, double y) noexcept { return std::sqrt(x * x + y * y); }
+
+// Front packing: each circle touches two placed ones, nearest the origin.
+std::vector<Pt> pack_front(const std::vector<double>& r) {
+  const std::size_t n = r.size();
+  std::vector<Pt> p(n);
+  if (n >= 2) p[1] = {r[0] + r[1], 0.0};
+  for (std::size_t j = 2; j < n; ++j) {
+    const double rr = r[j];
+    double best = std::numeric_limits<double>::max();
+    bool chosen = false;
+    Pt choice;
+    for (std::size_t a = 0; a < j; ++a) {
+      for (std::size_t b = a + 1; b < j; ++b) {
+        const double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
+        const double d = norm(dx, dy);
+        const double ar = r[a] + rr, br = r[b] + rr;
+        if (d < 1e-9 || d > ar + br || std::fabs(ar - br) > d) continue;
+        const double t = (d * d + (ar * ar - br * br)) / (d + d);
+        const double h2 = ar * ar - t * t;
+        if (h2 < 0.0) continue;
+        const double mx = p[a].x + t * dx / d, my = p[a].y + t * dy / d;
+        const double ux = -dy / d, uy = dx / d;
+        const double hs = std::sqrt(h2);
+        const Pt cands[2] = {{mx + hs * ux, my + hs * uy}, {mx - hs * ux, my - hs * uy}};
+        for (const Pt& c : cands) {
+          bool rejected = false;
+          for (std::size_t i = 0; i < j && !rejected; ++i) {
+            if (i == a || i == b) continue;
+            if (r[i] + rr - 0.000001 > norm(p[i].x - c.x, p[i].y - c.y)) rejected = true;
+          }
+          if (rejected) continue;
+          const double dist = norm(c.x, c.y);
+          if (best > dist) {
+            best = dist;
+            choice = c;
+            chosen = true;
+          }
+        }
+      }
+    }
+    if (chosen) {
+      p[j] = choice;
+      continue;
+    }
+    double dist = rr + 5.0, angle = 0.0;
+    bool placed = false;
+    for (int tries = 0; tries < 4000; ++tries) {
+      const Pt c{dist * std::cos(angle), dist * std::sin(angle)};
+      bool free = true;
+      for (std::size_t i = 0; i < j && free; ++i)
+        if (norm(p[i].x - c.x, p[i].y - c.y) < r[i] + rr) free = false;
+      if (free) {
+        p[j] = c;
+        placed = true;
+        break;
+      }
+      dist += 0.7;
+      angle += 0.28;
+    }
+    if (!placed) p[j] = {dist, 0.0};
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
+  using namespace circle_pack_detail;
+  const std::size_t n = std::min(spec.labels.size(), spec.values.size());
+  std::string out;
+  if (n == 0) return out;
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return larger_first(spec.values[a], spec.values[b]); });
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) total += spec.values[i];
+  const double divisor = total > 1.0 ? total : 1.0;
+  const std::int32_t w = spec.width, h = spec.height;
+  const double k = static_cast<double>(std::min(w, h)) * 0.3;
+  std::vector<double> r(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    r[j] = std::sqrt(spec.values[order[j]] / divisor) * k;
+    // A negative share has no radius; it is packed as a point so that it
+    // cannot turn the positions of the other circles into NaN.
+    if (std::isnan(r[j])) r[j] = 0.0;
+  }
+  const std::vector<Pt> p = pack_front(r);
+
+  const double big = std::numeric_limits<double>::max();
+  double lox = big, loy = big, hix = -big, hiy = -big;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double a = p[j].x - r[j], b = p[j].y - r[j], c = p[j].x + r[j], d = p[j].y + r[j];
+    if (!std::isnan(a)) lox = std::min(lox, a);
+    if (!std::isnan(b)) loy = std::min(loy, b);
+    if (!std::isnan(c)) hix = std::max(hix, c);
+    if (!std::isnan(d)) hiy = std::max(hiy, d);
+  }
+  const double sx = (static_cast<double>(w) - 32.0) / std::max(hix - lox, 1.0);
+  const double sy = (static_cast<double>(h) - 32.0) / std::max(hiy - loy, 1.0);
+  double s = std::isnan(sx) ? sy : std::isnan(sy) ? sx : std::min(sx, sy);
+  s = std::isnan(s) ? 1.0 : std::min(s, 1.0);
+  const double cx = (lox + hix) * 0.5, cy = (loy + hiy) * 0.5;
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
+  html::write_page_head(out, spec.title, id);
+  write_bare_svg_open(out, w, h);
+  write_title_text(out, spec.title, w);
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t i = order[j];
+    const double x = (p[j].x - cx) * s + static_cast<double>(w) * 0.5;
+    const double y = (p[j].y - cy) * s + static_cast<double>(h) * 0.5;
+    const double big_r = r[j] * s;
+    const double rho = std::isnan(big_r) ? 3.0 : std::max(big_r, 3.0);
+    text::put_f2(out, "<circle cx=\"", x);
+    text::put_f2(out, "\" cy=\"", y);
+    text::put_f2(out, "\" r=\"", rho);
+    text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
+    out.append("\" fill-opacity=\"0.82\" stroke=\"#fff\" stroke-width=\"1.5\"");
+    text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
+    out.append("\"/>");
+    if (rho > 11.0 && spec.show_text)
+      write_label(out, x, y, "#fff", "", std::max(std::min(rho * 0.3, 13.0), 8.0), spec.labels[i]);
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(spec.hover));
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,65 @@
+// The `circle_pack` command: reads the payload into the circle-pack record,
+// draws the variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+std::string render_circle_pack(const CirclePackSpec& spec) {
+  switch (spec.variant) {
+    case CIRCLE_PACK_FLAT: return render_circle_pack_flat(spec);
+    case CIRCLE_PACK_BUBBLE: return render_circle_pack_bubble(spec);
+    case CIRCLE_PACK_OUTLINED: return render_circle_pack_hierarchy(spec, true, false);
+    case CIRCLE_PACK_LEAF_FOCUS: return render_circle_pack_hierarchy(spec, false, true);
+    default: return render_circle_pack_hierarchy(spec, false, false);
+  }
+}
+
+namespace {
+
+void build_circle_pack_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  ChartOptions& o = all.options;
+  CirclePackSpec spec;
+  spec.title = std::move(all.title);
+  if (all.data.labels) spec.labels = std::move(*all.data.labels);
+  if (all.data.parents) spec.parents = std::move(*all.data.parents);
+  if (all.data.values) spec.values = std::move(*all.data.values);
+  spec.hover = parse_hover_slots(o);
+  spec.variant = match_circle_pack_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.palette = resolve_palette(o);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(700), 0);
+  spec.height = std::max(o.height.value_or(700), 0);
+  spec.show_text = o.show_text.value_or(true);
+  spec.padding = 2.0;
+
+  std::string done = finish_chart_page(render_circle_pack(spec), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_circle_pack(std::string_view json, std::string& out) {
+  try {
+    build_circle_pack_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: circle_pack chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: circle_pack chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_circle_pack, ::korv::plot::build_circle_pack)

@@ -1,0 +1,58 @@
+#pragma once
+// Pieces the three circle-pack renderers share.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot::circle_pack_detail {
+
+// svg start tag without viewBox, then the zk-bg rectangle.
+inline void write_bare_svg_open(std::string& out, std::int32_t w, std::int32_t h) {
+  out.append("<svg xmlns=\"");
+  out.append(SVG_NS);
+  text::put_i(out, "\" role=\"group\" width=\"", w);
+  text::put_i(out, "\" height=\"", h);
+  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+}
+
+// The bold title line at the top of the drawing; nothing for an empty title.
+inline void write_title_text(std::string& out, std::string_view title, std::int32_t w) {
+  if (title.empty()) return;
+  text::put_f2(out, "<text x=\"", static_cast<double>(w) * 0.5);
+  out.append(
+      "\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"14\" font-weight=\"700\" "
+      "fill=\"#1a202c\" class=\"zk-ttl\">");
+  html::push_xml_escaped(out, title);
+  out.append("</text>");
+}
+
+// Label text centred 4 px below the circle's centre.
+inline void write_label(std::string& out, double x, double y, std::string_view fill, std::string_view weight,
+                        double font_size, std::string_view label) {
+  text::put_f2(out, "<text x=\"", x);
+  text::put_f2(out, "\" y=\"", y + 4.0);
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" fill=\"");
+  out.append(fill);
+  if (!weight.empty()) {
+    out.append("\" font-weight=\"");
+    out.append(weight);
+  }
+  text::put_f2(out, "\" font-size=\"", font_size);
+  out.append("\">");
+  html::push_xml_escaped(out, label);
+  out.append("</text>");
+}
+
+// Radius ordering largest first; NaN after every number so the order stays strict.
+inline bool larger_first(double a, double b) noexcept {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a > b;
+}
+
+}  // namespace korv::plot::circle_pack_detail

@@ -1,0 +1,58 @@
+// The `flat` variant: one circle per label/value pair on a ring.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+std::string render_circle_pack_flat(const CirclePackSpec& spec) {
+  using namespace circle_pack_detail;
+  const std::size_t n = std::min(spec.labels.size(), spec.values.size());
+  std::string out;
+  if (n == 0) return out;
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) total += spec.values[i];
+  const double divisor = total > 1.0 ? total : 1.0;
+  const std::int32_t w = spec.width, h = spec.height;
+  const double base = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 10.0);
+  const double ring = n == 1 ? 0.0 : base * 0.55;
+  std::vector<double> r(n), x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    r[i] = std::sqrt(spec.values[i] / divisor) * base;
+    const double theta = static_cast<double>(i) * (2.0 * std::numbers::pi) / static_cast<double>(n);
+    x[i] = static_cast<double>(w) * 0.5 + ring * std::cos(theta);
+    y[i] = static_cast<double>(h) * 0.5 + ring * std::sin(theta);
+  }
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return larger_first(r[a], r[b]); });
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
+  html::write_page_head(out, spec.title, id);
+  write_bare_svg_open(out, w, h);
+  for (const std::size_t i : order) {
+    text::put_f2(out, "<circle cx=\"", x[i]);
+    text::put_f2(out, "\" cy=\"", y[i]);
+    text::put_f2(out, "\" r=\"", std::isnan(r[i]) ? 4.0 : std::max(r[i], 4.0));
+    text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
+    out.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"1.5\"");
+    text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
+    out.append("\"/>");
+    if (spec.show_text && r[i] > 10.0)
+      write_label(out, x[i], y[i], "#fff", "", std::max(std::min(r[i] * 0.35, 13.0), 8.0), spec.labels[i]);
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(spec.hover));
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,170 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+VARIANTS = ["basic", "flat", "outlined", "bubble", "leaf_focus"]
+FLAT = {"labels": ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"], "values": [40, 30, 25, 20, 15]}
+TREE = {"title": "T <&>", "labels": ["root", "a", "b", "a1", "a2"], "parents": ["", "root", "root", "a", "a"],
+        "values": [0, 0, 5, 3, 4]}
+
+
+def cp(payload, name="circle_pack"):
+    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+
+
+def circles(page):
+    return [c for c in svg_of(page).iter(NS + "circle")]
+
+
+def normalise(page):
+    return re.sub(r"zkp\d+", "zkp#", page)
+
+
+def test_aliases_reach_the_command():
+    base = normalise(cp(dict(TREE), "build_circle_pack"))
+    for alias in ["bubble_pack", "circle_pack", "circle_pack_chart", "circle_packing", "pack", "packed_circles"]:
+        assert normalise(cp(dict(TREE), alias)) == base
+    assert "build_circle_pack" in korvanth._korv_list()
+
+
+@pytest.mark.parametrize("word,expected", [
+    ("bubble", "bubble"), ("fr_bubble", "bubble"), ("en_bubble", "bubble"), ("fr-bubble", "bubble"),
+    ("en-bubble", "bubble"), ("bubbles", "bubble"), ("plain", "bubble"), ("packed", "flat"), ("single", "flat"),
+    ("leaves_only", "leaf_focus"), ("focus", "leaf_focus"), ("outline", "outlined"), ("en_fr_flat", "basic"),
+    ("Bubble", "basic"), ("radial", "basic"), ("gradient", "basic"), ("", "basic"), ("fr_", "basic"),
+])
+def test_variant_words(word, expected):
+    payload = dict(TREE, **FLAT, parents=["", "Alpha", "Alpha", "Beta", "Beta"])
+    assert normalise(cp(dict(payload, variant=word))) == normalise(cp(dict(payload, variant=expected)))
+
+
+def test_flat_worked_example():
+    cs = circles(cp(dict(FLAT, variant="flat")))
+    got = {c.get("data-idx"): (c.get("cx"), c.get("cy"), c.get("r")) for c in cs}
+    assert got["0"] == ("531.50", "350.00", "183.05")
+    assert got["1"] == ("406.09", "522.62", "158.53")
+    assert got["4"] == ("406.09", "177.38", "112.10")
+    assert [c.get("data-idx") for c in cs] == ["0", "1", "2", "3", "4"]
+    texts = list(svg_of(cp(dict(FLAT, variant="flat"))).iter(NS + "text"))
+    assert [t.get("font-size") for t in texts] == ["13.00"] * 5
+
+
+def test_flat_cases():
+    cs = circles(cp({"labels": ["a", "b"], "values": [0.09, 0.16], "variant": "flat"}))
+    assert sorted(c.get("r") for c in cs) == ["132.00", "99.00"]
+    one = circles(cp({"labels": ["a"], "values": [5], "variant": "flat"}))[0]
+    assert (one.get("cx"), one.get("cy"), one.get("r")) == ("350.00", "350.00", "330.00")
+    z = cp({"labels": ["a", "b"], "values": [0, 4], "variant": "flat"})
+    assert [c.get("r") for c in circles(z) if c.get("data-idx") == "0"] == ["4.00"]
+    assert len(list(svg_of(z).iter(NS + "text"))) == 1
+    neg = cp({"labels": ["a", "b"], "values": [-3, 4], "variant": "flat"})
+    assert [c.get("r") for c in circles(neg) if c.get("data-idx") == "0"] == ["4.00"]
+    assert len(circles(cp({"labels": list("abcde"), "values": [1, 2, 3], "variant": "flat"}))) == 3
+    pal = cp({"labels": [str(i) for i in range(11)], "values": [1] * 11, "variant": "flat"})
+    assert [c.get("fill") for c in circles(pal) if c.get("data-idx") == "10"] == ["#636efa"]
+
+
+def test_bubble_worked_example():
+    page = cp(dict(FLAT, variant="bubble", title="Demo"))
+    got = [(c.get("data-idx"), c.get("cx"), c.get("cy"), c.get("r")) for c in circles(page)]
+    assert got == [("0", "256.90", "319.78", "116.49"), ("1", "474.27", "319.78", "100.88"),
+                   ("2", "380.00", "488.15", "92.09"), ("3", "207.22", "512.33", "82.37"),
+                   ("4", "378.51", "176.64", "71.33")]
+    texts = list(svg_of(page).iter(NS + "text"))
+    assert texts[0].text == "Demo" and texts[0].get("x") == "350.00" and texts[0].get("class") == "zk-ttl"
+    assert texts[1].get("y") == "323.78"
+
+
+def test_bubble_cases():
+    one = circles(cp({"labels": ["a"], "values": [3], "variant": "bubble"}))[0]
+    assert (one.get("cx"), one.get("cy"), one.get("r")) == ("350.00", "350.00", "210.00")
+    two = circles(cp({"labels": ["a", "b"], "values": [1, 1], "variant": "bubble"}))
+    assert two[0].get("cy") == two[1].get("cy") == "350.00"
+    zeros = cp({"labels": list("abcd"), "values": [0, 0, 0, 0], "variant": "bubble"})
+    assert [c.get("r") for c in circles(zeros)] == ["3.00"] * 4
+    assert not list(svg_of(zeros).iter(NS + "text"))
+    neg = cp({"labels": list("abc"), "values": [5, -2, 3], "variant": "bubble"})
+    assert all("nan" not in c.get("cx").lower() for c in circles(neg))
+
+
+def test_hierarchy_single_root():
+    page = cp({"labels": ["r"], "parents": [""], "values": [1]})
+    c = circles(page)[0]
+    assert (c.get("cx"), c.get("cy"), c.get("r"), c.get("fill-opacity")) == ("350.00", "350.00", "303.60", "0.25")
+    t = list(svg_of(page).iter(NS + "text"))[0]
+    assert (t.get("y"), t.get("font-size"), t.get("font-weight")) == ("354.00", "13.00", "700")
+
+
+def test_layout_worked_examples():
+    got = {c.get("data-idx"): (c.get("cx"), c.get("cy"), c.get("r")) for c in
+           circles(cp({"labels": ["r", "a", "b"], "parents": ["", "r", "r"], "values": [13, 4, 9]}))}
+    assert got == {"0": ("350.00", "350.00", "303.60"), "1": ("350.00", "142.28", "89.88"),
+                   "2": ("350.00", "512.78", "134.82")}
+    got = {c.get("data-idx"): (c.get("cx"), c.get("cy"), c.get("r")) for c in
+           circles(cp({"labels": ["a", "b"], "parents": ["", ""], "values": [4, 1]}))}
+    assert got == {"0": ("350.00", "173.04", "112.20"), "1": ("350.00", "568.36", "61.71")}
+
+
+def test_hierarchy_groups_and_variants():
+    pal = [0x111111, 0x222222, 0x333333]
+    fills = {c.get("data-idx"): c.get("fill") for c in circles(cp(dict(TREE, palette=pal)))}
+    assert fills == {"0": "#111111", "1": "#111111", "2": "#111111", "3": "#222222", "4": "#222222"}
+    two = {c.get("data-idx"): c.get("fill") for c in circles(cp(
+        {"labels": ["x", "y", "x1", "y1", "x2"], "parents": ["", "", "x", "y", "x1"], "values": [1, 1, 1, 1, 1],
+         "palette": pal}))}
+    assert two == {"0": "#111111", "1": "#222222", "2": "#111111", "3": "#222222", "4": "#333333"}
+    for c in circles(cp(dict(TREE, variant="outlined"))):
+        assert (c.get("fill"), c.get("stroke-width")) == ("none", "2")
+    page = cp(dict(TREE, variant="leaf_focus"))
+    for c in circles(page):
+        inner = c.get("data-idx") in ("0", "1")
+        assert c.get("stroke-dasharray") == ("3,3" if inner else None)
+    labels = [t.text for t in svg_of(page).iter(NS + "text")][1:]
+    assert set(labels) <= {"b", "a1", "a2"} and labels
+    assert not list(svg_of(cp(dict(TREE, show_text=False, title=""))).iter(NS + "text"))
+
+
+def test_hierarchy_edge_cases():
+    neg = {c.get("data-idx"): c.get("r") for c in circles(cp(
+        {"labels": ["r", "a", "b"], "parents": ["", "r", "r"], "values": [0, -5, 9]}))}
+    assert float(neg["1"]) > 2
+    tiny = cp({"labels": ["r", "a"], "parents": ["", "zz"], "values": [1, 0]})
+    assert [c.get("r") for c in circles(tiny) if c.get("data-idx") == "1"] == ["2.00"]
+    assert len(circles(cp({"labels": list("abcde"), "parents": ["", "a", "a", "a"], "values": [1, 2, 3]}))) == 3
+    loop = cp({"labels": ["a", "b", "c"], "parents": ["b", "a", "c"], "values": [1, 1, 1]})
+    assert len(circles(loop)) == 3
+    deep = 3000
+    chain = cp({"labels": [f"n{i}" for i in range(deep)], "parents": [""] + [f"n{i}" for i in range(deep - 1)],
+                "values": [1] * deep})
+    assert len(circles(chain)) == deep
+
+
+def test_sizes_and_empty_input():
+    root = svg_of(cp(dict(FLAT, variant="flat", width=300)))
+    assert (root.get("width"), root.get("height")) == ("300", "700")
+    root = svg_of(cp(dict(TREE, width=-50, height=-5)))
+    assert (root.get("width"), root.get("height")) == ("0", "0")
+    for v in VARIANTS:
+        assert "<svg" not in cp({"variant": v})
+    assert "<svg" not in cp("[1, 2]")
+
+
+@pytest.mark.parametrize("variant", VARIANTS)
+def test_every_variant_is_well_formed_and_escaped(variant):
+    payload = {"title": "A <&> \"q\"", "labels": ["<r&>", "a", "b"], "parents": ["", "<r&>", "<r&>"],
+               "values": [5, 2, 3], "variant": variant,
+               "hover_json": json.dumps([{"title": "t0", "kv": [["k", "v"]]}])}
+    page = cp(payload)
+    root = svg_of(page)
+    assert len([e for e in root.iter() if e.get("data-idx") is not None]) == 3
+    assert "<r&>" not in page[page.index("<svg"):page.rindex("</svg>")]
+    assert '"title":"t0"' in page
