@@ -148,6 +148,16 @@ def circle_pack_payload(variant):
             "values": [0, 0, 0, 68, 48, 125, 140, 141], "show_text": True, "variant": variant}
 
 
+ICICLE_VARIANTS = ["basic", "gapped", "horizontal", "radial", "rank"]
+
+
+def icicle_payload(variant):
+    return {"title": f"Icicle: {variant}", "variant": variant,
+            "labels": ["Company", "Sales", "Tech", "Ops", "EMEA", "Americas", "Web", "Apps", "Data", "Logistics"],
+            "parents": ["", "Company", "Company", "Company", "Sales", "Sales", "Tech", "Tech", "Tech", "Ops"],
+            "values": [0, 0, 0, 0, 14, 11, 9, 7, 5, 6]}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -174,6 +184,7 @@ def demos():
     out += [("build_orbita", f"orbita_{v}", orbita_payload(v)) for v in ORBITA_VARIANTS]
     out += [("build_radar_chart", f"radar_{v}", radar_payload(v)) for v in RADAR_VARIANTS]
     out += [("build_waterfall", f"waterfall_{v}", waterfall_payload(v)) for v in WATERFALL_VARIANTS]
+    out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     return out
 

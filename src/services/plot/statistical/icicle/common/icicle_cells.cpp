@@ -1,0 +1,110 @@
+#include "services/plot/statistical/icicle/common/icicle_cells.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+void write_rect_attrs(std::string& out, double x, double y, double w, double h) {
+  text::put_f2(out, " x=\"", x);
+  text::put_f2(out, "\" y=\"", y);
+  text::put_f2(out, "\" width=\"", w);
+  text::put_f2(out, "\" height=\"", h);
+  out.push_back('"');
+}
+
+void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size_t p) {
+  const IcicleNode& node = tree.nodes[p];
+  out.append(" data-idx=\"");
+  text::append_uint(out, p);
+  text::put_f2(out, "\" data-y=\"", node.value);
+  text::put_f2(out, "\" data-kv-pct=\"", node.value / tree.total * 100.0);
+  out.append("%\" data-path=\".");
+  std::vector<std::size_t> chain;
+  // A reachable node's parent chain ends at a root within `nodes.size()` steps.
+  for (std::size_t q = p; chain.size() <= tree.nodes.size(); q = tree.nodes[q].parent) {
+    chain.push_back(q);
+    if (!tree.nodes[q].has_parent()) break;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    text::append_uint(out, *it);
+    out.push_back('.');
+  }
+  out.append("\" data-lbl=\"");
+  html::push_xml_escaped(out, node.label);
+  out.push_back('"');
+}
+
+void write_icicle_svg_open(std::string& out, const IcicleSpec& spec, const IcicleTree& tree) {
+  write_svg_open_plot_area(out, spec.width, spec.height, tree.left, tree.top, tree.width, tree.height);
+  if (spec.title.empty()) return;
+  text::put_i(out, "<text x=\"", spec.width / 2);
+  out.append("\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+  html::push_xml_escaped(out, spec.title);
+  out.append("</text>");
+}
+
+std::uint32_t icicle_fill_color(const IcicleTree& tree, std::size_t p) {
+  const IcicleNode& node = tree.nodes[p];
+  const std::uint32_t c = tree.palette[node.color_index % tree.palette.size()];
+  const double d = static_cast<double>(node.depth);
+  const double f = std::min(0.15 * std::max(d - 1.0, 0.0), 0.62);
+  std::uint32_t rgb = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double v = static_cast<double>((c >> shift) & 0xff);
+    const double mixed = std::round((255.0 - v) * f + v);
+    rgb |= static_cast<std::uint32_t>(mixed) << shift;
+  }
+  return rgb;
+}
+
+std::size_t label_budget(double v) noexcept {
+  std::size_t k = 0;
+  if (v >= 18446744073709551615.0) k = static_cast<std::size_t>(-1);
+  else if (v > 0) k = static_cast<std::size_t>(v);
+  return std::max<std::size_t>(k, 1);
+}
+
+std::string_view cut_label(std::string_view s, std::size_t k) noexcept {
+  if (s.size() <= k) return s;
+  std::size_t cut = k;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return s.substr(0, cut);
+}
+
+void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p, const CellRect& r, bool light) {
+  if (r.w < 26 || r.h < 14) return;
+  const std::string_view shown = cut_label(tree.nodes[p].label, label_budget(r.w / 6.5));
+  text::put_f2(out, "<text x=\"", r.x + 6);
+  text::put_f2(out, "\" y=\"", (r.y + r.h * 0.5) + 4);
+  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+  out.append(r.h <= 30 ? "9" : "11");
+  out.append(light ? "\" fill=\"#fff\"" : "\" fill=\"#1f2937\"");
+  out.append(" pointer-events=\"none\">");
+  html::push_xml_escaped(out, shown);
+  out.append("</text>");
+}
+
+void write_icicle_rect_cell(std::string& out, const IcicleTree& tree, std::size_t p, const CellRect& r,
+                            std::uint32_t fill) {
+  out.append("<rect");
+  write_icicle_data_attrs(out, tree, p);
+  write_rect_attrs(out, r.x, r.y, r.w, r.h);
+  text::put_hex(out, " fill=\"", fill);
+  out.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
+}
+
+std::size_t icicle_svg_reserve(std::size_t n, std::size_t per_node) {
+  // A sane start; the text grows past it when labels are long.
+  constexpr std::size_t kCapNodes = std::size_t{1} << 20;
+  return std::min(n, kCapNodes) * per_node + 1536;
+}
+
+}  // namespace korv::plot

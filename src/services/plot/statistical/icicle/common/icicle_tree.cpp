@@ -1,0 +1,112 @@
+#include "services/plot/statistical/icicle/common/icicle_tree.hpp"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace korv::plot {
+namespace {
+constexpr std::array<std::uint32_t, 20> kFallback{
+    0x636efa, 0xef553b, 0x00cc96, 0xab63fa, 0xffa15a, 0x19d3f3, 0xff6692, 0xb6e880, 0xff97ff, 0xfecb52,
+    0x818cf8, 0xfb7185, 0x34d399, 0xfbbf24, 0xa78bfa, 0x22d3ee, 0xf472b6, 0xa3e635, 0xf87171, 0x2dd4bf};
+
+// NaN and tiny sums divide by 1e-12 instead.
+double floor_sum(double s) { return s > 1e-12 ? s : 1e-12; }
+}  // namespace
+
+std::span<const std::uint32_t> icicle_fallback_palette() { return kFallback; }
+
+std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<const std::string> labels,
+                                            std::span<const std::string> parents, std::span<const double> values,
+                                            std::span<const std::uint32_t> palette, std::int32_t width,
+                                            std::int32_t height) {
+  const std::size_t n = std::min({labels.size(), values.size(), parents.size()});
+  if (n == 0) return std::nullopt;
+
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index[labels[i]] = i;  // the last position wins
+
+  IcicleTree t;
+  t.nodes.resize(n);
+  std::vector<std::vector<std::size_t>> children(n);
+  for (std::size_t m = 0; m < n; ++m) {
+    t.nodes[m].label = labels[m];
+    t.nodes[m].value = values[m];
+    if (parents[m].empty()) {
+      t.roots.push_back(m);
+      continue;
+    }
+    const auto it = index.find(parents[m]);
+    if (it == index.end()) continue;
+    children[it->second].push_back(m);
+    t.nodes[m].parent = it->second;
+  }
+  if (t.roots.empty()) return std::nullopt;
+
+  // Breadth first from the roots; self-parents and cycles are never reached,
+  // and every reachable node is visited once, so the walk ends.
+  t.order = t.roots;
+  for (std::size_t k = 0; k < t.order.size(); ++k) {
+    const std::size_t p = t.order[k];
+    for (const std::size_t c : children[p]) {
+      t.nodes[c].depth = t.nodes[p].depth + 1;
+      t.order.push_back(c);
+    }
+  }
+  for (const std::size_t p : t.order) t.max_depth = std::max(t.max_depth, t.nodes[p].depth);
+
+  // Children before parents: the breadth-first order read backwards.
+  for (auto it = t.order.rbegin(); it != t.order.rend(); ++it) {
+    IcicleNode& node = t.nodes[*it];
+    double s = -0.0;
+    for (const std::size_t c : children[*it]) s += t.nodes[c].value;
+    if (s > node.value) node.value = s;
+  }
+
+  double k_sum = -0.0;
+  for (const std::size_t r : t.roots) k_sum += t.nodes[r].value;
+  const double k_div = floor_sum(k_sum);
+  double c = 0;
+  for (const std::size_t r : t.roots) {
+    t.nodes[r].start = c;
+    c = t.nodes[r].value / k_div + c;
+    t.nodes[r].end = c;
+  }
+  for (const std::size_t p : t.order) {
+    if (children[p].empty()) continue;
+    double l_sum = -0.0;
+    for (const std::size_t ch : children[p]) l_sum += t.nodes[ch].value;
+    const double l_div = floor_sum(l_sum);
+    const double w = t.nodes[p].end - t.nodes[p].start;
+    double run = t.nodes[p].start;
+    for (const std::size_t ch : children[p]) {
+      t.nodes[ch].start = run;
+      run = t.nodes[ch].value * w / l_div + run;
+      t.nodes[ch].end = run;
+    }
+  }
+
+  std::uint64_t colour = 0;
+  for (const std::size_t p : t.order) {
+    IcicleNode& node = t.nodes[p];
+    node.color_index = node.depth <= 1 ? colour++ : t.nodes[node.parent].color_index;
+  }
+
+  const bool titled = !title.empty();
+  t.left = 4;
+  t.top = titled ? 38 : 8;
+  // 64-bit arithmetic: the chart size may be any 32-bit value.
+  const std::int64_t pw = static_cast<std::int64_t>(width) - 8;
+  const std::int64_t ph = static_cast<std::int64_t>(height) - (titled ? 42 : 12);
+  t.width = static_cast<std::int32_t>(std::max<std::int64_t>(pw, 1));
+  t.height = static_cast<std::int32_t>(std::max<std::int64_t>(ph, 1));
+  t.level_height = static_cast<double>(t.height) / (static_cast<double>(t.max_depth) + 1.0);
+
+  if (palette.empty()) t.palette.assign(kFallback.begin(), kFallback.end());
+  else t.palette.assign(palette.begin(), palette.end());
+  t.total = k_div;
+  return t;
+}
+
+}  // namespace korv::plot

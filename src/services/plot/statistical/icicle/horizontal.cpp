@@ -1,0 +1,29 @@
+// Columns of rectangles, one column per depth from the left: the axes of the
+// basic layout swapped.
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/icicle/common/icicle_cells.hpp"
+
+namespace korv::plot {
+
+void draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
+  const double L = t.left, T = t.top, PH = t.height;
+  const double CW = static_cast<double>(t.width) / (static_cast<double>(t.max_depth) + 1.0);
+  for (const std::size_t p : t.order) {
+    const IcicleNode& n = t.nodes[p];
+    const CellRect r{L + static_cast<double>(n.depth) * CW, T + PH * n.start, CW, PH * (n.end - n.start)};
+    if (r.h < 0.5) continue;
+    write_icicle_rect_cell(svg, t, p, r, icicle_fill_color(t, p));
+    if (!(CW > 22 && r.h > 14)) continue;
+    const std::string_view shown = cut_label(n.label, label_budget(CW / 6.5));
+    text::put_f2(svg, "<text x=\"", r.x + CW * 0.5);
+    text::put_f2(svg, "\" y=\"", (r.y + r.h * 0.5) + 4);
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\"");
+    svg.append(n.depth < 2 ? " fill=\"#fff\"" : " fill=\"#1f2937\"");
+    svg.append(" pointer-events=\"none\">");
+    html::push_xml_escaped(svg, shown);
+    svg.append("</text>");
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,73 @@
+// The `icicle` command: reads the payload into the icicle record, draws the
+// variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/icicle/common/icicle_cells.hpp"
+#include "services/plot/statistical/icicle/icicle_spec.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+std::string render_icicle(const IcicleSpec& spec) {
+  const auto tree = build_icicle_tree(spec.title, spec.labels, spec.parents, spec.values, spec.palette, spec.width,
+                                      spec.height);
+  if (!tree) return {};
+  const bool radial = spec.variant == ICICLE_RADIAL;
+  std::string svg;
+  svg.reserve(icicle_svg_reserve(tree->nodes.size(), radial ? 260 : 240));
+  write_icicle_svg_open(svg, spec, *tree);
+  switch (spec.variant) {
+    case ICICLE_GAPPED: draw_icicle_gapped(svg, *tree); break;
+    case ICICLE_HORIZONTAL: draw_icicle_horizontal(svg, *tree); break;
+    case ICICLE_RADIAL: draw_icicle_radial(svg, spec, *tree); break;
+    case ICICLE_RANK: draw_icicle_rank(svg, *tree); break;
+    default: draw_icicle_basic(svg, *tree); break;
+  }
+  return close_svg_to_page(std::move(svg), spec.title, spec.hover);
+}
+
+namespace {
+
+void build_icicle_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  IcicleSpec spec;
+  spec.title = all.title;
+  if (all.data.labels) spec.labels = *all.data.labels;
+  if (all.data.parents) spec.parents = *all.data.parents;
+  if (all.data.values) spec.values = *all.data.values;
+  spec.hover = parse_hover_slots(o);
+  spec.variant = resolve_icicle_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.palette = resolve_palette(o);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(760), 0);
+  spec.height = std::max(o.height.value_or(520), 0);
+
+  std::string done = finish_chart_page(render_icicle(spec), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_icicle(std::string_view json, std::string& out) {
+  try {
+    build_icicle_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: icicle chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: icicle chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_icicle, ::korv::plot::build_icicle)
