@@ -1,0 +1,65 @@
+// The `dendrogram` command: reads the payload into the dendrogram record,
+// draws the variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+std::string render_dendrogram(const DendrogramSpec& spec) {
+  switch (spec.variant) {
+    case DENDRO_HORIZONTAL: return render_dendrogram_rectangular(spec, true, false);
+    case DENDRO_RADIAL: return render_dendrogram_radial(spec);
+    case DENDRO_COMPACT: return render_dendrogram_rectangular(spec, false, true);
+    case DENDRO_ELEGANT: return render_dendrogram_elegant(spec);
+    case DENDRO_TRIANGULAR: return render_dendrogram_triangular(spec);
+    default: return render_dendrogram_rectangular(spec, false, false);
+  }
+}
+
+namespace {
+
+void build_dendrogram_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  DendrogramSpec spec;
+  spec.title = all.title;
+  spec.palette = resolve_palette(o);
+  spec.variant = resolve_dendrogram_variant(o.variant ? std::string_view(*o.variant) : std::string_view("vertical"));
+  spec.hover = parse_hover_slots(o);
+  if (all.data.labels) spec.labels = *all.data.labels;
+  if (all.data.parents) spec.parents = *all.data.parents;
+  if (all.data.matrix) spec.matrix = *all.data.matrix;
+  spec.k = o.k.value_or(3);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(820), 0);
+  spec.height = std::max(o.height.value_or(480), 0);
+
+  std::string done = finish_chart_page(render_dendrogram(spec), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_dendrogram(std::string_view json, std::string& out) {
+  try {
+    build_dendrogram_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: dendrogram chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: dendrogram chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_dendrogram, ::korv::plot::build_dendrogram)

@@ -1,0 +1,58 @@
+// Elegant variant: one cubic curve per link, leaving and entering vertically.
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
+  std::string out;
+  auto tree = build_dendrogram_tree(spec);
+  if (!tree) return out;
+  layout_dendrogram(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
+  const auto& nodes = tree->nodes;
+  const std::uint64_t id = next_chart_id();
+  out.reserve(dendrogram_reserve(nodes.size(), 200));
+  write_dendrogram_frame(out, spec, id, spec.width * 0.5);
+  for (const auto& c : nodes) {
+    if (!c.parent) continue;
+    const auto& p = nodes[*c.parent];
+    const double m = (p.y + c.y) * 0.5;
+    put_hex(out, "<path fill=\"none\" stroke=\"", dendrogram_node_colour(spec, c));
+    put_f2(out, "\" stroke-width=\"", spec.line_width);
+    put_f2(out, "\" stroke-opacity=\"0.8\" d=\"M", p.x);
+    put_f2(out, ",", p.y);
+    put_f2(out, "C", p.x);
+    put_f2(out, ",", m);
+    put_f2(out, " ", c.x);
+    put_f2(out, ",", m);
+    put_f2(out, " ", c.x);
+    put_f2(out, ",", c.y);
+    out.append("\"/>");
+  }
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const auto& n = nodes[k];
+    const bool leaf = n.children.empty();
+    put_f2(out, "<circle cx=\"", n.x);
+    put_f2(out, "\" cy=\"", n.y);
+    out.append(leaf ? "\" r=\"3.50\"" : "\" r=\"3.00\"");
+    put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
+    put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
+    out.append("\"/>");
+    if (!leaf || !spec.show_labels) continue;
+    put_f2(out, "<text x=\"", n.x);
+    put_f2(out, "\" y=\"", n.y + 14.0);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    html::push_xml_escaped(out, n.label);
+    out.append("</text>");
+  }
+  finish_dendrogram_page(out, spec, id);
+  return out;
+}
+
+}  // namespace korv::plot

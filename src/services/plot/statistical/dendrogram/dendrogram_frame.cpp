@@ -1,0 +1,47 @@
+// The part of every dendrogram page that the renderers share.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x) {
+  html::write_page_head(out, spec.title, chart_id);
+  put_i(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
+  put_i(out, "\" height=\"", spec.height);
+  out.append("\">");
+  out.append("<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!spec.title.empty()) {
+    put_f2(out, "<text x=\"", title_x);
+    out.append(
+        "\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" font-weight=\"700\" "
+        "fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(out, spec.title);
+    out.append("</text>");
+  }
+}
+
+std::uint32_t dendrogram_node_colour(const DendrogramSpec& spec, const DendrogramNode& node) {
+  if (node.unclustered) return 0x64748Bu;
+  if (spec.palette.empty()) return DEFAULT_PALETTE[node.cluster % DEFAULT_PALETTE.size()];
+  return spec.palette[node.cluster % spec.palette.size()];
+}
+
+std::size_t dendrogram_reserve(std::size_t nodes, std::size_t per_node) {
+  constexpr std::size_t kCapNodes = std::size_t{1} << 18;  // the buffer grows past this on demand
+  return std::min(nodes, kCapNodes) * per_node + 4096;
+}
+
+void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id) {
+  out.append("</svg>");
+  html::write_page_tail(out, chart_id, html::hover_data_json(spec.hover));
+}
+
+}  // namespace korv::plot

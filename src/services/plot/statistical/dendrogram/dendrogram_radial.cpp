@@ -1,0 +1,115 @@
+// Radial variant: leaves on an outer circle, merges inward by height, links
+// as an arc along the parent's circle and a spoke out to the child.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::string render_dendrogram_radial(const DendrogramSpec& spec) {
+  std::string out;
+  auto tree = build_dendrogram_tree(spec);
+  if (!tree) return out;
+  auto& nodes = tree->nodes;
+  const double w = spec.width, h = spec.height;
+  const double cx = w * 0.5;
+  const double cy = h * 0.5 + 6.0;
+  const double r_out = std::max(std::min(w, h) * 0.5 - 58.0, 30.0);
+  double maxh = 0.0;
+  for (const auto& n : nodes)
+    if (!std::isnan(n.height)) maxh = std::max(maxh, n.height);
+
+  std::vector<double> angle(nodes.size(), 0.0);
+  const auto leaves = ordered_leaves(nodes);
+  const double count = static_cast<double>(std::max<std::size_t>(leaves.size(), 1));
+  for (std::size_t k = 0; k < leaves.size(); ++k) {
+    const double t = static_cast<double>(k) * 2.0 * std::numbers::pi / count - std::numbers::pi / 2.0;
+    angle[leaves[k]] = t;
+    nodes[leaves[k]].x = std::cos(t) * r_out + cx;
+    nodes[leaves[k]].y = std::sin(t) * r_out + cy;
+  }
+  std::vector<std::size_t> order(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return nodes[a].depth > nodes[b].depth; });
+  maxh = std::max(maxh, 0.000000001);
+  for (std::size_t i : order) {
+    auto& n = nodes[i];
+    if (n.children.empty()) continue;
+    double s = 0.0;
+    for (std::size_t c : n.children) s += angle[c];
+    angle[i] = s / static_cast<double>(n.children.size());
+    const double r = (1.0 - n.height / maxh) * r_out;
+    n.x = std::cos(angle[i]) * r + cx;
+    n.y = std::sin(angle[i]) * r + cy;
+  }
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(dendrogram_reserve(nodes.size(), 200));
+  write_dendrogram_frame(out, spec, id, cx);
+  for (int t = 1; t <= 4; ++t) {
+    put_f2(out, "<circle cx=\"", cx);
+    put_f2(out, "\" cy=\"", cy);
+    put_f2(out, "\" r=\"", t * r_out * 0.25);
+    out.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
+  }
+  for (std::size_t ci = 0; ci < nodes.size(); ++ci) {
+    const auto& c = nodes[ci];
+    if (!c.parent) continue;
+    const std::size_t pi = *c.parent;
+    const auto& p = nodes[pi];
+    const double rp = std::sqrt((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy));
+    const double ap = angle[pi], ac = angle[ci];
+    const double ex = std::cos(ac) * rp + cx;
+    const double ey = std::sin(ac) * rp + cy;
+    const bool large = std::fabs(ac - ap) > std::numbers::pi;
+    const bool sweep = ac > ap;
+    put_hex(out, "<path fill=\"none\" stroke=\"", dendrogram_node_colour(spec, c));
+    put_f2(out, "\" stroke-width=\"", spec.line_width);
+    put_f2(out, "\" stroke-opacity=\"0.85\" d=\"M", p.x);
+    put_f2(out, ",", p.y);
+    put_f2(out, " A", rp);
+    put_f2(out, ",", rp);
+    out.append(large ? " 0 1," : " 0 0,");
+    out.append(sweep ? "1" : "0");
+    put_f2(out, " ", ex);
+    put_f2(out, ",", ey);
+    put_f2(out, " L", c.x);
+    put_f2(out, ",", c.y);
+    out.append("\"/>");
+  }
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const auto& n = nodes[k];
+    const bool leaf = n.children.empty();
+    const std::uint32_t col = dendrogram_node_colour(spec, n);
+    put_f2(out, "<circle cx=\"", n.x);
+    put_f2(out, "\" cy=\"", n.y);
+    out.append(leaf ? "\" r=\"3.20\"" : "\" r=\"2.40\"");
+    put_hex(out, " fill=\"", col);
+    put_i(out, "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"", static_cast<std::int64_t>(k));
+    out.append("\"/>");
+    if (!leaf || !spec.show_labels) continue;
+    const double dx = n.x - cx, dy = n.y - cy;
+    const double d = std::max(std::sqrt(dx * dx + dy * dy), 1.0);
+    put_f2(out, "<text x=\"", n.x + dx / d * 10.0);
+    put_f2(out, "\" y=\"", n.y + dy / d * 10.0 + 3.5);
+    out.append(dx > 1.0 ? "\" text-anchor=\"start\"" : dx < -1.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"middle\"");
+    put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", col);
+    out.append("\">");
+    html::push_xml_escaped(out, n.label);
+    out.append("</text>");
+  }
+  finish_dendrogram_page(out, spec, id);
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,158 @@
+// Vertical, horizontal and compact variants: right-angled elbow links.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+namespace {
+
+// Root at the left, leaves spread top to bottom at the right.
+void layout_horizontal(DendrogramTree& tree, double width, double height, double left, double right, double top,
+                       double bottom) {
+  auto& nodes = tree.nodes;
+  double g = 0.0;
+  for (const auto& n : nodes)
+    if (!std::isnan(n.height)) g = std::max(g, n.height);
+  const auto leaves = ordered_leaves(nodes);
+  if (leaves.size() >= 2) {
+    const double s = (height - top - bottom) / static_cast<double>(leaves.size() - 1);
+    for (std::size_t i = 0; i < leaves.size(); ++i) nodes[leaves[i]].y = static_cast<double>(i) * s + top;
+  } else if (leaves.size() == 1) {
+    nodes[leaves[0]].y = top;
+  }
+  std::vector<std::size_t> order(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return nodes[a].depth > nodes[b].depth; });
+  const double gm = std::max(g, 1e-9);
+  for (std::size_t i : order) {
+    auto& n = nodes[i];
+    if (!n.children.empty()) {
+      double s = -0.0;
+      for (std::size_t c : n.children) s += nodes[c].y;
+      n.y = s / static_cast<double>(n.children.size());
+    }
+    n.x = left + (1.0 - n.height / gm) * (width - left - right);
+  }
+}
+
+}  // namespace
+
+std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horizontal, bool compact) {
+  std::string out;
+  auto tree = build_dendrogram_tree(spec);
+  if (!tree) return out;
+  if (horizontal) layout_horizontal(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
+  else if (compact) layout_dendrogram(*tree, spec.width, spec.height, 16.0, 16.0, 28.0, 36.0);
+  else layout_dendrogram(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
+  const auto& nodes = tree->nodes;
+
+  std::vector<std::size_t> groups;
+  std::unordered_set<std::size_t> hidden;
+  if (compact) {
+    for (std::size_t r : tree->roots) collect_second_level_nodes(nodes, r, groups);
+    std::vector<std::size_t> below;
+    for (std::size_t g : groups) collect_descendants(nodes, g, below);
+    hidden.insert(below.begin(), below.end());
+  }
+  const auto is_hidden = [&](std::size_t i) { return !hidden.empty() && hidden.count(i) != 0; };
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(dendrogram_reserve(nodes.size(), 180));
+  write_dendrogram_frame(out, spec, id, spec.width * 0.5);
+
+  for (std::size_t ci = 0; ci < nodes.size(); ++ci) {
+    const auto& c = nodes[ci];
+    if (!c.parent || is_hidden(ci)) continue;
+    const auto& p = nodes[*c.parent];
+    put_hex(out, "<path fill=\"none\" stroke=\"", dendrogram_node_colour(spec, c));
+    put_f2(out, "\" stroke-width=\"", spec.line_width);
+    put_f2(out, "\" stroke-opacity=\"0.8\" d=\"M", p.x);
+    put_f2(out, ",", p.y);
+    if (horizontal) {
+      put_f2(out, "H", (p.x + c.x) * 0.5);
+      put_f2(out, "V", c.y);
+      put_f2(out, "H", c.x);
+    } else {
+      put_f2(out, "V", (p.y + c.y) * 0.5);
+      put_f2(out, "H", c.x);
+      put_f2(out, "V", c.y);
+    }
+    out.append("\"/>");
+  }
+
+  if (compact) {
+    std::vector<std::size_t> leaves;
+    for (std::size_t r : groups) {
+      const auto& g = nodes[r];
+      if (g.children.empty()) continue;
+      leaves.clear();
+      collect_subtree_leaves(nodes, r, leaves);
+      if (leaves.empty()) continue;
+      double x0 = nodes[leaves[0]].x, x1 = x0;
+      for (std::size_t l : leaves) {
+        x0 = std::fmin(x0, nodes[l].x);
+        x1 = std::fmax(x1, nodes[l].x);
+      }
+      const double b = nodes[leaves[0]].y;
+      const std::uint32_t col = dendrogram_node_colour(spec, g);
+      put_f2(out, "<path d=\"M", g.x);
+      put_f2(out, ",", g.y);
+      put_f2(out, "L", x0);
+      put_f2(out, ",", b);
+      put_f2(out, "L", x1);
+      put_f2(out, ",", b);
+      put_hex(out, "Z\" fill=\"", col);
+      put_hex(out, "\" fill-opacity=\"0.28\" stroke=\"", col);
+      put_i(out, "\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(r));
+      out.append("\"/>");
+      put_f2(out, "<text x=\"", (x0 + x1) * 0.5);
+      put_f2(out, "\" y=\"", b + 14.0);
+      put_i(out,
+            "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
+            "fill=\"#374151\">(",
+            static_cast<std::int64_t>(leaves.size()));
+      out.append(")</text>");
+    }
+  }
+
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    if (is_hidden(k)) continue;
+    const auto& n = nodes[k];
+    const bool leaf = n.children.empty();
+    put_f2(out, "<circle cx=\"", n.x);
+    put_f2(out, "\" cy=\"", n.y);
+    out.append(leaf ? "\" r=\"3.50\"" : "\" r=\"3.00\"");
+    put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
+    put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
+    out.append("\"/>");
+    if (!leaf || !spec.show_labels) continue;
+    if (horizontal) {
+      put_f2(out, "<text x=\"", n.x + 7.0);
+      put_f2(out, "\" y=\"", n.y + 3.5);
+      out.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10.00\"");
+    } else {
+      put_f2(out, "<text x=\"", n.x);
+      put_f2(out, "\" y=\"", n.y + 14.0);
+      out.append(compact ? "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8.50\""
+                         : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10.00\"");
+    }
+    out.append(" fill=\"#374151\">");
+    html::push_xml_escaped(out, n.label);
+    out.append("</text>");
+  }
+  finish_dendrogram_page(out, spec, id);
+  return out;
+}
+
+}  // namespace korv::plot

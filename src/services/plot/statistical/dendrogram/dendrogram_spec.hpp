@@ -1,0 +1,93 @@
+#pragma once
+// The dendrogram family: render record, tree, layout and the renderers of
+// its six variants.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum DendrogramVariant : std::uint8_t {
+  DENDRO_VERTICAL = 0,
+  DENDRO_HORIZONTAL = 1,
+  DENDRO_RADIAL = 2,
+  DENDRO_COMPACT = 3,
+  DENDRO_ELEGANT = 4,
+  DENDRO_TRIANGULAR = 5,
+};
+inline constexpr std::size_t DENDRO_VARIANT_COUNT = 6;
+
+// Borrows title and the input lists; owns hover slots and palette.
+struct DendrogramSpec {
+  std::string_view title;
+  std::vector<HoverSlot> hover;
+  std::span<const std::string> labels;
+  std::span<const std::string> parents;
+  std::span<const std::vector<double>> matrix;
+  std::vector<std::uint32_t> palette;
+  std::uint64_t k = 3;
+  double line_width = 1.5;
+  std::int32_t width = 820;
+  std::int32_t height = 480;
+  std::uint8_t variant = DENDRO_VERTICAL;
+  bool show_labels = true;
+};
+
+struct DendrogramNode {
+  std::optional<std::size_t> parent;
+  std::string label;
+  std::vector<std::size_t> children;
+  double x = 0.0;
+  double y = 0.0;
+  std::uint64_t depth = 0;
+  double height = 0.0;
+  std::uint64_t cluster = 0;
+  bool unclustered = false;
+};
+
+struct DendrogramTree {
+  std::vector<DendrogramNode> nodes;
+  std::vector<std::size_t> roots;
+};
+
+std::span<const ChartVariant> dendrogram_variants();
+std::uint8_t resolve_dendrogram_variant(std::string_view word) noexcept;
+
+// Clustering of the matrix rows when there are any, else the parent links.
+std::optional<DendrogramTree> build_dendrogram_tree(const DendrogramSpec& spec);
+void layout_dendrogram(DendrogramTree& tree, double width, double height, double left, double right, double top,
+                       double bottom);
+std::vector<std::size_t> ordered_leaves(const std::vector<DendrogramNode>& nodes);
+bool root_path_less(const std::vector<DendrogramNode>& nodes, std::size_t a, std::size_t b);
+void collect_subtree_leaves(const std::vector<DendrogramNode>& nodes, std::size_t start, std::vector<std::size_t>& out);
+void collect_second_level_nodes(const std::vector<DendrogramNode>& nodes, std::size_t start,
+                                std::vector<std::size_t>& out);
+void collect_descendants(const std::vector<DendrogramNode>& nodes, std::size_t start, std::vector<std::size_t>& out);
+std::vector<DendrogramNode> collect_leaf_nodes(std::span<const std::string> labels, std::size_t begin,
+                                               std::size_t end);
+void assign_depths(std::vector<DendrogramNode>& nodes, std::size_t start, std::uint64_t depth);
+void assign_cluster(std::vector<DendrogramNode>& nodes, std::size_t start, std::uint64_t cluster);
+
+// Page head, svg opening, background and title.
+void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x);
+// Slate for merge nodes above the cut, else the cluster's palette colour.
+std::uint32_t dendrogram_node_colour(const DendrogramSpec& spec, const DendrogramNode& node);
+// Output reservation: a per-node estimate, capped.
+std::size_t dendrogram_reserve(std::size_t nodes, std::size_t per_node);
+// Closes the svg and writes the page tail with the hover data.
+void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id);
+
+std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horizontal, bool compact);
+std::string render_dendrogram_radial(const DendrogramSpec& spec);
+std::string render_dendrogram_elegant(const DendrogramSpec& spec);
+std::string render_dendrogram_triangular(const DendrogramSpec& spec);
+std::string render_dendrogram(const DendrogramSpec& spec);
+
+}  // namespace korv::plot

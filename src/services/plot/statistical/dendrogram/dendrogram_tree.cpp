@@ -1,0 +1,299 @@
+// The dendrogram tree: average-linkage clustering of matrix rows or parent
+// links, the leaf order, the layout and the subtree walkers.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+
+namespace korv::plot {
+
+namespace {
+
+using Nodes = std::vector<DendrogramNode>;
+
+// Walkers run with explicit stacks (deep parent chains must not exhaust the
+// call stack) and visit at most one node per tree node, so a cycle of parent
+// links cannot keep them going.
+template <class Visit>
+void depth_first(const Nodes& nodes, std::size_t start, Visit visit) {
+  if (start >= nodes.size()) return;
+  std::vector<std::size_t> stack{start};
+  std::size_t budget = nodes.size();
+  while (!stack.empty() && budget-- > 0) {
+    const std::size_t i = stack.back();
+    stack.pop_back();
+    if (!visit(i)) continue;
+    const auto& ch = nodes[i].children;
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+      if (*it < nodes.size()) stack.push_back(*it);
+  }
+}
+
+std::optional<DendrogramTree> build_clustered(const DendrogramSpec& spec) {
+  const std::size_t n = std::min(spec.matrix.size(), spec.labels.size());
+  if (n == 0) return std::nullopt;
+  DendrogramTree tree;
+  tree.nodes = collect_leaf_nodes(spec.labels, 0, n);
+  if (n == 1) {
+    tree.roots = {0};
+    return tree;
+  }
+  std::vector<double> d(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const auto& a = spec.matrix[i];
+      const auto& b = spec.matrix[j];
+      const std::size_t m = std::min(a.size(), b.size());
+      double s = 0.0;
+      for (std::size_t c = 0; c < m; ++c) s += (a[c] - b[c]) * (a[c] - b[c]);
+      d[i * n + j] = d[j * n + i] = std::sqrt(s);
+    }
+  std::vector<std::vector<std::size_t>> members(n);
+  for (std::size_t i = 0; i < n; ++i) members[i] = {i};
+  std::vector<std::size_t> active(n);
+  for (std::size_t i = 0; i < n; ++i) active[i] = i;
+  struct Merge {
+    std::size_t first, second;
+    double height;
+  };
+  std::vector<Merge> merges;
+  merges.reserve(n - 1);
+  while (active.size() > 1) {
+    std::size_t ba = 0, bb = 1;
+    double best = std::numeric_limits<double>::infinity();
+    bool have = false;
+    for (std::size_t a = 0; a < active.size(); ++a)
+      for (std::size_t b = a + 1; b < active.size(); ++b) {
+        const auto& ma = members[active[a]];
+        const auto& mb = members[active[b]];
+        double s = 0.0;
+        for (std::size_t p : ma)
+          for (std::size_t q : mb) s += d[p * n + q];
+        const double link = s / (static_cast<double>(ma.size()) * static_cast<double>(mb.size()));
+        if (!have || link < best) {
+          best = link;
+          ba = a;
+          bb = b;
+          have = true;
+        }
+      }
+    const std::size_t id = members.size();
+    std::vector<std::size_t> joined = members[active[ba]];
+    joined.insert(joined.end(), members[active[bb]].begin(), members[active[bb]].end());
+    members.push_back(std::move(joined));
+    merges.push_back({active[ba], active[bb], best});
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(bb));
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(ba));
+    active.push_back(id);
+  }
+  for (const Merge& m : merges) {
+    DendrogramNode node;
+    node.height = m.height;
+    node.unclustered = true;
+    node.children = {m.first, m.second};
+    const std::size_t id = tree.nodes.size();
+    tree.nodes[m.first].parent = id;
+    tree.nodes[m.second].parent = id;
+    tree.nodes.push_back(std::move(node));
+  }
+  const std::size_t root = 2 * n - 2;
+  assign_depths(tree.nodes, root, 0);
+
+  const std::uint64_t c = std::min<std::uint64_t>(std::max<std::uint64_t>(spec.k, 1), n);
+  std::vector<std::size_t> cut{root};
+  for (std::uint64_t step = 1; step < c; ++step) {
+    std::size_t pick = cut.size();
+    for (std::size_t j = 0; j < cut.size(); ++j) {
+      if (cut[j] < n) continue;
+      if (pick == cut.size() || tree.nodes[cut[j]].height >= tree.nodes[cut[pick]].height) pick = j;
+    }
+    if (pick == cut.size()) break;  // more clusters requested than mergeable internal nodes
+    const std::size_t split = cut[pick];
+    cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(pick));
+    cut.push_back(tree.nodes[split].children[0]);
+    cut.push_back(tree.nodes[split].children[1]);
+  }
+  for (std::size_t j = 0; j < cut.size(); ++j) assign_cluster(tree.nodes, cut[j], j);
+  tree.roots = {root};
+  return tree;
+}
+
+std::optional<DendrogramTree> build_linked(const DendrogramSpec& spec) {
+  const std::size_t n = std::min(spec.labels.size(), spec.parents.size());
+  if (n == 0) return std::nullopt;
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index[spec.labels[i]] = i;
+  DendrogramTree tree;
+  tree.nodes = collect_leaf_nodes(spec.labels, 0, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& p = spec.parents[i];
+    const auto it = p.empty() ? index.end() : index.find(p);
+    if (it != index.end()) {
+      tree.nodes[it->second].children.push_back(i);
+      tree.nodes[i].parent = it->second;
+    } else {
+      tree.roots.push_back(i);
+    }
+  }
+  // Only nodes reachable from a root are walked; nodes on a cycle of parent
+  // links keep depth 0 and root number 0.
+  std::vector<std::pair<std::size_t, std::uint64_t>> stack;
+  for (std::size_t r = 0; r < tree.roots.size(); ++r) {
+    stack.push_back({tree.roots[r], 0});
+    while (!stack.empty()) {
+      const auto [i, depth] = stack.back();
+      stack.pop_back();
+      tree.nodes[i].depth = depth;
+      tree.nodes[i].cluster = r;
+      for (std::size_t c : tree.nodes[i].children) stack.push_back({c, depth + 1});
+    }
+  }
+  std::uint64_t dmax = 0;
+  for (const auto& node : tree.nodes) dmax = std::max(dmax, node.depth);
+  dmax = std::max<std::uint64_t>(dmax, 1);
+  for (auto& node : tree.nodes) node.height = static_cast<double>(dmax - node.depth);
+  return tree;
+}
+
+// The node's root path; at most one entry per node, so a cycle ends it.
+std::vector<std::size_t> root_path(const Nodes& nodes, std::size_t i) {
+  std::vector<std::size_t> path;
+  std::size_t cur = i;
+  while (path.size() < nodes.size()) {
+    path.push_back(cur);
+    const auto& p = nodes[cur].parent;
+    if (!p || *p >= nodes.size()) break;
+    cur = *p;
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace
+
+std::vector<DendrogramNode> collect_leaf_nodes(std::span<const std::string> labels, std::size_t begin,
+                                               std::size_t end) {
+  std::vector<DendrogramNode> out;
+  end = std::min(end, labels.size());
+  if (begin >= end) return out;
+  out.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    DendrogramNode node;
+    node.label = labels[i];
+    out.push_back(std::move(node));
+  }
+  return out;
+}
+
+std::optional<DendrogramTree> build_dendrogram_tree(const DendrogramSpec& spec) {
+  if (!spec.matrix.empty()) return build_clustered(spec);
+  return build_linked(spec);
+}
+
+bool root_path_less(const std::vector<DendrogramNode>& nodes, std::size_t a, std::size_t b) {
+  const auto pa = root_path(nodes, a);
+  const auto pb = root_path(nodes, b);
+  return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+}
+
+std::vector<std::size_t> ordered_leaves(const std::vector<DendrogramNode>& nodes) {
+  std::vector<std::size_t> leaves;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].children.empty()) leaves.push_back(i);
+  if (leaves.size() < 2) return leaves;
+  // The paths are computed once; comparing them is the same order as root_path_less.
+  std::vector<std::pair<std::vector<std::size_t>, std::size_t>> keyed;
+  keyed.reserve(leaves.size());
+  for (std::size_t i : leaves) keyed.push_back({root_path(nodes, i), i});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (std::size_t j = 0; j < keyed.size(); ++j) leaves[j] = keyed[j].second;
+  return leaves;
+}
+
+void layout_dendrogram(DendrogramTree& tree, double width, double height, double left, double right, double top,
+                       double bottom) {
+  auto& nodes = tree.nodes;
+  double m = 0.0;
+  for (const auto& node : nodes)
+    if (!std::isnan(node.height)) m = std::max(m, node.height);
+  m = std::max(m, 1e-9);
+  const auto leaves = ordered_leaves(nodes);
+  if (leaves.size() >= 2) {
+    const double span = width - left - right;
+    const double steps = static_cast<double>(leaves.size() - 1);
+    for (std::size_t i = 0; i < leaves.size(); ++i) nodes[leaves[i]].x = left + static_cast<double>(i) * span / steps;
+  } else if (leaves.size() == 1) {
+    nodes[leaves[0]].x = left;
+  }
+  std::vector<std::size_t> order(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return nodes[a].depth > nodes[b].depth; });
+  for (std::size_t i : order) {
+    auto& node = nodes[i];
+    if (!node.children.empty()) {
+      double s = 0.0;
+      for (std::size_t c : node.children) s += nodes[c].x;
+      node.x = s / static_cast<double>(node.children.size());
+    }
+    node.y = top + (1.0 - node.height / m) * (height - top - bottom);
+  }
+}
+
+void collect_subtree_leaves(const std::vector<DendrogramNode>& nodes, std::size_t start,
+                            std::vector<std::size_t>& out) {
+  depth_first(nodes, start, [&](std::size_t i) {
+    if (nodes[i].children.empty()) out.push_back(i);
+    return true;
+  });
+}
+
+void collect_second_level_nodes(const std::vector<DendrogramNode>& nodes, std::size_t start,
+                                std::vector<std::size_t>& out) {
+  depth_first(nodes, start, [&](std::size_t i) {
+    if (!nodes[i].children.empty() && nodes[i].depth < 2) return true;
+    out.push_back(i);
+    return false;
+  });
+}
+
+void collect_descendants(const std::vector<DendrogramNode>& nodes, std::size_t start, std::vector<std::size_t>& out) {
+  depth_first(nodes, start, [&](std::size_t i) {
+    if (i != start) out.push_back(i);
+    return true;
+  });
+}
+
+void assign_depths(std::vector<DendrogramNode>& nodes, std::size_t start, std::uint64_t depth) {
+  if (start >= nodes.size()) return;
+  std::vector<std::pair<std::size_t, std::uint64_t>> stack{{start, depth}};
+  std::size_t budget = nodes.size();
+  while (!stack.empty() && budget-- > 0) {
+    const auto [i, d] = stack.back();
+    stack.pop_back();
+    nodes[i].depth = d;
+    for (std::size_t c : nodes[i].children)
+      if (c < nodes.size()) stack.push_back({c, d + 1});
+  }
+}
+
+void assign_cluster(std::vector<DendrogramNode>& nodes, std::size_t start, std::uint64_t cluster) {
+  if (start >= nodes.size()) return;
+  std::vector<std::size_t> stack{start};
+  std::size_t budget = nodes.size();
+  while (!stack.empty() && budget-- > 0) {
+    const std::size_t i = stack.back();
+    stack.pop_back();
+    nodes[i].cluster = cluster;
+    nodes[i].unclustered = false;
+    for (std::size_t c : nodes[i].children)
+      if (c < nodes.size()) stack.push_back(c);
+  }
+}
+
+}  // namespace korv::plot
