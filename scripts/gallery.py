@@ -138,6 +138,15 @@ def waterfall_payload(variant):
             "values": [420.0, 135.0, -260.0, -48.0, 0.0], "show_text": True, "variant": variant}
 
 
+DENDROGRAM_VARIANTS = ["vertical", "horizontal", "radial", "compact", "elegant", "triangular"]
+
+
+def dendrogram_payload(variant):
+    return {"title": f"Dendrogram: {variant}", "variant": variant, "k": 3,
+            "labels": ["Oslo", "Bergen", "Lisbon", "Porto", "Madrid", "Seville", "Rome", "Milan"],
+            "matrix": [[60, 11], [60, 5], [39, -9], [41, -8], [40, -4], [37, -6], [42, 12], [45, 9]]}
+
+
 CIRCLE_PACK_VARIANTS = ["basic", "flat", "outlined", "bubble", "leaf_focus"]
 
 
@@ -184,6 +193,7 @@ def demos():
     out += [("build_orbita", f"orbita_{v}", orbita_payload(v)) for v in ORBITA_VARIANTS]
     out += [("build_radar_chart", f"radar_{v}", radar_payload(v)) for v in RADAR_VARIANTS]
     out += [("build_waterfall", f"waterfall_{v}", waterfall_payload(v)) for v in WATERFALL_VARIANTS]
+    out += [("build_dendrogram", f"dendrogram_{v}", dendrogram_payload(v)) for v in DENDROGRAM_VARIANTS]
     out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     return out
