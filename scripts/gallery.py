@@ -167,6 +167,16 @@ def icicle_payload(variant):
             "values": [0, 0, 0, 0, 14, 11, 9, 7, 5, 6]}
 
 
+TREEMAP_VARIANTS = ["basic", "flat", "outlined", "gapped", "nested", "heat", "mono", "trend"]
+
+
+def treemap_payload(variant):
+    return {"title": f"Treemap: {variant}", "variant": variant, "show_text": True,
+            "labels": ["Laptops", "Phones", "Tablets", "Shirts", "Shoes", "Coffee", "Tea", "Juice"],
+            "values": [42.0, 35.0, 12.0, 18.0, 14.0, 16.0, 7.0, 5.0],
+            "parents": ["Tech", "Tech", "Tech", "Apparel", "Apparel", "Drinks", "Drinks", "Drinks"],
+            "comparisons": [38.0, 37.0, 10.0, 15.0, 14.5, 12.0, 8.0, 5.0]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -196,6 +206,7 @@ def demos():
     out += [("build_dendrogram", f"dendrogram_{v}", dendrogram_payload(v)) for v in DENDROGRAM_VARIANTS]
     out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
+    out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
     return out
 
 

@@ -1,0 +1,48 @@
+#pragma once
+// Squarified rectangles and the two-level treemap layout: items in display
+// order, the kept tiles, their groups by parent name and the group colours.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "services/plot/statistical/treemap/treemap_spec.hpp"
+
+namespace korv::plot {
+
+struct TreemapRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// One rectangle per value, areas in proportion, in input order.
+std::vector<TreemapRect> squarify(std::span<const double> values, TreemapRect rect);
+
+struct TreemapGroup {
+  std::string name;
+  TreemapRect rect;
+};
+
+struct TreemapLayout {
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<std::string> parents;
+  std::vector<std::size_t> order;  // display position -> input index
+  std::vector<std::size_t> kept;
+  std::vector<double> kept_values;
+  std::vector<TreemapRect> tiles;
+  std::vector<std::uint32_t> palette;
+  std::vector<TreemapGroup> groups;
+  std::unordered_map<std::string, std::uint32_t> group_colors;
+  std::size_t count = 0;
+  TreemapRect area;
+  double total = 0;
+  bool grouped = false;
+};
+
+// Nothing when there is no item or no tile to draw.
+std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double group_padding);
+
+}  // namespace korv::plot

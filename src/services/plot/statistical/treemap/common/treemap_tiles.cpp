@@ -1,0 +1,194 @@
+#include "services/plot/statistical/treemap/common/treemap_tiles.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/titled_frame.hpp"
+
+namespace korv::plot {
+
+using text::append_two_decimals;
+using text::put_f2;
+
+void write_rect_attrs(std::string& svg, const TreemapRect& r) {
+  put_f2(svg, " x=\"", r.x);
+  put_f2(svg, "\" y=\"", r.y);
+  put_f2(svg, "\" width=\"", r.w);
+  put_f2(svg, "\" height=\"", r.h);
+  svg.push_back('"');
+}
+
+std::uint32_t treemap_tile_color(const TreemapLayout& L, std::size_t k) {
+  if (L.grouped) {
+    auto it = L.group_colors.find(L.parents[L.kept[k]]);
+    return it == L.group_colors.end() ? L.palette[0] : it->second;
+  }
+  return L.palette[k % L.palette.size()];
+}
+
+double tile_pct(const TreemapLayout& L, std::size_t k) { return L.total > 0 ? L.kept_values[k] / L.total * 100 : 0; }
+
+void write_tile_data_attrs(std::string& svg, const TreemapLayout& L, std::size_t k) {
+  svg.append(" data-idx=\"");
+  text::append_uint(svg, k);
+  svg.append("\" data-lbl=\"");
+  html::push_xml_escaped(svg, L.labels[L.kept[k]]);
+  put_f2(svg, "\" data-v=\"", L.kept_values[k]);
+  put_f2(svg, "\" data-kv-Pct=\"", tile_pct(L, k));
+  svg.push_back('%');
+  if (L.grouped) {
+    svg.append("\" data-kv-Group=\"");
+    html::push_xml_escaped(svg, L.parents[L.kept[k]]);
+  }
+  svg.push_back('"');
+}
+
+void write_fill_hex(std::string& svg, std::uint32_t color) { text::put_hex(svg, "\" fill=\"", color); }
+
+namespace {
+
+// Longest prefix of at most `n` bytes that does not split a UTF-8 character.
+std::string_view cut_label(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, std::string_view color, bool show_pct) {
+  const TreemapRect& r = L.tiles[k];
+  if (!(r.w >= 30) || !(r.h >= 18)) return;
+  const int fs = (r.h > 40 && r.w > 100) ? 12 : (r.w > 60 && r.h > 28) ? 10 : 8;
+  const double budget = std::floor(r.w / 7);
+  const std::size_t n = budget >= 1e15 ? std::size_t(-1) : std::max<std::size_t>(1, std::size_t(budget));
+  const std::string_view label = cut_label(L.labels[L.kept[k]], n);
+  const double cx = r.x + r.w * 0.5, cy = r.y + 0.5 * r.h;
+  auto open_text = [&](std::string_view cls, int size) {
+    svg.append("<text");
+    svg.append(cls);
+    put_f2(svg, " x=\"", cx);
+    put_f2(svg, "\" y=\"", cy);
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
+    text::append_int(svg, size);
+    svg.push_back('"');
+  };
+  const bool tall = r.h > 36;
+  open_text("", fs);
+  svg.append(" font-weight=\"600\" fill=\"");
+  svg.append(color);
+  svg.append(tall ? "\" dy=\"-0.3em\" pointer-events=\"none\">" : "\" dy=\"0.35em\" pointer-events=\"none\">");
+  html::push_xml_escaped(svg, label);
+  svg.append("</text>");
+  if (tall && show_pct) {
+    open_text(" class=\"zk-val\"", fs - 1);
+    svg.append(" fill=\"");
+    svg.append(color);
+    put_f2(svg, "\" opacity=\"0.78\" dy=\"1.0em\" pointer-events=\"none\">", tile_pct(L, k));
+    svg.append("%</text>");
+  }
+}
+
+void write_group_frames(std::string& svg, const TreemapLayout& L) {
+  if (!L.grouped) return;
+  for (const TreemapGroup& g : L.groups) {
+    const TreemapRect f{g.rect.x - 8, g.rect.y - 22, g.rect.w + 16, g.rect.h + 30};
+    if (!(f.w >= 4) || !(f.h >= 4)) continue;
+    auto it = L.group_colors.find(g.name);
+    const std::uint32_t c = it == L.group_colors.end() ? L.palette[0] : it->second;
+    svg.append("<rect");
+    write_rect_attrs(svg, f);
+    text::put_hex(svg, " rx=\"6\" fill=\"", c);
+    text::put_hex(svg, "\" fill-opacity=\"0.10\" stroke=\"", c);
+    svg.append("\" stroke-width=\"1.4\"/>");
+    put_f2(svg, "<text x=\"", f.x + 10);
+    put_f2(svg, "\" y=\"", f.y + 14);
+    text::put_hex(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"", c);
+    svg.append("\" pointer-events=\"none\">");
+    html::push_xml_escaped(svg, g.name);
+    svg.append("</text>");
+  }
+}
+
+void write_change_badge(std::string& svg, const TreemapRect& r, double value, double c) {
+  if (!(r.h > 30) || !(r.w > 46) || c == 0 || !std::isfinite(c)) return;
+  const double pct = (value - c) / std::fabs(c) * 100;
+  if (!std::isfinite(pct)) return;  // a vanishing comparison gives no readable change
+  const bool up = !(pct < 0);
+  std::string label = up ? "\u25B2 " : "\u25BC ";
+  text::append_fixed(label, std::fabs(pct), 1);
+  label.push_back('%');
+  std::size_t m = 0;
+  for (unsigned char ch : label) m += (ch & 0xC0) != 0x80;
+  const double pw = std::min(r.w - 8, 5.6 * double(m) + 10);
+  const double bx = r.x + r.w - pw - 4, by = r.y + 4;
+  put_f2(svg, "<rect class=\"zk-val\" x=\"", bx);
+  put_f2(svg, "\" y=\"", by);
+  put_f2(svg, "\" width=\"", pw);
+  svg.append(up ? "\" height=\"15\" rx=\"7\" fill=\"#10B981\" opacity=\"0.92\"/>"
+                : "\" height=\"15\" rx=\"7\" fill=\"#EF4444\" opacity=\"0.92\"/>");
+  put_f2(svg, "<text class=\"zk-val\" x=\"", bx + pw / 2);
+  put_f2(svg, "\" y=\"", by + 11);
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
+             "fill=\"#fff\">");
+  svg.append(label);
+  svg.append("</text>");
+}
+
+namespace {
+
+// Tile k's tooltip is the slot of its own input item, so slots follow their
+// items through sorting and dropped values; an item without a slot gets the
+// rows the page would build from the tile's attributes.
+std::vector<HoverSlot> tile_slots(const TreemapSpec& spec, const TreemapLayout& L) {
+  std::vector<HoverSlot> slots;
+  if (spec.hover.empty()) return slots;
+  slots.reserve(L.kept.size());
+  for (std::size_t k = 0; k < L.kept.size(); ++k) {
+    const std::size_t item = L.order[L.kept[k]];
+    if (item < spec.hover.size()) {
+      slots.push_back(spec.hover[item]);
+      continue;
+    }
+    HoverSlot s;
+    s.title = L.labels[L.kept[k]];
+    s.kv.emplace_back("Valeur", text::fixed(L.kept_values[k], 3));
+    std::string pct = text::two_decimals(tile_pct(L, k));
+    pct.push_back('%');
+    s.kv.emplace_back("Pct", std::move(pct));
+    if (L.grouped) s.kv.emplace_back("Group", L.parents[L.kept[k]]);
+    slots.push_back(std::move(s));
+  }
+  return slots;
+}
+
+}  // namespace
+
+void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& look, const TreemapPrep& before,
+                  const TreemapTileFn& paint, const TreemapTileFn& after) {
+  out.clear();
+  auto layout = treemap_layout(spec, look.group_padding);
+  if (!layout) return;
+  TreemapLayout& L = *layout;
+  const std::size_t n = L.kept.size();
+  std::string svg;
+  svg.reserve(2048 + n * look.bytes_per_tile);
+  write_svg_open_titled(svg, spec, 24);
+  if (before) before(svg, L);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TreemapRect& r = L.tiles[k];
+    if (!(r.w >= 0.5) || !(r.h >= 0.5)) continue;
+    svg.append("<rect");
+    write_tile_data_attrs(svg, L, k);
+    write_rect_attrs(svg, r);
+    paint(svg, L, k);
+    write_tile_label(svg, L, k, look.text_color, spec.show_text);
+    if (after) after(svg, L, k);
+  }
+  out = close_svg_to_page(std::move(svg), spec.title, tile_slots(spec, L));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,71 @@
+// The `treemap` command: reads the payload into the treemap record, draws
+// the variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/treemap/treemap_spec.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+void render_treemap(std::string& out, const TreemapSpec& spec) {
+  switch (spec.variant) {
+    case TREEMAP_FLAT: render_treemap_flat(out, spec); break;
+    case TREEMAP_OUTLINED: render_treemap_outlined(out, spec); break;
+    case TREEMAP_GAPPED: render_treemap_gapped(out, spec); break;
+    case TREEMAP_NESTED: render_treemap_nested(out, spec); break;
+    case TREEMAP_HEAT: render_treemap_heat(out, spec); break;
+    case TREEMAP_MONO: render_treemap_mono(out, spec); break;
+    case TREEMAP_TREND: render_treemap_trend(out, spec); break;
+    default: render_treemap_basic(out, spec); break;
+  }
+}
+
+namespace {
+
+void build_treemap_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  TreemapSpec spec;
+  spec.title = all.title;
+  if (all.data.labels) spec.labels = *all.data.labels;
+  if (all.data.values) spec.values = *all.data.values;
+  if (all.data.parents) spec.parents = *all.data.parents;
+  if (o.comparisons) spec.comparisons = *o.comparisons;
+  spec.hover = parse_hover_slots(o);
+  spec.variant = resolve_treemap_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.palette = resolve_palette(o);
+  if (o.sort_order) spec.sort_mode = *o.sort_order;
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(1100), 0);
+  spec.height = std::max(o.height.value_or(520), 0);
+  spec.show_text = o.show_text.value_or(false);
+
+  std::string page;
+  render_treemap(page, spec);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_treemap(std::string_view json, std::string& out) {
+  try {
+    build_treemap_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: treemap chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: treemap chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_treemap, ::korv::plot::build_treemap)
