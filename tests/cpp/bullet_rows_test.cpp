@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bindings/chart_families.hpp"
-#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/bullet_record.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "svg_wellformed.hpp"
 
 using namespace korv::plot;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 #include "svg_wellformed.hpp"
 
 using namespace korv::plot;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 using namespace korv::plot;
 

@@ -7,7 +7,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/dumbbell/dumbbell_spec.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 #include "svg_wellformed.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/orbita/orbita_spec.hpp"
+#include "services/plot/statistical/orbita/orbita_record.hpp"
 #include "svg_wellformed.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/pulse/pulse_spec.hpp"
+#include "services/plot/statistical/pulse/pulse_record.hpp"
 #include "svg_wellformed.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "services/plot/statistical/radar/common/radar_grid.hpp"
-#include "services/plot/statistical/radar/radar_spec.hpp"
+#include "services/plot/statistical/radar/radar_record.hpp"
 #include "svg_wellformed.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/treemap/common/treemap_tiles.hpp"
-#include "services/plot/statistical/treemap/treemap_spec.hpp"
+#include "services/plot/statistical/treemap/treemap_record.hpp"
 #include "svg_wellformed.hpp"
 
 using namespace korv::plot;
@@ -15,11 +15,11 @@ using namespace korv::plot;
 namespace {
 
 struct Input {
-  std::string title;
-  std::vector<std::string> labels;
-  std::vector<double> values;
-  std::vector<std::string> parents;
-  std::vector<double> comparisons;
+  std::string title{};
+  std::vector<std::string> labels{};
+  std::vector<double> values{};
+  std::vector<std::string> parents{};
+  std::vector<double> comparisons{};
   std::uint8_t variant = 0;
   bool show_text = false;
   TreemapSpec spec() const {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "services/plot/statistical/boxplot/box_common.hpp"
-#include "services/plot/statistical/boxplot/box_spec.hpp"
+#include "services/plot/statistical/boxplot/box_record.hpp"
 
 namespace korv::plot {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/plot/statistical/boxplot/box_spec.hpp"
+#include "services/plot/statistical/boxplot/box_record.hpp"
 
 namespace korv::plot {
 

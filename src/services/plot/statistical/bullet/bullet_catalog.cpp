@@ -2,7 +2,7 @@
 #include <array>
 
 #include "bindings/chart_families.hpp"
-#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 
 namespace korv::plot {

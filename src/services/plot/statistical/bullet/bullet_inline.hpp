@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/bullet_record.hpp"
 
 namespace korv::plot {
 

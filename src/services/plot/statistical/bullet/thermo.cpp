@@ -4,7 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
-#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 
 namespace korv::plot {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 

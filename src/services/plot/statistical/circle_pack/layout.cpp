@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "services/plot/statistical/circle_pack/circle_pack_spec.hpp"
+#include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 
 namespace korv::plot {
 namespace {

@@ -8,7 +8,7 @@
 #include "bindings/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 

@@ -2,7 +2,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "services/plot/statistical/dendrogram/dendrogram_spec.hpp"
+#include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
 

@@ -3,7 +3,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/dumbbell/dumbbell_spec.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 
 namespace korv::plot {
 namespace {

@@ -10,7 +10,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
-#include "services/plot/statistical/dumbbell/dumbbell_spec.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 
 namespace korv::plot {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/statistical/dumbbell/dumbbell_spec.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 
 namespace korv::plot::dumbbell_marks {
 

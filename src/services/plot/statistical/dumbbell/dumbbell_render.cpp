@@ -1,5 +1,5 @@
 // The one skeleton of every dumbbell variant: rows, frame, per-row marks, close.
-#include "services/plot/statistical/dumbbell/dumbbell_spec.hpp"
+#include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 
 namespace korv::plot {
 

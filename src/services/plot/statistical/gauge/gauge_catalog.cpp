@@ -1,7 +1,7 @@
 #include <array>
 
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/gauge/gauge_spec.hpp"
+#include "services/plot/statistical/gauge/gauge_record.hpp"
 
 namespace korv::plot {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The dial drawers: each appends its marks to an SVG text that already holds
-// the root, from the spec and a geometry computed with its factors.
+// the root, from the render record and a geometry computed with its factors.
 #include <string>
 
 #include "services/plot/statistical/gauge/common/dial.hpp"

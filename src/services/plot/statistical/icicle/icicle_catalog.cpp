@@ -2,7 +2,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/icicle/icicle_spec.hpp"
+#include "services/plot/statistical/icicle/icicle_record.hpp"
 
 namespace korv::plot {
 namespace {

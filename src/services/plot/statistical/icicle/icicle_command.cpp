@@ -10,7 +10,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
-#include "services/plot/statistical/icicle/icicle_spec.hpp"
+#include "services/plot/statistical/icicle/icicle_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/statistical/kde/kde_spec.hpp"
+#include "services/plot/statistical/kde/kde_record.hpp"
 
 namespace korv::plot {
 

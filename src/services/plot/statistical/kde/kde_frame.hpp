@@ -12,7 +12,7 @@
 
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/kde/kde_density.hpp"
-#include "services/plot/statistical/kde/kde_spec.hpp"
+#include "services/plot/statistical/kde/kde_record.hpp"
 
 namespace korv::plot {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/frame.hpp"
-#include "services/plot/statistical/kde/kde_spec.hpp"
+#include "services/plot/statistical/kde/kde_record.hpp"
 
 namespace korv::plot {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/plot/statistical/kde/kde_spec.hpp"
+#include "services/plot/statistical/kde/kde_record.hpp"
 
 namespace korv::plot {
 

@@ -11,7 +11,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
-#include "services/plot/statistical/orbita/orbita_spec.hpp"
+#include "services/plot/statistical/orbita/orbita_record.hpp"
 
 namespace korv::plot {
 

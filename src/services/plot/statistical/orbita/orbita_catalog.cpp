@@ -1,7 +1,7 @@
 #include <array>
 
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/orbita/orbita_spec.hpp"
+#include "services/plot/statistical/orbita/orbita_record.hpp"
 
 namespace korv::plot {
 namespace {

@@ -1,7 +1,7 @@
 #include <array>
 
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/pulse/pulse_spec.hpp"
+#include "services/plot/statistical/pulse/pulse_record.hpp"
 
 namespace korv::plot {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/treemap/treemap_spec.hpp"
+#include "services/plot/statistical/treemap/treemap_record.hpp"
 
 namespace korv::plot {
 namespace {

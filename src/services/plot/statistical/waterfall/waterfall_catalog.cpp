@@ -2,7 +2,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
-#include "services/plot/statistical/waterfall/waterfall_spec.hpp"
+#include "services/plot/statistical/waterfall/waterfall_record.hpp"
 
 namespace korv::plot {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
-#include "services/plot/statistical/waterfall/waterfall_spec.hpp"
+#include "services/plot/statistical/waterfall/waterfall_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/bullet_record.hpp"
 
 namespace korv::plot {
 

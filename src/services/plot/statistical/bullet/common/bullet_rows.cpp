@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/plot/statistical/bullet/bullet_spec.hpp"
+#include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/sorting.hpp"

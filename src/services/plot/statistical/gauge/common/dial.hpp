@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/plot/statistical/gauge/gauge_spec.hpp"
+#include "services/plot/statistical/gauge/gauge_record.hpp"
 
 namespace korv::plot {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "services/plot/statistical/icicle/common/icicle_tree.hpp"
-#include "services/plot/statistical/icicle/icicle_spec.hpp"
+#include "services/plot/statistical/icicle/icicle_record.hpp"
 
 namespace korv::plot {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/plot/statistical/radar/radar_spec.hpp"
+#include "services/plot/statistical/radar/radar_record.hpp"
 
 namespace korv::plot {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/plot/statistical/treemap/treemap_spec.hpp"
+#include "services/plot/statistical/treemap/treemap_record.hpp"
 
 namespace korv::plot {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/plot/statistical/waterfall/waterfall_spec.hpp"
+#include "services/plot/statistical/waterfall/waterfall_record.hpp"
 
 namespace korv::plot {
 
