@@ -71,11 +71,7 @@ using ChartBorrow = py::Borrow<ChartRecord>;
 
 ChartBorrow self_ref(PyObject* self) { return ChartBorrow::shared(self, nullptr); }
 
-std::string path_arg(PyObject* o) {
-  std::string_view p = py::as_str(o, "path");
-  if (p.find('\0') != std::string_view::npos) throw py::value_error("embedded null byte");
-  return std::string(p);
-}
+std::string path_arg(PyObject* o) { return std::string(py::as_path(o, "path")); }
 
 PyObject* chart_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
   return py::guarded([&]() -> PyObject* {
@@ -179,7 +175,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "export_png", 1, 2, "path", "scale");
   auto a = py::parse<2>(spec, args, nargs, kw);
-  std::string_view path = py::as_str(a[0], "path");
+  std::string_view path = py::as_path(a[0], "path");
   double scale = a[1] ? py::as_f64(a[1], "scale") : 2.0;
   ChartBorrow b = self_ref(self);
   std::string_view page = b->html;

@@ -45,7 +45,7 @@ Ref korv_aliases(PyObject*) {
 
 std::optional<std::string> opt_path(PyObject* o) {
   if (!o || py::is_none(o)) return std::nullopt;
-  return std::string(py::as_str(o, "path"));
+  return std::string(py::as_path(o, "path"));
 }
 
 Ref alias_add_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {

@@ -147,6 +147,20 @@ def test_writer_argument_rules(tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+@pytest.mark.parametrize("name", HTML_WRITERS + SVG_WRITERS + ["export_png"])
+def test_nul_in_a_path_is_refused_before_anything_is_written(tmp_path, name, monkeypatch):
+    # A cut name would write "c.out" instead; cairosvg must not even be asked.
+    called = []
+    mod = types.ModuleType("cairosvg")
+    mod.svg2png = lambda *a, **k: called.append(k)
+    monkeypatch.setitem(sys.modules, "cairosvg", mod)
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        getattr(raw(PAGE), name)(str(tmp_path / "c.out\0.png"))
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        getattr(raw(PAGE), name)(path="\0")
+    assert os.listdir(tmp_path) == [] and called == []
+
+
 # --- PNG through cairosvg --------------------------------------------------------
 
 @pytest.fixture

@@ -1,4 +1,5 @@
 import json
+import os
 import re
 
 import pytest
@@ -100,6 +101,18 @@ def test_save_and_load_in_a_new_process(tmp_path, run_python):
         "print(korvanth._alias_list_json())\n")
     assert r.returncode == 0, r.stderr
     assert json.loads(r.stdout) == {"build_bar": ["b1", "b0"], "build_line": ["l1"]}
+
+
+@pytest.mark.parametrize("call", [korvanth._alias_save, korvanth._alias_load])
+def test_nul_in_the_alias_path_is_refused(tmp_path, call):
+    # Cut at the NUL, the name would reach the file "a.json" beside it.
+    korvanth._alias_add("build_bar", "kept")
+    (tmp_path / "a.json").write_text('{"build_line":["from_file"]}')
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        call(str(tmp_path / "a.json\0.bak"))
+    assert (tmp_path / "a.json").read_text() == '{"build_line":["from_file"]}'
+    assert sorted(os.listdir(tmp_path)) == ["a.json"]
+    assert json.loads(korvanth._alias_list_json()) == {"build_bar": ["kept"]}
 
 
 def test_load_merges_keeps_order_and_last_duplicate_key(tmp_path):

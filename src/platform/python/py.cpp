@@ -95,6 +95,12 @@ std::string_view as_str(PyObject* o, const char* arg) {
   return {c, std::size_t(n)};
 }
 
+std::string_view as_path(PyObject* o, const char* arg) {
+  std::string_view p = as_str(o, arg);
+  if (p.find('\0') != std::string_view::npos) throw value_error("embedded null byte");
+  return p;
+}
+
 bool as_bool(PyObject* o, const char* arg) {
   if (o == Py_True) return true;
   if (o == Py_False) return false;

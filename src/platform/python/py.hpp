@@ -92,6 +92,9 @@ std::string type_name(PyObject* o);
 [[noreturn]] void throw_arg_error(const char* arg, std::string msg, PyObject* type = PyExc_TypeError);
 
 std::string_view as_str(PyObject* o, const char* arg);
+// A str that names a file: a NUL would cut the name short in the C calls, so
+// it is refused with ValueError "embedded null byte".
+std::string_view as_path(PyObject* o, const char* arg);
 bool as_bool(PyObject* o, const char* arg);
 std::int64_t as_i64(PyObject* o, const char* arg);
 std::uint64_t as_u64(PyObject* o, const char* arg);
