@@ -79,13 +79,27 @@ TEST(PageBackground, ReachesNestedPages) {
   EXPECT_EQ(r.find("<html><head><style>html,body{background:#1a1a2e!important}</style></head>"), 0u);
 }
 
-TEST(PageBackground, ColourCannotCloseTheStyleElement) {
-  const std::string evil = "red}</style><script>alert(1)</script><style>";
-  const std::string r = h::set_page_background(chart_page(), std::string_view(evil));
-  EXPECT_EQ(r.find("<script>alert"), std::string::npos);
-  EXPECT_NE(r.find(".zk-bg{fill:red}\\3c /style>\\3c script>alert(1)\\3c /script>\\3c style>}"), std::string::npos);
-  // Only the page's own style closings are left.
-  EXPECT_EQ(count(r, "</style>"), count(chart_page(), "</style>") + 1);
+TEST(PageBackground, TextsThatAreNoColourLeaveThePage) {
+  // Each would end the rule or the element, or fetch from the network.
+  const char* refused[] = {
+      "red}</style><script>alert(1)</script><style>",
+      "red}body{display:none}",
+      "red;background:url(http://127.0.0.1:9/leak)",
+      "#fff}[data-lbl^=a]{background:url(//x/a)",
+      "rgb(1,2,3)}",
+      "Redd",
+  };
+  const std::string page = chart_page();
+  for (const char* c : refused) {
+    EXPECT_EQ(h::set_page_background(page, std::string_view(c)), page) << c;
+    EXPECT_EQ(h::hide_axes(page, std::string_view(c), true, true), page) << c;
+    EXPECT_EQ(call_set_bg(std::string("{\"html\":\"<head></head>\",\"color\":") + korv::plot::html::json_quote(c) + "}"),
+              "<head></head>")
+        << c;
+  }
+  // The apply step itself still writes "<" as a CSS escape.
+  EXPECT_EQ(h::apply_page_background("<head></head>", "a<b"),
+            "<head><style>html,body{background:a\\3c b!important}</style></head>");
 }
 
 TEST(PageBackground, UnclosedRuleRunsToTheEnd) {

@@ -103,6 +103,35 @@ TEST(FinishChartPage, BackgroundChoice) {
   });
 }
 
+TEST(FinishChartPage, BackgroundThatIsNoColourCountsAsEmpty) {
+  struct Case {
+    const char* thread;  // nullptr: none
+    const char* json;
+    const char* written;  // nullptr: no page background
+  };
+  const Case cases[] = {
+      {nullptr, R"j({"background":"red}body{display:none}"})j", nullptr},
+      {nullptr, R"j({"bg_color":"red;background:url(//x/)"})j", nullptr},
+      {"green", R"j({"background":"x}y{","bg_color":"blue"})j", "#2a9d8f"},
+      {"red}body{display:none}", R"j({})j", nullptr},
+      {"red}body{display:none}", R"j({"bg_color":"#abc"})j", "#abc"},
+      {nullptr, R"j({"background":"rgba(0,0,0,.5)"})j", "rgba(0,0,0,.5)"},
+  };
+  for (const Case& c : cases) {
+    on_fresh_thread([&] {
+      if (c.thread) kp::set_thread_background(c.thread);
+      const std::string r = kp::finish_chart_page(chart_page(), options(c.json));
+      EXPECT_EQ(r.find("display:none}!important"), std::string::npos) << c.json;
+      EXPECT_EQ(r.find("url("), std::string::npos) << c.json;
+      if (c.written)
+        EXPECT_NE(r.find(std::string("html,body{background:") + c.written + "!important}"), std::string::npos) << c.json;
+      else
+        EXPECT_EQ(r.find("html,body{background:"), std::string::npos) << c.json;
+      if (c.thread) kp::set_thread_background(std::nullopt);
+    });
+  }
+}
+
 TEST(FinishChartPage, RotationChoice) {
   struct Case {
     const char* json;

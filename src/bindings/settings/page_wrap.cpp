@@ -8,6 +8,7 @@
 #include "bindings/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
@@ -61,7 +62,7 @@ std::string apply_global_settings(std::string page) {
   std::string style;
   if (auto font = c.font.get()) {
     style += "svg text,body{font-family:'";
-    plot::html::push_css_text(style, *font);
+    plot::html::push_css_string(style, *font);
     style += "',system-ui,sans-serif!important}";
   }
   if (std::int32_t v = rd(c.font_size); v > 0) style += "svg text{font-size:" + text::int_text(v) + "px!important}";

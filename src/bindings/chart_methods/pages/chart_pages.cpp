@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
@@ -233,7 +234,12 @@ std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t 
   out += 'x';
   text::append_uint(out, total_h);
   out += "\"><style>*{box-sizing:border-box;margin:0;padding:0}html,body{background:";
-  plot::html::push_css_text(out, background);
+  // An empty value stays empty; a value that is no colour or gradient could
+  // leave the declaration, so it gives way to the default.
+  if (background.empty() || plot::html::is_css_background(background))
+    out += background;
+  else
+    out += "transparent";
   out += ";font-family:system-ui,sans-serif;padding:0;overflow:hidden}body{padding:4px 0}iframe{overflow:hidden}</style></head><body>";
   if (title) {
     out += "<div style=\"text-align:center;margin-bottom:10px;font:600 13px/1.2 system-ui,sans-serif;color:#64748b\">";

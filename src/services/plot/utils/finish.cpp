@@ -57,8 +57,10 @@ std::string finish_2d(std::string page, const ChartOptions& o, bool auto_rotate)
 
 std::optional<std::string> choose_background(const ChartOptions& o) {
   const std::optional<std::string>& chosen = o.background ? o.background : o.bg_color;
-  if (chosen && !chosen->empty()) return chosen;
-  return thread_background();
+  if (chosen && html::page_colour(*chosen)) return chosen;
+  std::optional<std::string> bg = thread_background();
+  if (bg && !html::page_colour(*bg)) bg.reset();
+  return bg;
 }
 
 std::string finish_chart_page(std::string page, const ChartOptions& options) {

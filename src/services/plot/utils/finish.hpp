@@ -9,8 +9,9 @@
 
 namespace korv::plot {
 
-// `background`, else `bg_color` (only when `background` is absent); an empty
-// or absent choice falls back to the calling thread's background.
+// `background`, else `bg_color` (only when `background` is absent); an empty,
+// absent or non-colour choice falls back to the calling thread's background,
+// which is absent too when it is no colour.
 std::optional<std::string> choose_background(const ChartOptions& options);
 
 // Two-dimensional SVG charts: responsive style, background and axes,

@@ -6,6 +6,7 @@
 #include "bindings/call_registry.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
@@ -120,9 +121,17 @@ std::string apply_page_background(std::string page, std::string_view colour) {
   return apply_splices(page, std::span<Splice>(splices.data(), n));
 }
 
+std::optional<std::string_view> page_colour(std::optional<std::string_view> colour) noexcept {
+  if (!colour) return std::nullopt;
+  const std::string_view c = resolve_page_colour(*colour);
+  if (!is_css_colour(c)) return std::nullopt;
+  return c;
+}
+
 std::string set_page_background(std::string page, std::optional<std::string_view> colour) {
-  if (!colour || colour->empty()) return page;
-  return transform_page_deep(std::move(page), apply_page_background_closure(resolve_page_colour(*colour)));
+  const std::optional<std::string_view> c = page_colour(colour);
+  if (!c) return page;
+  return transform_page_deep(std::move(page), apply_page_background_closure(*c));
 }
 
 std::string hide_axes(std::string page, std::optional<std::string_view> background, bool x_kept, bool y_kept) {

@@ -21,8 +21,12 @@ struct PageBackgroundEdit {
 };
 inline PageBackgroundEdit apply_page_background_closure(std::string_view colour) noexcept { return {colour}; }
 
-// The page unchanged for an absent or empty colour; else the resolved colour
-// in the page and in every srcdoc page inside it.
+// The resolved colour when it is a CSS colour (see is_css_colour); absent for
+// an absent, empty or unusable text, so that the page keeps its default.
+std::optional<std::string_view> page_colour(std::optional<std::string_view> colour) noexcept;
+
+// The page unchanged when page_colour finds no colour; else the resolved
+// colour in the page and in every srcdoc page inside it.
 std::string set_page_background(std::string page, std::optional<std::string_view> colour);
 
 // Background first, then a style that hides each axis not kept (deep).

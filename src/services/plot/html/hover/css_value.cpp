@@ -1,0 +1,196 @@
+#include "services/plot/html/hover/css_value.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace korv::plot::html {
+namespace {
+
+// The named colours of CSS, sorted for a binary search.
+constexpr std::array<std::string_view, 148> kNamedColours{
+    "aliceblue", "antiquewhite", "aqua", "aquamarine", "azure", "beige", "bisque", "black", "blanchedalmond",
+    "blue", "blueviolet", "brown", "burlywood", "cadetblue", "chartreuse", "chocolate", "coral",
+    "cornflowerblue", "cornsilk", "crimson", "cyan", "darkblue", "darkcyan", "darkgoldenrod", "darkgray",
+    "darkgreen", "darkgrey", "darkkhaki", "darkmagenta", "darkolivegreen", "darkorange", "darkorchid", "darkred",
+    "darksalmon", "darkseagreen", "darkslateblue", "darkslategray", "darkslategrey", "darkturquoise",
+    "darkviolet", "deeppink", "deepskyblue", "dimgray", "dimgrey", "dodgerblue", "firebrick", "floralwhite",
+    "forestgreen", "fuchsia", "gainsboro", "ghostwhite", "gold", "goldenrod", "gray", "green", "greenyellow",
+    "grey", "honeydew", "hotpink", "indianred", "indigo", "ivory", "khaki", "lavender", "lavenderblush",
+    "lawngreen", "lemonchiffon", "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow", "lightgray",
+    "lightgreen", "lightgrey", "lightpink", "lightsalmon", "lightseagreen", "lightskyblue", "lightslategray",
+    "lightslategrey", "lightsteelblue", "lightyellow", "lime", "limegreen", "linen", "magenta", "maroon",
+    "mediumaquamarine", "mediumblue", "mediumorchid", "mediumpurple", "mediumseagreen", "mediumslateblue",
+    "mediumspringgreen", "mediumturquoise", "mediumvioletred", "midnightblue", "mintcream", "mistyrose",
+    "moccasin", "navajowhite", "navy", "oldlace", "olive", "olivedrab", "orange", "orangered", "orchid",
+    "palegoldenrod", "palegreen", "paleturquoise", "palevioletred", "papayawhip", "peachpuff", "peru", "pink",
+    "plum", "powderblue", "purple", "rebeccapurple", "red", "rosybrown", "royalblue", "saddlebrown", "salmon",
+    "sandybrown", "seagreen", "seashell", "sienna", "silver", "skyblue", "slateblue", "slategray", "slategrey",
+    "snow", "springgreen", "steelblue", "tan", "teal", "thistle", "tomato", "turquoise", "violet", "wheat",
+    "white", "whitesmoke", "yellow", "yellowgreen"};
+static_assert(std::is_sorted(kNamedColours.begin(), kNamedColours.end()));
+
+// Functions a background may call; their arguments are checked like the rest.
+constexpr std::array<std::string_view, 10> kBackgroundFunctions{
+    "rgb", "rgba", "hsl", "hsla", "linear-gradient", "radial-gradient", "conic-gradient",
+    "repeating-linear-gradient", "repeating-radial-gradient", "repeating-conic-gradient"};
+
+constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_hex(char c) noexcept { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
+bool equals_lower(std::string_view s, std::string_view lower_word) noexcept {
+  if (s.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (lower(s[i]) != lower_word[i]) return false;
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view s) noexcept {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_named_colour(std::string_view s) noexcept {
+  if (s.empty() || s.size() > 20) return false;
+  char buf[20];
+  for (std::size_t i = 0; i < s.size(); ++i) buf[i] = lower(s[i]);
+  const std::string_view w(buf, s.size());
+  return w == "transparent" || std::binary_search(kNamedColours.begin(), kNamedColours.end(), w);
+}
+
+bool is_hex_colour(std::string_view s) noexcept {
+  if (s.size() < 2 || s[0] != '#') return false;
+  const std::size_t n = s.size() - 1;
+  if (n != 3 && n != 4 && n != 6 && n != 8) return false;
+  return std::all_of(s.begin() + 1, s.end(), is_hex);
+}
+
+// A CSS number with an optional "%", read from s at i; false leaves i anywhere.
+bool read_component(std::string_view s, std::size_t& i) noexcept {
+  const std::size_t n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && is_digit(s[i])) ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && is_digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < n && is_digit(s[j])) {
+      while (j < n && is_digit(s[j])) ++j;
+      i = j;
+    }
+  }
+  if (i < n && s[i] == '%') ++i;
+  return true;
+}
+
+// rgb(), rgba(), hsl() or hsla() of three or four components: all separated
+// by commas, or by blanks with an optional "/" before the fourth.
+bool is_colour_function(std::string_view s) noexcept {
+  const std::size_t open = s.find('(');
+  if (open == std::string_view::npos || s.back() != ')') return false;
+  const std::string_view name = s.substr(0, open);
+  if (!equals_lower(name, "rgb") && !equals_lower(name, "rgba") && !equals_lower(name, "hsl") &&
+      !equals_lower(name, "hsla"))
+    return false;
+  const std::string_view body = s.substr(open + 1, s.size() - open - 2);
+  std::size_t i = 0, count = 0;
+  int commas = -1;  // unknown until the first separator
+  auto skip_blanks = [&] {
+    std::size_t start = i;
+    while (i < body.size() && is_blank(body[i])) ++i;
+    return i > start;
+  };
+  skip_blanks();
+  while (true) {
+    if (!read_component(body, i)) return false;
+    ++count;
+    const bool blank = skip_blanks();
+    if (i == body.size()) break;
+    if (count == 4) return false;
+    if (body[i] == ',') {
+      if (commas == 0) return false;
+      commas = 1;
+      ++i;
+    } else if (body[i] == '/') {
+      if (commas == 1 || count != 3) return false;
+      commas = 0;
+      ++i;
+    } else {
+      if (!blank || commas == 1) return false;
+      commas = 0;
+    }
+    skip_blanks();
+  }
+  return count == 3 || count == 4;
+}
+
+}  // namespace
+
+bool is_css_colour(std::string_view s) noexcept {
+  s = trim_blanks(s);
+  if (s.empty()) return false;
+  if (s[0] == '#') return is_hex_colour(s);
+  if (s.find('(') != std::string_view::npos) return is_colour_function(s);
+  return is_named_colour(s);
+}
+
+bool is_css_background(std::string_view s) noexcept {
+  if (is_css_colour(s)) return true;
+  constexpr int kMaxDepth = 8;
+  int depth = 0;
+  std::size_t word = 0;  // start of the current run of name characters
+  bool in_word = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (is_letter(c) || is_digit(c) || c == '-') {
+      if (!in_word) word = i;
+      in_word = true;
+      continue;
+    }
+    if (c == '(') {
+      if (!in_word) return false;
+      const std::string_view name = s.substr(word, i - word);
+      if (std::none_of(kBackgroundFunctions.begin(), kBackgroundFunctions.end(),
+                       [&](std::string_view f) { return equals_lower(name, f); }))
+        return false;
+      if (++depth > kMaxDepth) return false;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    } else if (!(c == '.' || c == '+' || c == '%' || c == '#' || c == ',' || c == '/' || is_blank(c))) {
+      return false;
+    }
+    in_word = false;
+  }
+  return depth == 0;
+}
+
+void push_css_string(std::string& out, std::string_view s) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::string_view rep;
+    switch (s[i]) {
+      case '\\': rep = "\\\\"; break;
+      case '\'': rep = "\\'"; break;
+      case '\n': rep = "\\a "; break;
+      case '\r': rep = "\\d "; break;
+      case '\f': rep = "\\c "; break;
+      case '<': rep = "\\3c "; break;
+      default: continue;
+    }
+    out.append(s.substr(run, i - run));
+    out.append(rep);
+    run = i + 1;
+  }
+  out.append(s.substr(run));
+}
+
+}  // namespace korv::plot::html
