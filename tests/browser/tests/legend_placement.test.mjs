@@ -110,6 +110,36 @@ test('hiding one of four bars re-lays the others over the plot width, and back',
   await close();
 });
 
+test('hiding a series or a category leaves the ticks whose text only happens to equal its key', async () => {
+  // Series keys "0" and "1" against the value tick "0"; category labels
+  // "1", "2", "4" against the value ticks "0", "2", "4".
+  const numeric = svgOf(
+    ['0', '2', '4'].map((t, j) => `<text class="zk-yt" x="56" y="${343 - j * 150}">${t}</text>`).join('') +
+    [['1', 1], ['2', 2], ['4', 4]].map(([l, v], i) =>
+      `<text class="zk-xt" x="${140 + i * 160}" y="356">${l}</text>` +
+      `<rect x="${110 + i * 160}" y="${340 - v * 75}" width="60" height="${v * 75}" data-idx="${i}" data-lbl="${l}" data-v="${v}"/>`).join(''));
+  const cases = [
+    { svg: barsSvg, key: '0', hidden: { xt: [], yt: [] } },
+    { svg: numeric, key: '2', hidden: { xt: ['2'], yt: [] } },
+  ];
+  for (const c of cases) {
+    const { page, errors, close } = await open({ charts: [{ svg: c.svg }], legend: 'right' });
+    const ticks = (cls) => page.$$eval(cls, (t) => t.filter((e) => e.style.display === 'none' || e.style.opacity === '0')
+      .map((e) => e.textContent));
+    const yBefore = await page.$$eval('.zk-yt', (t) => t.length);
+    await page.click(entry(c.key) + ' rect');
+    await sleep(400);
+    assert.deepEqual(await ticks('.zk-xt'), c.hidden.xt, c.key);
+    assert.deepEqual(await ticks('.zk-yt'), c.hidden.yt, c.key);
+    assert.equal(await page.$$eval('.zk-yt', (t) => t.length), yBefore);
+    await page.click(entry(c.key) + ' rect');
+    await sleep(100);
+    assert.deepEqual(await ticks('.zk-xt, .zk-yt'), [], c.key);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
 test('a click that shows a series again before it is gone leaves it shown', async () => {
   const { page, errors, close } = await open({ charts: [{ svg: fourBars }], legend: 'right' });
   await page.click(entry('c') + ' rect');

@@ -561,7 +561,8 @@ var items=[],lg=svg.querySelectorAll('g[data-legend]');
 if(lg.length){
   each(lg,function(g){
     var t=g.querySelector('text'),r=g.querySelector('rect');
-    items.push({lb:t?t.textContent:'',co:(r&&r.getAttribute('fill'))||'#888',se:g.getAttribute('data-series')});
+    var se=g.getAttribute('data-series');
+    items.push({lb:t?t.textContent:'',co:(r&&r.getAttribute('fill'))||'#888',se:se,byLabel:se===null});
     g.style.display='none';
   });
 }else{
@@ -570,7 +571,7 @@ if(lg.length){
     var l=el.getAttribute('data-lbl');
     if(!l||seen[l])return;
     seen[l]=1;
-    items.push({lb:l,co:el.getAttribute('fill')||el.getAttribute('stroke')||'#888',se:l});
+    items.push({lb:l,co:el.getAttribute('fill')||el.getAttribute('stroke')||'#888',se:l,byLabel:true});
   });
 }
 if(!items.length)return;
@@ -590,6 +591,9 @@ if(nb>0){
   horiz=w0>1.5*h0;
   fill=horiz?Math.min(0.95,h0/(pH/nb)):Math.min(0.95,w0/(pW/nb));
 }
+// Ticks that name a category go with it; value ticks and series keys never
+// match (a series "0" is no tick "0").
+var catTicks=nb>0?(horiz?'.zk-yt':'.zk-xt'):'.zk-xt,.zk-yt';
 
 var row=pos==='top'||pos==='bottom',EXTRA=0,EXTRAW=0;
 if(row)EXTRA=IH+2*PAD;
@@ -670,7 +674,7 @@ function setShown(el,show,key){
     setTimeout(function(){if(off[key])el.style.display='none';},250);
   }
 }
-function toggle(key,entry){
+function toggle(key,entry,byLabel){
   var hide=!off[key];
   off[key]=hide;
   // The renderer's own legend groups stay hidden for good.
@@ -678,7 +682,7 @@ function toggle(key,entry){
     if(el.hasAttribute('data-legend')||el.hasAttribute('data-leg-se'))return;
     if(el.getAttribute('data-lbl')===key||el.getAttribute('data-series')===key)setShown(el,!hide,key);
   });
-  each(svg.querySelectorAll('.zk-xt,.zk-yt'),function(t){if(t.textContent.trim()===key)setShown(t,!hide,key);});
+  if(byLabel)each(svg.querySelectorAll(catTicks),function(t){if(t.textContent.trim()===key)setShown(t,!hide,key);});
   entry.style.opacity=hide?'0.35':'';
   if(hide)setTimeout(function(){if(off[key])relayout();},260);
   else requestAnimationFrame(relayout);
@@ -707,7 +711,7 @@ items.forEach(function(it){
   t.setAttribute('class','zk-leg-tx');
   t.textContent=it.lb;
   e.appendChild(r);e.appendChild(t);
-  e.addEventListener('click',function(){toggle(key,e);});
+  e.addEventListener('click',function(){toggle(key,e,!!it.byLabel);});
   grp.appendChild(e);
   if(row)x+=SW+4+it.lb.length*8+GAP;else y+=IH+GAP;
 });
