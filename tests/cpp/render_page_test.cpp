@@ -190,3 +190,28 @@ TEST(RenderPage, EmptyHoverListStartsTheScriptBody) {
   EXPECT_NE(tail.find("var data=[];\n\nvar dpts=Array.prototype.slice.call(svg.querySelectorAll('[data-idx]'));"),
             std::string::npos);
 }
+
+TEST(RenderPage, TooltipKeysFollowTheDataStatement) {
+  struct Case {
+    std::vector<std::string_view> keys;
+    const char* between;  // what stands between the hover data and the script body
+  };
+  const Case cases[] = {
+      {{}, ";\n\n"},
+      {{"Mean", "Q1"}, ";\n\nvar kvKeys=[\"Mean\",\"Q1\"];\n\n"},
+      {{"a\"</script>"}, ";\n\nvar kvKeys=[\"a\\\"\\u003c/script\\u003e\"];\n\n"},
+  };
+  for (const Case& c : cases) {
+    std::string tail;
+    h::write_page_tail(tail, 3, "[{\"title\":\"t\",\"kv\":[]}]", c.keys);
+    const std::string want = std::string("var data=[{\"title\":\"t\",\"kv\":[]}]") + c.between + "var dpts=";
+    EXPECT_NE(tail.find(want), std::string::npos) << c.between;
+    // The hover data still ends at the first semicolon and two line feeds.
+    const std::size_t data = tail.find("var data=") + 9;
+    EXPECT_EQ(tail.substr(data, tail.find(";\n\n", data) - data), "[{\"title\":\"t\",\"kv\":[]}]");
+    EXPECT_EQ(count(tail, "</script>"), 1u);
+  }
+  std::string plain;
+  h::write_page_tail(plain, 7, "[]");
+  EXPECT_EQ(plain, expected_tail(7, "[]"));
+}

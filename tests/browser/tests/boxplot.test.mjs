@@ -59,9 +59,8 @@ test('a horizontal box without a slot shows its own rows', { skip: !haveModule }
   await hoverMark(page, 'rect[data-idx="1"]');
   const card = await tooltipCard(page);
   assert.equal(card.title, 'B');
-  // The HTML parser lowercases attribute names, so the row keys come lowercased.
-  assert.deepEqual(card.rows.map(([k, v]) => [k.toLowerCase(), v]),
-    [['median', '6.00'], ['q1', '4.00'], ['q3', '8.00'], ['n', '9']]);
+  // The parser lower-cases attribute names; the keys still show as written.
+  assert.deepEqual(card.rows, [['Median', '6.00'], ['Q1', '4.00'], ['Q3', '8.00'], ['N', '9']]);
   assertNoErrors(errors);
   await close();
 });
@@ -73,7 +72,7 @@ test('a letter-value box shows the card of its group', { skip: !haveModule }, as
   const card = await tooltipCard(page);
   assert.equal(card.title, 'A');
   // Every level shares the hover slot of its group; the card is built from its first box.
-  assert.deepEqual(card.rows.map(([k]) => k.toLowerCase()), ['quantile', 'lowerval', 'upperval']);
+  assert.deepEqual(card.rows.map(([k]) => k), ['Quantile', 'LowerVal', 'UpperVal']);
   assertNoErrors(errors);
   await close();
 });

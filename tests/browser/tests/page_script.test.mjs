@@ -147,6 +147,23 @@ test('without a hover slot the card comes from the mark attributes', async () =>
   await close();
 });
 
+test('tooltip keys show in the letter case the page lists them in', async () => {
+  // kvKeys stands after the data statement as the page tail writes it; a key
+  // it does not list keeps the parser's lower case.
+  const inner = '<circle cx="150" cy="200" r="14" data-idx="0" data-kv-LowerVal="1" data-kv-Group="G" data-kv-pop="7"/>';
+  const cases = [
+    ['[];\n\nvar kvKeys=["LowerVal","Group"]', [['LowerVal', '1'], ['Group', 'G'], ['pop', '7']]],
+    ['[]', [['lowerval', '1'], ['group', 'G'], ['pop', '7']]],
+  ];
+  for (const [hover, rows] of cases) {
+    const { page, errors, close } = await open({ charts: [{ svg: svgOf(inner), hover }] });
+    await hoverMark(page, '[data-idx="0"]');
+    assert.deepEqual((await tooltipCard(page)).rows, rows);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
 test('stacked marks show a navigator; a pinned card steps through them', async () => {
   const inner = '<rect x="200" y="100" width="80" height="80" data-idx="0"/>' +
     '<rect x="200" y="100" width="80" height="80" data-idx="1"/>';

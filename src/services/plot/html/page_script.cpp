@@ -92,6 +92,12 @@ function placeTip(e){
 
 function num(t){return t===null||String(t).trim()===''?NaN:Number(t);}
 
+// Attribute names arrive lower-cased; kvKeys lists the keys as written.
+function kvName(k){
+  if(typeof kvKeys!=='undefined'&&kvKeys)for(var i=0;i<kvKeys.length;i++)if(String(kvKeys[i]).toLowerCase()===k)return String(kvKeys[i]);
+  return k;
+}
+
 function getSlot(idx){
   if(data&&data[idx]!=null&&typeof data[idx]==='object')return data[idx];
   var el=null;
@@ -108,7 +114,7 @@ function getSlot(idx){
   }
   if(z!==null)kv.push(['Z',parseFloat(z).toFixed(2)]);
   each(el.attributes,function(at){
-    if(at.name.indexOf('data-kv-')===0)kv.push([at.name.slice(8),at.value]);
+    if(at.name.indexOf('data-kv-')===0)kv.push([kvName(at.name.slice(8)),at.value]);
   });
   var lb=a('data-lbl'),t;
   if(lb)t=lb;

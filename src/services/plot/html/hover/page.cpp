@@ -118,17 +118,28 @@ void write_page_head(std::string& out, std::string_view title, std::uint64_t cha
   write_body_open(out, title, chart_id);
 }
 
-void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json) {
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
   out.append(kOverlayPanel);
   out.append(kScriptOpen1);
   text::append_uint(out, chart_id);
   out.append(kScriptOpen2);
   out.append(hover_json);
+  // After the data statement's ";\n\n", so that replacing the hover data
+  // keeps the list; the page script's own ";\n\n" ends it.
+  if (!kv_keys.empty()) {
+    out.append(";\n\nvar kvKeys=[");
+    for (std::size_t i = 0; i < kv_keys.size(); ++i) {
+      if (i) out.push_back(',');
+      hover_json_string(out, kv_keys[i]);
+    }
+    out.push_back(']');
+  }
   out.append(page_script());
   out.append(kPageClose);
 }
 
-std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json) {
+std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
+                             KvKeys kv_keys) {
   const std::uint64_t id = next_chart_id();
   title = page_title(title);
   std::string out;
@@ -143,7 +154,7 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   out.append("</style></head><body>");
   write_body_open(out, title, id);
   out.append(svg);
-  write_page_tail(out, id, hover_json);
+  write_page_tail(out, id, hover_json, kv_keys);
   return out;
 }
 

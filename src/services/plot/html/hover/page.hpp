@@ -3,6 +3,7 @@
 // chart's SVG, and the tail with the hover data and the page script.
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +28,20 @@ std::string_view tooltip_css();
 std::string_view motion_css();
 std::string_view access_css();
 
+// Tooltip keys of the `data-kv-<Key>` attributes a renderer writes, in the
+// letter case it writes them. HTML lower-cases attribute names, so a page
+// whose keys hold capitals passes them here and the page script shows them
+// as written; the list follows the hover data statement as "var kvKeys=".
+using KvKeys = std::span<const std::string_view>;
+
 // Two-call form: head and wrapper opening, then the caller's SVG, then the tail.
 void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
-void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json);
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {});
 
 // One-call form; takes the next chart id itself. The access rules close the
 // first style element here instead of the second.
-std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json);
+std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
+                             KvKeys kv_keys = {});
 
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);

@@ -133,7 +133,8 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     html::push_xml_escaped(o, label);
     o.append("</text>");
   }
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(in.hover));
+  constexpr std::string_view kKeys[] = {"Mean", "Median", "Q1", "Q3", "N"};
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(in.hover), kKeys);
 }
 
 }  // namespace korv::plot

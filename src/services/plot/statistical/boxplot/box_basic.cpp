@@ -66,7 +66,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
     o.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kBoxGlyphKeys);
 }
 
 }  // namespace korv::plot

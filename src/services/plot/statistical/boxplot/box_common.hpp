@@ -85,6 +85,9 @@ void write_value_frame(PlotFrame& f, std::string_view title, bool gridlines, dou
 PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t height, std::int32_t side,
                         std::size_t count);
 
+// The tooltip keys write_box_glyph writes (data-kv-<Key>), for the page tail.
+inline constexpr std::string_view kBoxGlyphKeys[] = {"Median", "Q1", "Q3", "N", "Min", "Max", "Mean", "Outliers"};
+
 // Whiskers, caps, the box (or notched outline) with its tooltip rows, median.
 void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxStats& s, std::uint32_t colour,
                      double fill_opacity, double stroke_width, bool notch, std::string_view label,

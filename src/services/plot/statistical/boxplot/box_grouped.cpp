@@ -79,7 +79,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   }
   write_x_axis_label(o, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
   write_y_axis_label(o, spec.y_label, 14, f.top, f.plot_height);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kBoxGlyphKeys);
 }
 
 }  // namespace korv::plot

@@ -130,7 +130,8 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   }
   // Legend rows at width - 118 when there are two or more rows, then the titles.
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+  constexpr std::string_view kKeys[] = {"Median", "Q1", "Q3", "N"};
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kKeys);
 }
 
 }  // namespace korv::plot

@@ -97,7 +97,8 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
     o.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+  constexpr std::string_view kKeys[] = {"Quantile", "LowerVal", "UpperVal"};
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kKeys);
 }
 
 }  // namespace korv::plot

@@ -80,7 +80,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
     f.out.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots));
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kBoxGlyphKeys);
 }
 
 }  // namespace korv::plot

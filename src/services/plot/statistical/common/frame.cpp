@@ -48,17 +48,18 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
   out.append("</text>");
 }
 
-std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json) {
+std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, html::KvKeys kv_keys) {
   std::string out = std::move(frame.out);
   out.append("</svg>");
-  html::write_page_tail(out, frame.chart_id, hover_json);
+  html::write_page_tail(out, frame.chart_id, hover_json, kv_keys);
   return out;
 }
 
-std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots) {
+std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
+                              html::KvKeys kv_keys) {
   svg.append("</svg>");
   const std::string hover_json = html::hover_data_json(hover_slots);
-  return html::write_chart_page(title, svg, hover_json);
+  return html::write_chart_page(title, svg, hover_json, kv_keys);
 }
 
 }  // namespace korv::plot

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/html/hover/page.hpp"
 
 namespace korv::plot {
 
@@ -36,9 +37,11 @@ void write_svg_open_plot_area(std::string& out, std::int32_t width, std::int32_t
 // Accessible name, and the visible title when it is not empty.
 void write_svg_title(std::string& out, std::string_view title, std::int32_t x, std::int32_t y);
 
-// Ends the SVG and appends the page tail with the frame's chart id.
-std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json);
+// Ends the SVG and appends the page tail with the frame's chart id; kv_keys
+// as for write_page_tail.
+std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, html::KvKeys kv_keys = {});
 // Ends a bare SVG and builds the whole page around it with a new chart id.
-std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots);
+std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
+                              html::KvKeys kv_keys = {});
 
 }  // namespace korv::plot

@@ -188,7 +188,8 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
     write_tile_label(svg, L, k, look.text_color, spec.show_text);
     if (after) after(svg, L, k);
   }
-  out = close_svg_to_page(std::move(svg), spec.title, tile_slots(spec, L));
+  constexpr std::string_view kKeys[] = {"Pct", "Group"};
+  out = close_svg_to_page(std::move(svg), spec.title, tile_slots(spec, L), kKeys);
 }
 
 }  // namespace korv::plot
