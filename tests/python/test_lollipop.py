@@ -181,6 +181,23 @@ def test_every_variant_writes_well_formed_svg(variant, values):
     assert {e.get("data-idx") for e in root.iter() if "data-idx" in e.attrib} == {str(i) for i in range(len(values))}
 
 
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("values,groups", [
+    ([-1e308, -1e308, 1], ["a", "b", "c"]),  # moving average and y scale overflow to -inf
+    ([-1e308, -1e308, 1], ["g", "g", "h"]),  # a panel mean of -inf
+    ([1e308, 1e308, -1], ["g", "g", "h"]),
+])
+def test_overflowing_sums_keep_coordinates_integral(variant, values, groups):
+    page = lolli({"variant": variant, "values": values, "labels": ["a", "b", "c"], "color_groups": groups})
+    root = svg_of(page)
+    for e in root.iter():
+        for attr in ("x1", "y1", "x2", "y2", "cx", "cy", "y"):
+            v = e.get(attr)
+            if v is not None:
+                assert re.fullmatch(r"-?\d+(\.\d+)?", v), (e.tag, attr, v)
+        if e.tag == NS + "path" and e.get("d"):
+            assert re.fullmatch(r"[MLZ\d,.\s-]*", e.get("d")), e.get("d")
+
 
 def test_labels_are_escaped():
     page = lolli(FULL)
