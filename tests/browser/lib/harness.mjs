@@ -226,6 +226,14 @@ export async function hoverEachMark(page) {
   return seen;
 }
 
+// Hovers every mark (hoverEachMark): there are `count` data-idx values and
+// each card shows first the slot titled titleOf(idx).
+export async function assertOwnTooltips(page, label, count, titleOf) {
+  const seen = await hoverEachMark(page);
+  assert.equal(seen.length, count, label);
+  for (const [i, titles] of seen) assert.equal(titles[0], titleOf(+i), `${label} ${i}`);
+}
+
 export async function clickMark(page, selector) {
   const p = await pointOnMark(page, selector);
   await glide(page, p);

@@ -2,7 +2,7 @@
 // shows its own card (also after sorting), and the legend hides a series.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, hoverEachMark, tooltipCard, sleep, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, sleep, haveModule, pythonJson } from '../lib/harness.mjs';
 
 
 function makePages() {
@@ -83,9 +83,7 @@ test('a pictogram page loads without script errors', { skip: !haveModule }, asyn
 test('each radial bar shows its own card', { skip: !haveModule }, async () => {
   for (const v of ['circular', 'circular_grouped']) {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
-    const seen = await hoverEachMark(page);
-    assert.equal(seen.length, 4, v);
-    for (const [i, titles] of seen) assert.equal(titles[0], 'tip-' + 'abcd'[+i], `${v} ${i}`);
+    await assertOwnTooltips(page, v, 4, (i) => 'tip-' + 'abcd'[i]);
     assertNoErrors(errors);
     await close();
   }

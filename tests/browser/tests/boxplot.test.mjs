@@ -2,7 +2,7 @@
 // every variant, and hovering a box shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, hoverEachMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'horizontal', 'notched', 'grouped', 'points', 'outliers', 'strip', 'swarm', 'violin',
   'letter_value'];
@@ -84,9 +84,7 @@ test('a letter-value box shows the card of its group', { skip: !haveModule }, as
 test('sorted boxes show their own slots', { skip: !haveModule }, async () => {
   for (const v of VARIANTS.filter((w) => w !== 'grouped')) {
     const { page, errors, close } = await openPage(browser, { html: pages['sorted-' + v] });
-    const seen = await hoverEachMark(page);
-    assert.equal(seen.length, 3, v);
-    for (const [i, titles] of seen) assert.equal(titles[0], 'tip-' + 'ABC'[+i], `${v} ${i}`);
+    await assertOwnTooltips(page, v, 3, (i) => 'tip-' + 'ABC'[i]);
     assertNoErrors(errors);
     await close();
   }

@@ -2,7 +2,7 @@
 // every variant, and hovering any circle shows its own slot.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverEachMark, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'flat', 'outlined', 'bubble', 'leaf_focus'];
 
@@ -34,7 +34,7 @@ test('every circle-pack variant loads cleanly and each circle shows its slot', {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
     const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
     assert.equal(n, 4, v);
-    for (const [i, titles] of await hoverEachMark(page)) assert.equal(titles[0], 'tip-' + names[+i], `${v} ${i}`);
+    await assertOwnTooltips(page, v, 4, (i) => 'tip-' + names[i]);
     // Unfilled circles (outlined, leaf_focus groups) take the pointer inside, not only on the ring.
     const inside = await page.evaluate(() => [...document.querySelectorAll('svg circle[data-idx]')].map((c) => {
       const r = c.getBoundingClientRect();

@@ -2,7 +2,7 @@
 // variant, and hovering any cell (radial sectors too) shows its own slot.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverEachMark, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'gapped', 'horizontal', 'radial', 'rank'];
 
@@ -35,9 +35,7 @@ test('every icicle variant loads cleanly and hovering each cell shows its slot',
     const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
     assert.equal(n, 5, v);
     const labels = ['Company', 'Sales', 'Tech', 'Web', 'Apps'];
-    const seen = await hoverEachMark(page);
-    assert.equal(seen.length, 5, v);
-    for (const [i, titles] of seen) assert.equal(titles[0], 'tip-' + labels[+i], `${v} ${i}`);
+    await assertOwnTooltips(page, v, 5, (i) => 'tip-' + labels[i]);
     assertNoErrors(errors);
     await close();
   }

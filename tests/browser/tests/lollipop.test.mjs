@@ -2,7 +2,7 @@
 // every variant, and hovering a stem shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, hoverEachMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'cleveland', 'diverging', 'circular', 'office', 'conditional_color', 'trend', 'custom'];
 
@@ -61,9 +61,7 @@ test('sorted stems, circular ones too, show their own rows\' slots', { skip: !ha
   const labels = ['North', 'South', 'East', 'West'];
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages['sorted-' + v] });
-    const seen = await hoverEachMark(page);
-    assert.equal(seen.length, 4, v);
-    for (const [i, titles] of seen) assert.equal(titles[0], labels[+i], `${v} ${i}`);
+    await assertOwnTooltips(page, v, 4, (i) => labels[i]);
     assertNoErrors(errors);
     await close();
   }

@@ -2,7 +2,7 @@
 // in every variant, draw their marks, and each mark shows its own slot.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverEachMark, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const PULSE = ['radial', 'wave', 'dot', 'filled', 'outlined'];
 const ORBITA = ['classic', 'bubble', 'trail', 'glow', 'minimal', 'delta'];
@@ -41,9 +41,7 @@ async function check(html, label, minMarks) {
   assert.ok(shown.marks >= minMarks, label);
   assert.ok(shown.w > 0 && shown.h > 0, label);
   // The wave has no per-value marks; every other variant hovers each of them.
-  const seen = await hoverEachMark(page);
-  assert.equal(seen.length, label === 'pulse wave' ? 0 : label.startsWith('pulse') ? 4 : 6, label);
-  for (const [i, titles] of seen) assert.equal(titles[0], `Slot <${i}>`, `${label} ${i}`);
+  await assertOwnTooltips(page, label, label === 'pulse wave' ? 0 : label.startsWith('pulse') ? 4 : 6, (i) => `Slot <${i}>`);
   assertNoErrors(errors);
   await close();
 }

@@ -2,7 +2,7 @@
 // every variant, and hovering a step shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, hoverEachMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'stepped', 'lollipop', 'arrowed', 'delta', 'horizontal', 'trend'];
 
@@ -54,9 +54,7 @@ test('sorted steps show their own slots', { skip: !haveModule }, async () => {
   const labels = ['Start', 'Q1', 'Q2', 'Total'];
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages['sorted-' + v] });
-    const seen = await hoverEachMark(page);
-    assert.equal(seen.length, 4, v);
-    for (const [i, titles] of seen) assert.equal(titles[0], 'tip-' + labels[+i], `${v} ${i}`);
+    await assertOwnTooltips(page, v, 4, (i) => 'tip-' + labels[i]);
     assertNoErrors(errors);
     await close();
   }
