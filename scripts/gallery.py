@@ -177,6 +177,78 @@ def treemap_payload(variant):
             "parents": ["Tech", "Tech", "Tech", "Apparel", "Apparel", "Drinks", "Drinks", "Drinks"],
             "comparisons": [38.0, 37.0, 10.0, 15.0, 14.5, 12.0, 8.0, 5.0]}
 
+LINE_VARIANTS = ["basic", "multi", "stepped", "spline", "filled", "sparkline", "dashed", "connected_scatter",
+                 "gapped", "band"]
+LINE_MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+
+
+def line_payload(variant):
+    base = {"title": f"Line: {variant}", "variant": variant, "x_label": "Month", "y_label": "Units"}
+    if variant in ("basic", "stepped", "spline"):
+        return dict(base, labels=LINE_MONTHS, values=[12, 15, 11, 18, 24, 22, 27, 25, 30, 28, 33, 36],
+                    show_points=True)
+    if variant == "band":
+        return dict(base, x_labels=LINE_MONTHS[:7], series=[[10, 12, 11, 14, 16, 15, 18], [18, 22, 21, 26, 29, 28, 32],
+                                                            [4, 5, 7, 6, 8, 9, 8], [9, 11, 12, 12, 15, 14, 16]],
+                    series_names=["Forecast low", "Forecast high", "Cost low", "Cost high"], legend_position="left",
+                    hover_json=json.dumps([{"title": f"Forecast {m}", "kv": [["band", "Forecast"]]}
+                                           for m in LINE_MONTHS[:7]]))
+    series = [[12, 15, 11, 18, 24, 22, 27, 25, 30, 28, 33, 36], [8, 9, 14, 12, 10, 15, 17, 19, 16, 21, 20, 24],
+              [3, 5, 4, 8, 7, 9, 12, 11, 14, 13, 15, 18]]
+    if variant == "gapped":
+        series = [[12, 15, 11, 40, 44, 41, 43, 10, 12, 11, 13, 12], [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]]
+        base["gap_threshold"] = 20
+        base["show_points"] = True
+    out = dict(base, x_labels=LINE_MONTHS, series=series, series_names=["North", "South", "West"][:len(series)],
+               legend_position="left")
+    if variant == "filled":
+        out["stack_fill"] = True
+    if variant == "multi":
+        out["show_points"] = True
+        out["hover_json"] = json.dumps([{"title": f"{n} {m}", "kv": [["v", str(v)]]}
+                                        for n, row in zip(["North", "South", "West"], series)
+                                        for m, v in zip(LINE_MONTHS, row)])
+    return out
+
+
+AREA_VARIANTS = ["basic", "stacked", "percent", "spline", "step", "gradient", "ribbon", "wave"]
+
+
+def area_payload(variant):
+    series = [[12, 15, 11, 18, 24, 22, 27, 25], [8, 9, 14, 12, 10, 15, 17, 19], [3, 5, 4, 8, 7, 9, 12, 11]]
+    if variant == "wave":
+        series = [[5, -3, 6, -4, 7, -2, 5, -6], [3, 4, -2, 5, -3, 4, -1, 3], [-2, 3, 2, -3, 4, -2, 3, 2]]
+    return {"title": f"Area: {variant}", "variant": variant, "x_labels": LINE_MONTHS[:8], "series": series,
+            "series_names": ["North", "South", "West"], "x_label": "Month", "y_label": "Units",
+            "legend_position": "right"}
+
+
+SLOPE_VARIANTS = ["basic", "monochrome", "highlighted", "bumps", "curved", "thick", "diverging", "stepped"]
+
+
+def slope_payload(variant):
+    return {"title": f"Slope: {variant}", "variant": variant,
+            "labels": ["Oslo", "Lyon", "Porto", "Graz", "Turku", "Gent"],
+            "left": [42, 35, 28, 22, 18, 30], "right": [38, 41, 36, 15, 24, 30],
+            "left_label": "2023", "right_label": "2024"}
+
+
+def line_demos():
+    out = [("build_line", f"line_{v}", line_payload(v)) for v in LINE_VARIANTS]
+    out += [("build_line", "line_canvas_long", {"title": "Line: 20,000 points on a canvas", "x_label": "Sample",
+                                                "values": [math.sin(i / 300.0) * 40 + math.sin(i / 17.0) * 4
+                                                           for i in range(20000)]}),
+            ("build_line", "line_decimated", {"title": "Line: 20,000 points thinned to 400", "max_points": 400,
+                                              "labels": [str(i) for i in range(20000)],
+                                              "values": [math.sin(i / 300.0) * 40 + 50 for i in range(20000)]})]
+    out += [("build_line_chart", "line_chart_default", {"title": "Default line chart", "labels": LINE_MONTHS,
+                                                        "values": [12, 15, 11, 18, 24, 22, 27, 25, 30, 28, 33, 36]})]
+    out += [("build_multiline_chart", "multiline", dict(line_payload("multi"), title="Multi-line chart"))]
+    out += [("build_area_chart", f"area_{v}", area_payload(v)) for v in AREA_VARIANTS]
+    out += [("build_slope", f"slope_{v}", slope_payload(v)) for v in SLOPE_VARIANTS]
+    return out
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -207,6 +279,7 @@ def demos():
     out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
+    out += line_demos()
     return out
 
 

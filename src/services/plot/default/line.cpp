@@ -1,0 +1,212 @@
+#include "services/plot/default/line.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::append_int;
+using text::append_two_decimals;
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+}  // namespace
+
+std::string render_default_line(std::string_view title, std::span<const std::string> labels,
+                                std::span<const double> values, std::int32_t width, std::int32_t height,
+                                const std::vector<HoverSlot>& hover, std::uint32_t colour, std::string_view x_label,
+                                std::string_view y_label, bool gridlines, bool show_points,
+                                std::string_view sort_mode) {
+  const std::size_t n = std::min(labels.size(), values.size());
+  if (n < 2) return {};
+
+  const SortedLabelsValues sorted = sort_labels_values(labels.first(n), values.first(n), sort_mode);
+  const std::vector<std::string>& lab = sorted.labels;
+  const std::vector<double>& val = sorted.values;
+  // Tooltips follow their points when the sort moved them and there is one
+  // slot per point.
+  const std::vector<HoverSlot>* tips = &hover;
+  std::vector<HoverSlot> sorted_tips;
+  if (!(sort_mode.empty() || sort_mode == "none") && hover.size() >= n) {
+    const std::vector<std::size_t> order = sort_order(n, values.first(n), labels.first(n), sort_mode);
+    sorted_tips = gather<HoverSlot>(order, std::span<const HoverSlot>(hover));
+    sorted_tips.insert(sorted_tips.end(), hover.begin() + static_cast<std::ptrdiff_t>(n), hover.end());
+    tips = &sorted_tips;
+  }
+
+  double M = 1.0;
+  for (double v : val)
+    if (v > M) M = v;  // NaN never wins
+
+  const std::uint64_t id = next_chart_id();
+  if (colour == 0) colour = 0x636efa;
+  std::string o;
+  o.reserve(capped_reserve(24000, 80, n));
+  html::write_page_head(o, title, id);
+
+  const std::int32_t PW = add32(width, -72);
+  const std::int32_t PH = add32(height, -84);
+  const std::int32_t B = add32(height, -48);
+  const std::int32_t R = add32(width, -20);
+  put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", width);
+  put_i(o, "\" height=\"", height);
+  put_i(o, "\" viewBox=\"0 0 ", width);
+  put_i(o, " ", height);
+  o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><title>");
+  if (title.empty()) o.append("Chart");
+  else html::push_xml_escaped(o, title);
+  o.append("</title>");
+  if (!title.empty()) {
+    put_i(o, "<text x=\"", width / 2);
+    o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+    html::push_xml_escaped(o, title);
+    o.append("</text>");
+  }
+  for (int k = 0; k <= 5; ++k) {
+    const std::int32_t y = add32(to_px((1.0 - k / 5.0) * PH), 36);
+    if (k > 0) {
+      put_i(o, "<line x1=\"52\" y1=\"", y);
+      put_i(o, "\" x2=\"", R);
+      put_i(o, "\" y2=\"", y);
+      o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.5\" class=\"zk-gl\"");
+      if (!gridlines) o.append(" style=\"display:none\"");
+      o.append("/>");
+    }
+    put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
+    const double t = k / 5.0 * M;
+    if (t >= 1000.0) append_int(o, to_px(t));
+    else append_two_decimals(o, t);
+    o.append("</text>");
+  }
+  put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);
+  o.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
+  put_i(o, "<line x1=\"52\" y1=\"", B);
+  put_i(o, "\" x2=\"", R);
+  put_i(o, "\" y2=\"", B);
+  o.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-x\"/>");
+  if (!y_label.empty()) {
+    const std::int32_t yc = add32(PH / 2, 36);
+    put_i(o, "<text x=\"14\" y=\"", yc);
+    put_i(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
+             "transform=\"rotate(-90,14,", yc);
+    o.append(")\" class=\"zk-yl\">");
+    html::push_xml_escaped(o, y_label);
+    o.append("</text>");
+  }
+  if (!x_label.empty()) {
+    put_i(o, "<text x=\"", add32(PW / 2, 52));
+    put_i(o, "\" y=\"", add32(height, -4));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
+             "class=\"zk-xl\">");
+    html::push_xml_escaped(o, x_label);
+    o.append("</text>");
+  }
+
+  const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
+  auto xi = [&](std::size_t i) { return add32(to_px(static_cast<double>(i) * step), 52); };
+  auto yi = [&](std::size_t i) { return add32(B, -to_px(val[i] / M * PH)); };
+
+  o.append("<polyline data-idx=\"0\" data-pts=\"");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) o.push_back(',');
+    append_two_decimals(o, val[i]);
+  }
+  put_hex(o, "\" fill=\"none\" stroke=\"", colour);
+  o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) o.push_back(' ');
+    append_int(o, xi(i));
+    o.push_back(',');
+    append_int(o, yi(i));
+  }
+  o.append("\"/>");
+
+  if (show_points) {
+    const std::size_t s = std::max<std::size_t>(1, (n + 29) / 30);
+    for (std::size_t i = 0; i < n; i += s) {
+      put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+      put_f2(o, "\" data-y=\"", val[i]);
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, lab[i]);
+      put_i(o, "\" cx=\"", xi(i));
+      put_i(o, "\" cy=\"", yi(i));
+      put_hex(o, "\" r=\"4\" fill=\"", DEFAULT_PALETTE[i % DEFAULT_PALETTE.size()]);
+      o.append("\" stroke=\"#fff\" stroke-width=\"1.5\"/>");
+    }
+  }
+  const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
+  for (std::size_t i = 0; i < n; i += t) {
+    put_i(o, "<text x=\"", xi(i));
+    put_i(o, "\" y=\"", add32(height, -34));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+             "class=\"zk-xt\">");
+    html::push_xml_escaped(o, cut_name(lab[i], 10));
+    o.append("</text>");
+  }
+  o.append("</svg>");
+  if (tips->empty()) html::write_page_tail(o, id, "[]");
+  else html::write_page_tail(o, id, html::hover_data_json(*tips));
+  return o;
+}
+
+void line_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,
+                   std::int32_t margin, std::int32_t plot_width, std::int32_t plot_height, double ceiling,
+                   bool vertical) {
+  const std::size_t n = values.size();
+  if (n < 2 || colours.empty()) return;
+  const double M = ceiling > 1.0 ? ceiling : 1.0;  // NaN counts as 1
+  const double sx = static_cast<double>(plot_width) / static_cast<double>(n - 1);
+  const double sy = static_cast<double>(plot_height) / static_cast<double>(n - 1);
+  auto point = [&](std::size_t i, std::int32_t& x, std::int32_t& y) {
+    if (vertical) {
+      x = to_px(static_cast<double>(i) * sx + margin);
+      y = add32(add32(margin, plot_height), -to_px(values[i] / M * plot_height));
+    } else {
+      x = add32(to_px(values[i] / M * plot_width), margin);
+      y = to_px(static_cast<double>(i) * sy + margin);
+    }
+  };
+  auto dot = [&](std::size_t i, std::int32_t x, std::int32_t y) {
+    put_i(out, "<circle cx=\"", x);
+    put_i(out, "\" cy=\"", y);
+    out.append("\" r=\"3\" fill=\"");
+    out.append(colours[i % colours.size()]);
+    put_i(out, "\" stroke=\"white\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"",
+          static_cast<std::int64_t>(i));
+    out.append("\"/>");
+  };
+  out.reserve(out.size() + capped_reserve(0, 260, n));
+  std::int32_t px = 0, py = 0;
+  point(0, px, py);
+  dot(0, px, py);
+  for (std::size_t i = 1; i < n; ++i) {
+    std::int32_t x = 0, y = 0;
+    point(i, x, y);
+    put_i(out, "<line x1=\"", px);
+    put_i(out, "\" y1=\"", py);
+    put_i(out, "\" x2=\"", x);
+    put_i(out, "\" y2=\"", y);
+    out.append("\" stroke=\"");
+    out.append(colours[i % colours.size()]);
+    out.append("\" stroke-width=\"2\" class=\"interactive-line\"/>");
+    dot(i, x, y);
+    px = x;
+    py = y;
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,79 @@
+// The `build_area_chart` command: labels, named series and tooltips from the
+// payload, thinned by the point limit, drawn with the variant's style.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/area/area_record.hpp"
+#include "services/plot/statistical/common/hover_grid.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/multiline/named_series.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+void build_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  std::vector<std::string> labels;
+  if (all.data.x_labels) labels = std::move(*all.data.x_labels);
+  else if (all.data.labels) labels = std::move(*all.data.labels);
+  if (!all.data.series && all.data.values) {
+    all.data.series.emplace();
+    all.data.series->push_back(std::move(*all.data.values));
+  }
+  std::vector<HoverSlot> hover = parse_hover_slots(o);
+  std::vector<NamedSeries> series = pair_series_names(all.data.series, o.series_names);
+
+  const DecimationPlan plan = plan_multi_series_decimation(o.max_points, series);
+  if (plan.indices && labels.size() >= plan.source_len)
+    hover = thin_grid_hover(std::move(hover), series.size(), labels.size(), *plan.indices);
+  labels = decimate_labels(plan, std::move(labels));
+  series = decimate_series_list(plan, std::move(series));
+
+  const std::string_view word =
+      o.variant ? std::string_view(*o.variant) : (o.stacked.value_or(false) ? "stacked" : "basic");
+  const AreaStyle style = area_style(resolve_area_variant(word));
+  const std::vector<std::uint32_t> palette = resolve_palette(o);
+  const std::string x_label = o.x_label.value_or(""), y_label = o.y_label.value_or("");
+  const std::string sort = o.sort_order.value_or("none");
+
+  AreaRenderSpec spec;
+  spec.title = all.title;
+  spec.x_label = x_label;
+  spec.y_label = y_label;
+  spec.sort_order = sort;
+  spec.hover = hover;
+  spec.labels = labels;
+  spec.series = series;
+  spec.palette = palette;
+  spec.width = o.width.value_or(1100);
+  spec.height = o.height.value_or(480);
+  spec.grid = resolve_gridlines(o.gridlines);
+  out.append(finish_chart_page(
+      render_area(spec, style.stack_mode, style.curve_mode, style.gradient_fill, style.dark_outline,
+                  style.opacity_override),
+      o));
+}
+
+}  // namespace
+
+void build_area_chart(std::string_view json, std::string& out) {
+  try {
+    build_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: area chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: area chart failed\n");
+  }
+}
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_area_chart, ::korv::plot::build_area_chart)

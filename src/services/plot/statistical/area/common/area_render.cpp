@@ -1,0 +1,225 @@
+// The area renderer: one closed area per series over the category axis, in
+// one of four stacking rules and three edge shapes, with transparent hover
+// markers (at most 30 per series), at most 12 category labels and hidden
+// legend rows. When a sort reorders the series, their tooltip slots move with
+// them.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/area/area_record.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/hover_grid.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+namespace {
+
+void pair(std::string& o, const AreaPoint& p) {
+  text::append_two_decimals(o, p.x);
+  o.push_back(',');
+  text::append_two_decimals(o, p.y);
+}
+
+}  // namespace
+
+std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, AreaCurveMode curve_mode,
+                        bool gradient_fill, bool dark_outline, std::optional<double> opacity_override) {
+  const std::size_t n = spec.labels.size();
+  const std::size_t S = spec.series.size();
+  if (n < 2 || S == 0) return {};
+
+  std::vector<std::size_t> order(S);
+  for (std::size_t i = 0; i < S; ++i) order[i] = i;
+  const bool sorting = !(spec.sort_order == "none" || spec.sort_order.empty() || S == 1);
+  if (sorting) {
+    std::vector<double> totals(S, 0.0);
+    std::vector<std::string> names(S);
+    for (std::size_t i = 0; i < S; ++i) {
+      for (double v : spec.series[i].values) totals[i] += v;
+      names[i] = spec.series[i].name;
+    }
+    order = sort_order(S, totals, names, spec.sort_order);
+  }
+  std::vector<HoverSlot> hover(spec.hover.begin(), spec.hover.end());
+  if (sorting) hover = permute_grid_hover(std::move(hover), order, n);
+  auto ser = [&](std::size_t s) -> const NamedSeries& { return spec.series[order[s]]; };
+  auto own = [&](std::size_t s, std::size_t i) {
+    const auto& v = ser(s).values;
+    return i < v.size() ? v[i] : 0.0;
+  };
+
+  std::vector<std::vector<double>> cum;
+  std::vector<double> totals(n, 0.0);
+  if (stack_mode >= 1 && stack_mode <= 3) {
+    std::vector<double> running(n, 0.0);
+    cum.reserve(S);
+    for (std::size_t s = 0; s < S; ++s) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const double v = own(s, i);
+        const double c = stack_mode == 3 ? v : (v > 0.0 ? v : 0.0);  // NaN counts 0
+        running[i] += c;
+        totals[i] += c;
+      }
+      cum.push_back(running);
+    }
+  }
+
+  double lo = 0.0, hi = 0.0;
+  if (stack_mode == 1) {
+    hi = 1.0;
+    for (double v : cum.back()) hi = std::max(hi, v);
+  } else if (stack_mode == 2) {
+    hi = 100.0;
+  } else if (stack_mode == 3) {
+    for (const auto& row : cum)
+      for (double v : row)
+        if (!std::isnan(v)) {
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+    if (std::fabs(hi - lo) < 1e-9) hi = lo + 1.0;
+  } else {
+    for (const NamedSeries& s : spec.series)
+      for (double v : s.values)
+        if (std::isfinite(v)) {
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+    if (std::fabs(hi - lo) < 1e-9) hi = lo + 1.0;
+  }
+  const double span = std::max(hi - lo, 1e-9);
+
+  const std::int32_t L = 56, T = 42;
+  const std::int32_t PW = add32(spec.width, -216), PH = add32(spec.height, -94);
+  const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
+  auto value_at = [&](std::size_t s, std::size_t i) {
+    switch (stack_mode) {
+      case 1:
+      case 3: return cum[s][i];
+      case 2: return totals[i] > 0.0 ? cum[s][i] / totals[i] * 100.0 : 0.0;
+      default: return own(s, i);
+    }
+  };
+  auto point = [&](std::size_t s, std::size_t i) {
+    const double t = std::clamp((value_at(s, i) - lo) / span, 0.0, 1.0);
+    return AreaPoint{static_cast<double>(i) * step + L, (1.0 - t) * PH + T};
+  };
+  const double y0 = (1.0 - (0.0 - lo) / span) * PH + T;
+
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = L;
+  f.top = T;
+  f.plot_width = PW;
+  f.plot_height = PH;
+  std::string& o = f.out;
+  o.reserve(capped_reserve(16048, 60, sat_mul(n, S)));
+  html::write_page_head(o, spec.title, f.chart_id);
+  write_svg_open_plot_area(o, spec.width, spec.height, L, T, PW, PH);
+  write_svg_title(o, spec.title, add32(L, PW / 2), 26);
+  write_y_value_axis(f, lo, hi, spec.grid);
+  write_axis_lines(o, L, T, PW, PH);
+  write_x_axis_label(o, spec.x_label, add32(L, PW / 2), add32(spec.height, -4));
+  write_y_axis_label(o, spec.y_label, 14, T, PH);
+
+  if (gradient_fill) {
+    o.append("<defs>");
+    for (std::size_t s = 0; s < S; ++s) {
+      const std::uint32_t c = series_colour(spec.palette, s);
+      put_i(o, "<linearGradient id=\"zkAreaG", static_cast<std::int64_t>(s));
+      put_hex(o, "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"", c);
+      put_hex(o, "\" stop-opacity=\"0.65\"/><stop offset=\"1\" stop-color=\"", c);
+      o.append("\" stop-opacity=\"0.02\"/></linearGradient>");
+    }
+    o.append("</defs>");
+  }
+  const double opacity = opacity_override ? *opacity_override : (gradient_fill ? 1.0 : 0.35);
+
+  std::vector<AreaPoint> pts(n), below(n);
+  for (std::size_t s = S; s-- > 0;) {
+    const std::uint32_t c = series_colour(spec.palette, s);
+    for (std::size_t i = 0; i < n; ++i) pts[i] = point(s, i);
+    put_i(o, "<path data-series=\"", static_cast<std::int64_t>(s));
+    o.append("\" d=\"M");
+    pair(o, pts[0]);
+    append_area_path(o, pts, n, curve_mode);
+    if (stack_mode != 0 && s > 0) {
+      for (std::size_t i = 0; i < n; ++i) below[i] = point(s - 1, n - 1 - i);
+      o.append(" L");
+      pair(o, below[0]);
+      append_area_path(o, below, n, curve_mode);
+    } else {
+      o.append(" L");
+      pair(o, {pts[n - 1].x, y0});
+      o.append(" L");
+      pair(o, {pts[0].x, y0});
+    }
+    o.append(" Z\" fill=\"");
+    if (gradient_fill) put_i(o, "url(#zkAreaG", static_cast<std::int64_t>(s)), o.push_back(')');
+    else text::append_hex_rgb(o, c);
+    put_f2(o, "\" fill-opacity=\"", opacity);
+    o.append("\" stroke=\"");
+    text::append_hex_rgb(o, dark_outline ? 0x1a1a1a : c);
+    put_f2(o, "\" stroke-width=\"", dark_outline ? 2.0 : 1.5);
+    o.append("\"/>");
+  }
+
+  const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
+  std::string name;
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::uint32_t c = series_colour(spec.palette, s);
+    name.clear();
+    html::push_xml_escaped(name, ser(s).name);
+    for (std::size_t i = 0; i < n; i += m) {
+      const AreaPoint p = point(s, i);
+      put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(s));
+      put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(std::min(sat_mul(s, n) + i, std::size_t(INT64_MAX))));
+      put_f2(o, "\" data-y=\"", own(s, i));
+      o.append("\" data-lbl=\"");
+      o.append(name);
+      put_f2(o, "\" cx=\"", p.x);
+      put_f2(o, "\" cy=\"", p.y);
+      put_hex(o, "\" r=\"2.5\" fill=\"", c);
+      o.append("\" stroke=\"#fff\" stroke-width=\".8\" opacity=\"0\"/>");
+    }
+  }
+  const std::size_t l = std::max<std::size_t>(1, (n + 11) / 12);
+  const std::int32_t ly = add32(add32(T, PH), 14);
+  for (std::size_t i = 0; i < n; i += l) {
+    put_f2(o, "<text x=\"", static_cast<double>(i) * step + L);
+    put_i(o, "\" y=\"", ly);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
+             "class=\"zk-xt\">");
+    html::push_xml_escaped(o, cut_name(spec.labels[i], 12));
+    o.append("</text>");
+  }
+  for (std::size_t s = 0; s < S; ++s) {
+    const auto si = static_cast<std::int32_t>(static_cast<std::uint32_t>(s));
+    put_i(o, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", si);
+    put_i(o, "\"><rect x=\"", add32(spec.width, -146));
+    put_i(o, "\" y=\"", add32(T + 6, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * s))));
+    put_hex(o, "\" width=\"12\" height=\"12\" rx=\"2\" fill=\"", series_colour(spec.palette, s));
+    put_i(o, "\" fill-opacity=\".5\"/><text x=\"", add32(spec.width, -130));
+    put_i(o, "\" y=\"", add32(T + 16, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * s))));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
+    html::push_xml_escaped(o, cut_name(ser(s).name, 18));
+    o.append("</text></g>");
+  }
+  return close_svg_with_tail(std::move(f), hover.empty() ? std::string("[]") : html::hover_data_json(hover));
+}
+
+}  // namespace korv::plot

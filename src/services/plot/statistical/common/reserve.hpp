@@ -1,0 +1,22 @@
+#pragma once
+// Up-front buffer sizes from input counts: base + per * count, saturating and
+// capped, so that a huge input reserves a sane amount and the buffer grows.
+#include <cstddef>
+
+namespace korv::plot {
+
+inline constexpr std::size_t kReserveCap = std::size_t(256) << 20;
+
+constexpr std::size_t capped_reserve(std::size_t base, std::size_t per, std::size_t count) noexcept {
+  if (base >= kReserveCap) return kReserveCap;
+  if (count != 0 && per > (kReserveCap - base) / count) return kReserveCap;
+  return base + per * count;
+}
+
+// count_a * count_b with the same saturation, for grids of series x points.
+constexpr std::size_t sat_mul(std::size_t a, std::size_t b) noexcept {
+  if (a != 0 && b > static_cast<std::size_t>(-1) / a) return static_cast<std::size_t>(-1);
+  return a * b;
+}
+
+}  // namespace korv::plot

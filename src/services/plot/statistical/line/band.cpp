@@ -1,0 +1,178 @@
+// Band line: series 2b and 2b+1 are the lower and upper edge of band b; a
+// shaded area between them, dashed edges, a centre line at their mean and a
+// hover circle per point. Coordinates carry two decimals.
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/line/line_frame.hpp"
+
+namespace korv::plot {
+
+using text::append_two_decimals;
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view t) {
+  return s.size() >= t.size() && s.substr(s.size() - t.size()) == t;
+}
+
+// Length of a trailing white-space character (Unicode White_Space), or 0.
+std::size_t trailing_space(std::string_view s) {
+  if (s.empty()) return 0;
+  const unsigned char c = static_cast<unsigned char>(s.back());
+  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
+  static constexpr std::string_view kWide[] = {
+      "\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf",
+      "\xe2\x81\x9f", "\xe3\x80\x80"};
+  for (std::string_view w : kWide)
+    if (ends_with(s, w)) return w.size();
+  if (s.size() >= 3 && static_cast<unsigned char>(s[s.size() - 3]) == 0xe2 &&
+      static_cast<unsigned char>(s[s.size() - 2]) == 0x80 && c >= 0x80 && c <= 0x8a)
+    return 3;
+  return 0;
+}
+
+}  // namespace
+
+std::string band_name(std::string_view name) {
+  while (std::size_t k = trailing_space(name)) name.remove_suffix(k);
+  for (std::string_view suffix : {std::string_view("_low"), std::string_view(" low"), std::string_view("Low")})
+    while (ends_with(name, suffix)) name.remove_suffix(suffix.size());
+  return std::string(name);
+}
+
+std::string render_band_line(const LineRenderSpec& spec) {
+  const std::size_t S = spec.series.size(), N = spec.x_labels.size();
+  if (S < 2 || N == 0) return {};
+  double lo = INFINITY, hi = -INFINITY;
+  for (const LineSeries& s : spec.series)
+    for (double v : s.values)
+      if (std::isfinite(v)) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+  if (!(lo <= hi)) return {};
+  const double pad = 0.08 * std::max(std::fabs(hi - lo), 1e-9);
+  const double lo2 = lo - pad;
+  const double span = (hi + pad) - lo2;
+  const double divisor = std::max(span, 1e-9);
+
+  const std::size_t bands = S / 2;
+  const std::int32_t W = spec.width, H = spec.height, L = 56, T = 42;
+  const std::int32_t PW = add32(W, S < 4 ? -56 : -216);
+  const std::int32_t PH = add32(H, -86);
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.width = W;
+  f.height = H;
+  f.left = L;
+  f.top = T;
+  f.plot_width = PW;
+  f.plot_height = PH;
+  std::string& o = f.out;
+  o.reserve(capped_reserve(18096, 220, sat_mul(bands, N)));
+  html::write_page_head(o, spec.title, f.chart_id);
+  write_svg_open_plot_area(o, W, H, L, T, PW, PH);
+  write_svg_title(o, spec.title, add32(L, PW / 2), 26);
+  for (int i = 0; i <= 6; ++i) {
+    const double t = i / 6.0;
+    const std::int32_t yi = add32(T, to_px(PH * (1.0 - t)));
+    if (i > 0) write_h_grid_line(o, L, add32(L, PW), yi, spec.gridlines);
+    write_y_tick_label(o, add32(L, -4), add32(yi, 4), t * span + lo2);
+  }
+  write_axis_lines(o, L, T, PW, PH);
+  write_x_axis_label(o, spec.x_label, add32(L, PW / 2), add32(H, -4));
+  write_y_axis_label(o, spec.y_label, 14, T, PH);
+
+  const double dx = N == 1 ? static_cast<double>(PW) : static_cast<double>(PW) / static_cast<double>(N - 1);
+  auto X = [&](std::size_t k) { return L + static_cast<double>(k) * dx; };
+  auto Y = [&](double v) { return T + PH * (1.0 - (v - lo2) / divisor); };
+  auto pair = [&](double x, double y) {
+    append_two_decimals(o, x);
+    o.push_back(',');
+    append_two_decimals(o, y);
+  };
+
+  std::vector<std::string> names;
+  names.reserve(bands);
+  std::string esc;
+  for (std::size_t b = 0; b < bands; ++b) {
+    const LineSeries& low = spec.series[2 * b];
+    const LineSeries& up = spec.series[2 * b + 1];
+    names.push_back(band_name(low.name));
+    const std::size_t m = std::min({N, low.values.size(), up.values.size()});
+    if (m == 0) continue;
+    const std::uint32_t C = series_colour(spec.palette, b);
+    esc.clear();
+    html::push_xml_escaped(esc, names.back());
+    put_i(o, "<g data-series=\"", static_cast<std::int64_t>(b));
+    o.append("\" data-lbl=\"");
+    o.append(esc);
+    o.append("\"><path d=\"M ");
+    pair(X(0), Y(up.values[0]));
+    for (std::size_t k = 1; k < m; ++k) {
+      o.append(" L ");
+      pair(X(k), Y(up.values[k]));
+    }
+    for (std::size_t k = m; k-- > 0;) {
+      o.append(" L ");
+      pair(X(k), Y(low.values[k]));
+    }
+    put_hex(o, " Z\" fill=\"", C);
+    o.append("\" fill-opacity=\"0.20\" stroke=\"none\"/>");
+    for (const LineSeries* edge : {&low, &up}) {
+      o.append("<polyline points=\"");
+      for (std::size_t k = 0; k < m; ++k) {
+        if (k) o.push_back(' ');
+        pair(X(k), Y(edge->values[k]));
+      }
+      put_hex(o, "\" fill=\"none\" stroke=\"", C);
+      o.append("\" stroke-width=\"1\" stroke-opacity=\"0.55\" stroke-dasharray=\"3,3\"/>");
+    }
+    o.append("<polyline points=\"");
+    for (std::size_t k = 0; k < m; ++k) {
+      if (k) o.push_back(' ');
+      pair(X(k), Y((low.values[k] + up.values[k]) * 0.5));
+    }
+    put_hex(o, "\" fill=\"none\" stroke=\"", C);
+    o.append("\" stroke-width=\"2.4\"/>");
+    for (std::size_t k = 0; k < m; ++k) {
+      const double mid = (low.values[k] + up.values[k]) * 0.5;
+      const auto idx = static_cast<std::int32_t>(static_cast<std::uint32_t>(b * N + k));
+      put_i(o, "<circle data-idx=\"", idx);
+      o.append("\" data-lbl=\"");
+      o.append(esc);
+      o.append("\" data-x=\"");
+      html::push_xml_escaped(o, cut_name(spec.x_labels[k], 16));
+      put_f2(o, "\" data-y=\"", mid);
+      put_f2(o, "\" cx=\"", X(k));
+      put_f2(o, "\" cy=\"", Y(mid));
+      put_hex(o, "\" r=\"3.2\" fill=\"", C);
+      o.append("\" stroke=\"#fff\" stroke-width=\"1.2\"/>");
+    }
+    o.append("</g>");
+  }
+  const std::int32_t ly = add32(add32(T, PH), 16);
+  for (std::size_t k = 0; k < N; ++k) {
+    put_f2(o, "<text x=\"", X(k));
+    put_i(o, "\" y=\"", ly);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+             "class=\"zk-xt\">");
+    html::push_xml_escaped(o, cut_name(spec.x_labels[k], 12));
+    o.append("</text>");
+  }
+  if (S >= 4) write_legend_at(f, names, spec.palette, spec.legend_position);
+  const std::vector<HoverSlot> hover(spec.hover.begin(), spec.hover.end());
+  return close_svg_with_tail(std::move(f), html::hover_data_json(hover));
+}
+
+}  // namespace korv::plot

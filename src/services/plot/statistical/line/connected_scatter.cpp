@@ -1,0 +1,37 @@
+// Connected scatter: a translucent polyline per series with a marker on
+// every point.
+#include <algorithm>
+
+#include "services/plot/statistical/line/line_frame.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::string render_connected_scatter_line(const LineRenderSpec& spec) {
+  LineFrame fr;
+  if (!open_line_frame(fr, spec, {.per_point = 140})) return {};
+  const std::int32_t R = std::max(spec.marker_size, 5);
+  std::string& o = fr.f.out;
+  for (std::size_t i = 0; i < fr.series.size(); ++i) {
+    const LineFrameSeries& s = fr.series[i];
+    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+    put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
+    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+    o.append("\" stroke-opacity=\"0.7\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+    append_line_points(o, fr, s);
+    o.append("\"/>");
+    for (std::size_t j = 0; j < fr.K; ++j) {
+      put_i(o, "<circle cx=\"", fr.x(j));
+      put_i(o, "\" cy=\"", fr.y(s.at(j)));
+      put_i(o, "\" r=\"", R);
+      put_hex(o, "\" fill=\"", s.colour);
+      o.append("\" stroke=\"#fff\" stroke-width=\"1.5\"/>");
+    }
+  }
+  return close_line_frame(std::move(fr), spec);
+}
+
+}  // namespace korv::plot

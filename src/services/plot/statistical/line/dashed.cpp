@@ -1,0 +1,38 @@
+// Dashed line: every series as one dashed polyline, the dash arrays taken in
+// turn from a fixed table unless one pattern is given for all.
+#include <array>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/line/line_frame.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+namespace {
+constexpr std::array<std::string_view, 5> AUTO_DASH_PATTERNS{"8,4", "2,3", "10,3,2,3", "6,2", "1,3"};
+}
+
+std::string render_dashed_line(const LineRenderSpec& spec) {
+  LineFrame fr;
+  if (!open_line_frame(fr, spec, {.per_point = 100})) return {};
+  const bool given = !spec.dash_pattern.empty() && spec.dash_pattern != "auto";
+  std::string& o = fr.f.out;
+  for (std::size_t i = 0; i < fr.series.size(); ++i) {
+    const LineFrameSeries& s = fr.series[i];
+    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+    put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
+    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+    o.append("\" stroke-dasharray=\"");
+    if (given) html::push_xml_escaped(o, spec.dash_pattern);
+    else o.append(AUTO_DASH_PATTERNS[i % AUTO_DASH_PATTERNS.size()]);
+    o.append("\" stroke-linecap=\"round\" points=\"");
+    append_line_points(o, fr, s);
+    o.append("\"/>");
+  }
+  return close_line_frame(std::move(fr), spec);
+}
+
+}  // namespace korv::plot

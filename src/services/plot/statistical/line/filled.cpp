@@ -1,0 +1,59 @@
+// Filled line: each series as a translucent area down to the zero row, or
+// with stack_fill resting on the tops of the series drawn before it. When
+// stacking, the value range covers the running sums so the stack stays in
+// the plot.
+#include <algorithm>
+
+#include "services/plot/statistical/line/line_frame.hpp"
+
+namespace korv::plot {
+
+using text::append_int;
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+std::string render_filled_line(const LineRenderSpec& spec) {
+  LineFrame fr;
+  if (!open_line_frame(fr, spec, {.per_point = 120, .stacked_range = spec.stack_fill})) return {};
+  const std::int32_t b = add32(fr.T, to_px(fr.PH * (1.0 - (0.0 - fr.lo) / fr.span)));
+  const std::int32_t p = to_px(std::min(1.0, std::max(0.0, spec.fill_opacity)) * 100.0);
+  std::vector<std::int32_t> base(fr.K, b), tops(fr.K, 0);
+  std::string& o = fr.f.out;
+  for (std::size_t si = 0; si < fr.series.size(); ++si) {
+    const LineFrameSeries& s = fr.series[si];
+    for (std::size_t j = 0; j < fr.K; ++j) {
+      const double v = s.at(j);
+      tops[j] = spec.stack_fill ? add32(base[j], -to_px(v / fr.span * fr.PH)) : fr.y(v);
+    }
+    put_hex(o, "<path fill=\"", s.colour);
+    put_f2(o, "\" fill-opacity=\"", p / 100.0);
+    put_i(o, "\" stroke=\"none\" d=\"M ", fr.L);
+    put_i(o, " ", spec.stack_fill ? base[0] : b);
+    for (std::size_t j = 0; j < fr.K; ++j) {
+      put_i(o, " L ", fr.x(j));
+      put_i(o, " ", tops[j]);
+    }
+    for (std::size_t j = fr.K; j-- > 0;) {
+      put_i(o, " L ", fr.x(j));
+      put_i(o, " ", spec.stack_fill ? base[j] : b);
+    }
+    o.append(" Z\"/>");
+    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(si));
+    put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
+    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+    o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+    for (std::size_t j = 0; j < fr.K; ++j) {
+      if (j) o.push_back(' ');
+      append_int(o, fr.x(j));
+      o.push_back(',');
+      append_int(o, tops[j]);
+    }
+    o.append("\"/>");
+    base.swap(tops);
+  }
+  return close_line_frame(std::move(fr), spec);
+}
+
+}  // namespace korv::plot

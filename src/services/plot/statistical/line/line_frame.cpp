@@ -1,0 +1,109 @@
+#include "services/plot/statistical/line/line_frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+
+namespace korv::plot {
+
+bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt) {
+  fr.multi = !opt.force_single && !spec.series.empty();
+  fr.K = fr.multi ? spec.x_labels.size() : std::min(spec.labels.size(), spec.values.size());
+  if (fr.K < 2) return false;
+  fr.axis_labels = fr.multi ? spec.x_labels : spec.labels;
+  if (fr.multi) {
+    fr.series.reserve(spec.series.size());
+    for (std::size_t i = 0; i < spec.series.size(); ++i)
+      fr.series.push_back({spec.series[i].name, spec.series[i].values, series_colour(spec.palette, i)});
+  } else {
+    fr.series.push_back({{}, spec.values, spec.color_hex != 0 ? spec.color_hex : 0x636efa});
+  }
+
+  double lo = 0.0, hi = 1.0;
+  auto take = [&](double v) {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  };
+  for (const LineFrameSeries& s : fr.series)
+    for (double v : s.values) take(v);
+  if (opt.stacked_range && fr.series.size() > 1) {
+    for (std::size_t j = 0; j < fr.K; ++j) {
+      double run = 0.0;
+      for (const LineFrameSeries& s : fr.series) {
+        run += s.at(j);
+        take(run);
+      }
+    }
+  }
+  fr.lo = lo;
+  fr.hi = hi;
+  fr.span = hi - lo;
+
+  const std::int32_t W = spec.width, H = spec.height;
+  fr.PW = add32(W, fr.multi ? -216 : -56);
+  fr.PH = add32(H, -94);
+  fr.dx = static_cast<double>(fr.PW) / static_cast<double>(fr.K - 1);
+
+  PlotFrame& f = fr.f;
+  f.chart_id = next_chart_id();
+  f.width = W;
+  f.height = H;
+  f.left = fr.L;
+  f.top = fr.T;
+  f.plot_width = fr.PW;
+  f.plot_height = fr.PH;
+  f.out.reserve(capped_reserve(16048, opt.per_point, sat_mul(fr.K, fr.series.size())));
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  write_svg_open_plot_area(f.out, W, H, fr.L, fr.T, fr.PW, fr.PH);
+  write_svg_title(f.out, spec.title, add32(fr.L, fr.PW / 2), 26);
+  for (int i = 0; i <= 6; ++i) {
+    const double t = i / 6.0;
+    const std::int32_t yi = add32(fr.T, text::to_px(fr.PH * (1.0 - t)));
+    if (i > 0) write_h_grid_line(f.out, fr.L, add32(fr.L, fr.PW), yi, spec.gridlines);
+    write_y_tick_label(f.out, add32(fr.L, -4), add32(yi, 4), t * fr.span + fr.lo);
+  }
+  write_axis_lines(f.out, fr.L, fr.T, fr.PW, fr.PH);
+  write_x_axis_label(f.out, spec.x_label, add32(fr.L, fr.PW / 2), add32(H, -4));
+  write_y_axis_label(f.out, spec.y_label, 14, fr.T, fr.PH);
+  return true;
+}
+
+std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class) {
+  std::string& o = fr.f.out;
+  const std::size_t s = std::max<std::size_t>(1, (fr.K + 11) / 12);
+  const std::int32_t ly = add32(add32(fr.T, fr.PH), 14);
+  for (std::size_t j = 0; j < fr.K; j += s) {
+    text::put_i(o, "<text x=\"", fr.x(j));
+    text::put_i(o, "\" y=\"", ly);
+    o.append(label_class ? "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                           "fill=\"#6b7280\" class=\"zk-xt\">"
+                         : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                           "fill=\"#6b7280\">");
+    html::push_xml_escaped(o, cut_name(fr.axis_labels[j], 10));
+    o.append("</text>");
+  }
+  if (fr.multi) {
+    std::vector<std::string_view> names;
+    names.reserve(fr.series.size());
+    for (const LineFrameSeries& se : fr.series) names.push_back(se.name);
+    write_legend_at(fr.f, std::span<const std::string_view>(names), spec.palette, spec.legend_position);
+  }
+  return close_svg_with_tail(std::move(fr.f), "[]");
+}
+
+void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSeries& s) {
+  for (std::size_t j = 0; j < fr.K; ++j) {
+    if (j) out.push_back(' ');
+    text::append_int(out, fr.x(j));
+    out.push_back(',');
+    text::append_int(out, fr.y(s.at(j)));
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,118 @@
+// Sparklines: a grid of small cells, one per series, each with its name, its
+// last value and a line scaled to the cell. Grid sizes are computed in 64 bits
+// and saturate at the 32-bit pixel range, so a huge column count or cell size
+// cannot wrap the drawing size around.
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/line/line_record.hpp"
+#include "platform/text/numtext.hpp"
+
+namespace korv::plot {
+
+using text::append_int;
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+namespace {
+
+std::int32_t sat32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// a * b + c on non-negative 64-bit numbers, saturating.
+std::int64_t mul_add(std::int64_t a, std::int64_t b, std::int64_t c) {
+  if (a != 0 && b > (INT64_MAX - c) / a) return INT64_MAX;
+  return a * b + c;
+}
+
+}  // namespace
+
+std::string render_sparkline(const LineRenderSpec& spec) {
+  std::vector<LineSeries> own;
+  std::span<const LineSeries> series = spec.series;
+  if (series.empty()) {
+    if (spec.values.empty()) return {};
+    own.push_back({std::string(spec.title), std::vector<double>(spec.values.begin(), spec.values.end())});
+    series = own;
+  }
+  const std::uint64_t cols_u = std::max<std::uint64_t>(spec.spark_cols, 1);
+  const std::int64_t cols = static_cast<std::int64_t>(std::min<std::uint64_t>(cols_u, INT64_MAX / 2));
+  const auto count = static_cast<std::int64_t>(series.size());
+  const std::int64_t rows = count / cols + (count % cols != 0);
+  const std::int64_t w = std::max(spec.spark_cell_w, 80);
+  const std::int64_t h = std::max(spec.spark_cell_h, 40);
+  const std::int32_t W = sat32(mul_add(w + 14, cols, 14));
+  const std::int32_t H = sat32(mul_add(h + 14, rows, 42));
+
+  const std::uint64_t id = next_chart_id();
+  std::string o;
+  o.reserve(capped_reserve(2048, 600, series.size()));
+  html::write_page_head(o, spec.title, id);
+  write_svg_open(o, W, H);
+  if (!spec.title.empty()) {
+    put_i(o, "<text x=\"", W / 2);
+    o.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+    html::push_xml_escaped(o, spec.title);
+    o.append("</text>");
+  }
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    const LineSeries& s = series[i];
+    const std::int64_t col = static_cast<std::int64_t>(i) % cols, row = static_cast<std::int64_t>(i) / cols;
+    const std::int32_t cx = sat32(mul_add(col, w + 14, 14));
+    const std::int32_t cy = sat32(mul_add(row, h + 14, 42));
+    const std::uint32_t colour = spec.color_hex != 0 ? spec.color_hex : series_colour(spec.palette, i);
+    put_i(o, "<rect x=\"", cx);
+    put_i(o, "\" y=\"", cy);
+    put_i(o, "\" width=\"", w);
+    put_i(o, "\" height=\"", h);
+    o.append("\" fill=\"#f8fafc\" stroke=\"#e2e8f0\" stroke-width=\"1\" rx=\"4\"/>");
+    if (!s.name.empty()) {
+      put_i(o, "<text x=\"", add32(cx, 6));
+      put_i(o, "\" y=\"", add32(cy, 12));
+      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" fill=\"#475569\">");
+      html::push_xml_escaped(o, s.name);
+      o.append("</text>");
+    }
+    const std::size_t n = s.values.size();
+    if (n < 2) continue;
+    double lo = INFINITY, hi = -INFINITY;
+    for (double v : s.values)
+      if (std::isfinite(v)) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    const double span = std::max(hi - lo, 1e-12);  // NaN (no finite value) takes the floor
+    put_i(o, "<text x=\"", sat32(static_cast<std::int64_t>(cx) + w - 6));
+    put_i(o, "\" y=\"", add32(cy, 12));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
+             "fill=\"#1f2937\">");
+    text::append_two_decimals(o, s.values.back());
+    put_i(o, "</text><polyline data-idx=\"", static_cast<std::int64_t>(i));
+    put_hex(o, "\" fill=\"none\" stroke=\"", colour);
+    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+    o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+    const double step = static_cast<double>(w - 12) / static_cast<double>(n - 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k) o.push_back(' ');
+      append_int(o, sat32(static_cast<std::int64_t>(cx) + 6 + to_px(static_cast<double>(k) * step)));
+      o.push_back(',');
+      append_int(o, sat32(static_cast<std::int64_t>(cy) + 18 +
+                          to_px((1.0 - (s.values[k] - lo) / span) * static_cast<double>(h - 24))));
+    }
+    o.append("\"/>");
+  }
+  o.append("</svg>");
+  html::write_page_tail(o, id, "[]");
+  return o;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,147 @@
+// The multi-line renderer. Marker i * n + j carries the tooltip of point j of
+// display series i; the line of series i takes the index S * n + i, past every
+// marker, so that hovering a line never shows a marker's slot.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/hover_grid.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/multiline/multiline_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::append_int;
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+// 64-bit index written like the 32-bit ones but without wrapping.
+std::int64_t mark_index(std::size_t v) {
+  return v > static_cast<std::size_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+std::string render_multiline(const MultiLineSpec& spec) {
+  const std::size_t n = spec.labels.size();
+  const std::size_t S = spec.series.size();
+  if (n < 2 || S == 0) return {};
+
+  // Display order: by the series sums when a sort word asks for it.
+  std::vector<std::size_t> order(S);
+  for (std::size_t i = 0; i < S; ++i) order[i] = i;
+  const bool sorted = !spec.sort_mode.empty() && spec.sort_mode != "none" && S >= 2;
+  if (sorted) {
+    std::vector<double> sums(S, 0.0);
+    std::vector<std::string> names(S);
+    for (std::size_t i = 0; i < S; ++i) {
+      for (double v : spec.series[i].values) sums[i] += v;
+      names[i] = spec.series[i].name;
+    }
+    order = sort_order(S, sums, names, spec.sort_mode);
+  }
+  // Tooltip slots follow their series through the reordering.
+  std::vector<HoverSlot> hover(spec.hover.begin(), spec.hover.end());
+  if (sorted) hover = permute_grid_hover(std::move(hover), order, n);
+
+  double lo = 0.0, hi = 1.0;
+  for (const NamedSeries& s : spec.series)
+    for (double v : s.values)
+      if (std::isfinite(v)) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+  const double span = std::max(hi - lo, 1e-12);
+
+  const std::int32_t L = 56, T = 42;
+  const std::int32_t pw = add32(spec.width, -216);
+  const std::int32_t ph = add32(spec.height, -94);
+  const double dx = static_cast<double>(pw) / static_cast<double>(n - 1);
+  const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
+  const std::size_t k = std::max<std::size_t>(1, (n + 19) / 20);
+
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.out.reserve(capped_reserve(16048, 80, sat_mul(n, S)));
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = L;
+  f.top = T;
+  f.plot_width = pw;
+  f.plot_height = ph;
+  write_svg_open_plot_area(f.out, spec.width, spec.height, L, T, pw, ph);
+  write_svg_title(f.out, spec.title, add32(L, pw / 2), 26);
+  write_y_value_axis(f, lo, hi, spec.gridlines);
+  write_axis_lines(f.out, L, T, pw, ph);
+  write_x_axis_label(f.out, spec.x_label, add32(L, pw / 2), add32(spec.height, -4));
+  write_y_axis_label(f.out, spec.y_label, 14, T, ph);
+
+  std::vector<std::int32_t> xs(n);
+  for (std::size_t j = 0; j < n; ++j) xs[j] = add32(L, to_px(static_cast<double>(j) * dx));
+  auto y_of = [&](double v) {
+    const double fv = std::isfinite(v) ? 1.0 - (v - lo) / span : 1.0;
+    return add32(T, to_px(ph * fv));
+  };
+
+  std::string& o = f.out;
+  for (std::size_t j = 0; j < n; j += t) {
+    put_i(o, "<text x=\"", xs[j]);
+    put_i(o, "\" y=\"", add32(add32(T, ph), 14));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
+             "class=\"zk-xt\">");
+    html::push_xml_escaped(o, cut_name(spec.labels[j], 12));
+    o.append("</text>");
+  }
+
+  std::string name;
+  for (std::size_t i = 0; i < S; ++i) {
+    const NamedSeries& s = spec.series[order[i]];
+    const std::uint32_t c = series_colour(spec.palette, i);
+    name.clear();
+    html::push_xml_escaped(name, s.name);
+    auto v_at = [&](std::size_t j) { return j < s.values.size() ? s.values[j] : 0.0; };
+    put_i(o, "<polyline data-series=\"", static_cast<std::int64_t>(i));
+    put_i(o, "\" data-idx=\"", mark_index(sat_mul(S, n) + i));
+    o.append("\" data-lbl=\"");
+    o.append(name);
+    put_hex(o, "\" fill=\"none\" stroke=\"", c);
+    o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j) o.push_back(' ');
+      append_int(o, xs[j]);
+      o.push_back(',');
+      append_int(o, y_of(v_at(j)));
+    }
+    o.append("\"/>");
+    if (!spec.show_points) continue;
+    for (std::size_t j = 0; j < n; j += k) {
+      put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(i));
+      put_i(o, "\" data-idx=\"", mark_index(sat_mul(i, n) + j));
+      put_f2(o, "\" data-y=\"", v_at(j));
+      o.append("\" data-lbl=\"");
+      o.append(name);
+      put_i(o, "\" cx=\"", xs[j]);
+      put_i(o, "\" cy=\"", y_of(v_at(j)));
+      put_hex(o, "\" r=\"3\" fill=\"", c);
+      o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
+    }
+  }
+  for (std::size_t i = 0; i < S; ++i)
+    write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[order[i]].name,
+                      series_colour(spec.palette, i), add32(spec.width, -146),
+                      add32(T + 6, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * i))), 18);
+  return close_svg_with_tail(std::move(f), hover.empty() ? std::string("[]") : html::hover_data_json(hover));
+}
+
+}  // namespace korv::plot

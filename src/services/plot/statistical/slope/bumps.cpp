@@ -1,0 +1,69 @@
+// Bump chart: each row placed by its rank in each column, joined by an
+// S-shaped curve in the row's palette colour.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/slope/slope_marks.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+using text::to_px;
+
+std::vector<std::uint32_t> bump_ranks(std::span<const double> values) {
+  const std::size_t n = values.size();
+  std::vector<std::size_t> idx(n);
+  std::iota(idx.begin(), idx.end(), std::size_t{0});
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t x, std::size_t y) {
+    const double a = values[x], b = values[y];
+    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    return a > b;
+  });
+  std::vector<std::uint32_t> ranks(n);
+  for (std::size_t k = 0; k < n; ++k)
+    ranks[idx[k]] = static_cast<std::uint32_t>(std::min<std::size_t>(k + 1, UINT32_MAX));
+  return ranks;
+}
+
+void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
+  std::string svg;
+  const auto l = slope::open_slope(svg, spec, 220);
+  if (!l) return;
+  const std::size_t n = l->count;
+  const std::vector<std::uint32_t> rl = bump_ranks(l->left_values), rr = bump_ranks(l->right_values);
+  const double steps = static_cast<double>(static_cast<std::int32_t>(std::min<std::size_t>(n - 1, INT32_MAX)));
+  auto y_rank = [&](std::uint32_t r) {
+    if (n < 2) return sat_add32(l->top, l->plot_height / 2);
+    return sat_add32(l->top, to_px((static_cast<double>(r) - 1.0) * l->plot_height / steps));
+  };
+  const std::int32_t c = to_px(static_cast<double>(static_cast<std::int64_t>(l->x_right) - l->x_left) * 0.35);
+  std::string colour;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t yl = y_rank(rl[i]), yr = y_rank(rr[i]);
+    colour = text::hex_rgb(series_colour(spec.palette, i));
+    slope::open_row_mark(svg, "path", i, l->labels[i]);
+    put_i(svg, " d=\"M ", l->x_left);
+    put_i(svg, " ", yl);
+    put_i(svg, " C ", sat_add32(l->x_left, c));
+    put_i(svg, " ", yl);
+    put_i(svg, " ", sat_add32(l->x_right, -static_cast<std::int64_t>(c)));
+    put_i(svg, " ", yr);
+    put_i(svg, " ", l->x_right);
+    put_i(svg, " ", yr);
+    svg.append("\" fill=\"none\" stroke=\"");
+    svg.append(colour);
+    svg.append("\" stroke-width=\"2.6\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    write_slope_dot(svg, l->x_left, yl, colour, 5.0);
+    write_slope_dot(svg, l->x_right, yr, colour, 5.0);
+    if (spec.show_text) {
+      write_slope_left_label(svg, l->x_left, yl, l->labels[i], static_cast<double>(rl[i]));
+      write_slope_right_label(svg, l->x_right, yr, l->labels[i], static_cast<double>(rr[i]));
+    }
+  }
+  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+}
+
+}  // namespace korv::plot

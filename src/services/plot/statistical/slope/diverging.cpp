@@ -1,0 +1,92 @@
+// Diverging slope: one horizontal bar per row from a dashed centre line,
+// right for a rise and left for a fall, its length proportional to the
+// change. Rows keep bands of at least 8 pixels; when they need more room than
+// the plot has, the drawing grows taller so that no row runs off it.
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/slope/slope_marks.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+using text::to_px;
+
+void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
+  auto l = layout_slope(spec.labels, spec.left_values, spec.right_values, spec.sort_mode, spec.width, spec.height);
+  if (!l) return;
+  const std::size_t n = l->count;
+  std::vector<double> d(n);
+  double M = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = l->right_values[i] - l->left_values[i];
+    if (std::fabs(d[i]) > M) M = std::fabs(d[i]);  // NaN never wins
+  }
+  const double D = std::max(M, 1e-12);
+
+  std::int32_t height = spec.height;
+  double h = std::max(static_cast<double>(l->plot_height) / static_cast<double>(n), 8.0);
+  if (h * static_cast<double>(n) > l->plot_height) {
+    l->plot_height = to_px(h * static_cast<double>(n));
+    height = sat_add32(sat_add32(l->top, l->plot_height), 30);
+  }
+  std::string svg;
+  svg.reserve(capped_reserve(1024, 220, n));
+  write_svg_open_titled(svg, spec.title, spec.width, height, 26);
+
+  const std::int32_t C = spec.width / 2;
+  const std::int32_t bottom = sat_add32(l->top, l->plot_height);
+  put_i(svg, "<line x1=\"", C);
+  put_i(svg, "\" y1=\"", l->top);
+  put_i(svg, "\" x2=\"", C);
+  put_i(svg, "\" y2=\"", bottom);
+  svg.append("\" stroke=\"#94a3b8\" stroke-width=\"1.4\" stroke-dasharray=\"4,3\"/>");
+  put_i(svg, "<text x=\"", C);
+  put_i(svg, "\" y=\"", sat_add32(l->top, -10));
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" "
+             "fill=\"#374151\">&#916; (");
+  html::push_xml_escaped(svg, spec.right_title);
+  svg.append(" - ");
+  html::push_xml_escaped(svg, spec.left_title);
+  svg.append(")</text>");
+
+  const std::int64_t half = (static_cast<std::int64_t>(l->x_right) - l->x_left) / 2 - 30;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool rise = d[i] >= 0.0;
+    const std::string_view colour = rise ? slope::RISE : slope::FALL;
+    const std::int32_t y0 = to_px(static_cast<double>(i) * h), y1 = to_px(static_cast<double>(i + 1) * h);
+    const auto cy = static_cast<std::int32_t>((2 * static_cast<std::int64_t>(l->top) + y0 + y1) / 2);
+    const std::int32_t w = to_px(std::fabs(d[i] / D) * static_cast<double>(half));
+    slope::open_row_mark(svg, "rect", i, l->labels[i]);
+    put_i(svg, " x=\"", rise ? C : sat_add32(C, -static_cast<std::int64_t>(w)));
+    put_i(svg, "\" y=\"", sat_add32(sat_add32(l->top, y0), 2));
+    put_i(svg, "\" width=\"", std::max(w, 1));
+    put_i(svg, "\" height=\"", std::max(sat_add32(sat_add32(y1, -static_cast<std::int64_t>(y0)), -4), 2));
+    svg.append("\" rx=\"3\" fill=\"");
+    svg.append(colour);
+    svg.append("\" opacity=\"0.85\"/>");
+    const std::int32_t ny = sat_add32(cy, 4);
+    put_i(svg, "<text x=\"", sat_add32(C, rise ? -8 : 8));
+    put_i(svg, "\" y=\"", ny);
+    svg.append(rise ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
+    svg.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, cut_name(l->labels[i], 14));
+    svg.append("</text>");
+    if (!spec.show_text) continue;
+    put_i(svg, "<text x=\"", rise ? sat_add32(sat_add32(C, w), 6) : sat_add32(sat_add32(C, -static_cast<std::int64_t>(w)), -6));
+    put_i(svg, "\" y=\"", ny);
+    svg.append(rise ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
+    svg.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"");
+    svg.append(colour);
+    svg.append("\">");
+    if (d[i] > 0.0) svg.push_back('+');
+    text::append_two_decimals(svg, d[i]);
+    svg.append("</text>");
+  }
+  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+}
+
+}  // namespace korv::plot

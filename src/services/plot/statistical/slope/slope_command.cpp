@@ -1,0 +1,82 @@
+// The `build_slope` command and the dispatch of the slope renderer.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/slope/slope_marks.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+namespace slope {
+
+void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::string_view label) {
+  svg.push_back('<');
+  svg.append(tag);
+  text::put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
+  svg.append("\" data-lbl=\"");
+  html::push_xml_escaped(svg, label);
+  svg.push_back('"');
+}
+
+}  // namespace slope
+
+std::string render_slope(const SlopeRenderSpec& spec) {
+  std::string out;
+  switch (spec.variant) {
+    case SLOPE_MONOCHROME: render_slope_monochrome(out, spec); break;
+    case SLOPE_HIGHLIGHTED: render_slope_highlighted(out, spec); break;
+    case SLOPE_BUMPS: render_slope_bumps(out, spec); break;
+    case SLOPE_CURVED: render_slope_curved(out, spec); break;
+    case SLOPE_THICK: render_slope_thick(out, spec); break;
+    case SLOPE_DIVERGING: render_slope_diverging(out, spec); break;
+    case SLOPE_STEPPED: render_slope_stepped(out, spec); break;
+    case SLOPE_BASIC: render_slope_basic(out, spec); break;
+  }
+  return out;
+}
+
+namespace {
+
+void build_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  static const std::vector<std::string> no_texts;
+  static const std::vector<double> no_values;
+  SlopeRenderSpec spec;
+  spec.title = all.title;
+  spec.hover_slots = parse_hover_slots(o);
+  spec.left_title = o.left_label.value_or("Before");
+  spec.right_title = o.right_label.value_or("After");
+  spec.variant = resolve_slope_variant(o.variant ? std::string_view(*o.variant) : "basic");
+  spec.palette = resolve_palette(o);
+  spec.show_text = o.show_text.value_or(true);
+  spec.width = o.width.value_or(700);
+  spec.height = o.height.value_or(500);
+  spec.sort_mode = o.sort_order.value_or("none");
+  spec.labels = all.data.labels ? *all.data.labels : no_texts;
+  spec.left_values = all.data.left ? *all.data.left : no_values;
+  spec.right_values = all.data.right ? *all.data.right : no_values;
+  out.append(finish_chart_page(render_slope(spec), o));
+}
+
+}  // namespace
+
+void build_slope(std::string_view json, std::string& out) {
+  try {
+    build_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: slope chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: slope chart failed\n");
+  }
+}
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_slope, ::korv::plot::build_slope)

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces every slope arm shares: the vertical value scale, the direction
+// colours and the opening of the SVG with its columns.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/slope_writers.hpp"
+#include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/slope/slope_record.hpp"
+
+namespace korv::plot::slope {
+
+inline constexpr std::string_view RISE = "#10B981";
+inline constexpr std::string_view FALL = "#F43F5E";
+
+inline std::int32_t y_of(const SlopeLayout& l, double v) {
+  return sat_add32(l.top, text::to_px((1.0 - (v - l.min_value) / l.span) * l.plot_height));
+}
+
+// b >= a is a rise; a NaN on either side counts as a fall.
+inline std::string_view direction_colour(double a, double b) { return b >= a ? RISE : FALL; }
+
+// The layout, the reserved SVG text and, unless columns is false, the two
+// columns. Nothing when there is no row.
+inline std::optional<SlopeLayout> open_slope(std::string& svg, const SlopeRenderSpec& spec, std::size_t per_row,
+                                             bool columns = true) {
+  auto l = layout_slope(spec.labels, spec.left_values, spec.right_values, spec.sort_mode, spec.width, spec.height);
+  if (!l) return l;
+  svg.reserve(capped_reserve(1024, per_row, l->count));
+  write_svg_open_titled(svg, spec.title, spec.width, spec.height, 26);
+  if (columns) write_slope_axes(svg, *l, spec.left_title, spec.right_title);
+  return l;
+}
+
+// The start of a row's data mark: tag, data-idx and the escaped label.
+void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::string_view label);
+
+}  // namespace korv::plot::slope

@@ -1,0 +1,50 @@
+// Thick slope: straight rows whose stroke width grows with the size of the
+// change, from 1.2 for none to 8.2 for the largest.
+#include <algorithm>
+#include <cmath>
+
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/slope/slope_marks.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
+  const auto pre = layout_slope(spec.labels, spec.left_values, spec.right_values, spec.sort_mode, spec.width,
+                                spec.height);
+  if (!pre) return;
+  double M = 0.0;
+  for (std::size_t i = 0; i < pre->count; ++i) {
+    const double d = std::fabs(pre->right_values[i] - pre->left_values[i]);
+    if (d > M) M = d;  // NaN never wins
+  }
+  const double D = std::max(M, 1e-12);
+  std::string svg;
+  const auto l = slope::open_slope(svg, spec, 220);
+  for (std::size_t i = 0; i < l->count; ++i) {
+    const double a = l->left_values[i], b = l->right_values[i];
+    const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
+    const std::string_view colour = slope::direction_colour(a, b);
+    const double w = std::fabs(b - a) / D * 7.0 + 1.2;
+    slope::open_row_mark(svg, "line", i, l->labels[i]);
+    put_i(svg, " x1=\"", l->x_left);
+    put_i(svg, "\" y1=\"", yl);
+    put_i(svg, "\" x2=\"", l->x_right);
+    put_i(svg, "\" y2=\"", yr);
+    svg.append("\" stroke=\"");
+    svg.append(colour);
+    put_f2(svg, "\" stroke-width=\"", w);
+    svg.append("\" stroke-linecap=\"round\" opacity=\"0.7\"/>");
+    write_slope_dot(svg, l->x_left, yl, colour, 4.0);
+    write_slope_dot(svg, l->x_right, yr, colour, 4.0);
+    if (spec.show_text) {
+      write_slope_left_label(svg, l->x_left, yl, l->labels[i], a);
+      write_slope_right_label(svg, l->x_right, yr, l->labels[i], b);
+    }
+  }
+  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+}
+
+}  // namespace korv::plot

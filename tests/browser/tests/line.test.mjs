@@ -1,0 +1,143 @@
+// Line, area, slope, default line and multi-line pages made by the built
+// module load without console errors in every variant, and hovering a mark
+// shows its tooltip. The long plain series draws on a canvas whose own
+// tooltip names the nearest point.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, assertNoErrors, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+
+const LINE = ['basic', 'multi', 'stepped', 'spline', 'filled', 'sparkline', 'dashed', 'connected_scatter',
+  'gapped', 'band'];
+const AREA = ['basic', 'stacked', 'percent', 'spline', 'step', 'gradient', 'ribbon', 'wave'];
+const SLOPE = ['basic', 'monochrome', 'highlighted', 'bumps', 'curved', 'thick', 'diverging', 'stepped'];
+
+function makePages() {
+  const code = `
+import json, korvanth
+def kc(name, **kw):
+    return korvanth._korv_call(name, json.dumps(kw))
+labels = ["a", "b", "c", "d"]
+series = [[1, 3, 2, 4], [2, 2, 5, 1]]
+out = {}
+for v in ${JSON.stringify(LINE)}:
+    n = 2 * 4 if v in ("multi", "band") else 4
+    tips = json.dumps([{"title": f"tip-{v}-{i}", "kv": [["k", str(i)]]} for i in range(n)])
+    if v in ("basic", "stepped", "spline"):
+        out["line_" + v] = kc("line", variant=v, labels=labels, values=[1, 3, 2, 4], show_points=True,
+                              hover_json=tips)
+    else:
+        out["line_" + v] = kc("line", variant=v, x_labels=labels, series=series, series_names=["lo", "hi"],
+                              show_points=True, hover_json=tips, legend_position="left")
+for v in ${JSON.stringify(AREA)}:
+    tips = json.dumps([{"title": f"tip-{v}-{i}", "kv": []} for i in range(8)])
+    out["area_" + v] = kc("area", variant=v, x_labels=labels, series=series, series_names=["lo", "hi"],
+                          hover_json=tips)
+for v in ${JSON.stringify(SLOPE)}:
+    tips = json.dumps([{"title": f"tip-{v}-{i}", "kv": []} for i in range(3)])
+    out["slope_" + v] = kc("slope", variant=v, labels=["x", "y", "z"], left=[1, 4, 2], right=[3, 2, 5],
+                           hover_json=tips)
+out["line_chart"] = kc("build_line_chart", labels=labels, values=[1, 3, 2, 4],
+                       hover_json=json.dumps([{"title": f"tip-chart-{i}", "kv": []} for i in range(4)]))
+out["multiline"] = kc("build_multiline_chart", x_labels=labels, series=series, series_names=["lo", "hi"],
+                      hover_json=json.dumps([{"title": f"tip-ml-{i}", "kv": []} for i in range(8)]))
+out["canvas"] = kc("line", values=[float(i % 100) for i in range(5000)], title="Long")
+print(json.dumps(out))
+`;
+  return pythonJson(code);
+}
+
+// A point inside the mark: the middle of a circle or rect, a quarter of the
+// way along a line, polyline or path (clear of the crossings in the middle of
+// a slope chart).
+async function hoverInside(page, selector) {
+  const p = await page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    if (!el) return null;
+    let pt;
+    if (typeof el.getTotalLength === 'function' && !['circle', 'rect'].includes(el.tagName)) {
+      const q = el.getPointAtLength(el.getTotalLength() / 4);
+      pt = new DOMPoint(q.x, q.y).matrixTransform(el.getScreenCTM());
+    } else {
+      const b = el.getBoundingClientRect();
+      pt = { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    }
+    return { x: pt.x, y: pt.y };
+  }, selector);
+  assert.ok(p, `no mark ${selector}`);
+  await page.mouse.move(p.x - 40, p.y - 40);
+  await page.mouse.move(p.x, p.y, { steps: 12 });
+}
+
+let browser;
+let pages;
+before(async () => {
+  if (!haveModule) return;
+  pages = makePages();
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+// Marks that carry a slot of the page's hover data: what to hover and the title it shows.
+const WITH_SLOTS = {
+  line_basic: ['circle[data-idx="1"]', 'tip-basic-1'],
+  line_multi: ['circle[data-idx="5"]', 'tip-multi-5'],
+  line_band: ['circle[data-idx="2"]', 'tip-band-2'],
+  line_chart: ['circle[data-idx="2"]', 'tip-chart-2'],
+  multiline: ['circle[data-idx="6"]', 'tip-ml-6'],
+};
+
+test('every page loads cleanly and hovering a mark shows its tooltip', { skip: !haveModule }, async () => {
+  const names = [...LINE.map((v) => 'line_' + v), ...AREA.map((v) => 'area_' + v),
+    ...SLOPE.map((v) => 'slope_' + v), 'line_chart', 'multiline'];
+  for (const name of names) {
+    const { page, errors, close } = await openPage(browser, { html: pages[name] });
+    const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
+    assert.ok(n > 0, name);
+    let selector, title;
+    if (WITH_SLOTS[name]) [selector, title] = WITH_SLOTS[name];
+    else if (name.startsWith('area_')) [selector, title] = ['circle[data-idx="5"]', name.replace('area_', 'tip-') + '-5'];
+    else if (name.startsWith('slope_')) [selector, title] = ['[data-idx="1"]', name.replace('slope_', 'tip-') + '-1'];
+    else [selector, title] = ['[data-idx="0"]', null];
+    await hoverInside(page, selector);
+    const card = await tooltipCard(page);
+    assert.ok(card, `${name}: no tooltip over ${selector}`);
+    if (title) assert.equal(card.title, title, name);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('the line of a multi-line chart names its series, not a marker slot', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.multiline });
+  await hoverInside(page, 'polyline[data-series="1"]');
+  const card = await tooltipCard(page);
+  assert.ok(card);
+  assert.ok(!card.title.startsWith('tip-ml-'), card.title);
+  assertNoErrors(errors);
+  await close();
+});
+
+test('the canvas page draws and its tooltip reads the nearest point', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.canvas });
+  const id = await page.evaluate(() => document.querySelector('canvas').id);
+  assert.match(id, /^zkcv\d+$/);
+  const painted = await page.evaluate(() => {
+    const cv = document.querySelector('canvas');
+    const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+    let coloured = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] < 200 && d[i + 2] > 200) coloured++;
+    return coloured;
+  });
+  assert.ok(painted > 500, `line pixels: ${painted}`);
+  const box = await page.locator('canvas').boundingBox();
+  await page.mouse.move(box.x + 300, box.y + 200, { steps: 4 });
+  const tip = await page.evaluate(() => {
+    const t = document.querySelector('[id^="zktip"]');
+    return { opacity: t.style.opacity, html: t.innerHTML };
+  });
+  assert.equal(tip.opacity, '1');
+  assert.match(tip.html, /^<b>[\d,.]+<\/b>, [\d.]+$/);
+  await page.mouse.wheel(0, -200);
+  assertNoErrors(errors);
+  await close();
+});
