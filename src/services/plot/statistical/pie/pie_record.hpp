@@ -10,6 +10,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/hover_order.hpp"
 
 namespace korv::plot {
 
@@ -126,27 +127,5 @@ void write_chart_title(std::string& out, std::int32_t width, std::string_view ti
 // One pie or ring into an svg the caller has opened.
 void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<const std::string> labels,
                       std::span<const double> values, std::span<const double> pull, const SectorSpec& sector);
-
-// Hover slots in drawing order: slot k belongs to the mark of item order[k].
-// Items with no slot of their own before the last slotted one get a slot
-// built by `fill` so that later slots keep their places. An unmoved order
-// keeps the list as given.
-template <class Fill>
-std::vector<HoverSlot> hover_in_order(const std::vector<HoverSlot>& hover, std::span<const std::size_t> order,
-                                      Fill fill) {
-  bool moved = false;
-  for (std::size_t k = 0; k < order.size() && !moved; ++k) moved = order[k] != k;
-  if (!moved) return hover;
-  std::vector<HoverSlot> out;
-  if (hover.empty()) return out;
-  std::size_t last = 0;
-  bool any = false;
-  for (std::size_t k = 0; k < order.size(); ++k)
-    if (order[k] < hover.size()) last = k, any = true;
-  if (!any) return out;
-  out.reserve(last + 1);
-  for (std::size_t k = 0; k <= last; ++k) out.push_back(order[k] < hover.size() ? hover[order[k]] : fill(k));
-  return out;
-}
 
 }  // namespace korv::plot
