@@ -95,7 +95,9 @@ void render_single_column(std::string& out, const FunnelRender& f) {
         put_i(svg, " x=\"", sub32w(c, w / 2));
         put_i(svg, "\" y=\"", t);
         put_i(svg, "\" width=\"", w >= 3 ? w : 2);
-        put_i(svg, "\" height=\"", h);
+        // Stages with no room get no height rather than a negative one, which
+        // is no valid SVG.
+        put_i(svg, "\" height=\"", std::max(h, 0));
         svg.append("\" rx=\"3\"");
         put_fill(svg, colour, "0.92");
         break;
