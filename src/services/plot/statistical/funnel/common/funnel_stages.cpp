@@ -1,0 +1,84 @@
+// The stage model of the single-column funnels and the three stage texts.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/hover_order.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/funnel/funnel_record.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+
+std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
+  const std::size_t n = std::min(f.labels.size(), f.values.size());
+  if (n == 0) return std::nullopt;
+  FunnelLayout L;
+  L.count = n;
+  L.order = sort_order(n, f.values, f.labels, f.sort_order);
+  L.labels.reserve(n);
+  L.values.reserve(n);
+  double m = 0.0;
+  for (std::size_t i : L.order) {
+    L.labels.push_back(f.labels[i]);
+    L.values.push_back(f.values[i]);
+    if (f.values[i] > m) m = f.values[i];
+  }
+  L.max_value = m > 1e-12 ? m : 1e-12;
+  L.plot_width = sub32w(f.width, 160);
+  L.plot_height = sub32w(f.height, 66);
+  const std::int32_t gaps = mul32w(L.stage_gap, sub32w(count32(n), 1));
+  L.stage_height = div32w(sub32w(L.plot_height, gaps), count32(n));
+  L.center_x = f.width / 2;
+  return L;
+}
+
+// Stage k's tooltip is the slot of its own input item: a sort moves the
+// stages, so the slots move with them. A stage without a slot ahead of a
+// slotted one gets the title the page would have taken from its mark.
+std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLayout& L) {
+  return hover_in_order(f.hover, L.order, [&](std::size_t k) {
+    HoverSlot s;
+    s.title = L.labels[k];
+    return s;
+  });
+}
+
+void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name) {
+  put_i(svg, "<text x=\"", x);
+  put_i(svg, "\" y=\"", add32w(y, 4));
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
+             "fill=\"#ffffff\" pointer-events=\"none\">");
+  html::push_xml_escaped(svg, cut_name(name, 18));
+  svg.append("</text>");
+}
+
+void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference) {
+  const double p = reference > 0.0 ? value / reference * 100.0 : 0.0;
+  put_i(svg, "<text class=\"zk-val\" x=\"", x);
+  put_i(svg, "\" y=\"", add32w(y, 4));
+  svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  text::append_two_decimals(svg, p);
+  svg.append("%</text>");
+}
+
+void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value) {
+  put_i(svg, "<text class=\"zk-val\" x=\"", x);
+  put_i(svg, "\" y=\"", add32w(y, 4));
+  svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  if (value >= 1000000.0) {
+    text::append_two_decimals(svg, value / 1000000.0);
+    svg.push_back('M');
+  } else if (value >= 1000.0) {
+    text::append_two_decimals(svg, value / 1000.0);
+    svg.push_back('k');
+  } else {
+    text::append_two_decimals(svg, value);
+  }
+  svg.append("</text>");
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,151 @@
+// The compare funnel: one funnel per series, side by side, each scaled to its
+// own largest value.
+#include <algorithm>
+#include <string_view>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/funnel/funnel_record.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+
+namespace {
+
+struct StageNumbers {
+  double value, first, previous, total;
+};
+
+void percent_part(std::string& out, double v, double base) {
+  if (base > 0.0) out.append(text::fixed(v / base * 100.0, 1));
+  else out.append("0.0");
+  out.push_back('%');
+}
+
+// The parts that `text_info` names, joined with " · ".
+void value_text(std::string& out, std::string_view info, const StageNumbers& s) {
+  bool first_part = true;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t plus = info.find('+', pos);
+    const std::string_view word = info.substr(pos, plus == std::string_view::npos ? std::string_view::npos : plus - pos);
+    const std::size_t before = out.size();
+    if (!first_part) out.append(" \xc2\xb7 ");
+    const std::size_t mark = out.size();
+    const double v = s.value;
+    if (word == "value") {
+      if (v >= 1000000.0) out.append(text::fixed(v / 1000000.0, 1)).push_back('M');
+      else if (v >= 1000.0) out.append(text::fixed(v / 1000.0, 1)).push_back('k');
+      else text::append_shortest(out, v);
+    } else if (word == "percent_initial") {
+      percent_part(out, v, s.first);
+    } else if (word == "percent_previous") {
+      percent_part(out, v, s.previous);
+    } else if (word == "percent_total") {
+      percent_part(out, v, s.total);
+    }
+    if (out.size() == mark) out.resize(before);  // no part, no separator
+    else first_part = false;
+    if (plus == std::string_view::npos) break;
+    pos = plus + 1;
+  }
+}
+
+}  // namespace
+
+void render_funnel_compare(std::string& out, const FunnelRender& f) {
+  const std::size_t n = f.series.size();
+  if (n == 0) return;
+  std::size_t all_values = 0;
+  for (const auto& s : f.series) all_values += std::min<std::size_t>(s.values.size(), 1u << 20);
+  std::string svg;
+  svg.reserve(260 * std::min<std::size_t>(all_values, 1u << 20) + 2048);
+  write_svg_open(svg, f.width, f.height);
+  if (!f.title.empty()) {
+    put_i(svg, "<text x=\"", f.width / 2);
+    svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+               "font-weight=\"700\" fill=\"#1a202c\">");
+    html::push_xml_escaped(svg, f.title);
+    svg.append("</text>");
+  }
+  const std::int32_t n32 = count32(n);
+  const std::int32_t gaps = mul32w(24, std::max(sub32w(n32, 1), 0));
+  const std::int32_t col_w = div32w(sub32w(sub32w(f.width, 40), gaps), n32);
+  const std::int32_t plot_h = sub32w(f.height, 80);
+  std::uint64_t k = 0;
+  std::string text_buf;
+  for (std::size_t i = 0; i < n; ++i) {
+    const FunnelSeries& s = f.series[i];
+    if (s.values.empty()) continue;
+    const std::vector<std::string>* stage_labels = i < f.category_series.size() ? &f.category_series[i] : nullptr;
+    double largest = 0.0, total = 0.0;
+    for (double v : s.values) {
+      if (v > largest) largest = v;
+      total += v;
+    }
+    const double scale = std::max(1e-12, largest);
+    const double first = s.values[0];
+    const std::uint32_t colour = series_colour(f.palette, i);
+    const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
+    put_i(svg, "<text x=\"", c);
+    svg.append("\" y=\"36\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
+               "font-weight=\"700\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, s.name);
+    svg.append("</text>");
+    const std::int32_t sc = count32(s.values.size());
+    const std::int32_t sh = div32w(sub32w(plot_h, mul32w(2, sub32w(sc, 1))), sc);
+    double prev_ratio = 1.0;
+    for (std::size_t j = 0; j < s.values.size(); ++j) {
+      const double v = s.values[j];
+      const double ratio = v / scale;
+      const std::int32_t top_w = text::to_px(prev_ratio * static_cast<double>(col_w));
+      const std::int32_t bot_w = text::to_px(ratio * static_cast<double>(col_w));
+      const std::int32_t t = add32w(50, mul32w(count32(j), add32w(sh, 2)));
+      const std::int32_t b = add32w(t, sh);
+      const std::int32_t mid = add32w(t, sh / 2);
+      put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, s.name);
+      svg.append("\" data-group=\"");
+      html::push_xml_escaped(svg, s.name);
+      put_i(svg, "\" d=\"M ", sub32w(c, top_w / 2));
+      put_i(svg, " ", t);
+      put_i(svg, " L ", add32w(c, top_w / 2));
+      put_i(svg, " ", t);
+      put_i(svg, " L ", add32w(c, bot_w / 2));
+      put_i(svg, " ", b);
+      put_i(svg, " L ", sub32w(c, bot_w / 2));
+      put_i(svg, " ", b);
+      text::put_hex(svg, " Z\" fill=\"", colour);
+      svg.append("\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>");
+      ++k;
+      const double previous = j == 0 ? first : s.values[j - 1];
+      prev_ratio = ratio;
+      if (!f.show_text) continue;
+      text_buf.clear();
+      value_text(text_buf, f.text_info, StageNumbers{v, first, previous, total});
+      put_i(svg, "<text class=\"zk-val\" x=\"", c);
+      put_i(svg, "\" y=\"", sub32w(mid, 2));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
+                 "fill=\"#ffffff\" pointer-events=\"none\">");
+      html::push_xml_escaped(svg, text_buf);
+      svg.append("</text>");
+      if (stage_labels && j < stage_labels->size()) {
+        put_i(svg, "<text x=\"", c);
+        put_i(svg, "\" y=\"", add32w(mid, 10));
+        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"#ffffff\" "
+                   "fill-opacity=\"0.9\" pointer-events=\"none\">");
+        html::push_xml_escaped(svg, cut_name((*stage_labels)[j], 16));
+        svg.append("</text>");
+      }
+    }
+  }
+  svg.append("</svg>");
+  out = html::write_chart_page(f.title, svg, html::hover_data_json(f.hover));
+}
+
+}  // namespace korv::plot

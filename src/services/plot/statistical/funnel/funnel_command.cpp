@@ -1,0 +1,66 @@
+// The `funnel` command: reads the payload into the funnel record, draws the
+// variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/funnel/funnel_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+void build_funnel_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  FunnelRender f;
+  f.title = std::move(all.title);
+  if (all.data.labels) f.labels = std::move(*all.data.labels);
+  if (all.data.values) f.values = std::move(*all.data.values);
+  if (all.data.series) {
+    const std::vector<std::string> names = o.series_names.value_or(std::vector<std::string>{});
+    f.series.reserve(all.data.series->size());
+    for (std::size_t i = 0; i < all.data.series->size(); ++i) {
+      FunnelSeries s;
+      s.name = i < names.size() ? names[i] : "S" + std::to_string(i + 1);
+      s.values = std::move((*all.data.series)[i]);
+      f.series.push_back(std::move(s));
+    }
+  }
+  if (all.data.category_series) f.category_series = std::move(*all.data.category_series);
+  if (o.text_info) f.text_info = *o.text_info;
+  f.hover = parse_hover_slots(o);
+  f.variant = resolve_funnel_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  f.palette = resolve_palette(o);
+  if (o.sort_order) f.sort_order = *o.sort_order;
+  // A negative size is no valid SVG; it draws like 0.
+  f.width = std::max(o.width.value_or(800), 0);
+  f.height = std::max(o.height.value_or(480), 0);
+  f.show_text = o.show_text.value_or(true);
+
+  std::string page;
+  render_funnel(page, f);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_funnel(std::string_view json, std::string& out) {
+  try {
+    build_funnel_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: funnel chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: funnel chart failed\n");
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_funnel, ::korv::plot::build_funnel)

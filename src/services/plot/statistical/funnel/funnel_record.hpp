@@ -1,0 +1,111 @@
+#pragma once
+// The funnel family's render record, its variant table, the single-column
+// stage layout and text writers, and the renderers of every variant.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum FunnelVariant : std::uint8_t {
+  FUNNEL_BASIC = 0,
+  FUNNEL_STEPPED = 1,
+  FUNNEL_ROUNDED = 2,
+  FUNNEL_CHEVRON = 3,
+  FUNNEL_PYRAMID = 4,
+  FUNNEL_INVERTED = 5,
+  FUNNEL_CONVERSION = 6,
+  FUNNEL_COMPARE = 7,
+  FUNNEL_GROUPED = 8,
+};
+inline constexpr std::size_t FUNNEL_VARIANT_COUNT = 9;
+
+struct FunnelSeries {
+  std::string name;
+  std::vector<double> values;  // value s belongs to stage s
+};
+
+// Filled by build_funnel for one call; the renderers only read it.
+struct FunnelRender {
+  std::string title;
+  std::string sort_order = "none";
+  std::vector<HoverSlot> hover;
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<std::uint32_t> palette;  // empty: the default palette
+  std::vector<FunnelSeries> series;
+  std::vector<std::vector<std::string>> category_series;
+  std::string text_info = "value+percent_initial";
+  std::int32_t width = 800;
+  std::int32_t height = 480;
+  std::uint8_t variant = FUNNEL_BASIC;
+  bool show_text = true;
+};
+
+// Stages of a single-column funnel in display order, and its geometry.
+struct FunnelLayout {
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<std::size_t> order;  // input position of each stage
+  std::size_t count = 0;
+  double max_value = 1e-12;
+  std::int32_t margin_left = 80;
+  std::int32_t margin_right = 80;
+  std::int32_t margin_top = 46;
+  std::int32_t margin_bottom = 20;
+  std::int32_t plot_width = 0;
+  std::int32_t plot_height = 0;
+  std::int32_t stage_gap = 3;
+  std::int32_t stage_height = 0;
+  std::int32_t center_x = 0;
+};
+
+// The nine rows; the row position is the variant index.
+std::span<const ChartVariant> funnel_variants();
+// Index 0..8 of a variant word; anything unknown is basic.
+std::uint8_t resolve_funnel_variant(std::string_view word) noexcept;
+
+// Nothing when there is no stage.
+std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f);
+// The record's hover slots in the layout's stage order.
+std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLayout& L);
+
+// Texts of one stage, baseline at y + 4.
+void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name);
+void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference);
+void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value);
+
+// Each leaves the whole page in `out`, or leaves it empty when there is nothing to draw.
+void render_funnel(std::string& out, const FunnelRender& f);
+void render_funnel_rounded(std::string& out, const FunnelRender& f);
+void render_funnel_compare(std::string& out, const FunnelRender& f);
+void render_funnel_grouped(std::string& out, const FunnelRender& f);
+
+// 32-bit arithmetic that wraps instead of overflowing.
+constexpr std::int32_t add32w(std::int32_t a, std::int32_t b) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t sub32w(std::int32_t a, std::int32_t b) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t mul32w(std::int32_t a, std::int32_t b) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+// Truncating division; the one quotient that does not fit wraps.
+constexpr std::int32_t div32w(std::int32_t a, std::int32_t b) noexcept {
+  if (b == -1) return sub32w(0, a);
+  return a / b;
+}
+// A count as a 32-bit divisor, saturating.
+constexpr std::int32_t count32(std::size_t n) noexcept {
+  return n > 2147483647u ? 2147483647 : static_cast<std::int32_t>(n);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,183 @@
+// The funnel dispatcher and the six single-column variants it draws itself:
+// basic, stepped, chevron, pyramid, inverted and conversion.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/funnel/funnel_record.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+using text::to_px;
+
+namespace {
+
+void open_shape(std::string& svg, std::string_view tag, std::size_t i, std::string_view label) {
+  svg.push_back('<');
+  svg.append(tag);
+  put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
+  svg.append("\" data-lbl=\"");
+  html::push_xml_escaped(svg, label);
+  svg.push_back('"');
+}
+
+void put_xy(std::string& svg, std::string_view cmd, std::int32_t x, std::int32_t y) {
+  svg.append(cmd);
+  text::append_int(svg, x);
+  svg.push_back(' ');
+  text::append_int(svg, y);
+}
+
+// A trapezoid from a top width to a bottom width, centred on c.
+void put_trapezoid(std::string& svg, std::int32_t c, std::int32_t t, std::int32_t b, std::int32_t tw,
+                   std::int32_t bw) {
+  svg.append(" d=\"");
+  put_xy(svg, "M ", sub32w(c, tw / 2), t);
+  put_xy(svg, " L ", add32w(c, tw / 2), t);
+  put_xy(svg, " L ", add32w(c, bw / 2), b);
+  put_xy(svg, " L ", sub32w(c, bw / 2), b);
+  svg.append(" Z\"");
+}
+
+void put_fill(std::string& svg, std::uint32_t colour, std::string_view opacity) {
+  text::put_hex(svg, " fill=\"", colour);
+  svg.append("\" opacity=\"").append(opacity).append("\"/>");
+}
+
+// Bottom ratio of a pyramid stage: at least as narrow as the triangle.
+double pyramid_ratio(std::size_t n, std::size_t i, double ratio) {
+  const double nn = static_cast<double>(n);
+  const double floor_q = static_cast<double>(n - 1 - i) / nn;
+  const double q = static_cast<double>(n - i) * ratio / nn;
+  if (std::isnan(q)) return floor_q;
+  return q > floor_q ? q : floor_q;
+}
+
+void render_single_column(std::string& out, const FunnelRender& f) {
+  const auto layout = funnel_stage_layout(f);
+  if (!layout) return;
+  const FunnelLayout& L = *layout;
+  const std::size_t n = L.count;
+  const std::uint8_t v = f.variant;
+  std::size_t per = 260;
+  if (v == FUNNEL_STEPPED) per = 220;
+  else if (v == FUNNEL_CHEVRON) per = 280;
+  else if (v == FUNNEL_CONVERSION) per = 320;
+  std::string svg;
+  svg.reserve(per * std::min<std::size_t>(n, 1u << 20) + 1024);
+  write_svg_open_titled(svg, f, 26);
+
+  const std::int32_t P = L.plot_width, h = L.stage_height, c = L.center_x;
+  const std::int32_t pitch = add32w(h, L.stage_gap);
+  const double M = L.max_value;
+  const auto px = [&](double r) { return to_px(r * static_cast<double>(P)); };
+  const std::int32_t pct_x = sub32w(L.margin_left, 8);
+  const std::int32_t val_x = add32w(sub32w(f.width, L.margin_right), 8);
+
+  double prev_q = 1.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t i = v == FUNNEL_INVERTED ? n - 1 - j : j;
+    const std::int32_t t = add32w(L.margin_top, mul32w(count32(j), pitch));
+    const std::int32_t b = add32w(t, h);
+    const std::int32_t mid = add32w(t, h / 2);
+    const double ratio = L.values[i] / M;
+    const std::uint32_t colour = series_colour(f.palette, i);
+    bool name = true;
+    switch (v) {
+      case FUNNEL_STEPPED: {
+        const std::int32_t w = px(ratio);
+        open_shape(svg, "rect", i, L.labels[i]);
+        put_i(svg, " x=\"", sub32w(c, w / 2));
+        put_i(svg, "\" y=\"", t);
+        put_i(svg, "\" width=\"", w >= 3 ? w : 2);
+        // Stages with no room get no height rather than a negative one, which
+        // is no valid SVG.
+        put_i(svg, "\" height=\"", std::max(h, 0));
+        svg.append("\" rx=\"3\"");
+        put_fill(svg, colour, "0.92");
+        break;
+      }
+      case FUNNEL_CHEVRON: {
+        const std::int32_t w = px(ratio);
+        const std::int32_t l = sub32w(c, w / 2), r = add32w(c, w / 2);
+        open_shape(svg, "path", i, L.labels[i]);
+        svg.append(" d=\"");
+        put_xy(svg, "M ", l, t);
+        put_xy(svg, " L ", sub32w(r, 16), t);
+        put_xy(svg, " L ", r, mid);
+        put_xy(svg, " L ", sub32w(r, 16), b);
+        put_xy(svg, " L ", l, b);
+        put_xy(svg, " L ", add32w(l, 16), mid);
+        svg.append(" Z\"");
+        put_fill(svg, colour, "0.92");
+        break;
+      }
+      case FUNNEL_PYRAMID: {
+        const double q = pyramid_ratio(n, i, ratio);
+        const std::int32_t tw = px(prev_q), bw = px(q);
+        open_shape(svg, "path", i, L.labels[i]);
+        svg.append(" d=\"");
+        put_xy(svg, "M ", sub32w(c, tw / 2), t);
+        put_xy(svg, " L ", add32w(c, tw / 2), t);
+        put_xy(svg, " L ", add32w(c, bw / 2), b);
+        if (bw > 2) put_xy(svg, " L ", sub32w(c, bw / 2), b);
+        svg.append(" Z\"");
+        put_fill(svg, colour, "0.92");
+        name = tw >= 61;
+        prev_q = q;
+        break;
+      }
+      case FUNNEL_INVERTED: {
+        const double above = j == 0 ? ratio : L.values[i + 1] / M;
+        open_shape(svg, "path", i, L.labels[i]);
+        put_trapezoid(svg, c, t, b, px(above), px(ratio));
+        put_fill(svg, colour, "0.9");
+        break;
+      }
+      default: {  // basic and conversion
+        open_shape(svg, "path", i, L.labels[i]);
+        put_trapezoid(svg, c, t, b, px(prev_q), px(ratio));
+        put_fill(svg, colour, "0.9");
+        prev_q = ratio;
+        break;
+      }
+    }
+    if (!f.show_text) continue;
+    if (name) write_stage_name_label(svg, c, mid, L.labels[i]);
+    write_stage_percent_label(svg, pct_x, mid, L.values[i], M);
+    write_stage_value_label(svg, val_x, mid, L.values[i]);
+    if (v == FUNNEL_CONVERSION && i + 1 < n && L.values[i] > 0.0) {
+      const double d = (1.0 - L.values[i + 1] / L.values[i]) * 100.0;
+      put_i(svg, "<text class=\"zk-val\" x=\"", c);
+      put_i(svg, "\" y=\"", add32w(b, add32w(L.stage_gap / 2, 4)));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
+                 "fill=\"#dc2626\">&#8595; ");
+      text::append_two_decimals(svg, d);
+      svg.append("%</text>");
+    }
+  }
+  out = close_svg_to_page(std::move(svg), f.title, funnel_stage_hover(f, L));
+}
+
+}  // namespace
+
+void render_funnel(std::string& out, const FunnelRender& f) {
+  if (f.variant == FUNNEL_BASIC && f.series.size() >= 2) {
+    if (!f.category_series.empty()) render_funnel_compare(out, f);
+    else render_funnel_grouped(out, f);
+    return;
+  }
+  switch (f.variant) {
+    case FUNNEL_ROUNDED: render_funnel_rounded(out, f); break;
+    case FUNNEL_COMPARE: render_funnel_compare(out, f); break;
+    case FUNNEL_GROUPED: render_funnel_grouped(out, f); break;
+    default: render_single_column(out, f); break;
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,122 @@
+// The grouped funnel: the groups share the stages; each row holds one segment
+// per group, side by side, so every group reads as one band down the funnel.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/funnel/funnel_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+double clamped(const FunnelSeries& g, std::size_t s) {
+  if (s >= g.values.size()) return 0.0;
+  const double v = g.values[s];
+  return v > 0.0 ? v : 0.0;  // NaN and negatives count as 0
+}
+
+}  // namespace
+
+void render_funnel_grouped(std::string& out, const FunnelRender& f) {
+  const std::size_t n = f.labels.size(), m = f.series.size();
+  if (n == 0 || m == 0) return;
+  const std::int32_t W = f.width, H = f.height;
+  const std::int32_t PW = std::max(sub32w(W, 280), 1);
+  const std::int32_t AH = std::max(sub32w(H, 40), 1);
+  const std::int32_t RH = div32w(sub32w(AH, mul32w(3, std::max(sub32w(count32(n), 1), 0))), count32(n));
+  const double CX = 150.0 + static_cast<double>(PW / 2);
+
+  std::vector<double> totals(n, 0.0);
+  double t_max = 0.0;
+  for (std::size_t s = 0; s < n; ++s) {
+    for (const auto& g : f.series) totals[s] += clamped(g, s);
+    if (totals[s] > t_max) t_max = totals[s];
+  }
+  const double scale = static_cast<double>(PW) / std::max(t_max, 1e-12);
+  std::vector<double> prev(m);
+  for (std::size_t j = 0; j < m; ++j) prev[j] = clamped(f.series[j], 0);
+
+  std::string svg;
+  const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(n, 1u << 16)) *
+                              std::min<std::size_t>(m, 1u << 16);
+  svg.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cells * 220, 1u << 24)) + 2048);
+  write_svg_open_titled(svg, f, 26);
+
+  std::uint64_t k = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    const std::int32_t top = add32w(20, mul32w(count32(s), add32w(RH, 3)));
+    const std::int32_t bottom = add32w(top, RH);
+    const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
+    double prev_sum = 0.0;
+    for (double p : prev) prev_sum += p;
+    double xT = CX - prev_sum * scale / 2.0;
+    double xB = CX - totals[s] * scale / 2.0;
+    for (std::size_t j = 0; j < m; ++j) {
+      const FunnelSeries& g = f.series[j];
+      const double c = clamped(g, s);
+      const double pw = prev[j] * scale, w = c * scale;
+      const std::uint32_t colour = series_colour(f.palette, j);
+      put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, g.name);
+      svg.append("\" data-group=\"");
+      html::push_xml_escaped(svg, g.name);
+      put_f2(svg, "\" data-v=\"", c);
+      put_f2(svg, "\" d=\"M", xT);
+      put_i(svg, ",", top);
+      put_f2(svg, " L", xT + pw);
+      put_i(svg, ",", top);
+      put_f2(svg, " L", xB + w);
+      put_i(svg, ",", bottom);
+      put_f2(svg, " L", xB);
+      put_i(svg, ",", bottom);
+      text::put_hex(svg, " Z\" fill=\"", colour);
+      svg.append("\" opacity=\"0.9\"/>");
+      if (w > 16.0 && f.show_text) {
+        put_f2(svg, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
+        put_i(svg, "\" y=\"", baseline);
+        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
+                   "fill=\"#fff\" pointer-events=\"none\">");
+        text::append_two_decimals(svg, c);
+        svg.append("</text>");
+      }
+      prev[j] = c;
+      xT += pw;
+      xB += w;
+      ++k;
+    }
+    put_i(svg, "<text x=\"138\" y=\"", baseline);
+    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, cut_name(f.labels[s], 22));
+    svg.append("</text>");
+  }
+
+  const std::int32_t lx = sub32w(W, 106);
+  put_i(svg, "<text x=\"", lx);
+  svg.append("\" y=\"30\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
+             "fill=\"#374151\">group</text>");
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::int32_t Y = add32w(50, mul32w(20, count32(j)));
+    const std::uint32_t colour = series_colour(f.palette, j);
+    put_i(svg, "<rect x=\"", lx);
+    put_i(svg, "\" y=\"", sub32w(Y, 9));
+    text::put_hex(svg, "\" width=\"11\" height=\"11\" rx=\"2\" fill=\"", colour);
+    put_i(svg, "\"/><text x=\"", sub32w(W, 90));
+    put_i(svg, "\" y=\"", Y);
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"#374151\">");
+    html::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
+    svg.append("</text>");
+  }
+  svg.append("</svg>");
+  out = html::write_chart_page(f.title, svg, html::hover_data_json(f.hover));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,91 @@
+// The polar-area pie: equal angles, the radius shows the value.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/pie/pie_record.hpp"
+
+namespace korv::plot {
+
+using text::append_two_decimals;
+using text::put_f2;
+
+void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
+  const PieItems items = sorted_pie_items(spec);
+  const std::size_t n = items.values.size();
+  if (n == 0) return;
+
+  const std::int32_t W = spec.width, H = spec.height;
+  const double top = spec.title.empty() ? 0.0 : 30.0;
+  const double cx = static_cast<double>(W) * 0.5;
+  const double cy = (static_cast<double>(H) - top) * 0.5 + top;
+  const double R = std::max(30.0, static_cast<double>(std::min(W, H)) * 0.5 - 56.0 - 0.3 * top);
+  double m = 0.0;
+  for (double v : items.values)
+    if (v > m) m = v;  // NaN never compares greater
+  m = std::max(1e-9, m);
+  const double step = 6.283185307179586 / static_cast<double>(n);
+  const char* large = step > 3.141592653589793 ? "1" : "0";
+
+  out.reserve(out.size() + n * 280 + 2048);
+  write_svg_open(out, W, H);
+  write_chart_title(out, W, spec.title);
+
+  const std::string_view hide = spec.gridlines ? std::string_view() : std::string_view(" style=\"display:none\"");
+  std::string cx_text, cy_text, cx4_text;
+  append_two_decimals(cx_text, cx);
+  append_two_decimals(cy_text, cy);
+  append_two_decimals(cx4_text, cx + 4.0);
+  for (int k = 1; k <= 5; ++k) {
+    const double rk = R * k / 5.0;
+    out.append("<circle class=\"zk-gl\" cx=\"").append(cx_text).append("\" cy=\"").append(cy_text);
+    put_f2(out, "\" r=\"", rk);
+    out.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.7\"").append(hide).append("/>");
+    out.append("<text class=\"zk-gl\" x=\"").append(cx4_text);
+    put_f2(out, "\" y=\"", cy - rk - 2.0);
+    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\"").append(hide).append(">");
+    append_two_decimals(out, m * k / 5.0);
+    out.append("</text>");
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = items.values[i];
+    const double a0 = static_cast<double>(i) * step - 1.5707963267948966;
+    const double a1 = a0 + step;
+    const double mid = (a0 + a1) / 2.0;
+    const double ratio = v / m;
+    const double r = R * std::min(1.0, std::max(0.0, std::isnan(ratio) ? 0.0 : ratio));
+    text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+    out.append("\" data-lbl=\"");
+    html::push_xml_escaped(out, items.labels[i]);
+    put_f2(out, "\" data-v=\"", v);
+    out.append("\" d=\"M").append(cx_text).push_back(',');
+    out.append(cy_text);
+    put_f2(out, " L", cx + r * std::cos(a0));
+    put_f2(out, ",", cy + r * std::sin(a0));
+    write_pie_arc(out, cx, cy, r, a0, a1, large, '1');
+    text::put_hex(out, " Z\" fill=\"", series_colour(spec.palette, i));
+    out.append("\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"1.2\"/>");
+
+    put_f2(out, "<text x=\"", cx + (R + 16.0) * std::cos(mid));
+    put_f2(out, "\" y=\"", cy + (R + 16.0) * std::sin(mid) + 3.0);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    const std::string_view label = items.labels[i];
+    html::push_xml_escaped(out, label.size() >= 11 ? cut_name(label, 10) : label);
+    out.append("</text>");
+
+    if (spec.show_pct) {
+      put_f2(out, "<text class=\"zk-val\" x=\"", cx + (r + 12.0) * std::cos(mid));
+      put_f2(out, "\" y=\"", cy + (r + 12.0) * std::sin(mid) + 3.0);
+      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
+      append_two_decimals(out, v);
+      out.append("</text>");
+    }
+  }
+  out.append("</svg>");
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,242 @@
+// One pie or ring of slices: geometry, hatch definitions, caption, sectors,
+// in-slice percentages or floating labels, centre texts and legend rows.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/pie/pie_record.hpp"
+
+namespace korv::plot {
+
+using text::append_two_decimals;
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+constexpr double kTurn = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr double kFullTurnMin = 6.282185307179586;  // 2π − 0.001
+
+// x × 100 + 0.5, truncated and saturated to 32 bits.
+void put_whole_percent(std::string& out, double f) { text::append_int(out, text::to_px(f * 100.0 + 0.5)); }
+
+// k = i + offset, written as a wrapping signed 32-bit integer.
+std::int32_t pattern_id(std::size_t i, std::uint64_t offset) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) + offset));
+}
+
+void put_point(std::string& out, double x, double y) {
+  append_two_decimals(out, x);
+  out.push_back(',');
+  append_two_decimals(out, y);
+}
+
+std::string_view hatch_of(std::string_view kind) {
+  if (kind == "dots") return "<circle cx=\"5\" cy=\"5\" r=\"1.6\" fill=\"#0d1117\" opacity=\"0.55\"/>";
+  if (kind == "cross")
+    return "<path d=\"M0,5 L10,5 M5,0 L5,10\" stroke=\"#0d1117\" stroke-width=\"1.2\" opacity=\"0.5\"/>";
+  if (kind == "diagonal") return "<path d=\"M0,10 L10,0\" stroke=\"#0d1117\" stroke-width=\"1.4\" opacity=\"0.55\"/>";
+  return "<path d=\"M0,3 L10,3 M0,7 L10,7\" stroke=\"#0d1117\" stroke-width=\"1.4\" opacity=\"0.55\"/>";
+}
+
+void write_patterns(std::string& out, std::span<const std::uint32_t> palette, std::size_t n,
+                    const SectorSpec& s) {
+  const std::string_view hatch = hatch_of(s.pattern);
+  out.append("<defs>");
+  for (std::size_t i = 0; i < n; ++i) {
+    put_i(out, "<pattern id=\"zk-pat-", pattern_id(i, s.pattern_id_offset));
+    out.append("\" patternUnits=\"userSpaceOnUse\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" fill=\"");
+    text::append_hex_rgb(out, series_colour(palette, i + s.color_offset));
+    out.append("\"/>");
+    out.append(hatch);
+    out.append("</pattern>");
+  }
+  out.append("</defs>");
+}
+
+void write_floating_label(std::string& out, double sx, double sy, double R, double m, double f,
+                          std::uint32_t colour, std::string_view label) {
+  const double c = std::cos(m), sn = std::sin(m);
+  const double x2 = sx + (R + 34.0) * c, y2 = sy + (R + 34.0) * sn;
+  put_f2(out, "<line x1=\"", sx + (R + 4.0) * c);
+  put_f2(out, "\" y1=\"", sy + (R + 4.0) * sn);
+  put_f2(out, "\" x2=\"", x2);
+  put_f2(out, "\" y2=\"", y2);
+  text::put_hex(out, "\" stroke=\"", colour);
+  out.append("\" stroke-width=\"1\" opacity=\"0.6\"/>");
+  const bool right = c >= 0.0;  // NaN goes left
+  const double tx = right ? x2 + 6.0 : x2 - 6.0;
+  const std::string_view anchor = right ? "start" : "end";
+  put_f2(out, "<text class=\"zk-val\" x=\"", tx);
+  put_f2(out, "\" y=\"", y2 - 3.0);
+  out.append("\" text-anchor=\"").append(anchor);
+  text::put_hex(out, "\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"",
+                colour);
+  out.append("\">");
+  put_whole_percent(out, f);
+  put_f2(out, "%</text><text x=\"", tx);
+  put_f2(out, "\" y=\"", y2 + 11.0);
+  out.append("\" text-anchor=\"").append(anchor);
+  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">");
+  html::push_xml_escaped(out, cut_name(label, 16));
+  out.append("</text>");
+}
+
+void write_centre_texts(std::string& out, double cx, double cy, double r, const SectorSpec& s) {
+  const double fs = r > 0.0 ? std::clamp(0.55 * r, 14.0, 36.0) : 22.0;
+  put_f2(out, "<text class=\"zk-val\" x=\"", cx);
+  put_f2(out, "\" y=\"", cy);
+  put_f2(out,
+         "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"-apple-system,Arial,sans-serif\" "
+         "font-weight=\"800\" font-size=\"",
+         fs);
+  out.append("\" fill=\"#f1f5f9\" pointer-events=\"none\">");
+  html::push_xml_escaped(out, s.center_text);
+  out.append("</text>");
+  if (s.center_subtext.empty()) return;
+  put_f2(out, "<text x=\"", cx);
+  put_f2(out, "\" y=\"", cy + 0.85 * fs);
+  out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
+             "font-weight=\"600\" font-size=\"11\" fill=\"#94a3b8\" letter-spacing=\"0.08em\" pointer-events=\"none\">");
+  html::push_xml_escaped(out, s.center_subtext);
+  out.append("</text>");
+}
+
+void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette, std::span<const std::string> labels,
+                       std::span<const double> values, std::size_t n, double total, const SectorSpec& s) {
+  const std::int32_t lx = text::to_px(s.left + 0.66 * s.width);
+  const std::int32_t ly =
+      text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(n)) / 2.0, 30.0));
+  std::uint32_t y = static_cast<std::uint32_t>(ly);
+  for (std::size_t i = 0; i < n; ++i, y += 22u) {
+    const std::int32_t yi = static_cast<std::int32_t>(y);
+    put_i(out, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", static_cast<std::int64_t>(i));
+    put_i(out, "\"><rect x=\"", lx);
+    put_i(out, "\" y=\"", yi);
+    text::put_hex(out, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"", series_colour(palette, i + s.color_offset));
+    put_i(out, "\"/><text x=\"", static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u));
+    put_i(out, "\" y=\"", static_cast<std::int32_t>(y + 11u));
+    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    html::push_xml_escaped(out, cut_name(labels[i], 22));
+    put_f2(out, " (", values[i] / total * 100.0);
+    out.append("%)</text></g>");
+  }
+}
+
+}  // namespace
+
+void write_pie_arc(std::string& out, double cx, double cy, double rad, double from, double to, const char* large,
+               char sweep_flag) {
+  if (std::fabs(to - from) >= kFullTurnMin) {
+    const double mid = (from + to) / 2.0;
+    put_f2(out, " A", rad);
+    put_f2(out, ",", rad);
+    out.append(" 0 0,").push_back(sweep_flag);
+    out.push_back(' ');
+    put_point(out, cx + rad * std::cos(mid), cy + rad * std::sin(mid));
+    large = "0";
+    from = mid;
+  }
+  put_f2(out, " A", rad);
+  put_f2(out, ",", rad);
+  out.append(" 0 ").append(large).push_back(',');
+  out.push_back(sweep_flag);
+  out.push_back(' ');
+  put_point(out, cx + rad * std::cos(to), cy + rad * std::sin(to));
+}
+
+void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<const std::string> labels,
+                      std::span<const double> values, std::span<const double> pull, const SectorSpec& s) {
+  const std::size_t n = std::min(labels.size(), values.size());
+  if (n == 0) return;
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) total += values[i];
+  if (total <= 0.0) return;
+  const std::span<const std::uint32_t> palette = spec.palette;
+
+  const double w = s.side_legend ? s.width * 0.62 : s.width;
+  const double reserve = (s.show_caption == 1 && !s.caption.empty()) ? 18.0 : 0.0;
+  const double sweep = s.sweep > 0.0 ? std::min(s.sweep, kTurn) : kTurn;
+  const bool full = !(sweep < kFullTurnMin);
+  const double k1 = full ? 0.9 : 1.7, k2 = full ? 0.42 : 0.46, k3 = full ? 0.52 : 0.82;
+  const double scale = std::clamp(std::isnan(s.radius_scale) ? 0.05 : s.radius_scale, 0.05, 1.0);
+  const double R = scale * std::max(1.0, k2 * std::min(k1 * (s.height - reserve), w));
+  const double r = s.inner_ratio > 0.0 ? std::min(0.9, s.inner_ratio) * R : 0.0;
+  const double cx = s.left + w / 2.0;
+  const double cy = s.top + reserve + (s.height - reserve) * k3;
+  const bool ring = r > 0.0;
+
+  if (!s.pattern.empty()) write_patterns(out, palette, n, s);
+  if (reserve == 18.0) {
+    put_f2(out, "<text x=\"", cx);
+    put_f2(out, "\" y=\"", s.top + 14.0);
+    out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" "
+               "font-weight=\"700\" fill=\"#cbd5e1\">");
+    html::push_xml_escaped(out, s.caption);
+    out.append("</text>");
+  }
+
+  double b = s.start_angle;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    const double f = v / total;
+    const double a = sweep * f;
+    const double m = b + a / 2.0;
+    const double e = b + a;
+    double p = i < pull.size() ? pull[i] : 0.0;
+    p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 0.6);
+    const double sx = cx + p * R * std::cos(m);
+    const double sy = cy + p * R * std::sin(m);
+    const char* large = a > kPi ? "1" : "0";
+    const double cb = std::cos(b), sb = std::sin(b), ce = std::cos(e), se = std::sin(e);
+    const std::uint32_t colour = series_colour(palette, i + s.color_offset);
+
+    put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+    out.append("\" d=\"M");
+    if (ring) {
+      put_point(out, sx + R * cb, sy + R * sb);
+      write_pie_arc(out, sx, sy, R, b, e, large, '1');
+      out.append(" L");
+      put_point(out, sx + r * ce, sy + r * se);
+      write_pie_arc(out, sx, sy, r, e, b, large, '0');
+    } else {
+      put_point(out, sx, sy);
+      out.append(" L");
+      put_point(out, sx + R * cb, sy + R * sb);
+      write_pie_arc(out, sx, sy, R, b, e, large, '1');
+    }
+    out.append(" Z\"");
+    out.append(" data-lbl=\"");
+    html::push_xml_escaped(out, labels[i]);
+    put_f2(out, "\" data-v=\"", v);
+    put_f2(out, "\" data-kv-Part=\"", f * 100.0);
+    if (s.pattern.empty()) {
+      text::put_hex(out, "%\" fill=\"", colour);
+    } else {
+      put_i(out, "%\" fill=\"url(#zk-pat-", pattern_id(i, s.pattern_id_offset));
+      out.push_back(')');
+    }
+    out.append(ring ? "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>" : "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
+
+    if (s.labeled) {
+      write_floating_label(out, sx, sy, R, m, f, colour, labels[i]);
+    } else if (spec.show_pct && f >= spec.min_label_frac) {
+      const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
+      put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * std::cos(m));
+      put_f2(out, "\" y=\"", sy + lr * std::sin(m));
+      out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
+                 "font-size=\"11\" font-weight=\"700\" fill=\"#fff\" pointer-events=\"none\">");
+      put_whole_percent(out, f);
+      out.append("%</text>");
+    }
+    b = e;
+  }
+
+  if (!s.center_text.empty()) write_centre_texts(out, cx, cy, r, s);
+  if (s.side_legend) write_legend_rows(out, palette, labels, values, n, total, s);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,372 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+VARIANTS = {
+    "basic": ["default", "trapezoid", "classic"],
+    "stepped": ["bar", "rect", "rectangle"],
+    "rounded": ["round", "pill", "smooth"],
+    "chevron": ["arrow", "pipeline", "pointer"],
+    "pyramid": ["triangle", "cone", "point"],
+    "inverted": ["inverse", "reverse", "upside_down"],
+    "conversion": ["dropoff", "rate", "steps"],
+    "compare": ["multi", "side_by_side", "funnels"],
+    "grouped": ["colored", "by_color", "shared_stages"],
+}
+
+FULL = {"title": "Sales <&> \"funnel\" 'x'", "labels": ["Visits & <go>", "Signups", "Orders"],
+        "values": [1200, 480, 96], "series": [[100, 60, 20], [80, 50, 30]], "series_names": ["North", "South"],
+        "category_series": [["a", "b", "c"], ["d", "e", "f"]],
+        "hover_json": json.dumps([{"title": "t0", "kv": [["k", "v"]]}])}
+ABC = {"labels": ["A", "B", "C"], "values": [100, 50, 25]}
+
+
+def fn(payload, name="funnel"):
+    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+
+
+def svg_text(page):
+    return page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")]
+
+
+def svg_of(page):
+    return ET.fromstring(svg_text(page))
+
+
+def normalise(page):
+    return re.sub(r"zkp\d+", "zkp#", page)
+
+
+def marks(root):
+    return [e for e in root.iter() if e.get("data-idx") is not None]
+
+
+def hover_of(page):
+    i = page.index("var data=") + len("var data=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+def texts(root, cls=None):
+    return [e.text for e in root.iter(NS + "text") if cls is None or e.get("class") == cls]
+
+
+def shapes(payload):
+    return [m.get("d") for m in marks(svg_of(fn(payload)))]
+
+
+# --- names, aliases and variant words ----------------------------------------
+
+
+def test_names_and_aliases_reach_the_funnel():
+    base = normalise(fn(FULL, "build_funnel"))
+    for alias in ["funnel", "funnel_chart", "funnel_family", "funnel_unified", "funnels"]:
+        assert normalise(fn(FULL, alias)) == base
+    assert "build_funnel" in korvanth._korv_list()
+
+
+@pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
+def test_every_word_of_a_variant_draws_the_same(name, aliases):
+    base = normalise(fn(dict(FULL, variant=name)))
+    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+        assert normalise(fn(dict(FULL, variant=word))) == base, word
+
+
+def test_variants_differ_and_unknown_words_fall_back_to_basic():
+    single = dict(FULL, series=[])
+    pages = {v: normalise(fn(dict(single, variant=v))) for v in VARIANTS if v not in ("compare", "grouped")}
+    assert len(set(pages.values())) == len(pages)
+    for word in ["Stepped", "STEPPED", "fr_", "en_en_pyramid", "EN_pyramid", "nope", ""]:
+        assert normalise(fn(dict(single, variant=word))) == pages["basic"], word
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("payload", [
+    FULL,
+    {"labels": ["a", "b"], "values": [-50, 0], "series": [[-5, 0], [1e308, 2]]},
+    {"labels": ["a", "b", "c"], "values": [1, 2, 3], "width": -40, "height": 0, "series": [[1], [2]]},
+    {"labels": [f"stage {i} é" * 3 for i in range(300)], "values": [300 - i for i in range(300)],
+     "series": [[300 - i for i in range(300)] for _ in range(5)]},
+])
+def test_every_variant_writes_well_formed_svg(variant, payload):
+    root = svg_of(fn(dict(payload, variant=variant)))
+    assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
+    assert marks(root)
+    for e in root.iter():
+        for a in ("width", "height", "r"):
+            if e.get(a) is not None and not e.get(a).endswith("%"):
+                assert float(e.get(a)) >= 0, (e.tag, a, e.get(a))
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+def test_nothing_to_draw_gives_an_empty_page(variant):
+    for p in [{}, {"labels": ["a"]}, {"values": [1]}, {"series": [[1]]} if variant == "grouped" else {},
+              "[1, 2]", "not json"]:
+        page = fn(dict(p, variant=variant) if isinstance(p, dict) else p)
+        assert "<svg" not in page, p
+
+
+def test_record_defaults():
+    page = fn({"labels": ["A", "B"], "values": [10, 5]})
+    root = svg_of(page)
+    assert (root.get("width"), root.get("height")) == ("800", "480")
+    assert marks(root)[0].get("d") == "M 80 46 L 720 46 L 720 251 L 80 251 Z"
+    assert texts(root, "zk-val") == ["100.00%", "10.00", "50.00%", "5.00"]
+    assert texts(svg_of(fn({"labels": ["A"], "values": [1], "show_text": False})), "zk-val") == []
+
+
+@pytest.mark.parametrize("series,names,want", [
+    ([[1, 2], [3, 4], [5, 6]], ["North"], ["North", "S2", "S3"]),
+    ([[1, 2], [3, 4]], ["North", "Second", "x", "y"], ["North", "Second"]),
+])
+def test_series_names(series, names, want):
+    root = svg_of(fn({"labels": ["a", "b"], "series": series, "series_names": names, "variant": "grouped"}))
+    legend = [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"]
+    assert legend == want
+
+
+# --- single-column worked examples --------------------------------------------
+
+
+@pytest.mark.parametrize("variant,want", [
+    ("basic", ["M 80 46 L 720 46 L 720 182 L 80 182 Z", "M 80 185 L 720 185 L 560 321 L 240 321 Z",
+               "M 240 324 L 560 324 L 480 460 L 320 460 Z"]),
+    ("inverted", ["M 320 46 L 480 46 L 480 182 L 320 182 Z", "M 320 185 L 480 185 L 560 321 L 240 321 Z",
+                  "M 240 324 L 560 324 L 720 460 L 80 460 Z"]),
+    ("chevron", ["M 80 46 L 704 46 L 720 114 L 704 182 L 80 182 L 96 114 Z",
+                 "M 240 185 L 544 185 L 560 253 L 544 321 L 240 321 L 256 253 Z",
+                 "M 320 324 L 464 324 L 480 392 L 464 460 L 320 460 L 336 392 Z"]),
+    ("pyramid", ["M 80 46 L 720 46 L 720 182 L 80 182 Z", "M 80 185 L 720 185 L 506 321 L 294 321 Z",
+                 "M 294 324 L 506 324 L 426 460 L 374 460 Z"]),
+    ("conversion", ["M 80 46 L 720 46 L 720 182 L 80 182 Z", "M 80 185 L 720 185 L 560 321 L 240 321 Z",
+                    "M 240 324 L 560 324 L 480 460 L 320 460 Z"]),
+])
+def test_single_column_paths(variant, want):
+    assert shapes(dict(ABC, variant=variant)) == want
+
+
+def test_inverted_puts_the_last_stage_on_top():
+    assert [m.get("data-idx") for m in marks(svg_of(fn(dict(ABC, variant="inverted"))))] == ["2", "1", "0"]
+
+
+@pytest.mark.parametrize("values,xw", [
+    ([100, 50, 25], [("80", "640"), ("240", "320"), ("320", "160")]),
+    ([100, 0], [("80", "640"), ("400", "2")]),
+])
+def test_stepped_bars(values, xw):
+    root = svg_of(fn({"labels": list("abc")[:len(values)], "values": values, "variant": "stepped"}))
+    assert [(m.get("x"), m.get("width")) for m in marks(root)] == xw
+    assert {(m.get("rx"), m.get("opacity")) for m in marks(root)} == {("3", "0.92")}
+
+
+def test_pyramid_drops_names_from_narrow_stages():
+    # Stage 2's top edge is 60 px wide: no name, but both columns.
+    root = svg_of(fn({"labels": ["a", "b", "narrow"], "values": [1, 0.25, 0.1], "variant": "pyramid",
+                      "width": 340}))
+    assert "narrow" not in texts(root) and "a" in texts(root)
+    assert len(texts(root, "zk-val")) == 6
+
+
+@pytest.mark.parametrize("values,drops", [
+    ([100, 50, 25], [("400", "187", "↓ 50.00%"), ("400", "326", "↓ 50.00%")]),
+    ([100, 0, 25], [("400", "187", "↓ 100.00%")]),
+    ([50, 100], [("400", "256", "↓ -100.00%")]),
+])
+def test_conversion_drop_marks(values, drops):
+    root = svg_of(fn({"labels": list("abc")[:len(values)], "values": values, "variant": "conversion"}))
+    got = [(e.get("x"), e.get("y"), e.text) for e in root.iter(NS + "text") if e.get("fill") == "#dc2626"]
+    assert got == drops
+    assert "#dc2626" not in fn({"labels": list("ab"), "values": values[:2], "variant": "conversion",
+                                "show_text": False})
+
+
+def test_single_stage_and_zero_values():
+    assert shapes({"labels": ["a"], "values": [7]}) == ["M 80 46 L 720 46 L 720 460 L 80 460 Z"]
+    d = shapes({"labels": ["a", "b"], "values": [0, 0]})
+    assert d[0] == "M 80 46 L 720 46 L 400 251 L 400 251 Z"
+
+
+def test_stage_texts():
+    root = svg_of(fn({"labels": ["x" * 20, "abcdefghijklmnopq" + "é", "R&D <x>"],
+                      "values": [2500000, 12345.678, 999.996], "width": 800}))
+    names = [e for e in root.iter(NS + "text") if e.get("fill") == "#ffffff"]
+    assert [e.text for e in names] == ["x" * 18, "abcdefghijklmnopq", "R&D <x>"]
+    assert [e.get("y") for e in names] == ["118", "257", "396"]
+    assert marks(root)[2].get("data-lbl") == "R&D <x>"
+    vals = [e for e in root.iter(NS + "text") if e.get("text-anchor") == "start"]
+    assert [e.text for e in vals] == ["2.50M", "12.35k", "1000.00"]
+    assert {e.get("x") for e in vals} == {"728"}
+    pct = [e for e in root.iter(NS + "text") if e.get("text-anchor") == "end"]
+    assert {e.get("x") for e in pct} == {"72"}
+
+
+@pytest.mark.parametrize("values,pct,val", [
+    ([1200, 480], "40.00%", "480.00"),
+    ([1000, -1], "-0.10%", "-1.00"),
+    ([3, 1], "33.33%", "1.00"),
+    ([1000, 999999], "100.00%", "1000.00k"),
+])
+def test_stage_percent_and_value_texts(values, pct, val):
+    root = svg_of(fn({"labels": ["a", "b"], "values": values}))
+    assert texts(root, "zk-val")[2:] == [pct, val]
+
+
+def test_sorting_orders_stages_and_tooltips_follow_them():
+    slots = [{"title": t, "kv": [["k", t]]} for t in ["A", "B", "C"]]
+    for variant in ["basic", "rounded", "stepped", "inverted"]:
+        page = fn({"labels": ["A", "B", "C"], "values": [30, 100, 60], "sort_order": "desc", "variant": variant,
+                   "hover_json": json.dumps(slots)})
+        root = svg_of(page)
+        by_idx = {m.get("data-idx"): m.get("data-lbl") for m in marks(root)}
+        assert [by_idx[str(k)] for k in range(3)] == ["B", "C", "A"], variant
+        assert [s["title"] for s in hover_of(page)] == ["B", "C", "A"], variant
+    page = fn({"labels": ["A", "B", "C"], "values": [30, 100, 60], "sort_order": "desc",
+               "hover_json": json.dumps(slots[:1])})
+    assert hover_of(page) == [{"title": "B", "kv": []}, {"title": "C", "kv": []}, slots[0]]
+    page = fn({"labels": ["A", "B", "C"], "values": [30, 100, 60], "sort_order": "DESC",
+               "hover_json": json.dumps(slots)})
+    assert [m.get("data-lbl") for m in marks(svg_of(page))] == ["A", "B", "C"]
+    assert [s["title"] for s in hover_of(page)] == ["A", "B", "C"]
+
+
+def test_small_heights_keep_drawing():
+    d = shapes({"labels": ["a", "b"], "values": [1, 1], "height": 60})
+    assert d[0] == "M 80 46 L 720 46 L 720 42 L 80 42 Z"
+    # A bar cannot have a negative height in SVG: too little room draws it flat.
+    root = svg_of(fn({"labels": ["a", "b"], "values": [1, 1], "height": 60, "variant": "stepped"}))
+    assert [m.get("height") for m in marks(root)] == ["0", "0"]
+
+
+def test_titles_and_palettes():
+    root = svg_of(fn(dict(ABC, title="T", palette=[1, 2])))
+    title = [e for e in root.iter(NS + "text") if e.text == "T"][0]
+    assert (title.get("x"), title.get("y"), title.get("fill")) == ("400", "26", "#1a202c")
+    assert [m.get("fill") for m in marks(root)] == ["#000001", "#000002", "#000001"]
+    assert [m.get("fill") for m in marks(svg_of(fn(ABC)))] == ["#636efa", "#ef553b", "#00cc96"]
+
+
+# --- rounded ----------------------------------------------------------------------
+
+
+def test_rounded_worked_example():
+    root = svg_of(fn({"labels": ["Visits", "Signups", "Orders"], "values": [1200, 480, 96], "variant": "rounded"}))
+    assert [m.get("d") for m in marks(root)] == [
+        "M 90 46 L 710 46 Q 720 46 720 56 L 720 172 Q 720 182 710 182 L 90 182 Q 80 182 80 172 L 80 56 Q 80 46 90 46 Z",
+        "M 90 185 L 710 185 Q 720 185 720 195 L 528 311 Q 528 321 518 321 L 282 321 Q 272 321 272 311 L 80 195 Q 80 185 90 185 Z",
+        "M 282 324 L 518 324 Q 528 324 528 334 L 425 450 Q 425 460 415 460 L 385 460 Q 375 460 375 450 L 272 334 Q 272 324 282 324 Z",
+    ]
+    assert texts(root, "zk-val") == ["100.00%", "1.20k", "40.00%", "480.00", "8.00%", "96.00"]
+    assert {e.get("y") for e in root.iter(NS + "text") if e.text == "Visits"} == {"118"}
+
+
+# --- compare -----------------------------------------------------------------------
+
+
+COMPARE = {"series": [[5000, 2800, 1200, 250], [10, 8, 6, 4]], "series_names": ["Web", "Store"],
+           "category_series": [["Visit", "Cart", "Pay", "Done"]], "variant": "compare"}
+
+
+def test_compare_worked_example():
+    root = svg_of(fn(COMPARE))
+    paths = marks(root)
+    assert [p.get("d") for p in paths[:4]] == [
+        "M 20 50 L 388 50 L 388 148 L 20 148 Z", "M 20 150 L 388 150 L 307 248 L 101 248 Z",
+        "M 101 250 L 307 250 L 248 348 L 160 348 Z", "M 160 350 L 248 350 L 213 448 L 195 448 Z"]
+    assert [p.get("data-idx") for p in paths] == [str(k) for k in range(8)]
+    assert paths[0].get("data-group") == "Web" and paths[4].get("data-lbl") == "Store"
+    vals = [e for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
+    assert [e.text for e in vals[:4]] == ["5.0k · 100.0%", "2.8k · 56.0%", "1.2k · 24.0%", "250 · 5.0%"]
+    assert [e.get("y") for e in vals[:4]] == ["97", "197", "297", "397"]
+    labels = [e for e in root.iter(NS + "text") if e.get("font-size") == "8.5"]
+    assert [e.text for e in labels] == ["Visit", "Cart", "Pay", "Done"]
+    assert [e.get("y") for e in labels] == ["109", "209", "309", "409"]
+    names = [e for e in root.iter(NS + "text") if e.get("font-size") == "12"]
+    assert [(e.text, e.get("x")) for e in names] == [("Web", "204"), ("Store", "596")]
+
+
+@pytest.mark.parametrize("info,want", [
+    ("value", ["5.0k", "2.8k"]),
+    ("percent_previous", ["100.0%", "56.0%"]),
+    ("percent_total", ["54.1%", "30.3%"]),
+    ("value+value", ["5.0k · 5.0k", "2.8k · 2.8k"]),
+    ("percent_initial+nope+value", ["100.0% · 5.0k", "56.0% · 2.8k"]),
+    ("", ["", ""]),
+    ("VALUE", ["", ""]),
+])
+def test_compare_text_info(info, want):
+    root = svg_of(fn(dict(COMPARE, text_info=info)))
+    vals = [e.text or "" for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
+    assert vals[:2] == want
+
+
+def test_compare_odd_series():
+    root = svg_of(fn({"series": [[], [3, 0, 1], [-5000, 2]], "category_series": [["x"]], "variant": "compare",
+                      "palette": [1, 2, 3]}))
+    paths = marks(root)
+    assert [p.get("data-idx") for p in paths] == [str(k) for k in range(5)]
+    assert [p.get("fill") for p in paths] == ["#000002"] * 3 + ["#000003"] * 2
+    vals = [e.text for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
+    assert vals[3] == "-5000 · 0.0%"
+    assert not [e for e in root.iter(NS + "text") if e.get("font-size") == "8.5"]
+    cut = svg_of(fn({"series": [[1], [1]], "category_series": [["sixteen bytes ok!"]], "variant": "compare"}))
+    assert [e.text for e in cut.iter(NS + "text") if e.get("font-size") == "8.5"] == ["sixteen bytes ok"]
+
+
+def test_basic_with_several_series_picks_compare_or_grouped():
+    two = {"labels": ["a", "b"], "series": [[1, 2], [3, 4]], "values": [1, 2]}
+    assert normalise(fn(two)) == normalise(fn(dict(two, variant="grouped")))
+    with_cats = dict(two, category_series=[["x", "y"]])
+    assert normalise(fn(with_cats)) == normalise(fn(dict(with_cats, variant="compare")))
+    one = dict(two, series=[[1, 2]])
+    assert marks(svg_of(fn(one)))[0].get("d").startswith("M 80 46")
+
+
+# --- grouped ------------------------------------------------------------------------
+
+
+def test_grouped_worked_example():
+    root = svg_of(fn({"labels": ["Top", "Bottom"], "series": [[100, 60], [50, 40]], "series_names": ["A", "B"],
+                      "variant": "grouped"}))
+    paths = marks(root)
+    assert [p.get("d") for p in paths] == [
+        "M150.00,20 L496.67,20 L496.67,238 L150.00,238 Z", "M496.67,20 L670.00,20 L670.00,238 L496.67,238 Z",
+        "M150.00,241 L496.67,241 L444.67,459 L236.67,459 Z", "M496.67,241 L670.00,241 L583.33,459 L444.67,459 Z"]
+    vals = [(e.text, e.get("x"), e.get("y")) for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+    assert vals == [("100.00", "323.33", "133"), ("50.00", "583.33", "133"), ("60.00", "340.67", "354"),
+                    ("40.00", "514.00", "354")]
+    stages = [(e.text, e.get("x"), e.get("y")) for e in root.iter(NS + "text") if e.get("text-anchor") == "end"]
+    assert stages == [("Top", "138", "133"), ("Bottom", "138", "354")]
+    heading = [e for e in root.iter(NS + "text") if e.text == "group"][0]
+    assert (heading.get("x"), heading.get("y")) == ("694", "30")
+    swatches = [(e.get("x"), e.get("y")) for e in root.iter(NS + "rect") if e.get("width") == "11"]
+    assert swatches == [("694", "41"), ("694", "61")]
+    names = [(e.text, e.get("x"), e.get("y")) for e in root.iter(NS + "text") if e.get("font-size") == "10.5"]
+    assert names == [("A", "710", "50"), ("B", "710", "70")]
+
+
+def test_grouped_value_label_threshold_and_short_series():
+    # Widths 16 and 16.01 px of 520.
+    root = svg_of(fn({"labels": ["s"], "series": [[16], [504]], "variant": "grouped"}))
+    assert texts(root, "zk-val") == ["504.00"]
+    root = svg_of(fn({"labels": ["s"], "series": [[16.01], [503.99]], "variant": "grouped"}))
+    assert texts(root, "zk-val") == ["16.01", "503.99"]
+    root = svg_of(fn({"labels": ["a", "b"], "series": [[5], [-3, float("nan")]], "variant": "grouped",
+                      "sort_order": "desc"}))
+    assert [m.get("data-v") for m in marks(root)] == ["5.00", "0.00", "0.00", "0.00"]
+    assert [m.get("data-idx") for m in marks(root)] == ["0", "1", "2", "3"]
+    assert texts(svg_of(fn({"labels": ["a"], "series": [[5], [5]], "variant": "grouped", "show_text": False})),
+                 "zk-val") == []
+
+
+def test_grouped_cuts_and_palette():
+    root = svg_of(fn({"labels": ["x" * 30], "series": [[1]] * 5, "variant": "grouped", "palette": [1, 2, 3],
+                      "series_names": ["fifteen bytes!!" + "é" + "z"]}))
+    assert "x" * 22 in texts(root) and "x" * 23 not in "".join(t or "" for t in texts(root))
+    assert [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"][0] == "fifteen bytes!!"
+    assert marks(root)[0].get("data-lbl") == "fifteen bytes!!éz"
+    assert [m.get("fill") for m in marks(root)] == ["#000001", "#000002", "#000003", "#000001", "#000002"]
