@@ -8,6 +8,7 @@ PKGS=(
   python3-ipython python3-cairosvg python3-matplotlib python3-plotly
   libmimalloc-dev libtbb-dev libfmt-dev libre2-dev libeigen3-dev libboost-dev
   libgtest-dev
+  libsimdjson-dev  # benchmark peer only (bench/bench_json_simdjson.cpp)
   chromium
 )
 missing=()

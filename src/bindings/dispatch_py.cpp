@@ -4,6 +4,7 @@
 #include "bindings/alias_registry.hpp"
 #include "bindings/call_registry.hpp"
 #include "platform/python/module.hpp"
+#include "services/plot/html/page_buffer.hpp"
 
 namespace {
 
@@ -19,7 +20,10 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
   std::string out;
   row->handler(json, out);
-  return py::str(out);
+  Ref page = py::str(out);
+  // The next page on this thread is written into memory that is mapped already.
+  plot::html::give_back_page_buffer(std::move(out));
+  return page;
 }
 
 Ref korv_list(PyObject*) {

@@ -195,3 +195,34 @@ TEST(FinishPageBasic, BackgroundOnlyAndNoThemeOrRotation) {
     EXPECT_EQ(kp::finish_page_basic(page, options(R"({"no_x_axis":true})")), page);
   });
 }
+
+// A renderer that writes the responsive style with the head gets the same
+// finished page as one whose head the finisher opens up.
+TEST(FinishChartPage, ResponsiveHeadFromTheRendererFinishesTheSame) {
+  const char* const cases[] = {
+      "{}",
+      R"({"background":"black"})",
+      R"({"no_x_axis":true,"no_y_axis":true})",
+      R"({"orientation":"horizontal"})",
+      R"({"orientation_option":3,"theme":"neon"})",
+      R"({"annotations":[{"type":"text","x":0.5,"y":0.5,"text":"a<b"}]})",
+  };
+  const auto page = [](bool responsive_head) {
+    std::string p;
+    if (responsive_head) h::write_chart_page_head(p, "T", 77);
+    else h::write_page_head(p, "T", 77);
+    p += "<svg width=\"600\" height=\"400\"><rect class=\"zk-bg\"/><text>t</text></svg>";
+    h::write_page_tail(p, 77, "[]");
+    return p;
+  };
+  on_fresh_thread([&] {
+    EXPECT_EQ(count(page(true), kResponsive), 1u);
+    for (const char* json : cases) {
+      EXPECT_EQ(kp::finish_chart_page(page(true), options(json)), kp::finish_chart_page(page(false), options(json)))
+          << json;
+      EXPECT_EQ(kp::finish_chart_page_unrotated(page(true), options(json)),
+                kp::finish_chart_page_unrotated(page(false), options(json)))
+          << json;
+    }
+  });
+}

@@ -998,6 +998,14 @@ void Cursor::parse_into(Value& dst) {
 }
 
 Value Cursor::read_value() {
+  skip_ws();
+  // A scalar never touches the slot stacks: list readers call this once per
+  // element, and each thread-local access in a shared object is a call.
+  if (p_ != end_ && *p_ != '[' && *p_ != '{') {
+    Value v;
+    parse_into(v);
+    return v;
+  }
   const std::size_t vbase = t_values.size();
   const std::size_t mbase = t_members.size();
   Value v;
@@ -1018,6 +1026,15 @@ Value Cursor::read_value() {
 #undef KORV_JSON_SCAN_RUN
 
 void Cursor::skip_value() { (void)read_value(); }
+
+bool Cursor::read_number(double& out) {
+  skip_ws();
+  if (p_ == end_ || (*p_ != '-' && !is_digit(*p_))) return false;
+  Value v;
+  parse_number(v);
+  out = v.number();
+  return true;
+}
 
 void Cursor::read_string(std::string& out) {
   skip_ws();

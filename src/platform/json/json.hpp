@@ -276,6 +276,9 @@ class Cursor {
   // Values. Each skips whitespace first; EOF -> "EOF while parsing a value".
   Value read_value();
   void skip_value();  // reads over a value, syntax checked, nothing kept
+  // A number straight to the double F64 reads from it, with no value built;
+  // false, with only whitespace consumed, when the next value is no number.
+  bool read_number(double& out);
   // A JSON string into out (cleared); a non-string fails as invalid_here.
   void read_string(std::string& out);
   // Reads a generic value and converts it with kind K; a data error gets

@@ -1,5 +1,6 @@
 #include "platform/python/py.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -204,7 +205,34 @@ static Ref checked(PyObject* o) {
   return Ref::steal(o);
 }
 
-Ref str(std::string_view s) { return checked(PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size()))); }
+namespace {
+
+bool all_ascii(std::string_view s) noexcept {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t n = s.size();
+  std::uint64_t acc = 0;
+  for (; n >= 32; p += 32, n -= 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p, 32);
+    acc |= w[0] | w[1] | w[2] | w[3];
+  }
+  for (; n; ++p, --n) acc |= *p;
+  return (acc & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+// Pages are long and ASCII: one check and one copy straight into the new
+// string, where the UTF-8 decoder would go byte by byte through its states.
+Ref str(std::string_view s) {
+  if (s.size() >= 1024 && all_ascii(s)) {
+    PyObject* o = PyUnicode_New(Py_ssize_t(s.size()), 127);
+    if (!o) throw ErrorAlreadySet();
+    std::memcpy(PyUnicode_DATA(o), s.data(), s.size());
+    return Ref::steal(o);
+  }
+  return checked(PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())));
+}
 Ref from_bool(bool b) { return Ref::borrow(b ? Py_True : Py_False); }
 Ref from_i64(std::int64_t v) { return checked(PyLong_FromLongLong(v)); }
 Ref from_u64(std::uint64_t v) { return checked(PyLong_FromUnsignedLongLong(v)); }

@@ -7,47 +7,10 @@
 
 namespace korv::text {
 
-std::int32_t to_px(double v) noexcept {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-std::int64_t to_i64_sat(double v) noexcept {
-  if (std::isnan(v)) return 0;
-  // 2^63 is exactly representable; everything at or above it saturates.
-  if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
-}
-
-void append_int(std::string& out, std::int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-void append_uint(std::string& out, std::uint64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-void append_px(std::string& out, double v) { append_int(out, to_px(v)); }
-
 std::string int_text(std::int64_t v) {
   std::string s;
   append_int(s, v);
   return s;
-}
-
-void append_hex_rgb(std::string& out, std::uint32_t rgb) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char buf[7];
-  buf[0] = '#';
-  for (int i = 0; i < 6; ++i) buf[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
-  out.append(buf, 7);
 }
 
 std::string hex_rgb(std::uint32_t rgb) {
@@ -152,23 +115,6 @@ std::string debug_float(double v) {
   return s;
 }
 
-void append_two_decimals(std::string& out, double v) {
-  const double s = std::fabs(v) * 100.0 + 0.5;
-  std::uint64_t m;
-  if (std::isnan(s)) m = 0;
-  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
-  else m = static_cast<std::uint64_t>(s);
-  char buf[32];
-  char* p = buf;
-  if (v < 0) *p++ = '-';
-  p = std::to_chars(p, buf + sizeof buf, m / 100).ptr;
-  const unsigned f = static_cast<unsigned>(m % 100);
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + f / 10);
-  *p++ = static_cast<char>('0' + f % 10);
-  out.append(buf, p);
-}
-
 std::string two_decimals(double v) {
   std::string s;
   append_two_decimals(s, v);
@@ -183,7 +129,7 @@ void append_fixed(std::string& out, double v, unsigned decimals) {
     char buf[320 + kStack];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
                            static_cast<int>(decimals));
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
     return;
   }
   // Past 1100 decimals every further digit of a double is zero.

@@ -2,26 +2,59 @@
 // Number texts shared by every writer of markup, scripts and messages.
 // The append forms write straight onto the end of the caller's buffer through
 // a small stack buffer; they never build temporary strings.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 
 namespace korv::text {
 
 // Saturating float to pixel: truncation toward zero, NaN as 0, out-of-range
 // values clamp to the signed 32-bit limits.
-std::int32_t to_px(double v) noexcept;
-// The pixel conversion written as a decimal integer.
-void append_px(std::string& out, double v);
+// The hot appenders are inline: page writers call them for every attribute.
+// They append by length; two char pointers would pick the iterator-pair
+// overload of append, which goes through replace.
+inline std::int32_t to_px(double v) noexcept {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
 // Same rule into 64 bits, for sizes and counts derived from input.
-std::int64_t to_i64_sat(double v) noexcept;
+inline std::int64_t to_i64_sat(double v) noexcept {
+  if (std::isnan(v)) return 0;
+  // 2^63 is exactly representable; everything at or above it saturates.
+  if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
 
 // Decimal integers: base 10, "-" for negatives, no grouping.
-void append_int(std::string& out, std::int64_t v);
-void append_uint(std::string& out, std::uint64_t v);
+inline void append_int(std::string& out, std::int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+inline void append_uint(std::string& out, std::uint64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
 std::string int_text(std::int64_t v);
 
+// The pixel conversion written as a decimal integer.
+inline void append_px(std::string& out, double v) { append_int(out, to_px(v)); }
+
 // "#" and six lower-case hex digits of the low 24 bits of 0xRRGGBB.
-void append_hex_rgb(std::string& out, std::uint32_t rgb);
+inline void append_hex_rgb(std::string& out, std::uint32_t rgb) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  char buf[7];
+  buf[0] = '#';
+  for (int i = 0; i < 6; ++i) buf[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+  out.append(buf, 7);
+}
 std::string hex_rgb(std::uint32_t rgb);
 
 // Shortest round-trip decimal in plain positional notation, never an exponent:
@@ -39,7 +72,22 @@ std::string debug_float(double v);
 // Two decimals of generated markup: m = trunc(|v|*100 + 0.5) as u64 (0 for
 // NaN, saturating at the u64 maximum), "-" only when v < 0, then m/100 "." and
 // the two digits of m%100. -0.001 -> "-0.00", NaN -> "0.00".
-void append_two_decimals(std::string& out, double v);
+inline void append_two_decimals(std::string& out, double v) {
+  const double s = std::fabs(v) * 100.0 + 0.5;
+  std::uint64_t m;
+  if (std::isnan(s)) m = 0;
+  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
+  else m = static_cast<std::uint64_t>(s);
+  char buf[32];
+  char* p = buf;
+  if (v < 0) *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf - 3, m / 100).ptr;
+  const unsigned f = static_cast<unsigned>(m % 100);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + f / 10);
+  *p++ = static_cast<char>('0' + f % 10);
+  out.append(buf, static_cast<std::size_t>(p - buf));
+}
 std::string two_decimals(double v);
 
 // Exact fixed notation with `decimals` digits after the point, rounded from the

@@ -41,8 +41,6 @@ std::optional<std::uint32_t> read_u32(std::string_view s) {
 
 using plot::html::find_text;
 
-bool contains(std::string_view page, std::string_view s) { return find_text(page, s) != std::string_view::npos; }
-
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
   std::size_t at = find_text(s, from);
   if (at == std::string_view::npos) return std::string(s);
@@ -58,6 +56,119 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
   out.append(s, p, std::string_view::npos);
   return out;
 }
+
+constexpr std::string_view kMarkCaption = "zk-caption";
+constexpr std::string_view kMarkCaptionScript = "__zk_caption__";
+constexpr std::string_view kMarkResize = "__zkrs__";
+constexpr std::string_view kMarkFrames = "__zk_frames__";
+constexpr std::string_view kSrcdocAttr = "srcdoc=\"";
+constexpr std::string_view kHeadEnd = "</head>";
+constexpr std::size_t npos = std::string_view::npos;
+
+// What framing a page needs from it, found in one pass: the first place of
+// each marker, and every place of the card style.
+struct PageMarks {
+  std::size_t size_meta = npos;
+  std::size_t head_end = npos;
+  bool caption = false;
+  bool resize = false;
+  bool srcdoc = false;
+  std::vector<std::size_t> cards;
+  std::size_t escaped = 0;  // the page's length once attribute-escaped
+};
+
+// Tests the markers that start at i, given its first two bytes.
+inline void mark_at(std::string_view page, std::size_t i, PageMarks& m) {
+  const std::string_view rest = page.substr(i);
+  switch (page[i]) {
+    case '_':
+      if (!m.caption && rest.starts_with(kMarkCaptionScript)) m.caption = true;
+      else if (!m.resize && (rest.starts_with(kMarkResize) || rest.starts_with(kMarkFrames))) m.resize = true;
+      break;
+    case 'z':
+      if (!m.caption && rest.starts_with(kMarkCaption)) m.caption = true;
+      break;
+    case 's':
+      if (!m.srcdoc && rest.starts_with(kSrcdocAttr)) m.srcdoc = true;
+      break;
+    case 'b':
+      if (rest.starts_with(kCardStyle)) m.cards.push_back(i);
+      break;
+    case 'n':
+      if (m.size_meta == npos && rest.starts_with(kSizeMeta)) m.size_meta = i;
+      break;
+    case '<':
+      if (m.head_end == npos && rest.starts_with(kHeadEnd)) m.head_end = i;
+      break;
+    default: break;
+  }
+}
+
+// Only the first two bytes of each marker are tested for 16 starts at once;
+// the few places where a pair matches are compared in full.
+inline bool pair_at(std::string_view page, std::size_t i) {
+  const char a = page[i], b = i + 1 < page.size() ? page[i + 1] : '\0';
+  return (a == '_' && b == '_') || (a == 'z' && b == 'k') || (a == 's' && b == 'r') || (a == 'b' && b == 'o') ||
+         (a == 'n' && b == 'a') || (a == '<' && b == '/');
+}
+
+PageMarks scan_marks(std::string_view page) {
+  PageMarks m;
+  const char* const s = page.data();
+  const std::size_t n = page.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const auto pair = [](__m128i a0, __m128i a1, char x, char y) {
+    return _mm_and_si128(_mm_cmpeq_epi8(a0, _mm_set1_epi8(x)), _mm_cmpeq_epi8(a1, _mm_set1_epi8(y)));
+  };
+  // The escape weights ride along: 4 extra bytes per "&", 5 per quote.
+  __m128i sum = _mm_setzero_si128();
+  for (; i + 17 <= n; i += 16) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+    const __m128i weight = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a0, _mm_set1_epi8('&')), _mm_set1_epi8(4)),
+                                        _mm_and_si128(_mm_cmpeq_epi8(a0, _mm_set1_epi8('"')), _mm_set1_epi8(5)));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(weight, _mm_setzero_si128()));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(pair(a0, a1, '_', '_'), pair(a0, a1, 'z', 'k')),
+                     _mm_or_si128(pair(a0, a1, 's', 'r'), pair(a0, a1, 'b', 'o'))),
+        _mm_or_si128(pair(a0, a1, 'n', 'a'), pair(a0, a1, '<', '/')));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1)
+      mark_at(page, i + static_cast<unsigned>(__builtin_ctz(mask)), m);
+  }
+  m.escaped = static_cast<std::size_t>(_mm_cvtsi128_si64(sum)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+#endif
+  for (; i < n; ++i) {
+    if (pair_at(page, i)) mark_at(page, i, m);
+    m.escaped += s[i] == '&' ? 4 : s[i] == '"' ? 5 : 0;
+  }
+  m.escaped += n;
+  return m;
+}
+
+PageSize size_from(std::string_view page, const PageMarks& marks) {
+  if (const std::size_t m = marks.size_meta; m != npos) {
+    std::size_t vs = m + kSizeMeta.size();
+    std::size_t q = page.find('"', vs);
+    if (q != std::string_view::npos) {
+      std::string_view v = page.substr(vs, q - vs);
+      std::size_t x = v.find('x');
+      if (x != std::string_view::npos) {
+        auto w = read_u32(v.substr(0, x));
+        auto h = read_u32(v.substr(x + 1));
+        if (w && h && *w >= 150 && *w <= 8000 && *h >= 150 && *h <= 8000) return {*w, *h};
+      }
+    }
+  }
+  std::uint32_t w = page_size_attr(page, "width", 2400, 900);
+  std::uint32_t base = page_size_attr(page, "height", 2200, 560);
+  std::uint32_t extra = marks.caption ? 116 : 80;
+  if (marks.resize) extra += 52;
+  return {w, std::clamp<std::uint32_t>(base + extra, 360, 1240)};
+}
+
+void append_iframe(std::string& out, std::string_view page, const PageMarks& marks, PageSize size);
 
 }  // namespace
 
@@ -85,43 +196,29 @@ std::uint32_t page_size_attr(std::string_view page, std::string_view name, std::
   }
 }
 
-PageSize chart_size(std::string_view page) {
-  std::size_t m = find_text(page, kSizeMeta);
-  if (m != std::string_view::npos) {
-    std::size_t vs = m + kSizeMeta.size();
-    std::size_t q = page.find('"', vs);
-    if (q != std::string_view::npos) {
-      std::string_view v = page.substr(vs, q - vs);
-      std::size_t x = v.find('x');
-      if (x != std::string_view::npos) {
-        auto w = read_u32(v.substr(0, x));
-        auto h = read_u32(v.substr(x + 1));
-        if (w && h && *w >= 150 && *w <= 8000 && *h >= 150 && *h <= 8000) return {*w, *h};
-      }
-    }
-  }
-  std::uint32_t w = page_size_attr(page, "width", 2400, 900);
-  std::uint32_t base = page_size_attr(page, "height", 2200, 560);
-  std::uint32_t extra = contains(page, "zk-caption") || contains(page, "__zk_caption__") ? 116 : 80;
-  if (contains(page, "__zkrs__") || contains(page, "__zk_frames__")) extra += 52;
-  return {w, std::clamp<std::uint32_t>(base + extra, 360, 1240)};
-}
+PageSize chart_size(std::string_view page) { return size_from(page, scan_marks(page)); }
 
 namespace {
 
-// Bit i set where s[i] is "&" or a double quote, for 16 bytes at p.
+// Bits set where the 16 bytes at p hold "&" (amp) or a double quote (quote).
 #if defined(__SSE2__)
-inline unsigned specials16(const char* p) {
+inline void specials16(const char* p, unsigned& amp, unsigned& quote) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  amp = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+  quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+}
+inline void copy16(char* w, const char* p) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 #else
-inline unsigned specials16(const char* p) {
-  unsigned m = 0;
-  for (unsigned i = 0; i < 16; ++i) m |= unsigned(p[i] == '&' || p[i] == '"') << i;
-  return m;
+inline void specials16(const char* p, unsigned& amp, unsigned& quote) {
+  amp = quote = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    amp |= unsigned(p[i] == '&') << i;
+    quote |= unsigned(p[i] == '"') << i;
+  }
 }
+inline void copy16(char* w, const char* p) { std::memcpy(w, p, 16); }
 #endif
 
 inline char* put_escaped(char* w, char ch) {
@@ -133,48 +230,78 @@ inline char* put_escaped(char* w, char ch) {
   return w + 6;
 }
 
+// Room for 16-byte stores that run past the last byte written.
+constexpr std::size_t kSlack = 16;
+
 }  // namespace
 
-void push_attr_escaped(std::string& out, std::string_view s) {
-  // Pages are dense in quotes: size the result once, then copy the runs
-  // between escapes 16 bytes at a time.
+std::size_t attr_escaped_size(std::string_view s) {
   const char* const p = s.data();
   const std::size_t n = s.size(), blocks = n / 16 * 16;
   std::size_t extra = 0;
-  for (std::size_t i = 0; i < blocks; i += 16) {
-    unsigned m = specials16(p + i);
-    while (m) {
-      extra += p[i + unsigned(__builtin_ctz(m))] == '&' ? 4 : 5;
-      m &= m - 1;
-    }
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Each "&" weighs 4 extra bytes and each quote 5; the byte sums of 16
+  // weights at a time add up in two 64-bit lanes.
+  __m128i sum = _mm_setzero_si128();
+  for (; i < blocks; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i w = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_set1_epi8(4)),
+                                   _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_set1_epi8(5)));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(w, _mm_setzero_si128()));
   }
-  for (std::size_t i = blocks; i < n; ++i) extra += p[i] == '&' ? 4 : p[i] == '"' ? 5 : 0;
+  extra = static_cast<std::size_t>(_mm_cvtsi128_si64(sum)) +
+          static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+#endif
+  for (; i < n; ++i) extra += p[i] == '&' ? 4 : p[i] == '"' ? 5 : 0;
+  return n + extra;
+}
 
-  const std::size_t at = out.size();
-  out.resize(at + n + extra);
-  char* w = out.data() + at;
-  for (std::size_t i = 0; i < blocks; i += 16) {
-    unsigned m = specials16(p + i);
+namespace {
+
+// Writes s attribute-escaped at w and returns the end; the buffer holds
+// kSlack bytes past the escaped text, for the 16-byte stores of the runs
+// between escapes, which the next write overlaps.
+char* escape_into(char* w, std::string_view s) {
+  const char* const p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 16) {
+    unsigned amp, quote;
+    specials16(p + i, amp, quote);
+    unsigned m = amp | quote;
     if (!m) {
-      std::memcpy(w, p + i, 16);
+      copy16(w, p + i);
       w += 16;
       continue;
     }
     std::size_t from = i;
     while (m) {
       const std::size_t k = i + unsigned(__builtin_ctz(m));
-      std::memcpy(w, p + from, k - from);
+      copy16(w, p + from);
       w = put_escaped(w + (k - from), p[k]);
       from = k + 1;
       m &= m - 1;
     }
-    std::memcpy(w, p + from, i + 16 - from);
+    copy16(w, p + from);
     w += i + 16 - from;
   }
-  for (std::size_t i = blocks; i < n; ++i) {
+  for (; i < n; ++i) {
     if (p[i] == '&' || p[i] == '"') w = put_escaped(w, p[i]);
     else *w++ = p[i];
   }
+  return w;
+}
+
+}  // namespace
+
+void push_attr_escaped(std::string& out, std::string_view s) {
+  // Pages are dense in quotes: size the result once, then copy 16 bytes at a time.
+  const std::size_t at = out.size();
+  const std::size_t size = attr_escaped_size(s);
+  out.resize(at + size + kSlack);
+  escape_into(out.data() + at, s);
+  out.resize(at + size);
 }
 
 std::string notebook_iframe(std::string_view page) {
@@ -184,12 +311,48 @@ std::string notebook_iframe(std::string_view page) {
 }
 
 void append_notebook_iframe(std::string& out, std::string_view page) {
-  PageSize size = chart_size(page);
-  std::string flat = plot::html::transform_page_deep(replace_all(page, kCardStyle, kFlatCardStyle),
-                                                     plot::html::insert_before_head_end(kResetStyle));
-  out.reserve(out.size() + flat.size() + flat.size() / 8 + 256);
+  const PageMarks marks = scan_marks(page);
+  append_iframe(out, page, marks, size_from(page, marks));
+}
+
+namespace {
+
+void append_iframe(std::string& out, std::string_view page, const PageMarks& marks, PageSize size) {
   out += "<iframe srcdoc=\"";
-  push_attr_escaped(out, flat);
+  if (marks.srcdoc) {
+    // Nested pages get the reset style too: the general transform.
+    std::string flat = plot::html::transform_page_deep(replace_all(page, kCardStyle, kFlatCardStyle),
+                                                       plot::html::insert_before_head_end(kResetStyle));
+    out.reserve(out.size() + attr_escaped_size(flat) + kSlack + 512);
+    push_attr_escaped(out, flat);
+  } else {
+    // The flat page is written escaped straight from the pieces of the page,
+    // the card styles and the head's end replaced on the way: the scan gave
+    // the escaped length, so the room is made once.
+    const std::size_t cards = marks.cards.size(), heads = marks.head_end == npos ? 0 : 1;
+    const std::size_t size = marks.escaped - cards * kCardStyle.size() + cards * attr_escaped_size(kFlatCardStyle) -
+                             heads * kHeadEnd.size() + heads * attr_escaped_size(kResetStyle);
+    const std::size_t at = out.size();
+    out.resize(at + size + kSlack);
+    char* w = out.data() + at;
+    std::size_t from = 0;
+    auto piece_to = [&](std::size_t pos, std::size_t len, std::string_view with) {
+      w = escape_into(w, page.substr(from, pos - from));
+      w = escape_into(w, with);
+      from = pos + len;
+    };
+    bool head_done = heads == 0;
+    for (std::size_t c : marks.cards) {
+      if (!head_done && marks.head_end < c) {
+        piece_to(marks.head_end, kHeadEnd.size(), kResetStyle);
+        head_done = true;
+      }
+      piece_to(c, kCardStyle.size(), kFlatCardStyle);
+    }
+    if (!head_done) piece_to(marks.head_end, kHeadEnd.size(), kResetStyle);
+    w = escape_into(w, page.substr(from));
+    out.resize(static_cast<std::size_t>(w - out.data()));
+  }
   out += "\" scrolling=\"no\" style=\"width:100%;max-width:100%;aspect-ratio:";
   text::append_uint(out, size.width);
   out += '/';
@@ -197,17 +360,23 @@ void append_notebook_iframe(std::string& out, std::string_view page) {
   out += ";border:none;display:block;border-radius:8px;overflow:hidden\" frameborder=\"0\" loading=\"lazy\"></iframe>";
 }
 
+}  // namespace
+
 std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t cols,
                       const std::optional<std::string_view>& title, std::uint32_t gap, std::string_view background) {
   const bool shown = title && !title->empty();
   const std::uint64_t top = shown ? 34 : 8;
   std::uint64_t total_w = 900, total_h = top, e = 1;
+  // Each page is scanned once, for its size and for its frame.
+  std::vector<PageMarks> marks;
+  std::vector<PageSize> sizes;
+  marks.reserve(pages.size());
+  sizes.reserve(pages.size());
   if (!pages.empty()) {
-    std::vector<PageSize> sizes;
-    sizes.reserve(pages.size());
     std::uint32_t max_w = 0;
-    for (std::string_view p : pages) {
-      sizes.push_back(chart_size(p));
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      marks.push_back(scan_marks(pages[k]));
+      sizes.push_back(size_from(pages[k], marks.back()));
       max_w = std::max(max_w, sizes.back().width);
     }
     e = std::min<std::uint64_t>(std::max<std::uint32_t>(cols, 1), pages.size());
@@ -227,7 +396,7 @@ std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t 
 
   std::string out;
   std::size_t bytes = 512;
-  for (std::string_view p : pages) bytes += p.size() + p.size() / 8 + 700;
+  for (std::string_view p : pages) bytes += attr_escaped_size(p) + kResetStyle.size() + kSlack + 1024;
   out.reserve(bytes);
   out += "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"zk-size\" content=\"";
   text::append_uint(out, total_w);
@@ -258,7 +427,7 @@ std::string grid_page(const std::vector<std::string_view>& pages, std::uint32_t 
     out += "<div style='min-width:0' role=\"group\" aria-label=\"Chart ";
     text::append_uint(out, k + 1);
     out += "\">";
-    append_notebook_iframe(out, pages[k]);
+    append_iframe(out, pages[k], marks[k], sizes[k]);
     out += "</div>";
   }
   out += "</div></body></html>";

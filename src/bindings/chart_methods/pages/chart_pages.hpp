@@ -26,6 +26,8 @@ PageSize chart_size(std::string_view page);
 
 // "&" then the double quote, for a double-quoted attribute value.
 void push_attr_escaped(std::string& out, std::string_view s);
+// The length of s so escaped.
+std::size_t attr_escaped_size(std::string_view s);
 
 std::string notebook_iframe(std::string_view page);
 void append_notebook_iframe(std::string& out, std::string_view page);

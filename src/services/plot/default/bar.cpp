@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/html/page_buffer.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -33,9 +34,14 @@ void append_value_text(std::string& o, double v) {
   append_two_decimals(o, v);
 }
 
-std::size_t reserve_for(std::size_t n) {
-  constexpr std::size_t kCap = std::size_t(256) << 20;
-  return n > (kCap - 16000) / 280 ? kCap : n * 280 + 16000;
+// What the page really holds: its frame, the axes, and per bar the rect, the
+// category text and the grid line (about 400 bytes) with the label twice.
+std::size_t reserve_for(std::string_view title, std::span<const std::string> labels, std::size_t n) {
+  constexpr std::size_t kPerBar = 420;
+  constexpr std::size_t kCap = html::kKeptPageBuffer;
+  std::size_t total = html::page_frame_size(title) + 4096;
+  for (std::size_t i = 0; i < n && total < kCap; ++i) total += kPerBar + 2 * labels[i].size();
+  return total < kCap ? total : kCap;
 }
 
 }  // namespace
@@ -92,9 +98,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   }
 
   const std::uint64_t id = next_chart_id();
-  std::string o;
-  o.reserve(reserve_for(n));
-  html::write_page_head(o, title, id);
+  std::string o = html::take_page_buffer(reserve_for(title, s_labels, n));
+  html::write_chart_page_head(o, title, id);
 
   const std::int32_t L = horizontal ? 132 : (y_label.empty() ? 52 : 68);
   const std::int32_t T = 36;

@@ -28,7 +28,9 @@ void build(std::string_view json, std::string& out, bool hbar) {
       opt.color_groups ? *opt.color_groups : no_texts, opt.show_text.value_or(hbar), opt.x_label.value_or(""),
       opt.y_label.value_or(""), palette, opt.color_hex.value_or(0), resolve_gridlines(opt.gridlines),
       opt.sort_order.value_or("none"), opt.legend_position.value_or("none"));
-  out.append(hbar ? finish_chart_page(std::move(page), opt) : finish_chart_page_unrotated(std::move(page), opt));
+  std::string done = hbar ? finish_chart_page(std::move(page), opt) : finish_chart_page_unrotated(std::move(page), opt);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
 }
 
 }  // namespace

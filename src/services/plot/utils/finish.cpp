@@ -6,6 +6,7 @@
 #include "bindings/settings/color_bindings.hpp"
 #include "services/plot/chart_input/annotate/draw_annotations.hpp"
 #include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/page.hpp"
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -13,10 +14,22 @@
 namespace korv::plot {
 namespace {
 
-constexpr std::string_view kResponsive =
-    "<style>html,body{max-width:100%;overflow:hidden}body>div{max-width:100%;min-width:0}"
-    "svg{max-width:100%;width:100%;height:auto;display:block}"
-    "canvas,.c3w,.zk-wrap,.chart-container{max-width:100%;overflow:hidden}</style></head>";
+constexpr std::string_view kHeadEnd = "</head>";
+
+// A head that already ends with the responsive style was written by the
+// renderer (write_chart_page_head): such a page holds no srcdoc document,
+// since every text in it went through an escaper, so there is nothing left to
+// do. Any other page gets the style in its head and in every nested page.
+std::string with_responsive_style(std::string page) {
+  const std::string_view css = html::responsive_css();
+  const std::size_t h = html::find_text(page, kHeadEnd);
+  if (h != std::string::npos && h >= css.size() && std::string_view(page).substr(h - css.size(), css.size()) == css)
+    return page;
+  std::string style;
+  style.reserve(css.size() + kHeadEnd.size());
+  style.append(css).append(kHeadEnd);
+  return html::transform_page_deep(std::move(page), html::insert_before_head_end(style));
+}
 
 std::int32_t explicit_angle(std::uint8_t option) noexcept {
   switch (option) {
@@ -32,7 +45,7 @@ std::int32_t explicit_angle(std::uint8_t option) noexcept {
 std::string option_decorations_step(std::string page, const ChartOptions&) { return page; }
 
 std::string finish_2d(std::string page, const ChartOptions& o, bool auto_rotate) {
-  page = html::transform_page_deep(std::move(page), html::insert_before_head_end(kResponsive));
+  page = with_responsive_style(std::move(page));
 
   const std::optional<std::string> bg = choose_background(o);
   std::optional<std::string_view> bgv;

@@ -117,6 +117,29 @@ inline void read_list<TextElem, CursorElems>(CursorElems& src, std::optional<std
   out = std::move(list);
 }
 
+// Number lists from the cursor: each number goes straight to its double; any
+// other element is read and refused as the generic reader refuses it.
+template <>
+inline void read_list<KindElem<json::F64>, CursorElems>(CursorElems& src, std::optional<std::vector<double>>& out) {
+  std::vector<double> list;
+  json::Cursor& c = src.cursor();
+  while (src.advance()) {
+    double d;
+    if (c.read_number(d)) {
+      list.push_back(d);
+      continue;
+    }
+    json::Value v = c.read_value();
+    try {
+      list.push_back(json::F64::read(v));
+    } catch (json::Error&) {
+      src.skip_rest();
+      throw;
+    }
+  }
+  out = std::move(list);
+}
+
 // A list field given as a generic value: anything but an array is refused.
 template <class E>
 void read_list_value(json::Value& v, std::optional<std::vector<typename E::type>>& out) {

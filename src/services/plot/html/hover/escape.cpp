@@ -31,11 +31,11 @@ void push_with(std::string& out, std::string_view s, const Table& t) {
   for (; p != end; ++p) {
     const char* rep = t[static_cast<unsigned char>(*p)];
     if (!rep) continue;
-    out.append(run, p);
+    out.append(run, static_cast<std::size_t>(p - run));
     out.append(rep);
     run = p + 1;
   }
-  out.append(run, end);
+  out.append(run, static_cast<std::size_t>(end - run));
 }
 
 bool needs(std::string_view s, const Table& t) {
@@ -81,7 +81,7 @@ void hover_json_string(std::string& out, std::string_view s) {
   for (; p != end; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c >= 32 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') continue;
-    out.append(run, p);
+    out.append(run, static_cast<std::size_t>(p - run));
     run = p + 1;
     switch (c) {
       case '"': out.append("\\\"", 2); break;
@@ -96,7 +96,7 @@ void hover_json_string(std::string& out, std::string_view s) {
       }
     }
   }
-  out.append(run, end);
+  out.append(run, static_cast<std::size_t>(end - run));
   out.push_back('"');
 }
 

@@ -78,6 +78,10 @@ constexpr std::string_view kScriptOpen2 =
     "');if(!wrap)return;wrap.removeAttribute('id');\n"
     "var svg=wrap.querySelector('svg');if(!svg)return;var data=";
 constexpr std::string_view kPageClose = "</div></div></body></html>";
+constexpr std::string_view kResponsiveCss =
+    "<style>html,body{max-width:100%;overflow:hidden}body>div{max-width:100%;min-width:0}"
+    "svg{max-width:100%;width:100%;height:auto;display:block}"
+    "canvas,.c3w,.zk-wrap,.chart-container{max-width:100%;overflow:hidden}</style>";
 constexpr std::string_view kDefaultTitle = "Korvanth Chart";
 
 std::string_view page_title(std::string_view title) { return title.empty() ? kDefaultTitle : title; }
@@ -96,16 +100,19 @@ void write_body_open(std::string& out, std::string_view title, std::uint64_t cha
 std::string_view tooltip_css() { return kTooltipCss; }
 std::string_view motion_css() { return kMotionCss; }
 std::string_view access_css() { return kAccessCss; }
+std::string_view responsive_css() { return kResponsiveCss; }
 
 std::size_t page_frame_size(std::string_view title) {
   const std::size_t t = page_title(title).size();
-  return kDocOpen.size() + kTooltipCss.size() + kMotionCss.size() + kAccessCss.size() + 64 +
+  return kDocOpen.size() + kTooltipCss.size() + kMotionCss.size() + kAccessCss.size() + kResponsiveCss.size() + 64 +
          kBodyOpen.size() + kWrapOpen.size() + kWrapStyle.size() + 2 * 6 * t + 40 +
          kOverlayPanel.size() + kScriptOpen1.size() + kScriptOpen2.size() + page_script().size() +
          kPageClose.size();
 }
 
-void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id) {
+namespace {
+
+void write_head(std::string& out, std::string_view title, std::uint64_t chart_id, bool responsive) {
   title = page_title(title);
   out.append(kDocOpen);
   push_html_quoted(out, title);
@@ -114,8 +121,20 @@ void write_page_head(std::string& out, std::string_view title, std::uint64_t cha
   out.append("</style><style>");
   out.append(kMotionCss);
   out.append(kAccessCss);
-  out.append("</style></head><body>");
+  out.append("</style>");
+  if (responsive) out.append(kResponsiveCss);
+  out.append("</head><body>");
   write_body_open(out, title, chart_id);
+}
+
+}  // namespace
+
+void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id) {
+  write_head(out, title, chart_id, false);
+}
+
+void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id) {
+  write_head(out, title, chart_id, true);
 }
 
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {

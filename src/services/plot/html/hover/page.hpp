@@ -34,8 +34,15 @@ std::string_view access_css();
 // as written; the list follows the hover data statement as "var kvKeys=".
 using KvKeys = std::span<const std::string_view>;
 
+// The style the 2D finisher adds at the end of the head: the chart follows the
+// width of its frame.
+std::string_view responsive_css();
+
 // Two-call form: head and wrapper opening, then the caller's SVG, then the tail.
 void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
+// The same head with the responsive style already in place, for 2D chart
+// pages: the finisher then has no need to open the page up to insert it.
+void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {});
 
 // One-call form; takes the next chart id itself. The access rules close the

@@ -19,13 +19,17 @@ constexpr std::uint32_t kFallbackPalette[] = {0x636efa, 0xef553b, 0x00cc96, 0xab
 void squarify_rows(std::span<const double> areas, TreemapRect r, std::vector<TreemapRect>& out, std::size_t a,
                    std::size_t n) {
   constexpr double inf = std::numeric_limits<double>::infinity();
+  // The area still to place before each item, summed once from the end:
+  // summing the rest again for every row is quadratic in the item count.
+  const std::size_t first = a;
+  std::vector<double> rest(n - first + 1, 0.0);
+  for (std::size_t i = n; i > first; --i) rest[i - 1 - first] = rest[i - first] + areas[i - 1];
   while (a < n) {
     if (n - a == 1) {
       out[a] = r;
       return;
     }
-    double d = 0;
-    for (std::size_t i = a; i < n; ++i) d += areas[i];
+    double d = rest[a - first];
     if (!(d > 0)) return;
     const double s = r.h <= r.w ? r.h : r.w;
     double prev = inf, S = 0, big = 0, small = inf;
@@ -46,8 +50,11 @@ void squarify_rows(std::span<const double> areas, TreemapRect r, std::vector<Tre
         break;
       }
     }
+    // The row's own total in the order the rows are filled; the last row
+    // takes the whole rest exactly.
     double U = 0;
     for (std::size_t i = a; i < end; ++i) U += areas[i];
+    if (end == n) d = U;
     if (r.w >= r.h) {
       const double B = (U / d) * r.w;
       double y = r.y;
