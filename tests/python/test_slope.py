@@ -228,3 +228,19 @@ def test_huge_sizes_saturate_instead_of_wrapping():
     # height - 86 saturates at the low end instead of wrapping to a huge positive plot height
     col = [l for l in tags(root, "line") if l.get("class") == "zk-ax-y"][0]
     assert int(col.get("y2")) == -2147483648 + 56
+
+
+def hover_of(page):
+    i = page.index("var data=") + len("var data=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+def test_sorted_rows_keep_their_tooltips(variant):
+    slots = [{"title": "tip-" + l, "kv": []} for l in BASE["labels"]]
+    page = call(dict(BASE, variant=variant, sort_order="desc", hover_json=json.dumps(slots)))
+    hover = hover_of(page)
+    for m in marks(svg_of(page)):
+        assert hover[int(m.get("data-idx"))]["title"] == "tip-" + m.get("data-lbl")
+    unsorted = hover_of(call(dict(BASE, variant=variant, hover_json=json.dumps(slots))))
+    assert [h["title"] for h in unsorted] == ["tip-" + l for l in BASE["labels"]]

@@ -16,8 +16,9 @@ std::optional<SlopeLayout> layout_slope(std::span<const std::string> labels, std
                                         std::int32_t width, std::int32_t height) {
   const std::size_t n = std::min({labels.size(), left.size(), right.size()});
   if (n == 0) return std::nullopt;
-  const std::vector<std::size_t> order = sort_order(n, left.first(n), labels.first(n), sort_mode);
   SlopeLayout l;
+  l.order = sort_order(n, left.first(n), labels.first(n), sort_mode);
+  const std::vector<std::size_t>& order = l.order;
   l.count = n;
   l.labels.reserve(n);
   l.left_values.reserve(n);

@@ -15,6 +15,7 @@ struct SlopeLayout {
   std::vector<std::string> labels;  // display order
   std::vector<double> left_values;
   std::vector<double> right_values;
+  std::vector<std::size_t> order;  // display position -> input row
   std::size_t count = 0;
   double min_value = 0.0;
   double max_value = 0.0;

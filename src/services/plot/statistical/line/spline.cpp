@@ -22,7 +22,9 @@ std::string render_spline_line(const LineRenderSpec& spec) {
   };
   std::vector<P> pts(fr.K);
   for (std::size_t j = 0; j < fr.K; ++j) pts[j] = {fr.x(j), fr.y(s.at(j))};
-  const double t = std::min(1.0, std::max(0.0, spec.spline_tension)) / 6.0;  // NaN stays NaN
+  // A NaN tension clamps to 0 (straight segments) rather than sending every
+  // control point to the origin.
+  const double t = std::min(1.0, std::max(0.0, spec.spline_tension)) / 6.0;
 
   std::string& o = fr.f.out;
   put_hex(o, "<path data-idx=\"0\" fill=\"none\" stroke=\"", C);

@@ -53,7 +53,7 @@ void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
     row_line(svg, i, *l, yl, yr, c, "2", "0.75");
     row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
-  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+  slope::close_slope(out, std::move(svg), spec, *l);
 }
 
 void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
@@ -66,7 +66,7 @@ void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
     row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
     row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
-  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+  slope::close_slope(out, std::move(svg), spec, *l);
 }
 
 void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
@@ -105,7 +105,7 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
     row_line(svg, i, *l, yl, yr, c, "3", "1");
     row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
   }
-  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+  slope::close_slope(out, std::move(svg), spec, *l);
 }
 
 }  // namespace korv::plot

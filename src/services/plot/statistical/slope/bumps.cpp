@@ -63,7 +63,7 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
       write_slope_right_label(svg, l->x_right, yr, l->labels[i], static_cast<double>(rr[i]));
     }
   }
-  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+  slope::close_slope(out, std::move(svg), spec, *l);
 }
 
 }  // namespace korv::plot

@@ -86,7 +86,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     text::append_two_decimals(svg, d[i]);
     svg.append("</text>");
   }
-  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+  slope::close_slope(out, std::move(svg), spec, *l);
 }
 
 }  // namespace korv::plot

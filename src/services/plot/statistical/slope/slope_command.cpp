@@ -7,6 +7,7 @@
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -22,6 +23,20 @@ void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::s
   svg.append("\" data-lbl=\"");
   html::push_xml_escaped(svg, label);
   svg.push_back('"');
+}
+
+void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l) {
+  bool moved = false;
+  for (std::size_t i = 0; i < l.order.size() && !moved; ++i) moved = l.order[i] != i;
+  if (!moved || spec.hover_slots.size() < l.count) {
+    out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+    return;
+  }
+  std::vector<HoverSlot> hover;
+  hover.reserve(spec.hover_slots.size());
+  for (std::size_t p : l.order) hover.push_back(spec.hover_slots[p]);
+  hover.insert(hover.end(), spec.hover_slots.begin() + static_cast<std::ptrdiff_t>(l.count), spec.hover_slots.end());
+  out.append(close_svg_to_page(std::move(svg), spec.title, hover));
 }
 
 }  // namespace slope

@@ -36,6 +36,10 @@ inline std::optional<SlopeLayout> open_slope(std::string& svg, const SlopeRender
   return l;
 }
 
+// Ends the SVG and builds the page. Tooltip slots follow their rows when the
+// sort word moved them (one slot per row or more).
+void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l);
+
 // The start of a row's data mark: tag, data-idx and the escaped label.
 void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::string_view label);
 

@@ -35,7 +35,7 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
       write_slope_right_label(svg, l->x_right, yr, l->labels[i], b);
     }
   }
-  out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+  slope::close_slope(out, std::move(svg), spec, *l);
 }
 
 }  // namespace korv::plot

@@ -1,0 +1,120 @@
+#include "services/plot/default/chart_types.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+
+namespace korv::plot {
+namespace {
+
+struct Geometry {
+  std::size_t n = 0;
+  float W = 0, H = 0, m = 1;
+  double maxv = 1.0;
+};
+
+Geometry geometry(const ChartDrawContext& c) {
+  Geometry g;
+  g.n = c.visible.size();
+  g.W = c.max_x - c.min_x;
+  g.H = c.max_y - c.min_y;
+  g.maxv = c.ceiling > 1.0 ? c.ceiling : 1.0;
+  g.m = std::max(static_cast<float>(g.n) - 1.0f, 1.0f);
+  return g;
+}
+
+bool drawable(const ChartDrawContext& c) { return c.painter != nullptr && !c.palette.empty(); }
+
+}  // namespace
+
+void draw_bar_type(const ChartDrawContext& c) {
+  if (!drawable(c) || c.visible.empty()) return;
+  const Geometry g = geometry(c);
+  for (std::size_t k = 0; k < g.n; ++k) {
+    const std::uint64_t idx = c.visible[k];
+    if (idx >= c.values.size()) continue;
+    const float v = static_cast<float>(c.values[idx] / g.maxv);
+    const bool hot = c.hovered && *c.hovered == idx;
+    const std::uint32_t colour = hot ? kHighlight : c.palette[idx % c.palette.size()];
+    const std::string_view label = idx < c.labels.size() ? std::string_view(c.labels[idx]) : std::string_view();
+    if (c.vertical) {
+      const float cx = c.min_x + static_cast<float>(k) * g.W / g.m;
+      const float bw = 0.6f * g.W / static_cast<float>(g.n);
+      c.painter->fill_rect(cx - bw / 2, c.max_y - v * g.H, cx - bw / 2 + bw, c.max_y, colour);
+      c.painter->text(cx, c.max_y + 8, TextAnchor::TopCentre, 10, kLabelColour, label);
+    } else {
+      const float cy = c.min_y + static_cast<float>(k) * g.H / g.m;
+      const float bt = 0.6f * g.H / static_cast<float>(g.n);
+      c.painter->fill_rect(c.min_x, cy - bt / 2, c.min_x + v * g.W, cy - bt / 2 + bt, colour);
+      c.painter->text(c.min_x - 8, cy, TextAnchor::RightCentre, 10, kLabelColour, label);
+    }
+  }
+}
+
+void draw_line_type(const ChartDrawContext& c) {
+  if (!drawable(c) || c.visible.size() < 2) return;
+  const Geometry g = geometry(c);
+  struct Pt {
+    float x, y;
+    std::uint64_t idx;
+  };
+  std::vector<Pt> pts;
+  pts.reserve(capped_reserve(0, 1, g.n));
+  for (std::size_t k = 0; k < g.n; ++k) {
+    const std::uint64_t idx = c.visible[k];
+    if (idx >= c.values.size()) continue;
+    const float v = static_cast<float>(c.values[idx] / g.maxv);
+    const float step = static_cast<float>(k);
+    if (c.vertical) pts.push_back({c.min_x + step * g.W / g.m, c.max_y - v * g.H, idx});
+    else pts.push_back({c.min_x + v * g.W, c.min_y + step * g.H / g.m, idx});
+  }
+  auto colour_of = [&](std::uint64_t idx) { return c.palette[idx % c.palette.size()]; };
+  auto dot = [&](const Pt& p) {
+    const bool hot = c.hovered && *c.hovered == p.idx;
+    c.painter->fill_circle(p.x, p.y, hot ? 6.0f : 4.0f, hot ? kHighlight : colour_of(p.idx));
+  };
+  if (pts.empty()) return;
+  dot(pts[0]);
+  for (std::size_t k = 1; k < pts.size(); ++k) {
+    c.painter->line(pts[k - 1].x, pts[k - 1].y, pts[k].x, pts[k].y, 2.0f, colour_of(pts[k].idx));
+    dot(pts[k]);
+  }
+}
+
+void bar_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,
+                  std::int32_t margin, std::int32_t width, std::int32_t height, double ceiling, bool vertical) {
+  if (values.empty() || colours.empty()) return;
+  const double maxv = ceiling > 1.0 ? ceiling : 1.0;
+  const double n = static_cast<double>(values.size());
+  out.reserve(out.size() + capped_reserve(0, 150, values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double s = values[i] / maxv;
+    std::int32_t X, Y, W, H;
+    if (vertical) {
+      const double step = width / n;
+      X = text::to_px(static_cast<double>(i) * step + margin - 0.3 * step);
+      H = text::to_px(s * height);
+      Y = text::to_px(static_cast<double>(height) - H + margin);
+      W = text::to_px(0.6 * step);
+    } else {
+      const double step = height / n;
+      X = margin;
+      Y = text::to_px(static_cast<double>(i) * step + margin - 0.3 * step);
+      W = text::to_px(s * width);
+      H = text::to_px(0.6 * step);
+    }
+    text::put_i(out, "<rect x=\"", X);
+    text::put_i(out, "\" y=\"", Y);
+    text::put_i(out, "\" width=\"", W);
+    text::put_i(out, "\" height=\"", H);
+    out.append("\" fill=\"");
+    out.append(colours[i % colours.size()]);
+    text::put_i(out, "\" stroke=\"#ccc\" stroke-width=\"0.5\" class=\"interactive-bar\" data-index=\"",
+                static_cast<std::int64_t>(i));
+    out.append("\"/>");
+  }
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "services/plot/default/chart_types.hpp"
+
+using namespace korv::plot;
+
+namespace {
+
+struct Recorder : ChartPainter {
+  std::vector<std::string> ops;
+  static std::string f(float v) { return std::to_string(static_cast<int>(v * 100) / 100.0).substr(0, 7); }
+  void fill_rect(float x0, float y0, float x1, float y1, std::uint32_t c) override {
+    ops.push_back("rect " + f(x0) + " " + f(y0) + " " + f(x1) + " " + f(y1) + " " + std::to_string(c));
+  }
+  void fill_circle(float cx, float cy, float r, std::uint32_t c) override {
+    ops.push_back("circle " + f(cx) + " " + f(cy) + " " + f(r) + " " + std::to_string(c));
+  }
+  void line(float x0, float y0, float x1, float y1, float w, std::uint32_t c) override {
+    ops.push_back("line " + f(x0) + " " + f(y0) + " " + f(x1) + " " + f(y1) + " " + f(w) + " " + std::to_string(c));
+  }
+  void text(float, float, TextAnchor, float, std::uint32_t, std::string_view s) override {
+    ops.push_back("text " + std::string(s));
+  }
+};
+
+constexpr std::uint32_t A = rgba(1, 2, 3), B = rgba(4, 5, 6);
+
+TEST(ChartTypes, LineDrawFunction) {
+  const std::vector<std::uint32_t> palette = {A, B};
+  const std::vector<double> values = {0, 10};
+  const std::vector<std::uint64_t> two = {0, 1}, one = {1};
+  Recorder r;
+  ChartDrawContext c{std::nullopt, &r, palette, values, one, {}, 0, 0, 100, 50, 10, true};
+  draw_line_type(c);
+  EXPECT_TRUE(r.ops.empty());  // one item: nothing
+  c.visible = two;
+  c.hovered = 1;
+  draw_line_type(c);
+  const std::vector<std::string> want = {
+      "circle " + Recorder::f(0) + " " + Recorder::f(50) + " " + Recorder::f(4) + " " + std::to_string(A),
+      "line " + Recorder::f(0) + " " + Recorder::f(50) + " " + Recorder::f(100) + " " + Recorder::f(0) + " " +
+          Recorder::f(2) + " " + std::to_string(B),
+      "circle " + Recorder::f(100) + " " + Recorder::f(0) + " " + Recorder::f(6) + " " + std::to_string(kHighlight),
+  };
+  EXPECT_EQ(r.ops, want);
+}
+
+TEST(ChartTypes, BarDrawFunction) {
+  const std::vector<std::uint32_t> palette = {A};
+  const std::vector<double> values = {0.5, 2, 9};
+  const std::vector<std::uint64_t> one = {0}, bad = {7, 1};
+  const std::vector<std::string> labels = {"x"};
+  Recorder r;
+  ChartDrawContext c{std::nullopt, &r, palette, values, one, labels, 0, 0, 100, 50, 0.2, true};
+  draw_bar_type(c);  // a ceiling below 1 scales against 1; the only bar sits on the min edge
+  EXPECT_EQ(r.ops, (std::vector<std::string>{"rect " + Recorder::f(-30) + " " + Recorder::f(25) + " " +
+                                                 Recorder::f(30) + " " + Recorder::f(50) + " " + std::to_string(A),
+                                             "text x"}));
+  r.ops.clear();
+  c.visible = bad;  // an index past the values is skipped; a missing label is empty
+  c.hovered = 1;
+  draw_bar_type(c);
+  ASSERT_EQ(r.ops.size(), 2u);
+  EXPECT_NE(r.ops[0].find(std::to_string(kHighlight)), std::string::npos);
+  EXPECT_EQ(r.ops[1], "text ");
+}
+
+TEST(ChartTypes, BarSvg) {
+  std::string out;
+  bar_type_svg(out, std::vector<double>{1, 2}, std::vector<std::string>{"#a", "#b"}, 80, 1080, 580, 2, true);
+  EXPECT_EQ(out,
+            "<rect x=\"-82\" y=\"370\" width=\"324\" height=\"290\" fill=\"#a\" stroke=\"#ccc\" stroke-width=\"0.5\" "
+            "class=\"interactive-bar\" data-index=\"0\"/><rect x=\"458\" y=\"80\" width=\"324\" height=\"580\" "
+            "fill=\"#b\" stroke=\"#ccc\" stroke-width=\"0.5\" class=\"interactive-bar\" data-index=\"1\"/>");
+  std::string three;
+  bar_type_svg(three, std::vector<double>{1, 2, 3}, std::vector<std::string>{"#c"}, 0, 30, 30, 3, false);
+  // horizontal: step 10, bars centred on i * step, one colour for all
+  EXPECT_EQ(three.substr(0, 50), "<rect x=\"0\" y=\"-3\" width=\"10\" height=\"6\" fill=\"#c\"");
+  EXPECT_NE(three.find("<rect x=\"0\" y=\"17\" width=\"30\" height=\"6\" fill=\"#c\""), std::string::npos);
+  std::string none;
+  bar_type_svg(none, std::vector<double>{}, std::vector<std::string>{"#c"}, 0, 30, 30, 3, true);
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
