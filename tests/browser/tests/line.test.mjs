@@ -107,6 +107,19 @@ test('every page loads cleanly and hovering a mark shows its tooltip', { skip: !
   }
 });
 
+test('area hover markers stay invisible after the entry animation', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.area_basic });
+  await page.waitForTimeout(600);
+  const seen = await page.evaluate(() => [...document.querySelectorAll('circle[data-idx]')].map((c) => {
+    const s = getComputedStyle(c);
+    return Number(s.opacity) * Math.max(Number(s.fillOpacity), Number(s.strokeOpacity));
+  }));
+  assert.ok(seen.length > 0);
+  assert.deepEqual(seen.filter((v) => v > 0), []);
+  assertNoErrors(errors);
+  await close();
+});
+
 test('the line of a multi-line chart names its series, not a marker slot', { skip: !haveModule }, async () => {
   const { page, errors, close } = await openPage(browser, { html: pages.multiline });
   await hoverInside(page, 'polyline[data-series="1"]');

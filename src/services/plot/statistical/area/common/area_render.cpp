@@ -194,7 +194,9 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
       put_f2(o, "\" cx=\"", p.x);
       put_f2(o, "\" cy=\"", p.y);
       put_hex(o, "\" r=\"2.5\" fill=\"", c);
-      o.append("\" stroke=\"#fff\" stroke-width=\".8\" opacity=\"0\"/>");
+      // The shared entry animation ends at opacity 1, which beats the
+      // attribute; zero fill and stroke opacity keep the markers invisible.
+      o.append("\" stroke=\"#fff\" stroke-width=\".8\" opacity=\"0\" fill-opacity=\"0\" stroke-opacity=\"0\"/>");
     }
   }
   const std::size_t l = std::max<std::size_t>(1, (n + 11) / 12);
