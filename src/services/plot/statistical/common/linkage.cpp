@@ -182,7 +182,7 @@ class Linkage {
       // No later pair can beat or, being later, tie the best.
       if (have && best <= suffix_[k]) break;
       const std::size_t x = order_[k];
-      if (lo_[x] > top) continue;
+      if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
       for (std::size_t kk = k + 1; kk < k_end; ++kk) {
         const std::size_t y = order_[kk];
         const Bounds bd = bounds(x, y);
