@@ -1,6 +1,7 @@
 // The dashed fit curve of the default scatter charts, in page pixels.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/scatter.hpp"
@@ -21,13 +22,14 @@ bool line_fit(const std::vector<double>& u, const std::vector<double>& v, double
   }
   mu /= static_cast<double>(m);
   mv /= static_cast<double>(m);
-  double suu = 0, suv = 0, scale = 0;
+  double suu = 0, suv = 0, spread = 0, size = 0;
   for (std::size_t i = 0; i < m; ++i) {
     suu += (u[i] - mu) * (u[i] - mu);
     suv += (u[i] - mu) * (v[i] - mv);
-    scale += u[i] * u[i];
+    spread = std::max(spread, std::fabs(u[i] - mu));
+    size = std::max(size, std::fabs(u[i]));
   }
-  if (suu == 0 || suu <= 1e-12 * scale) return false;
+  if (suu == 0 || spread <= 8 * std::numeric_limits<double>::epsilon() * size) return false;
   a = suv / suu;
   b = mv - a * mu;
   return true;
@@ -45,7 +47,7 @@ bool parabola_fit(const std::vector<double>& x, const std::vector<double>& y, st
   mx /= static_cast<double>(n);
   double s = 0;
   for (std::size_t i = 0; i < n; ++i) s = std::max(s, std::fabs(x[i] - mx));
-  if (!(s > 0)) return false;
+  if (!(s > 0) || s <= 8 * std::numeric_limits<double>::epsilon() * std::fabs(mx)) return false;
   double m1 = 0, m2 = 0, m3 = 0, m4 = 0, r0 = 0, r1 = 0, r2 = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double u = (x[i] - mx) / s, u2 = u * u;

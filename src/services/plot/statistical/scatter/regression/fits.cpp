@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korv::plot {
 namespace {
@@ -15,6 +16,18 @@ double mean(std::span<const double> v, std::size_t n) noexcept {
   return s / static_cast<double>(n);
 }
 
+// The spread around the mean is no larger than the rounding of the values
+// themselves.
+bool flat(std::span<const double> v, std::size_t n, double mean) noexcept {
+  if (std::isnan(mean)) return false;
+  double spread = 0, size = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    spread = std::max(spread, std::fabs(v[i] - mean));
+    size = std::max(size, std::fabs(v[i]));
+  }
+  return spread <= 8 * std::numeric_limits<double>::epsilon() * size;
+}
+
 double det3(const double m[3][3]) noexcept {
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
@@ -26,16 +39,15 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
   const std::size_t n = std::min(xs.size(), ys.size());
   if (n < 2) return std::nullopt;
   const double mx = mean(xs, n), my = mean(ys, n);
-  double sxx = 0, sxy = 0, syy = 0, scale = 0;
+  double sxx = 0, sxy = 0, syy = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double dx = xs[i] - mx, dy = ys[i] - my;
     sxx += dx * dx;
     sxy += dx * dy;
     syy += dy * dy;
-    scale += xs[i] * xs[i];
   }
-  // All x equal (or equal to the last few digits): no line. NaN goes on.
-  if (sxx <= kRel * scale || sxx == 0) return std::nullopt;
+  // All x equal, or differing only in their last bits: no line. NaN goes on.
+  if (sxx == 0 || flat(xs, n, mx)) return std::nullopt;
   LinearFit f;
   f.slope = sxy / sxx;
   f.intercept = my - f.slope * mx;
@@ -44,7 +56,7 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
     const double r = ys[i] - (xs[i] * f.slope + f.intercept);
     ssres += r * r;
   }
-  f.r_squared = (syy > kRel * (syy + static_cast<double>(n) * my * my) && syy > 0) ? 1 - ssres / syy : 0.0;
+  f.r_squared = (syy > 0 && !flat(ys, n, my)) ? 1 - ssres / syy : 0.0;
   return f;
 }
 
@@ -55,7 +67,7 @@ std::optional<QuadraticFit> quadratic_fit(std::span<const double> xs, std::span<
   double s = 0;
   for (std::size_t i = 0; i < n; ++i) s = std::max(s, std::fabs(xs[i] - mx));
   if (std::isnan(mx)) s = 1;
-  if (!(s > 0)) return std::nullopt;
+  if (!(s > 0) || flat(xs, n, mx)) return std::nullopt;
   // Fit y = a0 + a1 u + a2 u^2 with u = (x - mx) / s in [-1, 1].
   double su = 0, su2 = 0, su3 = 0, su4 = 0, sy = 0, suy = 0, su2y = 0;
   for (std::size_t i = 0; i < n; ++i) {
