@@ -57,6 +57,8 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
     ssres += r * r;
   }
   f.r_squared = (syy > 0 && !flat(ys, n, my)) ? 1 - ssres / syy : 0.0;
+  // NaN data give no fit quality.
+  if (std::isnan(f.r_squared)) f.r_squared = 0;
   return f;
 }
 
