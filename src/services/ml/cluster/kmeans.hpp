@@ -15,7 +15,7 @@ struct KMeansResult {
 };
 
 // Iteration limit applied to every run whatever the caller asks.
-inline constexpr std::uint64_t KMEANS_MAX_ITER_CAP = 100000;
+inline constexpr std::uint64_t KMEANS_MAX_ITER_CAP = 10000;
 
 // SplitMix64 output function.
 constexpr std::uint64_t kmeans_mix(std::uint64_t z) noexcept {
