@@ -235,3 +235,14 @@ TEST(KMeans, DotProductStrategyAgreesWithBounds) {
   }
   EXPECT_NEAR(dots.inertia, inertia, 1e-9 * std::max(inertia, 1.0));
 }
+
+TEST(KMeans, SampledFitKeepsEveryClusterWhenKExceedsTheSample) {
+  // 50,000 rows with two restarts fit on a sample of 5,000 rows; 6,000
+  // clusters need a sample at least that large.
+  const std::uint64_t n = 50000, k = 6000;
+  std::vector<double> data(n);
+  for (std::uint64_t i = 0; i < n; ++i) data[i] = static_cast<double>((i * 7919) % n);
+  const KMeansResult r = kmeans_fit(data.data(), n, 1, k, 1, 1e-4, 2);
+  EXPECT_EQ(r.centroids.size(), k);
+  for (std::uint32_t l : r.labels) EXPECT_LT(l, k);
+}

@@ -111,3 +111,12 @@ def test_kmeans_huge_max_iter_is_bounded():
     page = call("kmeans", {"x": [float(i % 100) for i in range(n)], "y": [0.0] * n, "k": 2,
                            "max_iter": 2 ** 63})
     assert "inertia" in page
+
+
+@pytest.mark.parametrize("name,extra", [("dbscan", {"eps": 0.5, "min_samples": 1}), ("kmeans", {"k": 2})])
+def test_huge_canvas_sizes_do_not_reserve_by_size(name, extra):
+    n = 50001
+    p = dict({"x": [float(i % 500) for i in range(n)], "y": [float(i % 7) for i in range(n)],
+              "width": 2_000_000_000, "height": 2_000_000_000}, **extra)
+    page = call(name, p)
+    assert "<canvas" in page and "W=2000000000" in page
