@@ -247,6 +247,63 @@ def line_demos():
     out += [("build_area_chart", f"area_{v}", area_payload(v)) for v in AREA_VARIANTS]
     out += [("build_slope", f"slope_{v}", slope_payload(v)) for v in SLOPE_VARIANTS]
     return out
+SCATTER_VARIANTS = ["basic", "categorical", "symbols", "labeled", "regression", "residual", "dual_style",
+                    "continuous_hue", "facet", "sized", "wide_form", "rug"]
+SCATTER_X = [1.2, 2.0, 2.9, 3.6, 4.8, 5.1, 6.3, 7.0, 7.7, 8.9, 9.4, 10.6]
+SCATTER_Y = [2.1, 4.8, 3.2, 7.9, 6.6, 9.3, 6.1, 11.2, 9.0, 13.4, 12.1, 15.0]
+
+
+def scatter_payload(variant):
+    p = {"title": f"Scatter: {variant}", "variant": variant, "x": SCATTER_X, "y": SCATTER_Y,
+         "x_label": "Spend (k)", "y_label": "Return (k)", "gridlines": True}
+    if variant in ("categorical", "symbols", "dual_style", "facet", "labeled"):
+        p["categories"] = ["Lunch", "Dinner", "Brunch"] * 4
+    if variant == "dual_style":
+        p["categories2"] = ["Thur", "Fri", "Sat", "Sun"] * 3
+    if variant == "labeled":
+        p["labels"] = ["Ana", "Ben", "Cid", "Dee", "Eli", "Fay", "Gus", "Hal", "Ivy", "Jo", "Kai", "Lu"]
+    if variant in ("continuous_hue", "sized"):
+        p["color_values"] = [12, 18, 9, 27, 22, 31, 15, 38, 24, 45, 33, 50]
+    if variant == "wide_form":
+        p["series"] = [SCATTER_Y, [v * 0.6 + 2 for v in SCATTER_Y], [15 - v * 0.5 for v in SCATTER_Y]]
+        p["series_names"] = ["North", "South", "West"]
+    return p
+
+
+TERNARY_VARIANTS = ["basic", "bubble", "labeled"]
+
+
+def ternary_payload(variant):
+    return {"title": f"Ternary: {variant}", "variant": variant, "x": [0.7, 0.2, 0.1, 0.4, 0.33, 0.55, 0.15],
+            "y": [0.2, 0.6, 0.1, 0.3, 0.33, 0.15, 0.25], "z": [0.1, 0.2, 0.8, 0.3, 0.34, 0.3, 0.6],
+            "color_values": [5, 20, 45, 12, 30, 8, 25], "x_label": "Sand", "y_label": "Silt", "z_label": "Clay",
+            "labels": ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta"]}
+
+
+def blobs(n, centres, spread, seed=7):
+    import random
+    rnd = random.Random(seed)
+    xs, ys = [], []
+    for i in range(n):
+        cx, cy = centres[i % len(centres)]
+        xs.append(cx + rnd.gauss(0, spread))
+        ys.append(cy + rnd.gauss(0, spread))
+    return xs, ys
+
+
+def cluster_demos():
+    bx, by = blobs(900, [(0, 0), (6, 2), (3, 7)], 1.0)
+    gx, gy = blobs(6000, [(0, 0), (8, 0), (4, 6)], 1.4, seed=3)
+    return [
+        ("build_scatter_chart", "scatter_default", {"title": "Default scatter", "x": SCATTER_X, "y": SCATTER_Y,
+                                                    "labels": [str(i) for i in range(12)], "show_regression": True,
+                                                    "color_groups": ["a", "b"] * 6, "gridlines": True}),
+        ("build_scatter_chart", "scatter_canvas", {"title": "Large scatter (canvas)", "x": gx, "y": gy,
+                                                   "color_groups": ["g%d" % (i % 3) for i in range(6000)],
+                                                   "show_regression": True}),
+        ("build_dbscan_chart", "dbscan_chart", {"title": "DBSCAN", "x": bx, "y": by, "eps": 0.6, "min_samples": 6}),
+        ("build_kmeans_chart", "kmeans_chart", {"title": "k-means", "x": bx, "y": by, "k": 3}),
+    ]
 
 
 def demos():
@@ -280,6 +337,9 @@ def demos():
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
     out += line_demos()
+    out += [("build_scatter_chart", f"scatter_{v}", scatter_payload(v)) for v in SCATTER_VARIANTS]
+    out += [("build_scatter_ternary", f"ternary_{v}", ternary_payload(v)) for v in TERNARY_VARIANTS]
+    out += cluster_demos()
     return out
 
 

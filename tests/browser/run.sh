@@ -30,6 +30,7 @@ if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
 fi
 targets=(page_script_dump korvanth)
 [ -f "$root/tests/tools/fixture_page.cpp" ] && targets+=(fixture_page)
+[ -f "$root/tests/tools/canvas_points_page.cpp" ] && targets+=(canvas_points_page)
 cmake --build "$build" --target "${targets[@]}"
 
 out="$(mktemp -d "${TMPDIR:-/tmp}/korv-browser.XXXXXX")"

@@ -1,0 +1,483 @@
+#include "services/ml/cluster/dbscan.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include <tbb/parallel_sort.h>
+
+namespace korv::ml {
+
+AtomicUnionFind::AtomicUnionFind(std::size_t n) : parent_(n) {
+  for (std::size_t i = 0; i < n; ++i) parent_[i].store(static_cast<std::uint32_t>(i), std::memory_order_relaxed);
+}
+
+std::uint32_t AtomicUnionFind::find_root(std::uint32_t i) noexcept {
+  std::uint32_t x = i;
+  for (;;) {
+    std::uint32_t p = parent_[x].load(std::memory_order_acquire);
+    if (p == x) return x;
+    const std::uint32_t g = parent_[p].load(std::memory_order_acquire);
+    parent_[x].compare_exchange_weak(p, g, std::memory_order_acq_rel);
+    x = p;
+  }
+}
+
+void AtomicUnionFind::unite(std::uint32_t a, std::uint32_t b) noexcept {
+  for (;;) {
+    const std::uint32_t ra = find_root(a), rb = find_root(b);
+    if (ra == rb) return;
+    std::uint32_t hi = std::max(ra, rb);
+    const std::uint32_t lo = std::min(ra, rb);
+    if (parent_[hi].compare_exchange_strong(hi, lo, std::memory_order_acq_rel)) return;
+  }
+}
+
+unsigned dbscan_thread_count() noexcept {
+  const unsigned p = std::thread::hardware_concurrency();
+  return p == 0 ? 4u : std::min(16u, p);
+}
+
+void run_dbscan_pass(std::uint64_t count, void (*body)(void*, std::uint64_t), void* ctx) {
+  // Items are taken a few at a time: one fetch-add per item costs more than
+  // a point's work on dense data.
+  constexpr std::uint64_t kTake = 32;
+  std::atomic<std::uint64_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  const auto worker = [&] {
+    try {
+      for (;;) {
+        const std::uint64_t first = next.fetch_add(kTake, std::memory_order_relaxed);
+        if (first >= count) return;
+        const std::uint64_t last = std::min(count, first + kTake);
+        for (std::uint64_t i = first; i < last; ++i) body(ctx, i);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      next.store(count, std::memory_order_relaxed);
+    }
+  };
+  const unsigned t = dbscan_thread_count();
+  std::vector<std::thread> threads;
+  threads.reserve(t);
+  try {
+    for (unsigned i = 0; i < t; ++i) threads.emplace_back(worker);
+  } catch (...) {
+    next.store(count);
+    for (std::thread& th : threads) th.join();
+    throw;
+  }
+  for (std::thread& th : threads) th.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::uint64_t renumber_clusters(std::vector<std::int32_t>& labels) {
+  std::vector<std::int32_t> number(labels.size(), -1);
+  std::int32_t next = 0;
+  for (std::int32_t& l : labels) {
+    if (l < 0) continue;
+    const std::size_t v = static_cast<std::size_t>(l);
+    if (v >= number.size()) {
+      number.resize(v + 1, -1);
+    }
+    if (number[v] < 0) number[v] = next++;
+    l = number[v];
+  }
+  return static_cast<std::uint64_t>(next);
+}
+
+namespace {
+
+// Exact all-pairs DBSCAN on the converted coordinates: the fallback for
+// extents whose cell numbers would not fit 64 bits.
+DbscanResult all_pairs_2d(const std::vector<float>& xs, const std::vector<float>& ys, float eps2,
+                          std::uint32_t min_samples) {
+  const std::size_t n = xs.size();
+  std::vector<std::uint8_t> core(n, 0);
+  const auto near = [&](std::size_t i, std::size_t j) {
+    const float dx = xs[i] - xs[j], dy = ys[i] - ys[j];
+    return dx * dx + dy * dy <= eps2;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t c = 0;
+    for (std::size_t j = 0; j < n && c < min_samples; ++j) c += near(i, j);
+    core[i] = c >= min_samples;
+  }
+  AtomicUnionFind uf(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (core[i])
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (core[j] && near(i, j)) uf.unite(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+  DbscanResult r;
+  r.labels.assign(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (core[i]) {
+      r.labels[i] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(i)));
+      continue;
+    }
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!core[j]) continue;
+      const float dx = xs[i] - xs[j], dy = ys[i] - ys[j], d = dx * dx + dy * dy;
+      if (d <= eps2 && d < best) {
+        best = d;
+        r.labels[i] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(j)));
+      }
+    }
+  }
+  r.n_clusters = renumber_clusters(r.labels);
+  return r;
+}
+
+// The points grouped by cell, cells in row-major order, members in input
+// order; a block of rows and columns around a cell is found per row.
+struct Grid {
+  std::uint64_t nx = 0, ny = 0;
+  std::vector<std::uint64_t> cell_key;    // ascending, one per non-empty cell
+  std::vector<std::uint32_t> cell_start;  // cells + 1 entries into the sorted arrays
+  std::vector<std::uint32_t> dense_pos;   // key -> first cell with key >= it (dense grids)
+  std::vector<float> sx, sy;              // coordinates in cell order
+  std::vector<std::uint32_t> sidx;        // input index in cell order
+  std::vector<std::uint32_t> point_cell;  // cell of each sorted position
+
+  // Cells with keys in [k1, k2], as a range of cell numbers.
+  std::pair<std::uint32_t, std::uint32_t> cells_between(std::uint64_t k1, std::uint64_t k2) const {
+    if (!dense_pos.empty())
+      return {dense_pos[static_cast<std::size_t>(k1)], dense_pos[static_cast<std::size_t>(k2) + 1]};
+    const auto a = std::lower_bound(cell_key.begin(), cell_key.end(), k1);
+    const auto b = std::upper_bound(a, cell_key.end(), k2);
+    return {static_cast<std::uint32_t>(a - cell_key.begin()), static_cast<std::uint32_t>(b - cell_key.begin())};
+  }
+
+  // Calls f(first cell, end cell) for each of the five block rows around a key.
+  template <class F>
+  void for_block(std::uint64_t key, F&& f) const {
+    const std::uint64_t r = key / nx, c = key % nx;
+    const std::uint64_t r0 = r >= 2 ? r - 2 : 0, r1 = std::min(r + 2, ny - 1);
+    const std::uint64_t c0 = c >= 2 ? c - 2 : 0, c1 = std::min(c + 2, nx - 1);
+    for (std::uint64_t rr = r0; rr <= r1; ++rr) {
+      const auto [a, b] = cells_between(rr * nx + c0, rr * nx + c1);
+      f(a, b);
+    }
+  }
+};
+
+}  // namespace
+
+DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y, double eps,
+                            std::uint64_t min_samples_in) {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n == 0 || !(eps > 0) || !std::isfinite(eps)) return {};
+  if (n >= (std::size_t{1} << 31)) return {};
+  std::vector<float> xs(n), ys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = static_cast<float>(x[i]);
+    ys[i] = static_cast<float>(y[i]);
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return {};
+  }
+  const std::uint32_t min_samples = static_cast<std::uint32_t>(min_samples_in);
+  const float eps_f = static_cast<float>(eps);
+  const float eps2 = eps_f * eps_f;
+  float xmin = xs[0], xmax = xs[0], ymin = ys[0], ymax = ys[0];
+  for (std::size_t i = 1; i < n; ++i) {
+    xmin = std::min(xmin, xs[i]);
+    xmax = std::max(xmax, xs[i]);
+    ymin = std::min(ymin, ys[i]);
+    ymax = std::max(ymax, ys[i]);
+  }
+  // Cells a hair wider than eps/2: two points of one cell are always within
+  // eps, and every neighbour lies within two cells even after rounding.
+  const double inv = (2.0 / static_cast<double>(eps_f)) * (1 - 1e-6);
+  const double wx = (static_cast<double>(xmax) - xmin) * inv, wy = (static_cast<double>(ymax) - ymin) * inv;
+  if (!(eps_f > 0) || !std::isfinite(inv) || !(wx < 4e9) || !(wy < 4e9) || (wx + 1) * (wy + 1) > 1.8e18)
+    return all_pairs_2d(xs, ys, eps2, min_samples);
+
+  Grid g;
+  g.nx = static_cast<std::uint64_t>(wx) + 1;
+  g.ny = static_cast<std::uint64_t>(wy) + 1;
+  const auto cell_of = [&](std::size_t i) {
+    const std::uint64_t cx =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<double>(xs[i]) - xmin) * inv), g.nx - 1);
+    const std::uint64_t cy =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<double>(ys[i]) - ymin) * inv), g.ny - 1);
+    return cy * g.nx + cx;
+  };
+  std::vector<std::uint64_t> key(n);
+  for (std::size_t i = 0; i < n; ++i) key[i] = cell_of(i);
+  std::vector<std::uint32_t> order(n);
+  const std::uint64_t total_cells = g.nx * g.ny;
+  if (total_cells <= 4 * static_cast<std::uint64_t>(n) + 65536) {
+    // Counting sort: stable, so members stay in input order.
+    std::vector<std::uint32_t> count(total_cells + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++count[key[i] + 1];
+    for (std::uint64_t k = 0; k < total_cells; ++k) count[k + 1] += count[k];
+    std::vector<std::uint32_t> cursor(count.begin(), count.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) order[cursor[key[i]]++] = static_cast<std::uint32_t>(i);
+    g.dense_pos.resize(total_cells + 1);
+    std::uint32_t cells = 0;
+    for (std::uint64_t k = 0; k < total_cells; ++k) {
+      g.dense_pos[k] = cells;
+      if (count[k + 1] > count[k]) {
+        g.cell_key.push_back(k);
+        g.cell_start.push_back(count[k]);
+        ++cells;
+      }
+    }
+    g.dense_pos[total_cells] = cells;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    tbb::parallel_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return key[a] != key[b] ? key[a] < key[b] : a < b;
+    });
+    for (std::size_t p = 0; p < n; ++p)
+      if (p == 0 || key[order[p]] != key[order[p - 1]]) {
+        g.cell_key.push_back(key[order[p]]);
+        g.cell_start.push_back(static_cast<std::uint32_t>(p));
+      }
+  }
+  g.cell_start.push_back(static_cast<std::uint32_t>(n));
+  const std::size_t ncell = g.cell_key.size();
+  g.sx.resize(n);
+  g.sy.resize(n);
+  g.sidx = std::move(order);
+  g.point_cell.resize(n);
+  for (std::size_t c = 0; c < ncell; ++c)
+    for (std::uint32_t p = g.cell_start[c]; p < g.cell_start[c + 1]; ++p) {
+      g.sx[p] = xs[g.sidx[p]];
+      g.sy[p] = ys[g.sidx[p]];
+      g.point_cell[p] = static_cast<std::uint32_t>(c);
+    }
+
+  // Pass 1: core points. A cell with min_samples members is core whole: its
+  // members are within eps of one another. Others count measured neighbours.
+  std::vector<std::uint8_t> core(n, 0);
+  auto core_pass = [&](std::uint64_t c) {
+    const std::uint32_t a = g.cell_start[c], b = g.cell_start[c + 1];
+    if (b - a >= min_samples) {
+      std::fill(core.begin() + a, core.begin() + b, 1);
+      return;
+    }
+    for (std::uint32_t p = a; p < b; ++p) {
+      const float px = g.sx[p], py = g.sy[p];
+      std::uint32_t cnt = 0;
+      bool done = false;
+      g.for_block(g.cell_key[c], [&](std::uint32_t c0, std::uint32_t c1) {
+        if (done) return;
+        const std::uint32_t q0 = g.cell_start[c0], q1 = g.cell_start[c1];
+        for (std::uint32_t q = q0; q < q1; ++q) {
+          const float dx = px - g.sx[q], dy = py - g.sy[q];
+          if (dx * dx + dy * dy <= eps2 && ++cnt >= min_samples) {
+            done = true;
+            return;
+          }
+        }
+      });
+      core[p] = done || cnt >= min_samples;
+    }
+  };
+  run_dbscan_pass(ncell, core_pass);
+
+  // Core members of each cell, packed, for the pair tests of pass 2.
+  std::vector<std::uint32_t> core_start(ncell + 1, 0);
+  std::vector<std::uint32_t> core_pos;
+  core_pos.reserve(n);
+  for (std::size_t c = 0; c < ncell; ++c) {
+    core_start[c] = static_cast<std::uint32_t>(core_pos.size());
+    for (std::uint32_t p = g.cell_start[c]; p < g.cell_start[c + 1]; ++p)
+      if (core[p]) core_pos.push_back(p);
+  }
+  core_start[ncell] = static_cast<std::uint32_t>(core_pos.size());
+
+  // The union-find runs over sorted positions; numbering later follows input
+  // order, so the positions never show.
+  AtomicUnionFind uf(n);
+  for (std::size_t c = 0; c < ncell; ++c)
+    for (std::uint32_t k = core_start[c] + 1; k < core_start[c + 1]; ++k) uf.unite(core_pos[core_start[c]], core_pos[k]);
+
+  // Pass 2: each pair of cells with core points, handled by the lower cell,
+  // is linked by its first pair of core points within eps.
+  auto link_pass = [&](std::uint64_t c) {
+    if (core_start[c] == core_start[c + 1]) return;
+    const std::uint32_t a0 = core_pos[core_start[c]];
+    g.for_block(g.cell_key[c], [&](std::uint32_t c0, std::uint32_t c1) {
+      for (std::uint32_t d = std::max<std::uint32_t>(c0, static_cast<std::uint32_t>(c) + 1); d < c1; ++d) {
+        if (core_start[d] == core_start[d + 1]) continue;
+        if (uf.find_root(a0) == uf.find_root(core_pos[core_start[d]])) continue;
+        bool linked = false;
+        for (std::uint32_t i = core_start[c]; i < core_start[c + 1] && !linked; ++i) {
+          const std::uint32_t p = core_pos[i];
+          for (std::uint32_t j = core_start[d]; j < core_start[d + 1]; ++j) {
+            const std::uint32_t q = core_pos[j];
+            const float dx = g.sx[p] - g.sx[q], dy = g.sy[p] - g.sy[q];
+            if (dx * dx + dy * dy <= eps2) {
+              uf.unite(p, q);
+              linked = true;
+              break;
+            }
+          }
+        }
+      }
+    });
+  };
+  run_dbscan_pass(ncell, link_pass);
+
+  // Labels: roots for core points, the nearest core point within eps for
+  // the others (the first met on equal distances).
+  std::vector<std::int32_t> by_pos(n, -1);
+  auto label_pass = [&](std::uint64_t c) {
+    for (std::uint32_t p = g.cell_start[c]; p < g.cell_start[c + 1]; ++p) {
+      if (core[p]) {
+        by_pos[p] = static_cast<std::int32_t>(uf.find_root(p));
+        continue;
+      }
+      float best = std::numeric_limits<float>::infinity();
+      std::uint32_t pick = 0;
+      bool found = false;
+      g.for_block(g.cell_key[c], [&](std::uint32_t c0, std::uint32_t c1) {
+        for (std::uint32_t j = core_start[c0]; j < core_start[c1]; ++j) {
+          const std::uint32_t q = core_pos[j];
+          const float dx = g.sx[p] - g.sx[q], dy = g.sy[p] - g.sy[q], dd = dx * dx + dy * dy;
+          if (dd < best && dd <= eps2) {
+            best = dd;
+            pick = q;
+            found = true;
+          }
+        }
+      });
+      if (found) by_pos[p] = static_cast<std::int32_t>(uf.find_root(pick));
+    }
+  };
+  run_dbscan_pass(ncell, label_pass);
+  DbscanResult r;
+  r.labels.assign(n, -1);
+  for (std::size_t p = 0; p < n; ++p) r.labels[g.sidx[p]] = by_pos[p];
+  r.n_clusters = renumber_clusters(r.labels);
+  return r;
+}
+
+namespace {
+
+// Exact sweep over the rows sorted by their first value (NaN last).
+DbscanResult dbscan_sweep(const std::vector<std::vector<double>>& rows, double eps, std::uint32_t min_samples) {
+  const std::size_t n = rows.size();
+  const auto first = [&](std::size_t i) {
+    return rows[i].empty() ? std::numeric_limits<double>::quiet_NaN() : rows[i][0];
+  };
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  // NaN-safe and stable: NaN after every number, ties in index order.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const double fa = first(a), fb = first(b);
+    if (std::isnan(fa)) return false;
+    if (std::isnan(fb)) return true;
+    return fa < fb;
+  });
+  std::vector<double> fv(n);
+  std::size_t m = 0;  // rows with a number first
+  for (std::size_t k = 0; k < n; ++k) {
+    fv[k] = first(order[k]);
+    if (!std::isnan(fv[k])) m = k + 1;
+  }
+  const double eps2 = eps * eps;
+  const auto dist2 = [&](std::uint32_t a, std::uint32_t b) {
+    const std::vector<double>& p = rows[a];
+    const std::vector<double>& q = rows[b];
+    const std::size_t d = std::min(p.size(), q.size());
+    double s = 0;
+    for (std::size_t k = 0; k < d; ++k) {
+      const double t = p[k] - q[k];
+      s += t * t;
+    }
+    return s;
+  };
+  const auto window = [&](std::size_t k, std::size_t& lo, std::size_t& hi) {
+    lo = hi = 0;
+    if (k >= m) return;
+    const double x = fv[k];
+    const double a = x - eps, b = x + eps;
+    if (!(a <= b)) return;
+    lo = static_cast<std::size_t>(std::lower_bound(fv.begin(), fv.begin() + m, a) - fv.begin());
+    hi = static_cast<std::size_t>(std::upper_bound(fv.begin(), fv.begin() + m, b) - fv.begin());
+  };
+  std::vector<std::uint8_t> core(n, 0);  // by sorted position
+  auto core_pass = [&](std::uint64_t k) {
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    std::uint32_t cnt = 0;
+    if (min_samples == 0) {
+      core[k] = 1;
+      return;
+    }
+    for (std::size_t j = lo; j < hi; ++j)
+      if (dist2(order[k], order[j]) <= eps2 && ++cnt >= min_samples) {
+        core[k] = 1;
+        return;
+      }
+  };
+  run_dbscan_pass(n, core_pass);
+  AtomicUnionFind uf(n);
+  auto link_pass = [&](std::uint64_t k) {
+    if (!core[k]) return;
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    for (std::size_t j = std::max<std::size_t>(lo, k + 1); j < hi; ++j)
+      if (core[j] && dist2(order[k], order[j]) <= eps2)
+        uf.unite(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j));
+  };
+  run_dbscan_pass(n, link_pass);
+  std::vector<std::int32_t> by_pos(n, -1);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (core[k]) {
+      by_pos[k] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(k)));
+      continue;
+    }
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (j == k || !core[j]) continue;
+      const double d = dist2(order[k], order[j]);
+      if (d <= eps2 && d < best) {
+        best = d;
+        by_pos[k] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(j)));
+      }
+    }
+  }
+  DbscanResult r;
+  r.labels.assign(n, -1);
+  for (std::size_t k = 0; k < n; ++k) r.labels[order[k]] = by_pos[k];
+  r.n_clusters = renumber_clusters(r.labels);
+  return r;
+}
+
+}  // namespace
+
+DbscanResult dbscan_fit(const std::vector<std::vector<double>>& rows, double eps, std::uint64_t min_samples) {
+  const std::size_t n = rows.size();
+  if (n == 0 || n >= (std::size_t{1} << 31)) return {};
+  const std::size_t d = rows[0].size();
+  if (d == 2) {
+    std::vector<double> x(n), y(n);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 0; i < n; ++i) {
+      // A short row has no place in the plane: it stops the clustering as a
+      // value that is not a number does.
+      x[i] = rows[i].size() > 0 ? rows[i][0] : nan;
+      y[i] = rows[i].size() > 1 ? rows[i][1] : nan;
+    }
+    return dbscan_grid_2d(x, y, eps, min_samples);
+  }
+  if (d == 0) {
+    DbscanResult r;
+    r.labels.assign(n, -1);
+    return r;
+  }
+  return dbscan_sweep(rows, eps, static_cast<std::uint32_t>(min_samples));
+}
+
+}  // namespace korv::ml

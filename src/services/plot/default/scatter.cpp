@@ -1,0 +1,208 @@
+// The default scatter chart: one circle per point with value axes, optional
+// sizes, groups with a legend, labels and a dashed fit curve.
+#include "services/plot/default/scatter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::put_f2;
+using text::put_i;
+
+struct Range {
+  double lo = INFINITY;
+  double hi = -INFINITY;
+};
+
+Range range_of(const std::vector<double>& v) {
+  Range r;
+  for (double d : v) {
+    if (d < r.lo) r.lo = d;
+    if (d > r.hi) r.hi = d;
+  }
+  return r;
+}
+
+// Distinct names among the first `count`, and each point's position.
+std::vector<std::string_view> group_table(const std::vector<std::string>& groups, std::size_t count,
+                                          std::vector<std::size_t>& index) {
+  std::vector<std::string_view> names;
+  index.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto it = std::find(names.begin(), names.end(), std::string_view(groups[i]));
+    index[i] = static_cast<std::size_t>(it - names.begin());
+    if (it == names.end()) names.emplace_back(groups[i]);
+  }
+  return names;
+}
+
+}  // namespace
+
+void render_scatter(std::string& out, const DefaultScatterInput& in) {
+  const std::size_t n = std::min(in.x.size(), in.y.size());
+  out.clear();
+  if (n == 0) return;
+  if (n > 3000) return render_scatter_canvas(out, in);
+  const Range rx = range_of(in.x), ry = range_of(in.y);
+  const double span_x = std::max(rx.hi - rx.lo, 1.0), span_y = std::max(ry.hi - ry.lo, 1.0);
+  std::vector<std::size_t> gidx;
+  const std::size_t grouped = std::min(n, in.groups.size());
+  const std::vector<std::string_view> names = group_table(in.groups, grouped, gidx);
+  const bool has_groups = !in.groups.empty();
+  const std::int32_t W = in.width, H = in.height;
+  const std::int32_t R = has_groups ? 180 : 20;
+  const std::int32_t PW = add32(add32(W, -56), -R), PH = add32(H, -84);
+  const double sx = PW / span_x, sy = PH / span_y;
+  const std::size_t L = in.palette.empty() ? DEFAULT_PALETTE.size() : in.palette.size();
+  const auto colour = [&](std::size_t k) { return series_colour(in.palette, k % L); };
+  Range rs;
+  if (!in.sizes.empty()) rs = range_of(in.sizes);
+  const double span_s = std::max(rs.hi - rs.lo, 1.0);
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(std::min<std::size_t>(n * 120 + 18000, std::size_t{64} << 20));
+  html::write_page_head(out, in.title, id);
+  std::string& o = out;
+  o.append("<svg xmlns=\"");
+  o.append(SVG_NS);
+  put_i(o, "\" role=\"group\" width=\"", W);
+  put_i(o, "\" height=\"", H);
+  put_i(o, "\" viewBox=\"0 0 ", W);
+  put_i(o, " ", H);
+  put_i(o, "\" data-zk=\"56,36,", PW);
+  put_i(o, ",", PH);
+  o.append("\"><defs><style>.zk{fill-opacity:.75;stroke:#fff;stroke-width:1}</style></defs>"
+           "<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><title>");
+  if (in.title.empty()) o.append("Chart");
+  else html::push_xml_escaped(o, in.title);
+  o.append("</title>");
+  if (!in.title.empty()) {
+    put_i(o, "<text x=\"", W / 2);
+    o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+    html::push_xml_escaped(o, in.title);
+    o.append("</text>");
+  }
+  const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
+  const std::int32_t bottom = add32(H, -48), right = add32(W, -R);
+  for (int k = 0; k <= 5; ++k) {
+    const double f = k / 5.0;
+    const std::int32_t yk = add32(36, text::to_px((1 - f) * PH));
+    if (k > 0) {
+      put_i(o, "<line x1=\"56\" y1=\"", yk);
+      put_i(o, "\" x2=\"", right);
+      put_i(o, "\" y2=\"", yk);
+      o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.5\" class=\"zk-gl\"");
+      o.append(hide);
+      o.append("/>");
+    }
+    put_i(o, "<text x=\"52\" y=\"", add32(yk, 3));
+    put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+              "class=\"zk-yt\">", ry.lo + f * span_y);
+    o.append("</text>");
+    const std::int32_t xk = add32(56, text::to_px(f * PW));
+    if (k > 0) {
+      put_i(o, "<line x1=\"", xk);
+      put_i(o, "\" y1=\"36\" x2=\"", xk);
+      put_i(o, "\" y2=\"", bottom);
+      o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.5\" class=\"zk-gl\"");
+      o.append(hide);
+      o.append("/>");
+    }
+    put_i(o, "<text x=\"", xk);
+    put_i(o, "\" y=\"", add32(H, -34));
+    put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+              "class=\"zk-xt\">", rx.lo + f * span_x);
+    o.append("</text>");
+  }
+  put_i(o, "<line x1=\"56\" y1=\"36\" x2=\"56\" y2=\"", bottom);
+  put_i(o, "\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-y\"/><line x1=\"56\" y1=\"", bottom);
+  put_i(o, "\" x2=\"", right);
+  put_i(o, "\" y2=\"", bottom);
+  o.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-x\"/>");
+  if (!in.y_label.empty()) {
+    const std::int32_t c = add32(36, PH / 2);
+    put_i(o, "<text x=\"14\" y=\"", c);
+    put_i(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
+             "transform=\"rotate(-90,14,", c);
+    o.append(")\" class=\"zk-yl\">");
+    html::push_xml_escaped(o, in.y_label);
+    o.append("</text>");
+  }
+  if (!in.x_label.empty()) {
+    put_i(o, "<text x=\"", add32(56, PW / 2));
+    put_i(o, "\" y=\"", add32(H, -4));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
+             "class=\"zk-xl\">");
+    html::push_xml_escaped(o, in.x_label);
+    o.append("</text>");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t cx = add32(56, text::to_px((in.x[i] - rx.lo) * sx));
+    const std::int32_t cy =
+        add32(bottom, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(text::to_px((in.y[i] - ry.lo) * sy))));
+    const bool in_group = has_groups && i < grouped;
+    const std::uint32_t c = in_group ? colour(gidx[i]) : (in.colour != 0 ? in.colour : colour(i));
+    const std::int32_t r = i < in.sizes.size() ? text::to_px((in.sizes[i] - rs.lo) / span_s * 18 + 3) : 5;
+    put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+    if (in_group) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(gidx[i]));
+    put_f2(o, "\" data-x=\"", in.x[i]);
+    put_f2(o, "\" data-y=\"", in.y[i]);
+    const bool labelled = i < in.labels.size() && !in.labels[i].empty();
+    if (labelled) {
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, in.labels[i]);
+    }
+    put_i(o, "\" cx=\"", cx);
+    put_i(o, "\" cy=\"", cy);
+    put_i(o, "\" r=\"", r);
+    text::put_hex(o, "\" fill=\"", c);
+    o.append("\" class=\"zk\"/>");
+    if (in.show_text && labelled) {
+      put_i(o, "<text x=\"", cx);
+      put_i(o, "\" y=\"", add32(add32(cy, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(r))), -3));
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#374151\">");
+      html::push_xml_escaped(o, cut_name(in.labels[i], 14));
+      o.append("</text>");
+    }
+  }
+  if (in.fit) {
+    const auto curve = regression_curve(in.x, in.y, in.fit_kind, rx.lo, rx.hi, span_x, ry.lo, span_y, PW, PH);
+    if (curve) {
+      o.append("<polyline points=\"");
+      for (std::size_t k = 0; k < curve->size(); ++k) {
+        if (k) o.push_back(' ');
+        text::append_int(o, (*curve)[k].first);
+        o.push_back(',');
+        text::append_int(o, (*curve)[k].second);
+      }
+      o.append("\" fill=\"none\" stroke=\"#ef4444\" stroke-width=\"2\" stroke-dasharray=\"8,4\" opacity=\"0.85\"/>");
+    }
+  }
+  if (has_groups) {
+    for (std::size_t g = 0; g < names.size(); ++g) {
+      const std::int32_t row = text::to_px(22.0 * static_cast<double>(g));
+      put_i(o, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", static_cast<std::int64_t>(g));
+      put_i(o, "\"><circle cx=\"", add32(W, -162));
+      put_i(o, "\" cy=\"", add32(50, row));
+      text::put_hex(o, "\" r=\"6\" fill=\"", colour(g));
+      put_i(o, "\"/><text x=\"", add32(W, -151));
+      put_i(o, "\" y=\"", add32(55, row));
+      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+      html::push_xml_escaped(o, cut_name(names[g], 20));
+      o.append("</text></g>");
+    }
+  }
+  o.append("</svg>");
+  html::write_page_tail(o, id, html::hover_data_json(in.hover));
+}
+
+}  // namespace korv::plot

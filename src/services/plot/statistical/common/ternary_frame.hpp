@@ -1,0 +1,27 @@
+#pragma once
+// The fixed parts of a ternary chart: svg root and title, the triangular
+// grid, the outline and the corner labels.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korv::plot {
+
+struct TernaryFrame {
+  double left = 0;  // x of the bottom-left vertex
+  double base = 0;  // y of the base line
+  double side = 0;  // side length
+};
+
+inline constexpr double TERNARY_H = 0.8660254037844386;
+
+// (a, b, c) to pixels: a towards the top, b bottom-right, c bottom-left.
+void ternary_point(const TernaryFrame& f, double a, double b, double c, double& x, double& y) noexcept;
+
+void write_ternary_svg_open(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height);
+void write_ternary_grid(std::string& svg, const TernaryFrame& f);
+void write_ternary_outline(std::string& svg, const TernaryFrame& f);
+void write_ternary_corner_labels(std::string& svg, const TernaryFrame& f, std::string_view top,
+                                 std::string_view right, std::string_view left);
+
+}  // namespace korv::plot

@@ -1,0 +1,49 @@
+// Points coloured by their category, with one hidden legend entry each.
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  const std::vector<std::string> cats = distinct_labels(spec.hue, n);
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, cats.empty() ? -76 : -196);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = label_position(cats, spec.hue, i);
+    const std::uint32_t c = series_colour(spec.palette, k);
+    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(o, "\" data-series=\"", static_cast<std::int64_t>(k));
+    text::put_f2(o, "\" data-x=\"", spec.x[i]);
+    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    if (i < spec.hue.size()) {
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, spec.hue[i]);
+    }
+    o.append("\">");
+    write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),
+                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, spec.stroke_width,
+                         0.75);
+    o.append("</g>");
+  }
+  for (std::size_t k = 0; k < cats.size(); ++k)
+    write_legend_item(o, static_cast<std::int32_t>(k), cats[k], series_colour(spec.palette, k),
+                      add32(spec.width, -130), add32(f.top, text::to_px(20.0 * static_cast<double>(k) + 4)), 20);
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,249 @@
+#include "services/plot/statistical/scatter/common.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+
+namespace korv::plot {
+namespace {
+
+using text::append_int;
+using text::append_two_decimals;
+using text::to_px;
+
+enum class Shape { circle, square, diamond, up, down, star, plus, cross };
+
+Shape shape_of(std::string_view s) noexcept {
+  if (s == "circle" || s == "o") return Shape::circle;
+  if (s == "square" || s == "s") return Shape::square;
+  if (s == "diamond" || s == "D" || s == "d") return Shape::diamond;
+  if (s == "triangle" || s == "triangle-up" || s == "^") return Shape::up;
+  if (s == "triangle-down" || s == "v") return Shape::down;
+  if (s == "star" || s == "*") return Shape::star;
+  if (s == "plus" || s == "+") return Shape::plus;
+  if (s == "cross" || s == "x") return Shape::cross;
+  return Shape::circle;
+}
+
+void point(std::string& out, std::int32_t x, std::int32_t y) {
+  append_int(out, x);
+  out.push_back(',');
+  append_int(out, y);
+}
+
+void paint(std::string& out, std::uint32_t fill, std::uint32_t stroke, double sw, double opacity) {
+  text::put_hex(out, "\" fill=\"", fill);
+  text::put_f2(out, "\" fill-opacity=\"", opacity);
+  text::put_hex(out, "\" stroke=\"", stroke);
+  text::put_f2(out, "\" stroke-width=\"", sw);
+  out.append("\"/>");
+}
+
+void line_pair(std::string& out, std::uint32_t stroke, double sw, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+               std::int32_t y2, std::int32_t x3, std::int32_t y3, std::int32_t x4, std::int32_t y4) {
+  const double w = std::isnan(sw) ? 1.5 : std::max(sw, 1.5);
+  text::put_hex(out, "<g stroke=\"", stroke);
+  text::put_f2(out, "\" stroke-width=\"", w);
+  text::put_i(out, "\" stroke-linecap=\"round\"><line x1=\"", x1);
+  text::put_i(out, "\" y1=\"", y1);
+  text::put_i(out, "\" x2=\"", x2);
+  text::put_i(out, "\" y2=\"", y2);
+  text::put_i(out, "\"/><line x1=\"", x3);
+  text::put_i(out, "\" y1=\"", y3);
+  text::put_i(out, "\" x2=\"", x4);
+  text::put_i(out, "\" y2=\"", y4);
+  out.append("\"/></g>");
+}
+
+}  // namespace
+
+void write_scatter_marker(std::string& out, std::string_view shape, std::int32_t cx, std::int32_t cy, double size,
+                          std::uint32_t fill, std::uint32_t stroke, double sw, double opacity) {
+  const double r = std::isnan(size) ? 1.0 : std::max(size, 1.0);
+  // Vertex sums wrap in 32 bits for centres clamped at the ends of the range.
+  const auto a = add32;
+  const auto neg = [](std::int32_t k) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k)); };
+  switch (shape_of(shape)) {
+    case Shape::circle:
+      text::put_i(out, "<circle cx=\"", cx);
+      text::put_i(out, "\" cy=\"", cy);
+      text::put_f2(out, "\" r=\"", r);
+      paint(out, fill, stroke, sw, opacity);
+      return;
+    case Shape::square: {
+      const std::int32_t s = to_px(r * 1.7), h = s / 2;
+      text::put_i(out, "<rect x=\"", a(cx, neg(h)));
+      text::put_i(out, "\" y=\"", a(cy, neg(h)));
+      text::put_i(out, "\" width=\"", s);
+      text::put_i(out, "\" height=\"", s);
+      paint(out, fill, stroke, sw, opacity);
+      return;
+    }
+    case Shape::diamond:
+    case Shape::up:
+    case Shape::down: {
+      const std::int32_t k = to_px(r * 1.25);
+      const Shape sh = shape_of(shape);
+      out.append("<polygon points=\"");
+      if (sh == Shape::diamond) {
+        point(out, cx, a(cy, neg(k)));
+        out.push_back(' ');
+        point(out, a(cx, k), cy);
+        out.push_back(' ');
+        point(out, cx, a(cy, k));
+        out.push_back(' ');
+        point(out, a(cx, neg(k)), cy);
+      } else if (sh == Shape::up) {
+        point(out, cx, a(cy, neg(k)));
+        out.push_back(' ');
+        point(out, a(cx, k), a(cy, k));
+        out.push_back(' ');
+        point(out, a(cx, neg(k)), a(cy, k));
+      } else {
+        point(out, a(cx, neg(k)), a(cy, neg(k)));
+        out.push_back(' ');
+        point(out, a(cx, k), a(cy, neg(k)));
+        out.push_back(' ');
+        point(out, cx, a(cy, k));
+      }
+      paint(out, fill, stroke, sw, opacity);
+      return;
+    }
+    case Shape::star: {
+      const double ro = r * 1.3, ri = ro * 0.45;
+      out.append("<polygon points=\"");
+      for (int i = 0; i < 10; ++i) {
+        const double ang = i * std::numbers::pi / 5 + -std::numbers::pi / 2;
+        const double rad = (i % 2 == 0) ? ro : ri;
+        if (i) out.push_back(' ');
+        point(out, a(cx, to_px(std::cos(ang) * rad)), a(cy, to_px(std::sin(ang) * rad)));
+      }
+      paint(out, fill, stroke, sw, opacity);
+      return;
+    }
+    case Shape::plus: {
+      const std::int32_t k = to_px(r * 1.2);
+      line_pair(out, stroke, sw, a(cx, neg(k)), cy, a(cx, k), cy, cx, a(cy, neg(k)), cx, a(cy, k));
+      return;
+    }
+    case Shape::cross: {
+      const std::int32_t k = to_px(r * 1.1);
+      line_pair(out, stroke, sw, a(cx, neg(k)), a(cy, neg(k)), a(cx, k), a(cy, k), a(cx, neg(k)), a(cy, k), a(cx, k),
+                a(cy, neg(k)));
+      return;
+    }
+  }
+}
+
+std::vector<std::string> distinct_labels(std::span<const std::string> labels, std::size_t n) {
+  std::vector<std::string> out;
+  const std::size_t m = std::min(n, labels.size());
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::string& l = labels[i];
+    if (l.empty() || std::find(out.begin(), out.end(), l) != out.end()) continue;
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::size_t label_position(const std::vector<std::string>& list, std::span<const std::string> labels,
+                           std::size_t i) noexcept {
+  if (i >= labels.size() || list.empty() || labels[i].empty()) return 0;
+  const auto it = std::find(list.begin(), list.end(), labels[i]);
+  return it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin());
+}
+
+Extremes extremes(std::span<const double> values, std::size_t n) noexcept {
+  Extremes e{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  const std::size_t m = std::min(n, values.size());
+  for (std::size_t i = 0; i < m; ++i) {
+    const double v = values[i];
+    if (v < e.lo) e.lo = v;
+    if (v > e.hi) e.hi = v;
+  }
+  return e;
+}
+
+PaddedRange padded(Extremes e, double factor) noexcept {
+  const double d = e.hi - e.lo;
+  const double pad = (std::isnan(d) ? 1e-9 : std::max(d, 1e-9)) * factor;
+  const double lo = e.lo - pad;
+  return {lo, (e.hi + pad) - lo};
+}
+
+std::int32_t scale_px(std::int32_t start, std::int32_t length, double v, PaddedRange r) noexcept {
+  return add32(start, to_px(static_cast<double>(length) * ((v - r.lo) / r.span)));
+}
+
+std::int32_t scale_py(std::int32_t top, std::int32_t length, double v, PaddedRange r) noexcept {
+  const std::int32_t off = to_px(static_cast<double>(length) * ((v - r.lo) / r.span));
+  return add32(add32(top, length), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(off)));
+}
+
+PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 56;
+  f.top = 38;
+  f.plot_width = fs.plot_width;
+  f.plot_height = add32(spec.height, -90);
+  // Capped: a huge count grows the text as it goes instead.
+  f.out.reserve(std::min<std::size_t>(fs.reserve, std::size_t{64} << 20));
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  std::string& o = f.out;
+  const std::int32_t pw = f.plot_width, ph = f.plot_height;
+  write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);
+  write_svg_title(o, spec.title, add32(pw / 2, 56), 26);
+  const auto x_ticks = [&] {
+    for (int j = 0; j <= 6; ++j) {
+      const double t = j / 6.0;
+      const std::int32_t px = add32(56, to_px(static_cast<double>(pw) * t));
+      if (j > 0) write_v_grid_line(o, px, 38, add32(38, ph), spec.gridlines);
+      write_x_tick_label(o, px, add32(add32(38, ph), 14), t * fs.xr.span + fs.xr.lo);
+    }
+  };
+  const auto y_ticks = [&] {
+    for (int k = 0; k <= 5; ++k) {
+      const double t = k / 5.0;
+      const std::int32_t py = add32(38, to_px(static_cast<double>(ph) * (1 - t)));
+      if (k > 0) write_h_grid_line(o, 56, add32(56, pw), py, spec.gridlines);
+      write_y_tick_label(o, 52, add32(py, 4), t * fs.ytick_span + fs.yr.lo);
+    }
+  };
+  if (fs.y_first) {
+    y_ticks();
+    x_ticks();
+  } else {
+    x_ticks();
+    y_ticks();
+  }
+  write_axis_lines(o, 56, 38, pw, ph);
+  write_x_axis_label(o, spec.x_label, add32(pw / 2, 56), add32(spec.height, -4));
+  write_y_axis_label(o, spec.y_label, 14, 38, ph);
+  return f;
+}
+
+std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec) {
+  return close_svg_with_tail(std::move(frame), html::hover_data_json(spec.hover_slots));
+}
+
+std::uint32_t mix_colour(std::uint32_t low, std::uint32_t high, double t) noexcept {
+  std::uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double lo = static_cast<double>((low >> shift) & 0xff);
+    const double hi = static_cast<double>((high >> shift) & 0xff);
+    const double c = std::round(lo + t * (hi - lo));
+    const std::uint32_t b = (std::isnan(c) || c < 0) ? 0u : (c > 255 ? 255u : static_cast<std::uint32_t>(c));
+    out |= b << shift;
+  }
+  return out;
+}
+
+}  // namespace korv::plot

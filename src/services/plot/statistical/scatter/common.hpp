@@ -1,0 +1,79 @@
+#pragma once
+// What the scatter renderers share: the mark writer, the category lists, the
+// padded ranges, the pixel mapping and the scatter plot frame.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/scatter/scatter_record.hpp"
+
+namespace korv::plot {
+
+inline constexpr std::array<std::string_view, 8> SCATTER_SHAPES = {
+    "circle", "square", "diamond", "triangle", "cross", "plus", "star", "triangle-down",
+};
+
+// One mark centred on (cx, cy); the caller wraps data points in their group.
+void write_scatter_marker(std::string& out, std::string_view shape, std::int32_t cx, std::int32_t cy, double size,
+                          std::uint32_t fill, std::uint32_t stroke, double stroke_width, double opacity);
+
+// Distinct non-empty labels among the first n, in order of first appearance.
+std::vector<std::string> distinct_labels(std::span<const std::string> labels, std::size_t n);
+// Position of labels[i] in the list; 0 when absent, empty or out of range.
+std::size_t label_position(const std::vector<std::string>& list, std::span<const std::string> labels,
+                           std::size_t i) noexcept;
+
+// Running extremes that NaN never replaces; +inf / -inf when nothing counted.
+struct Extremes {
+  double lo;
+  double hi;
+};
+Extremes extremes(std::span<const double> values, std::size_t n) noexcept;
+
+struct PaddedRange {
+  double lo;
+  double span;
+};
+// lo = min - pad, span = max + pad - lo with pad = max(max - min, 1e-9) * f.
+PaddedRange padded(Extremes e, double factor) noexcept;
+
+// L + trunc(length * ((v - lo) / span)), the sum wrapping in 32 bits.
+std::int32_t scale_px(std::int32_t start, std::int32_t length, double v, PaddedRange r) noexcept;
+// (T + PH) - trunc(PH * ((v - lo) / span)).
+std::int32_t scale_py(std::int32_t top, std::int32_t length, double v, PaddedRange r) noexcept;
+
+// The frame of the axis renderers, up to the marks: page head, svg root,
+// title, ticks with grid, axes and axis titles. `ytick_span` is the span the
+// y tick values run over (the pixel span for every renderer but residual);
+// `y_first` writes the y ticks before the x ticks.
+struct ScatterFrameSpec {
+  std::int32_t plot_width = 0;
+  std::size_t reserve = 0;
+  PaddedRange xr{};
+  PaddedRange yr{};
+  double ytick_span = 0;
+  bool y_first = false;
+};
+PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs);
+// Ends the SVG and appends the page tail with the hover data.
+std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec);
+
+// The colour of ungrouped points: color_hex, else #636efa.
+constexpr std::uint32_t point_colour(std::uint32_t color_hex) noexcept {
+  return color_hex != 0 ? color_hex : 0x636efa;
+}
+
+// Two-colour blend, each channel rounded half away from zero; negative and
+// NaN channels give 0.
+std::uint32_t mix_colour(std::uint32_t low, std::uint32_t high, double t) noexcept;
+
+// Point count of the axis renderers.
+inline std::size_t point_count(const ScatterSpec& s) noexcept { return std::min(s.x.size(), s.y.size()); }
+
+}  // namespace korv::plot
+

@@ -1,0 +1,68 @@
+// Colour by hue and shape by style, with the two-block key.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  const std::vector<std::string> ch = distinct_labels(spec.hue, n);
+  const std::vector<std::string> cs = distinct_labels(spec.style, n);
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, -226);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = series_colour(spec.palette, label_position(ch, spec.hue, i));
+    const std::size_t s = label_position(cs, spec.style, i);
+    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(o, "\" data-x=\"", spec.x[i]);
+    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    o.append("\">");
+    write_scatter_marker(o, SCATTER_SHAPES[s % SCATTER_SHAPES.size()], scale_px(f.left, f.plot_width, spec.x[i], xr),
+                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, sw, 0.78);
+    o.append("</g>");
+  }
+  const std::int32_t lx = add32(spec.width, -160), t = f.top;
+  const auto heading = [&](std::int32_t y, std::string_view word) {
+    text::put_i(o, "<text x=\"", lx);
+    text::put_i(o, "\" y=\"", y);
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"#94a3b8\">");
+    o.append(word);
+    o.append("</text>");
+  };
+  heading(add32(t, 4), "HUE");
+  for (std::size_t k = 0; k < ch.size(); ++k)
+    write_legend_item(o, static_cast<std::int32_t>(k), ch[k], series_colour(spec.palette, k), lx,
+                      add32(add32(t, 22), text::to_px(20.0 * static_cast<double>(k))), 16);
+  const std::int32_t hue_rows = text::to_px(20.0 * static_cast<double>(ch.size()));
+  heading(add32(add32(t, 32), hue_rows), "STYLE");
+  for (std::size_t k = 0; k < cs.size(); ++k) {
+    const std::int32_t ry = add32(add32(add32(t, 50), hue_rows), text::to_px(20.0 * static_cast<double>(k)));
+    write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -152), add32(ry, -4), 6.0,
+                         0x9ca3af, 0x9ca3af, 1.2, 0.85);
+    text::put_i(o, "<text x=\"", add32(spec.width, -138));
+    text::put_i(o, "\" y=\"", ry);
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    html::push_xml_escaped(o, cs[k]);
+    o.append("</text>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,89 @@
+// One framed panel per hue category on shared scales, no axes.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  std::vector<std::string> facets = distinct_labels(spec.hue, n);
+  if (facets.empty()) facets.emplace_back();
+  const std::size_t nf = facets.size();
+  const std::size_t cols = std::max<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nf)))), 1);
+  const std::size_t rows = (nf + cols - 1) / cols;
+  const bool titled = !spec.title.empty();
+  const std::int32_t top = titled ? 46 : 16;
+  const std::int32_t w = spec.width, h = spec.height;
+  const std::int32_t avail = add32(add32(h, -32), titled ? -30 : 0);
+  // Layout sums in 64 bits, then to pixels: many facets cannot overflow.
+  const double dcols = static_cast<double>(cols), drows = static_cast<double>(rows);
+  const std::int32_t cw = text::to_px(std::trunc((static_cast<double>(w) - 14 * dcols - 18) / dcols));
+  const std::int32_t chh = text::to_px(std::trunc((static_cast<double>(avail) - 14 * (drows - 1)) / drows));
+  const Extremes ex = extremes(spec.x, n), ey = extremes(spec.y, n);
+  const auto span_of = [](Extremes e, double f, double& lo, double& span) {
+    const double c = (e.hi + e.lo) * 0.5;
+    const double d = e.hi - e.lo;
+    const double hw = (std::isnan(d) ? 1e-9 : std::max(d, 1e-9)) * f * 0.5;
+    lo = c - hw;
+    span = (c + hw) - (c - hw);
+  };
+  double x0, xs, y0, ys;
+  span_of(ex, 1.12, x0, xs);
+  span_of(ey, 1.16, y0, ys);
+  std::string r_text, sw_text;
+  text::append_two_decimals(r_text, std::isnan(spec.point_size) ? 3.0 : std::max(spec.point_size, 3.0));
+  text::append_two_decimals(sw_text, spec.stroke_width);
+
+  std::string svg;
+  svg.reserve(std::min<std::size_t>(n * 60 + nf * 400 + 4096, std::size_t{64} << 20));
+  write_svg_open_plot_area(svg, w, h, 16, top, add32(w, -32), avail);
+  if (titled) write_svg_title(svg, spec.title, w / 2, 20);
+  for (std::size_t k = 0; k < nf; ++k) {
+    const double row = static_cast<double>(k / cols), col = static_cast<double>(k % cols);
+    const std::int32_t cx0 = text::to_px(col * (static_cast<double>(cw) + 14) + 16);
+    const std::int32_t cy0 = text::to_px(static_cast<double>(top) + row * (static_cast<double>(chh) + 14));
+    const std::uint32_t c = series_colour(spec.palette, k);
+    text::put_i(svg, "<rect x=\"", cx0);
+    text::put_i(svg, "\" y=\"", cy0);
+    text::put_i(svg, "\" width=\"", cw);
+    text::put_i(svg, "\" height=\"", chh);
+    svg.append("\" fill=\"none\" stroke=\"#cbd5e1\" stroke-width=\"1\"/>");
+    if (!facets[k].empty()) {
+      text::put_i(svg, "<text x=\"", add32(cx0, cw / 2));
+      text::put_i(svg, "\" y=\"", add32(cy0, -6));
+      svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
+                 "font-weight=\"700\" fill=\"#374151\">");
+      html::push_xml_escaped(svg, facets[k]);
+      svg.append("</text>");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool in = i < spec.hue.size() ? spec.hue[i] == facets[k] : nf == 1;
+      if (!in) continue;
+      text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+      text::put_f2(svg, "\" data-x=\"", spec.x[i]);
+      text::put_f2(svg, "\" data-y=\"", spec.y[i]);
+      text::put_f2(svg, "\" cx=\"", (spec.x[i] - x0) / xs * cw + cx0);
+      text::put_f2(svg, "\" cy=\"", cy0 + chh - (spec.y[i] - y0) / ys * chh);
+      svg.append("\" r=\"");
+      svg.append(r_text);
+      text::put_hex(svg, "\" fill=\"", c);
+      text::put_hex(svg, "\" fill-opacity=\"0.8\" stroke=\"", c);
+      svg.append("\" stroke-width=\"");
+      svg.append(sw_text);
+      svg.append("\"/>");
+    }
+  }
+  svg.append("</svg>");
+  out = html::write_chart_page(spec.title, svg, html::hover_data_json(spec.hover_slots));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,52 @@
+// Points with outlined captions just above their marks.
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, -76);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  const std::vector<std::string> cats = distinct_labels(spec.hue, n);
+  const std::int32_t s = text::to_px(spec.point_size);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = spec.hue.empty() ? point_colour(spec.color_hex)
+                                             : series_colour(spec.palette, label_position(cats, spec.hue, i));
+    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    o.append("\">");
+    write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),
+                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, spec.stroke_width,
+                         0.7);
+    o.append("</g>");
+  }
+  // Captions after every mark, so no mark covers one.
+  const std::size_t m = std::min(n, spec.labels.size());
+  for (std::size_t i = 0; i < m; ++i) {
+    if (spec.labels[i].empty()) continue;
+    const std::int32_t py = scale_py(f.top, f.plot_height, spec.y[i], yr);
+    text::put_i(o, "<text x=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
+    text::put_i(o, "\" y=\"", add32(add32(py, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s))), -5));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
+             "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
+    html::push_xml_escaped(o, cut_name(spec.labels[i], 20));
+    o.append("</text>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,97 @@
+// The plain scatter chart and the rug variant, which adds marginal ticks.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+namespace {
+
+struct Plain {
+  PlotFrame frame;
+  PaddedRange xr, yr;
+};
+
+Plain open_plain(const ScatterSpec& spec, std::size_t n) {
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, -76);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  return {open_scatter_frame(spec, fs), xr, yr};
+}
+
+void open_point_group(std::string& o, const ScatterSpec& spec, std::size_t i) {
+  text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+  text::put_f2(o, "\" data-x=\"", spec.x[i]);
+  text::put_f2(o, "\" data-y=\"", spec.y[i]);
+  if (i < spec.labels.size()) {
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, spec.labels[i]);
+  }
+  o.append("\">");
+}
+
+void draw(std::string& out, const ScatterSpec& spec, bool rug) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  Plain p = open_plain(spec, n);
+  PlotFrame& f = p.frame;
+  std::string& o = f.out;
+  const std::uint32_t c = point_colour(spec.color_hex);
+  const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
+  const std::int32_t bottom = add32(t, ph);
+  if (rug) {
+    std::uint32_t tint = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      const double ch = static_cast<double>((c >> shift) & 0xff);
+      tint |= static_cast<std::uint32_t>(std::round(ch + (255 - ch) * 0.88)) << shift;
+    }
+    text::put_i(o, "<rect x=\"", l);
+    text::put_f2(o, "\" y=\"", static_cast<double>(bottom) - 16);
+    text::put_i(o, "\" width=\"", pw);
+    text::put_f2(o, "\" height=\"", 16.0);
+    text::put_hex(o, "\" fill=\"", tint);
+    text::put_i(o, "\"/><rect x=\"", l);
+    text::put_i(o, "\" y=\"", t);
+    text::put_f2(o, "\" width=\"", 16.0);
+    text::put_i(o, "\" height=\"", ph);
+    text::put_hex(o, "\" fill=\"", tint);
+    o.append("\"/>");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t px = scale_px(l, pw, spec.x[i], p.xr);
+    const std::int32_t py = scale_py(t, ph, spec.y[i], p.yr);
+    open_point_group(o, spec, i);
+    write_scatter_marker(o, spec.symbol, px, py, spec.point_size, c, c, spec.stroke_width, rug ? 0.82 : 0.75);
+    o.append("</g>");
+    if (!rug) continue;
+    text::put_i(o, "<line x1=\"", px);
+    text::put_i(o, "\" y1=\"", bottom);
+    text::put_i(o, "\" x2=\"", px);
+    text::put_f2(o, "\" y2=\"", static_cast<double>(bottom) - 16);
+    text::put_hex(o, "\" stroke=\"", c);
+    o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-opacity=\"0.8\"/>");
+    text::put_i(o, "<line x1=\"", l);
+    text::put_i(o, "\" y1=\"", py);
+    text::put_f2(o, "\" x2=\"", static_cast<double>(l) + 16);
+    text::put_i(o, "\" y2=\"", py);
+    text::put_hex(o, "\" stroke=\"", c);
+    o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-opacity=\"0.8\"/>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace
+
+void render_scatter_plain(std::string& out, const ScatterSpec& spec) { draw(out, spec, false); }
+void render_scatter_rug(std::string& out, const ScatterSpec& spec) { draw(out, spec, true); }
+
+}  // namespace korv::plot

@@ -1,0 +1,63 @@
+// Residuals of a line or parabola fit around a dashed zero line.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+#include "services/plot/statistical/scatter/regression/fits.hpp"
+
+namespace korv::plot {
+
+void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
+  out.clear();
+  const std::size_t n = point_count(spec);
+  if (n < 2) return;
+  const std::span<const double> xs(spec.x.data(), n), ys(spec.y.data(), n);
+  const std::string_view w = spec.regression_type;
+  std::vector<double> r(n);
+  if (w == "poly2" || w == "quadratic" || w == "polynomial2") {
+    const auto q = quadratic_fit(xs, ys);
+    if (!q) return;
+    for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - (q->c2 * xs[i] * xs[i] + (q->c1 * xs[i] + q->c0));
+  } else {
+    const auto lf = linear_fit(xs, ys);
+    if (!lf) return;
+    for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - (xs[i] * lf->slope + lf->intercept);
+  }
+  double m = 0;
+  for (double v : r)
+    if (std::fabs(v) > m) m = std::fabs(v);
+  const double ypad = std::max(m, 1e-9) * 0.18;
+  const double ylo = -m - ypad;
+  const double yrange = ypad + m - ylo;
+  const PaddedRange yr{ylo, std::max(yrange, 1e-9)};
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, -76);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yrange;
+  fs.y_first = true;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
+  const std::int32_t z = scale_py(t, ph, 0.0, yr);
+  text::put_i(o, "<line x1=\"", l);
+  text::put_i(o, "\" y1=\"", z);
+  text::put_i(o, "\" x2=\"", add32(l, pw));
+  text::put_i(o, "\" y2=\"", z);
+  o.append("\" stroke=\"#6b7280\" stroke-width=\"1.6\" stroke-dasharray=\"6,4\"/>");
+  const std::uint32_t c = point_colour(spec.color_hex);
+  for (std::size_t i = 0; i < n; ++i) {
+    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(o, "\" data-x=\"", spec.x[i]);
+    text::put_f2(o, "\" data-kv-Residual=\"", r[i]);
+    o.append("\">");
+    write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, r[i], yr), spec.point_size,
+                         c, c, spec.stroke_width, 0.7);
+    o.append("</g>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

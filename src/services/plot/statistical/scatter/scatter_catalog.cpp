@@ -1,0 +1,57 @@
+// The `scatter` family of the chart catalog.
+#include <array>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/statistical/scatter/scatter_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 2> kBasic{"simple", "default"};
+constexpr std::array<SV, 3> kCategorical{"grouped", "groups", "category"};
+constexpr std::array<SV, 4> kSymbols{"marker", "markers", "shape", "shapes"};
+constexpr std::array<SV, 3> kLabeled{"labels", "text", "annotated"};
+constexpr std::array<SV, 3> kRegression{"trendline", "fit", "ols"};
+constexpr std::array<SV, 2> kResidual{"residuals", "residplot"};
+constexpr std::array<SV, 2> kDualStyle{"hue_style", "two_way"};
+constexpr std::array<SV, 2> kContinuousHue{"numeric_hue", "colormap"};
+constexpr std::array<SV, 3> kFacet{"facets", "small_multiples", "relplot"};
+constexpr std::array<SV, 3> kSized{"size_scale", "bubble_scatter", "magnitude_size"};
+constexpr std::array<SV, 3> kWideForm{"wide", "multi_series", "columns"};
+constexpr std::array<SV, 3> kRug{"rugplot", "marginal_ticks", "carpet_ticks"};
+
+// Row position is the ScatterVariant byte.
+constexpr std::array<ChartVariant, SCATTER_VARIANT_COUNT> kVariants{{
+    {"basic", kBasic},
+    {"categorical", kCategorical},
+    {"symbols", kSymbols},
+    {"labeled", kLabeled},
+    {"regression", kRegression},
+    {"residual", kResidual},
+    {"dual_style", kDualStyle},
+    {"continuous_hue", kContinuousHue},
+    {"facet", kFacet},
+    {"sized", kSized},
+    {"wide_form", kWideForm},
+    {"rug", kRug},
+}};
+
+std::span<const ChartVariant> scatter_variants() { return kVariants; }
+
+const ChartFamily kScatterFamily{"scatter", &scatter_variants, &default_basic_variant};
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_scatter_family(chart_families, kScatterFamily);
+
+bool match_scatter_variant(std::string_view word, std::uint8_t& index) noexcept {
+  const auto i = match_variant(word, kVariants);
+  if (!i) return false;
+  index = static_cast<std::uint8_t>(*i);
+  return true;
+}
+
+}  // namespace korv::plot

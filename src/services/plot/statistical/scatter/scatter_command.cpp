@@ -1,0 +1,205 @@
+// The `build_scatter_chart` command: reads the payload, derives the point
+// lists, thins long inputs and sends plain x/y charts to the default scatter
+// renderer and everything else to the scatter variant renderers.
+#include <charconv>
+#include <limits>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/default/decimate.hpp"
+#include "services/plot/default/scatter.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/scatter/scatter_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+template <class T>
+std::vector<T> take(std::optional<std::vector<T>>& v) {
+  return v ? std::move(*v) : std::vector<T>{};
+}
+
+std::string take_text(std::optional<std::string>& v, std::string_view fallback) {
+  return v ? std::move(*v) : std::string(fallback);
+}
+
+// A label as a number: optional sign, decimal digits with fraction and
+// exponent, or inf / infinity / nan in any case; nothing around it.
+bool read_number(std::string_view s, double& v) {
+  if (s.empty()) return false;
+  std::string_view body = s;
+  bool negative = false;
+  if (body[0] == '+' || body[0] == '-') {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body.empty() || body[0] == '+' || body[0] == '-' || body.find('(') != std::string_view::npos) return false;
+  double r = 0;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), r, std::chars_format::general);
+  if (ec != std::errc() && ec != std::errc::result_out_of_range) return false;
+  if (end != body.data() + body.size()) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow reads as infinity, underflow as zero, as the usual readers do.
+    const bool tiny = body.find_first_of("eE") != std::string_view::npos &&
+                      body[body.find_first_of("eE") + 1] == '-';
+    r = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  v = negative ? -r : r;
+  return true;
+}
+
+std::vector<double> x_from_labels(const std::vector<std::string>& labels) {
+  std::vector<double> x(labels.size());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    double v = 0;
+    x[i] = read_number(labels[i], v) ? v : static_cast<double>(i);
+  }
+  return x;
+}
+
+// Hover items of a wide-form chart come in one block of L per series: each
+// block keeps the items of the kept positions.
+std::vector<HoverSlot> decimate_series_hover(const DecimationPlan& plan, std::size_t series_count,
+                                             std::vector<HoverSlot> hover) {
+  if (!plan.indices || series_count == 0 || hover.size() / series_count < plan.source_len) return hover;
+  const std::size_t len = plan.source_len, kept = plan.indices->size();
+  std::vector<HoverSlot> out;
+  out.reserve(series_count * kept + (hover.size() - series_count * len));
+  for (std::size_t s = 0; s < series_count; ++s)
+    for (std::size_t i : *plan.indices) out.push_back(std::move(hover[s * len + i]));
+  for (std::size_t k = series_count * len; k < hover.size(); ++k) out.push_back(std::move(hover[k]));
+  return out;
+}
+
+void build_scatter_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  ChartData& d = all.data;
+  ChartOptions& o = all.options;
+
+  std::vector<std::string> labels = take(d.labels);
+  std::vector<double> x = d.x ? std::move(*d.x) : x_from_labels(labels);
+  std::vector<double> y = d.y ? std::move(*d.y) : take(d.values);
+  std::vector<double> sizes = take(d.sizes);
+  std::vector<std::string> groups = o.color_groups ? *o.color_groups : std::vector<std::string>{};
+  std::vector<std::string> hue = (d.categories && !d.categories->empty()) ? std::move(*d.categories) : groups;
+  std::vector<std::string> style = take(d.categories2);
+  std::vector<NamedSeries> series;
+  if (d.series) {
+    series.reserve(d.series->size());
+    for (std::size_t i = 0; i < d.series->size(); ++i) {
+      NamedSeries s;
+      if (o.series_names && i < o.series_names->size()) s.name = (*o.series_names)[i];
+      else s.name = "S" + std::to_string(i + 1);
+      s.values = std::move((*d.series)[i]);
+      series.push_back(std::move(s));
+    }
+  }
+  std::vector<HoverSlot> hover = parse_hover_slots(o);
+  std::vector<double> color_values = o.color_values ? *o.color_values : std::vector<double>{};
+  std::vector<std::string> symbols = o.symbols ? *o.symbols : std::vector<std::string>{};
+
+  // Every list that runs beside the points follows the same plan, so marks,
+  // tooltips, colours, shapes and labels stay paired after thinning.
+  if (!series.empty()) {
+    const DecimationPlan plan = plan_multi_series_decimation(o.max_points, series);
+    x = decimate_values(plan, std::move(x));
+    hover = decimate_series_hover(plan, series.size(), std::move(hover));
+    series = decimate_series_list(plan, std::move(series));
+  } else {
+    const DecimationPlan plan = plan_decimation(o.max_points, y);
+    x = decimate_values(plan, std::move(x));
+    y = decimate_values(plan, std::move(y));
+    sizes = decimate_values(plan, std::move(sizes));
+    labels = decimate_labels(plan, std::move(labels));
+    groups = decimate_labels(plan, std::move(groups));
+    hue = decimate_labels(plan, std::move(hue));
+    style = decimate_labels(plan, std::move(style));
+    hover = decimate_list(plan, std::move(hover));
+    color_values = decimate_values(plan, std::move(color_values));
+    symbols = decimate_labels(plan, std::move(symbols));
+  }
+
+  const bool variant_route = o.variant.has_value() || !color_values.empty() || !style.empty() || !series.empty() ||
+                             o.symbol.has_value() || o.symbols.has_value();
+  const bool gridlines = resolve_gridlines(o.gridlines);
+  std::string page;
+  if (!variant_route) {
+    DefaultScatterInput in;
+    in.title = all.title;
+    in.x = std::move(x);
+    in.y = std::move(y);
+    in.labels = std::move(labels);
+    in.width = o.width.value_or(900);
+    in.height = o.height.value_or(540);
+    in.hover = std::move(hover);
+    in.sizes = std::move(sizes);
+    in.groups = std::move(groups);
+    in.palette = resolve_palette(o);
+    in.x_label = o.x_label.value_or("");
+    in.y_label = o.y_label.value_or("");
+    in.colour = o.color_hex.value_or(0);
+    in.grid = gridlines;
+    in.show_text = o.show_text.value_or(false);
+    in.fit = o.show_regression.value_or(false);
+    in.fit_kind = o.regression_type.value_or("linear");
+    render_scatter(page, in);
+  } else {
+    ScatterSpec s;
+    s.palette = resolve_palette(o);
+    s.hover_slots = std::move(hover);
+    s.x_label = take_text(o.x_label, "");
+    s.y_label = take_text(o.y_label, "");
+    s.color_values = std::move(color_values);
+    s.symbols = std::move(symbols);
+    s.symbol = take_text(o.symbol, "circle");
+    s.regression_type = take_text(o.regression_type, "linear");
+    std::uint8_t index = SCATTER_BASIC;
+    const std::string_view word = o.variant ? std::string_view(*o.variant) : std::string_view("basic");
+    if (!match_scatter_variant(word, index) || index == SCATTER_BASIC)
+      index = o.show_regression.value_or(false) ? SCATTER_REGRESSION : SCATTER_BASIC;
+    s.variant = index;
+    s.title = all.title;
+    s.labels = std::move(labels);
+    s.x = std::move(x);
+    s.y = std::move(y);
+    s.hue = std::move(hue);
+    s.style = std::move(style);
+    s.series = std::move(series);
+    s.point_size = o.point_size.value_or(5.0);
+    s.stroke_width = o.stroke_width.value_or(1.0);
+    s.min_size = o.min_size.value_or(4.0);
+    s.max_size = o.max_size.value_or(18.0);
+    s.width = o.width.value_or(900);
+    s.height = o.height.value_or(500);
+    s.color_hex = o.color_hex.value_or(0);
+    s.color_low = o.color_low.value_or(0x636efa);
+    s.color_high = o.color_high.value_or(0xf43f5e);
+    s.gridlines = gridlines;
+    render_scatter_variant(page, s);
+  }
+
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_scatter_chart(std::string_view json, std::string& out) {
+  try {
+    build_scatter_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: scatter chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: scatter chart failed\n");
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_scatter_chart, ::korv::plot::build_scatter_chart)

@@ -1,0 +1,74 @@
+// Circles scaled and coloured by a size value, with the four-row size legend.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, -186);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  Extremes se = extremes(spec.color_values, n);
+  if (!std::isfinite(se.lo)) se = {0.0, 1.0};
+  const double sspan = std::max(se.hi - se.lo, 1e-9);
+  const double rmin = std::isnan(spec.min_size) ? 1.0 : std::max(spec.min_size, 1.0);
+  const double rmax = std::isnan(spec.max_size) ? rmin + 1 : std::max(rmin + 1, spec.max_size);
+  const double rspan = rmax - rmin;
+  std::string sw;
+  text::append_two_decimals(sw, std::isnan(spec.stroke_width) ? 1.0 : std::max(spec.stroke_width, 1.0));
+  const std::int32_t rm = text::to_px(rmax);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s = i < spec.color_values.size() ? spec.color_values[i] : se.lo;
+    double t = (s - se.lo) / sspan;
+    if (t < 0) t = 0;
+    if (t > 1) t = 1;
+    const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
+    text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(o, "\" data-x=\"", spec.x[i]);
+    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    text::put_i(o, "\" cx=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
+    text::put_i(o, "\" cy=\"", scale_py(f.top, f.plot_height, spec.y[i], yr));
+    text::put_f2(o, "\" r=\"", rmin + t * rspan);
+    text::put_hex(o, "\" fill=\"", c);
+    text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);
+    o.append("\" stroke-width=\"");
+    o.append(sw);
+    o.append("\"/>");
+  }
+  text::put_i(o, "<text x=\"", add32(spec.width, -118));
+  text::put_i(o, "\" y=\"", add32(f.top, 14));
+  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"#94a3b8\">size</text>");
+  const std::int32_t lx = add32(spec.width, -106);
+  for (int k = 0; k < 4; ++k) {
+    const double fk = k / 3.0;
+    const std::int32_t ly =
+        add32(add32(add32(f.top, 38), rm), text::to_px(k * (2.0 * static_cast<double>(rm) + 10)));
+    const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, std::min(fk, 1.0));
+    text::put_i(o, "<circle cx=\"", lx);
+    text::put_i(o, "\" cy=\"", ly);
+    text::put_f2(o, "\" r=\"", rmin + fk * rspan);
+    text::put_hex(o, "\" fill=\"", c);
+    text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);
+    text::put_i(o, "\" stroke-width=\"1\"/><text x=\"", add32(add32(lx, rm), 10));
+    text::put_i(o, "\" y=\"", add32(ly, 4));
+    text::put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", se.lo + fk * sspan);
+    o.append("</text>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,67 @@
+// Points drawn in a shape per category (or per point), with a visible key.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = point_count(spec);
+  if (n == 0) {
+    out.clear();
+    return;
+  }
+  const std::vector<std::string> cats = distinct_labels(spec.hue, n);
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, cats.empty() ? -76 : -216);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string_view shape;
+    std::uint32_t c;
+    if (!cats.empty() && i < spec.hue.size()) {
+      const std::size_t k = label_position(cats, spec.hue, i);
+      shape = SCATTER_SHAPES[k % SCATTER_SHAPES.size()];
+      c = series_colour(spec.palette, k);
+    } else {
+      shape = SCATTER_SHAPES[i % SCATTER_SHAPES.size()];
+      c = point_colour(spec.color_hex);
+    }
+    if (i < spec.symbols.size() && !spec.symbols[i].empty()) shape = spec.symbols[i];
+    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(o, "\" data-x=\"", spec.x[i]);
+    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    if (i < spec.hue.size()) {
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, spec.hue[i]);
+    }
+    o.append("\">");
+    write_scatter_marker(o, shape, scale_px(f.left, f.plot_width, spec.x[i], xr),
+                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, sw, 0.78);
+    o.append("</g>");
+  }
+  for (std::size_t k = 0; k < cats.size(); ++k) {
+    const std::int32_t row = text::to_px(22.0 * static_cast<double>(k));
+    const std::uint32_t c = series_colour(spec.palette, k);
+    write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -142),
+                         add32(add32(f.top, row), 10), 6.0, c, c, 1.2, 0.85);
+    text::put_i(o, "<text x=\"", add32(spec.width, -128));
+    text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    html::push_xml_escaped(o, cats[k]);
+    o.append("</text>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,59 @@
+// Several named series over one x list, each in its palette colour.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+
+namespace korv::plot {
+
+void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
+  out.clear();
+  const std::size_t ns = spec.series.size(), nx = spec.x.size();
+  if (ns == 0 || nx == 0) return;
+  const Extremes ex = extremes(spec.x, nx);
+  Extremes ey{INFINITY, -INFINITY};
+  for (const NamedSeries& s : spec.series) {
+    const Extremes e = extremes(s.values, nx);
+    if (e.lo < ey.lo) ey.lo = e.lo;
+    if (e.hi > ey.hi) ey.hi = e.hi;
+  }
+  if (!std::isfinite(ex.lo) || !std::isfinite(ey.lo)) return;
+  const PaddedRange xr = padded(ex, 0.06), yr = padded(ey, 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, -206);
+  fs.reserve = ns * nx * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  PlotFrame f = open_scatter_frame(spec, fs);
+  std::string& o = f.out;
+  for (std::size_t s = 0; s < ns; ++s) {
+    const std::vector<double>& v = spec.series[s].values;
+    const std::uint32_t c = series_colour(spec.palette, s);
+    const std::size_t m = std::min(nx, v.size());
+    for (std::size_t i = 0; i < m; ++i) {
+      text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(s * nx + i));
+      text::put_f2(o, "\" data-x=\"", spec.x[i]);
+      text::put_f2(o, "\" data-y=\"", v[i]);
+      o.append("\">");
+      write_scatter_marker(o, "circle", scale_px(f.left, f.plot_width, spec.x[i], xr),
+                           scale_py(f.top, f.plot_height, v[i], yr), spec.point_size, c, c, spec.stroke_width, 0.78);
+      o.append("</g>");
+    }
+  }
+  for (std::size_t s = 0; s < ns; ++s) {
+    const std::int32_t row = text::to_px(22.0 * static_cast<double>(s));
+    const std::uint32_t c = series_colour(spec.palette, s);
+    write_scatter_marker(o, "circle", add32(spec.width, -132), add32(add32(f.top, row), 10), 6.0, c, c, 1.2, 0.85);
+    text::put_i(o, "<text x=\"", add32(spec.width, -118));
+    text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    html::push_xml_escaped(o, spec.series[s].name);
+    o.append("</text>");
+  }
+  out = close_scatter_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

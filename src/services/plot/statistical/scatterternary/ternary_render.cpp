@@ -1,0 +1,84 @@
+// The ternary scatter renderer: basic, bubble and labeled marks inside the
+// triangle frame.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ternary_frame.hpp"
+#include "services/plot/statistical/scatterternary/ternary_record.hpp"
+
+namespace korv::plot {
+
+std::string render_scatter_ternary(const TernarySpec& spec) {
+  const std::size_t n = std::min({spec.x.size(), spec.y.size(), spec.z.size()});
+  if (n == 0) return {};
+  const double W = spec.width, H = spec.height;
+  const double T = spec.title.empty() ? 10 : 40;
+  TernaryFrame f;
+  f.side = std::min(W - 112, (H - T - 56) / TERNARY_H);
+  f.left = (W - f.side) * 0.5;
+  f.base = TERNARY_H * f.side + T;
+  const bool bubble = spec.variant == TERNARY_BUBBLE;
+  const bool labeled = spec.variant != TERNARY_BASIC && !bubble;
+  std::string svg;
+  svg.reserve(std::min<std::size_t>(4096 + (labeled ? 140 : 96) * n, std::size_t{64} << 20));
+  write_ternary_svg_open(svg, spec.title, spec.width, spec.height);
+  write_ternary_grid(svg, f);
+  write_ternary_outline(svg, f);
+
+  const double ps = spec.point_size;
+  bool scaled = false;
+  double lo = INFINITY, span = 1e-9, growth = 0;
+  if (bubble && spec.color_values.size() >= n) {
+    double hi = -INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = spec.color_values[i];
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    const double d = hi - lo;
+    span = (std::isnan(d) || d < 1e-9) ? 1e-9 : d;
+    growth = 4.5 * ps - ps;
+    scaled = true;
+  }
+  std::string fixed_tail;  // colour and radius of basic and labeled points
+  if (!bubble) {
+    text::put_f2(fixed_tail, "\" r=\"", ps);
+    text::put_hex(fixed_tail, "\" fill=\"", series_colour(spec.palette, 0));
+    fixed_tail.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"0.8\"/>");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = spec.x[i], b = spec.y[i], c = spec.z[i];
+    double s = a + b + c;
+    if (!(s >= 1e-12)) s = 1e-12;
+    const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
+    const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
+    text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(svg, "\" cx=\"", cx);
+    text::put_f2(svg, "\" cy=\"", cy);
+    if (bubble) {
+      const double r = scaled ? (spec.color_values[i] - lo) / span * growth + ps : ps;
+      const std::uint32_t col = series_colour(spec.palette, i);
+      text::put_f2(svg, "\" r=\"", r);
+      text::put_hex(svg, "\" fill=\"", col);
+      text::put_hex(svg, "\" fill-opacity=\"0.68\" stroke=\"", col);
+      svg.append("\" stroke-width=\"1\"/>");
+    } else {
+      svg.append(fixed_tail);
+    }
+    if (labeled && i < spec.labels.size()) {
+      text::put_f2(svg, "<text x=\"", (cx + ps) + 3);
+      text::put_f2(svg, "\" y=\"", cy + 3);
+      svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
+      html::push_xml_escaped(svg, cut_name(spec.labels[i], 14));
+      svg.append("</text>");
+    }
+  }
+  write_ternary_corner_labels(svg, f, spec.x_label, spec.y_label, spec.z_label);
+  return close_svg_to_page(std::move(svg), spec.title, spec.hover_slots);
+}
+
+}  // namespace korv::plot

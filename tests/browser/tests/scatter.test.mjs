@@ -1,0 +1,142 @@
+// Scatter, ternary and cluster pages made by the built module load without
+// script errors in every variant; hovering a mark shows its tooltip, and the
+// canvas pages answer the pointer with the nearest point.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson, moduleDir, sleep }
+  from '../lib/harness.mjs';
+
+const SCATTER = ['basic', 'categorical', 'symbols', 'labeled', 'regression', 'residual', 'dual_style',
+  'continuous_hue', 'facet', 'sized', 'wide_form', 'rug'];
+const TERNARY = ['basic', 'bubble', 'labeled'];
+
+function makePages() {
+  const code = `
+import json, random, korvanth
+x = [1.2, 2.0, 2.9, 3.6, 4.8, 5.1, 6.3, 7.0, 7.7, 8.9]
+y = [2.1, 4.8, 3.2, 7.9, 6.6, 9.3, 6.1, 11.2, 9.0, 13.4]
+tips = json.dumps([{"title": "tip-%d" % i, "kv": [["k", str(i)]]} for i in range(40)])
+base = {"title": "S", "x": x, "y": y, "hover_json": tips, "categories": list("ABCABCABCA"),
+        "categories2": list("pqpqpqpqpq"), "labels": list("abcdefghij"), "color_values": list(range(10)),
+        "series": [y, [v + 1 for v in y]]}
+out = {"scatter_" + v: korvanth._korv_call("scatter", json.dumps(dict(base, variant=v))) for v in ${JSON.stringify(SCATTER)}}
+t = {"title": "T", "x": [0.7, 0.2, 0.1, 0.4], "y": [0.2, 0.6, 0.1, 0.3], "z": [0.1, 0.2, 0.8, 0.3],
+     "labels": list("abcd"), "color_values": [1, 2, 3, 4], "hover_json": tips}
+out.update({"ternary_" + v: korvanth._korv_call("ternary", json.dumps(dict(t, variant=v))) for v in ${JSON.stringify(TERNARY)}})
+out["default"] = korvanth._korv_call("scatter", json.dumps({"x": x, "y": y, "hover_json": tips, "color_groups": list("ab") * 5}))
+rnd = random.Random(1)
+bx = [rnd.gauss(i % 3 * 6, 1) for i in range(3600)]
+by = [rnd.gauss(i % 3 * 2, 1) for i in range(3600)]
+out["canvas"] = korvanth._korv_call("scatter", json.dumps({"x": bx, "y": by, "color_groups": ["g%d" % (i % 3) for i in range(3600)]}))
+out["dbscan"] = korvanth._korv_call("dbscan", json.dumps({"x": bx, "y": by, "eps": 0.8, "min_samples": 5}))
+out["kmeans"] = korvanth._korv_call("kmeans", json.dumps({"x": bx, "y": by, "k": 3}))
+print(json.dumps(out))
+`;
+  return pythonJson(code);
+}
+
+const toolPath = join(moduleDir, '..', 'tools', 'canvas_points_page');
+
+let browser;
+let pages;
+before(async () => {
+  if (!haveModule) return;
+  pages = makePages();
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+test('every scatter and ternary variant loads cleanly and hovering shows the tooltip', { skip: !haveModule }, async () => {
+  const names = [...SCATTER.map((v) => 'scatter_' + v), ...TERNARY.map((v) => 'ternary_' + v), 'default'];
+  for (const name of names) {
+    const { page, errors, close } = await openPage(browser, { html: pages[name] });
+    const count = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
+    assert.ok(count >= 4, name);
+    await hoverMark(page, '[data-idx="3"]');
+    const card = await tooltipCard(page);
+    assert.equal(card && card.title, 'tip-3', name);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+// Canvas position of the first packed point of a page's first group.
+function firstPoint(html, arrayName) {
+  const m = html.match(new RegExp(arrayName + "=\\[?(?:b64\\()?'([^']+)'"));
+  const b = Buffer.from(m[1], 'base64');
+  return { px: b.readInt16LE(0), py: b.readInt16LE(2) };
+}
+
+async function canvasHover(page, px, py) {
+  const box = await page.locator('canvas').first().boundingBox();
+  await page.mouse.move(box.x + 56 + px + 1, box.y + 36 + py + 1, { steps: 4 });
+  await sleep(150);
+  return page.evaluate(() => {
+    const t = document.querySelector('[id^="zktip"]');
+    return { opacity: t.style.opacity, html: t.innerHTML };
+  });
+}
+
+for (const name of ['canvas', 'dbscan', 'kmeans']) {
+  test(`the ${name} canvas page draws and answers hover`, { skip: !haveModule }, async () => {
+    const html = pages[name];
+    const { page, errors, close } = await openPage(browser, { html });
+    const painted = await page.evaluate(() => {
+      const cv = document.querySelector('canvas');
+      const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+      let coloured = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] !== d[i + 1] || d[i + 1] !== d[i + 2]) coloured++;
+      return coloured;
+    });
+    assert.ok(painted > 1000, 'points are painted');
+    const { px, py } = firstPoint(html, 'GD');
+    await sleep(100);
+    const tip = await canvasHover(page, px, py);
+    assert.equal(tip.opacity, '1');
+    assert.match(tip.html, /<b>x:<\/b>/);
+    assertNoErrors(errors);
+    await close();
+  });
+}
+
+test('a hidden cluster gives no tooltip after its legend row is clicked', { skip: !haveModule }, async () => {
+  const html = pages.dbscan;
+  const { page, errors, close } = await openPage(browser, { html });
+  const { px, py } = firstPoint(html, 'GD');
+  const box = await page.locator('canvas').first().boundingBox();
+  const W = Number(html.match(/,W=(\d+)/)[1]);
+  await page.mouse.click(box.x + W - 170, box.y + 50);
+  const tip = await canvasHover(page, px, py);
+  assert.ok(tip.opacity === '0' || !/Cluster 0/.test(tip.html));
+  assertNoErrors(errors);
+  await close();
+});
+
+test('the canvas point layer draws and answers hover', { skip: !existsSync(toolPath) }, async () => {
+  for (const mode of ['dots', 'line']) {
+    const html = execFileSync(toolPath, [mode], { encoding: 'utf8', maxBuffer: 64 << 20 });
+    const { page, errors, close } = await openPage(browser || (browser = await launch()), { html });
+    const painted = await page.evaluate(() => {
+      const cv = document.querySelector('canvas');
+      const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+      let coloured = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] !== d[i + 1] || d[i + 1] !== d[i + 2]) coloured++;
+      return coloured;
+    });
+    assert.ok(painted > 500, mode);
+    const { px, py } = firstPoint(html, 'PTS');
+    const tip = await canvasHover(page, px, py);
+    assert.equal(tip.opacity, '1', mode);
+    assert.match(tip.html, /^<b>0<\/b>, /, mode);
+    // Wheel zoom keeps the page working and the tooltip answering.
+    const box = await page.locator('canvas').first().boundingBox();
+    await page.mouse.wheel(0, -200);
+    await page.mouse.move(box.x + 300, box.y + 200);
+    await sleep(50);
+    assertNoErrors(errors);
+    await close();
+  }
+});

@@ -1,0 +1,122 @@
+import json
+import re
+
+import pytest
+
+import korvanth
+
+
+def call(name, payload):
+    return korvanth._korv_call(name, json.dumps(payload))
+
+
+def script_array(page, name):
+    m = re.search(r"\b%s=\[([^\]]*)\]" % name, page)
+    return [s.strip("'") for s in m.group(1).split(",")] if m.group(1) else []
+
+
+TWO = {"x": [0, 1, 2, 10, 11, 12], "y": [0] * 6, "eps": 1.5, "min_samples": 2}
+
+
+@pytest.mark.parametrize("name", ["build_dbscan_chart", "dbscan", "DBSCAN", "dbscan_chart"])
+def test_dbscan_names(name):
+    assert "<canvas" in call(name, TWO)
+
+
+def test_dbscan_worked_example():
+    page = call("dbscan", TWO)
+    title = re.search(r"<title>([^<]*)</title>", page).group(1)
+    assert title == " \u2014 2 clusters, 0 pts bruit (6 total)"
+    assert script_array(page, "GN") == ["Cluster 0", "Cluster 1", "Bruit (Noise)"]
+    assert script_array(page, "GD")[2] == ""
+    assert script_array(page, "GC") == ["#636efa", "#ef553b", "#00cc96"]
+    assert "pW=654,pH=456" in page and "ctx.arc(728," in page and "var lx=722" in page
+    assert ",N=6;" in page
+
+
+@pytest.mark.parametrize("payload", [{}, {"x": [1, 2]}, dict(TWO, eps=0), dict(TWO, x=[]),
+                                     dict(TWO, eps=-1)])
+def test_dbscan_empty(payload):
+    assert call("dbscan", payload) == ""
+
+
+def test_dbscan_palette_and_noise_group():
+    p = {"x": [0, 0.1, 5, 5.1, 10, 10.1, 50], "y": [0] * 7, "eps": 0.5, "min_samples": 2,
+         "palette": [0x111111, 0x222222]}
+    page = call("dbscan", p)
+    assert script_array(page, "GC") == ["#111111", "#222222", "#111111", "#222222"]
+    assert "1 pts bruit (7 total)" in page
+
+
+def test_dbscan_normalize_and_escaping():
+    xs = [i * 10.0 for i in range(100)]
+    page = call("dbscan", {"x": xs, "y": xs, "eps": 0.05, "min_samples": 2, "normalize": True,
+                           "title": "it's </script>"})
+    assert "1 clusters" in page
+    assert "'it\\'s \\x3c/script> \u2014" in page
+    assert "minX=0.00" in page and "rX=990.00" in page
+
+
+def test_dbscan_pixel_thinning_above_fifty_thousand():
+    for n, kept in ((50000, 50000), (50001, 1)):
+        page = call("dbscan", {"x": [1.0] * n, "y": [1.0] * n, "eps": 0.5, "min_samples": 1})
+        gd = script_array(page, "GD")[0]
+        assert len(gd) == ((kept * 4 + 2) // 3) * 4
+        assert ",N=%d;" % n in page
+
+
+def test_dbscan_gridlines_and_axes():
+    assert "var GL=1;" in call("dbscan", dict(TWO, gridlines=True))
+    assert "var GL=0;" in call("dbscan", TWO)
+    page = call("dbscan", dict(TWO, no_x_axis=True, background="#123456"))
+    assert "zk-xt" in page[:page.index("</head>")]
+
+
+@pytest.mark.parametrize("name", ["build_kmeans_chart", "kmeans", "kmeans_chart"])
+def test_kmeans_names(name):
+    assert "<canvas" in call(name, {"x": [0, 1, 10, 11], "y": [0, 1, 10, 11], "k": 2})
+
+
+def test_kmeans_chart_clusters_and_layer():
+    pts = [(0, 0), (0.2, 0.1), (10, 10), (10.1, 9.9), (20, 0), (20.2, 0.1)]
+    page = call("kmeans", {"x": [p[0] for p in pts], "y": [p[1] for p in pts], "k": 3, "title": "K"})
+    assert script_array(page, "GN") == ["Cluster 1", "Cluster 2", "Cluster 3"]
+    assert len(script_array(page, "CPX")) == 3
+    inertia = float(re.search(r"'inertia: ([^']*)'", page).group(1))
+    assert inertia < 1
+    assert "pW=754,pH=496" in page and ",GL=0;" in page
+    assert "mx>=822&&mx<=972" in page
+
+
+def test_kmeans_more_clusters_than_points_and_empty():
+    page = call("kmeans", {"x": [0, 1, 2, 3], "y": [0, 5, 0, 5], "k": 10})
+    assert len(script_array(page, "GN")) == 4
+    assert call("kmeans", {"x": [0, 1], "y": [0, 1], "k": 0}) == ""
+    assert call("kmeans", {"x": [0, 1]}) == ""
+
+
+def test_kmeans_large_input_is_deterministic():
+    n = 100001
+    xs = [(i % 317) * 1.0 + (i % 3) * 1000 for i in range(n)]
+    ys = [(i % 211) * 1.0 for i in range(n)]
+    a = call("kmeans", {"x": xs, "y": ys, "k": 3, "max_iter": 20})
+    b = call("kmeans", {"x": xs, "y": ys, "k": 3, "max_iter": 20})
+    strip = lambda p: re.sub(r"zk(cv|tip|p)\d+", "", p)
+    assert strip(a) == strip(b)
+    assert len(script_array(a, "CPX")) == 3
+
+
+def test_kmeans_huge_max_iter_is_bounded():
+    n = 100001
+    page = call("kmeans", {"x": [float(i % 100) for i in range(n)], "y": [0.0] * n, "k": 2,
+                           "max_iter": 2 ** 63})
+    assert "inertia" in page
+
+
+@pytest.mark.parametrize("name,extra", [("dbscan", {"eps": 0.5, "min_samples": 1}), ("kmeans", {"k": 2})])
+def test_huge_canvas_sizes_do_not_reserve_by_size(name, extra):
+    n = 50001
+    p = dict({"x": [float(i % 500) for i in range(n)], "y": [float(i % 7) for i in range(n)],
+              "width": 2_000_000_000, "height": 2_000_000_000}, **extra)
+    page = call(name, p)
+    assert "<canvas" in page and "W=2000000000" in page
