@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/plot/canvas_points.hpp"
+#include "services/plot/canvas_points/canvas_points.hpp"
 
 using namespace korv::plot;
 
@@ -22,7 +22,7 @@ TEST(CanvasPoints, HeaderNumbersAndPacking) {
   spec.height = 480;
   spec.color = 0xff000a0b;
   spec.mode = 1;
-  const std::string page = render_canvas_points(spec, {0, 1, 2, 3}, {5, 6, 7});
+  const std::string page = render_canvas_points(spec, std::vector<double>{0, 1, 2, 3}, std::vector<double>{5, 6, 7});
   EXPECT_NE(page.find("pW=10,pH=396,W=50,H=480"), std::string::npos);
   EXPECT_NE(page.find(",N=3,MODE=1,GL=0,COLOR='#000a0b'"), std::string::npos);
   EXPECT_NE(page.find("minX=0.00,maxX=3.00,rX=3.00,minY=5.00,maxY=7.00,rY=2.00"), std::string::npos);
@@ -34,9 +34,9 @@ TEST(CanvasPoints, HeaderNumbersAndPacking) {
 TEST(CanvasPoints, EmptyAndEscapes) {
   CanvasPointsSpec spec;
   spec.title = "a'b\\\n</script>";
-  const std::string page = render_canvas_points(spec, {}, {});
+  const std::string page = render_canvas_points(spec, std::vector<double>{}, std::vector<double>{});
   EXPECT_NE(page.find("minX=184467440737095516.15,maxX=-184467440737095516.15,rX=0.00"), std::string::npos);
   EXPECT_NE(page.find(",N=0,"), std::string::npos);
-  EXPECT_NE(page.find("TITLE='a\\'b\\\\\\n\\x3c/script>'"), std::string::npos);
+  EXPECT_NE(page.find("TITLE='a\\'b\\\\\\n\\x3C/script\\x3E'"), std::string::npos);
   EXPECT_NE(page.find("aria-label=\"a&#39;b\\\n&lt;/script&gt;\""), std::string::npos);
 }

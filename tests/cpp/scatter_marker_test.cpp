@@ -163,12 +163,12 @@ TEST(ScatterCurve, LinearCornerToCornerAndClamp) {
 TEST(ScatterCanvas, JsEscapeAndBase64) {
   std::string s;
   push_js_escaped(s, "a'b\\c\n</script>é");
-  EXPECT_EQ(s, "a\\'b\\\\c\\n\\x3c/script>é");
+  EXPECT_EQ(s, "a\\'b\\\\c\\n\\x3C/script\\x3Eé");
   const unsigned char d[] = {'M', 'a', 'n', 'M', 'a'};
   std::string b;
-  append_base64(b, d, 5);
+  append_base64(b, std::span<const unsigned char>(d, 5));
   EXPECT_EQ(b, "TWFuTWE=");
   b.clear();
-  append_base64(b, d, 4);
+  append_base64(b, std::span<const unsigned char>(d, 4));
   EXPECT_EQ(b, "TWFuTQ==");
 }

@@ -53,7 +53,7 @@ def test_dbscan_normalize_and_escaping():
     page = call("dbscan", {"x": xs, "y": xs, "eps": 0.05, "min_samples": 2, "normalize": True,
                            "title": "it's </script>"})
     assert "1 clusters" in page
-    assert "'it\\'s \\x3c/script> \u2014" in page
+    assert "'it\\'s \\x3C/script\\x3E \u2014" in page
     assert "minX=0.00" in page and "rX=990.00" in page
 
 

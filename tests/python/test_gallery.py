@@ -26,7 +26,5 @@ def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
             assert re.search(r'<canvas id="zkcv\d+"', page) and "<script>(function(){" in page, link
             continue
         m = re.search(r"<svg.*</svg>", page, re.S)
-        if m is None and "<canvas" in page:  # long point sets draw on a canvas
-            continue
         assert m, link
         ET.fromstring(m.group(0))

@@ -489,9 +489,9 @@ def test_canvas_threshold_and_layer():
     page = scatter({"x": list(range(n)), "y": list(range(n)), "title": "it's </script>\\",
                     "color_groups": ["g'1", "</script>"] * 2000, "gridlines": True})
     assert "<canvas id=\"zkcv%d\"" % chart_id(page) in page
-    assert "'it\\'s \\x3c/script>\\\\'" in page
+    assert "'it\\'s \\x3C/script\\x3E\\\\'" in page
     assert page.count("</script>") == page.count("<script")
-    assert "var GN=['g\\'1','\\x3c/script>'];" in page
+    assert "var GN=['g\\'1','\\x3C/script\\x3E'];" in page
     assert "ctx.fillText('n=3001'" in page
 
 

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "services/plot/canvas_points.hpp"
+#include "services/plot/canvas_points/canvas_points.hpp"
 
 int main(int argc, char** argv) {
   korv::plot::CanvasPointsSpec spec;

@@ -136,7 +136,7 @@ std::string write_layer(const Layer& L) {
     for (std::size_t g = 0; g < ng; ++g) {
       if (g) o.push_back(',');
       o.push_back('\'');
-      append_base64(o, packed[g].data(), packed[g].size());
+      append_base64(o, packed[g]);
       o.push_back('\'');
     }
     o.append(L.kmeans ? "],GC=[" : "];var GC=[");

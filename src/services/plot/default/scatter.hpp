@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/canvas_points/canvas_points.hpp"  // push_js_escaped, append_base64
 #include "services/plot/html/hover/hover_slot.hpp"
 
 namespace korv::plot {
@@ -45,10 +46,3 @@ std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> regression_cur
 
 }  // namespace korv::plot
 
-namespace korv::plot {
-// A text for a single-quoted script string: \ ' and line feed escaped, "<"
-// as \x3c so that no text ends the string or the script element.
-void push_js_escaped(std::string& out, std::string_view text);
-// Standard base64 with "=" padding.
-void append_base64(std::string& out, const unsigned char* data, std::size_t size);
-}  // namespace korv::plot

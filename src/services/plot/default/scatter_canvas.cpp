@@ -11,43 +11,6 @@
 
 namespace korv::plot {
 
-void push_js_escaped(std::string& out, std::string_view s) {
-  for (char ch : s) {
-    switch (ch) {
-      case '\\': out.append("\\\\"); break;
-      case '\'': out.append("\\'"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '<': out.append("\\x3c"); break;
-      default: out.push_back(ch);
-    }
-  }
-}
-
-void append_base64(std::string& out, const unsigned char* d, std::size_t n) {
-  static constexpr char kAlpha[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    const std::uint32_t v = (std::uint32_t{d[i]} << 16) | (std::uint32_t{d[i + 1]} << 8) | d[i + 2];
-    out.push_back(kAlpha[(v >> 18) & 63]);
-    out.push_back(kAlpha[(v >> 12) & 63]);
-    out.push_back(kAlpha[(v >> 6) & 63]);
-    out.push_back(kAlpha[v & 63]);
-  }
-  if (n - i == 1) {
-    const std::uint32_t v = std::uint32_t{d[i]} << 16;
-    out.push_back(kAlpha[(v >> 18) & 63]);
-    out.push_back(kAlpha[(v >> 12) & 63]);
-    out.append("==");
-  } else if (n - i == 2) {
-    const std::uint32_t v = (std::uint32_t{d[i]} << 16) | (std::uint32_t{d[i + 1]} << 8);
-    out.push_back(kAlpha[(v >> 18) & 63]);
-    out.push_back(kAlpha[(v >> 12) & 63]);
-    out.push_back(kAlpha[(v >> 6) & 63]);
-    out.push_back('=');
-  }
-}
-
 namespace {
 
 using text::append_int;
@@ -150,7 +113,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   for (std::size_t g = 0; g < ng; ++g) {
     if (g) o.push_back(',');
     o.push_back('\'');
-    append_base64(o, packed[g].data(), packed[g].size());
+    append_base64(o, packed[g]);
     o.push_back('\'');
   }
   o.append("];var GC=[");
