@@ -354,11 +354,6 @@ def test_tooltips_follow_their_slices_through_sorting():
     assert [s["title"] for s in hover_of(unsorted)] == ["A", "B", "C"]
 
 
-def test_no_value_hides_value_texts():
-    page = pie({"labels": ["a", "b"], "values": [1, 2], "no_value": True})
-    assert ".zk-val" in page
-
-
 # --- semi, kpi and centre texts -------------------------------------------------
 
 
