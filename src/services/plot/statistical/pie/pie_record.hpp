@@ -90,6 +90,8 @@ std::string render_pie_variant(const PieRenderSpec& spec);
 void render_pie_basic(std::string& out, const PieRenderSpec& spec);
 void render_pie_nightingale(std::string& out, const PieRenderSpec& spec);
 void render_pie_grid(std::string& out, const PieRenderSpec& spec);
+// The same with the radius scaling chosen by the caller instead of the spec.
+void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportional);
 void render_pie_waffle(std::string& out, const PieRenderSpec& spec);
 
 // The single-pie procedure of the basic renderer with a few settings changed:
