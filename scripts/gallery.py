@@ -306,6 +306,38 @@ def cluster_demos():
     ]
 
 
+PIE_VARIANTS = ["basic", "donut", "exploded", "subplots", "proportional", "semi", "kpi", "nested", "pattern",
+                "nightingale", "waffle"]
+
+
+def pie_payload(variant):
+    # The sector pies are styled for a dark page; the waffle and the polar
+    # pie for a light one.
+    bg = {} if variant in ("waffle", "nightingale") else {"background": "#0f172a"}
+    return {**bg, "title": f"Pie: {variant}", "variant": variant, "legend_position": "right",
+            "labels": ["Search", "Social", "Email", "Direct", "Referral"],
+            "values": [38.0, 24.0, 17.0, 13.0, 8.0],
+            "series": [[38.0, 24.0, 17.0, 13.0, 8.0], [20.0, 30.0, 10.0, 25.0, 15.0], [5.0, 8.0, 3.0, 6.0, 2.0]],
+            "subplot_titles": ["2022", "2023", "2024"],
+            "secondary_values": [60.0, 40.0], "secondary_labels": ["Paid", "Organic"],
+            "center_text": "1.2M" if variant == "nested" else "", "center_subtext": "visits",
+            "pattern": "diagonal" if variant == "pattern" else "", "labeled": variant == "exploded"}
+
+
+FUNNEL_VARIANTS = ["basic", "stepped", "rounded", "chevron", "pyramid", "inverted", "conversion", "compare",
+                   "grouped"]
+
+
+def funnel_payload(variant):
+    p = {"title": f"Funnel: {variant}", "variant": variant,
+         "labels": ["Visits", "Sign-ups", "Trials", "Orders", "Renewals"],
+         "values": [12000.0, 5400.0, 2300.0, 950.0, 410.0]}
+    if variant in ("compare", "grouped"):
+        p["series"] = [[12000.0, 5400.0, 2300.0, 950.0, 410.0], [8000.0, 4400.0, 2600.0, 1200.0, 700.0]]
+        p["series_names"] = ["Web", "Mobile"]
+        p["category_series"] = [p["labels"], p["labels"]]
+    return p
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -340,6 +372,10 @@ def demos():
     out += [("build_scatter_chart", f"scatter_{v}", scatter_payload(v)) for v in SCATTER_VARIANTS]
     out += [("build_scatter_ternary", f"ternary_{v}", ternary_payload(v)) for v in TERNARY_VARIANTS]
     out += cluster_demos()
+    out += [("build_pie", f"pie_{v}", pie_payload(v)) for v in PIE_VARIANTS]
+    out += [("build_pie_chart", "pie_chart", pie_payload("basic")),
+            ("build_donut_chart", "donut_chart", pie_payload("donut"))]
+    out += [("build_funnel", f"funnel_{v}", funnel_payload(v)) for v in FUNNEL_VARIANTS]
     return out
 
 

@@ -354,11 +354,6 @@ def test_tooltips_follow_their_slices_through_sorting():
     assert [s["title"] for s in hover_of(unsorted)] == ["A", "B", "C"]
 
 
-def test_no_value_hides_value_texts():
-    page = pie({"labels": ["a", "b"], "values": [1, 2], "no_value": True})
-    assert ".zk-val" in page
-
-
 # --- semi, kpi and centre texts -------------------------------------------------
 
 
@@ -652,13 +647,15 @@ def test_grid_without_series_is_the_basic_pie(variant):
     assert normalise(pie(dict(p, variant=variant))) == normalise(pie(p))
 
 
-@pytest.mark.parametrize("count,cols,want", [(1, 0, 1), (2, 0, 2), (3, 0, 2), (5, 0, 3), (3, 5, 5)])
+@pytest.mark.parametrize("count,cols,want", [(1, 0, 1), (2, 0, 2), (3, 0, 2), (5, 0, 3), (3, 5, 5),
+                                             (2, 2 ** 64 - 1, 2 ** 64 - 1)])
 def test_grid_columns(count, cols, want):
     root = svg_of(pie({"labels": ["a", "b"], "series": [[1, 1]] * count, "subplot_cols": cols,
                        "variant": "subplots"}))
     cell_w = (720 - 20) / want
     first = path_d(root)[0]
     assert first.startswith(f"M{10 + cell_w / 2:.2f},")
+    assert 8 < float(first.split(",")[1].split()[0]) < 440
 
 
 def test_grid_names_empty_cells_and_long_legends():

@@ -21,7 +21,7 @@ struct StageNumbers {
 };
 
 void percent_part(std::string& out, double v, double base) {
-  if (base > 0.0) out.append(text::fixed(v / base * 100.0, 1));
+  if (base > 0.0) text::append_fixed(out, v / base * 100.0, 1);
   else out.append("0.0");
   out.push_back('%');
 }
@@ -38,9 +38,15 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
     const std::size_t mark = out.size();
     const double v = s.value;
     if (word == "value") {
-      if (v >= 1000000.0) out.append(text::fixed(v / 1000000.0, 1)).push_back('M');
-      else if (v >= 1000.0) out.append(text::fixed(v / 1000.0, 1)).push_back('k');
-      else text::append_shortest(out, v);
+      if (v >= 1000000.0) {
+        text::append_fixed(out, v / 1000000.0, 1);
+        out.push_back('M');
+      } else if (v >= 1000.0) {
+        text::append_fixed(out, v / 1000.0, 1);
+        out.push_back('k');
+      } else {
+        text::append_shortest(out, v);
+      }
     } else if (word == "percent_initial") {
       percent_part(out, v, s.first);
     } else if (word == "percent_previous") {

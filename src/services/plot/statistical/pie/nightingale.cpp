@@ -30,7 +30,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const double step = 6.283185307179586 / static_cast<double>(n);
   const char* large = step > 3.141592653589793 ? "1" : "0";
 
-  out.reserve(out.size() + n * 280 + 2048);
+  out.reserve(out.size() + std::min<std::size_t>(n, 1u << 16) * 280 + 2048);
   write_svg_open(out, W, H);
   write_chart_title(out, W, spec.title);
 

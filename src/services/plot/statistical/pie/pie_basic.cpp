@@ -59,7 +59,8 @@ void render_single_pie(std::string& out, const PieRenderSpec& spec, const Single
     pull = auto_pull;
   }
 
-  out.reserve(out.size() + n * 380 + 1024);
+  // The estimate is capped; the buffer grows past it when needed.
+  out.reserve(out.size() + std::min<std::size_t>(n, 1u << 16) * 380 + 1024);
   write_svg_open(out, spec.width, spec.height);
   write_chart_title(out, spec.width, spec.title);
   const double top = spec.title.empty() ? 0.0 : 30.0;

@@ -129,12 +129,9 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
     case PIE_SUBPLOTS:
       render_pie_grid(svg, spec);
       break;
-    case PIE_PROPORTIONAL: {
-      PieRenderSpec scaled = spec;
-      scaled.proportional = true;
-      render_pie_grid(svg, scaled);
+    case PIE_PROPORTIONAL:
+      render_pie_grid(svg, spec, true);
       break;
-    }
     case PIE_SEMI:
       pie.start_angle = kPi;
       pie.sweep = kPi;

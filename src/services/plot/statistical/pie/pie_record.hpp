@@ -83,13 +83,15 @@ std::span<const ChartVariant> pie_variants();
 // Index 0..10 of a variant word; anything unknown is basic.
 std::uint8_t resolve_pie_variant(std::string_view word) noexcept;
 
-// The whole chart page of the spec's variant, not yet finished.
+// The whole chart page of the record's variant, not yet finished.
 std::string render_pie_variant(const PieRenderSpec& spec);
 
 // Each appends one complete svg element, or nothing when there is nothing to draw.
 void render_pie_basic(std::string& out, const PieRenderSpec& spec);
 void render_pie_nightingale(std::string& out, const PieRenderSpec& spec);
 void render_pie_grid(std::string& out, const PieRenderSpec& spec);
+// The same with the radius scaling chosen by the caller instead of the record.
+void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportional);
 void render_pie_waffle(std::string& out, const PieRenderSpec& spec);
 
 // The single-pie procedure of the basic renderer with a few settings changed:

@@ -12,7 +12,7 @@ namespace korv::plot {
 
 using text::put_i;
 
-void render_pie_grid(std::string& out, const PieRenderSpec& spec) {
+void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportional) {
   if (spec.series.empty()) {
     render_pie_basic(out, spec);
     return;
@@ -31,7 +31,8 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec) {
 
   std::uint64_t cols = spec.subplot_cols;
   if (cols == 0) cols = S <= 2 ? S : (S <= 4 ? 2 : 3);
-  const std::uint64_t rows = (S + cols - 1) / cols;
+  // Rounded up without S + cols - 1, which wraps for a huge column count.
+  const std::uint64_t rows = S / cols + (S % cols != 0 ? 1 : 0);
 
   const std::int32_t W = std::max(spec.width, 420), H = std::max(spec.height, 320);
   // The estimate grows with the input; the buffer grows past it when needed.
@@ -66,7 +67,7 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec) {
     g.width = cell_w;
     g.height = cell_h;
     g.inner_ratio = spec.inner_ratio;
-    g.radius_scale = spec.proportional ? std::max(std::sqrt(totals[s] / t_max), 0.15) : 1.0;
+    g.radius_scale = proportional ? std::max(std::sqrt(totals[s] / t_max), 0.15) : 1.0;
     draw_pie_sectors(out, spec, names.first(k), std::span<const double>(spec.series[s]).first(k), {}, g);
   }
 
@@ -89,5 +90,7 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec) {
   }
   out.append("</svg>");
 }
+
+void render_pie_grid(std::string& out, const PieRenderSpec& spec) { render_pie_grid(out, spec, spec.proportional); }
 
 }  // namespace korv::plot

@@ -1,0 +1,108 @@
+// Pie and funnel pages made by the built module load without console errors
+// in every variant, and hovering a slice or stage shows its tooltip.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, assertNoErrors, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+
+const PIES = ['basic', 'donut', 'exploded', 'subplots', 'proportional', 'semi', 'kpi', 'nested', 'pattern',
+  'nightingale', 'waffle'];
+const FUNNELS = ['basic', 'stepped', 'rounded', 'chevron', 'pyramid', 'inverted', 'conversion', 'compare',
+  'grouped'];
+
+function makePages() {
+  const code = `
+import json, korvanth
+labels = ["A", "B", "C", "D"]
+slots = json.dumps([{"title": "tip-" + str(k), "kv": [["k", str(k)]]} for k in range(8)])
+base = {"title": "Mix", "labels": labels, "values": [40, 30, 20, 10], "hover_json": slots,
+        "series": [[4, 3, 2, 1], [1, 2, 3, 4]], "secondary_values": [5, 5], "center_text": "C",
+        "series_names": ["S", "T"], "category_series": [labels, labels]}
+call = lambda name, **kw: korvanth._korv_call(name, json.dumps(dict(base, **kw)))
+out = {"pie_" + v: call("pie", variant=v) for v in ${JSON.stringify(PIES)}}
+out.update({"funnel_" + v: call("funnel", variant=v) for v in ${JSON.stringify(FUNNELS)}})
+out["pie_chart"] = call("build_pie_chart")
+out["donut_chart"] = call("build_donut_chart")
+out["pie_sorted"] = call("pie", sort_order="asc")
+out["funnel_sorted"] = call("funnel", sort_order="asc", series=[])
+out["pie_plain"] = korvanth._korv_call("pie", json.dumps({"labels": labels, "values": [40, 30, 20, 10]}))
+print(json.dumps(out))
+`;
+  return pythonJson(code);
+}
+
+// A point of the mark that the pointer really meets: sectors and rings have
+// bounding-box centres outside them, so search the box for a point whose
+// topmost element is the mark itself.
+async function pointInside(page, selector) {
+  const p = await page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    if (!el) return null;
+    const r = el.getBoundingClientRect();
+    for (let n = 2; n <= 32; n *= 2) {
+      for (let i = 1; i < n; i += 2) {
+        for (let j = 1; j < n; j += 2) {
+          const x = r.left + (r.width * i) / n, y = r.top + (r.height * j) / n;
+          if (document.elementFromPoint(x, y) === el) return { x, y };
+        }
+      }
+    }
+    return null;
+  }, selector);
+  assert.ok(p, `no point inside ${selector}`);
+  return p;
+}
+
+// Small steps from the top-left corner, as the harness moves, so the pointer
+// never lands on a card that is already shown.
+async function hoverInside(page, selector) {
+  const p = await pointInside(page, selector);
+  await page.mouse.move(0, 0);
+  await page.mouse.move(p.x, p.y, { steps: Math.max(1, Math.ceil(Math.hypot(p.x, p.y) / 8)) });
+  return p;
+}
+
+let browser;
+let pages;
+before(async () => {
+  if (!haveModule) return;
+  pages = makePages();
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+const EVERY = [...PIES.map((v) => 'pie_' + v), ...FUNNELS.map((v) => 'funnel_' + v), 'pie_chart', 'donut_chart'];
+
+test('every pie and funnel page loads cleanly and hovering mark 1 shows its slot', { skip: !haveModule }, async () => {
+  for (const name of EVERY) {
+    const { page, errors, close } = await openPage(browser, { html: pages[name] });
+    const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
+    assert.ok(n >= 4, name);
+    await hoverInside(page, 'svg [data-idx="1"]');
+    assert.equal((await tooltipCard(page)).title, 'tip-1', name);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('after a sort the hovered mark shows the slot of its own item', { skip: !haveModule }, async () => {
+  for (const name of ['pie_sorted', 'funnel_sorted']) {
+    const { page, errors, close } = await openPage(browser, { html: pages[name] });
+    // Ascending: D (input 3) is drawn first.
+    assert.equal(await page.evaluate(() => document.querySelector('svg [data-idx="0"]').getAttribute('data-lbl')),
+      'D', name);
+    await hoverInside(page, 'svg [data-idx="0"]');
+    assert.equal((await tooltipCard(page)).title, 'tip-3', name);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('without slots a slice tooltip shows its label and share', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.pie_plain });
+  await hoverInside(page, 'svg path[data-idx="2"]');
+  const card = await tooltipCard(page);
+  assert.equal(card.title, 'C');
+  assert.ok(JSON.stringify(card).includes('20.00%'), JSON.stringify(card));
+  assertNoErrors(errors);
+  await close();
+});
