@@ -93,17 +93,30 @@ def test_pairing_order_and_frame_example():
 
 
 def test_rows_heights_and_overlap():
-    def peak(payload):
-        root = svg_of(ridge(payload))
-        bottom = [g for g in groups(root) if g.get("data-idx") == "2"][0]   # baseline 3 x 158
-        ys = [float(v.split(",")[1]) for v in bottom.find(NS + "polyline").get("points").split()]
-        return round(474 - min(ys))
+    def ridges(payload):
+        """(baseline, peak height) of each ridge, top row first."""
+        out = []
+        for g in sorted(groups(svg_of(ridge(payload))), key=lambda g: int(g.get("data-idx"))):
+            base = float(g.find(NS + "path").get("d").split(",")[1].split()[0]) if g.find(NS + "path") is not None \
+                else None
+            ys = [float(v.split(",")[1]) for v in g.find(NS + "polyline").get("points").split()]
+            out.append((base, min(ys)))
+        return out
     three = {"values": [1, 2, 3] * 3, "categories": ["A"] * 3 + ["B"] * 3 + ["C"] * 3}
-    # Height 520, no title, three rows: row 158, ridge 237; spaced 165.
-    assert peak(three) == 237
-    assert peak(dict(three, variant="spaced")) == 165
-    assert peak(dict(three, overlap=3)) == 474
-    assert peak(dict(three, overlap=-1)) == 158
+    # Height 520, no title, three rows, overlap 0.5: rows of 475 / 3.5 = 135 px below a 68 px headroom,
+    # ridges 202 px high; the top ridge's peak stays inside the picture.
+    rows = ridges(three)
+    assert [b for b, _ in rows] == [203.0, 338.0, 473.0]
+    assert [round(b - p) for b, p in rows] == [202, 202, 202]
+    assert rows[0][1] >= 0
+    spaced = ridges(dict(three, variant="spaced"))
+    assert spaced[2][0] - spaced[1][0] == 155
+    for overlap, height in [(3, 285), (-1, 158), (0.5, 202)]:
+        r = ridges(dict(three, overlap=overlap))
+        assert round(r[2][0] - r[2][1]) == height, overlap
+        assert r[0][1] >= 0, overlap
+    titled = ridges(dict(three, title="T"))
+    assert titled[0][1] >= 36
 
 
 def test_priority_moves_categories_on_top():

@@ -55,7 +55,7 @@ struct RidgeLayout {
   double hi = 0.0;
   double span = 0.0;
   double max_density = 1e-12;
-  std::int32_t top = 0;
+  std::int32_t top = 0;  // below the title band and the top ridge's headroom
   std::int32_t left = 130;
   std::int32_t bottom = 44;
   std::int32_t right = 130;

@@ -26,7 +26,7 @@ struct Point {
 
 void write_ridge_frame(std::string& o, const RidgelineSpec& spec, const RidgeLayout& L) {
   write_svg_open(o, spec.width, spec.height);
-  write_svg_title(o, spec.title, spec.width / 2, L.top > 0 ? 24 : 0);
+  write_svg_title(o, spec.title, spec.width / 2, spec.title.empty() ? 0 : 24);
   const std::int32_t right = add32(L.left, L.plot_width);
   put_i(o, "<line x1=\"", L.left);
   put_i(o, "\" y1=\"", L.axis_y);
