@@ -254,6 +254,9 @@ def test_stacked_many_groups_stay_paired():
     assert len(m) == n
     assert sum(int(e.get("data-kv-Count")) for e in m) == n
     assert m[0].get("data-lbl") == "g0"
+    # The overlay of as many groups: one series each, every count drawn once.
+    o = marks(svg_of(hist({"values": vals, "color_groups": groups, "variant": "overlay", "bins": 200})))
+    assert len(o) == n and len({e.get("data-series") for e in o}) == n
 
 
 def test_overlay_values_outside_the_main_range_widen_the_bins():

@@ -60,7 +60,11 @@ double hist_opacity(std::uint8_t opacity) noexcept {
 }
 
 std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) noexcept {
-  return base + per * std::min<std::size_t>(bins, 4096);
+  // A sane estimate, capped: the page text grows past it when it must.
+  constexpr std::size_t kCap = std::size_t{64} << 20;
+  const std::size_t b = std::min<std::size_t>(bins, 4096);
+  if (per != 0 && b > (kCap - base) / per) return kCap;
+  return base + per * b;
 }
 
 }  // namespace korv::plot

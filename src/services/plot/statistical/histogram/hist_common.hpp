@@ -32,7 +32,7 @@ void write_edge_labels(std::string& o, std::span<const double> edges, std::int32
 // The bar fill opacity of the 0..255 record value, as a two-decimal text.
 double hist_opacity(std::uint8_t opacity) noexcept;
 
-// Sizes reserved up front: a base plus per-bin bytes, capped.
+// Sizes reserved up front: a base plus per-bin bytes, capped at 64 MiB.
 std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) noexcept;
 
 }  // namespace korv::plot
