@@ -142,8 +142,14 @@ TEST(Ridgeline, DrawOrderTable) {
     std::vector<std::size_t> order;
   };
   const std::vector<Case> cases = {
-      {{2}, {1, 0, 2}}, {{0}, {2, 1, 0}}, {{2, 1}, {0, 2, 1}}, {{7}, {2, 1, 0}}, {{}, {2, 1, 0}}};
+      {{2}, {1, 0, 2}}, {{0}, {2, 1, 0}}, {{2, 1}, {0, 2, 1}}, {{7}, {2, 1, 0}}, {{}, {2, 1, 0}},
+      // A repeated entry moves its position to the end again.
+      {{2, 1, 2}, {0, 1, 2}}, {{0, 0}, {2, 1, 0}}, {{1, 7, 0}, {2, 1, 0}}};
   for (const Case& c : cases) EXPECT_EQ(ridge_draw_order(3, c.priority), c.order);
+  // A long list gives the order of the last mentions.
+  std::vector<std::uint64_t> many(1000000, 4);
+  many.push_back(1);
+  EXPECT_EQ(ridge_draw_order(5, many), (std::vector<std::size_t>{3, 2, 0, 4, 1}));
 }
 
 TEST(Ridgeline, LayoutSkipsNonFiniteAndWidensEqualValues) {

@@ -131,13 +131,22 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
 }
 
 std::vector<std::size_t> ridge_draw_order(std::size_t n, std::span<const std::uint64_t> priority) {
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = n - 1 - i;
-  for (std::uint64_t p : priority) {
-    if (p >= n) continue;
-    const auto it = std::find(order.begin(), order.end(), static_cast<std::size_t>(p));
-    std::rotate(it, it + 1, order.end());
+  // Moving each listed position to the end in turn leaves the unlisted ones
+  // in their order and the listed ones in the order of their last mention;
+  // built that way directly, a long list costs one pass.
+  constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> last(n, kUnlisted);
+  for (std::size_t k = 0; k < priority.size(); ++k)
+    if (priority[k] < n) last[static_cast<std::size_t>(priority[k])] = k;
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  std::vector<std::pair<std::size_t, std::size_t>> moved;
+  for (std::size_t i = n; i-- > 0;) {
+    if (last[i] == kUnlisted) order.push_back(i);
+    else moved.emplace_back(last[i], i);
   }
+  std::sort(moved.begin(), moved.end());
+  for (const auto& m : moved) order.push_back(m.second);
   return order;
 }
 
