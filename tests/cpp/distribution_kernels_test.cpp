@@ -48,6 +48,16 @@ TEST(HistogramBins, TableOfCases) {
   EXPECT_EQ(compute_histogram_bins(std::vector<double>{0, 1}, 600).counts.size(), 512u);
 }
 
+TEST(HistogramBins, RangeBeyondTheLargestDouble) {
+  const HistogramBins b = compute_histogram_bins(std::vector<double>{-1e308, 0.0, 0.9e308, 1e308}, 4);
+  ASSERT_EQ(b.edges.size(), 5u);
+  for (double e : b.edges) EXPECT_TRUE(std::isfinite(e));
+  EXPECT_DOUBLE_EQ(b.edges.front(), -1e308);
+  EXPECT_DOUBLE_EQ(b.edges.back(), 1e308);
+  EXPECT_EQ(b.counts, (std::vector<std::uint64_t>{1, 0, 1, 2}));
+  EXPECT_EQ(count_into_edges(std::vector<double>{-1e308, 0.0, 0.9e308, 1e308}, b.edges).counts, b.counts);
+}
+
 TEST(HistogramBins, HugeEqualValuesKeepDistinctEdges) {
   const HistogramBins b = compute_histogram_bins(std::vector<double>{1e300, 1e300}, 0);
   ASSERT_EQ(b.counts.size(), 5u);

@@ -136,6 +136,13 @@ def test_requested_bin_count_is_bounded(request_, bins):
     assert len(marks(svg_of(hist({"values": [0, 1, 2, 3, 4], "bins": request_})))) == bins
 
 
+@pytest.mark.parametrize("variant", ["basic", "stacked", "overlay", "normalized", "cumulative", "step"])
+def test_a_range_wider_than_the_largest_double_still_bins(variant):
+    m = marks(svg_of(hist({"values": [-1e308, 0, 1e308], "bins": 4, "variant": variant})))
+    counts = [int(e.get("data-kv-Count")) for e in m]
+    assert sum(counts) == 3 and max(counts) == 1
+
+
 def test_worked_binning_example():
     root = svg_of(hist({"values": [0, 1, 2, 3, 4]}))
     m = marks(root)

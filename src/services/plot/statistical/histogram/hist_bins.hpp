@@ -1,6 +1,8 @@
 #pragma once
 // Equal-width binning of histogram values, counting into given edges, and
 // the group codes of a label list.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,5 +49,16 @@ inline std::size_t bin_of(double t, std::size_t bins) noexcept {
   const auto k = static_cast<std::size_t>(t);
   return k < bins ? k : bins - 1;
 }
+
+// Equal parts of [first, last]: bin of v by division, at half scale when the
+// span is wider than the largest double.
+struct EdgeScale {
+  double lo, k, width;
+  std::size_t bins;
+  EdgeScale(double first, double last, std::size_t b) noexcept
+      : lo(first), k(std::isfinite(last - first) ? 1.0 : 0.5),
+        width(std::max(last * k - first * k, 1e-12) / static_cast<double>(b)), bins(b) {}
+  std::size_t bin(double v) const noexcept { return bin_of((v * k - lo * k) / width, bins); }
+};
 
 }  // namespace korv::plot

@@ -20,7 +20,16 @@ constexpr int kCurvePoints = 96;
 
 // The curve over the finite values only; values without spread get a tenth
 // of the curve's range as bandwidth instead of a needle.
-std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double range) {
+// Grid point k of the curve; a range wider than the largest double is
+// stepped at half scale.
+double curve_x(double lo, double hi, int k) {
+  const double range = hi - lo;
+  if (std::isfinite(range)) return lo + static_cast<double>(k) * range / 95.0;
+  return (lo * 0.5 + static_cast<double>(k) * (hi * 0.5 - lo * 0.5) / 95.0) / 0.5;
+}
+
+std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double hi) {
+  const double range = hi - lo;
   std::array<double, kCurvePoints> f{};
   double sum = 0.0;
   std::size_t n = 0;
@@ -41,7 +50,7 @@ std::array<double, kCurvePoints> density_curve(std::span<const double> values, d
   const double inv_h = 1.0 / h;
   const double norm = h * 2.5066282746310002 * nd;
   for (int k = 0; k < kCurvePoints; ++k) {
-    const double x = lo + static_cast<double>(k) * range / 95.0;
+    const double x = curve_x(lo, hi, k);
     double acc = 0.0;
     for (double v : values) {
       if (!std::isfinite(v)) continue;
@@ -72,7 +81,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
     if (density[i] > bar_max) bar_max = density[i];
   }
   const double lo = hb.edges.front(), hi = hb.edges.back(), range = hi - lo;
-  const auto curve = density_curve(r.values, lo, range);
+  const auto curve = density_curve(r.values, lo, hi);
   double ymax = bar_max;
   for (double v : curve)
     if (v > ymax) ymax = v;
@@ -108,9 +117,11 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   o.append("<path d=\"");
   const double span = std::max(range, 1e-12);
   for (int k = 0; k < kCurvePoints; ++k) {
-    const double x = lo + static_cast<double>(k) * range / 95.0;
+    const double x = curve_x(lo, hi, k);
+    // At half scale the offset of point k is k / 95 of the plot by construction.
+    const double share = std::isfinite(range) ? (x - lo) / span : static_cast<double>(k) / 95.0;
     o.append(k == 0 ? "M" : " L");
-    text::append_int(o, add32(left, text::to_px(static_cast<double>(pw) * ((x - lo) / span))));
+    text::append_int(o, add32(left, text::to_px(static_cast<double>(pw) * share)));
     o.push_back(' ');
     text::append_int(o, add32(bottom, -text::to_px(static_cast<double>(ph) * (curve[static_cast<std::size_t>(k)] / ymax))));
   }

@@ -29,13 +29,12 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     std::uint64_t count;
   };
   std::vector<Segment> segments;
-  const double lo = hb.edges.front();
-  const double width = std::max(hb.edges.back() - lo, 1e-12) / static_cast<double>(b);
+  const EdgeScale scale(hb.edges.front(), hb.edges.back(), b);
   if (g <= (std::size_t{1} << 22) / b) {
     std::vector<std::uint64_t> counts(g * b, 0);
     for (std::size_t j = 0; j < r.values.size(); ++j) {
       const double v = r.values[j];
-      if (std::isfinite(v)) ++counts[bin_of((v - lo) / width, b) * g + codes.codes[j]];
+      if (std::isfinite(v)) ++counts[scale.bin(v) * g + codes.codes[j]];
     }
     for (std::size_t k = 0; k < b * g; ++k)
       if (counts[k] != 0) segments.push_back({k / g, k % g, counts[k]});
@@ -44,7 +43,7 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     keys.reserve(r.values.size());
     for (std::size_t j = 0; j < r.values.size(); ++j) {
       const double v = r.values[j];
-      if (std::isfinite(v)) keys.push_back(static_cast<std::uint64_t>(bin_of((v - lo) / width, b)) * g + codes.codes[j]);
+      if (std::isfinite(v)) keys.push_back(static_cast<std::uint64_t>(scale.bin(v)) * g + codes.codes[j]);
     }
     std::sort(keys.begin(), keys.end());
     for (std::size_t i = 0; i < keys.size();) {
