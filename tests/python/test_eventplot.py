@@ -125,3 +125,10 @@ def test_width_zero_is_kept_and_grid_default():
             assert not any(l.get("style") for l in grid)
         finally:
             korvanth.config(gridlines=False)
+
+
+def test_density_of_equal_events_is_a_visible_bump():
+    root = svg_of(ev({"x_values": [2, 2, 2, 0, 10], "categories": ["a", "a", "a", "b", "b"], "variant": "density"}))
+    curve = polylines(root)[0]
+    ys = [float(p.split(",")[1]) for p in curve.get("points").split()]
+    assert max(ys) - min(ys) > 20

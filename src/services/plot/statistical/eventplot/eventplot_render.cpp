@@ -86,6 +86,8 @@ void write_row_density(std::string& o, std::span<const double> values, double lo
     for (double v : values)
       if (std::isfinite(v)) ss += (v - m) * (v - m);
     b = 1.06 * std::sqrt(ss / static_cast<double>(n - 1)) * std::pow(static_cast<double>(n), -0.2);
+    // Equal events would give a needle that the 64 grid points miss.
+    if (!(ss > 0.0)) b = span * 0.1;
   }
   b = std::max(b, 1e-6);
   const double c = (1.0 / (static_cast<double>(std::max<std::size_t>(n, 1)) * b)) * 0.3989422804014327;
