@@ -55,9 +55,9 @@ def mpl_svg(draw):
 
 
 def row(name, ours, peers):
-    parts = [f"{name:<34} korvanth {ours:9.2f} ms"]
+    parts = [f"{name:<34} korvanth {ours:10.3f} ms"]
     for peer, t in peers:
-        parts.append(f"{peer} {t:9.2f} ms ({t / ours:6.1f}x)")
+        parts.append(f"{peer} {t:10.3f} ms ({t / ours:6.1f}x)")
     print(" | ".join(parts))
 
 
