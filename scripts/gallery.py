@@ -338,6 +338,58 @@ def funnel_payload(variant):
         p["category_series"] = [p["labels"], p["labels"]]
     return p
 
+HIST_VARIANTS = ["basic", "horizontal", "normalized", "cumulative", "stacked", "overlay", "step"]
+# A fixed sample: two bumps, so the shapes read at a glance.
+HIST_VALUES = [round(50 + 12 * math.sin(i * 1.7) * math.cos(i * 0.31) + (i % 7) * 2.5, 2) for i in range(120)]
+
+
+def histogram_payload(variant):
+    p = {"title": f"Histogram: {variant}", "values": HIST_VALUES, "variant": variant, "x_label": "Value",
+         "y_label": "Count", "show_counts": True}
+    if variant == "stacked":
+        p["color_groups"] = [["North", "South", "East"][i % 3] for i in range(len(HIST_VALUES))]
+    if variant == "overlay":
+        p["overlay"] = [v + 9 for v in HIST_VALUES[::2]]
+        p["series_names"] = ["Before", "After"]
+    return p
+
+
+EVENTPLOT_VARIANTS = ["basic", "density", "connected"]
+
+
+def eventplot_payload(variant):
+    xs = [round((i * 37 % 101) / 10.0 + (i % 4) * 1.5, 2) for i in range(60)]
+    cats = [["Neuron A", "Neuron B", "Neuron C", "Neuron D"][i % 4] for i in range(60)]
+    return {"title": f"Eventplot: {variant}", "x_values": xs, "categories": cats, "variant": variant,
+            "x_label": "Time (s)"}
+
+
+RIDGELINE_VARIANTS = ["basic", "lines", "quartiles", "mean", "rug", "heatmap", "spaced"]
+
+
+def ridgeline_payload(variant):
+    cats, vals = [], []
+    for k, name in enumerate(["January", "February", "March", "April", "May"]):
+        for i in range(50):
+            cats.append(name)
+            vals.append(round(5 + 4 * k + 3 * math.sin(i * 0.9 + k) + (i % 5) * 0.8, 2))
+    return {"title": f"Ridgeline: {variant}", "values": vals, "categories": cats, "variant": variant,
+            "x_label": "Temperature"}
+
+
+VIOLIN_VARIANTS = ["basic", "box", "quartile", "mean", "points", "strip", "horizontal", "split", "half"]
+
+
+def violin_payload(variant):
+    labels, vals = [], []
+    for k, name in enumerate(["Alpha", "Beta", "Gamma", "Delta"]):
+        for i in range(40):
+            labels.append(name)
+            vals.append(round(20 + 6 * k + 5 * math.sin(i * 1.3 + k) * math.cos(i * 0.2), 2))
+    return {"title": f"Violin: {variant}", "labels": labels, "values": vals, "variant": variant,
+            "x_label": "Group", "y_label": "Score"}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -376,6 +428,12 @@ def demos():
     out += [("build_pie_chart", "pie_chart", pie_payload("basic")),
             ("build_donut_chart", "donut_chart", pie_payload("donut"))]
     out += [("build_funnel", f"funnel_{v}", funnel_payload(v)) for v in FUNNEL_VARIANTS]
+    out += [("build_histogram", f"histogram_{v}", histogram_payload(v)) for v in HIST_VARIANTS]
+    out += [("build_histogram", "histogram_theme_deluxe",
+             dict(histogram_payload("basic"), theme="deluxe", title="Histogram: deluxe theme"))]
+    out += [("build_eventplot", f"eventplot_{v}", eventplot_payload(v)) for v in EVENTPLOT_VARIANTS]
+    out += [("build_ridgeline_chart", f"ridgeline_{v}", ridgeline_payload(v)) for v in RIDGELINE_VARIANTS]
+    out += [("build_violin", f"violin_{v}", violin_payload(v)) for v in VIOLIN_VARIANTS]
     return out
 
 

@@ -145,16 +145,16 @@ TEST(BoxHorizontal, OneRowAndShorterLists) {
 }
 
 TEST(BoxHorizontal, NonFiniteAndDegenerateGroups) {
-  // A group of NaN and infinities still gets its row with zero statistics.
+  // A group of NaN and infinities keeps its row and label but draws no box.
   // (The payload reader turns these words into 0, so the record is built here.)
   const std::string svg = hbox_nonfinite();
   EXPECT_TRUE(well_formed(svg));
-  EXPECT_NE(svg.find("data-lbl=\"x\" data-kv-Median=\"0.00\" data-kv-Q1=\"0.00\" data-kv-Q3=\"0.00\" "
-                     "data-kv-N=\"0\""),
-            std::string::npos);
+  EXPECT_EQ(svg.find("data-lbl=\"x\""), std::string::npos);
+  EXPECT_EQ(count(svg, "<rect data-idx="), 1);
+  EXPECT_NE(svg.find(">x</text>"), std::string::npos);
   EXPECT_EQ(count(svg, "<circle"), 0);
-  // Range 0..4: pad 0.24, so the first tick reads -0.24.
-  EXPECT_NE(svg.find(">-0.24<"), std::string::npos);
+  // Its zeros take no part in the range: 4 +- 0.06.
+  EXPECT_NE(svg.find(">3.94<"), std::string::npos);
   // All values equal: the range is that value +- 0.06; the box is 2 px wide mid-plot.
   const std::string eq = hbox(R"("labels":["k","k","k"],"values":[5,5,5])");
   EXPECT_EQ(attrs(eq, "rect data-idx=\"0\"", "x"), (SV{"495"}));
@@ -301,11 +301,12 @@ TEST(BoxLetterValue, DegenerateGroups) {
   EXPECT_EQ(attrs(one, "rect data-idx=\"0\"", "height"), (SV{"2", "2", "2", "2"}));
   const auto ys = attrs(one, "rect data-idx=\"0\"", "y");
   EXPECT_EQ(SV(ys.size(), ys[0]), ys);
-  // No finite value: the boxes and the median lie at 0, no circles.
+  // No finite value: no boxes and no median line, and 0 does not enter the range.
   const std::string none = lv_nonfinite();
   EXPECT_TRUE(well_formed(none));
-  EXPECT_EQ(attrs(none, "rect data-idx=\"0\"", "data-kv-LowerVal"), (SV{"0.00", "0.00", "0.00", "0.00"}));
-  EXPECT_NE(none.find(">-0.24</text>"), std::string::npos);  // 0 takes part in the range
+  EXPECT_EQ(attrs(none, "rect data-idx=\"0\"", "data-kv-LowerVal"), SV{});
+  EXPECT_EQ(attrs(none, "rect data-idx=\"1\"", "data-kv-LowerVal").size(), 4u);
+  EXPECT_NE(none.find(">3.94</text>"), std::string::npos);
   EXPECT_EQ(count(none, "<circle"), 0);
   EXPECT_EQ(letter_value_at({}, 0.5), 0.0);
   const std::vector<double> v{1, 2, 3, 4};

@@ -223,7 +223,7 @@ TEST(BoxRender, GroupedChunksAndGeometry) {
   EXPECT_EQ(count(ten, "data-kv-N=\"4\""), 2);
   EXPECT_EQ(count(ten, "data-kv-N=\"2\""), 1);
   EXPECT_EQ(count(ten, "data-kv-N=\"1\""), 2);
-  EXPECT_EQ(count(ten, "data-kv-N=\"0\""), 1);
+  EXPECT_EQ(count(ten, "data-kv-N=\"0\""), 0);  // the empty chunk draws no box
   // Without labels the categories are G1, G2; duplicate labels stay apart.
   const std::string g = svg_of(render(R"({"variant":"grouped","series":[[1,2],[3,4]]})"));
   EXPECT_NE(g.find(">G1</text>"), std::string::npos);

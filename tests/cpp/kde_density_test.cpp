@@ -63,20 +63,24 @@ TEST(KdeDensity, BandwidthRule) {
   EXPECT_EQ(kde_bandwidth(xs, 0.5), 0.5);
   EXPECT_EQ(kde_bandwidth(std::vector<double>{7.0}, 0.5), 0.5);
   EXPECT_EQ(kde_bandwidth(std::vector<double>{}, 0.0), 1.0);
-  // equal samples and non-finite samples fall to the floor
-  EXPECT_EQ(kde_bandwidth(std::vector<double>{3, 3, 3}, 0.0), 1e-12);
-  EXPECT_EQ(kde_bandwidth(std::vector<double>{1, NAN, 3}, 0.0), 1e-12);
-  EXPECT_EQ(kde_bandwidth(std::vector<double>{1, INFINITY}, 0.0), 1e-12);
+  // Equal samples take a tenth of the drawn range (1 without one), not a
+  // 1e-12 needle; non-finite samples are left out of the rule.
+  EXPECT_EQ(kde_bandwidth(std::vector<double>{3, 3, 3}, 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(kde_bandwidth(std::vector<double>{3, 3, 3}, 0.0, 2.0), 0.2);
+  EXPECT_DOUBLE_EQ(kde_bandwidth(std::vector<double>{1, NAN, 3}, 0.0),
+                   kde_bandwidth(std::vector<double>{1, 3}, 0.0));
+  EXPECT_EQ(kde_bandwidth(std::vector<double>{1, INFINITY}, 0.0), 1.0);
   EXPECT_EQ(kde_bandwidth(std::vector<double>{1, 2}, NAN), kde_bandwidth(std::vector<double>{1, 2}, 0.0));
 }
 
-TEST(KdeDensity, EqualSamplesPeakAtInverseFloor) {
+TEST(KdeDensity, EqualSamplesGetATenthOfTheGridAsBandwidth) {
   const std::vector<double> xs{5, 5, 5, 5};
-  const std::vector<double> grid{5.0 - 0.12e-12, 5.0, 5.0 + 0.12e-12};
+  const auto grid = linspace(4, 6, 81);  // span 2: bandwidth 0.2
   const auto d = kde_density(xs, grid, 0.0);
-  EXPECT_NEAR(d[1], kC / 1e-12, 1e-3 * kC / 1e-12);
-  EXPECT_NEAR(d[0], kC / 1e-12 * std::exp(-0.5 * 0.0144), 1e-2 * kC / 1e-12);
-  EXPECT_NEAR(d[2], d[0], 1e-2 * kC / 1e-12);
+  for (std::size_t j = 0; j < grid.size(); ++j) {
+    const double z = (grid[j] - 5.0) / 0.2;
+    EXPECT_NEAR(d[j], z * z < 16 ? kC / 0.2 * std::exp(-0.5 * z * z) : 0.0, 1e-12) << grid[j];
+  }
 }
 
 TEST(KdeDensity, MatchesDirectEvaluationOnRandomData) {
@@ -123,13 +127,16 @@ TEST(KdeDensity, UnitAreaWithoutWeight) {
 TEST(KdeDensity, EmptyAndNonFiniteSamples) {
   const std::vector<double> grid = linspace(0, 1, 40);
   for (double v : kde_density(std::vector<double>{}, grid, 0.0)) EXPECT_EQ(v, 0.0);
-  // A NaN sample is skipped; the infinity too (its terms are not numbers).
+  // NaN and infinite samples take no part, neither in the sum nor in the count.
   const auto d = kde_density(std::vector<double>{0.5, NAN, INFINITY}, grid, 0.2);
   const auto one = kde_density(std::vector<double>{0.5}, grid, 0.2);
   for (std::size_t j = 0; j < grid.size(); ++j) {
     EXPECT_TRUE(std::isfinite(d[j]));
-    EXPECT_NEAR(d[j], one[j] / 3, 1e-15);
+    EXPECT_NEAR(d[j], one[j], 1e-15);
   }
+  const auto a = kde_density(std::vector<double>{0.2, NAN, 0.7}, grid, 0.0);
+  const auto b = kde_density(std::vector<double>{0.2, 0.7}, grid, 0.0);
+  for (std::size_t j = 0; j < grid.size(); ++j) EXPECT_NEAR(a[j], b[j], 1e-15);
 }
 
 DensitySpec spec_of(std::vector<DensitySeries> s, std::string order) {
@@ -181,9 +188,10 @@ TEST(KdeDensity, GridOverPaddedRange) {
 }
 
 TEST(KdeDensity, EqualValuesKeepAWideRange) {
-  // small values: the absolute pad of 0.12e-12
+  // one repeated value: the unit range around it
   auto g = density_grid(std::vector<DensitySeries>{{"a", {5, 5}}}, 80, 40);
-  EXPECT_DOUBLE_EQ(g->lo, 5 - 0.12e-12);
+  EXPECT_DOUBLE_EQ(g->lo, 4.5);
+  EXPECT_DOUBLE_EQ(g->hi, 5.5);
   // so large that the absolute pad vanishes: still a range with a width
   for (double v : {1e20, -3e30}) {
     g = density_grid(std::vector<DensitySeries>{{"a", {v, v}}}, 80, 40);

@@ -118,10 +118,13 @@ TEST(KdeEntry, OptionsReachTheRecord) {
   EXPECT_EQ(s.bins, -3);
   EXPECT_EQ(s.width, 300);
   EXPECT_EQ(s.height, -2);
-  EXPECT_EQ(s.fill_opacity, 30);
+  EXPECT_EQ(s.fill_opacity, 77);  // 30 % as a 0..255 alpha
   EXPECT_FALSE(s.filled);
   EXPECT_EQ(s.palette, (std::vector<std::uint32_t>{0xff0000}));
-  EXPECT_EQ(spec_of(R"({"x":[1],"fill_opacity":300})").fill_opacity, 44);  // low 8 bits
+  // One percentage scale, clamped: 300 is full, a negative value none.
+  EXPECT_EQ(spec_of(R"({"x":[1],"fill_opacity":300})").fill_opacity, 255);
+  EXPECT_EQ(spec_of(R"({"x":[1],"fill_opacity":-1})").fill_opacity, 0);
+  EXPECT_EQ(spec_of(R"({"x":[1],"fill_opacity":100})").fill_opacity, 255);
 }
 
 TEST(KdeEntry, GridlinesFollowTheThreadDefault) {

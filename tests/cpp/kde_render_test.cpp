@@ -227,11 +227,11 @@ TEST(KdeRender, HistogramBarsAndCurves) {
 }
 
 TEST(KdeRender, HistogramBinning) {
-  // lo = 0, span = 10, 10 bins of width 1; n counts the non-finite values too
+  // lo = 0, span = 10, 10 bins of width 1; n counts the finite values only
   const std::vector<double> v{0.5, 0.7, 9.99, 10.0, -1.5, NAN, 3.2};
   const auto h = density_histogram(v, 0.0, 10.0, 10);
   ASSERT_EQ(h.heights.size(), 10u);
-  const double n = 7;
+  const double n = 6;
   EXPECT_DOUBLE_EQ(h.heights[0], 2 / n);
   EXPECT_DOUBLE_EQ(h.heights[3], 1 / n);
   EXPECT_DOUBLE_EQ(h.heights[9], 1 / n);

@@ -141,7 +141,8 @@ def test_sorted_series_keep_their_own_tooltips(variant, word):
 
 
 def test_fill_opacity_and_filled():
-    for value, text in [(0.3, "0.12"), (100, "0.39"), (0.5, "0.20"), (255, "1.00")]:
+    # One percentage scale: a fraction and its percent agree, and it is clamped.
+    for value, text in [(0.3, "0.30"), (30, "0.30"), (100, "1.00"), (0.5, "0.50"), (255, "1.00"), (-4, "0.00")]:
         root = svg_of(kde({"x": [1, 2, 3], "fill_opacity": value}))
         assert groups(root)[0].find(NS + "path").get("fill-opacity") == text
     root = svg_of(kde({"x": [1, 2, 3], "filled": False}))
@@ -233,3 +234,12 @@ def test_many_samples_stay_bounded():
     page = kde({"x": xs, "variant": "rug"})
     lines = [l for l in svg_of(page).iter(NS + "line") if l.get("class") is None]
     assert len(lines) == 200
+
+
+@pytest.mark.parametrize("variant", ["basic", "normalized", "histogram", "rug"])
+def test_equal_values_draw_a_bump_on_a_unit_range(variant):
+    root = svg_of(kde({"x": [3, 3, 3], "variant": variant}))
+    xt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
+    yt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
+    assert xt[0] == "2.50" and xt[-1] == "3.50"
+    assert "2147483647" not in yt and all(float(t) < 100 for t in yt)

@@ -79,6 +79,8 @@ void ValueRange::take(double v) noexcept {
 }
 
 void ValueRange::take(const BoxStats& s) noexcept {
+  // A group without a finite value has all-zero statistics, not a value 0.
+  if (s.n == 0) return;
   take(s.whisker_low);
   take(s.whisker_high);
   for (double v : s.outliers) take(v);
@@ -150,6 +152,8 @@ void point(std::string& o, std::int32_t x, std::int32_t y, bool first) {
 void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxStats& s, std::uint32_t colour,
                      double fill_opacity, double stroke_width, bool notch, std::string_view label,
                      std::uint32_t index, const BoxAxis& axis) {
+  // Nothing to summarise: no box at a made-up 0.
+  if (s.n == 0) return;
   // A plot narrower than its margins gives a negative half-width; a negative
   // rect width is invalid SVG, so the glyph collapses onto its centre.
   w = std::max(w, 0);
@@ -177,7 +181,9 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   put_f2(o, "\" data-kv-Q3=\"", s.q3);
   if (notch && s.n >= 2) {
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
-    const std::int32_t y_nhi = axis.y(c + s.median), y_nlo = axis.y(s.median - c);
+    // A notch wider than the box (few values, wide quartiles) stops at its edges.
+    const std::int32_t y_nhi = std::clamp(axis.y(c + s.median), top, bottom);
+    const std::int32_t y_nlo = std::clamp(axis.y(s.median - c), top, bottom);
     const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
     const std::int32_t xl = sub32(cx, w), xr = add32(cx, w);
     text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));

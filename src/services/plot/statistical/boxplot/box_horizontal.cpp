@@ -85,35 +85,38 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
 
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     o.append("\">");
-    grey_line(o, x_wl, yc, xl, yc);
-    grey_line(o, xr, yc, x_wh, yc);
-    grey_line(o, x_wl, sub32(yc, cap), x_wl, add32(yc, cap));
-    grey_line(o, x_wh, sub32(yc, cap), x_wh, add32(yc, cap));
+    // A row without a finite value keeps its label but draws no box.
+    if (s.n > 0) {
+      grey_line(o, x_wl, yc, xl, yc);
+      grey_line(o, xr, yc, x_wh, yc);
+      grey_line(o, x_wl, sub32(yc, cap), x_wl, add32(yc, cap));
+      grey_line(o, x_wh, sub32(yc, cap), x_wh, add32(yc, cap));
 
-    put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
-    o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, boxes.names[i]);
-    put_f2(o, "\" data-kv-Median=\"", s.median);
-    put_f2(o, "\" data-kv-Q1=\"", s.q1);
-    put_f2(o, "\" data-kv-Q3=\"", s.q3);
-    o.append("\" data-kv-N=\"");
-    text::append_uint(o, s.n);
-    put_i(o, "\" x=\"", xl);
-    put_i(o, "\" y=\"", sub32(yc, h));
-    put_i(o, "\" width=\"", w);
-    put_i(o, "\" height=\"", 2 * static_cast<std::int64_t>(h));
-    put_hex(o, "\" fill=\"", colour);
-    put_f2(o, "\" fill-opacity=\"", spec.fill_opacity);
-    put_hex(o, "\" rx=\"3\" stroke=\"", colour);
-    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
-    o.append("\"/>");
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, boxes.names[i]);
+      put_f2(o, "\" data-kv-Median=\"", s.median);
+      put_f2(o, "\" data-kv-Q1=\"", s.q1);
+      put_f2(o, "\" data-kv-Q3=\"", s.q3);
+      o.append("\" data-kv-N=\"");
+      text::append_uint(o, s.n);
+      put_i(o, "\" x=\"", xl);
+      put_i(o, "\" y=\"", sub32(yc, h));
+      put_i(o, "\" width=\"", w);
+      put_i(o, "\" height=\"", 2 * static_cast<std::int64_t>(h));
+      put_hex(o, "\" fill=\"", colour);
+      put_f2(o, "\" fill-opacity=\"", spec.fill_opacity);
+      put_hex(o, "\" rx=\"3\" stroke=\"", colour);
+      put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+      o.append("\"/>");
 
-    put_i(o, "<line x1=\"", x_m);
-    put_i(o, "\" y1=\"", sub32(yc, h));
-    put_i(o, "\" x2=\"", x_m);
-    put_i(o, "\" y2=\"", add32(yc, h));
-    put_hex(o, "\" stroke=\"", colour);
-    o.append("\" stroke-width=\"2.4\"/>");
+      put_i(o, "<line x1=\"", x_m);
+      put_i(o, "\" y1=\"", sub32(yc, h));
+      put_i(o, "\" x2=\"", x_m);
+      put_i(o, "\" y2=\"", add32(yc, h));
+      put_hex(o, "\" stroke=\"", colour);
+      o.append("\" stroke-width=\"2.4\"/>");
+    }
 
     for (double v : s.outliers) {
       put_i(o, "<circle cx=\"", X(v));

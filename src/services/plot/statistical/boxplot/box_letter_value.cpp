@@ -61,7 +61,8 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     o.append("\">");
     double p = 0.5;
-    for (std::uint64_t k = 0; k < levels; ++k, p *= 0.5) {
+    // A group without a finite value keeps its slot and label but draws no box.
+    for (std::uint64_t k = 0; k < (sorted.empty() ? 0 : levels); ++k, p *= 0.5) {
       const double lower = letter_value_at(sorted, p), upper = letter_value_at(sorted, 1.0 - p);
       const std::int32_t y1 = axis.y(lower), y2 = axis.y(upper);
       const std::int64_t gap = std::llabs(static_cast<std::int64_t>(y1) - static_cast<std::int64_t>(y2));
@@ -82,12 +83,14 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
       o.append("\" stroke=\"#fff\" stroke-width=\"0.6\" rx=\"2\"/>");
     }
     const std::int32_t ym = axis.y(s.median);
-    put_i(o, "<line x1=\"", sub32(cx, h0));
-    put_i(o, "\" y1=\"", ym);
-    put_i(o, "\" x2=\"", add32(cx, h0));
-    put_i(o, "\" y2=\"", ym);
-    put_hex(o, "\" stroke=\"", colour);
-    o.append("\" stroke-width=\"2.2\"/>");
+    if (!sorted.empty()) {
+      put_i(o, "<line x1=\"", sub32(cx, h0));
+      put_i(o, "\" y1=\"", ym);
+      put_i(o, "\" x2=\"", add32(cx, h0));
+      put_i(o, "\" y2=\"", ym);
+      put_hex(o, "\" stroke=\"", colour);
+      o.append("\" stroke-width=\"2.2\"/>");
+    }
     for (double v : s.outliers) {
       put_i(o, "<circle cx=\"", cx);
       put_i(o, "\" cy=\"", axis.y(v));

@@ -1,6 +1,7 @@
 #include "services/plot/statistical/kde/kde_command.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -47,7 +48,11 @@ DensitySpec density_spec_from_input(const All& all) {
   s.palette = resolve_palette(o);
   s.bandwidth = o.bandwidth.value_or(0.0);
   s.filled = o.filled.value_or(true);
-  s.fill_opacity = o.fill_opacity ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(*o.fill_opacity) & 0xFF) : 50;
+  // The option reads as a percentage (the reader turns 0.3 into 30), clamped
+  // to 0..100 and kept as the renderers' 0..255 alpha.
+  s.fill_opacity = o.fill_opacity
+                       ? static_cast<std::uint8_t>(std::lround(std::clamp(*o.fill_opacity, 0, 100) * 255 / 100.0))
+                       : 50;
   s.gridlines = resolve_gridlines(o.gridlines);
   s.bins = o.bins.value_or(0);
   s.width = o.width.value_or(900);

@@ -17,26 +17,41 @@ constexpr std::size_t kFullSampleLimit = 50;
 
 }  // namespace
 
-double kde_bandwidth(std::span<const double> samples, double bandwidth) noexcept {
+double kde_bandwidth(std::span<const double> samples, double bandwidth, double span) noexcept {
   if (bandwidth > 0.0) return bandwidth;
-  const std::size_t n = samples.size();
-  if (n < 2) return 1.0;
+  std::size_t n = 0;
   double sum = 0.0;
-  for (double x : samples) sum += x;
+  for (double x : samples)
+    if (std::isfinite(x)) {
+      sum += x;
+      ++n;
+    }
+  if (n < 2) return 1.0;
   const double mean = sum / static_cast<double>(n);
   double ss = 0.0;
-  for (double x : samples) ss += (x - mean) * (x - mean);
+  for (double x : samples)
+    if (std::isfinite(x)) ss += (x - mean) * (x - mean);
   const double s = std::sqrt(ss / static_cast<double>(n - 1));
+  // Equal samples would give a needle that no grid point meets.
+  if (!(s > 0.0)) return span > 0.0 ? std::max(span * 0.1, 1e-12) : 1.0;
   const double h = std::pow(static_cast<double>(n), -0.2) * (1.06 * s);
-  // A NaN from a non-finite sample also lands on the floor.
   return h >= 1e-12 ? h : 1e-12;
 }
 
-void kde_density_into(std::vector<double>& out, std::span<const double> samples, std::span<const double> grid,
+void kde_density_into(std::vector<double>& out, std::span<const double> all_samples, std::span<const double> grid,
                       double bandwidth) {
   out.assign(grid.size(), 0.0);
+  // Non-finite samples take no part; a copy is made only when there are some.
+  std::vector<double> finite;
+  std::span<const double> samples = all_samples;
+  if (!std::all_of(all_samples.begin(), all_samples.end(), [](double x) { return std::isfinite(x); })) {
+    for (double x : all_samples)
+      if (std::isfinite(x)) finite.push_back(x);
+    samples = finite;
+  }
   const std::size_t n = samples.size();
-  const double h = kde_bandwidth(samples, bandwidth);
+  const double span = grid.size() >= 2 ? grid.back() - grid.front() : 0.0;
+  const double h = kde_bandwidth(samples, bandwidth, span);
   // Sub-sampling bounds the work per grid point to at most 99 kernels.
   const std::size_t step = n > kFullSampleLimit ? n / kFullSampleLimit : 1;
   const std::size_t m = n == 0 ? 0 : 1 + (n - 1) / step;
@@ -102,7 +117,7 @@ std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, s
     }
   if (!any) return std::nullopt;
   DensityGrid g;
-  double pad = 0.12 * std::max(mx - mn, 1e-12);
+  double pad = mx > mn ? 0.12 * std::max(mx - mn, 1e-12) : std::max(0.5, std::abs(mn) * 1e-12);
   g.lo = mn - pad;
   g.hi = mx + pad;
   if (!(g.hi > g.lo)) {

@@ -10,12 +10,14 @@
 
 namespace korv::plot {
 
-// Silverman's rule over all samples (finite or not), or the option when it
-// is above 0. Never below 1e-12 and never NaN in the automatic case.
-double kde_bandwidth(std::span<const double> samples, double bandwidth) noexcept;
+// Silverman's rule over the finite samples, or the option when it is above 0.
+// Samples without spread take a tenth of `span` (the x range the density is
+// drawn over; 1 when it is not given). Never below 1e-12, never NaN.
+double kde_bandwidth(std::span<const double> samples, double bandwidth, double span = 0.0) noexcept;
 
-// One density per grid point. From 51 samples on, every (n / 50)-th sample
-// is used with that weight; kernel terms at |z| >= 4 are skipped.
+// One density per grid point over the finite samples. From 51 of them on,
+// every (n / 50)-th is used with that weight; kernel terms at |z| >= 4 are
+// skipped.
 std::vector<double> kde_density(std::span<const double> samples, std::span<const double> grid, double bandwidth);
 // The same into a caller's buffer (resized to the grid's length).
 void kde_density_into(std::vector<double>& out, std::span<const double> samples, std::span<const double> grid,
@@ -28,7 +30,8 @@ std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec);
 std::vector<std::size_t> series_order_by_mean(const DensitySpec& spec);
 
 // The common x range and grid of a chart: min and max over the finite values,
-// padded by 12% of the range. nullopt when no value is finite.
+// padded by 12% of the range; one repeated value gets the unit range around
+// it. nullopt when no value is finite.
 struct DensityGrid {
   double lo = 0.0;
   double hi = 0.0;

@@ -23,7 +23,10 @@ DensityHistogram density_histogram(std::span<const double> values, double lo, do
     const std::int64_t k = text::to_i64_sat((v - lo) * per);
     if (k >= 0 && static_cast<std::uint64_t>(k) < bins) ++counts[static_cast<std::size_t>(k)];
   }
-  const double n = static_cast<double>(std::max<std::size_t>(values.size(), 1));
+  // Only the finite values make up the sample the heights are shares of.
+  const auto finite = static_cast<std::size_t>(
+      std::count_if(values.begin(), values.end(), [](double v) { return std::isfinite(v); }));
+  const double n = static_cast<double>(std::max<std::size_t>(finite, 1));
   const double bw = width / static_cast<double>(bins);
   h.heights.resize(b);
   for (std::size_t k = 0; k < b; ++k) {

@@ -1,0 +1,50 @@
+#pragma once
+// The eventplot family's render record, variant table and renderer.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum EventplotVariant : std::uint8_t { EVENT_BASIC = 0, EVENT_DENSITY = 1, EVENT_CONNECTED = 2 };
+inline constexpr std::size_t EVENT_VARIANT_COUNT = 3;
+
+// Borrows the parsed input's lists for the call.
+struct EventplotRender {
+  std::string_view title;
+  std::string x_label;
+  std::string y_label;
+  std::vector<HoverSlot> hover;
+  std::span<const double> x_values;
+  std::span<const std::string> categories;
+  std::vector<std::uint32_t> palette;
+  std::int32_t width = 900;
+  std::int32_t height = 500;
+  std::uint8_t variant = EVENT_BASIC;
+  bool gridlines = false;
+};
+
+// Event rows in order of first appearance and the padded x range.
+struct EventRows {
+  std::vector<std::string_view> names;
+  std::vector<std::vector<double>> groups;
+  double lo = 0.0;
+  double hi = 0.0;
+};
+
+std::span<const ChartVariant> eventplot_variants();
+std::uint8_t resolve_eventplot_variant(std::string_view word) noexcept;
+
+// nullopt when there is no event (no category-value pair).
+std::optional<EventRows> group_events(const EventplotRender& r);
+// The whole page, or the empty text without events.
+std::string render_eventplot(const EventplotRender& r);
+
+}  // namespace korv::plot

@@ -1,0 +1,183 @@
+// Event rows on one shared x axis: ticks, an optional density curve per row
+// with the ticks as a rug, or a faint line through the sorted events.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/eventplot/eventplot_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::optional<EventRows> group_events(const EventplotRender& r) {
+  const std::size_t n = std::min(r.x_values.size(), r.categories.size());
+  if (n == 0) return std::nullopt;
+  EventRows rows;
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto [it, fresh] = index.try_emplace(r.categories[i], rows.names.size());
+    if (fresh) {
+      rows.names.push_back(r.categories[i]);
+      rows.groups.emplace_back();
+    }
+    rows.groups[it->second].push_back(r.x_values[i]);
+  }
+  double smallest = INFINITY, largest = -INFINITY;
+  for (double v : r.x_values) {
+    if (v < smallest) smallest = v;
+    if (v > largest) largest = v;
+  }
+  if (!(smallest <= largest)) smallest = largest = 0.0;
+  const double margin = std::max(largest - smallest, 1e-9) * 0.05;
+  rows.lo = smallest - margin;
+  rows.hi = largest + margin;
+  return rows;
+}
+
+namespace {
+
+void write_row_label(std::string& o, std::int32_t left, double yc, std::string_view name) {
+  put_i(o, "<text x=\"", add32(left, -6));
+  put_f2(o, "\" y=\"", yc + 3.0);
+  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  html::push_xml_escaped(o, cut_name(name, 18));
+  o.append("</text>");
+}
+
+void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double hi) {
+  std::string& o = f.out;
+  write_svg_open_plot_area(o, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
+  write_svg_title(o, r.title, add32(f.left, f.plot_width / 2), 26);
+  const std::int32_t bottom = add32(f.top, f.plot_height);
+  for (int i = 0; i <= 6; ++i) {
+    const double t = static_cast<double>(i) / 6.0;
+    const std::int32_t x = add32(f.left, text::to_px(static_cast<double>(f.plot_width) * t));
+    if (i >= 1) write_v_grid_line(o, x, f.top, bottom, r.gridlines);
+    write_x_tick_label(o, x, add32(bottom, 14), lo + t * (hi - lo));
+  }
+  write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
+  write_x_axis_label(o, r.x_label, add32(f.left, f.plot_width / 2), add32(r.height, -4));
+  write_y_axis_label(o, r.y_label, 14, f.top, f.plot_height);
+}
+
+// Bandwidth and the 64-point curve of one row over its finite values.
+void write_row_density(std::string& o, std::span<const double> values, double lo, double span,
+                       const auto& px, double base, double row_h, std::uint32_t colour) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (double v : values)
+    if (std::isfinite(v)) {
+      sum += v;
+      ++n;
+    }
+  double b = 1.0;
+  if (n >= 2) {
+    const double m = sum / static_cast<double>(n);
+    double ss = 0.0;
+    for (double v : values)
+      if (std::isfinite(v)) ss += (v - m) * (v - m);
+    b = 1.06 * std::sqrt(ss / static_cast<double>(n - 1)) * std::pow(static_cast<double>(n), -0.2);
+    // Equal events would give a needle that the 64 grid points miss.
+    if (!(ss > 0.0)) b = span * 0.1;
+  }
+  b = std::max(b, 1e-6);
+  const double c = (1.0 / (static_cast<double>(std::max<std::size_t>(n, 1)) * b)) * 0.3989422804014327;
+  double d[64];
+  double scale = 0.0;
+  for (int j = 0; j < 64; ++j) {
+    const double g = static_cast<double>(j) * span / 63.0 + lo;
+    double acc = 0.0;
+    for (double v : values) {
+      if (!std::isfinite(v)) continue;
+      const double z = (g - v) / b;
+      if (z * z < 16.0) acc += std::exp(-(z * z) / 2.0) * c;
+    }
+    d[j] = acc;
+    if (acc > scale) scale = acc;
+  }
+  if (!(scale > 0.0)) scale = 1.0;
+  o.append("<polyline points=\"");
+  for (int j = 0; j < 64; ++j) {
+    if (j) o.push_back(' ');
+    text::append_two_decimals(o, px(static_cast<double>(j) * span / 63.0 + lo));
+    o.push_back(',');
+    text::append_two_decimals(o, (base - 4.0) - d[j] / scale * (0.55 * row_h));
+  }
+  put_hex(o, "\" fill=\"none\" stroke=\"", colour);
+  o.append("\" stroke-width=\"1.6\" stroke-opacity=\"0.85\"/>");
+}
+
+}  // namespace
+
+std::string render_eventplot(const EventplotRender& r) {
+  const std::optional<EventRows> rows = group_events(r);
+  if (!rows) return {};
+  PlotFrame f;
+  f.out.reserve(16048 + 40 * std::min<std::size_t>(r.x_values.size(), std::size_t{1} << 22));
+  f.chart_id = next_chart_id();
+  html::write_page_head(f.out, r.title, f.chart_id);
+  f.width = r.width;
+  f.height = r.height;
+  f.left = 100;
+  f.top = 38;
+  f.plot_width = add32(r.width, -120);
+  f.plot_height = add32(r.height, -90);
+  write_event_frame(f, r, rows->lo, rows->hi);
+
+  std::string& o = f.out;
+  const double nrows = static_cast<double>(rows->names.size());
+  const double row_h = static_cast<double>(f.plot_height) / nrows;
+  const double span = std::max(rows->hi - rows->lo, 1e-9);
+  const double pw = static_cast<double>(f.plot_width), left = static_cast<double>(f.left);
+  const double lo = rows->lo;
+  auto px = [&](double v) { return (v - lo) / span * pw + left; };
+  const double h = std::max(0.6 * row_h, 4.0) / 2.0;
+  const double t = std::max(0.35 * row_h, 3.0);
+  std::vector<double> sorted;
+  for (std::size_t i = 0; i < rows->names.size(); ++i) {
+    const std::uint32_t colour = series_colour(r.palette, i);
+    const double yc = static_cast<double>(f.top) + (static_cast<double>(i) + 0.5) * row_h;
+    const double base = static_cast<double>(f.top) + (static_cast<double>(i) + 1.0) * row_h;
+    const std::vector<double>& g = rows->groups[i];
+    write_row_label(o, f.left, yc, rows->names[i]);
+    if (r.variant == EVENT_DENSITY) write_row_density(o, g, lo, span, px, base, row_h, colour);
+    if (r.variant == EVENT_CONNECTED && g.size() >= 2) {
+      sorted.assign(g.begin(), g.end());
+      std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) { return a < b; });
+      o.append("<polyline points=\"");
+      for (std::size_t k = 0; k < sorted.size(); ++k) {
+        if (k) o.push_back(' ');
+        text::append_two_decimals(o, px(sorted[k]));
+        o.push_back(',');
+        text::append_two_decimals(o, yc);
+      }
+      put_hex(o, "\" fill=\"none\" stroke=\"", colour);
+      o.append("\" stroke-width=\"1\" stroke-opacity=\"0.4\"/>");
+    }
+    const bool rug = r.variant == EVENT_DENSITY;
+    const double y1 = rug ? base - t : yc - h, y2 = rug ? base : yc + h;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      const double x = px(g[k]);
+      put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
+      put_f2(o, "\" data-y=\"", g[k]);
+      put_f2(o, "\" x1=\"", x);
+      put_f2(o, "\" y1=\"", y1);
+      put_f2(o, "\" x2=\"", x);
+      put_f2(o, "\" y2=\"", y2);
+      put_hex(o, "\" stroke=\"", colour);
+      o.append(rug ? "\" stroke-width=\"1.2\" stroke-opacity=\"0.7\"/>" : "\" stroke-width=\"1.6\"/>");
+    }
+  }
+  return close_svg_with_tail(std::move(f), html::hover_data_json(r.hover));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,120 @@
+#include "services/plot/statistical/histogram/hist_bins.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace korv::plot {
+namespace {
+
+struct MinMax {
+  double lo = INFINITY;
+  double hi = -INFINITY;
+  void take(std::span<const double> values, bool skip_infinite) noexcept {
+    double a = lo, b = hi;
+    for (double v : values) {
+      if (skip_infinite && !std::isfinite(v)) continue;
+      // NaN never replaces either end.
+      if (v < a) a = v;
+      if (v > b) b = v;
+    }
+    lo = a;
+    hi = b;
+  }
+};
+
+HistogramBins bins_over(std::span<const double> values, const MinMax& mm, std::uint64_t requested) {
+  HistogramBins out;
+  if (!std::isfinite(mm.lo) || !std::isfinite(mm.hi)) return out;
+  double lo = mm.lo, hi = mm.hi;
+  if (!(hi > lo)) {
+    // One repeated value: a unit range around it (wider for huge values,
+    // where +-0.5 would vanish in rounding).
+    const double half = std::max(0.5, std::fabs(lo) * 1e-12);
+    lo -= half;
+    hi += half;
+  }
+  const std::uint64_t b = histogram_bin_count(requested, values.size());
+  const std::size_t nb = static_cast<std::size_t>(b);
+  // A range wider than the largest double is measured at half scale, so
+  // that neither the width nor a value's offset overflows.
+  const double k = std::isfinite(hi - lo) ? 1.0 : 0.5;
+  const double width = std::max(hi * k - lo * k, 1e-12) / static_cast<double>(b);
+  out.edges.resize(nb + 1);
+  for (std::size_t j = 0; j <= nb; ++j) out.edges[j] = (static_cast<double>(j) * width + lo * k) / k;
+  out.counts.assign(nb, 0);
+  const double inv = 1.0 / width;
+  std::uint64_t* c = out.counts.data();
+  if (k == 1.0) {
+    for (double v : values) {
+      if (!std::isfinite(v)) continue;
+      ++c[bin_of((v - lo) * inv, nb)];
+    }
+  } else {
+    for (double v : values) {
+      if (!std::isfinite(v)) continue;
+      ++c[bin_of((v * k - lo * k) * inv, nb)];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t histogram_bin_count(std::uint64_t requested, std::size_t n) noexcept {
+  if (requested == 1) return 2;
+  if (requested > 0) return std::min(requested, HISTOGRAM_MAX_BINS);
+  const double auto_b = std::ceil(std::log2(static_cast<double>(n))) + 1.0;
+  return static_cast<std::uint64_t>(std::clamp(std::isnan(auto_b) ? 5.0 : auto_b, 5.0, 128.0));
+}
+
+HistogramBins compute_histogram_bins(std::span<const double> values, std::uint64_t requested) {
+  MinMax mm;
+  mm.take(values, false);
+  return bins_over(values, mm, requested);
+}
+
+HistogramBins compute_histogram_bins_over(std::span<const double> values, std::span<const double> also,
+                                          std::uint64_t requested) {
+  MinMax mm;
+  mm.take(values, false);
+  if (!std::isfinite(mm.lo) || !std::isfinite(mm.hi)) return {};
+  mm.take(also, true);
+  return bins_over(values, mm, requested);
+}
+
+HistogramBins count_into_edges(std::span<const double> values, std::span<const double> edges) {
+  HistogramBins out;
+  out.edges.assign(edges.begin(), edges.end());
+  const std::size_t b = edges.size() < 2 ? 0 : edges.size() - 1;
+  out.counts.assign(b, 0);
+  if (b == 0 || values.empty()) return out;
+  const EdgeScale e(edges.front(), edges.back(), b);
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    ++out.counts[e.bin(v)];
+  }
+  return out;
+}
+
+CategoryCodes encode_categories(std::span<const std::string> labels, std::size_t n) {
+  CategoryCodes out;
+  out.codes.reserve(std::min<std::size_t>(n, 1u << 20));
+  std::unordered_map<std::string_view, std::uint32_t> seen;
+  static const std::string empty;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& label = i < labels.size() ? labels[i] : empty;
+    auto it = seen.find(label);
+    if (it == seen.end()) {
+      const auto code = static_cast<std::uint32_t>(out.categories.size());
+      out.categories.push_back(label);
+      // The key views the caller's text (or the static empty one), which outlives the map.
+      it = seen.emplace(std::string_view(label), code).first;
+    }
+    out.codes.push_back(it->second);
+  }
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,64 @@
+#pragma once
+// Equal-width binning of histogram values, counting into given edges, and
+// the group codes of a label list.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korv::plot {
+
+struct HistogramBins {
+  std::vector<std::uint64_t> counts;  // one per bin, lowest first
+  std::vector<double> edges;          // ascending, one more than counts
+};
+
+struct CategoryCodes {
+  std::vector<std::string> categories;  // distinct, first appearance first
+  std::vector<std::uint32_t> codes;     // one per value position
+};
+
+inline constexpr std::uint64_t HISTOGRAM_MAX_BINS = 512;
+
+// The bin count of a request: 1 gives 2, 0 the automatic ceil(log2 n) + 1
+// within [5, 128], anything else at most 512.
+std::uint64_t histogram_bin_count(std::uint64_t requested, std::size_t n) noexcept;
+
+// Bins over [min, max] of the values (NaN skipped, any infinity: no bins).
+// Values that are all equal get the unit range [v - 0.5, v + 0.5] so that
+// the bins keep a usable width.
+HistogramBins compute_histogram_bins(std::span<const double> values, std::uint64_t requested);
+// The same range rule over the finite values of both lists; the bin count
+// still follows `values` alone.
+HistogramBins compute_histogram_bins_over(std::span<const double> values, std::span<const double> also,
+                                          std::uint64_t requested);
+
+// Counts of the finite values in equal parts of [first edge, last edge];
+// values outside go to the first or last bin.
+HistogramBins count_into_edges(std::span<const double> values, std::span<const double> edges);
+
+// Code i is the category of labels[i] (the empty text past the end).
+CategoryCodes encode_categories(std::span<const std::string> labels, std::size_t n);
+
+// A bin of value v under lo and the reciprocal width: trunc, 0 below, capped.
+inline std::size_t bin_of(double t, std::size_t bins) noexcept {
+  if (!(t > 0.0)) return 0;
+  if (t >= static_cast<double>(bins)) return bins - 1;
+  const auto k = static_cast<std::size_t>(t);
+  return k < bins ? k : bins - 1;
+}
+
+// Equal parts of [first, last]: bin of v by division, at half scale when the
+// span is wider than the largest double.
+struct EdgeScale {
+  double lo, k, width;
+  std::size_t bins;
+  EdgeScale(double first, double last, std::size_t b) noexcept
+      : lo(first), k(std::isfinite(last - first) ? 1.0 : 0.5),
+        width(std::max(last * k - first * k, 1e-12) / static_cast<double>(b)), bins(b) {}
+  std::size_t bin(double v) const noexcept { return bin_of((v * k - lo * k) / width, bins); }
+};
+
+}  // namespace korv::plot

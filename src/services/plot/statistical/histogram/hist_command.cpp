@@ -1,0 +1,93 @@
+// The `histogram` command: reads the payload into the histogram record,
+// routes it to one renderer and finishes the page.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/histogram/hist_record.hpp"
+#include "services/plot/statistical/theme/theme_effect.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+void build_histogram_into(std::string_view json, std::string& out) {
+  const All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  HistogramRender r;
+  r.title = all.title;
+  if (all.data.values) r.values = *all.data.values;
+  if (all.data.overlay) r.overlay_values = *all.data.overlay;
+  // A negative request is no count at all: it takes the automatic rule
+  // instead of turning into a huge request.
+  if (o.bins && *o.bins > 0) r.bins = static_cast<std::uint64_t>(*o.bins);
+  r.width = o.width.value_or(860);
+  r.height = o.height.value_or(380);
+  r.x_label = o.x_label.value_or("");
+  r.y_label = o.y_label.value_or("");
+  r.sort_order = o.sort_order.value_or("none");
+  r.hover = parse_hover_slots(o);
+  r.palette = resolve_palette(o);
+  if (o.color_hex && *o.color_hex != 0) r.color = *o.color_hex;
+  else if (!r.palette.empty()) r.color = r.palette.front();
+  r.overlay_color = o.overlay_color_hex.value_or(0xf43f5e);
+  if (o.color_groups) r.color_groups = *o.color_groups;
+  if (o.series_names && o.series_names->size() >= 2)
+    r.series_names.emplace((*o.series_names)[0], (*o.series_names)[1]);
+  r.gap = o.gap.value_or(2);
+  r.stroke_width = o.stroke_width.value_or(1.0);
+  r.gridlines = resolve_gridlines(o.gridlines);
+  r.show_counts = o.show_counts.value_or(false);
+
+  const auto matched = match_histogram_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  const bool horizontal = o.is_horizontal();
+  std::uint8_t variant = matched.value_or(HIST_BASIC);
+  if (horizontal && !matched) variant = HIST_HORIZONTAL;
+  const bool deluxe =
+      theme_effect_id(o.theme ? std::string_view(*o.theme) : std::string_view("none")) == ThemeEffect::Deluxe;
+
+  std::string page;
+  bool drawn_sideways = false;
+  if (deluxe) {
+    page = render_histogram_deluxe(r);
+  } else if (horizontal || variant == HIST_HORIZONTAL) {
+    page = render_histogram_horizontal(r);
+    drawn_sideways = true;
+  } else if (variant == HIST_BASIC && !r.overlay_values.empty()) {
+    page = render_histogram_overlay(r);
+  } else {
+    switch (variant) {
+      case HIST_NORMALIZED: page = render_histogram_normalized(r); break;
+      case HIST_CUMULATIVE: page = render_histogram_cumulative(r); break;
+      case HIST_STACKED: page = render_histogram_stacked(r); break;
+      case HIST_OVERLAY: page = render_histogram_overlay(r); break;
+      case HIST_STEP: page = render_histogram_step(r); break;
+      default: page = render_histogram_basic(r); break;
+    }
+  }
+  // A page the horizontal renderer laid out sideways is not turned again.
+  std::string done = variant <= HIST_HORIZONTAL || drawn_sideways ? finish_chart_page_unrotated(std::move(page), o)
+                                                                   : finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_histogram(std::string_view json, std::string& out) {
+  try {
+    build_histogram_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: histogram chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: histogram chart failed\n");
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_histogram, ::korv::plot::build_histogram)

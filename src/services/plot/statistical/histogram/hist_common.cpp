@@ -1,0 +1,93 @@
+#include "services/plot/statistical/histogram/hist_common.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/page.hpp"
+
+namespace korv::plot {
+
+PlotFrame open_hist_page(const HistogramRender& r, std::int32_t left, std::int32_t top, std::int32_t pw,
+                         std::int32_t ph, std::size_t reserve) {
+  PlotFrame f;
+  f.out.reserve(reserve);
+  f.chart_id = next_chart_id();
+  html::write_page_head(f.out, r.title, f.chart_id);
+  f.width = r.width;
+  f.height = r.height;
+  f.left = left;
+  f.top = top;
+  f.plot_width = pw;
+  f.plot_height = ph;
+  write_svg_open(f.out, r.width, r.height);
+  write_svg_title(f.out, r.title, add32(left, pw / 2), 26);
+  return f;
+}
+
+std::string close_hist_page(PlotFrame&& f, const HistogramRender& r) {
+  return close_svg_with_tail(std::move(f), r.hover.empty() ? std::string("[]") : html::hover_data_json(r.hover));
+}
+
+std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, std::int32_t replacement) noexcept {
+  const std::int64_t w = static_cast<std::int64_t>(text::to_px(slot)) - std::max<std::int64_t>(gap, 0);
+  return w < floor ? replacement : static_cast<std::int32_t>(w);
+}
+
+void append_range(std::string& o, double lo, double hi) {
+  text::append_two_decimals(o, lo);
+  o.append("\xE2\x80\x93");
+  text::append_two_decimals(o, hi);
+}
+
+void write_edge_labels(std::string& o, std::span<const double> edges, std::int32_t left, double slot,
+                       std::int32_t y, std::string_view fill) {
+  const std::size_t b = edges.empty() ? 0 : edges.size() - 1;
+  const std::size_t q = std::max<std::size_t>(1, (b + 7) / 8);
+  for (std::size_t p = 0; p <= b; p += q) {
+    text::put_i(o, "<text x=\"", add32(left, text::to_px(static_cast<double>(p) * slot)));
+    text::put_i(o, "\" y=\"", y);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+    o.append(fill);
+    o.append("\" class=\"zk-xt\">");
+    text::append_two_decimals(o, edges.empty() ? 0.0 : edges[p]);
+    o.append("</text>");
+  }
+}
+
+double hist_opacity(std::uint8_t opacity) noexcept {
+  return static_cast<double>(text::to_px(static_cast<double>(opacity) / 255.0 * 100.0 + 0.5)) / 100.0;
+}
+
+std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) noexcept {
+  // A sane estimate, capped: the page text grows past it when it must.
+  constexpr std::size_t kCap = std::size_t{64} << 20;
+  const std::size_t b = std::min<std::size_t>(bins, 4096);
+  if (per != 0 && b > (kCap - base) / per) return kCap;
+  return base + per * b;
+}
+
+}  // namespace korv::plot
+
+#include "services/plot/statistical/common/axes.hpp"
+
+namespace korv::plot {
+
+void write_fifths_axis(std::string& o, std::int32_t left, std::int32_t top, std::int32_t pw, std::int32_t ph,
+                       double top_value, bool gridlines) {
+  for (int i = 0; i <= 5; ++i) {
+    const double t = static_cast<double>(i) / 5.0;
+    const std::int32_t y = add32(top, text::to_px(static_cast<double>(ph) * (1.0 - t)));
+    if (i > 0) write_h_grid_line(o, left, add32(left, pw), y, gridlines);
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), t * top_value);
+  }
+}
+
+void write_hist_axes(std::string& o, const HistogramRender& r, std::int32_t left, std::int32_t top,
+                     std::int32_t pw, std::int32_t ph) {
+  write_axis_lines(o, left, top, pw, ph);
+  write_x_axis_label(o, r.x_label, add32(left, pw / 2), add32(r.height, -4));
+  write_y_axis_label(o, r.y_label, 14, top, ph);
+}
+
+}  // namespace korv::plot

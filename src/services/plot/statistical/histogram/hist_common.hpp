@@ -1,0 +1,50 @@
+#pragma once
+// Pieces every histogram drawing shares: the page opening, bar widths, the
+// range texts and the edge labels under the plot.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/histogram/hist_record.hpp"
+
+namespace korv::plot {
+
+// Chart id taken, page head, svg root and title at (left + pw / 2, 26).
+PlotFrame open_hist_page(const HistogramRender& r, std::int32_t left, std::int32_t top, std::int32_t pw,
+                         std::int32_t ph, std::size_t reserve);
+// "</svg>" and the page tail with the record's hover slots.
+std::string close_hist_page(PlotFrame&& f, const HistogramRender& r);
+
+// trunc(slot) less the positive part of gap; `replacement` when below `floor`.
+std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, std::int32_t replacement) noexcept;
+
+// lo, the en dash, hi, both with two decimals.
+void append_range(std::string& o, double lo, double hi);
+
+// Two-decimal labels of edges 0, q, 2q, ... (q = ceil(B / 8), at least 1)
+// at x = left + trunc(p * slot).
+void write_edge_labels(std::string& o, std::span<const double> edges, std::int32_t left, double slot,
+                       std::int32_t y, std::string_view fill);
+
+// The bar fill opacity of the 0..255 record value, as a two-decimal text.
+double hist_opacity(std::uint8_t opacity) noexcept;
+
+// Sizes reserved up front: a base plus per-bin bytes, capped at 64 MiB.
+std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) noexcept;
+
+}  // namespace korv::plot
+
+namespace korv::plot {
+
+// Six value ticks i/5 * top_value from the bottom, grid lines above the
+// bottom one, labels at (left - 4, y + 4).
+void write_fifths_axis(std::string& o, std::int32_t left, std::int32_t top, std::int32_t pw, std::int32_t ph,
+                       double top_value, bool gridlines);
+// The axis lines and both axis titles of the histogram frames.
+void write_hist_axes(std::string& o, const HistogramRender& r, std::int32_t left, std::int32_t top,
+                     std::int32_t pw, std::int32_t ph);
+
+}  // namespace korv::plot

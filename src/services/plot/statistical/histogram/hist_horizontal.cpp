@@ -1,0 +1,78 @@
+// Horizontal bars: the bins stand one below the other and grow to the right.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/histogram/hist_common.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+std::string render_histogram_horizontal(const HistogramRender& r) {
+  if (r.values.empty()) return {};
+  const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
+  const std::size_t b = hb.counts.size();
+  if (b == 0) return {};
+  std::uint64_t largest = 1;
+  for (std::uint64_t c : hb.counts) largest = std::max(largest, c);
+  const double m = static_cast<double>(largest);
+
+  const std::int32_t left = 78, top = 36;
+  const std::int32_t pw = add32(r.width, -102), ph = add32(r.height, -82);
+  PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(16048, 240, b));
+  std::string& o = f.out;
+  const std::int32_t bottom = add32(top, ph);
+  for (int i = 0; i <= 5; ++i) {
+    const double t = static_cast<double>(i) / 5.0;
+    const std::int32_t x = add32(left, text::to_px(static_cast<double>(pw) * t));
+    if (i > 0) write_v_grid_line(o, x, top, bottom, r.gridlines);
+    write_x_tick_label(o, x, add32(bottom, 14), t * m);
+  }
+  write_axis_lines(o, left, top, pw, ph);
+  write_x_axis_label(o, r.x_label, add32(left, pw / 2), add32(r.height, -4));
+  write_y_axis_label(o, r.y_label, 14, top, ph);
+
+  const double row = static_cast<double>(ph) / static_cast<double>(b);
+  const std::int32_t t = hist_bar_width(row, r.gap, 2, 1);
+  const std::int32_t half = t / 2;
+  const double opacity = hist_opacity(r.opacity);
+  for (std::size_t k = 0; k < b; ++k) {
+    const std::uint64_t c = hb.counts[k];
+    const std::int32_t len = text::to_px(static_cast<double>(pw) * (static_cast<double>(c) / m));
+    const std::int32_t y = add32(top, text::to_px(static_cast<double>(k) * row));
+    put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(k));
+    o.append("\" data-series=\"0\" data-lbl=\"");
+    append_range(o, hb.edges[k], hb.edges[k + 1]);
+    o.append("\" data-kv-Count=\"");
+    text::append_uint(o, c);
+    put_i(o, "\" x=\"", left);
+    put_i(o, "\" y=\"", y);
+    put_i(o, "\" width=\"", len);
+    put_i(o, "\" height=\"", t);
+    put_hex(o, "\" fill=\"", r.color);
+    put_f2(o, "\" fill-opacity=\"", opacity);
+    o.append("\" rx=\"2\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
+    if (r.show_counts && len >= 23) {
+      put_i(o, "<text class=\"zk-val\" x=\"", add32(add32(left, len), -4));
+      put_i(o, "\" y=\"", add32(add32(y, half), 3));
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\">");
+      text::append_uint(o, c);
+      o.append("</text>");
+    }
+  }
+  const std::size_t q = std::max<std::size_t>(1, (b + 9) / 10);
+  for (std::size_t p = 0; p <= b; p += q) {
+    put_i(o, "<text x=\"", add32(left, -6));
+    put_i(o, "\" y=\"", add32(add32(top, text::to_px(static_cast<double>(p) * row)), 4));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
+    text::append_two_decimals(o, hb.edges[p]);
+    o.append("</text>");
+  }
+  return close_hist_page(std::move(f), r);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,133 @@
+// Probability-density bars with a Gaussian kernel density curve on one scale.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/histogram/hist_common.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+namespace {
+
+constexpr int kCurvePoints = 96;
+
+// The curve over the finite values only; values without spread get a tenth
+// of the curve's range as bandwidth instead of a needle.
+// Grid point k of the curve; a range wider than the largest double is
+// stepped at half scale.
+double curve_x(double lo, double hi, int k) {
+  const double range = hi - lo;
+  if (std::isfinite(range)) return lo + static_cast<double>(k) * range / 95.0;
+  return (lo * 0.5 + static_cast<double>(k) * (hi * 0.5 - lo * 0.5) / 95.0) / 0.5;
+}
+
+std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double hi) {
+  const double range = hi - lo;
+  std::array<double, kCurvePoints> f{};
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (double v : values)
+    if (std::isfinite(v)) {
+      sum += v;
+      ++n;
+    }
+  if (n == 0) return f;
+  const double nd = static_cast<double>(n);
+  const double mean = sum / nd;
+  double ss = 0.0;
+  for (double v : values)
+    if (std::isfinite(v)) ss += (v - mean) * (v - mean);
+  const double sigma = std::sqrt(ss / nd);
+  double h = std::max(std::max(sigma, 1e-9) * 1.06 * std::pow(nd, -0.2), 1e-9);
+  if (!(sigma > 0.0)) h = std::max(range * 0.1, 1e-9);
+  const double inv_h = 1.0 / h;
+  const double norm = h * 2.5066282746310002 * nd;
+  for (int k = 0; k < kCurvePoints; ++k) {
+    const double x = curve_x(lo, hi, k);
+    double acc = 0.0;
+    for (double v : values) {
+      if (!std::isfinite(v)) continue;
+      const double u = (x - v) * inv_h;
+      // Beyond this the term is exactly 0 in double precision.
+      if (u * u < 1500.0) acc += std::exp(-0.5 * u * u);
+    }
+    f[static_cast<std::size_t>(k)] = acc / norm;
+  }
+  return f;
+}
+
+}  // namespace
+
+std::string render_histogram_normalized(const HistogramRender& r) {
+  if (r.values.empty()) return {};
+  const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
+  const std::size_t b = hb.counts.size();
+  if (b == 0) return {};
+  std::uint64_t total = 0;
+  for (std::uint64_t c : hb.counts) total += c;
+  const double t = total == 0 ? 1.0 : static_cast<double>(total);
+  const double w = hb.edges.size() >= 2 ? std::max(hb.edges[1] - hb.edges[0], 1e-12) : 1.0;
+  std::vector<double> density(b);
+  double bar_max = 0.0;
+  for (std::size_t i = 0; i < b; ++i) {
+    density[i] = static_cast<double>(hb.counts[i]) / t / w;
+    if (density[i] > bar_max) bar_max = density[i];
+  }
+  const double lo = hb.edges.front(), hi = hb.edges.back(), range = hi - lo;
+  const auto curve = density_curve(r.values, lo, hi);
+  double ymax = bar_max;
+  for (double v : curve)
+    if (v > ymax) ymax = v;
+  ymax = std::max(ymax, 1e-9);
+
+  const std::int32_t left = 56, top = 36;
+  const std::int32_t pw = add32(r.width, -76), ph = add32(r.height, -82);
+  PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(19120, 240, b));
+  std::string& o = f.out;
+  write_fifths_axis(o, left, top, pw, ph, ymax, r.gridlines);
+  write_hist_axes(o, r, left, top, pw, ph);
+
+  const double s = static_cast<double>(pw) / static_cast<double>(b);
+  const std::int32_t bw = hist_bar_width(s, r.gap, 1, 1);
+  const double opacity = hist_opacity(r.opacity);
+  const std::int32_t bottom = add32(top, ph);
+  for (std::size_t i = 0; i < b; ++i) {
+    const std::int32_t hp = text::to_px(static_cast<double>(ph) * (density[i] / ymax));
+    put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+    o.append("\" data-series=\"0\" data-lbl=\"");
+    append_range(o, hb.edges[i], hb.edges[i + 1]);
+    put_f2(o, "\" data-kv-Density=\"", density[i]);
+    o.append("\" data-kv-Count=\"");
+    text::append_uint(o, hb.counts[i]);
+    put_i(o, "\" x=\"", add32(left, text::to_px(static_cast<double>(i) * s)));
+    put_i(o, "\" y=\"", add32(bottom, -hp));
+    put_i(o, "\" width=\"", bw);
+    put_i(o, "\" height=\"", hp);
+    put_hex(o, "\" fill=\"", r.color);
+    put_f2(o, "\" fill-opacity=\"", opacity);
+    o.append("\" rx=\"2\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
+  }
+  o.append("<path d=\"");
+  const double span = std::max(range, 1e-12);
+  for (int k = 0; k < kCurvePoints; ++k) {
+    const double x = curve_x(lo, hi, k);
+    // At half scale the offset of point k is k / 95 of the plot by construction.
+    const double share = std::isfinite(range) ? (x - lo) / span : static_cast<double>(k) / 95.0;
+    o.append(k == 0 ? "M" : " L");
+    text::append_int(o, add32(left, text::to_px(static_cast<double>(pw) * share)));
+    o.push_back(' ');
+    text::append_int(o, add32(bottom, -text::to_px(static_cast<double>(ph) * (curve[static_cast<std::size_t>(k)] / ymax))));
+  }
+  o.append("\" fill=\"none\" stroke=\"#f59e0b\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>");
+  write_edge_labels(o, hb.edges, left, s, add32(bottom, 14), "#6b7280");
+  return close_hist_page(std::move(f), r);
+}
+
+}  // namespace korv::plot

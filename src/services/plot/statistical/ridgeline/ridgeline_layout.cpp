@@ -1,0 +1,153 @@
+// Categories in order, one shared grid, a Gaussian density per category and
+// the pixel rows of the ridgeline chart.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr double kInvSqrt2Pi = 0.3989422804014327;
+constexpr std::size_t kSampleLimit = 40;
+
+// The finite values of a category, every k-th when there are more than 40.
+std::vector<double> ridge_sample(std::span<const double> values) {
+  std::vector<double> finite;
+  finite.reserve(values.size());
+  for (double v : values)
+    if (std::isfinite(v)) finite.push_back(v);
+  if (finite.size() <= kSampleLimit) return finite;
+  const std::size_t k = (finite.size() + kSampleLimit - 1) / kSampleLimit;
+  std::vector<double> out;
+  out.reserve(finite.size() / k + 1);
+  for (std::size_t i = 0; i < finite.size(); i += k) out.push_back(finite[i]);
+  return out;
+}
+
+double ridge_bandwidth(std::span<const double> sample, double option, double span) {
+  if (option > 0.0) return option;
+  const std::size_t m = sample.size();
+  if (m < 2) return 1.0;
+  double sum = 0.0;
+  for (double x : sample) sum += x;
+  const double mean = sum / static_cast<double>(m);
+  double ss = 0.0;
+  for (double x : sample) ss += (x - mean) * (x - mean);
+  const double s = std::sqrt(ss / static_cast<double>(m - 1));
+  // Equal values would give a needle no grid point meets; a tenth of the
+  // axis keeps the ridge visible.
+  if (!(s > 0.0)) return std::max(span * 0.1, 1e-12);
+  const double h = 1.06 * s * std::pow(static_cast<double>(m), -0.2);
+  return h >= 1e-12 ? h : 1e-12;
+}
+
+}  // namespace
+
+std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool spaced) {
+  const std::size_t a = std::min(spec.values.size(), spec.categories.size());
+  if (a == 0) return std::nullopt;
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> groups;
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < a; ++i) {
+    auto [it, fresh] = index.try_emplace(spec.categories[i], names.size());
+    if (fresh) {
+      names.push_back(spec.categories[i]);
+      groups.emplace_back();
+    }
+    groups[it->second].push_back(spec.values[i]);
+  }
+  std::vector<double> means(names.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    double sum = 0.0;
+    for (double v : groups[g]) sum += v;
+    means[g] = sum / static_cast<double>(groups[g].size());
+  }
+  const std::vector<std::size_t> order = sort_order(names.size(), means, names, spec.sort_order);
+  RidgeLayout L;
+  L.names = gather_labels(order, names);
+  L.values = gather_value_vectors(order, groups);
+
+  double mn = INFINITY, mx = -INFINITY;
+  for (std::size_t i = 0; i < a; ++i) {
+    const double v = spec.values[i];
+    if (!std::isfinite(v)) continue;
+    mn = std::min(mn, v);
+    mx = std::max(mx, v);
+  }
+  if (!(mn <= mx)) return std::nullopt;
+  // One repeated value: a unit range around it instead of a sliver.
+  const double pad = mx > mn ? 0.12 * std::max(mx - mn, 1e-12) : std::max(0.5, std::fabs(mn) * 1e-12);
+  L.lo = mn - pad;
+  L.hi = mx + pad;
+  L.span = L.hi - L.lo;
+  L.grid.resize(RIDGE_GRID_POINTS);
+  for (std::size_t i = 0; i < RIDGE_GRID_POINTS; ++i)
+    L.grid[i] = (static_cast<double>(i) * L.span) / static_cast<double>(RIDGE_GRID_POINTS - 1) + L.lo;
+
+  double dmax = 0.0;
+  L.densities.resize(L.values.size());
+  for (std::size_t c = 0; c < L.values.size(); ++c) {
+    const std::vector<double> sample = ridge_sample(L.values[c]);
+    const double h = ridge_bandwidth(sample, spec.bandwidth, L.span);
+    std::vector<double>& d = L.densities[c];
+    d.assign(RIDGE_GRID_POINTS, 0.0);
+    if (sample.empty()) continue;
+    const double k = kInvSqrt2Pi / (static_cast<double>(sample.size()) * h);
+    for (std::size_t i = 0; i < RIDGE_GRID_POINTS; ++i) {
+      double acc = 0.0;
+      for (double x : sample) {
+        const double z = (L.grid[i] - x) / h;
+        if (z * z < 16.0) acc += std::exp(-(z * z) / 2.0) * k;
+      }
+      d[i] = acc;
+      dmax = std::max(dmax, acc);
+    }
+  }
+  L.max_density = std::max(dmax, 1e-12);
+
+  const auto n = static_cast<std::int64_t>(L.names.size());
+  const double o = std::clamp(spaced ? 0.05 : (std::isnan(spec.overlap) ? 0.0 : spec.overlap), 0.0, 2.0);
+  const std::int32_t head = spec.title.empty() ? 0 : 36;
+  // The top ridge rises o rows above its row; that headroom is kept inside
+  // the picture, so rows are sized over n + o and the plot starts lower.
+  const std::int64_t avail = static_cast<std::int64_t>(add32(add32(spec.height, -head), -44));
+  const std::int64_t room =
+      std::max<std::int64_t>(text::to_i64_sat(static_cast<double>(avail - 1) / (static_cast<double>(n) + o)), 1);
+  L.top = add32(head, text::to_px(std::ceil(o * static_cast<double>(room))));
+  L.right = n >= 2 ? 130 : 20;
+  L.plot_width = add32(spec.width, n >= 2 ? -260 : -150);
+  L.plot_height = add32(add32(spec.height, -L.top), -44);
+  L.axis_y = add32(spec.height, -44);
+  L.row_height = static_cast<std::int32_t>(std::min<std::int64_t>(room, INT32_MAX));
+  L.ridge_height = text::to_px((1.0 + o) * static_cast<double>(L.row_height));
+  return L;
+}
+
+std::vector<std::size_t> ridge_draw_order(std::size_t n, std::span<const std::uint64_t> priority) {
+  // Moving each listed position to the end in turn leaves the unlisted ones
+  // in their order and the listed ones in the order of their last mention;
+  // built that way directly, a long list costs one pass.
+  constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> last(n, kUnlisted);
+  for (std::size_t k = 0; k < priority.size(); ++k)
+    if (priority[k] < n) last[static_cast<std::size_t>(priority[k])] = k;
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  std::vector<std::pair<std::size_t, std::size_t>> moved;
+  for (std::size_t i = n; i-- > 0;) {
+    if (last[i] == kUnlisted) order.push_back(i);
+    else moved.emplace_back(last[i], i);
+  }
+  std::sort(moved.begin(), moved.end());
+  for (const auto& m : moved) order.push_back(m.second);
+  return order;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,79 @@
+#pragma once
+// The ridgeline family's spec, its layout of densities and rows, the variant
+// table and the renderer.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum RidgelineVariant : std::uint8_t {
+  RIDGE_BASIC = 0,
+  RIDGE_LINES = 1,
+  RIDGE_QUARTILES = 2,
+  RIDGE_MEAN = 3,
+  RIDGE_RUG = 4,
+  RIDGE_HEATMAP = 5,
+  RIDGE_SPACED = 6,
+};
+inline constexpr std::size_t RIDGE_VARIANT_COUNT = 7;
+inline constexpr std::size_t RIDGE_GRID_POINTS = 60;
+
+// Borrows title, values and categories from the parsed input.
+struct RidgelineSpec {
+  std::string_view title;
+  std::string x_label;
+  std::string y_label;
+  std::string sort_order = "none";
+  std::vector<HoverSlot> hover;
+  std::span<const double> values;
+  std::span<const std::string> categories;
+  std::vector<std::uint32_t> palette;
+  std::vector<std::uint64_t> priority;
+  double overlap = 0.5;
+  double bandwidth = 0.0;  // <= 0: automatic
+  std::int32_t width = 900;
+  std::int32_t height = 520;
+  std::uint8_t fill_alpha = 56;
+  std::uint8_t variant = RIDGE_BASIC;
+  bool gridlines = false;
+};
+
+struct RidgeLayout {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  std::vector<double> grid;
+  std::vector<std::vector<double>> densities;
+  double lo = 0.0;
+  double hi = 0.0;
+  double span = 0.0;
+  double max_density = 1e-12;
+  std::int32_t top = 0;  // below the title band and the top ridge's headroom
+  std::int32_t left = 130;
+  std::int32_t bottom = 44;
+  std::int32_t right = 130;
+  std::int32_t plot_width = 0;
+  std::int32_t plot_height = 0;
+  std::int32_t row_height = 1;
+  std::int32_t ridge_height = 0;
+  std::int32_t axis_y = 0;
+};
+
+std::span<const ChartVariant> ridgeline_variants();
+std::uint8_t resolve_ridgeline_variant(std::string_view word) noexcept;
+
+// nullopt without a category-value pair or without a finite paired value.
+std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool spaced);
+// n-1 .. 0, then each listed position below n moved to the end.
+std::vector<std::size_t> ridge_draw_order(std::size_t n, std::span<const std::uint64_t> priority);
+// The whole page, or the empty text.
+std::string render_ridgeline(const RidgelineSpec& spec);
+
+}  // namespace korv::plot

@@ -1,0 +1,114 @@
+// Grouping, order statistics, display order, bandwidth and density grid of
+// the violin charts.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/violin/violin_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+double quantile(std::span<const double> s, double p) {
+  const double pos = p * static_cast<double>(s.size() - 1);
+  const std::size_t lo = static_cast<std::size_t>(std::floor(pos));
+  const std::size_t hi = std::min(static_cast<std::size_t>(std::ceil(pos)), s.size() - 1);
+  const double w = pos - static_cast<double>(lo);
+  return (1.0 - w) * s[lo] + w * s[hi];
+}
+
+}  // namespace
+
+std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels, std::span<const double> values) {
+  std::vector<ViolinGroup> groups;
+  const std::size_t n = std::min(labels.size(), values.size());
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(values[i])) continue;
+    auto [it, fresh] = index.try_emplace(labels[i], groups.size());
+    if (fresh) {
+      groups.emplace_back();
+      groups.back().label = labels[i];
+    }
+    groups[it->second].values.push_back(values[i]);
+  }
+  for (ViolinGroup& g : groups) {
+    g.sorted = g.values;
+    std::sort(g.sorted.begin(), g.sorted.end());
+    g.count = g.sorted.size();
+    g.q1 = quantile(g.sorted, 0.25);
+    g.median = quantile(g.sorted, 0.5);
+    g.q3 = quantile(g.sorted, 0.75);
+    double sum = 0.0;
+    for (double v : g.sorted) sum += v;
+    g.mean = sum / static_cast<double>(g.count);
+    g.min = g.sorted.front();
+    g.max = g.sorted.back();
+  }
+  return groups;
+}
+
+std::vector<ViolinGroup> sort_violin_groups(std::vector<ViolinGroup> groups, std::string_view mode) {
+  std::vector<std::string> labels;
+  std::vector<double> medians;
+  labels.reserve(groups.size());
+  medians.reserve(groups.size());
+  for (const ViolinGroup& g : groups) {
+    labels.push_back(g.label);
+    medians.push_back(g.median);
+  }
+  const std::vector<std::size_t> order = sort_order(groups.size(), medians, labels, mode);
+  std::vector<ViolinGroup> out;
+  out.reserve(groups.size());
+  for (std::size_t i : order) out.push_back(std::move(groups[i]));
+  return out;
+}
+
+double violin_bandwidth(std::span<const double> sorted, double factor, double span) {
+  const std::size_t n = sorted.size();
+  if (n < 2) return 1.0;
+  const double f = std::isnan(factor) ? 0.05 : std::max(factor, 0.05);
+  double sum = 0.0;
+  for (double v : sorted) sum += v;
+  const double mean = sum / static_cast<double>(n);
+  double ss = 0.0;
+  for (double v : sorted) ss += (v - mean) * (v - mean);
+  const double sd = std::sqrt(ss / static_cast<double>(n));
+  // Without spread the rule collapses to a needle that misses the grid.
+  if (!(sd > 0.0)) return std::max(span * 0.1 * f, 1e-6);
+  const double iqr = quantile(sorted, 0.75) - quantile(sorted, 0.25);
+  // Mostly equal values have no quartile spread; the deviation still has one.
+  const double spread = iqr > 0.0 ? std::min(sd, iqr / 1.34) : sd;
+  const double h = std::pow(static_cast<double>(n), -0.2) * (0.9 * spread) * f;
+  return std::max(h, 1e-6);
+}
+
+std::vector<double> kde_density_grid(std::span<const double> values, double lo, double span, std::uint32_t steps,
+                                     double h) {
+  std::vector<double> d(static_cast<std::size_t>(steps) + 1, 0.0);
+  if (values.empty() || !(h > 0.0)) return d;
+  const double r = 1.0 / h;
+  const double c = 0.3989422804014327 * r;
+  // An ascending list (the renderers pass one) only needs the values within
+  // four bandwidths of each point; the terms outside add nothing anyway.
+  const bool ascending = std::is_sorted(values.begin(), values.end());
+  for (std::uint32_t i = 0; i <= steps; ++i) {
+    const double x = i == steps ? lo + span : (static_cast<double>(i) / static_cast<double>(steps)) * span + lo;
+    double acc = 0.0;
+    std::span<const double> window = values;
+    if (ascending) {
+      const auto first = std::lower_bound(values.begin(), values.end(), x - 4.5 * h);
+      const auto last = std::upper_bound(first, values.end(), x + 4.5 * h);
+      window = std::span<const double>(first, last);
+    }
+    for (double v : window) {
+      const double z = (x - v) * r;
+      if (z * z < 16.0) acc += std::exp(-(z * z) / 2.0) * c;
+    }
+    d[i] = acc;
+  }
+  return d;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,121 @@
+// Horizontal violins: one band per group from top to bottom, values left to
+// right, a quartile bar and a median dot above each centre line.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/boxplot/box_common.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/violin/violin_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
+  out.clear();
+  std::vector<ViolinGroup> groups = sort_violin_groups(build_violin_groups(r.labels, r.values), r.sort_order);
+  if (groups.empty()) return;
+  const std::size_t n = groups.size();
+  double lo = INFINITY, hi = -INFINITY;
+  for (const ViolinGroup& g : groups) {
+    lo = std::min(lo, g.min);
+    hi = std::max(hi, g.max);
+  }
+  const double s = std::max(std::fabs(hi - lo), 1.0);
+  const double lo2 = lo - 0.08 * s;
+  const double span = (hi + 0.08 * s) - lo2;
+
+  const std::int32_t right = n >= 2 ? 130 : 20;
+  PlotFrame f;
+  f.out.reserve(box_page_reserve(n, 700));
+  f.chart_id = next_chart_id();
+  html::write_page_head(f.out, r.title, f.chart_id);
+  f.width = r.width;
+  f.height = r.height;
+  f.left = 62;
+  f.top = 46;
+  f.plot_width = add32(add32(r.width, -62), -right);
+  f.plot_height = add32(r.height, -102);
+  std::string& o = f.out;
+  write_svg_open(o, f.width, f.height);
+  write_svg_title(o, r.title, add32(62, f.plot_width / 2), 26);
+  const double pw = static_cast<double>(f.plot_width);
+  const std::int32_t bottom = add32(46, f.plot_height);
+  for (int k = 0; k <= 5; ++k) {
+    const double t = static_cast<double>(k) / 5.0;
+    const std::int32_t x = add32(62, text::to_px(pw * t));
+    if (k >= 1) write_v_grid_line(o, x, 46, bottom, r.gridlines);
+    write_x_tick_label(o, x, add32(bottom, 14), lo2 + t * span);
+  }
+  write_axis_lines(o, 62, 46, f.plot_width, f.plot_height);
+
+  auto X = [&](double v) { return add32(62, text::to_px(pw * ((v - lo2) / span))); };
+  const double band = static_cast<double>(f.plot_height) / static_cast<double>(n);
+  const std::int32_t hw = text::to_px(0.42 * band);
+  const std::int32_t q = text::to_px(0.25 * static_cast<double>(hw));
+  const std::uint32_t steps = r.density_steps;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ViolinGroup& g = groups[i];
+    const std::int32_t cy = add32(46, text::to_px(static_cast<double>(i) * band + band / 2.0));
+    const std::uint32_t colour = series_colour(r.palette, i);
+    const std::int32_t yb = add32(cy, -q);
+    const double h = violin_bandwidth(g.sorted, r.bandwidth, span);
+    const std::vector<double> d = kde_density_grid(g.sorted, lo2, span, steps, h);
+    double dmax = 0.0;
+    for (double v : d)
+      if (v > dmax) dmax = v;
+    dmax = std::max(dmax, 1e-12);
+    auto off = [&](std::size_t j) { return text::to_px((d[j] / dmax) * static_cast<double>(hw)); };
+    auto xj = [&](std::size_t j) {
+      return add32(62, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));
+    };
+    put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
+    put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(i));
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, g.label);
+    o.append("\" d=\"");
+    for (std::size_t j = 0; j < d.size(); ++j) {
+      o.append(j == 0 ? "M " : " L ");
+      text::append_int(o, xj(j));
+      o.push_back(' ');
+      text::append_int(o, add32(cy, off(j)));
+    }
+    for (std::size_t j = d.size(); j-- > 0;) {
+      o.append(" L ");
+      text::append_int(o, xj(j));
+      o.push_back(' ');
+      text::append_int(o, add32(cy, -off(j)));
+    }
+    put_hex(o, " Z\" fill=\"", colour);
+    put_f2(o, "\" fill-opacity=\"", r.outline_opacity);
+    put_hex(o, "\" stroke=\"", colour);
+    put_f2(o, "\" stroke-width=\"", r.outline_width);
+    put_i(o, "\"/><line x1=\"", X(g.q1));
+    put_i(o, "\" y1=\"", yb);
+    put_i(o, "\" x2=\"", X(g.q3));
+    put_i(o, "\" y2=\"", yb);
+    put_i(o, "\" stroke=\"#1a202c\" stroke-width=\"6\" stroke-linecap=\"round\" stroke-opacity=\"0.85\"/><circle cx=\"",
+          X(g.median));
+    put_i(o, "\" cy=\"", yb);
+    put_f2(o, "\" r=\"2.4\" fill=\"#fff\" data-kv-Median=\"", g.median);
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, g.label);
+    put_i(o, "\"/><text x=\"56\" y=\"", add32(cy, 4));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+    html::push_xml_escaped(o, cut_name(g.label, 14));
+    o.append("</text></g>");
+  }
+  std::vector<std::string> names;
+  names.reserve(n);
+  for (const ViolinGroup& g : groups) names.push_back(g.label);
+  write_box_legend_and_titles(f, names, r.palette, r.x_label, r.y_label, static_cast<std::uint32_t>(right));
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(r.hover));
+}
+
+}  // namespace korv::plot

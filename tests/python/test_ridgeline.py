@@ -1,0 +1,184 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+VARIANTS = {
+    "basic": ["filled", "default", "single", "multi"],
+    "lines": ["outline", "stroke", "no_fill"],
+    "quartiles": ["q", "qrt", "iqr"],
+    "mean": ["average", "avg", "mean_dot"],
+    "rug": ["ticks", "carpet", "rugplot"],
+    "heatmap": ["heat", "rainbow", "colored"],
+    "spaced": ["separated", "no_overlap", "split"],
+}
+THREE = {"values": [1, 2, 3, 4, 5, 6, 2, 3, 9], "categories": ["A", "B", "C"] * 3}
+
+
+def ridge(payload, name="ridgeline"):
+    return korvanth._korv_call(name, json.dumps(payload))
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+
+
+def groups(root):
+    return [g for g in root.iter(NS + "g") if g.get("data-idx") is not None]
+
+
+def variant_of(page):
+    root = svg_of(page)
+    g = groups(root)[0]
+    widths = {p.get("stroke-width") for p in g.iter(NS + "polyline")}
+    fills = [p.get("fill-opacity") for p in g.iter(NS + "path") if p.get("fill-opacity")]
+    if g.find(NS + "circle") is not None:
+        return "mean"
+    if any(l.get("stroke-dasharray") == "3,3" for l in g.iter(NS + "line")):
+        return "quartiles"
+    if any(l.get("stroke-opacity") == "0.55" for l in g.iter(NS + "line")):
+        return "rug"
+    return {"2.40": "lines", "1.40": "heatmap", "1.80": "spaced"}.get(widths.pop(), "basic") if fills or widths else "?"
+
+
+def test_names_and_aliases():
+    base = re.sub(r"zkp\d+", "", ridge(THREE, "build_ridgeline_chart"))
+    for alias in ["joy_plot", "joyplot", "ridgeline", "ridgeline_chart", "ridgeline_family", "ridgelines"]:
+        assert re.sub(r"zkp\d+", "", ridge(THREE, alias)) == base
+
+
+@pytest.mark.parametrize("variant,aliases", list(VARIANTS.items()))
+def test_every_word_selects_its_variant(variant, aliases):
+    for word in [variant] + aliases + ["en_" + variant, "fr-" + aliases[-1]]:
+        assert variant_of(ridge(dict(THREE, variant=word))) == variant, word
+    assert variant_of(ridge(dict(THREE, variant="EN_" + variant))) == ("basic" if variant != "basic" else "basic")
+
+
+def test_unknown_and_cased_words_give_basic():
+    for word in ["Mean", "", "xxxxxxxxxxxxxxxx", "en_"]:
+        assert variant_of(ridge(dict(THREE, variant=word))) == "basic"
+
+
+def test_spec_defaults_and_labels_fallback():
+    root = svg_of(ridge(THREE))
+    assert (root.get("width"), root.get("height")) == ("900", "520")
+    assert svg_of(ridge(dict(THREE, width=700))).get("height") == "520"
+    by_labels = {"values": [1, 2], "labels": ["x", "y"]}
+    assert [g.find(NS + "text").text for g in groups(svg_of(ridge(by_labels)))] == ["y", "x"]
+    both = dict(by_labels, categories=["p", "q"])
+    assert sorted(g.find(NS + "text").text for g in groups(svg_of(ridge(both)))) == ["p", "q"]
+    # Keys the family does not read change nothing.
+    assert re.sub(r"zkp\d+", "", ridge(dict(THREE, n_points=9, fill_opacity=0.9))) == \
+        re.sub(r"zkp\d+", "", ridge(THREE))
+
+
+def test_pairing_order_and_frame_example():
+    root = svg_of(ridge({"values": [1, 2, 3], "categories": ["A", "B"]}))
+    xt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
+    assert xt == ["0.88", "1.09", "1.29", "1.50", "1.71", "1.91", "2.12"]
+    assert [t.get("x") for t in root.iter(NS + "text") if t.get("class") == "zk-xt"] == [
+        "130", "236", "343", "450", "556", "663", "770"]
+    assert [t.get("y") for t in root.iter(NS + "text") if t.get("class") == "zk-xt"][0] == "490"
+    order = lambda p: [g.get("data-idx") + ":" + g.find(NS + "text").text for g in groups(svg_of(ridge(p)))]
+    p = {"values": [5, 2, 3], "categories": ["B", "A", "B"]}
+    # Drawing order is bottom row first; index 0 is the top row.
+    assert order(p) == ["1:A", "0:B"]
+    assert order(dict(p, sort_order="desc")) == ["1:A", "0:B"]
+    assert order(dict(p, sort_order="asc")) == ["1:B", "0:A"]
+
+
+def test_rows_heights_and_overlap():
+    def ridges(payload):
+        """(baseline, peak height) of each ridge, top row first."""
+        out = []
+        for g in sorted(groups(svg_of(ridge(payload))), key=lambda g: int(g.get("data-idx"))):
+            base = float(g.find(NS + "path").get("d").split(",")[1].split()[0]) if g.find(NS + "path") is not None \
+                else None
+            ys = [float(v.split(",")[1]) for v in g.find(NS + "polyline").get("points").split()]
+            out.append((base, min(ys)))
+        return out
+    three = {"values": [1, 2, 3] * 3, "categories": ["A"] * 3 + ["B"] * 3 + ["C"] * 3}
+    # Height 520, no title, three rows, overlap 0.5: rows of 475 / 3.5 = 135 px below a 68 px headroom,
+    # ridges 202 px high; the top ridge's peak stays inside the picture.
+    rows = ridges(three)
+    assert [b for b, _ in rows] == [203.0, 338.0, 473.0]
+    assert [round(b - p) for b, p in rows] == [202, 202, 202]
+    assert rows[0][1] >= 0
+    spaced = ridges(dict(three, variant="spaced"))
+    assert spaced[2][0] - spaced[1][0] == 155
+    for overlap, height in [(3, 285), (-1, 158), (0.5, 202)]:
+        r = ridges(dict(three, overlap=overlap))
+        assert round(r[2][0] - r[2][1]) == height, overlap
+        assert r[0][1] >= 0, overlap
+    titled = ridges(dict(three, title="T"))
+    assert titled[0][1] >= 36
+
+
+def test_priority_moves_categories_on_top():
+    order = lambda pr: [g.get("data-idx") for g in groups(svg_of(ridge(dict(THREE, priority=pr))))]
+    assert order([]) == ["2", "1", "0"]
+    assert order([2]) == ["1", "0", "2"]
+    assert order([0]) == ["2", "1", "0"]
+    assert order([2, 1]) == ["0", "2", "1"]
+    assert order("7") == ["2", "1", "0"]
+
+
+def test_variant_markup():
+    g = groups(svg_of(ridge(THREE)))[0]
+    paths = list(g.iter(NS + "path"))
+    assert [p.get("fill") for p in paths][0] == "#ffffff" and paths[1].get("fill-opacity") == "0.22"
+    g = groups(svg_of(ridge(dict(THREE, variant="spaced"))))[0]
+    assert [p.get("fill-opacity") for p in g.iter(NS + "path")] == ["0.35"]
+    assert list(groups(svg_of(ridge(dict(THREE, variant="lines"))))[0].iter(NS + "path")) == []
+    q = groups(svg_of(ridge({"values": [1, 2, 3, 4], "categories": ["a"] * 4, "variant": "quartiles"})))[0]
+    lines = [l for l in q.iter(NS + "line") if l.get("stroke-width") in ("1.20", "2.00")]
+    assert [l.get("stroke-dasharray") for l in lines] == ["3,3", None, "3,3"]
+    m = groups(svg_of(ridge({"values": [1, 2, 6], "categories": ["a"] * 3, "variant": "mean"})))[0]
+    dot = m.find(NS + "circle")
+    line = [l for l in m.iter(NS + "line") if l.get("stroke-dasharray") == "4,3"][0]
+    assert dot.get("cx") == line.get("x1")
+
+
+@pytest.mark.parametrize("n,ticks", [(200, 200), (201, 101), (1000, 200)])
+def test_rug_ticks_are_bounded(n, ticks):
+    g = groups(svg_of(ridge({"values": list(range(n)), "categories": ["a"] * n, "variant": "rug"})))[0]
+    assert len([l for l in g.iter(NS + "line") if l.get("stroke-opacity") == "0.55"]) == ticks
+
+
+def test_heatmap_ramp_and_palette():
+    def colours(payload):
+        return [p.get("fill") for g in sorted(groups(svg_of(ridge(payload))), key=lambda g: int(g.get("data-idx")))
+                for p in g.iter(NS + "path")]
+    assert colours(dict(THREE, variant="heatmap")) == ["#440154", "#21918c", "#fde725"]
+    four = {"values": [1, 2, 3, 4], "categories": list("abcd"), "variant": "heatmap"}
+    assert colours(four) == ["#440154", "#32678b", "#4ab670", "#fde725"]
+    assert colours(dict(THREE, variant="heatmap", palette=[0x123456])) == ["#123456"] * 3
+    legend = [g for g in svg_of(ridge(dict(THREE, variant="heatmap"))).iter(NS + "g") if g.get("data-legend")]
+    assert legend == []
+
+
+def test_one_category_and_empty_inputs():
+    root = svg_of(ridge({"values": [1, 2], "categories": ["a", "a"]}))
+    assert [g for g in root.iter(NS + "g") if g.get("data-legend")] == []
+    assert [l.get("x2") for l in root.iter(NS + "line") if l.get("class") == "zk-ax-x"] == ["880"]
+    for p in [{}, {"values": [1]}, {"categories": ["a"]}]:
+        assert "<svg" not in ridge(p)
+
+
+def test_equal_values_draw_a_visible_ridge():
+    root = svg_of(ridge({"values": [4, 4, 4], "categories": ["a"] * 3}))
+    xt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
+    assert xt[0] == "3.50" and xt[-1] == "4.50"
+    ys = [float(v.split(",")[1]) for v in next(root.iter(NS + "polyline")).get("points").split()]
+    assert sum(1 for y in ys if y < 470) > 5
+
+
+def test_names_are_cut_and_escaped():
+    root = svg_of(ridge({"values": [1, 2], "categories": ["ABCDEFGHIJKLMNOPQRST", "a&b"]}))
+    names = [g.find(NS + "text").text for g in groups(root)]
+    assert "ABCDEFGHIJKLMN" in names and "a&b" in names
