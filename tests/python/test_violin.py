@@ -102,7 +102,8 @@ def test_record_defaults_and_generic_keys_ignored():
 def test_tooltip_rows_and_sorting_keep_slots_with_groups():
     root = svg_of(vio({"labels": ["lo", "hi", "lo", "hi"], "values": [1, 10, 2, 12], "sort_order": "desc"}))
     o = outlines(root)
-    assert [(p.get("data-idx"), p.get("data-lbl")) for p in o] == [("0", "hi"), ("1", "lo")]
+    # Drawn hi first, but each keeps the slot of its first appearance.
+    assert [(p.get("data-idx"), p.get("data-lbl")) for p in o] == [("1", "hi"), ("0", "lo")]
     assert [k for k in o[0].attrib if k.startswith("data-kv-")] == [
         "data-kv-Median", "data-kv-Q1", "data-kv-Q3", "data-kv-Mean", "data-kv-N"]
     assert o[0].get("data-kv-N") == "2.00" and o[0].get("data-kv-Median") == "11.00"

@@ -30,6 +30,7 @@ std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels
     if (fresh) {
       groups.emplace_back();
       groups.back().label = labels[i];
+      groups.back().index = groups.size() - 1;
     }
     groups[it->second].values.push_back(values[i]);
   }

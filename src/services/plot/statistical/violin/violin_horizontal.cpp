@@ -76,7 +76,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
       return add32(62, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));
     };
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(i));
+    put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(g.index));
     o.append("\" data-lbl=\"");
     html::push_xml_escaped(o, g.label);
     o.append("\" d=\"");

@@ -55,6 +55,7 @@ struct ViolinGroup {
   std::vector<double> sorted;
   double q1 = 0.0, median = 0.0, q3 = 0.0, mean = 0.0, min = 0.0, max = 0.0;
   std::uint64_t count = 0;
+  std::size_t index = 0;  // first-appearance position: its hover slot through any sort
 };
 
 std::span<const ChartVariant> violin_variants();

@@ -111,7 +111,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
                                                       {"Q3", g.q3}, {"N", count}}}
                          : std::array<TooltipRow, 5>{{{"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3},
                                                       {"Mean", g.mean}, {"N", count}}};
-    write_violin_path(f, cx, hw, side, d, dmax, colour, fill, r.outline_width, static_cast<std::int32_t>(i), g.label,
+    write_violin_path(f, cx, hw, side, d, dmax, colour, fill, r.outline_width, static_cast<std::int32_t>(g.index), g.label,
                       rows);
     switch (v) {
       case VIOLIN_BOX: {
