@@ -429,18 +429,14 @@ class SlotStack {
   std::size_t size_ = 0;
 };
 
-thread_local SlotStack<Value> t_values;
-thread_local SlotStack<Member> t_members;
+}  // namespace
 
-// A container longer than this stops using the slot stack: its result is
-// reserved from the density of these first elements and filled in place, so
-// a long list is written once instead of twice.
-constexpr std::size_t kDirectAfter = 4096;
+namespace detail {
 
 // Room for the whole container (n read so far in `used` bytes) if it ran to
 // the end of the text at that density, with a margin; never more than one
 // element per two remaining bytes.
-inline std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept {
+std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept {
   const double per_byte = static_cast<double>(n) / static_cast<double>(std::max<std::size_t>(used, 1));
   const double more = static_cast<double>(rest) * per_byte * 1.125 + 16.0;
   const std::size_t limit = rest / 2 + 1;
@@ -449,7 +445,7 @@ inline std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t r
 
 // Asks for huge pages under a large buffer before it is first written: on
 // small pages the first touch of tens of megabytes costs more than reading.
-inline void advise_huge(const void* data, std::size_t bytes) noexcept {
+void advise_huge(const void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
   if (bytes < 2 * kHuge) return;
@@ -462,6 +458,21 @@ inline void advise_huge(const void* data, std::size_t bytes) noexcept {
   (void)bytes;
 #endif
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::advise_huge;
+using detail::estimate_total;
+
+thread_local SlotStack<Value> t_values;
+thread_local SlotStack<Member> t_members;
+
+// A container longer than this stops using the slot stack: its result is
+// reserved from the density of these first elements and filled in place, so
+// a long list is written once instead of twice.
+constexpr std::size_t kDirectAfter = 4096;
 
 // Gives back the room a too generous estimate left unused.
 template <class V>

@@ -198,6 +198,15 @@ Value parse(std::string_view text);
 // Non-throwing form: false and the error text ("... at line L column C").
 bool try_parse(std::string_view text, Value& out, std::string* error = nullptr);
 
+namespace detail {
+// Room for a whole list (n elements read so far in `used` bytes) if it ran to
+// the end of the text at that density, with a margin; never more than one
+// element per two remaining bytes.
+std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept;
+// Asks for huge pages under a large buffer before it is first written.
+void advise_huge(const void* data, std::size_t bytes) noexcept;
+}  // namespace detail
+
 class Cursor {
  public:
   explicit Cursor(std::string_view text) noexcept

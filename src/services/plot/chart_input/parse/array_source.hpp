@@ -31,7 +31,7 @@ class ValueElems {
 // The cursor stands right after the array's '[' (begin_array done).
 class CursorElems {
  public:
-  explicit CursorElems(json::Cursor& c) noexcept : c_(c) {}
+  explicit CursorElems(json::Cursor& c) noexcept : c_(c), open_(c.offset()) {}
   json::Value* next() {
     if (!advance()) return nullptr;
     tmp_ = c_.read_value();
@@ -50,9 +50,21 @@ class CursorElems {
     c_.end_array();
   }
   std::size_t size_hint() const noexcept { return 0; }
+  // A long list makes its room once, from the density of its first elements,
+  // instead of growing (and copying and faulting in) step by step.
+  template <class V>
+  void make_room(V& list) {
+    if (list.size() != kRoomAfter) return;
+    const std::size_t here = c_.offset();
+    const std::size_t cap = json::detail::estimate_total(list.size(), here - open_, c_.text().size() - here);
+    list.reserve(cap);
+    json::detail::advise_huge(list.data(), cap * sizeof(typename V::value_type));
+  }
+  static constexpr std::size_t kRoomAfter = 4096;
 
  private:
   json::Cursor& c_;
+  std::size_t open_;
   json::Value tmp_;
   bool first_ = true;
 };
@@ -105,6 +117,7 @@ inline void read_list<TextElem, CursorElems>(CursorElems& src, std::optional<std
   std::vector<std::string> list;
   json::Cursor& c = src.cursor();
   while (src.advance()) {
+    src.make_room(list);
     c.skip_ws();
     if (c.peek() == '"') {
       c.read_string(list.emplace_back());
@@ -124,6 +137,7 @@ inline void read_list<KindElem<json::F64>, CursorElems>(CursorElems& src, std::o
   std::vector<double> list;
   json::Cursor& c = src.cursor();
   while (src.advance()) {
+    src.make_room(list);
     double d;
     if (c.read_number(d)) {
       list.push_back(d);
