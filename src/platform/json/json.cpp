@@ -510,6 +510,84 @@ constexpr std::uint64_t kPow10U[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Decimals by one 64x128-bit product (the Eisel-Lemire method) for exponents
+// -27..27, where that product always decides the rounding: no division.
+// The table holds the 128 leading bits of 5^q, top bit set: exact for q >= 0,
+// and floor + 1 of 2^b / 5^-q for q < 0.
+struct Pow5 {
+  std::uint64_t hi, lo;
+};
+constexpr int kPow5Min = -27, kPow5Max = 27;
+
+constexpr Pow5 pow5_bits(int q) {
+  using u128 = unsigned __int128;
+  std::uint64_t p = 1;
+  for (int i = 0; i < (q < 0 ? -q : q); ++i) p *= 5;
+  if (q >= 0) {
+    int lz = 0;
+    while (!((p << lz) >> 63)) ++lz;
+    return {p << lz, 0};
+  }
+  int z = 0;  // 2^(z-1) < p < 2^z
+  while ((std::uint64_t{1} << z) < p) ++z;
+  // floor(2^(z + 127) / p) by long division over the bits of 2^(z + 127).
+  u128 quot = 0;
+  std::uint64_t rem = 0;
+  for (int bit = z + 127; bit >= 0; --bit) {
+    rem = (rem << 1) | (bit == z + 127 ? 1u : 0u);
+    quot <<= 1;
+    if (rem >= p) {
+      rem -= p;
+      quot |= 1;
+    }
+  }
+  quot += 1;
+  return {static_cast<std::uint64_t>(quot >> 64), static_cast<std::uint64_t>(quot)};
+}
+
+struct Pow5Table {
+  Pow5 t[kPow5Max - kPow5Min + 1];
+  constexpr Pow5Table() : t() {
+    for (int q = kPow5Min; q <= kPow5Max; ++q) t[q - kPow5Min] = pow5_bits(q);
+  }
+};
+constexpr Pow5Table kPow5;
+
+// w * 10^q correctly rounded to a double, for w != 0 and q in -27..27;
+// false where the result would not be a normal double.
+inline bool decimal_by_product(std::uint64_t w, int q, double& out) noexcept {
+  using u128 = unsigned __int128;
+  const Pow5& t = kPow5.t[q - kPow5Min];
+  const int lz = __builtin_clzll(w);
+  w <<= lz;
+  const u128 first = static_cast<u128>(w) * t.hi;
+  std::uint64_t hi = static_cast<std::uint64_t>(first >> 64), lo = static_cast<std::uint64_t>(first);
+  constexpr std::uint64_t kMask = ~std::uint64_t{0} >> 55;  // 52 + 3 bits decide
+  if ((hi & kMask) == kMask) {
+    const std::uint64_t second = static_cast<std::uint64_t>((static_cast<u128>(w) * t.lo) >> 64);
+    lo += second;
+    if (second > lo) ++hi;
+  }
+  const int upper = static_cast<int>(hi >> 63);
+  const int shift = upper + 64 - 52 - 3;
+  std::uint64_t mant = hi >> shift;
+  int power2 = (((152170 + 65536) * q) >> 16) + 63 + upper - lz + 1023;
+  if (power2 <= 0) return false;
+  // Exactly halfway between two doubles (only possible for small q): even.
+  if (lo <= 1 && q >= -4 && q <= 23 && (mant & 3) == 1 && (mant << shift) == hi) mant &= ~std::uint64_t{1};
+  mant += mant & 1;
+  mant >>= 1;
+  if (mant >= (std::uint64_t{2} << 52)) {
+    mant = std::uint64_t{1} << 52;
+    ++power2;
+  }
+  mant &= ~(std::uint64_t{1} << 52);
+  if (power2 >= 0x7FF) return false;
+  const std::uint64_t bits = mant | (static_cast<std::uint64_t>(power2) << 52);
+  std::memcpy(&out, &bits, sizeof out);
+  return true;
+}
+
 // With the x87 64-bit significand, 10^0..10^27 are exact (5^27 < 2^64) and so
 // is every 19-digit mantissa.
 #if defined(__x86_64__) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
@@ -849,6 +927,9 @@ void Cursor::parse_number(Value& dst) {
         }
       if (fits) return set_u64(dst, u);
     }
+  } else if (exact && m != 0 && scale >= kPow5Min && scale <= kPow5Max) {
+    double d;
+    if (decimal_by_product(m, scale, d)) return set_f64(dst, neg ? -d : d);
   } else if (exact && scale >= -22 && scale <= 22 && m <= (std::uint64_t{1} << 53)) {
     // m and 10^|scale| are exact doubles: one operation rounds correctly.
     double d = static_cast<double>(m);
