@@ -1119,6 +1119,26 @@ Value Cursor::read_value() {
 
 void Cursor::skip_value() { (void)read_value(); }
 
+// Flattened: the separator, the number and the append form one loop.
+__attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, bool& first, std::size_t open) {
+  for (;;) {
+    if (!next_element(first)) {
+      end_array();
+      return true;
+    }
+    if (*p_ != '-' && !is_digit(*p_)) return false;
+    if (out.size() == kDirectAfter) {
+      const std::size_t here = offset();
+      const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
+      out.reserve(cap);
+      advise_huge(out.data(), cap * sizeof(double));
+    }
+    Value v;
+    parse_number(v);
+    out.push_back(v.number());
+  }
+}
+
 bool Cursor::read_number(double& out) {
   skip_ws();
   if (p_ == end_ || (*p_ != '-' && !is_digit(*p_))) return false;

@@ -288,6 +288,12 @@ class Cursor {
   // A number straight to the double F64 reads from it, with no value built;
   // false, with only whitespace consumed, when the next value is no number.
   bool read_number(double& out);
+  // Inside a list (begin_array done; `first` as for next_element): reads the
+  // elements while they are numbers, each straight to its double, onto out.
+  // True once the list has ended (its ']' consumed); false with the cursor on
+  // an element that is no number (its separator consumed). A long list makes
+  // its room once, from the density of its first elements since `open`.
+  bool read_number_run(std::vector<double>& out, bool& first, std::size_t open);
   // A JSON string into out (cleared); a non-string fails as invalid_here.
   void read_string(std::string& out);
   // Reads a generic value and converts it with kind K; a data error gets

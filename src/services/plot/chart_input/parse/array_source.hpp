@@ -50,6 +50,8 @@ class CursorElems {
     c_.end_array();
   }
   std::size_t size_hint() const noexcept { return 0; }
+  bool& first() noexcept { return first_; }
+  std::size_t open() const noexcept { return open_; }
   // A long list makes its room once, from the density of its first elements,
   // instead of growing (and copying and faulting in) step by step.
   template <class V>
@@ -136,13 +138,7 @@ template <>
 inline void read_list<KindElem<json::F64>, CursorElems>(CursorElems& src, std::optional<std::vector<double>>& out) {
   std::vector<double> list;
   json::Cursor& c = src.cursor();
-  while (src.advance()) {
-    src.make_room(list);
-    double d;
-    if (c.read_number(d)) {
-      list.push_back(d);
-      continue;
-    }
+  while (!c.read_number_run(list, src.first(), src.open())) {
     json::Value v = c.read_value();
     try {
       list.push_back(json::F64::read(v));
