@@ -1115,6 +1115,31 @@ Value Cursor::read_value() {
   return v;
 }
 
+__attribute__((flatten)) bool Cursor::read_string_run(std::vector<std::string>& out, bool& first,
+                                                      std::size_t open) {
+  for (;;) {
+    if (!next_element(first)) {
+      end_array();
+      return true;
+    }
+    if (*p_ != '"') return false;
+    if (out.size() == kDirectAfter) {
+      const std::size_t here = offset();
+      const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
+      out.reserve(cap);
+      advise_huge(out.data(), cap * sizeof(std::string));
+    }
+    ++p_;
+    const char* start = p_;
+    KORV_JSON_SCAN_RUN()
+    std::string& s = out.emplace_back(start, static_cast<std::size_t>(p_ - start));
+    if (p_ != end_ && *p_ == '"')
+      ++p_;
+    else
+      parse_string(s);
+  }
+}
+
 #undef KORV_JSON_SCAN_RUN
 
 void Cursor::skip_value() { (void)read_value(); }

@@ -294,6 +294,8 @@ class Cursor {
   // an element that is no number (its separator consumed). A long list makes
   // its room once, from the density of its first elements since `open`.
   bool read_number_run(std::vector<double>& out, bool& first, std::size_t open);
+  // The same for a run of strings, each decoded straight into out.
+  bool read_string_run(std::vector<std::string>& out, bool& first, std::size_t open);
   // A JSON string into out (cleared); a non-string fails as invalid_here.
   void read_string(std::string& out);
   // Reads a generic value and converts it with kind K; a data error gets

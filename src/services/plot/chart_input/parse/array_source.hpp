@@ -52,17 +52,6 @@ class CursorElems {
   std::size_t size_hint() const noexcept { return 0; }
   bool& first() noexcept { return first_; }
   std::size_t open() const noexcept { return open_; }
-  // A long list makes its room once, from the density of its first elements,
-  // instead of growing (and copying and faulting in) step by step.
-  template <class V>
-  void make_room(V& list) {
-    if (list.size() != kRoomAfter) return;
-    const std::size_t here = c_.offset();
-    const std::size_t cap = json::detail::estimate_total(list.size(), here - open_, c_.text().size() - here);
-    list.reserve(cap);
-    json::detail::advise_huge(list.data(), cap * sizeof(typename V::value_type));
-  }
-  static constexpr std::size_t kRoomAfter = 4096;
 
  private:
   json::Cursor& c_;
@@ -118,13 +107,7 @@ template <>
 inline void read_list<TextElem, CursorElems>(CursorElems& src, std::optional<std::vector<std::string>>& out) {
   std::vector<std::string> list;
   json::Cursor& c = src.cursor();
-  while (src.advance()) {
-    src.make_room(list);
-    c.skip_ws();
-    if (c.peek() == '"') {
-      c.read_string(list.emplace_back());
-      continue;
-    }
+  if (!c.read_string_run(list, src.first(), src.open())) {
     json::Value v = c.read_value();
     src.skip_rest();
     throw json::invalid_type(v, json::Text::expected);
