@@ -1,8 +1,9 @@
 """Bar chart page time against plotly and matplotlib on the same data.
 
 Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_bar.py [--variant basic]
-Prints per size the median time of each library, the ratios, and the peak
-memory of one korvanth call next to the size of its page.
+Prints per size the median time of each library, the ratios, the rate of
+finished page, and the peak memory of one korvanth call next to the size of
+its page. --skip-mpl leaves matplotlib out (it takes minutes at 100,000 bars).
 """
 import argparse
 import io
@@ -31,9 +32,13 @@ def timed(fn, reps):
     return statistics.median(runs)
 
 
+def korv_payload(labels, values, variant):
+    return json.dumps({"labels": labels, "values": values, "variant": variant})
+
+
 def korv_page(labels, values, variant):
     import korvanth
-    return korvanth._korv_call("bar", json.dumps({"labels": labels, "values": values, "variant": variant}))
+    return korvanth._korv_call("bar", korv_payload(labels, values, variant))
 
 
 def plotly_page(labels, values):
@@ -63,8 +68,13 @@ def worker(lib, n, variant):
             before = int(f.read().split()[1]) * page_size
         page = korv_page(labels, values, variant)
         peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - before
-        secs = timed(lambda: korv_page(labels, values, variant), 50 if n <= 1000 else 10)
-        return {"secs": secs, "page": len(page.encode()), "peak": max(peak, 0)}
+        import korvanth
+        payload = korv_payload(labels, values, variant)
+        reps = 200 if n <= 1000 else 10
+        secs = timed(lambda: korv_page(labels, values, variant), reps)
+        # The page alone, from a payload the caller already holds as text.
+        call = timed(lambda: korvanth._korv_call("bar", payload), reps)
+        return {"secs": secs, "call": call, "page": len(page.encode()), "peak": max(peak, 0)}
     fn = plotly_page if lib == "plotly" else matplotlib_page
     fn(labels[:2], values[:2])  # imports and first-use setup stay out of the timing
     return {"secs": timed(lambda: fn(labels, values), 5 if n <= 1000 else 1)}
@@ -82,6 +92,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--variant", default="basic")
     ap.add_argument("--skip-peers", action="store_true")
+    ap.add_argument("--skip-mpl", action="store_true")
     ap.add_argument("--worker", nargs=3, metavar=("LIB", "N", "VARIANT"))
     args = ap.parse_args()
     if args.worker:
@@ -90,16 +101,18 @@ def main():
         return
 
     print(f"variant {args.variant}")
-    print(f"{'bars':>8} {'korvanth ms':>12} {'plotly ms':>10} {'mpl ms':>10} {'x plotly':>9} {'x mpl':>8} "
-          f"{'page MB':>8} {'peak MB':>8} {'peak/page':>9}")
+    print("korvanth: the _korv_call alone (payload text ready), and with json.dumps of the payload (+dumps)")
+    print(f"{'bars':>8} {'korvanth ms':>12} {'+dumps ms':>10} {'plotly ms':>10} {'mpl ms':>10} {'x plotly':>9} "
+          f"{'+dumps':>7} {'x mpl':>8} {'page MB':>8} {'page GB/s':>9} {'peak MB':>8} {'peak/page':>9}")
     nan = float("nan")
     for n in SIZES:
         k = run_worker("korvanth", n, args.variant)
         p = nan if args.skip_peers else run_worker("plotly", n, args.variant)["secs"]
-        m = nan if args.skip_peers else run_worker("matplotlib", n, args.variant)["secs"]
-        ks = k["secs"]
-        print(f"{n:>8} {ks * 1e3:>12.3f} {p * 1e3:>10.1f} {m * 1e3:>10.1f} {p / ks:>9.1f} {m / ks:>8.1f} "
-              f"{k['page'] / 1e6:>8.2f} {k['peak'] / 1e6:>8.2f} {k['peak'] / k['page']:>9.2f}")
+        m = nan if args.skip_peers or args.skip_mpl else run_worker("matplotlib", n, args.variant)["secs"]
+        ks, kc = k["secs"], k["call"]
+        print(f"{n:>8} {kc * 1e3:>12.3f} {ks * 1e3:>10.3f} {p * 1e3:>10.1f} {m * 1e3:>10.1f} {p / kc:>9.1f} "
+              f"{p / ks:>7.1f} {m / kc:>8.1f} {k['page'] / 1e6:>8.2f} {k['page'] / kc / 1e9:>9.2f} "
+              f"{k['peak'] / 1e6:>8.2f} {k['peak'] / k['page']:>9.2f}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Writes one chart page with 1,000,000 bar marks through the shared writers
-// into a single reserved buffer; prints the output rate and the peak memory.
-#include <fmt/format.h>
+// (one room per mark, the raw number writers) into a single reserved buffer;
+// prints the rate of finished page and the peak memory.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 #include <string>
 
 #include "platform/text/numtext.hpp"
@@ -45,18 +46,29 @@ std::size_t build(std::string& out, std::size_t marks) {
   std::uint64_t seed = 0x9e3779b97f4a7c15ULL;
   const std::int32_t bottom = f.top + f.plot_height;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(marks);
-  auto it = std::back_inserter(f.out);
   for (std::size_t i = 0; i < marks; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     const double v = static_cast<double>(seed >> 11) * 0x1.0p-53 * 1000.0;
     const std::int32_t h = text::to_px(v / 1000.0 * f.plot_height);
     const std::size_t s = i & 3;
-    fmt::format_to(it, "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"",
-                   f.left + text::to_px(static_cast<double>(i) * step), bottom - h, 1, h);
-    text::append_hex_rgb(f.out, series_colour({}, s));
-    fmt::format_to(it, "\" data-idx=\"{}\" data-series=\"{}\" data-v=\"", i, s);
-    text::append_two_decimals(f.out, v);
-    f.out.append("\"/>");
+    text::Room r(f.out, 256);
+    char* p = r.p;
+    p = text::write_lit(p, "<rect x=\"");
+    p = text::write_int(p, f.left + text::to_px(static_cast<double>(i) * step));
+    p = text::write_lit(p, "\" y=\"");
+    p = text::write_int(p, bottom - h);
+    p = text::write_lit(p, "\" width=\"1\" height=\"");
+    p = text::write_int(p, h);
+    p = text::write_lit(p, "\" fill=\"");
+    p = text::write_hex_rgb(p, series_colour({}, s));
+    p = text::write_lit(p, "\" data-idx=\"");
+    p = text::write_int(p, static_cast<std::int64_t>(i));
+    p = text::write_lit(p, "\" data-series=\"");
+    p = text::write_int(p, static_cast<std::int64_t>(s));
+    p = text::write_lit(p, "\" data-v=\"");
+    p = text::write_two_decimals(p, v);
+    p = text::write_lit(p, "\"/>");
+    r.p = p;
   }
   const std::string names[] = {"a", "b", "c", "d"};
   write_legend_rows(f, std::vector<std::string>(std::begin(names), std::end(names)), {}, 1570);

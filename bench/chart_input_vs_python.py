@@ -10,6 +10,7 @@ loaded payload (peak RSS, reset before reading, and tracemalloc's peak).
 import json
 import os
 import resource
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,7 @@ import time
 import tracemalloc
 
 N = 1_000_000
-RUNS = 5
+RUNS = 9
 MASK = (1 << 64) - 1
 
 OPTIONS = (
@@ -92,12 +93,18 @@ def main():
         f.write(text)
         path = f.name
     try:
-        times = []
+        # Interleaved rounds: one json.loads, then one run of the reader (the
+        # best of its 3 parses, in its own process); medians of the rounds.
+        py_times, cpp_times = [], []
         for _ in range(RUNS):
             t0 = time.perf_counter()
             json.loads(text)
-            times.append((time.perf_counter() - t0) * 1000.0)
-        py_ms = min(times)
+            py_times.append((time.perf_counter() - t0) * 1000.0)
+            out = subprocess.run([exe, path, "3"], capture_output=True, text=True, check=True).stdout
+            cpp = dict(line.split(" ", 1) for line in out.strip().splitlines())
+            cpp_times.append(float(cpp["parse_ms_min"]))
+        py_ms = statistics.median(py_times)
+        cpp_ms = statistics.median(cpp_times)
 
         tracemalloc.start()
         json.loads(text)
@@ -107,16 +114,13 @@ def main():
         child = subprocess.run([sys.executable, __file__, "--child", path], capture_output=True, text=True, check=True)
         py_peak_kb, py_reset = (int(v) for v in child.stdout.split())
 
-        out = subprocess.run([exe, path, str(RUNS)], capture_output=True, text=True, check=True).stdout
-        cpp = dict(line.split(" ", 1) for line in out.strip().splitlines())
-        cpp_ms = float(cpp["parse_ms_min"])
         cpp_peak_kb = int(cpp["peak_above_payload_kb"].split()[0])
     finally:
         os.unlink(path)
 
     print("payload: %.1f MB, %d values, %d labels, 20 options" % (len(text) / 1e6, N, N))
     print("%-34s %12s %12s" % ("", "json.loads", "korvanth"))
-    print("%-34s %12.1f %12.1f" % ("best time of %d runs (ms)" % RUNS, py_ms, cpp_ms))
+    print("%-34s %12.1f %12.1f" % ("median of %d interleaved rounds (ms)" % RUNS, py_ms, cpp_ms))
     print("%-34s %12.1f %12.1f" % ("peak RSS above payload (MB)", py_peak_kb / 1024, cpp_peak_kb / 1024))
     print("%-34s %12.1f %12s" % ("tracemalloc peak (MB)", py_traced / 2**20, "-"))
     print("speed-up: %.1fx; memory: %.2f of json.loads%s" % (

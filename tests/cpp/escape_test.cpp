@@ -83,3 +83,13 @@ TEST(Escape, JsonStringTable) {
     EXPECT_EQ(out, "[" + c.want);
   }
 }
+
+TEST(EscapeRaw, WriteXmlEscapedMatchesPush) {
+  for (std::string_view s : {"", "plain", "a&b<c>d\"e'f", "&&&&", "\"'\"'", "caf\xc3\xa9 <"}) {
+    std::string want;
+    korv::plot::html::push_xml_escaped(want, s);
+    std::string buf(6 * s.size() + 1, '\0');
+    char* end = korv::plot::html::write_xml_escaped(buf.data(), s);
+    EXPECT_EQ(std::string(buf.data(), end), want) << s;
+  }
+}

@@ -327,3 +327,34 @@ TEST(JsonFastPath, ErrorsInsideLongContainers) {
   // After a failure the next read starts clean.
   expect_mixed(parse(mixed_list(5000)), 5000);
 }
+
+TEST(JsonFastPath, EverySmallExponentMatchesFromChars) {
+  // Mantissas of 1 to 19 digits at each power of ten the product path takes,
+  // and just outside it.
+  std::mt19937_64 rng(2024);
+  for (int q = -29; q <= 29; ++q) {
+    for (int i = 0; i < 3000; ++i) {
+      const int n = 1 + static_cast<int>(rng() % 19);
+      expect_decimal(digits(rng, n, true) + "e" + std::to_string(q));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(JsonFastPath, ExactHalfwayDecimalsRoundToEven) {
+  // The midpoint of two neighbouring doubles above 2^53 is a whole number:
+  // written plainly and with its trailing zeros moved into the exponent.
+  std::mt19937_64 rng(31);
+  for (int i = 0; i < 20000; ++i) {
+    const int e = 53 + static_cast<int>(rng() % 10);
+    const double d = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, e);
+    const std::uint64_t lo = static_cast<std::uint64_t>(d);
+    const std::uint64_t mid = lo + (static_cast<std::uint64_t>(std::nextafter(d, INFINITY)) - lo) / 2;
+    std::string t = std::to_string(mid);
+    expect_decimal(t + ".0");
+    int zeros = 0;
+    while (t.size() > 1 && t.back() == '0') t.pop_back(), ++zeros;
+    expect_decimal(t + "e" + std::to_string(zeros));
+    if (HasFatalFailure()) return;
+  }
+}

@@ -103,3 +103,86 @@ TEST(NumberList, CursorListReadsAsElementByElement) {
     EXPECT_EQ(got.offset, want.offset) << list;
   }
 }
+
+namespace {
+
+struct TextOutcome {
+  std::vector<std::string> texts;
+  std::string error;
+  std::size_t offset = 0;
+};
+
+template <class Read>
+TextOutcome run_texts(const std::string& list, Read read) {
+  const std::string text = "[" + list + ",7]";
+  TextOutcome o;
+  json::Cursor c(text);
+  try {
+    c.begin_array();
+    bool first = true;
+    c.next_element(first);
+    if (!c.begin_array()) throw json::Error("not a list");
+    CursorElems src(c);
+    o.texts = read(src);
+  } catch (const json::Error& e) {
+    o.error = e.text();
+  }
+  o.offset = c.offset();
+  return o;
+}
+
+}  // namespace
+
+// Text lists read from the cursor in one run must read as element by element.
+TEST(TextList, CursorListReadsAsElementByElement) {
+  const char* const cases[] = {
+      "[]",
+      "[\"a\",\"\",\"b c\"]",
+      "[ \"x\" ,\n\"y\" ]",
+      "[\"esc \\\" \\\\ \\/ \\b \\f \\n \\r \\t\",\"\\u00e9\\ud83d\\ude00\"]",
+      "[\"caf\xc3\xa9\",\"\xe2\x82\xac\"]",
+      "[\"a\",1]",
+      "[\"a\",null]",
+      "[[\"a\"]]",
+      "[\"a\",]",
+      "[\"a\" \"b\"]",
+      "[\"unterminated]",
+      "[\"bad \\q escape\"]",
+      "[\"ctrl \x01\"]",
+      "[\"bad \xff utf8\"]",
+      "[\"lone \\ud800\"]",
+  };
+  const auto direct = [](CursorElems& src) {
+    std::optional<std::vector<std::string>> out;
+    read_list<korv::plot::detail::TextElem>(src, out);
+    return *out;
+  };
+  const auto element_by_element = [](CursorElems& src) {
+    std::vector<std::string> out;
+    for_each_element(src, [&](json::Value& e) { out.push_back(korv::plot::detail::TextElem::read(e)); });
+    return out;
+  };
+  for (const char* list : cases) {
+    const TextOutcome want = run_texts(list, element_by_element);
+    const TextOutcome got = run_texts(list, direct);
+    EXPECT_EQ(got.texts, want.texts) << list;
+    EXPECT_EQ(got.error, want.error) << list;
+    EXPECT_EQ(got.offset, want.offset) << list;
+  }
+}
+
+TEST(TextList, LongListsAroundTheRoomThreshold) {
+  for (std::size_t n : {4095u, 4096u, 4097u, 20000u}) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < n; ++i) list += (i ? ",\"t" : "\"t") + std::to_string(i) + "\"";
+    list += "]";
+    json::Cursor c(list);
+    c.begin_array();
+    CursorElems src(c);
+    std::optional<std::vector<std::string>> out;
+    read_list<korv::plot::detail::TextElem>(src, out);
+    ASSERT_EQ(out->size(), n);
+    EXPECT_EQ(out->back(), "t" + std::to_string(n - 1));
+    EXPECT_EQ(c.offset(), list.size());
+  }
+}

@@ -135,3 +135,34 @@ TEST(NumText, IntegersAndColours) {
   EXPECT_EQ(t::hex_rgb(0xFF636EFA), "#636efa");  // bits above the low 24 are ignored
   EXPECT_EQ(t::hex_rgb(0), "#000000");
 }
+
+// The raw forms of the hot loops write what the append forms append, at
+// their widest inputs too, and a room keeps only what was written.
+TEST(NumTextRaw, RawFormsMatchTheAppendForms) {
+  const double doubles[] = {0.0, -0.0, -0.001, 0.005, 1.005, 99.995, -12.5, 1e15, 1e300, -1e300,
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 18446744073709551616.0 / 100.0};
+  for (double v : doubles) {
+    char buf[64];
+    std::string want;
+    korv::text::append_two_decimals(want, v);
+    EXPECT_EQ(std::string(buf, korv::text::write_two_decimals(buf, v)), want) << v;
+    EXPECT_LE(want.size(), 24u) << v;
+  }
+  const std::int64_t ints[] = {0, -1, 7, std::numeric_limits<std::int64_t>::min(),
+                               std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t v : ints) {
+    char buf[32];
+    EXPECT_EQ(std::string(buf, korv::text::write_int(buf, v)), korv::text::int_text(v)) << v;
+  }
+  for (std::uint32_t c : {0u, 0xabcdefu, 0xffffffffu}) {
+    char buf[8];
+    EXPECT_EQ(std::string(buf, korv::text::write_hex_rgb(buf, c)), korv::text::hex_rgb(c));
+  }
+  std::string out = "ab";
+  {
+    korv::text::Room r(out, 100);
+    r.p = korv::text::write_lit(r.p, "<x>");
+  }
+  EXPECT_EQ(out, "ab<x>");
+}

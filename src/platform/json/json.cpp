@@ -429,18 +429,14 @@ class SlotStack {
   std::size_t size_ = 0;
 };
 
-thread_local SlotStack<Value> t_values;
-thread_local SlotStack<Member> t_members;
+}  // namespace
 
-// A container longer than this stops using the slot stack: its result is
-// reserved from the density of these first elements and filled in place, so
-// a long list is written once instead of twice.
-constexpr std::size_t kDirectAfter = 4096;
+namespace detail {
 
 // Room for the whole container (n read so far in `used` bytes) if it ran to
 // the end of the text at that density, with a margin; never more than one
 // element per two remaining bytes.
-inline std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept {
+std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept {
   const double per_byte = static_cast<double>(n) / static_cast<double>(std::max<std::size_t>(used, 1));
   const double more = static_cast<double>(rest) * per_byte * 1.125 + 16.0;
   const std::size_t limit = rest / 2 + 1;
@@ -449,7 +445,7 @@ inline std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t r
 
 // Asks for huge pages under a large buffer before it is first written: on
 // small pages the first touch of tens of megabytes costs more than reading.
-inline void advise_huge(const void* data, std::size_t bytes) noexcept {
+void advise_huge(const void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
   if (bytes < 2 * kHuge) return;
@@ -462,6 +458,21 @@ inline void advise_huge(const void* data, std::size_t bytes) noexcept {
   (void)bytes;
 #endif
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::advise_huge;
+using detail::estimate_total;
+
+thread_local SlotStack<Value> t_values;
+thread_local SlotStack<Member> t_members;
+
+// A container longer than this stops using the slot stack: its result is
+// reserved from the density of these first elements and filled in place, so
+// a long list is written once instead of twice.
+constexpr std::size_t kDirectAfter = 4096;
 
 // Gives back the room a too generous estimate left unused.
 template <class V>
@@ -498,6 +509,84 @@ constexpr std::uint64_t kPow10U[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Decimals by one 64x128-bit product (the Eisel-Lemire method) for exponents
+// -27..27, where that product always decides the rounding: no division.
+// The table holds the 128 leading bits of 5^q, top bit set: exact for q >= 0,
+// and floor + 1 of 2^b / 5^-q for q < 0.
+struct Pow5 {
+  std::uint64_t hi, lo;
+};
+constexpr int kPow5Min = -27, kPow5Max = 27;
+
+constexpr Pow5 pow5_bits(int q) {
+  using u128 = unsigned __int128;
+  std::uint64_t p = 1;
+  for (int i = 0; i < (q < 0 ? -q : q); ++i) p *= 5;
+  if (q >= 0) {
+    int lz = 0;
+    while (!((p << lz) >> 63)) ++lz;
+    return {p << lz, 0};
+  }
+  int z = 0;  // 2^(z-1) < p < 2^z
+  while ((std::uint64_t{1} << z) < p) ++z;
+  // floor(2^(z + 127) / p) by long division over the bits of 2^(z + 127).
+  u128 quot = 0;
+  std::uint64_t rem = 0;
+  for (int bit = z + 127; bit >= 0; --bit) {
+    rem = (rem << 1) | (bit == z + 127 ? 1u : 0u);
+    quot <<= 1;
+    if (rem >= p) {
+      rem -= p;
+      quot |= 1;
+    }
+  }
+  quot += 1;
+  return {static_cast<std::uint64_t>(quot >> 64), static_cast<std::uint64_t>(quot)};
+}
+
+struct Pow5Table {
+  Pow5 t[kPow5Max - kPow5Min + 1];
+  constexpr Pow5Table() : t() {
+    for (int q = kPow5Min; q <= kPow5Max; ++q) t[q - kPow5Min] = pow5_bits(q);
+  }
+};
+constexpr Pow5Table kPow5;
+
+// w * 10^q correctly rounded to a double, for w != 0 and q in -27..27;
+// false where the result would not be a normal double.
+inline bool decimal_by_product(std::uint64_t w, int q, double& out) noexcept {
+  using u128 = unsigned __int128;
+  const Pow5& t = kPow5.t[q - kPow5Min];
+  const int lz = __builtin_clzll(w);
+  w <<= lz;
+  const u128 first = static_cast<u128>(w) * t.hi;
+  std::uint64_t hi = static_cast<std::uint64_t>(first >> 64), lo = static_cast<std::uint64_t>(first);
+  constexpr std::uint64_t kMask = ~std::uint64_t{0} >> 55;  // 52 + 3 bits decide
+  if ((hi & kMask) == kMask) {
+    const std::uint64_t second = static_cast<std::uint64_t>((static_cast<u128>(w) * t.lo) >> 64);
+    lo += second;
+    if (second > lo) ++hi;
+  }
+  const int upper = static_cast<int>(hi >> 63);
+  const int shift = upper + 64 - 52 - 3;
+  std::uint64_t mant = hi >> shift;
+  int power2 = (((152170 + 65536) * q) >> 16) + 63 + upper - lz + 1023;
+  if (power2 <= 0) return false;
+  // Exactly halfway between two doubles (only possible for small q): even.
+  if (lo <= 1 && q >= -4 && q <= 23 && (mant & 3) == 1 && (mant << shift) == hi) mant &= ~std::uint64_t{1};
+  mant += mant & 1;
+  mant >>= 1;
+  if (mant >= (std::uint64_t{2} << 52)) {
+    mant = std::uint64_t{1} << 52;
+    ++power2;
+  }
+  mant &= ~(std::uint64_t{1} << 52);
+  if (power2 >= 0x7FF) return false;
+  const std::uint64_t bits = mant | (static_cast<std::uint64_t>(power2) << 52);
+  std::memcpy(&out, &bits, sizeof out);
+  return true;
+}
 
 // With the x87 64-bit significand, 10^0..10^27 are exact (5^27 < 2^64) and so
 // is every 19-digit mantissa.
@@ -838,6 +927,9 @@ void Cursor::parse_number(Value& dst) {
         }
       if (fits) return set_u64(dst, u);
     }
+  } else if (exact && m != 0 && scale >= kPow5Min && scale <= kPow5Max) {
+    double d;
+    if (decimal_by_product(m, scale, d)) return set_f64(dst, neg ? -d : d);
   } else if (exact && scale >= -22 && scale <= 22 && m <= (std::uint64_t{1} << 53)) {
     // m and 10^|scale| are exact doubles: one operation rounds correctly.
     double d = static_cast<double>(m);
@@ -1023,9 +1115,54 @@ Value Cursor::read_value() {
   return v;
 }
 
+__attribute__((flatten)) bool Cursor::read_string_run(std::vector<std::string>& out, bool& first,
+                                                      std::size_t open) {
+  for (;;) {
+    if (!next_element(first)) {
+      end_array();
+      return true;
+    }
+    if (*p_ != '"') return false;
+    if (out.size() == kDirectAfter) {
+      const std::size_t here = offset();
+      const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
+      out.reserve(cap);
+      advise_huge(out.data(), cap * sizeof(std::string));
+    }
+    ++p_;
+    const char* start = p_;
+    KORV_JSON_SCAN_RUN()
+    std::string& s = out.emplace_back(start, static_cast<std::size_t>(p_ - start));
+    if (p_ != end_ && *p_ == '"')
+      ++p_;
+    else
+      parse_string(s);
+  }
+}
+
 #undef KORV_JSON_SCAN_RUN
 
 void Cursor::skip_value() { (void)read_value(); }
+
+// Flattened: the separator, the number and the append form one loop.
+__attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, bool& first, std::size_t open) {
+  for (;;) {
+    if (!next_element(first)) {
+      end_array();
+      return true;
+    }
+    if (*p_ != '-' && !is_digit(*p_)) return false;
+    if (out.size() == kDirectAfter) {
+      const std::size_t here = offset();
+      const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
+      out.reserve(cap);
+      advise_huge(out.data(), cap * sizeof(double));
+    }
+    Value v;
+    parse_number(v);
+    out.push_back(v.number());
+  }
+}
 
 bool Cursor::read_number(double& out) {
   skip_ws();

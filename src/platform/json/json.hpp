@@ -198,6 +198,15 @@ Value parse(std::string_view text);
 // Non-throwing form: false and the error text ("... at line L column C").
 bool try_parse(std::string_view text, Value& out, std::string* error = nullptr);
 
+namespace detail {
+// Room for a whole list (n elements read so far in `used` bytes) if it ran to
+// the end of the text at that density, with a margin; never more than one
+// element per two remaining bytes.
+std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept;
+// Asks for huge pages under a large buffer before it is first written.
+void advise_huge(const void* data, std::size_t bytes) noexcept;
+}  // namespace detail
+
 class Cursor {
  public:
   explicit Cursor(std::string_view text) noexcept
@@ -279,6 +288,14 @@ class Cursor {
   // A number straight to the double F64 reads from it, with no value built;
   // false, with only whitespace consumed, when the next value is no number.
   bool read_number(double& out);
+  // Inside a list (begin_array done; `first` as for next_element): reads the
+  // elements while they are numbers, each straight to its double, onto out.
+  // True once the list has ended (its ']' consumed); false with the cursor on
+  // an element that is no number (its separator consumed). A long list makes
+  // its room once, from the density of its first elements since `open`.
+  bool read_number_run(std::vector<double>& out, bool& first, std::size_t open);
+  // The same for a run of strings, each decoded straight into out.
+  bool read_string_run(std::vector<std::string>& out, bool& first, std::size_t open);
   // A JSON string into out (cleared); a non-string fails as invalid_here.
   void read_string(std::string& out);
   // Reads a generic value and converts it with kind K; a data error gets

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,6 +32,59 @@ inline std::int64_t to_i64_sat(double v) noexcept {
   return static_cast<std::int64_t>(v);
 }
 
+// Raw forms for hot loops: each writes at p and returns the end of what it
+// wrote; the caller has made the room (see Room). Widths at most: an integer
+// 20 bytes, two decimals 24, a colour 7.
+inline char* write_int(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
+  static constexpr char kHex[] = "0123456789abcdef";
+  p[0] = '#';
+  for (int i = 0; i < 6; ++i) p[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+  return p + 7;
+}
+inline char* write_two_decimals(char* p, double v) noexcept {
+  const double s = std::fabs(v) * 100.0 + 0.5;
+  std::uint64_t m;
+  if (std::isnan(s)) m = 0;
+  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
+  else m = static_cast<std::uint64_t>(s);
+  if (v < 0) *p++ = '-';
+  p = std::to_chars(p, p + 20, m / 100).ptr;
+  const unsigned f = static_cast<unsigned>(m % 100);
+  p[0] = '.';
+  p[1] = static_cast<char>('0' + f / 10);
+  p[2] = static_cast<char>('0' + f % 10);
+  return p + 3;
+}
+template <std::size_t N>
+inline char* write_lit(char* p, const char (&lit)[N]) noexcept {
+  std::memcpy(p, lit, N - 1);
+  return p + (N - 1);
+}
+inline char* write_text(char* p, std::string_view s) noexcept {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Room for raw writes at the end of out, at most `most` bytes: out is cut
+// back to what was written (up to p) when the room goes.
+class Room {
+ public:
+  Room(std::string& out, std::size_t most) : out_(out) {
+    const std::size_t at = out.size();
+    out.resize(at + most);
+    p = out.data() + at;
+  }
+  ~Room() { out_.resize(static_cast<std::size_t>(p - out_.data())); }
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  char* p;
+
+ private:
+  std::string& out_;
+};
+
 // Decimal integers: base 10, "-" for negatives, no grouping.
 inline void append_int(std::string& out, std::int64_t v) {
   char buf[24];
@@ -49,10 +103,8 @@ inline void append_px(std::string& out, double v) { append_int(out, to_px(v)); }
 
 // "#" and six lower-case hex digits of the low 24 bits of 0xRRGGBB.
 inline void append_hex_rgb(std::string& out, std::uint32_t rgb) {
-  static constexpr char kHex[] = "0123456789abcdef";
   char buf[7];
-  buf[0] = '#';
-  for (int i = 0; i < 6; ++i) buf[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+  write_hex_rgb(buf, rgb);
   out.append(buf, 7);
 }
 std::string hex_rgb(std::uint32_t rgb);
@@ -73,20 +125,8 @@ std::string debug_float(double v);
 // NaN, saturating at the u64 maximum), "-" only when v < 0, then m/100 "." and
 // the two digits of m%100. -0.001 -> "-0.00", NaN -> "0.00".
 inline void append_two_decimals(std::string& out, double v) {
-  const double s = std::fabs(v) * 100.0 + 0.5;
-  std::uint64_t m;
-  if (std::isnan(s)) m = 0;
-  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
-  else m = static_cast<std::uint64_t>(s);
   char buf[32];
-  char* p = buf;
-  if (v < 0) *p++ = '-';
-  p = std::to_chars(p, buf + sizeof buf - 3, m / 100).ptr;
-  const unsigned f = static_cast<unsigned>(m % 100);
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + f / 10);
-  *p++ = static_cast<char>('0' + f % 10);
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  out.append(buf, static_cast<std::size_t>(write_two_decimals(buf, v) - buf));
 }
 std::string two_decimals(double v);
 

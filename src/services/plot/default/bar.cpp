@@ -154,25 +154,40 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
       const std::int32_t y = add32(Y0, -h);
       const std::int32_t xc = add32(x, half_w);
-      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-      put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
-      o.append("\" data-v=\"");
-      append_two_decimals(o, v);
-      o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, s_labels[i]);
-      put_i(o, "\" x=\"", x);
-      put_i(o, "\" y=\"", y);
-      o.append(width_text);
-      put_i(o, "\" height=\"", h);
-      o.append("\" fill=\"");
-      text::append_hex_rgb(o, colour_of(i));
-      o.append("\" rx=\"2\"/>");
-      put_i(o, "<text x=\"", xc);
-      put_i(o, "\" y=\"", label_y);
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-               "class=\"zk-xt\">");
-      html::push_xml_escaped(o, cut_name(s_labels[i], 12));
-      o.append("</text>");
+      // One room per bar: the fixed markup, the numbers and both labels
+      // escaped at their longest.
+      const std::string_view label = s_labels[i];
+      const std::string_view cut = cut_name(label, 12);
+      {
+        text::Room r(o, 512 + width_text.size() + 6 * (label.size() + cut.size()));
+        char* p = r.p;
+        p = text::write_lit(p, "<rect data-idx=\"");
+        p = text::write_int(p, static_cast<std::int64_t>(i));
+        p = text::write_lit(p, "\" data-series=\"");
+        p = text::write_int(p, static_cast<std::int64_t>(series));
+        p = text::write_lit(p, "\" data-v=\"");
+        p = text::write_two_decimals(p, v);
+        p = text::write_lit(p, "\" data-lbl=\"");
+        p = html::write_xml_escaped(p, label);
+        p = text::write_lit(p, "\" x=\"");
+        p = text::write_int(p, x);
+        p = text::write_lit(p, "\" y=\"");
+        p = text::write_int(p, y);
+        p = text::write_text(p, width_text);
+        p = text::write_lit(p, "\" height=\"");
+        p = text::write_int(p, h);
+        p = text::write_lit(p, "\" fill=\"");
+        p = text::write_hex_rgb(p, colour_of(i));
+        p = text::write_lit(p, "\" rx=\"2\"/><text x=\"");
+        p = text::write_int(p, xc);
+        p = text::write_lit(p, "\" y=\"");
+        p = text::write_int(p, label_y);
+        p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                               "fill=\"#6b7280\" class=\"zk-xt\">");
+        p = html::write_xml_escaped(p, cut);
+        p = text::write_lit(p, "</text>");
+        r.p = p;
+      }
       if (show_text && h >= 15) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
         put_i(o, "\" x=\"", xc);

@@ -31,7 +31,7 @@ class ValueElems {
 // The cursor stands right after the array's '[' (begin_array done).
 class CursorElems {
  public:
-  explicit CursorElems(json::Cursor& c) noexcept : c_(c) {}
+  explicit CursorElems(json::Cursor& c) noexcept : c_(c), open_(c.offset()) {}
   json::Value* next() {
     if (!advance()) return nullptr;
     tmp_ = c_.read_value();
@@ -50,9 +50,12 @@ class CursorElems {
     c_.end_array();
   }
   std::size_t size_hint() const noexcept { return 0; }
+  bool& first() noexcept { return first_; }
+  std::size_t open() const noexcept { return open_; }
 
  private:
   json::Cursor& c_;
+  std::size_t open_;
   json::Value tmp_;
   bool first_ = true;
 };
@@ -104,12 +107,7 @@ template <>
 inline void read_list<TextElem, CursorElems>(CursorElems& src, std::optional<std::vector<std::string>>& out) {
   std::vector<std::string> list;
   json::Cursor& c = src.cursor();
-  while (src.advance()) {
-    c.skip_ws();
-    if (c.peek() == '"') {
-      c.read_string(list.emplace_back());
-      continue;
-    }
+  if (!c.read_string_run(list, src.first(), src.open())) {
     json::Value v = c.read_value();
     src.skip_rest();
     throw json::invalid_type(v, json::Text::expected);
@@ -123,12 +121,7 @@ template <>
 inline void read_list<KindElem<json::F64>, CursorElems>(CursorElems& src, std::optional<std::vector<double>>& out) {
   std::vector<double> list;
   json::Cursor& c = src.cursor();
-  while (src.advance()) {
-    double d;
-    if (c.read_number(d)) {
-      list.push_back(d);
-      continue;
-    }
+  while (!c.read_number_run(list, src.first(), src.open())) {
     json::Value v = c.read_value();
     try {
       list.push_back(json::F64::read(v));

@@ -72,6 +72,18 @@ std::string html_escape(std::string_view s) {
 
 void push_xml_escaped(std::string& out, std::string_view s) { push_with(out, s, kXml); }
 
+char* write_xml_escaped(char* p, std::string_view s) noexcept {
+  for (const char c : s) {
+    const char* rep = kXml[static_cast<unsigned char>(c)];
+    if (!rep) {
+      *p++ = c;
+      continue;
+    }
+    while (*rep) *p++ = *rep++;
+  }
+  return p;
+}
+
 void hover_json_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');

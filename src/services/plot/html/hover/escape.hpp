@@ -20,6 +20,8 @@ std::string html_escape(std::string_view s);
 
 // " & ' < > as entities, appended to out: every text of the SVG writers.
 void push_xml_escaped(std::string& out, std::string_view s);
+// The same written at p (room for 6 bytes per byte of s); returns the end.
+char* write_xml_escaped(char* p, std::string_view s) noexcept;
 
 // A complete JSON string literal (quotes included) that is also safe inside a
 // <script> element: < > & are written as \u003c \u003e \u0026.

@@ -14,7 +14,7 @@ PlotFrame open_bar_axis_frame(std::string&& out, const BarRenderInput& in, std::
   f.out.clear();
   f.out.reserve(reserve);
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, in.title, f.chart_id);
+  html::write_chart_page_head(f.out, in.title, f.chart_id);
   f.width = in.width;
   f.height = in.height;
   f.left = 56;

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/html/page_buffer.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -109,10 +110,10 @@ void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, st
 }
 
 std::string open_page(const GroupedBarSpec& spec, std::uint64_t& id) {
-  std::string out;
-  out.reserve(bar_markup::reserve_size(18096, 260, spec.labels.size() * spec.series.size()));
+  std::string out =
+      html::take_page_buffer(bar_markup::reserve_size(18096, 260, spec.labels.size() * spec.series.size()));
   id = next_chart_id();
-  html::write_page_head(out, spec.title, id);
+  html::write_chart_page_head(out, spec.title, id);
   return out;
 }
 

@@ -79,18 +79,35 @@ void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x,
   out.append("</text>");
 }
 
+namespace {
+
+// A grid line in one room: some charts draw one per category.
+void write_grid_line(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                     bool show) {
+  text::Room r(out, 4 * 20 + 32 + kGridStyle.size() + kHidden.size());
+  char* p = r.p;
+  p = text::write_lit(p, "<line x1=\"");
+  p = text::write_int(p, x1);
+  p = text::write_lit(p, "\" y1=\"");
+  p = text::write_int(p, y1);
+  p = text::write_lit(p, "\" x2=\"");
+  p = text::write_int(p, x2);
+  p = text::write_lit(p, "\" y2=\"");
+  p = text::write_int(p, y2);
+  p = text::write_text(p, kGridStyle);
+  if (!show) p = text::write_text(p, kHidden);
+  p = text::write_lit(p, "/>");
+  r.p = p;
+}
+
+}  // namespace
+
 void write_h_grid_line(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show) {
-  write_line_open(out, x1, y, x2, y);
-  out.append(kGridStyle);
-  if (!show) out.append(kHidden);
-  out.append("/>");
+  write_grid_line(out, x1, y, x2, y, show);
 }
 
 void write_v_grid_line(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show) {
-  write_line_open(out, x, y1, x, y2);
-  out.append(kGridStyle);
-  if (!show) out.append(kHidden);
-  out.append("/>");
+  write_grid_line(out, x, y1, x, y2, show);
 }
 
 void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int32_t pw, std::int32_t ph) {
