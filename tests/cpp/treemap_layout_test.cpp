@@ -105,11 +105,11 @@ TEST(TreemapSquarify, ManyThinRowsDoNotExhaustTheStack) {
 
 TEST(TreemapLayout, NothingToDraw) {
   EXPECT_FALSE(treemap_layout(Input{}.spec(), 0));
-  EXPECT_FALSE(treemap_layout(Input{"", {"a", "b"}, {0, -1}}.spec(), 0));
+  EXPECT_FALSE(treemap_layout(Input{"", {"a", "b"}, {0, -1}, {}}.spec(), 0));
 }
 
 TEST(TreemapLayout, OnlyPositiveValuesBecomeTiles) {
-  auto L = treemap_layout(Input{"", {"a", "b", "c"}, {3, 0, -1}}.spec(), 0);
+  auto L = treemap_layout(Input{"", {"a", "b", "c"}, {3, 0, -1}, {}}.spec(), 0);
   ASSERT_TRUE(L);
   ASSERT_EQ(L->kept.size(), 1u);
   expect_rect(L->tiles[0], L->area.x, L->area.y, L->area.w, L->area.h);
@@ -117,14 +117,14 @@ TEST(TreemapLayout, OnlyPositiveValuesBecomeTiles) {
 
 TEST(TreemapLayout, NonFiniteValuesAreNotTiles) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
-  auto L = treemap_layout(Input{"", {"a", "b", "c", "d"}, {inf, 2, nan, 2}}.spec(), 0);
+  auto L = treemap_layout(Input{"", {"a", "b", "c", "d"}, {inf, 2, nan, 2}, {}}.spec(), 0);
   ASSERT_TRUE(L);
   EXPECT_EQ(kept_labels(*L), (std::vector<std::string>{"b", "d"}));
   for (auto& r : L->tiles) EXPECT_TRUE(std::isfinite(r.w) && std::isfinite(r.h));
 }
 
 TEST(TreemapLayout, ExtraLabelsAreIgnored) {
-  auto L = treemap_layout(Input{"", {"a", "b", "c"}, {1, 2}}.spec(), 0);
+  auto L = treemap_layout(Input{"", {"a", "b", "c"}, {1, 2}, {}}.spec(), 0);
   ASSERT_TRUE(L);
   EXPECT_EQ(L->count, 2u);
   EXPECT_EQ(L->kept.size(), 2u);
@@ -203,9 +203,9 @@ TEST(TreemapLayout, SortModes) {
 }
 
 TEST(TreemapLayout, ChartArea) {
-  auto with = treemap_layout(Input{"T", {"a"}, {1}}.spec(), 0);
+  auto with = treemap_layout(Input{"T", {"a"}, {1}, {}}.spec(), 0);
   expect_rect(with->area, 4, 38, 1092, 478);
-  auto without = treemap_layout(Input{"", {"a"}, {1}}.spec(), 0);
+  auto without = treemap_layout(Input{"", {"a"}, {1}, {}}.spec(), 0);
   expect_rect(without->area, 4, 8, 1092, 508);
 }
 
