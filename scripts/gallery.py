@@ -177,6 +177,30 @@ def treemap_payload(variant):
             "parents": ["Tech", "Tech", "Tech", "Apparel", "Apparel", "Drinks", "Drinks", "Drinks"],
             "comparisons": [38.0, 37.0, 10.0, 15.0, 14.5, 12.0, 8.0, 5.0]}
 
+BUBBLE_VARIANTS = ["basic", "categorical", "labeled", "outlined", "negative", "split"]
+
+
+def bubble_payload(variant):
+    p = {"title": f"Bubble chart: {variant}", "x": [1, 2, 3, 4, 5, 6, 7], "y": [3, 5, 2, 7, 6, 8, 4],
+         "sizes": [20, 40, 15, 55, 30, 45, 25], "labels": list("ABCDEFG"), "variant": variant,
+         "x_label": "Price", "y_label": "Score",
+         "hover_json": json.dumps([{"title": f"Point {c}", "kv": [["size", str(s)]]}
+                                   for c, s in zip("ABCDEFG", [20, 40, 15, 55, 30, 45, 25])])}
+    if variant in ("categorical", "labeled", "outlined"):
+        p["categories"] = ["X", "Y", "X", "Y", "Z", "X", "Z"]
+    if variant == "negative":
+        p["sizes"] = [20, -40, 15, -55, 30, -45, 25]
+    if variant == "split":
+        towns = ["Cherbourg", "Queenstown", "Southampton"]
+        p = {"title": "Survival by Embarkation Town and Class", "variant": "split",
+             "x_categories": [t for t in towns for _ in range(6)],
+             "y_categories": [c for _ in towns for c in ["First", "First", "Second", "Second", "Third", "Third"]],
+             "categories": ["yes", "no"] * 9,
+             "sizes": [42, 26, 7, 8, 15, 41, 1, 1, 2, 2, 24, 55, 74, 53, 76, 88, 67, 286],
+             "hover_json": json.dumps([{"title": f"cell {i}", "kv": [["n", str(i)]]} for i in range(18)])}
+    return p
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -207,6 +231,11 @@ def demos():
     out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
+    out += [("build_bubble", f"bubble_{v}", bubble_payload(v)) for v in BUBBLE_VARIANTS]
+    out += [("build_bubble", "bubble_theme_deluxe", dict(bubble_payload("basic"), theme="deluxe",
+                                                          title="Bubble chart: deluxe style")),
+            ("build_bubble", "bubble_theme_prism", dict(bubble_payload("basic"), theme="prism",
+                                                         title="Bubble chart: plasma style"))]
     return out
 
 
