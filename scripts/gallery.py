@@ -201,6 +201,19 @@ def bubble_payload(variant):
     return p
 
 
+HEXBIN_VARIANTS = ["basic", "outlined", "spaced", "highlight", "mincnt", "nested", "log_counts", "weighted",
+                   "dotted", "marginals"]
+
+
+def hexbin_payload(variant):
+    n = 3000
+    xs = [math.sin(i * 0.61) * (1 + (i % 13) / 6.0) + math.cos(i * 0.07) for i in range(n)]
+    ys = [math.cos(i * 0.43) * (1 + (i % 11) / 8.0) + xs[i] * 0.4 for i in range(n)]
+    return {"title": f"Hexbin chart: {variant}", "x": xs, "y": ys, "values": [abs(x * y) for x, y in zip(xs, ys)],
+            "variant": variant, "x_label": "x", "y_label": "y", "bins": 24, "min_count": 4,
+            "hover_json": json.dumps([{"title": f"Cell {i}", "kv": [["cell", str(i)]]} for i in range(600)])}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -236,6 +249,7 @@ def demos():
                                                           title="Bubble chart: deluxe style")),
             ("build_bubble", "bubble_theme_prism", dict(bubble_payload("basic"), theme="prism",
                                                          title="Bubble chart: plasma style"))]
+    out += [("build_hexbin", f"hexbin_{v}", hexbin_payload(v)) for v in HEXBIN_VARIANTS]
     return out
 
 
