@@ -214,6 +214,18 @@ def hexbin_payload(variant):
             "hover_json": json.dumps([{"title": f"Cell {i}", "kv": [["cell", str(i)]]} for i in range(600)])}
 
 
+SPLOM_VARIANTS = ["basic", "correlation", "density", "regression"]
+
+
+def splom_payload(variant):
+    rows = [[80, 65, 70], [60, 80, 55], [40, 70, 90], [90, 40, 60], [55, 85, 45], [70, 55, 80]]
+    if variant == "density":
+        rows += [[75, 60, 65], [62, 72, 58], [48, 66, 84], [88, 45, 62]]
+    return {"title": f"Scatter matrix: {variant}", "axes": ["Speed", "Power", "Range"], "series": rows,
+            "variant": variant,
+            "hover_json": json.dumps([{"title": f"Panel {i}", "kv": [["panel", str(i)]]} for i in range(9)])}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -250,6 +262,7 @@ def demos():
             ("build_bubble", "bubble_theme_prism", dict(bubble_payload("basic"), theme="prism",
                                                          title="Bubble chart: plasma style"))]
     out += [("build_hexbin", f"hexbin_{v}", hexbin_payload(v)) for v in HEXBIN_VARIANTS]
+    out += [("build_splom", f"splom_{v}", splom_payload(v)) for v in SPLOM_VARIANTS]
     return out
 
 
