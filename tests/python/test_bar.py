@@ -291,6 +291,24 @@ def test_pictogram_huge_value_is_capped_and_canvas_saturates():
     assert 0 < int(root.get("width")) <= 2**31 - 1
 
 
+@pytest.mark.parametrize("values,drawn", [
+    ([30000, 30000], [30000, 30000]),                       # under both caps: every icon
+    ([-5, 150000, 70000, 9], [0, 100000, 70000, 9]),        # the item's own cap; the chart's not reached
+    ([90000, 90000, 90000], [90000, 90000, 20000]),         # the chart's budget runs out in the third item
+    ([-5, 150000, 150000, 9], [0, 100000, 100000, 0]),      # no icons take no budget; later items get none
+    ([1e6] * 200, [100000, 100000] + [0] * 198),            # 3 KB of payload no longer makes a 2 GB page
+])
+def test_pictogram_caps_the_icons_of_the_whole_chart(values, drawn):
+    page = bar({"labels": [f"l{i}" for i in range(len(values))], "values": values, "variant": "pictogram"})
+    counts = [0] * len(values)
+    for idx in re.findall(r'<rect data-idx="(\d+)"', page):
+        counts[int(idx)] += 1
+    assert counts == drawn
+    assert len(page) < 32 * 2**20
+    # every item keeps its label, also those whose icons were cut
+    assert all(f">l{i}</text>" in page for i in range(len(values)))
+
+
 # --- circular --------------------------------------------------------------
 
 

@@ -1,3 +1,4 @@
+import hashlib
 import json
 import re
 import xml.etree.ElementTree as ET
@@ -94,6 +95,51 @@ def test_bubble_cases():
     assert not list(svg_of(zeros).iter(NS + "text"))
     neg = cp({"labels": list("abc"), "values": [5, -2, 3], "variant": "bubble"})
     assert all("nan" not in c.get("cx").lower() for c in circles(neg))
+
+
+def lcg(seed):
+    x = seed
+    while True:
+        x = (x * 6364136223846793005 + 1442695040888963407) % 2**64
+        yield x >> 11
+
+
+def bubble_values(kind, seed, n):
+    g = lcg(seed)
+    return {
+        "uniform": lambda: [1 + next(g) % 10000 / 100 for _ in range(n)],
+        "ties": lambda: [[1, 2, 3, 5][next(g) % 4] for _ in range(n)],
+        "equal": lambda: [7] * n,
+        "skewed": lambda: [1000] + [1 + next(g) % 3 for _ in range(n - 1)],
+        "mixed": lambda: [[0, -3, 4, 9, 0.5][next(g) % 5] for _ in range(n)],
+        "wide": lambda: [10 ** (next(g) % 7) for _ in range(n)],
+    }[kind]()
+
+
+# Digests of the svg of layouts drawn by the exhaustive pair search; a faster
+# search must place every circle at the very same spot.
+@pytest.mark.parametrize("kind,seed,n,digest", [
+    ("uniform", 1, 150, "f8906512fb437db2ae8d2b2815c32e52"),
+    ("ties", 2, 120, "84a529ae8bacbffb967855cd24537d59"),
+    ("equal", 3, 100, "b2394112c6febfb73e29d73dcc03a211"),
+    ("skewed", 4, 80, "fb9277acac7395f90879dd1ca1cdcd1a"),
+    ("mixed", 5, 60, "cc85659a475a8afc39e4f99df4ba1d74"),
+    ("wide", 6, 90, "1fd9b48d5820601ec5f1cef2cdf3d821"),
+    ("uniform", 7, 1500, "eea6a90963c8a92136f63bb458580b7c"),
+    ("ties", 8, 800, "3cd1fcb179072de5624fc1d4b2bcdd41"),
+])
+def test_bubble_layouts_are_pinned(kind, seed, n, digest):
+    v = bubble_values(kind, seed, n)
+    page = cp({"labels": [f"i{k}" for k in range(n)], "values": v, "variant": "bubble"})
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    assert svg.count("<circle") == n
+    assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+
+
+def test_bubble_packs_thousands_of_circles():
+    n = 4000
+    page = cp({"labels": [f"i{k}" for k in range(n)], "values": bubble_values("uniform", 11, n), "variant": "bubble"})
+    assert page.count("<circle") == n
 
 
 def test_hierarchy_single_root():

@@ -1,3 +1,4 @@
+import hashlib
 import json
 import re
 import xml.etree.ElementTree as ET
@@ -209,3 +210,38 @@ def test_every_variant_is_well_formed_with_one_mark_per_index(variant, data):
     # Compact group triangles carry their group root's index beside its dot.
     assert {int(e.get("data-idx")) for e in marks(root)} == set(dots)
     assert page.count("zkp") >= 2
+
+
+def lcg(seed):
+    x = seed
+    while True:
+        x = (x * 6364136223846793005 + 1442695040888963407) % 2**64
+        yield x >> 11
+
+
+def matrix_rows(kind, seed, n):
+    g = lcg(seed)
+    return {
+        "uniform": lambda: [[next(g) % 100000 / 1000 for _ in range(3)] for _ in range(n)],
+        "small_ints": lambda: [[next(g) % 4, next(g) % 4] for _ in range(n)],
+        "line": lambda: [[next(g) % 10] for _ in range(n)],
+        "lattice": lambda: [[i % 7, i // 7] for i in range(n)],
+        "duplicates": lambda: [[1.5, 2.5]] * n,
+    }[kind]()
+
+
+# Digests of the svg of trees clustered by the exhaustive pair scan (ties
+# everywhere in all but the first and the last); a faster linkage must make
+# the same merges at the same heights.
+@pytest.mark.parametrize("kind,seed,n,digest", [
+    ("uniform", 1, 60, "eecffb41131a51495a1be98a535e7d14"),
+    ("small_ints", 2, 50, "bd45b666db4f278b955654248c1e1580"),
+    ("line", 3, 80, "b6e0fbea0a6dc7f05df93ef9888b4647"),
+    ("lattice", 4, 49, "0edf292531dce533b7fd7199b723a97c"),
+    ("duplicates", 5, 30, "607e0100a1877933ea40b9cc6e2d1cab"),
+    ("uniform", 6, 2000, "4d8539dbd33773642e8401a38962c41a"),
+])
+def test_clustered_trees_are_pinned(kind, seed, n, digest):
+    page = dg({"labels": [f"r{k}" for k in range(n)], "matrix": matrix_rows(kind, seed, n), "k": 4})
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest

@@ -149,3 +149,30 @@ def test_bar_family_variants_drawn_here_parse():
     assert [b.get("data-kv-N") for b in bars(dist)] == ["4", "4"]
     for v in ["grouped", "stacked"]:
         assert len(bars(call("bar", dict(base, variant=v)))) == 8
+
+
+# Run under an address-space limit so that the series blocks (labels x
+# names doubles) cannot all be allocated; the handler must answer anyway.
+OUT_OF_MEMORY = r"""
+import json, resource, sys, korvanth
+if "asan" in open("/proc/self/maps").read():
+    print("SKIP"); sys.exit(0)
+size = next(int(l.split()[1]) * 1024 for l in open("/proc/self/status") if l.startswith("VmSize"))
+limit = size + (1 << 30)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+n = 20000
+page = korvanth._korv_call(sys.argv[1] if len(sys.argv) > 1 else NAME,
+                           json.dumps({"labels": ["a"] * n, "series_names": ["s"] * n}))
+print("PAGE", repr(page))
+"""
+
+
+@pytest.mark.parametrize("name,word", [("build_grouped_bar", "grouped"), ("build_stacked_bar", "stacked")])
+def test_out_of_memory_answers_with_the_diagnostic_and_no_chart(run_python, name, word):
+    r = run_python(OUT_OF_MEMORY.replace("NAME", repr(name)))
+    if r.stdout.strip() == "SKIP":
+        pytest.skip("an address-space limit does not work under the address sanitizer")
+    assert r.returncode == 0, r.stderr
+    assert "MemoryError" not in r.stderr
+    assert r.stdout.strip() == "PAGE ''"
+    assert f"korvanth: {word} bar chart failed (std::bad_alloc)\n" in r.stderr

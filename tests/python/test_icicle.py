@@ -257,3 +257,46 @@ def test_orientation_does_not_pick_horizontal():
     page = ic(dict(ABC, orientation="h"))
     a, b, _ = cells(svg_of(page))
     assert float(b.get("y")) > float(a.get("y"))
+
+
+def chain(n):
+    """A chain of n nodes listed deepest first, so positions differ from depths."""
+    labels = [f"n{d}" for d in reversed(range(n))]
+    parents = ["" if d == 0 else f"n{d - 1}" for d in reversed(range(n))]
+    return {"labels": labels, "parents": parents, "values": [1] * n}
+
+
+def full_path(n, depth):
+    return "." + "".join(f"{n - 1 - d}." for d in range(depth + 1))
+
+
+@pytest.mark.parametrize("depth,path", [
+    (0, full_path(40, 0)),
+    (31, full_path(40, 31)),          # 32 positions: written in full
+    (32, full_path(40, 31) + "~"),    # deeper: the path of its depth-31 ancestor and the marker
+    (39, full_path(40, 31) + "~"),
+])
+def test_deep_paths_stop_at_a_fixed_depth(depth, path):
+    root = svg_of(ic(chain(40)))
+    got = {e.get("data-lbl"): e.get("data-path") for e in cells(root)}
+    assert got[f"n{depth}"] == path
+
+
+def test_cut_paths_keep_their_ancestors_as_prefixes_and_branches_apart():
+    p = chain(40)
+    # a second branch forks at depth 31 and goes on below it
+    p["labels"] += ["x31", "x32"]
+    p["parents"] += ["n30", "x31"]
+    p["values"] += [1, 1]
+    got = {e.get("data-lbl"): e.get("data-path") for e in cells(svg_of(ic(p)))}
+    for d in range(31):
+        assert got["n39"].startswith(got[f"n{d}"]) and got["x32"].startswith(got[f"n{d}"])
+    assert got["n39"] == got["n32"] != got["n31"]
+    assert not got["x32"].startswith(got["n31"]) and not got["n39"].startswith(got["x31"])
+
+
+def test_a_long_chain_makes_a_bounded_page():
+    # every ancestor on every cell made this 241 MB
+    page = ic(chain(10000))
+    assert page.count("data-path=") == 10000
+    assert len(page) < 12 * 2**20

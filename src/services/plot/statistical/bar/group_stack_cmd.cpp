@@ -1,8 +1,11 @@
 #include "services/plot/statistical/bar/group_stack_cmd.hpp"
 
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bar/group_stack_render.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -12,7 +15,7 @@
 namespace korv::plot {
 namespace {
 
-void build(std::string_view json, std::string& out, bool stacked) {
+void build_into(std::string_view json, std::string& out, bool stacked) {
   All all = parse_chart_input(json);
   const ChartOptions& opt = all.options;
   GroupedBarSpec spec;
@@ -36,6 +39,19 @@ void build(std::string_view json, std::string& out, bool stacked) {
   spec.value_label_min = 16;
   spec.stacked = stacked;
   out.append(finish_chart_page_unrotated(render_grouped_bar(spec), opt));
+}
+
+// A handler never lets an exception out: a failure leaves the output as it
+// was (the page of no chart) and says so on stderr.
+void build(std::string_view json, std::string& out, bool stacked) {
+  const char* what = stacked ? "stacked" : "grouped";
+  try {
+    build_into(json, out, stacked);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: ") + what + " bar chart failed (" + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line(std::string("korvanth: ") + what + " bar chart failed\n");
+  }
 }
 
 }  // namespace

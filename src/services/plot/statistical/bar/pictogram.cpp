@@ -18,9 +18,12 @@ using text::to_px;
 
 namespace {
 
-// One rect per icon: an item never draws more than this many, so a huge
-// value cannot make the page grow without bound.
+// One rect per icon: an item never draws more than kIconCap, and the whole
+// chart never more than kChartIconCap (about 24 MB of page), so huge values or
+// many items cannot make the page grow without bound. Items take their icons
+// in order until the chart's budget is spent; below it nothing changes.
 constexpr std::int64_t kIconCap = 100000;
+constexpr std::int64_t kChartIconCap = 200000;
 
 std::int32_t sat32(std::int64_t v) {
   return static_cast<std::int32_t>(
@@ -42,8 +45,10 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
 
   std::vector<std::int64_t> icons(n), cols(n);
   std::int64_t col_sum = 0;
+  std::int64_t budget = kChartIconCap;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t k = std::min<std::int64_t>(to_px(std::round(in.values[i] / unit)), kIconCap);
+    const std::int64_t k = std::min({std::int64_t{to_px(std::round(in.values[i] / unit))}, kIconCap, budget});
+    if (k > 0) budget -= k;
     icons[i] = k;
     cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
     col_sum += cols[i];

@@ -10,82 +10,10 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/circle_pack/front_pack.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
-namespace {
-
-struct Pt {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-double norm(double x, double y) noexcept { return std::sqrt(x * x + y * y); }
-
-// Front packing: each circle touches two placed ones, nearest the origin.
-std::vector<Pt> pack_front(const std::vector<double>& r) {
-  const std::size_t n = r.size();
-  std::vector<Pt> p(n);
-  if (n >= 2) p[1] = {r[0] + r[1], 0.0};
-  for (std::size_t j = 2; j < n; ++j) {
-    const double rr = r[j];
-    double best = std::numeric_limits<double>::max();
-    bool chosen = false;
-    Pt choice;
-    for (std::size_t a = 0; a < j; ++a) {
-      for (std::size_t b = a + 1; b < j; ++b) {
-        const double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
-        const double d = norm(dx, dy);
-        const double ar = r[a] + rr, br = r[b] + rr;
-        if (d < 1e-9 || d > ar + br || std::fabs(ar - br) > d) continue;
-        const double t = (d * d + (ar * ar - br * br)) / (d + d);
-        const double h2 = ar * ar - t * t;
-        if (h2 < 0.0) continue;
-        const double mx = p[a].x + t * dx / d, my = p[a].y + t * dy / d;
-        const double ux = -dy / d, uy = dx / d;
-        const double hs = std::sqrt(h2);
-        const Pt cands[2] = {{mx + hs * ux, my + hs * uy}, {mx - hs * ux, my - hs * uy}};
-        for (const Pt& c : cands) {
-          bool rejected = false;
-          for (std::size_t i = 0; i < j && !rejected; ++i) {
-            if (i == a || i == b) continue;
-            if (r[i] + rr - 0.000001 > norm(p[i].x - c.x, p[i].y - c.y)) rejected = true;
-          }
-          if (rejected) continue;
-          const double dist = norm(c.x, c.y);
-          if (best > dist) {
-            best = dist;
-            choice = c;
-            chosen = true;
-          }
-        }
-      }
-    }
-    if (chosen) {
-      p[j] = choice;
-      continue;
-    }
-    double dist = rr + 5.0, angle = 0.0;
-    bool placed = false;
-    for (int tries = 0; tries < 4000; ++tries) {
-      const Pt c{dist * std::cos(angle), dist * std::sin(angle)};
-      bool free = true;
-      for (std::size_t i = 0; i < j && free; ++i)
-        if (norm(p[i].x - c.x, p[i].y - c.y) < r[i] + rr) free = false;
-      if (free) {
-        p[j] = c;
-        placed = true;
-        break;
-      }
-      dist += 0.7;
-      angle += 0.28;
-    }
-    if (!placed) p[j] = {dist, 0.0};
-  }
-  return p;
-}
-
-}  // namespace
 
 std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
   using namespace circle_pack_detail;
@@ -108,7 +36,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
     // cannot turn the positions of the other circles into NaN.
     if (std::isnan(r[j])) r[j] = 0.0;
   }
-  const std::vector<Pt> p = pack_front(r);
+  const std::vector<PackPoint> p = pack_front(r);
 
   const double big = std::numeric_limits<double>::max();
   double lox = big, loy = big, hix = -big, hiy = -big;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "services/plot/statistical/common/linkage.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -42,55 +43,9 @@ std::optional<DendrogramTree> build_clustered(const DendrogramSpec& spec) {
     tree.roots = {0};
     return tree;
   }
-  std::vector<double> d(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const auto& a = spec.matrix[i];
-      const auto& b = spec.matrix[j];
-      const std::size_t m = std::min(a.size(), b.size());
-      double s = 0.0;
-      for (std::size_t c = 0; c < m; ++c) s += (a[c] - b[c]) * (a[c] - b[c]);
-      d[i * n + j] = d[j * n + i] = std::sqrt(s);
-    }
-  std::vector<std::vector<std::size_t>> members(n);
-  for (std::size_t i = 0; i < n; ++i) members[i] = {i};
-  std::vector<std::size_t> active(n);
-  for (std::size_t i = 0; i < n; ++i) active[i] = i;
-  struct Merge {
-    std::size_t first, second;
-    double height;
-  };
-  std::vector<Merge> merges;
-  merges.reserve(n - 1);
-  while (active.size() > 1) {
-    std::size_t ba = 0, bb = 1;
-    double best = std::numeric_limits<double>::infinity();
-    bool have = false;
-    for (std::size_t a = 0; a < active.size(); ++a)
-      for (std::size_t b = a + 1; b < active.size(); ++b) {
-        const auto& ma = members[active[a]];
-        const auto& mb = members[active[b]];
-        double s = 0.0;
-        for (std::size_t p : ma)
-          for (std::size_t q : mb) s += d[p * n + q];
-        const double link = s / (static_cast<double>(ma.size()) * static_cast<double>(mb.size()));
-        if (!have || link < best) {
-          best = link;
-          ba = a;
-          bb = b;
-          have = true;
-        }
-      }
-    const std::size_t id = members.size();
-    std::vector<std::size_t> joined = members[active[ba]];
-    joined.insert(joined.end(), members[active[bb]].begin(), members[active[bb]].end());
-    members.push_back(std::move(joined));
-    merges.push_back({active[ba], active[bb], best});
-    active.erase(active.begin() + static_cast<std::ptrdiff_t>(bb));
-    active.erase(active.begin() + static_cast<std::ptrdiff_t>(ba));
-    active.push_back(id);
-  }
-  for (const Merge& m : merges) {
+  const std::vector<double> d = row_distances(spec.matrix, n);
+  const std::vector<LinkageMerge> merges = average_linkage(d, n);
+  for (const LinkageMerge& m : merges) {
     DendrogramNode node;
     node.height = m.height;
     node.unclustered = true;

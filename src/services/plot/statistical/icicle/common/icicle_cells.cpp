@@ -1,6 +1,7 @@
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,20 @@ void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size
   text::put_f2(out, "\" data-y=\"", node.value);
   text::put_f2(out, "\" data-kv-pct=\"", node.value / tree.total * 100.0);
   out.append("%\" data-path=\".");
-  std::vector<std::size_t> chain;
-  // A reachable node's parent chain ends at a root within `nodes.size()` steps.
-  for (std::size_t q = p; chain.size() <= tree.nodes.size(); q = tree.nodes[q].parent) {
-    chain.push_back(q);
+  const std::size_t top = node.path_top == ICICLE_NO_PARENT ? p : node.path_top;
+  std::array<std::size_t, ICICLE_PATH_DEPTH> chain;
+  std::size_t len = 0;
+  for (std::size_t q = top; len < chain.size(); q = tree.nodes[q].parent) {
+    chain[len++] = q;
     if (!tree.nodes[q].has_parent()) break;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    text::append_uint(out, *it);
+  for (std::size_t k = len; k-- > 0;) {
+    text::append_uint(out, chain[k]);
     out.push_back('.');
   }
+  // Ancestors still compare as prefixes of a cut path; the marker keeps it
+  // from equalling the path of the ancestor it stops at.
+  if (top != p) out.push_back('~');
   out.append("\" data-lbl=\"");
   html::push_xml_escaped(out, node.label);
   out.push_back('"');

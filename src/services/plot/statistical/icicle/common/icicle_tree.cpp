@@ -54,7 +54,12 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
       t.order.push_back(c);
     }
   }
-  for (const std::size_t p : t.order) t.max_depth = std::max(t.max_depth, t.nodes[p].depth);
+  for (const std::size_t p : t.order) {
+    IcicleNode& node = t.nodes[p];
+    t.max_depth = std::max(t.max_depth, node.depth);
+    // Parents come first in breadth-first order.
+    node.path_top = node.depth < ICICLE_PATH_DEPTH ? p : t.nodes[node.parent].path_top;
+  }
 
   // Children before parents: the breadth-first order read backwards.
   for (auto it = t.order.rbegin(); it != t.order.rend(); ++it) {

@@ -12,6 +12,11 @@ namespace korv::plot {
 
 inline constexpr std::size_t ICICLE_NO_PARENT = static_cast<std::size_t>(-1);
 
+// A cell's data-path names at most this many positions, root first; a deeper
+// node writes the path of its ancestor at this depth followed by "~", so the
+// page grows with the node count, not with the square of a chain's length.
+inline constexpr std::size_t ICICLE_PATH_DEPTH = 32;
+
 struct IcicleNode {
   std::string label;
   std::size_t parent = ICICLE_NO_PARENT;
@@ -20,6 +25,9 @@ struct IcicleNode {
   double start = 0;   // span, fractions of the full extent
   double end = 0;
   std::uint64_t color_index = 0;
+  // Last position its data-path writes: itself, or its ancestor at depth
+  // ICICLE_PATH_DEPTH - 1 (set by build_icicle_tree; unset means itself).
+  std::size_t path_top = ICICLE_NO_PARENT;
   bool has_parent() const noexcept { return parent != ICICLE_NO_PARENT; }
 };
 
