@@ -226,6 +226,25 @@ def splom_payload(variant):
             "hover_json": json.dumps([{"title": f"Panel {i}", "kv": [["panel", str(i)]]} for i in range(9)])}
 
 
+HEATMAP_VARIANTS = ["basic", "annotated", "categorical", "unequal", "log", "discrete", "correlation", "density",
+                    "contour", "temporal", "cluster", "bubble", "marginal", "confusion", "pivot", "polar"]
+
+
+def heatmap_payload(variant):
+    rows = ["North", "South", "East", "West", "Central", "Coast"]
+    cols = ["0h", "3h", "6h", "9h", "12h", "15h", "18h", "21h"]
+    vals = [round(150 + 120 * math.sin(r * 0.9 + c * 0.7) + 15 * c - 8 * r, 1)
+            for r in range(len(rows)) for c in range(len(cols))]
+    if variant == "categorical":
+        vals = [float((r + c) % 4) for r in range(len(rows)) for c in range(len(cols))]
+    if variant == "correlation":
+        vals = [round(math.cos((r - c) * 0.5), 2) for r in range(len(rows)) for c in range(len(cols))]
+    return {"title": f"Heatmap: {variant}", "labels": rows, "col_labels": cols, "values": vals,
+            "variant": variant,
+            "hover_json": json.dumps([{"title": f"{rows[i // 8]} {cols[i % 8]}", "kv": [["value", str(v)]]}
+                                      for i, v in enumerate(vals)])}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -263,6 +282,7 @@ def demos():
                                                          title="Bubble chart: plasma style"))]
     out += [("build_hexbin", f"hexbin_{v}", hexbin_payload(v)) for v in HEXBIN_VARIANTS]
     out += [("build_splom", f"splom_{v}", splom_payload(v)) for v in SPLOM_VARIANTS]
+    out += [("build_heatmap", f"heatmap_{v}", heatmap_payload(v)) for v in HEATMAP_VARIANTS]
     return out
 
 
