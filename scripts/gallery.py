@@ -245,6 +245,21 @@ def heatmap_payload(variant):
                                       for i, v in enumerate(vals)])}
 
 
+CORRELOGRAM_VARIANTS = ["circle", "heatmap", "text", "ellipse", "mixed", "pie_square", "circle_legend"]
+
+
+def correlogram_payload(variant):
+    names = ["Speed", "Power", "Range", "Weight", "Price"]
+    m = [[round(math.cos((i - j) * 0.7) * (1 if (i + j) % 3 else -1), 2) if i != j else 1.0 for j in range(5)]
+         for i in range(5)]
+    for i in range(5):
+        for j in range(i):
+            m[i][j] = m[j][i]
+    return {"title": f"Correlogram: {variant}", "labels": names, "matrix": m, "variant": variant,
+            "hover_json": json.dumps([{"title": f"{names[k // 5]} / {names[k % 5]}",
+                                       "kv": [["r", str(m[k // 5][k % 5])]]} for k in range(25)])}
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -283,6 +298,7 @@ def demos():
     out += [("build_hexbin", f"hexbin_{v}", hexbin_payload(v)) for v in HEXBIN_VARIANTS]
     out += [("build_splom", f"splom_{v}", splom_payload(v)) for v in SPLOM_VARIANTS]
     out += [("build_heatmap", f"heatmap_{v}", heatmap_payload(v)) for v in HEATMAP_VARIANTS]
+    out += [("build_correlogram", f"correlogram_{v}", correlogram_payload(v)) for v in CORRELOGRAM_VARIANTS]
     return out
 
 
