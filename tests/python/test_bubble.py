@@ -232,8 +232,11 @@ def test_decimation_thins_every_list_and_the_hover_by_one_plan():
         # label, hover slot and size all belong to the same input point
         assert hover[i]["title"] == f"h{x_of_mark}"
         assert m.get("data-y") == f"{y[x_of_mark]:.2f}"
-    # every kept point below the sizes length still has its own size
-    assert len(ms) < 100 and len(ms) > 0
+    # sizes are thinned by the same plan: only kept points that have a size
+    # are drawn, each with its own (input points 500 and above have none)
+    assert 0 < len(ms) < 100
+    assert all(int(m.get("data-lbl")[1:]) < 500 for m in ms)
+    assert len({m.get("r") for m in ms}) > 1
 
 
 @pytest.mark.parametrize("theme,ids", [("deluxe", ["irdsf", "irdrg", "irdsh"]), ("prism", ["plsf", "plscore"])])
