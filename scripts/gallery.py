@@ -388,6 +388,87 @@ def violin_payload(variant):
             vals.append(round(20 + 6 * k + 5 * math.sin(i * 1.3 + k) * math.cos(i * 0.2), 2))
     return {"title": f"Violin: {variant}", "labels": labels, "values": vals, "variant": variant,
             "x_label": "Group", "y_label": "Score"}
+BUBBLE_VARIANTS = ["basic", "categorical", "labeled", "outlined", "negative", "split"]
+
+
+def bubble_payload(variant):
+    p = {"title": f"Bubble chart: {variant}", "x": [1, 2, 3, 4, 5, 6, 7], "y": [3, 5, 2, 7, 6, 8, 4],
+         "sizes": [20, 40, 15, 55, 30, 45, 25], "labels": list("ABCDEFG"), "variant": variant,
+         "x_label": "Price", "y_label": "Score",
+         "hover_json": json.dumps([{"title": f"Point {c}", "kv": [["size", str(s)]]}
+                                   for c, s in zip("ABCDEFG", [20, 40, 15, 55, 30, 45, 25])])}
+    if variant in ("categorical", "labeled", "outlined"):
+        p["categories"] = ["X", "Y", "X", "Y", "Z", "X", "Z"]
+    if variant == "negative":
+        p["sizes"] = [20, -40, 15, -55, 30, -45, 25]
+    if variant == "split":
+        towns = ["Cherbourg", "Queenstown", "Southampton"]
+        p = {"title": "Survival by Embarkation Town and Class", "variant": "split",
+             "x_categories": [t for t in towns for _ in range(6)],
+             "y_categories": [c for _ in towns for c in ["First", "First", "Second", "Second", "Third", "Third"]],
+             "categories": ["yes", "no"] * 9,
+             "sizes": [42, 26, 7, 8, 15, 41, 1, 1, 2, 2, 24, 55, 74, 53, 76, 88, 67, 286],
+             "hover_json": json.dumps([{"title": f"cell {i}", "kv": [["n", str(i)]]} for i in range(18)])}
+    return p
+
+
+HEXBIN_VARIANTS = ["basic", "outlined", "spaced", "highlight", "mincnt", "nested", "log_counts", "weighted",
+                   "dotted", "marginals"]
+
+
+def hexbin_payload(variant):
+    n = 3000
+    xs = [math.sin(i * 0.61) * (1 + (i % 13) / 6.0) + math.cos(i * 0.07) for i in range(n)]
+    ys = [math.cos(i * 0.43) * (1 + (i % 11) / 8.0) + xs[i] * 0.4 for i in range(n)]
+    return {"title": f"Hexbin chart: {variant}", "x": xs, "y": ys, "values": [abs(x * y) for x, y in zip(xs, ys)],
+            "variant": variant, "x_label": "x", "y_label": "y", "bins": 24, "min_count": 4,
+            "hover_json": json.dumps([{"title": f"Cell {i}", "kv": [["cell", str(i)]]} for i in range(600)])}
+
+
+SPLOM_VARIANTS = ["basic", "correlation", "density", "regression"]
+
+
+def splom_payload(variant):
+    rows = [[80, 65, 70], [60, 80, 55], [40, 70, 90], [90, 40, 60], [55, 85, 45], [70, 55, 80]]
+    if variant == "density":
+        rows += [[75, 60, 65], [62, 72, 58], [48, 66, 84], [88, 45, 62]]
+    return {"title": f"Scatter matrix: {variant}", "axes": ["Speed", "Power", "Range"], "series": rows,
+            "variant": variant,
+            "hover_json": json.dumps([{"title": f"Panel {i}", "kv": [["panel", str(i)]]} for i in range(9)])}
+
+
+HEATMAP_VARIANTS = ["basic", "annotated", "categorical", "unequal", "log", "discrete", "correlation", "density",
+                    "contour", "temporal", "cluster", "bubble", "marginal", "confusion", "pivot", "polar"]
+
+
+def heatmap_payload(variant):
+    rows = ["North", "South", "East", "West", "Central", "Coast"]
+    cols = ["0h", "3h", "6h", "9h", "12h", "15h", "18h", "21h"]
+    vals = [round(150 + 120 * math.sin(r * 0.9 + c * 0.7) + 15 * c - 8 * r, 1)
+            for r in range(len(rows)) for c in range(len(cols))]
+    if variant == "categorical":
+        vals = [float((r + c) % 4) for r in range(len(rows)) for c in range(len(cols))]
+    if variant == "correlation":
+        vals = [round(math.cos((r - c) * 0.5), 2) for r in range(len(rows)) for c in range(len(cols))]
+    return {"title": f"Heatmap: {variant}", "labels": rows, "col_labels": cols, "values": vals,
+            "variant": variant,
+            "hover_json": json.dumps([{"title": f"{rows[i // 8]} {cols[i % 8]}", "kv": [["value", str(v)]]}
+                                      for i, v in enumerate(vals)])}
+
+
+CORRELOGRAM_VARIANTS = ["circle", "heatmap", "text", "ellipse", "mixed", "pie_square", "circle_legend"]
+
+
+def correlogram_payload(variant):
+    names = ["Speed", "Power", "Range", "Weight", "Price"]
+    m = [[round(math.cos((i - j) * 0.7) * (1 if (i + j) % 3 else -1), 2) if i != j else 1.0 for j in range(5)]
+         for i in range(5)]
+    for i in range(5):
+        for j in range(i):
+            m[i][j] = m[j][i]
+    return {"title": f"Correlogram: {variant}", "labels": names, "matrix": m, "variant": variant,
+            "hover_json": json.dumps([{"title": f"{names[k // 5]} / {names[k % 5]}",
+                                       "kv": [["r", str(m[k // 5][k % 5])]]} for k in range(25)])}
 
 
 def demos():
@@ -434,6 +515,15 @@ def demos():
     out += [("build_eventplot", f"eventplot_{v}", eventplot_payload(v)) for v in EVENTPLOT_VARIANTS]
     out += [("build_ridgeline_chart", f"ridgeline_{v}", ridgeline_payload(v)) for v in RIDGELINE_VARIANTS]
     out += [("build_violin", f"violin_{v}", violin_payload(v)) for v in VIOLIN_VARIANTS]
+    out += [("build_bubble", f"bubble_{v}", bubble_payload(v)) for v in BUBBLE_VARIANTS]
+    out += [("build_bubble", "bubble_theme_deluxe", dict(bubble_payload("basic"), theme="deluxe",
+                                                          title="Bubble chart: deluxe style")),
+            ("build_bubble", "bubble_theme_prism", dict(bubble_payload("basic"), theme="prism",
+                                                         title="Bubble chart: plasma style"))]
+    out += [("build_hexbin", f"hexbin_{v}", hexbin_payload(v)) for v in HEXBIN_VARIANTS]
+    out += [("build_splom", f"splom_{v}", splom_payload(v)) for v in SPLOM_VARIANTS]
+    out += [("build_heatmap", f"heatmap_{v}", heatmap_payload(v)) for v in HEATMAP_VARIANTS]
+    out += [("build_correlogram", f"correlogram_{v}", correlogram_payload(v)) for v in CORRELOGRAM_VARIANTS]
     return out
 
 

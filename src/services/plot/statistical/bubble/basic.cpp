@@ -1,0 +1,128 @@
+// The basic, categorical, labeled and outlined bubble variants: one frame,
+// differing in plot width, circle attributes, colours, labels and legend.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+using text::append_hex_rgb;
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+// Distinct non-empty categories of the first n points, first appearance first.
+std::vector<std::string_view> unique_categories(std::span<const std::string> cats, std::size_t n) {
+  std::vector<std::string_view> out;
+  const std::size_t m = std::min(n, cats.size());
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::string_view c = cats[i];
+    if (c.empty()) continue;
+    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  }
+  return out;
+}
+
+std::optional<std::size_t> position_of(const std::vector<std::string_view>& list, std::string_view c) {
+  for (std::size_t k = 0; k < list.size(); ++k)
+    if (list[k].size() == c.size() && list[k] == c) return k;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
+  const auto ext_opt = prepare_bubble_points(spec);
+  if (!ext_opt) return {};
+  const BubbleExtent& ext = *ext_opt;
+  std::vector<std::string_view> uniq;
+  if (v != BUBBLE_BASIC) uniq = unique_categories(spec.categories, ext.n);
+  const bool legend = (v == BUBBLE_CATEGORICAL || v == BUBBLE_OUTLINED) && !uniq.empty();
+  const std::int32_t pw = sub32(spec.width, legend ? 196 : 76);
+  PlotFrame f = open_bubble_frame(spec, ext, pw);
+  write_bubble_axes(f, spec, ext);
+  const BubbleGeometry g = geometry_of(f);
+  std::string& o = f.out;
+  const std::uint32_t single = spec.color_hex ? spec.color_hex : 0x636efa;
+  const std::span<const std::uint32_t> P = spec.palette;
+  const bool outlined = v == BUBBLE_OUTLINED;
+  // Negative widths are invalid SVG; NaN gives the outline floor too.
+  double sw = outlined ? (spec.stroke_width > 2.5 ? spec.stroke_width : 2.5) : spec.stroke_width;
+  if (!(sw >= 0)) sw = 0;
+  std::string sw_text = text::two_decimals(sw);
+
+  for (std::size_t I : ext.order) {
+    const double CX = g.cx(ext, spec.x[I]), CY = g.cy(ext, spec.y[I]);
+    const double R = g.radius(spec, ext, spec.sizes[I]);
+    std::uint32_t C = single;
+    std::size_t K = 0;
+    if (v == BUBBLE_CATEGORICAL) {
+      K = I < spec.categories.size() ? position_of(uniq, spec.categories[I]).value_or(0) : I;
+      C = series_colour(P, K);
+    } else if (v == BUBBLE_LABELED) {
+      if (!spec.categories.empty()) {
+        if (I < spec.categories.size()) K = position_of(uniq, spec.categories[I]).value_or(0);
+        C = series_colour(P, K);
+      }
+    } else if (outlined) {
+      if (!uniq.empty() && I < spec.categories.size()) {
+        K = position_of(uniq, spec.categories[I]).value_or(0);
+        C = series_colour(P, K);
+      }
+    }
+    put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(I));
+    if (v == BUBBLE_CATEGORICAL) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(K));
+    if (v != BUBBLE_LABELED) put_f2(o, "\" data-y=\"", spec.y[I]);
+    if (v == BUBBLE_CATEGORICAL) {
+      if (I < spec.categories.size()) {
+        o.append("\" data-lbl=\"");
+        html::push_xml_escaped(o, spec.categories[I]);
+      }
+    } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, spec.labels[I]);
+    }
+    put_i(o, "\" cx=\"", static_cast<std::int64_t>(CX));
+    put_i(o, "\" cy=\"", static_cast<std::int64_t>(CY));
+    put_f2(o, "\" r=\"", R);
+    if (outlined) {
+      o.append("\" fill=\"none");
+    } else {
+      o.append("\" fill=\"");
+      append_hex_rgb(o, C);
+      o.append(v == BUBBLE_LABELED ? "\" fill-opacity=\"0.55" : "\" fill-opacity=\"0.6");
+    }
+    o.append("\" stroke=\"");
+    append_hex_rgb(o, C);
+    o.append("\" stroke-width=\"").append(sw_text).append("\"/>");
+  }
+
+  if (v == BUBBLE_LABELED) {
+    for (std::size_t I : ext.order) {
+      if (I >= spec.labels.size() || spec.labels[I].empty()) continue;
+      const double CX = g.cx(ext, spec.x[I]), CY = g.cy(ext, spec.y[I]);
+      const double R = g.radius(spec, ext, spec.sizes[I]);
+      put_i(o, "<text x=\"", static_cast<std::int64_t>(CX));
+      put_i(o, "\" y=\"", static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4)));
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
+               "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
+      html::push_xml_escaped(o, cut_name(spec.labels[I], 18));
+      o.append("</text>");
+    }
+  }
+  if (legend) {
+    for (std::size_t i = 0; i < uniq.size(); ++i) {
+      const auto yi = static_cast<std::int32_t>(std::min<std::size_t>(i, 100000000));
+      write_legend_item(o, yi, uniq[i], series_colour(P, i), sub32(spec.width, 130),
+                        add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4), 20);
+    }
+  }
+  return close_bubble_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

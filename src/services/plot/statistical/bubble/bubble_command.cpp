@@ -1,0 +1,122 @@
+// The `bubble` command: reads the payload into the bubble record, thins the
+// points when asked, and hands the record to the style or variant renderer.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/theme/theme_effect.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+std::string render_bubble(const BubbleSpec& spec) {
+  if (spec.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe)) return render_bubble_deluxe(spec);
+  if (spec.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Prism)) return render_bubble_plasma(spec);
+  switch (spec.variant) {
+    case BUBBLE_NEGATIVE: return render_bubble_negative(spec);
+    case BUBBLE_SPLIT: return render_bubble_split(spec);
+    case BUBBLE_BASIC: return render_bubble_plain(spec, spec.categories.empty() ? BUBBLE_BASIC : BUBBLE_CATEGORICAL);
+    default: return render_bubble_plain(spec, spec.variant);
+  }
+}
+
+namespace {
+
+// Every per-point list follows the one plan: entry i stays when i is kept, so
+// a list shorter than the source keeps its kept entries and stays paired.
+template <class T>
+std::vector<T> thin(const DecimationPlan& plan, std::vector<T> list) {
+  if (!plan.indices) return list;
+  std::vector<T> out;
+  out.reserve(std::min(list.size(), plan.indices->size()));
+  for (std::size_t i : *plan.indices) {
+    if (i >= list.size()) break;
+    out.push_back(std::move(list[i]));
+  }
+  return out;
+}
+
+template <class T>
+std::vector<T> take(std::optional<std::vector<T>>& v) {
+  return v ? std::move(*v) : std::vector<T>{};
+}
+
+void build_bubble_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  ChartData& d = all.data;
+  std::vector<double> x = take(d.x), y = take(d.y);
+  std::vector<double> sizes = d.sizes ? take(d.sizes) : take(d.size);
+  std::vector<std::string> categories;
+  if (d.categories) categories = take(d.categories);
+  else if (o.color_groups) categories = *o.color_groups;
+  std::vector<std::string> labels = take(d.labels);
+  std::vector<std::string> x_categories = take(d.x_categories), y_categories = take(d.y_categories);
+  const std::vector<std::uint32_t> palette = resolve_palette(o);
+  std::vector<HoverSlot> hover = parse_hover_slots(o);
+
+  DecimationPlan plan;
+  if (o.max_points && *o.max_points != 0 && *o.max_points < y.size()) {
+    plan.indices = lttb_indices(y, static_cast<std::size_t>(*o.max_points));
+    plan.source_len = y.size();
+  }
+  x = thin(plan, std::move(x));
+  y = thin(plan, std::move(y));
+  sizes = thin(plan, std::move(sizes));
+  categories = thin(plan, std::move(categories));
+  labels = thin(plan, std::move(labels));
+  hover = thin(plan, std::move(hover));
+
+  BubbleSpec spec;
+  spec.title = all.title;
+  spec.x_label = o.x_label ? std::string_view(*o.x_label) : std::string_view();
+  spec.y_label = o.y_label ? std::string_view(*o.y_label) : std::string_view();
+  spec.sort_order = o.sort_order ? std::string_view(*o.sort_order) : std::string_view("none");
+  spec.hover = std::move(hover);
+  spec.x = x;
+  spec.y = y;
+  spec.sizes = sizes;
+  spec.categories = categories;
+  spec.x_categories = x_categories;
+  spec.y_categories = y_categories;
+  spec.labels = labels;
+  spec.palette = palette;
+  spec.min_size = o.min_size.value_or(4.0);
+  spec.max_size = o.max_size.value_or(40.0);
+  spec.stroke_width = o.stroke_width.value_or(1.5);
+  spec.width = o.width.value_or(900);
+  spec.height = o.height.value_or(500);
+  spec.color_hex = o.color_hex.value_or(0);
+  spec.color_low = o.color_low.value_or(0x636efa);
+  spec.color_high = o.color_high.value_or(0xf43f5e);
+  spec.theme_effect = static_cast<std::uint8_t>(theme_effect_id(o.theme ? std::string_view(*o.theme) : "none"));
+  spec.variant = resolve_bubble_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.gridlines = resolve_gridlines(o.gridlines);
+
+  std::string done = finish_chart_page(render_bubble(spec), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_bubble(std::string_view json, std::string& out) {
+  try {
+    build_bubble_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: bubble chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: bubble chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_bubble, ::korv::plot::build_bubble)

@@ -1,0 +1,120 @@
+// Point preparation and the value frame shared by the bubble renderers.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+
+namespace korv::plot {
+
+using text::to_px;
+
+std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
+  const std::size_t n = std::min({spec.x.size(), spec.y.size(), spec.sizes.size()});
+  if (n == 0) return std::nullopt;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double xmin = inf, xmax = -inf, ymin = inf, ymax = -inf, smin = inf, smax = -inf;
+  // Comparisons are false for NaN, so NaN never replaces an extreme.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = spec.x[i], y = spec.y[i], s = std::fabs(spec.sizes[i]);
+    if (x < xmin) xmin = x;
+    if (x > xmax) xmax = x;
+    if (y < ymin) ymin = y;
+    if (y > ymax) ymax = y;
+    if (s < smin) smin = s;
+    if (s > smax) smax = s;
+  }
+  BubbleExtent e;
+  e.n = n;
+  const double mx = 0.08 * std::max(xmax - xmin, 1e-9);
+  const double my = 0.08 * std::max(ymax - ymin, 1e-9);
+  e.x_lo = xmin - mx;
+  e.x_hi = xmax + mx;
+  e.y_lo = ymin - my;
+  e.y_hi = ymax + my;
+  e.x_span = e.x_hi - e.x_lo;
+  e.y_span = e.y_hi - e.y_lo;
+  e.size_abs_min = smin;
+  e.size_abs_max = smax;
+  e.order.resize(n);
+  std::iota(e.order.begin(), e.order.end(), std::size_t{0});
+  const bool asc = spec.sort_order == "ascending" || spec.sort_order == "asc";
+  // A strict weak order: NaN sizes go after every number, in input order.
+  auto key = [&](std::size_t i) { return std::fabs(spec.sizes[i]); };
+  std::stable_sort(e.order.begin(), e.order.end(), [&](std::size_t a, std::size_t b) {
+    const double ka = key(a), kb = key(b);
+    const bool na = std::isnan(ka), nb = std::isnan(kb);
+    if (na || nb) return !na && nb;
+    return asc ? ka < kb : ka > kb;
+  });
+  return e;
+}
+
+double BubbleGeometry::cx(const BubbleExtent& e, double x) const noexcept {
+  return static_cast<double>(add32(left, to_px(plot_width * ((x - e.x_lo) / e.x_span))));
+}
+
+double BubbleGeometry::cy(const BubbleExtent& e, double y) const noexcept {
+  return static_cast<double>(sub32(add32(top, plot_height), to_px(plot_height * ((y - e.y_lo) / e.y_span))));
+}
+
+double BubbleGeometry::radius(const BubbleSpec& s, const BubbleExtent& e, double size) const noexcept {
+  const double d = e.size_abs_max - e.size_abs_min > 1e-9 ? e.size_abs_max - e.size_abs_min : 1e-9;
+  const double r = ((std::fabs(size) - e.size_abs_min) / d) * (s.max_size - s.min_size) + s.min_size;
+  // Negative sizes options would otherwise write invalid negative radii.
+  return r < 0 ? 0.0 : r;
+}
+
+PlotFrame open_bubble_frame(const BubbleSpec& spec, const BubbleExtent& ext, std::int32_t plot_width) {
+  PlotFrame f;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 56;
+  f.top = 38;
+  f.plot_width = plot_width;
+  f.plot_height = sub32(spec.height, 90);
+  // Capped so a huge point count cannot ask for an absurd block up front.
+  const std::size_t n = std::min<std::size_t>(ext.n, 1u << 20);
+  f.out.reserve(n * 320 + 18096);
+  f.chart_id = next_chart_id();
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
+  write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
+  return f;
+}
+
+void write_bubble_axes(PlotFrame& f, const BubbleSpec& spec, const BubbleExtent& ext) {
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
+  for (int i = 0; i <= 6; ++i) {
+    const double fr = i / 6.0;
+    const std::int32_t X = add32(L, to_px(PW * fr));
+    if (i >= 1) write_v_grid_line(f.out, X, T, add32(T, PH), spec.gridlines);
+    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), fr * ext.x_span + ext.x_lo);
+  }
+  for (int j = 0; j <= 5; ++j) {
+    const double fr = j / 5.0;
+    const std::int32_t Y = add32(T, to_px(PH * (1 - fr)));
+    if (j >= 1) write_h_grid_line(f.out, L, add32(L, PW), Y, spec.gridlines);
+    write_y_tick_label(f.out, L - 4, add32(Y, 4), fr * ext.y_span + ext.y_lo);
+  }
+  write_axis_lines(f.out, L, T, PW, PH);
+  write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(f.height, 4));
+  write_y_axis_label(f.out, spec.y_label, 14, T, PH);
+}
+
+std::string close_bubble_frame(PlotFrame&& f, const BubbleSpec& spec) {
+  std::string out = std::move(f.out);
+  out.append("</svg>");
+  if (spec.hover.empty()) {
+    html::write_page_tail(out, f.chart_id, "[]");
+  } else {
+    html::write_page_tail(out, f.chart_id, html::hover_data_json(spec.hover));
+  }
+  return out;
+}
+
+}  // namespace korv::plot

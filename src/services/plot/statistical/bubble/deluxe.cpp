@@ -1,0 +1,178 @@
+// The deluxe and plasma bubble styles: glossy spheres and neon rings on the
+// shared value frame. Filter and gradient ids carry the chart id, so charts
+// that share one document never borrow each other's definitions.
+#include <array>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/bubble/bubble_record.hpp"
+
+namespace korv::plot {
+
+using text::append_hex_rgb;
+using text::append_uint;
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+constexpr std::array<std::array<std::uint32_t, 4>, 7> DELUXE_RAMPS{{
+    {0x0d2a4a, 0x3b82f6, 0x93c5fd, 0xdbeafe},
+    {0x1a0a2e, 0x7c3aed, 0xa78bfa, 0xede9fe},
+    {0x052e1c, 0x059669, 0x34d399, 0xd1fae5},
+    {0x2d1b00, 0xd97706, 0xfbbf24, 0xfef3c7},
+    {0x2d0a1a, 0xdb2777, 0xf472b6, 0xfce7f3},
+    {0x001a2d, 0x0284c7, 0x38bdf8, 0xe0f2fe},
+    {0x1a0a2e, 0x9333ea, 0xc084fc, 0xf3e8ff},
+}};
+
+constexpr std::array<std::uint32_t, 8> PLASMA_PALETTE{0x00e5ff, 0xff00c8, 0x00ff88, 0xffd600,
+                                                      0xff4d00, 0x7b00ff, 0x00ffd0, 0xff0055};
+
+// "<base>-<chart id>", and "-<k>" for the per-point ones.
+void put_id(std::string& o, std::string_view base, std::uint64_t chart, const std::size_t* k = nullptr) {
+  o.append(base).append("-");
+  append_uint(o, chart);
+  if (k) {
+    o.append("-");
+    append_uint(o, *k);
+  }
+}
+
+void stop(std::string& o, std::string_view off, std::uint32_t c, std::string_view op) {
+  o.append("<stop offset=\"").append(off).append("\" stop-color=\"");
+  append_hex_rgb(o, c);
+  o.append("\" stop-opacity=\"").append(op).append("\"/>");
+}
+
+void blur_filter(std::string& o, std::string_view base, std::uint64_t chart, std::string_view box,
+                 std::string_view size, std::string_view dev) {
+  o.append("<filter id=\"");
+  put_id(o, base, chart);
+  o.append("\" x=\"").append(box).append("\" y=\"").append(box).append("\" width=\"").append(size);
+  o.append("\" height=\"").append(size).append("\"><feGaussianBlur stdDeviation=\"").append(dev);
+  o.append("\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
+}
+
+void group_open(std::string& o, const BubbleSpec& spec, std::size_t k) {
+  put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(k));
+  put_f2(o, "\" data-y=\"", spec.y[k]);
+  if (k < spec.labels.size()) {
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, spec.labels[k]);
+  }
+  o.append("\">");
+}
+
+void circle_open(std::string& o, double cx, double cy, double r) {
+  put_i(o, "<circle cx=\"", static_cast<std::int64_t>(cx));
+  put_i(o, "\" cy=\"", static_cast<std::int64_t>(cy));
+  put_f2(o, "\" r=\"", r);
+}
+
+}  // namespace
+
+std::string render_bubble_deluxe(const BubbleSpec& spec) {
+  const auto ext_opt = prepare_bubble_points(spec);
+  if (!ext_opt) return {};
+  const BubbleExtent& ext = *ext_opt;
+  PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
+  std::string& o = f.out;
+  const std::uint64_t id = f.chart_id;
+  o.append("<defs>");
+  blur_filter(o, "irdsf", id, "-50%", "200%", "6");
+  for (std::size_t k = 0; k < ext.n; ++k) {
+    const auto& c = DELUXE_RAMPS[k % 7];
+    o.append("<radialGradient id=\"");
+    put_id(o, "irdrg", id, &k);
+    o.append("\" cx=\"32%\" cy=\"28%\" r=\"72%\" fx=\"32%\" fy=\"28%\">");
+    stop(o, "0", c[3], "0.98");
+    stop(o, "0.3", c[2], "0.82");
+    stop(o, "0.65", c[1], "0.55");
+    stop(o, "1", c[0], "0.22");
+    o.append("</radialGradient><radialGradient id=\"");
+    put_id(o, "irdsh", id, &k);
+    o.append("\" cx=\"38%\" cy=\"30%\" r=\"35%\">");
+    stop(o, "0", 0xffffff, "0.7");
+    stop(o, "1", 0xffffff, "0");
+    o.append("</radialGradient>");
+  }
+  o.append("</defs>");
+  write_bubble_axes(f, spec, ext);
+  const BubbleGeometry g = geometry_of(f);
+  for (std::size_t k : ext.order) {
+    const auto& c = DELUXE_RAMPS[k % 7];
+    const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
+    group_open(o, spec, k);
+    circle_open(o, cx, cy, 1.2 * r);
+    o.append("\" fill=\"");
+    append_hex_rgb(o, c[1]);
+    o.append("\" fill-opacity=\"0.12\" filter=\"url(#");
+    put_id(o, "irdsf", id);
+    o.append(")\"/>");
+    circle_open(o, cx, cy, r);
+    o.append("\" fill=\"url(#");
+    put_id(o, "irdrg", id, &k);
+    o.append(")\" stroke=\"");
+    append_hex_rgb(o, c[1]);
+    o.append("\" stroke-width=\"0.8\" stroke-opacity=\"0.45\"/>");
+    circle_open(o, cx, cy, r);
+    o.append("\" fill=\"url(#");
+    put_id(o, "irdsh", id, &k);
+    o.append(")\"/></g>");
+  }
+  return close_bubble_frame(std::move(f), spec);
+}
+
+std::string render_bubble_plasma(const BubbleSpec& spec) {
+  const auto ext_opt = prepare_bubble_points(spec);
+  if (!ext_opt) return {};
+  const BubbleExtent& ext = *ext_opt;
+  PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
+  std::string& o = f.out;
+  const std::uint64_t id = f.chart_id;
+  write_bubble_axes(f, spec, ext);
+  o.append("<defs>");
+  blur_filter(o, "plsf", id, "-80%", "360%", "4");
+  blur_filter(o, "plscore", id, "-100%", "400%", "2.5");
+  o.append("</defs>");
+  const BubbleGeometry g = geometry_of(f);
+  for (std::size_t k : ext.order) {
+    const std::uint32_t c = PLASMA_PALETTE[k % 8];
+    const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
+    group_open(o, spec, k);
+    struct Ring {
+      double scale;
+      std::string_view rest;
+    };
+    static constexpr Ring rings[3] = {
+        {2.2, "\" stroke-width=\"1\" stroke-opacity=\"0.12\" filter=\"url(#"},
+        {1.6, "\" stroke-width=\"1.5\" stroke-opacity=\"0.25\" filter=\"url(#"},
+        {1.15, "\" stroke-width=\"2\" stroke-opacity=\"0.55\" filter=\"url(#"},
+    };
+    for (int i = 0; i < 3; ++i) {
+      circle_open(o, cx, cy, rings[i].scale * r);
+      if (i < 2) {
+        o.append("\" fill=\"none");
+      } else {
+        o.append("\" fill=\"");
+        append_hex_rgb(o, c);
+        o.append("\" fill-opacity=\"0.06");
+      }
+      o.append("\" stroke=\"");
+      append_hex_rgb(o, c);
+      o.append(rings[i].rest);
+      put_id(o, "plsf", id);
+      o.append(")\"/>");
+    }
+    circle_open(o, cx, cy, 0.55 * r);
+    o.append("\" fill=\"");
+    append_hex_rgb(o, c);
+    o.append("\" fill-opacity=\"0.9\" filter=\"url(#");
+    put_id(o, "plscore", id);
+    o.append(")\"/></g>");
+  }
+  return close_bubble_frame(std::move(f), spec);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,149 @@
+// The split bubble variant: half-discs on a categorical grid, the first group
+// on the left in blue, every other group on the right in red-orange.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/bubble/bubble_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+constexpr std::string_view kFirst = "#3b5bfd";
+constexpr std::string_view kOther = "#fd5c4b";
+
+std::size_t index_in(std::vector<std::string_view>& list, std::string_view v, bool add) {
+  for (std::size_t k = 0; k < list.size(); ++k)
+    if (list[k].size() == v.size() && list[k] == v) return k;
+  if (add) list.push_back(v);
+  return list.size() - 1;
+}
+
+void text_open(std::string& o) { o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">"); }
+
+}  // namespace
+
+std::string render_bubble_split(const BubbleSpec& spec) {
+  const std::size_t n =
+      std::min({spec.sizes.size(), spec.categories.size(), spec.x_categories.size(), spec.y_categories.size()});
+  if (n == 0) return {};
+  std::vector<std::string_view> cols, rows, groups;
+  std::vector<std::size_t> col_of(n), row_of(n);
+  double M = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    col_of[i] = index_in(cols, spec.x_categories[i], true);
+    row_of[i] = index_in(rows, spec.y_categories[i], true);
+    index_in(groups, spec.categories[i], true);
+    if (spec.sizes[i] > M) M = spec.sizes[i];
+  }
+  M = std::max(M, 1e-9);
+  const double nx = static_cast<double>(std::max<std::size_t>(1, cols.size()));
+  const double ny = static_cast<double>(std::max<std::size_t>(1, rows.size()));
+  const std::int32_t W = spec.width, H = spec.height;
+  const std::int32_t T = spec.title.empty() ? 20 : 50;
+  const std::int32_t PW = sub32(W, 240), PH = sub32(sub32(H, T), 44);
+  const double R = 0.42 * std::min(PW / nx, PH / ny);
+  // Negative outline widths are invalid SVG.
+  const std::string sw = text::two_decimals(spec.stroke_width >= 0 ? spec.stroke_width : 0.0);
+
+  std::string o;
+  o.reserve(std::min<std::size_t>(n, 1u << 20) * 300 + 4096);
+  write_svg_open_plot_area(o, W, H, 90, T, PW, PH);
+  o.append("<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!spec.title.empty()) write_svg_title(o, spec.title, W / 2, 20);
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    const double X = ((c + 0.5) / nx) * PW + 90;
+    put_f2(o, "<line x1=\"", X);
+    put_i(o, "\" y1=\"", T);
+    put_f2(o, "\" x2=\"", X);
+    put_i(o, "\" y2=\"", sub32(H, 44));
+    o.append("\" stroke=\"#cbd5e1\" stroke-width=\"0.8\" stroke-dasharray=\"4,3\"/>");
+    put_f2(o, "<text x=\"", X);
+    put_i(o, "\" y=\"", sub32(H, 24));
+    o.append("\" text-anchor=\"middle");
+    text_open(o);
+    html::push_xml_escaped(o, cols[c]);
+    o.append("</text>");
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const double Y = ((r + 0.5) / ny) * PH + T;
+    put_f2(o, "<line x1=\"90\" y1=\"", Y);
+    put_i(o, "\" x2=\"", sub32(W, 150));
+    put_f2(o, "\" y2=\"", Y);
+    o.append("\" stroke=\"#cbd5e1\" stroke-width=\"0.8\" stroke-dasharray=\"4,3\"/>");
+    put_f2(o, "<text x=\"80\" y=\"", Y + 4);
+    o.append("\" text-anchor=\"end");
+    text_open(o);
+    html::push_xml_escaped(o, rows[r]);
+    o.append("</text>");
+  }
+  put_i(o, "<rect x=\"90\" y=\"", T);
+  put_i(o, "\" width=\"", PW);
+  put_i(o, "\" height=\"", PH);
+  o.append("\" fill=\"none\" stroke=\"#1f2937\" stroke-width=\"1\"/>");
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool first = spec.categories[i] == groups[0];
+    const double cx = ((col_of[i] + 0.5) / nx) * PW + 90;
+    const double cy = ((row_of[i] + 0.5) / ny) * PH + T;
+    double rho = std::sqrt(spec.sizes[i] / M) * R;
+    if (!(rho >= 1.5)) rho = 1.5;
+    put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(i));
+    o.append("\" data-lbl=\"");
+    html::push_xml_escaped(o, spec.categories[i]);
+    put_f2(o, "\" data-v=\"", spec.sizes[i]);
+    put_f2(o, "\" d=\"M", cx);
+    put_f2(o, ",", cy - rho);
+    put_f2(o, " A", rho);
+    put_f2(o, ",", rho);
+    o.append(first ? " 0 0,0 " : " 0 0,1 ");
+    text::append_two_decimals(o, cx);
+    put_f2(o, ",", cy + rho);
+    o.append(" Z\" fill=\"").append(first ? kFirst : kOther);
+    o.append("\" fill-opacity=\"0.72\" stroke=\"#111827\" stroke-width=\"").append(sw).append("\"/>");
+  }
+  put_i(o, "<text x=\"", sub32(W, 124));
+  put_i(o, "\" y=\"", sub32(T, 4));
+  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"#374151\">Legend</text>");
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    const std::int32_t Yg = add32(add32(T, 14), static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(gi)));
+    put_i(o, "<circle cx=\"", sub32(W, 116));
+    put_i(o, "\" cy=\"", Yg);
+    o.append("\" r=\"7\" fill=\"").append(gi == 0 ? kFirst : kOther);
+    o.append("\" fill-opacity=\"0.72\" stroke=\"#111827\"/>");
+    put_i(o, "<text x=\"", sub32(W, 102));
+    put_i(o, "\" y=\"", add32(Yg, 4));
+    text_open(o);
+    html::push_xml_escaped(o, groups[gi]);
+    o.append("</text>");
+  }
+  const double L = std::max(M / 5, 1.0);
+  const double S = static_cast<double>(spec.title.empty() ? sub32(H, 164) : sub32(H, 194));
+  for (int k = 0; k <= 4; ++k) {
+    const double fr = k * 0.25;
+    const double v = (M - L) * fr + L;
+    double rk = std::sqrt(v / M) * R;
+    if (!(rk >= 2)) rk = 2;
+    const double Yk = static_cast<double>(sub32(H, 54)) - fr * S;
+    put_i(o, "<circle cx=\"", sub32(W, 84));
+    put_f2(o, "\" cy=\"", Yk);
+    put_f2(o, "\" r=\"", rk);
+    o.append("\" fill=\"#e040fb\" fill-opacity=\"0.75\" stroke=\"#111827\"/>");
+    put_i(o, "<text x=\"", sub32(W, 84));
+    put_f2(o, "\" y=\"", Yk + 4);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
+             "fill=\"#ffffff\">");
+    text::append_int(o, text::to_px(std::round(v)));
+    o.append("</text>");
+  }
+  o.append("</svg>");
+  const std::string hover = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
+  return html::write_chart_page(spec.title, o, hover);
+}
+
+}  // namespace korv::plot

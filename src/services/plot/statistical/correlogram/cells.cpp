@@ -1,0 +1,113 @@
+// One correlogram cell in each of its marks, and the correlogram colours.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/correlogram/correlogram_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+namespace {
+
+std::uint32_t chan(double v) noexcept {
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255u : static_cast<std::uint32_t>(v);
+}
+
+void put_colour_idx_tail(std::string& o, double r, std::string_view between, std::size_t index) {
+  text::put_hex(o, "\" fill=\"", correlogram_color(r));
+  o.append(between).append("\" data-idx=\"");
+  text::append_int(o, static_cast<std::int32_t>(static_cast<std::uint32_t>(index)));
+  o.append("\"/>");
+}
+
+}  // namespace
+
+std::uint32_t correlogram_color(double r) noexcept {
+  const double c = std::isnan(r) ? r : std::clamp(r, -1.0, 1.0);
+  if (c >= 0) {
+    const std::uint32_t R = chan(255 * c);
+    const std::uint32_t G = chan(0.35 * R);
+    return (R << 16) | (G << 8) | G;
+  }
+  const std::uint32_t m = chan(-255 * c);
+  return (chan(0.35 * m) << 16) | (chan(0.55 * m) << 8) | m;
+}
+
+void write_correlogram_value_text(std::string& o, double x, double y, double size, double r) {
+  put_f2(o, "<text class=\"zk-val\" x=\"", x);
+  put_f2(o, "\" y=\"", y + 4);
+  put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", std::clamp(0.28 * size, 7.0, 11.0));
+  o.append("\" fill=\"#1e293b\">");
+  text::append_fixed(o, r, 2);
+  o.append("</text>");
+}
+
+void write_correlogram_cell(std::string& o, std::string_view method, std::size_t index, double r, double cx,
+                            double cy, double size, bool show_values) {
+  if (method == "number") {
+    write_correlogram_value_text(o, cx, cy, size, r);
+    return;
+  }
+  if (method == "pie") {
+    const double a = std::isnan(r) ? r : std::min(1.0, std::fabs(r));
+    const double R = 0.42 * size;
+    if (a >= 0.999) {
+      put_f2(o, "<circle cx=\"", cx);
+      put_f2(o, "\" cy=\"", cy);
+      put_f2(o, "\" r=\"", R);
+      put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85", index);
+    } else {
+      put_f2(o, "<circle cx=\"", cx);
+      put_f2(o, "\" cy=\"", cy);
+      put_f2(o, "\" r=\"", R);
+      o.append("\" fill=\"none\" stroke=\"#cbd5e1\" stroke-width=\"1\"/><path data-idx=\"");
+      text::append_int(o, static_cast<std::int32_t>(static_cast<std::uint32_t>(index)));
+      const double th = 2 * std::numbers::pi * a - std::numbers::pi / 2;
+      put_f2(o, "\" d=\"M", cx);
+      put_f2(o, ",", cy);
+      put_f2(o, " L", cx);
+      put_f2(o, ",", cy - R);
+      put_f2(o, " A", R);
+      put_f2(o, ",", R);
+      o.append(a > 0.5 ? " 0 1,1 " : " 0 0,1 ");
+      text::append_two_decimals(o, cx + R * std::cos(th));
+      put_f2(o, ",", cy + R * std::sin(th));
+      text::put_hex(o, " Z\" fill=\"", correlogram_color(r));
+      o.append("\" fill-opacity=\"0.85\"/>");
+    }
+  } else if (method == "square" || method == "color") {
+    const double w = 0.94 * size, h = 0.5 * w;
+    put_f2(o, "<rect x=\"", cx - h);
+    put_f2(o, "\" y=\"", cy - h);
+    put_f2(o, "\" width=\"", w);
+    put_f2(o, "\" height=\"", w);
+    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5", index);
+  } else if (method == "ellipse") {
+    const double rx = 0.44 * size;
+    double ry = (1 - 0.82 * std::fabs(r)) * rx;
+    if (!(ry >= 0.05 * size)) ry = 0.05 * size;
+    put_f2(o, "<ellipse cx=\"", cx);
+    put_f2(o, "\" cy=\"", cy);
+    put_f2(o, "\" rx=\"", rx);
+    put_f2(o, "\" ry=\"", ry);
+    o.append(r >= 0 ? "\" transform=\"rotate(-45.00 " : "\" transform=\"rotate(45.00 ");
+    text::append_two_decimals(o, cx);
+    put_f2(o, " ", cy);
+    o.append(")");
+    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"0.5", index);
+  } else {
+    double rad = std::fabs(r) * size * 0.46;
+    if (!(rad >= 1.5)) rad = 1.5;
+    put_f2(o, "<circle cx=\"", cx);
+    put_f2(o, "\" cy=\"", cy);
+    put_f2(o, "\" r=\"", rad);
+    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.80", index);
+  }
+  if (show_values) write_correlogram_value_text(o, cx, cy, size, r);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,159 @@
+// The `correlogram` command and its renderer: a grid of cells for a ready
+// correlation matrix, names left of and under the grid, an optional legend.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/correlogram/correlogram_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+std::string render_correlogram(const CorrelogramSpec& spec, std::string_view first, std::string_view second,
+                               std::string_view layout, bool legend) {
+  const std::size_t n = spec.labels.size();
+  if (n == 0 || spec.matrix.size() / n < n) return {};
+  const std::uint64_t id = next_chart_id();
+  std::string o;
+  o.reserve(std::min<std::size_t>(n * n, 1u << 22) * 220 + 4096);
+  html::write_page_head(o, spec.title, id);
+  text::put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
+  text::put_i(o, "\" height=\"", spec.height);
+  o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!spec.title.empty()) {
+    put_f2(o, "<text x=\"", spec.width / 2.0);
+    o.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" font-weight=\"700\" "
+             "fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(o, spec.title);
+    o.append("</text>");
+  }
+  const double nd = static_cast<double>(n);
+  const double top = spec.title.empty() ? 12 : 34;
+  const double right = legend ? 44 : 12;
+  const double cell = std::min((spec.width - 52 - right) / nd, (spec.height - top - 52) / nd);
+  const double fs = std::clamp(0.3 * cell, 7.5, 10.5);
+  const bool five = layout.size() == 5;
+  const bool upper = five && layout == "upper", lower = five && layout == "lower", mixed = five && layout == "mixed";
+  const std::string_view below = second.empty() ? first : second;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
+      const std::string_view method = mixed && j < i ? below : first;
+      write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], 52 + (static_cast<double>(j) + 0.5) * cell,
+                             top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values);
+    }
+  for (std::size_t k = 0; k < n; ++k) {
+    const double kk = static_cast<double>(k) + 0.5;
+    put_f2(o, "<text x=\"48.00\" y=\"", top + kk * cell + 3.5);
+    put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
+    o.append("\" fill=\"#374151\">");
+    html::push_xml_escaped(o, spec.labels[k]);
+    put_f2(o, "</text><text x=\"", 52 + kk * cell);
+    put_f2(o, "\" y=\"", top + nd * cell + 14);
+    put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
+    o.append("\" fill=\"#374151\">");
+    html::push_xml_escaped(o, spec.labels[k]);
+    o.append("</text>");
+  }
+  if (legend) {
+    const double lx = 52 + nd * cell + 14, ly = top + 4, lh = nd * cell - 8, seg = lh / 40;
+    for (int k = 0; k < 40; ++k) {
+      const double r = std::clamp(1 + 2 * (k / -39.0), -1.0, 1.0);
+      put_f2(o, "<rect x=\"", lx);
+      put_f2(o, "\" y=\"", ly + k * seg);
+      put_f2(o, "\" width=\"14\" height=\"", seg + 0.5);
+      text::put_hex(o, "\" fill=\"", correlogram_color(r));
+      o.append("\"/>");
+    }
+    put_f2(o, "<rect x=\"", lx);
+    put_f2(o, "\" y=\"", ly);
+    put_f2(o, "\" width=\"14\" height=\"", lh);
+    o.append("\" fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"0.6\"/>");
+    const std::pair<double, std::string_view> ticks[3] = {{1, "1"}, {0, "0"}, {-1, "-1"}};
+    for (const auto& [v, t] : ticks) {
+      put_f2(o, "<text x=\"", lx + 19);
+      put_f2(o, "\" y=\"", ly + (1 - (v + 1) / 2) * lh + 3.5);
+      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">").append(t).append("</text>");
+    }
+  }
+  o.append("</svg>");
+  const std::string hover = spec.hover && !spec.hover->empty() ? html::hover_data_json(*spec.hover) : "[]";
+  html::write_page_tail(o, id, hover);
+  return o;
+}
+
+namespace {
+
+void build_correlogram_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  std::vector<std::string> labels = all.data.labels.value_or(std::vector<std::string>{});
+  const std::size_t n = labels.size();
+  // Each row is padded with NaN or cut to n values, so a short or long row
+  // never shifts the cells of the rows after it.
+  std::vector<double> matrix;
+  if (all.data.matrix && n > 0) {
+    const auto& rows = *all.data.matrix;
+    const std::size_t take = std::min(rows.size(), n);
+    matrix.reserve(take * n);
+    for (std::size_t i = 0; i < take; ++i) {
+      const auto& row = rows[i];
+      for (std::size_t j = 0; j < n; ++j)
+        matrix.push_back(j < row.size() ? row[j] : std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+  const std::uint8_t variant =
+      resolve_correlogram_variant(o.variant ? std::string_view(*o.variant) : std::string_view("circle"));
+  const std::vector<HoverSlot> hover = parse_hover_slots(o);
+  CorrelogramSpec spec;
+  spec.title = all.title;
+  spec.hover = &hover;
+  spec.labels = labels;
+  spec.matrix = matrix;
+  spec.width = o.width.value_or(560);
+  spec.height = o.height.value_or(520);
+  spec.show_values = o.show_values.value_or(false);
+  std::string page;
+  switch (variant) {
+    case CORR_HEATMAP: page = render_correlogram(spec, "square", "", "full", false); break;
+    case CORR_TEXT: page = render_correlogram(spec, "number", "", "full", false); break;
+    case CORR_ELLIPSE: page = render_correlogram(spec, "ellipse", "", "full", false); break;
+    case CORR_MIXED: page = render_correlogram(spec, "circle", "number", "mixed", false); break;
+    case CORR_PIE_SQUARE: page = render_correlogram(spec, "pie", "square", "mixed", false); break;
+    case CORR_CIRCLE_LEGEND: page = render_correlogram(spec, "circle", "", "upper", true); break;
+    default:
+      page = render_correlogram(spec, o.cell_shape ? std::string_view(*o.cell_shape) : std::string_view("circle"),
+                                o.cell_shape2 ? std::string_view(*o.cell_shape2) : std::string_view(),
+                                o.layout ? std::string_view(*o.layout) : std::string_view("full"), false);
+      break;
+  }
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_correlogram(std::string_view json, std::string& out) {
+  try {
+    build_correlogram_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: correlogram chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: correlogram chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_correlogram, ::korv::plot::build_correlogram)

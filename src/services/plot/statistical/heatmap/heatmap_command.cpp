@@ -1,0 +1,148 @@
+// The `heatmap` command: reads the payload, sets up the variant's record and
+// hands it to one renderer; the cluster variant reorders first.
+#include <cmath>
+#include <exception>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/heatmap/heatmap_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+void cluster_road(std::string& page, const HeatmapSpec& base) {
+  const std::size_t R = base.row_labels.size();
+  const std::size_t C = base.col_labels.empty() ? R : base.col_labels.size();
+  const std::span<const std::string> names = base.col_labels.empty() ? base.row_labels : base.col_labels;
+  if (R == 0 || C == 0 || base.flat_matrix.size() / R < C) return;
+  const auto m = base.flat_matrix;
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  std::vector<std::vector<double>> rows(R, std::vector<double>(C)), cols(C, std::vector<double>(R));
+  for (std::size_t r = 0; r < R; ++r)
+    for (std::size_t c = 0; c < C; ++c) rows[r][c] = cols[c][r] = finite(m[r * C + c]);
+  const ClusterResult rr = cluster_leaf_order(rows, R);
+  const ClusterResult cr = cluster_leaf_order(cols, C);
+  std::vector<std::string> row_labels(R), col_labels(C);
+  for (std::size_t k = 0; k < R; ++k) row_labels[k] = base.row_labels[rr.order[k]];
+  for (std::size_t k = 0; k < C; ++k) col_labels[k] = names[cr.order[k]];
+  std::vector<double> matrix(R * C);
+  for (std::size_t i = 0; i < R; ++i)
+    for (std::size_t j = 0; j < C; ++j) matrix[i * C + j] = m[rr.order[i] * C + cr.order[j]];
+  HeatmapSpec grid = base;
+  grid.row_labels = row_labels;
+  grid.col_labels = col_labels;
+  grid.flat_matrix = matrix;
+  grid.smooth = true;
+  grid.extra_pad_left = 56;
+  grid.extra_pad_top = 52;
+  render_heatmap_grid(page, grid);
+  if (!page.empty()) page = write_cluster_dendrograms(std::move(page), rr, cr, grid, row_labels, col_labels);
+}
+
+void build_heatmap_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  const std::vector<HoverSlot> hover = parse_hover_slots(o);
+  std::vector<std::uint32_t> palette = resolve_palette(o);
+  const std::uint8_t variant = resolve_heatmap_variant(o.variant ? std::string_view(*o.variant) : std::string_view());
+  const std::vector<std::string> col_labels = o.col_labels.value_or(std::vector<std::string>{});
+  std::vector<double> x_widths = o.widths.value_or(std::vector<double>{});
+  std::vector<double> y_heights = o.ranges.value_or(std::vector<double>{});
+  const std::string colorscale = o.colorscale.value_or(std::string{});
+  const std::string colorbar_position = o.colorbar_position.value_or(std::string("right"));
+
+  HeatmapSpec s;
+  s.title = all.title;
+  s.hover = &hover;
+  s.width = o.width.value_or(720);
+  s.height = o.height.value_or(440);
+  if (all.data.labels) s.row_labels = *all.data.labels;
+  s.col_labels = col_labels;
+  if (all.data.values) s.flat_matrix = *all.data.values;
+  s.show_values = o.show_values.value_or(false);
+  s.color_low = o.color_low.value_or(0x636efa);
+  s.color_mid = o.color_mid.value_or(0xfafbfc);
+  s.color_high = o.color_high.value_or(0xf43f5e);
+  s.discrete_steps = o.bins && *o.bins > 0 ? static_cast<std::uint64_t>(*o.bins) : 0;
+  s.colorscale = colorscale;
+  s.colorbar_position = colorbar_position;
+
+  std::string page;
+  switch (variant) {
+    case HEATMAP_ANNOTATED:
+      s.show_values = s.annotate = true;
+      s.value_min_cell = 10;
+      break;
+    case HEATMAP_CATEGORICAL:
+      s.categorical = true;
+      if (palette.empty()) palette.assign(DEFAULT_PALETTE.begin(), DEFAULT_PALETTE.end());
+      break;
+    case HEATMAP_UNEQUAL: {
+      const std::size_t R = s.row_labels.size(), C = s.col_labels.empty() ? R : s.col_labels.size();
+      if (x_widths.empty() && C > 0)
+        for (std::size_t i = 0; i < C; ++i) x_widths.push_back(std::fabs(std::sin(1.31 * static_cast<double>(i))) * 1.6 + 1);
+      if (y_heights.empty() && R > 0)
+        for (std::size_t i = 0; i < R; ++i) y_heights.push_back(std::fabs(std::cos(0.83 * static_cast<double>(i))) * 1.4 + 1);
+      break;
+    }
+    case HEATMAP_LOG: s.log_scale = true; break;
+    case HEATMAP_DISCRETE:
+      if (s.discrete_steps == 0) s.discrete_steps = 5;
+      break;
+    case HEATMAP_CORRELATION:
+      s.show_values = s.diverging = true;
+      s.value_min_cell = 22;
+      break;
+    case HEATMAP_DENSITY:
+      s.show_values = false;
+      s.smooth = s.viridis = true;
+      break;
+    case HEATMAP_CONTOUR:
+      s.show_values = false;
+      s.smooth = s.contour = true;
+      break;
+    case HEATMAP_TEMPORAL:
+      s.show_values = false;
+      s.smooth = s.viridis = true;
+      s.col_label_angle = 70;
+      break;
+    case HEATMAP_CONFUSION:
+      s.show_values = s.annotate = s.smooth = true;
+      if (s.colorscale.empty()) s.colorscale = "blues";
+      break;
+    default: break;
+  }
+  s.palette = palette;
+  s.x_widths = x_widths;
+  s.y_heights = y_heights;
+  switch (variant) {
+    case HEATMAP_CLUSTER: cluster_road(page, s); break;
+    case HEATMAP_BUBBLE: render_bubble_heatmap(page, s); break;
+    case HEATMAP_MARGINAL: render_marginal_heatmap(page, s); break;
+    case HEATMAP_PIVOT: render_pivot_heatmap(page, s); break;
+    case HEATMAP_POLAR: render_polar_heatmap(page, s); break;
+    default: render_heatmap_grid(page, s); break;
+  }
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_heatmap(std::string_view json, std::string& out) {
+  try {
+    build_heatmap_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: heatmap chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: heatmap chart failed\n");
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_heatmap, ::korv::plot::build_heatmap)

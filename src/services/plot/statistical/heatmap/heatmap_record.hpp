@@ -1,0 +1,110 @@
+#pragma once
+// The heatmap family's render record, its colour rule, and the renderers.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum HeatmapVariant : std::uint8_t {
+  HEATMAP_BASIC = 0,
+  HEATMAP_ANNOTATED = 1,
+  HEATMAP_CATEGORICAL = 2,
+  HEATMAP_UNEQUAL = 3,
+  HEATMAP_LOG = 4,
+  HEATMAP_DISCRETE = 5,
+  HEATMAP_CORRELATION = 6,
+  HEATMAP_DENSITY = 7,
+  HEATMAP_CONTOUR = 8,
+  HEATMAP_TEMPORAL = 9,
+  HEATMAP_CLUSTER = 10,
+  HEATMAP_BUBBLE = 11,
+  HEATMAP_MARGINAL = 12,
+  HEATMAP_CONFUSION = 13,
+  HEATMAP_PIVOT = 14,
+  HEATMAP_POLAR = 15,
+};
+inline constexpr std::size_t HEATMAP_VARIANT_COUNT = 16;
+
+// Borrows every list and text from the command for the call.
+struct HeatmapSpec {
+  std::string_view title;
+  const std::vector<HoverSlot>* hover = nullptr;  // null: no slots
+  std::int32_t width = 720;
+  std::int32_t height = 440;
+  std::span<const std::string> row_labels;
+  std::span<const std::string> col_labels;
+  std::span<const double> flat_matrix;
+  bool show_values = false;
+  std::int32_t value_min_cell = 26;
+  std::int32_t col_label_angle = 40;
+  std::uint32_t color_low = 0x636efa;
+  std::uint32_t color_mid = 0xfafbfc;
+  std::uint32_t color_high = 0xf43f5e;
+  std::span<const std::uint32_t> palette;
+  std::uint64_t discrete_steps = 0;
+  bool log_scale = false;
+  bool diverging = false;
+  std::span<const double> x_widths;
+  std::span<const double> y_heights;
+  bool annotate = false;
+  bool categorical = false;
+  bool smooth = false;
+  bool viridis = false;
+  bool contour = false;
+  std::uint64_t contour_levels = 5;
+  std::string_view colorscale;
+  std::string_view colorbar_position = "right";
+  std::int32_t extra_pad_left = 0;
+  std::int32_t extra_pad_top = 0;
+};
+
+// The cell colour of position t: palette bins, a named scale, the built-in
+// scale, the reversed red-blue scale, or the three option colours.
+std::uint32_t heatmap_cell_color(double t, const HeatmapSpec& spec) noexcept;
+
+// Edges 0..total of cells sized by the weights (non-finite and non-positive
+// weights count 0).
+std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weights, std::int32_t total);
+
+// The page's hover data: the slots, or "[]" when there are none.
+std::string heatmap_hover_json(const HeatmapSpec& spec);
+
+// Value texts on a coloured cell: dark on light colours, light on dark ones.
+std::string_view value_text_colour(std::uint32_t rgb) noexcept;
+// True when `s` is "right" in any ASCII case.
+bool is_right_word(std::string_view s) noexcept;
+
+std::span<const ChartVariant> heatmap_variants();
+std::uint8_t resolve_heatmap_variant(std::string_view word) noexcept;
+
+// Each writes the whole page into `out`, or leaves it empty when the matrix
+// is missing or short.
+void render_heatmap_grid(std::string& out, const HeatmapSpec& spec);
+void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec);
+void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec);
+void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec);
+void render_polar_heatmap(std::string& out, const HeatmapSpec& spec);
+
+// Clustering of the cluster variant.
+struct MergeSegment {
+  double left_pos = 0, left_height = 0, right_pos = 0, right_height = 0, merge_height = 0;
+};
+struct ClusterResult {
+  std::vector<std::size_t> order;
+  std::vector<MergeSegment> merges;
+  double max_height = 1e-9;
+};
+ClusterResult cluster_leaf_order(std::span<const std::vector<double>> vectors, std::size_t n);
+// Draws both trees and puts them before the first "</svg>" of the grid page.
+std::string write_cluster_dendrograms(std::string page, const ClusterResult& rows, const ClusterResult& cols,
+                                      const HeatmapSpec& spec, std::span<const std::string> row_labels,
+                                      std::span<const std::string> col_labels);
+
+}  // namespace korv::plot

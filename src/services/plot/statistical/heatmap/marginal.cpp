@@ -1,0 +1,226 @@
+// The marginal heatmap (column and row total bars) and the bubble heatmap
+// (circles sized by |value|, with a colour bar).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/heatmap/heatmap_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+struct Shape {
+  std::size_t R = 0, C = 0;
+  std::span<const std::string> cols;
+  std::span<const double> v;
+  double vmin = 0, vmax = 1;
+};
+
+// False when the matrix has no rows or too few values.
+bool shape_of(const HeatmapSpec& s, Shape& sh) {
+  sh.R = s.row_labels.size();
+  sh.C = s.col_labels.empty() ? sh.R : s.col_labels.size();
+  sh.cols = s.col_labels.empty() ? s.row_labels : s.col_labels;
+  if (sh.R == 0 || sh.C == 0 || s.flat_matrix.size() / sh.R < sh.C) return false;
+  sh.v = s.flat_matrix.first(sh.R * sh.C);
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (double x : sh.v)
+    if (std::isfinite(x)) {
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+  if (lo <= hi) {
+    sh.vmin = lo;
+    sh.vmax = hi;
+  }
+  return true;
+}
+
+std::int32_t i32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+void svg_open(std::string& o, std::int32_t W, std::int32_t H) {
+  put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", W);
+  put_i(o, "\" height=\"", H);
+  put_i(o, "\" viewBox=\"0 0 ", W);
+  put_i(o, " ", H);
+  o.append("\"><rect width=\"100%\" height=\"100%\" fill=\"#f8f9fa\"/>");
+}
+
+void title_text(std::string& o, std::string_view title, std::int32_t W, std::string_view y) {
+  if (title.empty()) return;
+  put_i(o, "<text x=\"", W / 2);
+  o.append("\" y=\"").append(y);
+  o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+           "font-weight=\"700\" fill=\"#1a202c\">");
+  html::push_xml_escaped(o, title);
+  o.append("</text>");
+}
+
+void label(std::string& o, std::string_view s, std::size_t limit) { html::push_xml_escaped(o, cut_name(s, limit)); }
+
+double position(double v, double vmin, double span) {
+  if (!std::isfinite(v)) return 0.5;
+  return std::clamp((v - vmin) / span, 0.0, 1.0);
+}
+
+}  // namespace
+
+void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  Shape sh;
+  if (!shape_of(spec, sh)) return;
+  const std::size_t R = sh.R, C = sh.C;
+  const double range = std::max(sh.vmax - sh.vmin, 1e-12);
+  std::vector<double> ct(C, 0.0), rt(R, 0.0);
+  for (std::size_t c = 0; c < C; ++c)
+    for (std::size_t r = 0; r < R; ++r)
+      if (std::isfinite(sh.v[r * C + c])) ct[c] += sh.v[r * C + c];
+  for (std::size_t r = 0; r < R; ++r)
+    for (std::size_t c = 0; c < C; ++c)
+      if (std::isfinite(sh.v[r * C + c])) rt[r] += sh.v[r * C + c];
+  double cmax = 0, rmax = 0;
+  for (double t : ct) cmax = std::max(cmax, t);
+  for (double t : rt) rmax = std::max(rmax, t);
+  const std::int64_t W = spec.width;
+  const std::int64_t GW = std::max<std::int64_t>(W - 250, 40);
+  const std::int64_t cw = std::max<std::int64_t>(GW / static_cast<std::int64_t>(C), 6);
+  const std::int64_t H = spec.height > 0 ? spec.height : cw * static_cast<std::int64_t>(R) + 162;
+  const std::int64_t GH = std::max<std::int64_t>(H - 162, 40);
+  const std::int64_t ch = std::max<std::int64_t>(GH / static_cast<std::int64_t>(R), 6);
+  std::string o;
+  o.reserve(std::min<std::size_t>(R * C, 1u << 22) * 220 + 4096);
+  svg_open(o, i32(W), i32(H));
+  title_text(o, spec.title, i32(W), "22");
+  for (std::size_t c = 0; c < C; ++c) {
+    const std::int32_t L = text::to_px(std::max(ct[c], 0.0) / std::max(cmax, 1e-12) * 60);
+    put_i(o, "<rect x=\"", 101 + static_cast<std::int64_t>(c) * cw);
+    put_i(o, "\" y=\"", 102 - static_cast<std::int64_t>(L));
+    put_i(o, "\" width=\"", cw - 2);
+    put_i(o, "\" height=\"", std::max(L, 1));
+    o.append("\" fill=\"#6366f1\" fill-opacity=\"0.75\"/>");
+  }
+  for (std::size_t r = 0; r < R; ++r) {
+    const std::int32_t L = text::to_px(std::max(rt[r], 0.0) / std::max(rmax, 1e-12) * 50);
+    put_i(o, "<rect x=\"", W - 144);
+    put_i(o, "\" y=\"", 111 + static_cast<std::int64_t>(r) * ch);
+    put_i(o, "\" width=\"", std::max(L, 1));
+    put_i(o, "\" height=\"", ch - 2);
+    o.append("\" fill=\"#f43f5e\" fill-opacity=\"0.75\"/>");
+  }
+  for (std::size_t c = 0; c < C; ++c) {
+    const std::int64_t X = 100 + static_cast<std::int64_t>(c) * cw + cw / 2;
+    put_i(o, "<text x=\"", X);
+    o.append("\" y=\"100\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\" ");
+    put_i(o, "transform=\"rotate(-40,", X);
+    o.append(",100)\">");
+    label(o, sh.cols[c], 12);
+    o.append("</text>");
+  }
+  for (std::size_t r = 0; r < R; ++r) {
+    const std::int64_t y = 110 + static_cast<std::int64_t>(r) * ch;
+    put_i(o, "<text x=\"94\" y=\"", y + ch / 2 + 3);
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
+    label(o, spec.row_labels[r], 14);
+    o.append("</text>");
+    for (std::size_t c = 0; c < C; ++c) {
+      const double v = sh.v[r * C + c];
+      o.append("<rect data-idx=\"");
+      text::append_uint(o, r * C + c);
+      put_f2(o, "\" data-v=\"", v);
+      put_i(o, "\" x=\"", 100 + static_cast<std::int64_t>(c) * cw);
+      put_i(o, "\" y=\"", y);
+      put_i(o, "\" width=\"", cw);
+      put_i(o, "\" height=\"", ch);
+      text::put_hex(o, "\" fill=\"", heatmap_cell_color(position(v, sh.vmin, range), spec));
+      o.append("\"/>");
+    }
+  }
+  put_i(o, "<text x=\"", GW / 2 + 100);
+  o.append("\" y=\"36\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6366f1\" "
+           "font-weight=\"700\">column totals</text>");
+  put_i(o, "<text x=\"", W - 119);
+  o.append("\" y=\"102\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#f43f5e\" "
+           "font-weight=\"700\">row totals</text></svg>");
+  out = html::write_chart_page(spec.title, o, heatmap_hover_json(spec));
+}
+
+void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  Shape sh;
+  if (!shape_of(spec, sh)) return;
+  const std::size_t R = sh.R, C = sh.C;
+  const double range = sh.vmax - sh.vmin, span = std::max(range, 1e-12);
+  const double maxabs = std::max({std::fabs(sh.vmin), std::fabs(sh.vmax), 1e-12});
+  const std::int64_t W = spec.width;
+  const std::int64_t cw = std::max<std::int64_t>(8, std::max<std::int64_t>(40, W - 190) / static_cast<std::int64_t>(C));
+  const std::int64_t H = spec.height > 0 ? spec.height : cw * static_cast<std::int64_t>(R) + 140;
+  const std::int64_t pH = H - 140;
+  const std::int64_t ch = std::max<std::int64_t>(8, std::max<std::int64_t>(40, pH) / static_cast<std::int64_t>(R));
+  const double cell = static_cast<double>(std::min(cw, ch));
+  const double bH = static_cast<double>(std::max<std::int64_t>(pH, 20));
+  const double s = bH / 64;
+  std::string o;
+  o.reserve(std::min<std::size_t>(R * C, 1u << 22) * 200 + 4096);
+  svg_open(o, i32(W), i32(H));
+  title_text(o, spec.title, i32(W), "24");
+  for (std::size_t c = 0; c < C; ++c) {
+    const std::int64_t xc = 100 + cw / 2 + static_cast<std::int64_t>(c) * cw;
+    put_i(o, "<text x=\"", xc);
+    o.append("\" y=\"78\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#4b5563\" ");
+    put_i(o, "transform=\"rotate(-40,", xc);
+    o.append(",78)\">");
+    label(o, sh.cols[c], 14);
+    o.append("</text>");
+  }
+  for (std::size_t r = 0; r < R; ++r) {
+    const std::int64_t yr = 88 + ch / 2 + static_cast<std::int64_t>(r) * ch;
+    put_i(o, "<text x=\"92\" y=\"", yr + 3);
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#4b5563\">");
+    label(o, spec.row_labels[r], 14);
+    o.append("</text>");
+    for (std::size_t c = 0; c < C; ++c) {
+      const double v = sh.v[r * C + c];
+      const std::int64_t xc = 100 + cw / 2 + static_cast<std::int64_t>(c) * cw;
+      double rad = 0.42 * cell * std::sqrt(std::min(1.0, std::fabs(v) / maxabs));
+      if (!(rad >= 1.5)) rad = 1.5;
+      o.append("<circle data-idx=\"");
+      text::append_uint(o, r * C + c);
+      put_f2(o, "\" data-v=\"", v);
+      o.append("\" data-r=\"");
+      label(o, spec.row_labels[r], 16);
+      o.append("\" data-c=\"");
+      label(o, sh.cols[c], 16);
+      put_i(o, "\" cx=\"", xc);
+      put_i(o, "\" cy=\"", yr);
+      put_f2(o, "\" r=\"", rad);
+      text::put_hex(o, "\" fill=\"", heatmap_cell_color(position(v, sh.vmin, span), spec));
+      o.append("\" fill-opacity=\"0.92\" stroke=\"#0a0f1c\" stroke-width=\"0.7\"/>");
+    }
+  }
+  for (int k = 0; k < 64; ++k) {
+    put_i(o, "<rect x=\"", W - 76);
+    put_i(o, "\" y=\"", 88 + static_cast<std::int64_t>(text::to_px(k * s)));
+    put_i(o, "\" width=\"16\" height=\"", static_cast<std::int64_t>(text::to_px(s)) + 1);
+    text::put_hex(o, "\" fill=\"", heatmap_cell_color(1 - k / 63.0, spec));
+    o.append("\"/>");
+  }
+  for (int j = 0; j <= 4; ++j) {
+    put_i(o, "<text x=\"", W - 54);
+    put_i(o, "\" y=\"", 91 + static_cast<std::int64_t>(text::to_px(j * 0.25 * bH)));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
+    text::append_two_decimals(o, sh.vmax - j * 0.25 * range);
+    o.append("</text>");
+  }
+  o.append("</svg>");
+  out = html::write_chart_page(spec.title, o, heatmap_hover_json(spec));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,302 @@
+// The pivot heatmap (cells with values, row and column totals) and the polar
+// heatmap (rings of sectors read like a clock face).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/heatmap/heatmap_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+void minmax_finite(std::span<const double> v, double& lo, double& hi) {
+  lo = std::numeric_limits<double>::infinity();
+  hi = -lo;
+  for (double x : v)
+    if (std::isfinite(x)) {
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+  if (!(lo <= hi)) {
+    lo = 0;
+    hi = 1;
+  }
+}
+
+// The first `n` characters (not bytes) of a label.
+std::string_view first_chars(std::string_view s, std::size_t n) {
+  std::size_t k = 0, i = 0;
+  for (; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (k == n) break;
+      ++k;
+    }
+  }
+  return s.substr(0, i);
+}
+
+void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw, std::int64_t ch, std::int64_t tx,
+                std::int64_t ty, double v, std::string_view fill, std::string_view text_rest) {
+  put_i(o, "<rect x=\"", x);
+  put_i(o, "\" y=\"", y);
+  put_i(o, "\" width=\"", cw);
+  put_i(o, "\" height=\"", ch);
+  o.append("\" fill=\"").append(fill).append("\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>");
+  put_i(o, "<text x=\"", tx);
+  put_i(o, "\" y=\"", ty);
+  o.append(text_rest);
+  text::append_two_decimals(o, v);
+  o.append("</text>");
+}
+
+}  // namespace
+
+void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  const std::size_t R = spec.row_labels.size();
+  const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
+  const auto cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
+  if (R == 0 || spec.flat_matrix.size() / R < C) return;
+  const auto v = spec.flat_matrix.first(R * C);
+  double lo, hi;
+  minmax_finite(v, lo, hi);
+  const double range = std::max(hi - lo, 1e-12);
+  std::vector<double> ct(C, 0.0), rt(R, 0.0);
+  for (std::size_t c = 0; c < C; ++c)
+    for (std::size_t r = 0; r < R; ++r)
+      if (std::isfinite(v[r * C + c])) ct[c] += v[r * C + c];
+  for (std::size_t r = 0; r < R; ++r)
+    for (std::size_t c = 0; c < C; ++c)
+      if (std::isfinite(v[r * C + c])) rt[r] += v[r * C + c];
+  double grand = 0;
+  for (double t : ct) grand += t;
+  const std::int64_t W = spec.width;
+  const std::int64_t Ci = static_cast<std::int64_t>(C), Ri = static_cast<std::int64_t>(R);
+  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(W - 210, 40) / (Ci + 1), 6);
+  const std::int64_t H = spec.height > 0 ? spec.height : (Ri + 1) * cw + 150;
+  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H - 150, 40) / (Ri + 1), 6);
+  auto xc = [&](std::int64_t c) { return 110 + c * cw + cw / 2; };
+  auto yb = [&](std::int64_t r) { return 90 + r * ch + ch / 2 + 3; };
+  std::string o;
+  o.reserve(std::min<std::size_t>(R * C, 1u << 22) * 220 + 4096);
+  put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", W);
+  put_i(o, "\" height=\"", H);
+  put_i(o, "\" viewBox=\"0 0 ", W);
+  put_i(o, " ", H);
+  o.append("\"><rect width=\"100%\" height=\"100%\" fill=\"#f8f9fa\"/>");
+  if (!spec.title.empty()) {
+    put_i(o, "<text x=\"", W / 2);
+    o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+    html::push_xml_escaped(o, spec.title);
+    o.append("</text>");
+  }
+  for (std::size_t c = 0; c < C; ++c) {
+    put_i(o, "<text x=\"", xc(static_cast<std::int64_t>(c)));
+    o.append("\" y=\"82\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
+             "font-weight=\"600\">");
+    html::push_xml_escaped(o, cut_name(cols[c], 12));
+    o.append("</text>");
+  }
+  put_i(o, "<text x=\"", xc(Ci));
+  o.append("\" y=\"82\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
+           "font-weight=\"800\">TOTAL</text>");
+  constexpr std::string_view kTotalText =
+      "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fde68a\" font-weight=\"700\">";
+  for (std::size_t r = 0; r < R; ++r) {
+    const std::int64_t ri = static_cast<std::int64_t>(r);
+    put_i(o, "<text x=\"104\" y=\"", yb(ri));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
+             "font-weight=\"600\">");
+    html::push_xml_escaped(o, cut_name(spec.row_labels[r], 14));
+    o.append("</text>");
+    for (std::size_t c = 0; c < C; ++c) {
+      const std::int64_t cj = static_cast<std::int64_t>(c);
+      const double val = v[r * C + c];
+      const double t = std::isfinite(val) ? std::clamp((val - lo) / range, 0.0, 1.0) : 0.5;
+      const std::uint32_t colour = heatmap_cell_color(t, spec);
+      o.append("<rect data-idx=\"");
+      text::append_uint(o, r * C + c);
+      put_f2(o, "\" data-v=\"", val);
+      put_i(o, "\" x=\"", 110 + cj * cw);
+      put_i(o, "\" y=\"", 90 + ri * ch);
+      put_i(o, "\" width=\"", cw);
+      put_i(o, "\" height=\"", ch);
+      text::put_hex(o, "\" fill=\"", colour);
+      put_i(o, "\" stroke=\"#ffffff\" stroke-width=\"0.6\"/><text x=\"", xc(cj));
+      put_i(o, "\" y=\"", yb(ri));
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+      o.append(value_text_colour(colour)).append("\">");
+      text::append_two_decimals(o, val);
+      o.append("</text>");
+    }
+    total_cell(o, 110 + Ci * cw, 90 + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText);
+  }
+  put_i(o, "<text x=\"104\" y=\"", yb(Ri));
+  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
+           "font-weight=\"800\">TOTAL</text>");
+  for (std::size_t c = 0; c < C; ++c) {
+    const std::int64_t cj = static_cast<std::int64_t>(c);
+    total_cell(o, 110 + cj * cw, 90 + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText);
+  }
+  total_cell(o, 110 + Ci * cw, 90 + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
+             "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#fef3c7\" "
+             "font-weight=\"800\">");
+  o.append("</svg>");
+  out = html::write_chart_page(spec.title, o, heatmap_hover_json(spec));
+}
+
+void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  const std::size_t rows = spec.row_labels.size();
+  const std::size_t cols = spec.col_labels.empty() ? 24 : spec.col_labels.size();
+  if (rows == 0 || spec.flat_matrix.size() / rows < cols) return;
+  double vmin, vmax;
+  minmax_finite(spec.flat_matrix, vmin, vmax);
+  auto norm = [&](double v) {
+    if (!(vmax > vmin)) return 0.5;
+    double t = (v - vmin) / (vmax - vmin);
+    if (t < 0) t = 0;
+    if (t > 1) t = 1;
+    return t;
+  };
+  const double S = static_cast<double>(std::min(spec.width, spec.height));
+  const double cx = spec.width * 0.5, cy = spec.height * 0.5 + 10;
+  const double r0 = 0.072 * S, R = S * 0.385, w = (R - r0) / static_cast<double>(rows);
+  constexpr double delta = 0.006108652381980153;
+  constexpr double pi = std::numbers::pi;
+  const std::int64_t ly = text::to_px(cy + R + 34);
+  const std::int64_t lx0 = (static_cast<std::int64_t>(spec.width) - static_cast<std::int64_t>(rows) * 120) / 2;
+  const std::int64_t bx = (static_cast<std::int64_t>(spec.width) - 200) / 2;
+  auto col_label = [&](std::size_t c) -> std::string_view {
+    return spec.col_labels.empty() ? std::string_view() : std::string_view(spec.col_labels[c]);
+  };
+  const std::size_t cells = rows * cols;
+  std::vector<HoverSlot> items;
+  items.reserve(std::min<std::size_t>(cells, 1u << 22));
+  std::string o;
+  o.reserve(std::min<std::size_t>(cells, 1u << 22) * 220 + 16384);
+  put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
+  put_i(o, "\" height=\"", spec.height);
+  text::put_hex(o, "\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><linearGradient id=\"ph-cscale\" "
+                   "x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" stop-color=\"", spec.color_low);
+  text::put_hex(o, "\"/><stop offset=\"1\" stop-color=\"", spec.color_high);
+  o.append("\"/></linearGradient></defs>");
+  auto centre = [&](std::string& s) {
+    put_f2(s, "<circle cx=\"", cx);
+    put_f2(s, "\" cy=\"", cy);
+  };
+  for (std::size_t k = 1; k < rows; ++k) {
+    centre(o);
+    put_f2(o, "\" r=\"", static_cast<double>(k) * w + r0);
+    o.append("\" fill=\"none\" stroke=\"#060a14\" stroke-width=\"1.5\"/>");
+  }
+  auto point = [&](double rho, double a) {
+    text::append_two_decimals(o, rho * std::cos(a) + cx);
+    o.push_back(' ');
+    text::append_two_decimals(o, rho * std::sin(a) + cy);
+  };
+  const double cd = static_cast<double>(cols);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::size_t idx = r * cols + c;
+      const double v = spec.flat_matrix[idx];
+      const double ri = static_cast<double>(r) * w + r0 + 0.8, ro = static_cast<double>(r + 1) * w + r0 - 0.8;
+      const double a0 = static_cast<double>(c) * 2 * pi / cd - pi / 2 + delta;
+      const double a1 = static_cast<double>(c + 1) * 2 * pi / cd - pi / 2 - delta;
+      o.append("<path data-idx=\"");
+      text::append_uint(o, idx);
+      o.append("\" d=\"M ");
+      point(ri, a0);
+      put_f2(o, " A ", ri);
+      put_f2(o, " ", ri);
+      o.append(" 0 0 1 ");
+      point(ri, a1);
+      o.append(" L ");
+      point(ro, a1);
+      put_f2(o, " A ", ro);
+      put_f2(o, " ", ro);
+      o.append(" 0 0 0 ");
+      point(ro, a0);
+      text::put_hex(o, " Z\" fill=\"", heatmap_cell_color(norm(v), spec));
+      o.append("\"/>");
+      HoverSlot slot;
+      slot.title = spec.row_labels[r];
+      slot.title.append(" \xC2\xB7 ").append(col_label(c));
+      std::string value = text::shortest(std::nearbyint(v));
+      value.append(" gCO2e/kWh");
+      slot = html::hover_item_add_kv(std::move(slot), "Intensite", std::move(value));
+      slot = html::hover_item_add_kv(std::move(slot), "Region", spec.row_labels[r]);
+      slot = html::hover_item_add_kv(std::move(slot), "Heure locale", std::string(col_label(c)));
+      items.push_back(std::move(slot));
+    }
+  }
+  centre(o);
+  put_f2(o, "\" r=\"", R);
+  o.append("\" fill=\"none\" stroke=\"#1e293b\" stroke-width=\"1\"/>");
+  centre(o);
+  put_f2(o, "\" r=\"", r0);
+  o.append("\" fill=\"#060a14\" stroke=\"#1e293b\" stroke-width=\"1\"/>");
+  centre(o);
+  o.append("\" r=\"3\" fill=\"#6366f133\"/>");
+  for (std::size_t c = 0; c < cols; ++c) {
+    const double a = (static_cast<double>(c) + 0.5) * 2 * pi / cd - pi / 2;
+    put_f2(o, "<line x1=\"", R * std::cos(a) + cx);
+    put_f2(o, "\" y1=\"", R * std::sin(a) + cy);
+    put_f2(o, "\" x2=\"", (R + 7) * std::cos(a) + cx);
+    put_f2(o, "\" y2=\"", (R + 7) * std::sin(a) + cy);
+    o.append("\" stroke=\"#1e293b\" stroke-width=\"0.6\"/>");
+    if (c % 3 == 0) {
+      put_f2(o, "<text x=\"", (R + 19) * std::cos(a) + cx);
+      put_f2(o, "\" y=\"", (R + 19) * std::sin(a) + cy + 3.5);
+      o.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+      html::push_xml_escaped(o, col_label(c));
+      o.append("</text>");
+    }
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::int64_t x = lx0 + 120 * static_cast<std::int64_t>(r);
+    double sum = -0.0;
+    for (std::size_t c = 0; c < cols; ++c) sum += spec.flat_matrix[r * cols + c];
+    const double m = sum / cd;
+    put_i(o, "<rect x=\"", x);
+    put_i(o, "\" y=\"", ly - 5);
+    text::put_hex(o, "\" width=\"8\" height=\"8\" rx=\"2\" fill=\"", heatmap_cell_color(norm(m), spec));
+    put_i(o, "\"/><text x=\"", x + 12);
+    put_i(o, "\" y=\"", ly + 2);
+    o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
+    html::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
+    o.append("</text>");
+  }
+  put_i(o, "<rect x=\"", bx);
+  put_i(o, "\" y=\"", ly + 22);
+  put_i(o, "\" width=\"200\" height=\"5\" rx=\"2\" fill=\"url(#ph-cscale)\"/><text x=\"", bx);
+  put_i(o, "\" y=\"", ly + 36);
+  o.append("\" text-anchor=\"start\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
+  html::push_xml_escaped(o, text::shortest(std::nearbyint(vmin)));
+  put_i(o, "</text><text x=\"", bx + 200);
+  put_i(o, "\" y=\"", ly + 36);
+  o.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
+  html::push_xml_escaped(o, text::shortest(std::nearbyint(vmax)) + " gCO2e/kWh");
+  o.append("</text>");
+  if (!spec.title.empty()) {
+    put_f2(o, "<text x=\"", cx);
+    o.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"9.5\" "
+             "font-weight=\"700\" fill=\"#1a2744\" letter-spacing=\"3\" class=\"zk-ttl\">");
+    html::push_xml_escaped(o, spec.title);
+    o.append("</text>");
+  }
+  o.append("</svg>");
+  out = html::write_chart_page(spec.title, o, html::hover_data_json(items));
+}
+
+}  // namespace korv::plot

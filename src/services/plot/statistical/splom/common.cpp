@@ -1,0 +1,102 @@
+// The scatter-matrix grid and the writers of its frame, diagonal and labels.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/splom/splom_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std::vector<double>> rows,
+                                              std::int32_t width, std::int32_t height) {
+  if (n < 2 || rows.empty()) return std::nullopt;
+  SplomLayout l;
+  l.n = n;
+  l.columns.assign(n, {});
+  for (const auto& row : rows) {
+    if (row.size() < n) continue;
+    for (std::size_t k = 0; k < n; ++k) l.columns[k].push_back(row[k]);
+    ++l.m;
+  }
+  if (l.m == 0) return std::nullopt;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (const auto& col : l.columns) {
+    double lo = inf, hi = -inf;
+    for (double v : col) {
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    const double margin = 0.08 * std::max(hi - lo, 1e-9);
+    l.minimum.push_back(lo - margin);
+    l.maximum.push_back(hi + margin);
+  }
+  l.panel_width = std::max((static_cast<double>(width) - 46) - 12, 1.0) / static_cast<double>(n);
+  l.panel_height = std::max((static_cast<double>(height) - 46) - 12, 1.0) / static_cast<double>(n);
+  return l;
+}
+
+void splom_point_px(const SplomLayout& l, std::size_t i, std::size_t j, double x, double y, double& px, double& py) {
+  const double sx = std::max(l.maximum[j] - l.minimum[j], 1e-9);
+  const double sy = std::max(l.maximum[i] - l.minimum[i], 1e-9);
+  px = (l.left + static_cast<double>(j) * l.panel_width) + ((x - l.minimum[j]) / sx) * l.panel_width;
+  py = (l.top + static_cast<double>(i) * l.panel_height + l.panel_height) - ((y - l.minimum[i]) / sy) * l.panel_height;
+}
+
+void write_splom_open(std::string& out, std::string_view title, std::int32_t width, std::int32_t height) {
+  write_svg_open(out, width, height);
+  if (title.empty()) return;
+  text::put_i(out, "<text x=\"", width / 2);
+  out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+             "font-weight=\"700\" fill=\"#1a202c\">");
+  html::push_xml_escaped(out, title);
+  out.append("</text>");
+}
+
+namespace {
+std::size_t fit_limit(double panel_width, double per_char) {
+  const double v = std::max(1.0, (panel_width - 8) / per_char);
+  return v >= 1e9 ? static_cast<std::size_t>(1e9) : static_cast<std::size_t>(v);
+}
+}  // namespace
+
+void write_splom_diagonal(std::string& out, const SplomLayout& l, std::size_t i, std::string_view name) {
+  const double x0 = static_cast<double>(i) * l.panel_width + l.left;
+  const double y0 = static_cast<double>(i) * l.panel_height + l.top;
+  put_f2(out, "<rect x=\"", x0);
+  put_f2(out, "\" y=\"", y0);
+  put_f2(out, "\" width=\"", l.panel_width);
+  put_f2(out, "\" height=\"", l.panel_height);
+  put_f2(out, "\" fill=\"#f1f5f9\"/><text x=\"", l.panel_width * 0.5 + x0);
+  put_f2(out, "\" y=\"", l.panel_height * 0.5 + y0 + 4);
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
+             "fill=\"#334155\" pointer-events=\"none\">");
+  html::push_xml_escaped(out, cut_name(name, fit_limit(l.panel_width, 6.5)));
+  out.append("</text>");
+}
+
+void write_splom_cell_frame(std::string& out, const SplomLayout& l, std::size_t i, std::size_t j) {
+  put_f2(out, "<rect x=\"", static_cast<double>(j) * l.panel_width + l.left);
+  put_f2(out, "\" y=\"", static_cast<double>(i) * l.panel_height + l.top);
+  put_f2(out, "\" width=\"", l.panel_width);
+  put_f2(out, "\" height=\"", l.panel_height);
+  out.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
+}
+
+void write_splom_edge_labels(std::string& out, const SplomLayout& l, std::span<const std::string> names) {
+  const std::size_t limit = fit_limit(l.panel_width, 6);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    put_f2(out, "<text x=\"", static_cast<double>(k) * l.panel_width + l.left + l.panel_width * 0.5);
+    put_f2(out, "\" y=\"", l.top - 8);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
+    html::push_xml_escaped(out, cut_name(names[k], limit));
+    out.append("</text>");
+  }
+}
+
+}  // namespace korv::plot

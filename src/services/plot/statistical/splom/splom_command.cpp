@@ -1,0 +1,169 @@
+// The `splom` command and the renderer of its four panel styles.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/heatmap/colour_scales.hpp"
+#include "services/plot/statistical/splom/splom_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+namespace {
+
+struct PairStats {
+  double mx = 0, my = 0, sxy = 0, sxx = 0, syy = 0;
+  std::size_t c = 0;
+};
+
+PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
+  PairStats s;
+  s.c = std::min(xs.size(), ys.size());
+  if (s.c < 2) return s;
+  for (std::size_t k = 0; k < s.c; ++k) {
+    s.mx += xs[k];
+    s.my += ys[k];
+  }
+  s.mx /= static_cast<double>(s.c);
+  s.my /= static_cast<double>(s.c);
+  for (std::size_t k = 0; k < s.c; ++k) {
+    const double dx = xs[k] - s.mx, dy = ys[k] - s.my;
+    s.sxy += dx * dy;
+    s.sxx += dx * dx;
+    s.syy += dy * dy;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string render_splom(const SplomSpec& spec) {
+  const auto lay = build_splom_layout(spec.axes.size(), spec.rows, spec.width, spec.height);
+  if (!lay) return {};
+  const SplomLayout& l = *lay;
+  const std::size_t n = l.n, m = l.m;
+  std::string o;
+  // Capped so a huge grid cannot ask for an absurd block up front.
+  const double want = (static_cast<double>(m) * 24 + 256) * static_cast<double>(n * n) + 4096;
+  o.reserve(static_cast<std::size_t>(std::min(want, 64.0 * 1024 * 1024)));
+  write_splom_open(o, spec.title, spec.width, spec.height);
+  const std::uint32_t first = series_colour(spec.palette, 0);
+  const std::uint32_t second = spec.palette.size() == 1 ? first : series_colour(spec.palette, 1);
+  double radius = spec.point_size;
+  switch (spec.variant) {
+    case SPLOM_DENSITY: radius = std::max(spec.point_size * 1.6, 2.0); break;
+    case SPLOM_CORRELATION: radius = spec.point_size * 0.85; break;
+    default: break;
+  }
+  // A negative point size would write invalid negative radii.
+  if (!(radius >= 0)) radius = 0;
+  std::string tail;  // everything after the cy value of a point
+  put_f2(tail, "\" r=\"", radius);
+  if (spec.variant == SPLOM_CORRELATION) {
+    tail.append("\" fill=\"#1f2937\" fill-opacity=\"0.55\"/>");
+  } else {
+    text::put_hex(tail, "\" fill=\"", first);
+    tail.append(spec.variant == SPLOM_DENSITY    ? "\" fill-opacity=\"0.14\" stroke=\"none\"/>"
+                : spec.variant == SPLOM_REGRESSION ? "\" fill-opacity=\"0.5\"/>"
+                                                   : "\" fill-opacity=\"0.55\"/>");
+  }
+  const std::string_view scale = spec.colorscale.empty() ? std::string_view("rdbu") : std::string_view(spec.colorscale);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j) {
+        write_splom_diagonal(o, l, i, spec.axes[i]);
+        continue;
+      }
+      const auto& xs = l.columns[j];
+      const auto& ys = l.columns[i];
+      if (spec.variant == SPLOM_CORRELATION) {
+        const PairStats s = pair_stats(xs, ys);
+        double r = 0;
+        if (s.c >= 2 && s.sxx > 0 && s.syy > 0) r = std::clamp(s.sxy / (std::sqrt(s.syy) * std::sqrt(s.sxx)), -1.0, 1.0);
+        o.append("<rect data-idx=\"");
+        text::append_uint(o, i * n + j);
+        put_f2(o, "\" data-y=\"", r);
+        put_f2(o, "\" x=\"", l.left + l.panel_width * static_cast<double>(j));
+        put_f2(o, "\" y=\"", l.top + l.panel_height * static_cast<double>(i));
+        put_f2(o, "\" width=\"", l.panel_width);
+        put_f2(o, "\" height=\"", l.panel_height);
+        text::put_hex(o, "\" fill=\"", sample_colormap(scale, (r + 1) * 0.5));
+        o.append("\" fill-opacity=\"0.85\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
+      } else {
+        write_splom_cell_frame(o, l, i, j);
+      }
+      for (std::size_t k = 0; k < m; ++k) {
+        double px, py;
+        splom_point_px(l, i, j, xs[k], ys[k], px, py);
+        put_f2(o, "<circle cx=\"", px);
+        put_f2(o, "\" cy=\"", py);
+        o.append(tail);
+      }
+      if (spec.variant == SPLOM_REGRESSION) {
+        const PairStats s = pair_stats(xs, ys);
+        if (s.c >= 2 && std::fabs(s.sxx) >= 1e-12) {
+          const double b = s.sxy / s.sxx, a = s.my - b * s.mx;
+          double x1, y1, x2, y2;
+          splom_point_px(l, i, j, l.minimum[j], a + b * l.minimum[j], x1, y1);
+          splom_point_px(l, i, j, l.maximum[j], a + b * l.maximum[j], x2, y2);
+          put_f2(o, "<line x1=\"", x1);
+          put_f2(o, "\" y1=\"", y1);
+          put_f2(o, "\" x2=\"", x2);
+          put_f2(o, "\" y2=\"", y2);
+          text::put_hex(o, "\" stroke=\"", second);
+          o.append("\" stroke-width=\"1.6\" stroke-opacity=\"0.85\"/>");
+        }
+      }
+    }
+  }
+  write_splom_edge_labels(o, l, spec.axes);
+  return close_svg_to_page(std::move(o), spec.title, spec.hover);
+}
+
+namespace {
+
+void build_splom_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  SplomSpec spec;
+  spec.title = all.title;
+  if (all.data.axes) spec.axes = *all.data.axes;
+  if (all.data.series) spec.rows = *all.data.series;
+  spec.hover = parse_hover_slots(o);
+  spec.variant = resolve_splom_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  const std::vector<std::uint32_t> palette = resolve_palette(o);
+  spec.palette = palette;
+  if (o.colorscale) spec.colorscale = *o.colorscale;
+  spec.point_size = o.point_size.value_or(2.2);
+  spec.width = o.width.value_or(900);
+  spec.height = o.height.value_or(900);
+  std::string done = finish_chart_page(render_splom(spec), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_splom(std::string_view json, std::string& out) {
+  try {
+    build_splom_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: splom chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: splom chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_splom, ::korv::plot::build_splom)

@@ -1,0 +1,253 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+VARIANTS = {
+    "basic": ["simple"],
+    "categorical": ["grouped", "groups", "category"],
+    "labeled": ["labels", "text", "annotated"],
+    "outlined": ["hollow", "ring", "open"],
+    "negative": ["signed", "diverging"],
+    "split": ["half", "binary", "categorical_split"],
+}
+
+DEMO = {"x": [1, 2, 3, 4, 5, 6, 7], "y": [3, 5, 2, 7, 6, 8, 4], "sizes": [20, 40, 15, 55, 30, 45, 25],
+        "labels": list("ABCDEFG"), "categories": ["X", "Y", "X", "Y", "Z", "X", "Z"],
+        "x_categories": ["S", "S", "C", "C", "Q", "Q", "Q"], "y_categories": ["F", "S", "T", "F", "S", "T", "F"],
+        "hover_json": json.dumps([{"title": f"p{i}", "kv": [["i", str(i)]]} for i in range(7)])}
+
+
+def bub(payload, name="bubble"):
+    return korvanth._korv_call(name, payload if isinstance(payload, str) else json.dumps(payload))
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+
+
+def marks(root):
+    return [e for e in root.iter() if e.get("data-idx") is not None]
+
+
+def hover_of(page):
+    i = page.index("var data=") + len("var data=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+def normalise(page):
+    return re.sub(r"zkp\d+", "zkp#", page)
+
+
+def test_names_and_aliases_reach_the_bubble():
+    base = normalise(bub(DEMO, "build_bubble"))
+    for alias in ["bubble", "bubble_family", "bubble_unified", "bubbles"]:
+        assert normalise(bub(DEMO, alias)) == base
+    assert "build_bubble" in korvanth._korv_list()
+
+
+def signature(page):
+    root = svg_of(page)
+    m = marks(root)
+    return (m[0].tag, m[0].get("fill"), m[0].get("fill-opacity"), m[0].get("data-series"),
+            len(list(root.iter(NS + "text"))), m[0].get("stroke-dasharray"))
+
+
+@pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
+def test_every_word_of_a_variant_draws_the_same(name, aliases):
+    base = signature(bub(dict(DEMO, variant=name)))
+    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+        assert signature(bub(dict(DEMO, variant=word))) == base, word
+
+
+@pytest.mark.parametrize("word,expected", [
+    ("en_negative", "negative"), ("fr-signed", "negative"), ("diverging", "negative"),
+    ("EN_negative", "basic"), ("Negative", "basic"), ("en_en_negative", "basic"), ("nope", "basic"),
+])
+def test_variant_words(word, expected):
+    d = dict(DEMO)
+    del d["categories"]
+    assert signature(bub(dict(d, variant=word))) == signature(bub(dict(d, variant=expected)))
+
+
+def test_catalog_lists_six_variants_in_order():
+    fam = [f for f in json.loads(korvanth._chart_variants_json()) if f["family"] == "bubble"][0] \
+        if hasattr(korvanth, "_chart_variants_json") else None
+    if fam is not None:
+        assert [v["name"] for v in fam["variants"]] == list(VARIANTS)
+
+
+# --- pinned examples ---------------------------------------------------------
+
+
+def test_one_point_stands_in_the_middle_with_min_radius():
+    for theme, tag in [(None, "circle"), ("deluxe", "g"), ("prism", "g")]:
+        p = {"x": [0], "y": [0], "sizes": [7]}
+        if theme:
+            p["theme"] = theme
+        m = marks(svg_of(bub(p)))[0]
+        c = m if tag == "circle" else m.find(NS + "circle")
+        assert (c.get("cx"), c.get("cy")) == ("468", "243"), theme
+    c = marks(svg_of(bub({"x": [0], "y": [0], "sizes": [7]})))[0]
+    assert c.get("r") == "4.00"
+
+
+def test_radius_is_linear_in_magnitude():
+    root = svg_of(bub({"x": [1, 2, 3, 4], "y": [1, 2, 3, 4], "sizes": [0, 5, 10, -5]}))
+    r = {m.get("data-idx"): m.get("r") for m in marks(root)}
+    assert r == {"0": "4.00", "1": "22.00", "2": "40.00", "3": "22.00"}
+
+
+def test_plasma_rings_of_a_radius_40_bubble():
+    root = svg_of(bub({"x": [1, 2], "y": [1, 2], "sizes": [1, 9], "theme": "crystal"}))
+    g = [m for m in marks(root) if m.get("data-idx") == "1"][0]
+    assert [c.get("r") for c in g.findall(NS + "circle")] == ["88.00", "64.00", "46.00", "22.00"]
+    assert len([f for f in root.iter(NS + "filter") if f.get("id").startswith("pls")]) == 2
+
+
+def test_deluxe_gradients_per_point_and_ramps_repeat():
+    root = svg_of(bub({"x": list(range(8)), "y": list(range(8)), "sizes": list(range(8)), "theme": "premium"}))
+    grads = list(root.iter(NS + "radialGradient"))
+    assert len(grads) == 16
+    stops = [[s.get("stop-color") for s in g] for g in grads]
+    assert stops[0] == stops[14] and stops[0][0] == "#dbeafe"
+
+
+def test_negative_styles_by_sign():
+    page = bub({"x": [1, 2, 3], "y": [1, 2, 3], "sizes": [5, -5, 0], "variant": "negative", "stroke_width": 0.5})
+    by = {m.get("data-idx"): m for m in marks(svg_of(page))}
+    assert (by["0"].get("fill"), by["0"].get("stroke-width"), by["0"].get("stroke-dasharray")) == ("#f43f5e", "0.50", None)
+    assert (by["1"].get("fill"), by["1"].get("stroke-width"), by["1"].get("stroke-dasharray")) == ("#636efa", "2.00", "4,3")
+    assert by["2"].get("fill") == "#f43f5e"
+    assert by["0"].get("r") == by["1"].get("r") == "40.00" and by["2"].get("r") == "4.00"
+    assert by["1"].get("data-s") == "-5.00"
+    texts = [t.text for t in svg_of(page).iter(NS + "text")]
+    assert "positive" in texts and "negative" in texts
+    rects = [r for r in svg_of(page).iter(NS + "rect") if r.get("width") == "12"]
+    assert rects[0].get("x") == "770"
+
+
+def test_split_worked_example():
+    page = bub({"title": "T", "variant": "split", "sizes": [4, 100], "categories": ["a", "b"],
+                "x_categories": ["c", "c"], "y_categories": ["r", "r"]})
+    root = svg_of(page)
+    paths = {m.get("data-idx"): m for m in marks(root)}
+    assert " A170.52,170.52 0 0,1 " in paths["1"].get("d")
+    assert " A34.10,34.10 0 0,0 " in paths["0"].get("d")
+    assert paths["0"].get("fill") == "#3b5bfd" and paths["1"].get("fill") == "#fd5c4b"
+    keys = [t.text for t in root.iter(NS + "text") if t.get("fill") == "#ffffff"]
+    assert keys == ["20", "40", "60", "80", "100"]
+
+
+def test_split_cuts_lists_to_the_shortest():
+    page = bub({"variant": "split", "sizes": [1, 2, 3, 4, 5], "categories": ["a", "b", "c"],
+                "x_categories": ["p", "q", "r", "s"], "y_categories": ["u", "v", "w"]})
+    root = svg_of(page)
+    assert len(marks(root)) == 3
+    assert "s" not in [t.text for t in root.iter(NS + "text")]
+
+
+def test_labeled_cuts_labels_at_18_bytes_and_escapes():
+    page = bub({"x": [1, 2], "y": [1, 2], "sizes": [1, 2], "variant": "labeled",
+                "labels": ["abcdefghijklmnopqrstuvwxyz0123", "<é&>"]})
+    texts = [t.text for t in svg_of(page).iter(NS + "text") if t.get("paint-order")]
+    assert sorted(texts) == sorted(["abcdefghijklmnopqr", "<é&>"])
+
+
+def test_categorical_legend_and_series():
+    page = bub(dict(DEMO, variant="categorical"))
+    root = svg_of(page)
+    legend = [g.get("aria-label") for g in root.iter(NS + "g") if g.get("data-legend")]
+    assert legend == ["X", "Y", "Z"]
+    ser = {m.get("data-idx"): m.get("data-series") for m in marks(root)}
+    assert ser["0"] == ser["2"] == ser["5"] == "0" and ser["4"] == "2"
+    assert root.get("data-zk") == "56,38,704,410"
+
+
+def test_outlined_has_no_fill_and_a_thick_outline():
+    m = marks(svg_of(bub(dict(DEMO, variant="outlined", stroke_width=-3))))
+    assert {c.get("fill") for c in m} == {"none"} and {c.get("stroke-width") for c in m} == {"2.50"}
+
+
+def test_sort_order_draws_the_smallest_first_when_ascending():
+    for word, first in [("asc", "2"), ("ascending", "2"), ("ASC", "1"), ("desc", "1")]:
+        m = marks(svg_of(bub({"x": [1, 2, 3], "y": [1, 2, 3], "sizes": [5, 9, 1], "sort_order": word})))
+        assert m[0].get("data-idx") == first, word
+
+
+def test_equal_x_values_get_the_span_floor():
+    root = svg_of(bub({"x": [1, 1, 1], "y": [1, 2, 3], "sizes": [1, 2, 3]}))
+    assert [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"] == ["1.00"] * 7
+
+
+def test_no_points_still_gives_a_page_without_an_id():
+    for p in [{}, {"x": [1], "y": [1]}, "{not json"]:
+        assert "<svg" not in bub(p)
+
+
+def test_size_key_used_when_sizes_absent():
+    assert len(marks(svg_of(bub({"x": [1, 2], "y": [1, 2], "size": [1, 2]})))) == 2
+
+
+# --- mended faults ------------------------------------------------------------
+
+
+@pytest.mark.parametrize("opts", [
+    {"min_size": 40, "max_size": 4}, {"min_size": -10, "max_size": 4}, {"min_size": 4, "max_size": -30},
+])
+def test_radii_never_negative(opts):
+    for extra in [{}, {"theme": "deluxe"}, {"theme": "prism"}, {"variant": "negative"}]:
+        page = bub(dict({"x": [1, 2, 3], "y": [1, 2, 3], "sizes": [1, 5, 9]}, **opts, **extra))
+        for c in svg_of(page).iter(NS + "circle"):
+            if c.get("r") is not None:
+                assert not c.get("r").startswith("-"), (opts, extra)
+
+
+@pytest.mark.parametrize("variant", ["basic", "categorical", "labeled", "negative", "split"])
+def test_negative_stroke_width_never_negative(variant):
+    page = bub(dict(DEMO, variant=variant, stroke_width=-2))
+    for e in svg_of(page).iter():
+        assert not (e.get("stroke-width") or "").startswith("-"), (variant, e.tag)
+
+
+def test_decimation_thins_every_list_and_the_hover_by_one_plan():
+    n = 1000
+    y = [((i * 37) % 101) * 1.0 for i in range(n)]
+    payload = {"x": list(range(n)), "y": y, "sizes": [i % 7 + 1 for i in range(500)],
+               "labels": [f"L{i}" for i in range(n)], "max_points": 100,
+               "hover_json": json.dumps([{"title": f"h{i}", "kv": [["x", str(i)]]} for i in range(n)])}
+    page = bub(payload)
+    ms = marks(svg_of(page))
+    hover = hover_of(page)
+    assert len(hover) == 100
+    for m in ms:
+        i = int(m.get("data-idx"))
+        lbl = m.get("data-lbl")
+        x_of_mark = int(lbl[1:])
+        # label, hover slot and size all belong to the same input point
+        assert hover[i]["title"] == f"h{x_of_mark}"
+        assert m.get("data-y") == f"{y[x_of_mark]:.2f}"
+    # sizes are thinned by the same plan: only kept points that have a size
+    # are drawn, each with its own (input points 500 and above have none)
+    assert 0 < len(ms) < 100
+    assert all(int(m.get("data-lbl")[1:]) < 500 for m in ms)
+    assert len({m.get("r") for m in ms}) > 1
+
+
+@pytest.mark.parametrize("theme,ids", [("deluxe", ["irdsf", "irdrg", "irdsh"]), ("prism", ["plsf", "plscore"])])
+def test_style_ids_carry_the_chart_id(theme, ids):
+    a = bub({"x": [1, 2], "y": [1, 2], "sizes": [1, 2], "theme": theme})
+    b = bub({"x": [1, 2], "y": [1, 2], "sizes": [1, 2], "theme": theme})
+    ia = set(re.findall(r'id="([^"]+)"', a[a.index("<svg"):]))
+    ib = set(re.findall(r'id="([^"]+)"', b[b.index("<svg"):]))
+    assert not (ia & ib)
+    for base in ids:
+        assert any(i.startswith(base) for i in ia)
+    for ref in re.findall(r"url\(#([^)]+)\)", a):
+        if any(ref.startswith(base) for base in ids):
+            assert ref in ia
