@@ -52,8 +52,10 @@ TEST(HexBinning, CountsOrderAndShortLists) {
   std::uint32_t total = 0;
   for (std::size_t i = 0; i < b->cells.size(); ++i) {
     total += b->cells[i].count;
-    if (i) EXPECT_TRUE(b->cells[i - 1].cy < b->cells[i].cy ||
-                       (b->cells[i - 1].cy == b->cells[i].cy && b->cells[i - 1].cx < b->cells[i].cx));
+    if (i) {
+      EXPECT_TRUE(b->cells[i - 1].cy < b->cells[i].cy ||
+                  (b->cells[i - 1].cy == b->cells[i].cy && b->cells[i - 1].cx < b->cells[i].cx));
+    }
   }
   EXPECT_EQ(total, 3u);
   EXPECT_EQ(b->max_count, 2u);

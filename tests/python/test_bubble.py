@@ -251,3 +251,31 @@ def test_style_ids_carry_the_chart_id(theme, ids):
     for ref in re.findall(r"url\(#([^)]+)\)", a):
         if any(ref.startswith(base) for base in ids):
             assert ref in ia
+
+
+LONG = {"x": [float(i) for i in range(3001)], "y": [float(i % 97) for i in range(3001)], "sizes": [1.0] * 3001}
+
+
+@pytest.mark.parametrize("extra, canvas", [
+    ({}, True),
+    ({"x": LONG["x"][:3000], "y": LONG["y"][:3000], "sizes": LONG["sizes"][:3000]}, False),
+    ({"max_points": 500}, False),
+    ({"variant": "basic"}, False),
+    ({"theme": "none"}, False),
+    ({"categories": ["a"] * 3001}, False),
+    ({"color_groups": ["a"] * 3001}, False),
+    ({"color_values": [1.0] * 3001}, False),
+    ({"categories": []}, True),
+    ({"color_values": []}, True),
+])
+def test_long_plain_point_sets_draw_on_a_canvas(extra, canvas):
+    page = bub(dict(LONG, **extra))
+    assert (re.search(r'<canvas id="zkcv\d+"', page) is not None) == canvas
+    assert ("<svg" in page) != canvas
+
+
+def test_canvas_takes_the_size_colour_and_titles():
+    page = bub(dict(LONG, title="Many", x_label="a", y_label="b", color_hex=0xff0000))
+    assert 'width="900" height="500"' in page
+    assert "COLOR='#ff0000'" in page and "MODE=0" in page
+    assert "XL='a',YL='b',TITLE='Many'" in page

@@ -6,6 +6,7 @@
 
 #include "bindings/call_registry.hpp"
 #include "platform/diag.hpp"
+#include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
@@ -61,6 +62,25 @@ void build_bubble_into(std::string_view json, std::string& out) {
   std::vector<std::string> x_categories = take(d.x_categories), y_categories = take(d.y_categories);
   const std::vector<std::uint32_t> palette = resolve_palette(o);
   std::vector<HoverSlot> hover = parse_hover_slots(o);
+
+  // Long plain point sets draw on one canvas instead of an SVG mark each.
+  const bool no_colour_values = !o.color_values || o.color_values->empty();
+  if (!o.max_points && !o.variant && !o.theme && categories.empty() && no_colour_values && x.size() > 3000) {
+    CanvasPointsSpec c;
+    c.title = all.title;
+    const std::string xl = o.x_label.value_or(""), yl = o.y_label.value_or("");
+    c.x_label = xl;
+    c.y_label = yl;
+    c.width = o.width.value_or(900);
+    c.height = o.height.value_or(500);
+    c.mode = 0;
+    c.gridlines = resolve_gridlines(o.gridlines);
+    c.color = o.color_hex && *o.color_hex != 0 ? *o.color_hex : (!palette.empty() ? palette[0] : 0x636efa);
+    std::string done = finish_chart_page(render_canvas_points(c, x, y), o);
+    if (out.empty()) out = std::move(done);
+    else out.append(done);
+    return;
+  }
 
   DecimationPlan plan;
   if (o.max_points && *o.max_points != 0 && *o.max_points < y.size()) {
