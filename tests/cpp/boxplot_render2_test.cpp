@@ -183,7 +183,8 @@ TEST(BoxHorizontal, SortOrderColoursAndHover) {
       hbox(R"("labels":["hi","lo","mid"],"values":[9,1,5],"sort_order":"asc",)"
            R"("hover_json":"[{\"title\":\"first\",\"kv\":[]}]")");
   EXPECT_EQ(attrs(svg, "rect data-idx=\"[0-9]\"", "data-lbl"), (SV{"lo", "mid", "hi"}));
-  EXPECT_EQ(attrs(svg, "rect", "data-idx"), (SV{"0", "1", "2"}));
+  // Each box names its group (first appearance), so it keeps that group's slot.
+  EXPECT_EQ(attrs(svg, "rect", "data-idx"), (SV{"1", "2", "0"}));
   EXPECT_EQ(attrs(svg, "rect data-idx=\"[0-9]\"", "fill"), (SV{"#636efa", "#ef553b", "#00cc96"}));
   const std::string p = page(R"({"variant":"h","labels":["a"],"values":[1],)"
                              R"("hover_json":"[{\"title\":\"first\",\"kv\":[]}]"})");
@@ -334,7 +335,7 @@ TEST(BoxLetterValue, SortLabelsAndSizes) {
   EXPECT_EQ(attrs(svg, "rect", "data-lbl"),
             (SV{"hi", "hi", "hi", "hi", "mid", "mid", "mid", "mid", "lo", "lo", "lo", "lo"}));
   EXPECT_NE(svg.find("<g data-series=\"0\"><rect data-idx=\"0\" data-lbl=\"hi\""), std::string::npos);
-  EXPECT_NE(svg.find("<g data-series=\"2\"><rect data-idx=\"2\" data-lbl=\"lo\""), std::string::npos);
+  EXPECT_NE(svg.find("<g data-series=\"2\"><rect data-idx=\"1\" data-lbl=\"lo\""), std::string::npos);
   // Labels: 22 bytes under the plot, 14 in the legend, whole in data-lbl.
   const std::string longl = lv(R"("labels":["abcdefghijklmnopqrstuvwxyz","b"],"values":[1,2])");
   EXPECT_NE(longl.find(">abcdefghijklmnopqrstuv</text>"), std::string::npos);

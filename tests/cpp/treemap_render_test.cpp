@@ -115,7 +115,7 @@ TEST(TreemapTiles, FillHexAndRect) {
   write_fill_hex(s, 0x1000000);
   EXPECT_EQ(s, "\" fill=\"#000000");
   s.clear();
-  write_rect_attrs(s, {12, 38, 300.5, 120.25});
+  write_rect_attrs(s, 12, 38, 300.5, 120.25);
   EXPECT_EQ(s, " x=\"12.00\" y=\"38.00\" width=\"300.50\" height=\"120.25\"");
 }
 

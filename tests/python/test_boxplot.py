@@ -154,6 +154,21 @@ def test_sorting_escaping_and_hover(variant):
     assert "first" in page
 
 
+@pytest.mark.parametrize("variant", [v for v in VARIANTS if v != "grouped"])
+@pytest.mark.parametrize("word", ["asc", "desc", "alpha_desc"])
+def test_sorted_boxes_keep_their_own_tooltips(variant, word):
+    # Slot g belongs to the g-th distinct label, whatever place its box takes.
+    page = box({"variant": variant, "labels": ["hi", "hi", "lo", "lo", "lo", "mid", "mid"],
+                "values": [9, 8, 1, 2, 1.5, 5, 6], "sort_order": word,
+                "hover_json": json.dumps([{"title": t, "kv": []} for t in ["hi", "lo", "mid"]])})
+    i = page.index("var data=") + len("var data=")
+    hover = json.JSONDecoder().raw_decode(page[i:])[0]
+    ms = [e for e in svg_of(page).iter() if "data-idx" in e.attrib]
+    assert {e.get("data-idx") for e in ms} == {"0", "1", "2"}
+    for e in ms:
+        assert hover[int(e.get("data-idx"))]["title"] == e.get("data-lbl")
+
+
 @pytest.mark.parametrize("variant", list(VARIANTS))
 @pytest.mark.parametrize("payload", [
     "{}", "not json", "[]", "null", '{"labels":["a"]}', '{"values":[1,2]}', '{"labels":[],"values":[]}',

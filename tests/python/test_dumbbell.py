@@ -323,6 +323,13 @@ def test_tiny_canvas_writes_numbers_as_they_come():
     assert root.get("data-zk") == "132,38,-52,-40"
 
 
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("width,height", [(-5, 500), (1000, -5), (-40, -1), (0, 0)])
+def test_negative_canvas_sizes_draw_like_zero(variant, width, height):
+    root = svg_of(dumbbell(dict(THREE, variant=variant, width=width, height=height)))
+    assert (root.get("width"), root.get("height")) == (str(max(width, 0)), str(max(height, 0)))
+
+
 # -- arrow, delta, barbell --
 
 def test_arrow_worked_example():

@@ -123,6 +123,23 @@ def test_categories_keep_first_appearance_and_sort_by_mean():
     assert names == ["hi", "lo"]
 
 
+@pytest.mark.parametrize("variant", ["basic", "outline", "stepped", "rug", "histogram", "normalized", "cumulative",
+                                     "stack", "fill"])
+@pytest.mark.parametrize("word", ["desc", "asc", "alpha_desc"])
+def test_sorted_series_keep_their_own_tooltips(variant, word):
+    # Slot s belongs to the s-th category in first appearance, wherever it is drawn.
+    page = kde({"x": [1, 5, 3, 9, 4, 4.5], "categories": ["lo", "hi", "lo", "hi", "mid", "mid"],
+                "variant": variant, "sort_order": word,
+                "hover_json": json.dumps([{"title": t, "kv": []} for t in ["lo", "hi", "mid"]])})
+    root = svg_of(page)
+    legend = {g.get("data-series"): g.get("aria-label") for g in root.iter(NS + "g") if g.get("data-legend")}
+    hover = hover_of(page)
+    drawn = groups(root)
+    assert sorted(g.get("data-idx") for g in drawn) == ["0", "1", "2"]
+    for g in drawn:
+        assert hover[int(g.get("data-idx"))]["title"] == legend[g.get("data-series")]
+
+
 def test_fill_opacity_and_filled():
     for value, text in [(0.3, "0.12"), (100, "0.39"), (0.5, "0.20"), (255, "1.00")]:
         root = svg_of(kde({"x": [1, 2, 3], "fill_opacity": value}))

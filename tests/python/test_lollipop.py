@@ -181,6 +181,24 @@ def test_every_variant_writes_well_formed_svg(variant, values):
     assert {e.get("data-idx") for e in root.iter() if "data-idx" in e.attrib} == {str(i) for i in range(len(values))}
 
 
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("values,groups", [
+    ([-1e308, -1e308, 1], ["a", "b", "c"]),  # moving average and y scale overflow to -inf
+    ([-1e308, -1e308, 1], ["g", "g", "h"]),  # a panel mean of -inf
+    ([1e308, 1e308, -1], ["g", "g", "h"]),
+])
+def test_overflowing_sums_keep_coordinates_integral(variant, values, groups):
+    page = lolli({"variant": variant, "values": values, "labels": ["a", "b", "c"], "color_groups": groups})
+    root = svg_of(page)
+    for e in root.iter():
+        for attr in ("x1", "y1", "x2", "y2", "cx", "cy", "y"):
+            v = e.get(attr)
+            if v is not None:
+                assert re.fullmatch(r"-?\d+(\.\d+)?", v), (e.tag, attr, v)
+        if e.tag == NS + "path" and e.get("d"):
+            assert re.fullmatch(r"[MLZ\d,.\s-]*", e.get("d")), e.get("d")
+
+
 def test_labels_are_escaped():
     page = lolli(FULL)
     s = svg_text(page)
@@ -191,6 +209,26 @@ def test_labels_are_escaped():
 def test_hover_slots_reach_the_page():
     hover = hover_of(lolli(FULL))
     assert [h["title"] for h in hover] == ["r0", "r1", "r2", "r3"]
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("word,slots", [("desc", 4), ("asc", 4), ("alpha_desc", 4), ("desc", 2)])
+def test_sorted_marks_keep_their_own_tooltips(variant, word, slots):
+    # Slots are in input order; a short list leaves the rest to the page's own tooltips.
+    payload = {"labels": ["a", "b", "c", "d"], "values": [1, 4, 2, 3], "color_groups": ["x", "y", "x", "z"],
+               "variant": variant, "sort_order": word,
+               "hover_json": json.dumps([{"title": t, "kv": []} for t in "abcd"[:slots]])}
+    page = lolli(payload)
+    hover = hover_of(page)
+    seen = set()
+    for e in svg_of(page).iter():
+        if "data-idx" in e.attrib:
+            k = int(e.get("data-idx"))
+            seen.add(k)
+            assert "abcd"[k] == e.get("data-lbl")
+            if k < slots:
+                assert hover[k]["title"] == e.get("data-lbl")
+    assert seen == {0, 1, 2, 3}
 
 
 # --- basic --------------------------------------------------------------------
@@ -415,7 +453,9 @@ def test_office_sorted_and_plain():
     root = svg_of(lolli(dict(OFFICE, sort_order="desc")))
     titles = [e.text for e in tags(root, "text") if e.get("font-weight") == "600"]
     assert titles == ["Q3", "Q1", "Q2"]
-    assert [e.get("data-idx") for e in stems(root)] == ["0", "1", "3", "2"]
+    # data-idx names each stem's input row, so it keeps that row's tooltip.
+    assert [(e.get("data-idx"), e.get("data-lbl")) for e in stems(root)] == [
+        ("3", "Apr"), ("1", "Feb"), ("0", "Jan"), ("2", "Mar")]
     root = svg_of(lolli(dict(OFFICE, color_groups=["a", "b", "c"])))
     st = stems(root)
     assert [e.get("x1") for e in st] == ["165", "367", "570", "772"]

@@ -163,6 +163,19 @@ def test_hover_slots_keep_input_order_and_marks_use_display_order():
     assert [m.get("data-lbl") for m in marks(svg_of(page))] == ["b", "c", "a"]
 
 
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("word", ["desc", "asc", "alpha_desc"])
+def test_sorted_steps_keep_their_own_tooltips(variant, word):
+    labels = ["a", "b", "c", "d total"]
+    page = wf({"labels": labels, "values": [1, 3, -2, 0], "sort_order": word, "variant": variant,
+               "hover_json": json.dumps([{"title": t, "kv": []} for t in labels])})
+    hover = hover_of(page)
+    ms = marks(svg_of(page))
+    assert {m.get("data-idx") for m in ms} == {"0", "1", "2", "3"}
+    for m in ms:
+        assert hover[int(m.get("data-idx"))]["title"] == m.get("data-lbl")
+
+
 def test_title_is_escaped_and_empty_title_writes_none():
     root = svg_of(wf(FULL))
     t = [e for e in root.iter(NS + "text") if e.get("y") == "26"]

@@ -122,10 +122,64 @@ export function assertNoErrors(errors) {
   assert.deepEqual(errors, [], 'the page raised script errors');
 }
 
-async function centreOf(page, selector) {
-  const box = await page.locator(selector).first().boundingBox();
-  assert.ok(box, `no box for ${selector}`);
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+// A viewport point that lands on the mark: the box centre when the mark is
+// the topmost hover mark there, else (a ring sector's centre lies outside
+// it, another mark may cover it) the nearest point of the box or of the
+// mark's outline where it is, else one where it is at least under the
+// pointer.
+async function pointOnMark(page, selector) {
+  const p = await page.locator(selector).first().evaluate((el) => {
+    const tip = document.getElementById('zk-tip');
+    const own = el.closest('[data-idx]');
+    const r = el.getBoundingClientRect();
+    const cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+    // 0: not under the pointer, 1: under another mark, 2: the topmost mark.
+    const rank = (x, y) => {
+      let first = true;
+      for (const h of document.elementsFromPoint(x, y)) {
+        if (tip && tip.contains(h)) continue;
+        const m = h.closest('[data-idx]');
+        if (!m) continue;
+        if (m === own || el.contains(m)) return first ? 2 : 1;
+        first = false;
+      }
+      return 0;
+    };
+    // Whole pixels, as the pointer lands; a point counts as the mark's when
+    // its neighbours are too, so an edge or rounding cannot tip it off.
+    const solid = (q) => [[0, 0], [-2, 0], [2, 0], [0, -2], [0, 2]]
+      .reduce((k, [dx, dy]) => Math.min(k, rank(q.x + dx, q.y + dy)), 2);
+    const centre = { x: Math.round(cx), y: Math.round(cy) };
+    const atCentre = solid(centre);
+    if (atCentre === 2) return centre;
+    const n = 24, pts = [];
+    for (let i = 0; i <= n; ++i)
+      for (let j = 0; j <= n; ++j) pts.push({ x: r.left + (r.width * i) / n, y: r.top + (r.height * j) / n });
+    pts.sort((a, b) => Math.hypot(a.x - cx, a.y - cy) - Math.hypot(b.x - cx, b.y - cy));
+    // Thin strokes fall between grid points: walk the outlines too.
+    const shapes = [el, ...el.querySelectorAll('*')].filter((g) => g instanceof SVGGeometryElement).slice(0, 32);
+    for (const g of shapes) {
+      const m = g.getScreenCTM();
+      let len = 0;
+      try { len = g.getTotalLength(); } catch { continue; }
+      if (!m || !(len > 0)) continue;
+      for (let k = 0; k < 64; ++k) {
+        const q = g.getPointAtLength((len * (k + 0.5)) / 64);
+        pts.push({ x: m.a * q.x + m.c * q.y + m.e, y: m.b * q.x + m.d * q.y + m.f });
+      }
+    }
+    let under = atCentre ? centre : null, loose = null;
+    for (const p of pts) {
+      const q = { x: Math.round(p.x), y: Math.round(p.y) };
+      const k = solid(q);
+      if (k === 2) return q;
+      if (k === 1 && !under) under = q;
+      if (!loose && rank(q.x, q.y) > 0) loose = q;
+    }
+    return under || loose;
+  });
+  assert.ok(p, `no point of ${selector} takes the pointer`);
+  return p;
 }
 
 // Moves like a hand does: small steps, so the pointer never jumps past the
@@ -138,13 +192,50 @@ async function glide(page, p) {
 }
 
 export async function hoverMark(page, selector) {
-  const p = await centreOf(page, selector);
+  const p = await pointOnMark(page, selector);
   await glide(page, p);
   return p;
 }
 
+// Hovers the first mark of every data-idx in the page's svg, in document
+// order, from a pointer rested outside the marks; gives [idx, titles] for
+// each: the titles the card offers there, the topmost mark's first and the
+// marks under it through the card's navigator; [] when no card shows.
+export async function hoverEachMark(page) {
+  const ids = await page.evaluate(() => [...new Set([...document.querySelectorAll('svg [data-idx]')]
+    .map((e) => e.getAttribute('data-idx')))]);
+  const seen = [];
+  for (const i of ids) {
+    // With the card hidden at rest there is no card to land on: plain jumps.
+    await page.mouse.move(1, 1);
+    const p = await pointOnMark(page, `svg [data-idx="${i}"]`);
+    await page.mouse.move(p.x, p.y);
+    page.__korvMouse = p;
+    const titles = [];
+    let card = await tooltipCard(page);
+    const n = card && card.counter ? parseInt(card.counter.split('/')[1], 10) : 1;
+    for (let k = 0; card && k < n; ++k) {
+      titles.push(card.title);
+      if (k + 1 < n) {
+        await page.evaluate(() => document.querySelector('#zk-tip .zk-nav-btn[data-d="1"]').click());
+        card = await tooltipCard(page);
+      }
+    }
+    seen.push([i, titles]);
+  }
+  return seen;
+}
+
+// Hovers every mark (hoverEachMark): there are `count` data-idx values and
+// each card shows first the slot titled titleOf(idx).
+export async function assertOwnTooltips(page, label, count, titleOf) {
+  const seen = await hoverEachMark(page);
+  assert.equal(seen.length, count, label);
+  for (const [i, titles] of seen) assert.equal(titles[0], titleOf(+i), `${label} ${i}`);
+}
+
 export async function clickMark(page, selector) {
-  const p = await centreOf(page, selector);
+  const p = await pointOnMark(page, selector);
   await glide(page, p);
   await page.mouse.down();
   await page.mouse.up();

@@ -2,7 +2,7 @@
 // shows its own card (also after sorting), and the legend hides a series.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, sleep, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, sleep, haveModule, pythonJson } from '../lib/harness.mjs';
 
 
 function makePages() {
@@ -17,6 +17,9 @@ out = {
   "sorted": bar(labels=["a", "b", "c", "d"], values=[2, -7, 9, 1], variant="diverging", sort_order="asc",
                 hover_json=json.dumps(tips)),
   "pictogram": bar(labels=["x"], values=[3], variant="pictogram"),
+  "circular": bar(labels=["a", "b", "c", "d"], values=[2, 7, 9, 1], variant="circular", hover_json=json.dumps(tips)),
+  "circular_grouped": bar(labels=["a", "b", "c", "d"], values=[2, 7, 9, 1], variant="circular_grouped",
+                          color_groups=["g", "g", "h", "h"], hover_json=json.dumps(tips)),
 }
 print(json.dumps(out))
 `;
@@ -75,4 +78,13 @@ test('a pictogram page loads without script errors', { skip: !haveModule }, asyn
   assert.equal((await tooltipCard(page)).title, 'x');
   assertNoErrors(errors);
   await close();
+});
+
+test('each radial bar shows its own card', { skip: !haveModule }, async () => {
+  for (const v of ['circular', 'circular_grouped']) {
+    const { page, errors, close } = await openPage(browser, { html: pages[v] });
+    await assertOwnTooltips(page, v, 4, (i) => 'tip-' + 'abcd'[i]);
+    assertNoErrors(errors);
+    await close();
+  }
 });

@@ -2,7 +2,7 @@
 // every variant, and hovering a box shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'horizontal', 'notched', 'grouped', 'points', 'outliers', 'strip', 'swarm', 'violin',
   'letter_value'];
@@ -15,6 +15,9 @@ data = {"title": "Box", "labels": ["A", "B", "C"], "series_names": ["s1", "s2", 
 def box(**kw): return korvanth._korv_call("boxplot", json.dumps(dict(data, **kw)))
 out = {v: box(variant=v) for v in ${JSON.stringify(VARIANTS)}}
 out["slots"] = box(variant="basic", hover_json=json.dumps([{"title": t, "kv": [["k", t]]} for t in ["tip-A", "tip-B", "tip-C"]]))
+out.update({"sorted-" + v: box(variant=v, sort_order="desc",
+            hover_json=json.dumps([{"title": t, "kv": []} for t in ["tip-A", "tip-B", "tip-C"]]))
+            for v in ${JSON.stringify(VARIANTS)} if v != "grouped"})
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -75,4 +78,13 @@ test('a letter-value box shows the card of its group', { skip: !haveModule }, as
   assert.deepEqual(card.rows.map(([k]) => k), ['Quantile', 'LowerVal', 'UpperVal']);
   assertNoErrors(errors);
   await close();
+});
+
+test('sorted boxes show their own slots', { skip: !haveModule }, async () => {
+  for (const v of VARIANTS.filter((w) => w !== 'grouped')) {
+    const { page, errors, close } = await openPage(browser, { html: pages['sorted-' + v] });
+    await assertOwnTooltips(page, v, 3, (i) => 'tip-' + 'ABC'[i]);
+    assertNoErrors(errors);
+    await close();
+  }
 });

@@ -1,8 +1,8 @@
 // Icicle pages made by the built module load without console errors in every
-// variant, and hovering a cell shows its tooltip.
+// variant, and hovering any cell (radial sectors too) shows its own slot.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'gapped', 'horizontal', 'radial', 'rank'];
 
@@ -29,15 +29,13 @@ before(async () => {
 });
 after(async () => { if (browser) await browser.close(); });
 
-test('every icicle variant loads cleanly and hovering a cell shows its slot', { skip: !haveModule }, async () => {
+test('every icicle variant loads cleanly and hovering each cell shows its slot', { skip: !haveModule }, async () => {
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
     const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
     assert.equal(n, 5, v);
-    // A sector's box centre can fall on the disc inside it: radial hovers the disc.
-    const [idx, tip] = v === 'radial' ? ['0', 'tip-Company'] : ['1', 'tip-Sales'];
-    await hoverMark(page, `[data-idx="${idx}"]`);
-    assert.equal((await tooltipCard(page)).title, tip, v);
+    const labels = ['Company', 'Sales', 'Tech', 'Web', 'Apps'];
+    await assertOwnTooltips(page, v, 5, (i) => 'tip-' + labels[i]);
     assertNoErrors(errors);
     await close();
   }

@@ -2,7 +2,7 @@
 // every variant, and hovering a stem shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'cleveland', 'diverging', 'circular', 'office', 'conditional_color', 'trend', 'custom'];
 
@@ -15,6 +15,9 @@ out = {v: korvanth._korv_call("lollipop", json.dumps({"title": "Sales", "labels"
        "color_groups": ["a", "a", "b", "b"], "palette": [0x636EFA, 0xEF553B],
        "hover_json": json.dumps([{"title": l, "kv": [["Value", str(i)]]} for i, l in enumerate(labels)])}))
        for v in ${JSON.stringify(VARIANTS)}}
+out.update({"sorted-" + v: korvanth._korv_call("lollipop", json.dumps({"labels": labels, "values": [42, 31.5, -12, 27],
+       "variant": v, "sort_order": "asc", "color_groups": ["a", "a", "b", "b"],
+       "hover_json": json.dumps([{"title": l, "kv": []} for l in labels])})) for v in ${JSON.stringify(VARIANTS)}})
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -52,4 +55,14 @@ test('hovering a head shows the slot given for its row', { skip: !haveModule }, 
   }
   assertNoErrors(errors);
   await close();
+});
+
+test('sorted stems, circular ones too, show their own rows\' slots', { skip: !haveModule }, async () => {
+  const labels = ['North', 'South', 'East', 'West'];
+  for (const v of VARIANTS) {
+    const { page, errors, close } = await openPage(browser, { html: pages['sorted-' + v] });
+    await assertOwnTooltips(page, v, 4, (i) => labels[i]);
+    assertNoErrors(errors);
+    await close();
+  }
 });

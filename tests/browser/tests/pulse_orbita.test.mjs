@@ -1,8 +1,8 @@
 // Pulse and orbita pages made by the built module load without console errors
-// in every variant and draw their marks.
+// in every variant, draw their marks, and each mark shows its own slot.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const PULSE = ['radial', 'wave', 'dot', 'filled', 'outlined'];
 const ORBITA = ['classic', 'bubble', 'trail', 'glow', 'minimal', 'delta'];
@@ -40,6 +40,8 @@ async function check(html, label, minMarks) {
   });
   assert.ok(shown.marks >= minMarks, label);
   assert.ok(shown.w > 0 && shown.h > 0, label);
+  // The wave has no per-value marks; every other variant hovers each of them.
+  await assertOwnTooltips(page, label, label === 'pulse wave' ? 0 : label.startsWith('pulse') ? 4 : 6, (i) => `Slot <${i}>`);
   assertNoErrors(errors);
   await close();
 }

@@ -1,8 +1,8 @@
 // Radar pages made by the built module load without console errors in every
-// variant, and hovering a series shows its tooltip.
+// variant, and hovering each series (polar bar sectors too) shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, hoverEachMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'lines', 'filled', 'markers', 'dashed', 'stacked', 'polar_bar', 'band'];
 
@@ -52,6 +52,18 @@ test('hovering a series mark shows the slot given for it', { skip: !haveModule }
     const card = await tooltipCard(page);
     assert.ok(card, v);
     assert.equal(card.title, title, v);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('every variant shows each series its own slot', { skip: !haveModule }, async () => {
+  for (const v of VARIANTS) {
+    const { page, errors, close } = await openPage(browser, { html: pages[v] });
+    const seen = await hoverEachMark(page);
+    assert.equal(seen.length, v === 'band' ? 2 : 4, v);
+    // A series drawn wholly under another is reached through the card's navigator.
+    for (const [i, titles] of seen) assert.ok(titles.includes('tip-' + i), `${v} ${i}: ${titles}`);
     assertNoErrors(errors);
     await close();
   }

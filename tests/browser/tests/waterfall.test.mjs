@@ -2,7 +2,7 @@
 // every variant, and hovering a step shows its tooltip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, hoverMark, assertOwnTooltips, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'stepped', 'lollipop', 'arrowed', 'delta', 'horizontal', 'trend'];
 
@@ -15,6 +15,7 @@ def wf(**kw):
 slots = json.dumps([{"title": "tip-" + t, "kv": [["k", t]]} for t in ["Start", "Q1", "Q2", "Total"]])
 out = {v: wf(variant=v, hover_json=slots) for v in ${JSON.stringify(VARIANTS)}}
 out["plain"] = wf()
+out.update({"sorted-" + v: wf(variant=v, hover_json=slots, sort_order="desc") for v in ${JSON.stringify(VARIANTS)}})
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -47,4 +48,14 @@ test('without slots the tooltip is built from the step label', { skip: !haveModu
   assert.equal((await tooltipCard(page)).title, 'Q2');
   assertNoErrors(errors);
   await close();
+});
+
+test('sorted steps show their own slots', { skip: !haveModule }, async () => {
+  const labels = ['Start', 'Q1', 'Q2', 'Total'];
+  for (const v of VARIANTS) {
+    const { page, errors, close } = await openPage(browser, { html: pages['sorted-' + v] });
+    await assertOwnTooltips(page, v, 4, (i) => 'tip-' + labels[i]);
+    assertNoErrors(errors);
+    await close();
+  }
 });

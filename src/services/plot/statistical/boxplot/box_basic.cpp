@@ -40,7 +40,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
     text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     o.append("\">");
     write_box_glyph(f, xc, w, s, colour, spec.fill_opacity, spec.stroke_width, notch, boxes.names[i],
-                    static_cast<std::uint32_t>(i), axis);
+                    static_cast<std::uint32_t>(boxes.order[i]), axis);
     write_outlier_points(f, xc, s.outliers, colour, radius, axis);
     if (show_points) {
       for (double v : boxes.groups[i]) {

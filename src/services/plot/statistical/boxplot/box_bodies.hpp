@@ -12,7 +12,7 @@ namespace korv::plot {
 // What a body may read about its category and the chart.
 struct BoxCategory {
   std::int32_t cx;
-  std::uint32_t index;
+  std::uint32_t index;  // data-idx of its marks: the group in first-appearance order
   std::uint32_t colour;
   std::string_view name;
   std::span<const double> values;

@@ -39,8 +39,9 @@ OrderedBoxes order_box_groups(std::vector<std::string> names, std::vector<std::v
   const std::size_t n = std::min({names.size(), groups.size(), stats.size()});
   std::vector<double> keys(n);
   for (std::size_t i = 0; i < n; ++i) keys[i] = stats[i].median;
-  const std::vector<std::size_t> perm = sort_order(n, keys, names, sort_mode);
   OrderedBoxes o;
+  o.order = sort_order(n, keys, names, sort_mode);
+  const std::vector<std::size_t>& perm = o.order;
   o.names.reserve(n);
   o.groups.reserve(n);
   o.stats.reserve(n);

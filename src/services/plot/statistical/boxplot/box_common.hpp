@@ -21,6 +21,9 @@ struct LabelGroups {
 };
 
 struct OrderedBoxes {
+  // Display box -> group in first-appearance order; a box's marks carry its
+  // group as data-idx, so hover slot g stays with group g through the sort.
+  std::vector<std::size_t> order;
   std::vector<std::string> names;
   std::vector<std::vector<double>> groups;
   std::vector<BoxStats> stats;
@@ -46,11 +49,6 @@ class GroupStatsCursor {
   std::size_t s_ = 0, j_ = 0;
 };
 std::optional<BoxStats> flatten_group_values(GroupStatsCursor& cursor);
-
-// 32-bit differences of coordinates wrap instead of overflowing.
-constexpr std::int32_t sub32(std::int32_t a, std::int32_t b) noexcept {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 // Whiskers and outliers of the boxes; NaN never wins; [0, 1] when nothing
 // finite is left.

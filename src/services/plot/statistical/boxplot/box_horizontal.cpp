@@ -90,7 +90,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
     grey_line(o, x_wl, sub32(yc, cap), x_wl, add32(yc, cap));
     grey_line(o, x_wh, sub32(yc, cap), x_wh, add32(yc, cap));
 
-    put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+    put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
     o.append("\" data-lbl=\"");
     html::push_xml_escaped(o, boxes.names[i]);
     put_f2(o, "\" data-kv-Median=\"", s.median);

@@ -67,7 +67,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
       const std::int64_t gap = std::llabs(static_cast<std::int64_t>(y1) - static_cast<std::int64_t>(y2));
       const double share = 1.0 - static_cast<double>(k) / static_cast<double>(levels);
       const std::int32_t hw = text::to_px(std::max(share * static_cast<double>(h0), 4.0));
-      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
       o.append("\" data-lbl=\"");
       html::push_xml_escaped(o, boxes.names[i]);
       put_f2(o, "\" data-kv-Quantile=\"", p * 100.0);

@@ -64,7 +64,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
   for (std::size_t i = 0; i < count; ++i) {
     const BoxCategory c{add32(f.left, text::to_px(static_cast<double>(i) * g.slot + 0.5 * g.slot)),
-                        static_cast<std::uint32_t>(i),
+                        static_cast<std::uint32_t>(boxes.order[i]),
                         series_colour(spec.palette, i),
                         boxes.names[i],
                         boxes.groups[i],

@@ -112,11 +112,13 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     text::put_f2(out, "\" cy=\"", c.y);
     text::put_f2(out, "\" r=\"", std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0));
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    // An unfilled circle takes the pointer only on its stroke; pointer-events
+    // makes its inside hover like the filled variants.
     if (outlined) {
-      text::put_hex(out, "\" fill=\"none\" stroke=\"", colour);
+      text::put_hex(out, "\" fill=\"none\" pointer-events=\"all\" stroke=\"", colour);
       out.append("\" stroke-width=\"2\"/>");
     } else if (leaf_focus && !leaf) {
-      text::put_hex(out, "\" fill=\"none\" stroke=\"", colour);
+      text::put_hex(out, "\" fill=\"none\" pointer-events=\"all\" stroke=\"", colour);
       out.append("\" stroke-width=\"1\" stroke-opacity=\"0.35\" stroke-dasharray=\"3,3\"/>");
     } else if (leaf_focus) {
       text::put_hex(out, "\" fill=\"", colour);

@@ -17,6 +17,14 @@ void write_svg_tag_open(std::string& out, std::int32_t w, std::int32_t h) {
 }
 }  // namespace
 
+void write_rect_attrs(std::string& out, double x, double y, double w, double h) {
+  text::put_f2(out, " x=\"", x);
+  text::put_f2(out, "\" y=\"", y);
+  text::put_f2(out, "\" width=\"", w);
+  text::put_f2(out, "\" height=\"", h);
+  out.push_back('"');
+}
+
 void write_svg_open(std::string& out, std::int32_t w, std::int32_t h) {
   write_svg_tag_open(out, w, h);
   out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");

@@ -28,6 +28,13 @@ inline constexpr std::string_view SVG_NS = "http://www.w3.org/2000/svg";
 constexpr std::int32_t add32(std::int32_t a, std::int32_t b) noexcept {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
+// Differences wrap the same way, so a saturated INT32_MIN is never negated.
+constexpr std::int32_t sub32(std::int32_t a, std::int32_t b) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// ` x=".." y=".." width=".." height=".."` in two decimals, unclamped.
+void write_rect_attrs(std::string& out, double x, double y, double w, double h);
 
 // svg start tag and the zk-bg rectangle.
 void write_svg_open(std::string& out, std::int32_t width, std::int32_t height);

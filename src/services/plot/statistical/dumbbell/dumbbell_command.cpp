@@ -1,5 +1,6 @@
 // The `dumbbell` command: reads the payload, thins long inputs, picks the
 // variant, fills the render record and finishes the page.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -65,8 +66,9 @@ void build_dumbbell_into(std::string_view json, std::string& out) {
   chart.y_label = take_text(o.y_label, "");
   chart.sort_order = take_text(o.sort_order, "none");
   chart.palette = resolve_palette(o);
-  chart.width = o.width.value_or(1000);
-  chart.height = o.height.value_or(500);
+  // A negative canvas size is invalid SVG; it draws like 0.
+  chart.width = std::max(o.width.value_or(1000), 0);
+  chart.height = std::max(o.height.value_or(500), 0);
   chart.gridlines = resolve_gridlines(o.gridlines);
   chart.show_text = o.show_text.value_or(false);
 

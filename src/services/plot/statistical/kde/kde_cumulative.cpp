@@ -38,7 +38,7 @@ void render_kde_cumulative(std::string& out, const DensitySpec& spec) {
     const auto& c = cum[i];
     const std::uint32_t colour = series_colour(spec.palette, i);
     text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
     o.append("\"><polyline points=\"");
     std::size_t median = c.size() / 2;
     bool found = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <string>
 
 #include "services/plot/statistical/common/collect.hpp"
@@ -61,8 +62,16 @@ std::vector<double> kde_density(std::span<const double> samples, std::span<const
 }
 
 std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec) {
+  return gather_series(std::span<const std::size_t>(series_order_by_mean(spec)), spec.series);
+}
+
+std::vector<std::size_t> series_order_by_mean(const DensitySpec& spec) {
   const auto& series = spec.series;
-  if (spec.sort_order == "none" || spec.sort_order.empty() || series.size() < 2) return series;
+  if (spec.sort_order == "none" || spec.sort_order.empty() || series.size() < 2) {
+    std::vector<std::size_t> order(series.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    return order;
+  }
   std::vector<double> means;
   std::vector<std::string> names;
   means.reserve(series.size());
@@ -73,8 +82,7 @@ std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec) {
     means.push_back(s.values.empty() ? 0.0 : sum / static_cast<double>(s.values.size()));
     names.push_back(s.name);
   }
-  const auto order = sort_order(series.size(), means, names, spec.sort_order);
-  return gather_series(std::span<const std::size_t>(order), series);
+  return sort_order(series.size(), means, names, spec.sort_order);
 }
 
 std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, std::uint64_t n_points,

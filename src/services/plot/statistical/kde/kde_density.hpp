@@ -24,6 +24,8 @@ void kde_density_into(std::vector<double>& out, std::span<const double> samples,
 // Copies of the series in display order by the record's sort word over the
 // series means; "none", "" or fewer than two series keep the given order.
 std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec);
+// The same order as display position -> input series.
+std::vector<std::size_t> series_order_by_mean(const DensitySpec& spec);
 
 // The common x range and grid of a chart: min and max over the finite values,
 // padded by 12% of the range. nullopt when no value is finite.

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -24,7 +25,8 @@ std::int32_t non_negative(std::int32_t v) noexcept { return v < 0 ? 0 : v; }
 std::optional<DensityPrep> prepare_density(const DensitySpec& spec, std::uint64_t grid_floor) {
   if (spec.series.empty()) return std::nullopt;
   DensityPrep p;
-  p.series = order_series_by_mean(spec);
+  p.order = series_order_by_mean(spec);
+  p.series = gather_series(std::span<const std::size_t>(p.order), spec.series);
   auto grid = density_grid(p.series, spec.n_points, grid_floor);
   if (!grid) return std::nullopt;
   p.grid = std::move(*grid);

@@ -18,6 +18,9 @@ namespace korv::plot {
 
 struct DensityPrep {
   std::vector<DensitySeries> series;  // display order
+  // Display position -> input series; marks carry the input series as
+  // data-idx, so each keeps its own tooltip through the sort.
+  std::vector<std::size_t> order;
   DensityGrid grid;
 };
 

@@ -45,7 +45,7 @@ void render_kde_histogram(std::string& out, const DensitySpec& spec) {
   for (std::size_t i = 0; i < series.size(); ++i) {
     const std::uint32_t colour = series_colour(spec.palette, i);
     text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
     o.append("\">");
     const auto& heights = hist[i].heights;
     for (std::size_t k = 0; k < heights.size(); ++k) {

@@ -25,7 +25,7 @@ void render_kde_stepped(std::string& out, const DensitySpec& spec) {
   for (std::size_t i = 0; i < dens.size(); ++i) {
     const auto& d = dens[i];
     text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
     text::put_f2(o, "\"><path d=\"M", sc.x(grid[0]));
     o.push_back(',');
     o.append(base);

@@ -46,6 +46,9 @@ struct LollipopRows {
   std::vector<std::string> labels;
   std::vector<double> values;
   std::vector<std::string> groups;  // empty unless it had exactly `count` names
+  // Display row -> input row; marks carry the input row as data-idx, so each
+  // keeps its own tooltip through the sort.
+  std::vector<std::size_t> order;
   std::size_t count = 0;
   double min_value = 0.0;
   double max_value = 0.0;

@@ -47,7 +47,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
     if (t < 0.0) t = 0.0;
     if (t > 1.0) t = 1.0;
     const double r = t * band + r0;
-    text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(rows->order[i]));
     put_f2(o, "\" data-y=\"", v);
     o.append("\" data-lbl=\"");
     html::push_xml_escaped(o, label);

@@ -1,10 +1,12 @@
 // Rows, frame, colours and the marks every lollipop variant shares.
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
@@ -16,15 +18,19 @@ std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart) {
   if (count == 0) return std::nullopt;
   LollipopRows rows;
   rows.count = count;
-  if (chart.groups.size() == count) {
-    auto s = sort_labels_values_extra(chart.labels, chart.values, chart.groups, chart.sort_order);
-    rows.labels = std::move(s.labels);
-    rows.values = std::move(s.values);
-    rows.groups = std::move(s.extra);
+  const std::string_view word = chart.sort_order;
+  if (word.empty() || word == "none") {
+    // Unsorted rows keep the whole lists, as the scale reads every value.
+    rows.labels = chart.labels;
+    rows.values = chart.values;
+    if (chart.groups.size() == count) rows.groups = chart.groups;
+    rows.order.resize(count);
+    std::iota(rows.order.begin(), rows.order.end(), std::size_t{0});
   } else {
-    auto s = sort_labels_values(chart.labels, chart.values, chart.sort_order);
-    rows.labels = std::move(s.labels);
-    rows.values = std::move(s.values);
+    rows.order = sort_order(count, chart.values, chart.labels, word);
+    rows.labels = gather_labels(rows.order, chart.labels);
+    rows.values = gather<double>(rows.order, chart.values);
+    if (chart.groups.size() == count) rows.groups = gather_labels(rows.order, chart.groups);
   }
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;
@@ -78,7 +84,7 @@ std::uint32_t lollipop_row_color(const LollipopChart& chart, const std::vector<s
 
 void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i) {
   std::string& o = frame.out;
-  text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(i));
+  text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(rows.order[i]));
   text::put_f2(o, "\" data-y=\"", rows.values[i]);
   o.append("\" data-lbl=\"");
   html::push_xml_escaped(o, rows.labels[i]);

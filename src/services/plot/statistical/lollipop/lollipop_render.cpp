@@ -39,19 +39,19 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   PlotFrame f = open_lollipop_frame(chart, 56, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
   const Scale sc = zero_scale(*rows);
-  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), add32(B, -to_px(k * double(PH) / 5)), chart.gridlines);
+  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(k * double(PH) / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k)
-    write_y_tick_label(f.out, add32(L, -4), add32(add32(B, 4), -to_px((k / 5.0) * PH)), sc.span * (k / 5.0) + sc.lo);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.span * (k / 5.0) + sc.lo);
   write_axis_lines(f.out, L, T, PW, PH);
   const double s = double(PW) / double(n);
-  const std::int32_t y0 = add32(B, -to_px((-sc.lo) / sc.span * PH));
+  const std::int32_t y0 = sub32(B, to_px((-sc.lo) / sc.span * PH));
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
     const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
-    const std::int32_t y1 = add32(B, -to_px((v - sc.lo) / sc.span * PH));
+    const std::int32_t y1 = sub32(B, to_px((v - sc.lo) / sc.span * PH));
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);
     put_i(o, " x1=\"", x);
@@ -170,7 +170,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
     const bool up = d >= 0.0;
     const std::uint32_t c = up ? 0x10B981u : 0xEF4444u;
     const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
-    const std::int32_t y1 = add32(C, -to_px(d / scale * reach));
+    const std::int32_t y1 = sub32(C, to_px(d / scale * reach));
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);
     put_i(o, " x1=\"", x);

@@ -46,8 +46,8 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   const double span = hi - lo >= 1.0 ? hi - lo : 1.0;
   const double s = double(PW) / double(n);
   const auto xpos = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
-  const auto ypos = [&](double v) { return add32(B, -to_px((v - lo) / span * PH)); };
-  const std::int32_t y0 = add32(B, -to_px((-lo) / span * PH));
+  const auto ypos = [&](double v) { return sub32(B, to_px((v - lo) / span * PH)); };
+  const std::int32_t y0 = sub32(B, to_px((-lo) / span * PH));
   double peak = 0.0;
   for (double v : rows->values)
     if (std::fabs(v) > peak) peak = std::fabs(v);
@@ -59,10 +59,10 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
     if (a > best) best = a, h = i;
   }
 
-  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), add32(B, -to_px(double(k) * PH / 5)), chart.gridlines);
+  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k)
-    write_y_tick_label(f.out, add32(L, -4), add32(add32(B, 4), -to_px((k / 5.0) * PH)), span * (k / 5.0) + lo);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), span * (k / 5.0) + lo);
   write_axis_lines(f.out, L, T, PW, PH);
   std::string& o = f.out;
   if (n >= 3) {

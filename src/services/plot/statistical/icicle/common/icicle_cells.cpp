@@ -11,14 +11,6 @@
 
 namespace korv::plot {
 
-void write_rect_attrs(std::string& out, double x, double y, double w, double h) {
-  text::put_f2(out, " x=\"", x);
-  text::put_f2(out, "\" y=\"", y);
-  text::put_f2(out, "\" width=\"", w);
-  text::put_f2(out, "\" height=\"", h);
-  out.push_back('"');
-}
-
 void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size_t p) {
   const IcicleNode& node = tree.nodes[p];
   out.append(" data-idx=\"");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/icicle/common/icicle_tree.hpp"
 #include "services/plot/statistical/icicle/icicle_record.hpp"
 
@@ -15,9 +16,6 @@ namespace korv::plot {
 struct CellRect {
   double x = 0, y = 0, w = 0, h = 0;
 };
-
-// ` x=".." y=".." width=".." height=".."`, two decimals, unclamped.
-void write_rect_attrs(std::string& out, double x, double y, double w, double h);
 
 // data-idx, data-y, data-kv-pct, data-path, data-lbl of a reachable node.
 void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size_t p);

@@ -13,14 +13,6 @@ namespace korv::plot {
 using text::append_two_decimals;
 using text::put_f2;
 
-void write_rect_attrs(std::string& svg, const TreemapRect& r) {
-  put_f2(svg, " x=\"", r.x);
-  put_f2(svg, "\" y=\"", r.y);
-  put_f2(svg, "\" width=\"", r.w);
-  put_f2(svg, "\" height=\"", r.h);
-  svg.push_back('"');
-}
-
 std::uint32_t treemap_tile_color(const TreemapLayout& L, std::size_t k) {
   if (L.grouped) {
     auto it = L.group_colors.find(L.parents[L.kept[k]]);
@@ -100,7 +92,7 @@ void write_group_frames(std::string& svg, const TreemapLayout& L) {
     auto it = L.group_colors.find(g.name);
     const std::uint32_t c = it == L.group_colors.end() ? L.palette[0] : it->second;
     svg.append("<rect");
-    write_rect_attrs(svg, f);
+    write_rect_attrs(svg, f.x, f.y, f.w, f.h);
     text::put_hex(svg, " rx=\"6\" fill=\"", c);
     text::put_hex(svg, "\" fill-opacity=\"0.10\" stroke=\"", c);
     svg.append("\" stroke-width=\"1.4\"/>");
@@ -183,7 +175,7 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
     if (!(r.w >= 0.5) || !(r.h >= 0.5)) continue;
     svg.append("<rect");
     write_tile_data_attrs(svg, L, k);
-    write_rect_attrs(svg, r);
+    write_rect_attrs(svg, r.x, r.y, r.w, r.h);
     paint(svg, L, k);
     write_tile_label(svg, L, k, look.text_color, spec.show_text);
     if (after) after(svg, L, k);

@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/treemap/common/treemap_layout.hpp"
 
 namespace korv::plot {
 
-// ` x=".." y=".." width=".." height=".."` in two decimals.
-void write_rect_attrs(std::string& svg, const TreemapRect& r);
 std::uint32_t treemap_tile_color(const TreemapLayout& layout, std::size_t k);
 void write_tile_data_attrs(std::string& svg, const TreemapLayout& layout, std::size_t k);
 // Closes the value left open before it and leaves the fill value open.

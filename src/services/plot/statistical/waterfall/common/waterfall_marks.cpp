@@ -91,7 +91,7 @@ void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std:
 
 void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k) {
   out.append(" data-idx=\"");
-  text::append_uint(out, k);
+  text::append_uint(out, s.order[k]);
   put_f2(out, "\" data-y=\"", s.values[k]);
   out.append("\" data-lbl=\"");
   html::push_xml_escaped(out, s.labels[k]);

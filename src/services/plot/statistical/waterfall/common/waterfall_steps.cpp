@@ -28,9 +28,9 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.starts.reserve(n);
   s.ends.reserve(n);
   s.is_total.reserve(n);
-  const std::vector<std::size_t> order = sort_order(n, spec.values.first(n), spec.labels.first(n), spec.sort_order);
+  s.order = sort_order(n, spec.values.first(n), spec.labels.first(n), spec.sort_order);
   double sum = 0.0;
-  for (std::size_t k : order) {
+  for (std::size_t k : s.order) {
     s.labels.push_back(spec.labels[k]);
     s.values.push_back(spec.values[k]);
     const bool total = is_total_label(spec.labels[k]);

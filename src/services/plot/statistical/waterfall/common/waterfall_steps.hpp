@@ -13,6 +13,9 @@
 namespace korv::plot {
 
 struct WaterfallSteps {
+  // Display step -> input row; marks carry the input row as data-idx, so a
+  // sorted step keeps its own tooltip.
+  std::vector<std::size_t> order;
   std::vector<std::string> labels;
   std::vector<double> values;
   std::vector<double> starts;
