@@ -177,6 +177,17 @@ def treemap_payload(variant):
             "parents": ["Tech", "Tech", "Tech", "Apparel", "Apparel", "Drinks", "Drinks", "Drinks"],
             "comparisons": [38.0, 37.0, 10.0, 15.0, 14.5, 12.0, 8.0, 5.0]}
 
+SUNBURST_VARIANTS = ["basic", "donut", "outlined", "gapped", "depth_fade", "mono", "zoomable"]
+
+
+def sunburst_payload(variant):
+    return {"title": f"Sunburst: {variant}", "variant": variant,
+            "labels": ["Company", "Sales", "Tech", "Ops", "EMEA", "Americas", "Web", "Apps", "Data", "Logistics",
+                       "Paris", "Berlin"],
+            "parents": ["", "Company", "Company", "Company", "Sales", "Sales", "Tech", "Tech", "Tech", "Ops",
+                        "EMEA", "EMEA"],
+            "values": [0, 0, 0, 0, 14, 11, 9, 7, 5, 6, 8, 6]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -207,6 +218,7 @@ def demos():
     out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
+    out += [("build_sunburst", f"sunburst_{v}", sunburst_payload(v)) for v in SUNBURST_VARIANTS]
     return out
 
 
