@@ -188,6 +188,15 @@ def sunburst_payload(variant):
                         "EMEA", "EMEA"],
             "values": [0, 0, 0, 0, 14, 11, 9, 7, 5, 6, 8, 6]}
 
+SANKEY_VARIANTS = ["basic", "gapped", "ribbon", "minimal", "sorted"]
+
+
+def sankey_payload(variant):
+    return {"title": f"Sankey: {variant}", "variant": variant,
+            "labels": ["Solar", "Wind", "Gas", "Grid", "Storage", "Homes", "Industry", "Losses"],
+            "edges_i": [0, 1, 2, 0, 3, 3, 4, 3], "edges_j": [3, 3, 3, 4, 5, 6, 5, 7],
+            "edges_w": [30, 25, 40, 10, 45, 38, 8, 12]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -219,6 +228,7 @@ def demos():
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
     out += [("build_sunburst", f"sunburst_{v}", sunburst_payload(v)) for v in SUNBURST_VARIANTS]
+    out += [("build_sankey", f"sankey_{v}", sankey_payload(v)) for v in SANKEY_VARIANTS]
     return out
 
 
