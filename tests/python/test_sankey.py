@@ -64,9 +64,12 @@ def test_worked_example():
     assert got == [("8.00", "40.00", "272.61", "#636efa"), ("8.00", "362.61", "145.39", "#ef553b"),
                    ("441.00", "40.00", "308.96", "#00cc96"), ("441.00", "417.13", "90.87", "#ab63fa"),
                    ("874.00", "137.70", "272.61", "#ffa15a")]
-    labels = [(t.get("x"), t.get("y"), t.text) for t in svg_of(page).iter(NS + "text") if t.get("class") is None]
-    assert labels == [("30.00", "180.30", "A"), ("30.00", "439.30", "B"), ("463.00", "198.48", "C"),
-                      ("463.00", "466.57", "D"), ("896.00", "278.00", "E")]
+    labels = [(t.get("x"), t.get("y"), t.get("text-anchor"), t.text)
+              for t in svg_of(page).iter(NS + "text") if t.get("class") is None]
+    # the last column's label stands left of its node so the chart edge cannot cut it
+    assert labels == [("30.00", "180.30", None, "A"), ("30.00", "439.30", None, "B"),
+                      ("463.00", "198.48", None, "C"), ("463.00", "466.57", None, "D"),
+                      ("870.00", "278.00", "end", "E")]
     b = bands(page)
     assert b[0].get("d") == ("M26.00,40.00C233.50,40.00 233.50,40.00 441.00,40.00L441.00,348.96"
                              "C233.50,348.96 233.50,221.74 26.00,221.74Z")

@@ -71,8 +71,11 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     text::put_f2(out, "\" height=\"", std::max(L.h[i], 4.0));
     text::put_hex(out, "\" fill=\"", colour(i));
     text::put_i(out, "\" rx=\"2\" data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(out, "\"/><text x=\"", L.x[i] + in.node_width + 4);
+    // Labels of the last column stand to the node's left, inside the chart.
+    const bool last = L.n_cols > 1 && L.col[i] + 1 == L.n_cols;
+    text::put_f2(out, "\"/><text x=\"", last ? L.x[i] - 4 : L.x[i] + in.node_width + 4);
     text::put_f2(out, "\" y=\"", L.h[i] * 0.5 + L.y[i] + 4);
+    if (last) out.append("\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     html::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
