@@ -197,6 +197,14 @@ def sankey_payload(variant):
             "edges_i": [0, 1, 2, 0, 3, 3, 4, 3], "edges_j": [3, 3, 3, 4, 5, 6, 5, 7],
             "edges_w": [30, 25, 40, 10, 45, 38, 8, 12]}
 
+CHORD_VARIANTS = ["basic", "ribbon", "arc", "mono", "directed"]
+
+
+def chord_payload(variant):
+    return {"title": f"Chord: {variant}", "variant": variant,
+            "labels": ["North", "South", "East", "West", "Centre"],
+            "matrix": [[0, 15, 3, 6, 4], [4, 0, 9, 2, 7], [8, 5, 0, 11, 3], [7, 3, 4, 0, 9], [2, 6, 5, 8, 0]]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -229,6 +237,7 @@ def demos():
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
     out += [("build_sunburst", f"sunburst_{v}", sunburst_payload(v)) for v in SUNBURST_VARIANTS]
     out += [("build_sankey", f"sankey_{v}", sankey_payload(v)) for v in SANKEY_VARIANTS]
+    out += [("build_chord", f"chord_{v}", chord_payload(v)) for v in CHORD_VARIANTS]
     return out
 
 
