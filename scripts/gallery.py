@@ -205,6 +205,15 @@ def chord_payload(variant):
             "labels": ["North", "South", "East", "West", "Centre"],
             "matrix": [[0, 15, 3, 6, 4], [4, 0, 9, 2, 7], [8, 5, 0, 11, 3], [7, 3, 4, 0, 9], [2, 6, 5, 8, 0]]}
 
+ARC_VARIANTS = ["basic", "bilateral", "weighted", "minimal", "directed"]
+
+
+def arc_payload(variant):
+    return {"title": f"Arc diagram: {variant}", "variant": variant,
+            "labels": ["parse", "lex", "ast", "types", "ir", "opt", "emit"],
+            "edges_i": [0, 0, 1, 2, 2, 3, 4, 4, 5], "edges_j": [1, 2, 2, 3, 4, 4, 5, 6, 6],
+            "edges_w": [3, 5, 2, 4, 6, 1, 3, 2, 5]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -238,6 +247,7 @@ def demos():
     out += [("build_sunburst", f"sunburst_{v}", sunburst_payload(v)) for v in SUNBURST_VARIANTS]
     out += [("build_sankey", f"sankey_{v}", sankey_payload(v)) for v in SANKEY_VARIANTS]
     out += [("build_chord", f"chord_{v}", chord_payload(v)) for v in CHORD_VARIANTS]
+    out += [("build_arc_diagram", f"arc_{v}", arc_payload(v)) for v in ARC_VARIANTS]
     return out
 
 
