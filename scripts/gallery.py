@@ -214,6 +214,18 @@ def arc_payload(variant):
             "edges_i": [0, 0, 1, 2, 2, 3, 4, 4, 5], "edges_j": [1, 2, 2, 3, 4, 4, 5, 6, 6],
             "edges_w": [3, 5, 2, 4, 6, 1, 3, 2, 5]}
 
+HIVE_VARIANTS = ["basic", "curved", "weighted", "minimal", "directed"]
+
+
+def hive_payload(variant):
+    return {"title": f"Hive plot: {variant}", "variant": variant, "axes": ["Biology", "Chemistry", "Physics"],
+            "labels": [f"n{i}" for i in range(9)],
+            "categories": ["Biology", "Biology", "Biology", "Chemistry", "Chemistry", "Chemistry",
+                           "Physics", "Physics", "Physics"],
+            "values": [0.2, 0.5, 0.9, 0.3, 0.6, 0.8, 0.25, 0.55, 0.95],
+            "edges_i": [0, 1, 2, 3, 4, 5, 6, 7, 0, 2], "edges_j": [3, 4, 6, 7, 8, 6, 1, 2, 8, 5],
+            "edges_w": [1, 2, 1.5, 0.8, 3, 1, 2, 1, 2.5, 1]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -248,6 +260,7 @@ def demos():
     out += [("build_sankey", f"sankey_{v}", sankey_payload(v)) for v in SANKEY_VARIANTS]
     out += [("build_chord", f"chord_{v}", chord_payload(v)) for v in CHORD_VARIANTS]
     out += [("build_arc_diagram", f"arc_{v}", arc_payload(v)) for v in ARC_VARIANTS]
+    out += [("build_hive", f"hive_{v}", hive_payload(v)) for v in HIVE_VARIANTS]
     return out
 
 
