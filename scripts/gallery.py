@@ -226,6 +226,13 @@ def hive_payload(variant):
             "edges_i": [0, 1, 2, 3, 4, 5, 6, 7, 0, 2], "edges_j": [3, 4, 6, 7, 8, 6, 1, 2, 8, 5],
             "edges_w": [1, 2, 1.5, 0.8, 3, 1, 2, 1, 2.5, 1]}
 
+VENN_VARIANTS = ["basic", "euler", "filled", "minimal", "exclusive"]
+
+
+def venn_payload(variant):
+    return {"title": f"Venn: {variant}", "variant": variant, "labels": ["Python", "C++", "Rust"],
+            "values": [40, 30, 20]}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -261,6 +268,7 @@ def demos():
     out += [("build_chord", f"chord_{v}", chord_payload(v)) for v in CHORD_VARIANTS]
     out += [("build_arc_diagram", f"arc_{v}", arc_payload(v)) for v in ARC_VARIANTS]
     out += [("build_hive", f"hive_{v}", hive_payload(v)) for v in HIVE_VARIANTS]
+    out += [("build_venn", f"venn_{v}", venn_payload(v)) for v in VENN_VARIANTS]
     return out
 
 
