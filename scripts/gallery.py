@@ -233,6 +233,15 @@ def venn_payload(variant):
     return {"title": f"Venn: {variant}", "variant": variant, "labels": ["Python", "C++", "Rust"],
             "values": [40, 30, 20]}
 
+PARCATS_VARIANTS = ["basic", "highlight"]
+
+
+def parcats_payload(variant):
+    rows = [["Male", "No", "3rd"], ["Female", "Yes", "1st"], ["Male", "No", "2nd"], ["Female", "Yes", "1st"],
+            ["Male", "Yes", "1st"], ["Female", "No", "3rd"], ["Male", "No", "3rd"], ["Female", "Yes", "2nd"]]
+    return {"title": f"Parallel categories: {variant}", "variant": variant,
+            "axes": ["gender", "survived", "class"], "category_series": rows}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -269,6 +278,7 @@ def demos():
     out += [("build_arc_diagram", f"arc_{v}", arc_payload(v)) for v in ARC_VARIANTS]
     out += [("build_hive", f"hive_{v}", hive_payload(v)) for v in HIVE_VARIANTS]
     out += [("build_venn", f"venn_{v}", venn_payload(v)) for v in VENN_VARIANTS]
+    out += [("build_parcats", f"parcats_{v}", parcats_payload(v)) for v in PARCATS_VARIANTS]
     return out
 
 
