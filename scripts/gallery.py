@@ -242,6 +242,17 @@ def parcats_payload(variant):
     return {"title": f"Parallel categories: {variant}", "variant": variant,
             "axes": ["gender", "survived", "class"], "category_series": rows}
 
+PARALLEL_VARIANTS = ["basic", "smooth", "categorical", "highlight", "density", "arc", "ribbon"]
+
+
+def parallel_payload(variant):
+    return {"title": f"Parallel coordinates: {variant}", "variant": variant,
+            "axes": ["Speed", "Power", "Range", "Cost", "Weight"],
+            "series": [[80, 65, 70, 40, 30], [60, 80, 55, 60, 45], [40, 70, 90, 75, 60], [70, 50, 60, 30, 80],
+                       [55, 90, 40, 65, 50]],
+            "series_names": ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"], "category_indices": [0, 1, 0, 2, 1],
+            "highlight_index": 2}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -279,6 +290,9 @@ def demos():
     out += [("build_hive", f"hive_{v}", hive_payload(v)) for v in HIVE_VARIANTS]
     out += [("build_venn", f"venn_{v}", venn_payload(v)) for v in VENN_VARIANTS]
     out += [("build_parcats", f"parcats_{v}", parcats_payload(v)) for v in PARCATS_VARIANTS]
+    out += [("build_parallel", f"parallel_{v}", parallel_payload(v)) for v in PARALLEL_VARIANTS]
+    out += [("build_parallel", "parallel_theme_dark", dict(parallel_payload("basic"), theme="dark",
+                                                           title="Parallel coordinates: dark"))]
     return out
 
 
