@@ -253,6 +253,17 @@ def parallel_payload(variant):
             "series_names": ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"], "category_indices": [0, 1, 0, 2, 1],
             "highlight_index": 2}
 
+PLOT_WEB_VARIANTS = ["scatter", "radial"]
+
+
+def plot_web_payload(variant):
+    return {"title": f"Web chart: {variant}", "variant": variant,
+            "labels": ["api", "auth", "db", "cache", "queue", "search", "billing", "mail"],
+            "categories": ["core", "core", "data", "data", "data", "edge", "edge", "edge"],
+            "x": [120, 300, 45, 800, 260, 90, 500, 30], "y": [3.2, 7.5, 5.1, 2.4, 8.8, 6.0, 4.4, 1.9],
+            "sizes": [10, 40, 25, 60, 15, 30, 50, 5], "x_label": "Latency (ms)", "y_label": "Load",
+            "z_label": "Calls"}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -291,6 +302,7 @@ def demos():
     out += [("build_venn", f"venn_{v}", venn_payload(v)) for v in VENN_VARIANTS]
     out += [("build_parcats", f"parcats_{v}", parcats_payload(v)) for v in PARCATS_VARIANTS]
     out += [("build_parallel", f"parallel_{v}", parallel_payload(v)) for v in PARALLEL_VARIANTS]
+    out += [("build_plot_web", f"plot_web_{v}", plot_web_payload(v)) for v in PLOT_WEB_VARIANTS]
     out += [("build_parallel", "parallel_theme_dark", dict(parallel_payload("basic"), theme="dark",
                                                            title="Parallel coordinates: dark"))]
     return out
