@@ -75,7 +75,9 @@ def test_worked_example():
                              "C233.50,348.96 233.50,221.74 26.00,221.74Z")
     assert b[1].get("d").startswith("M26.00,221.74")
     assert [(x.get("data-src"), x.get("data-tgt")) for x in b] == [("0", "2"), ("0", "3"), ("1", "4"), ("2", "4")]
-    assert '<svg xmlns="http://www.w3.org/2000/svg" role="group" width="900" height="520"><rect class="zk-bg"' in page
+    # the viewBox lets the page scale the drawing to a narrower window instead of cutting it
+    assert ('<svg xmlns="http://www.w3.org/2000/svg" role="group" width="900" height="520" viewBox="0 0 900 520">'
+            '<rect class="zk-bg"') in page
 
 
 def test_minimal_and_sorted():
@@ -131,6 +133,7 @@ def test_cycle_leaves_the_acyclic_part_as_it_was():
 def test_labels_escaped_and_negative_width_kept():
     page = sk({"labels": ['<a&"', "b"], "edges_i": [0], "edges_j": [1], "width": -5, "title": "<t>"})
     assert "&lt;a&amp;&quot;" in page and 'width="-5"' in page and "<t>" not in page
+    assert "viewBox" not in page.split("<svg", 1)[1].split(">", 1)[0]  # no valid box for a negative size
 
 
 def test_tooltips_belong_to_nodes():
@@ -139,3 +142,18 @@ def test_tooltips_belong_to_nodes():
     assert [r.get("data-idx") for r in nodes(page)] == ["0", "1", "2", "3", "4"]
     assert all(b.get("data-idx") is None for b in bands(page))
     assert '"title":"n5"' in page
+
+
+@pytest.mark.parametrize("call,payload", [
+    ("arc_diagram", {"labels": ["a", "b"]}),
+    ("hive", {"axes": ["a", "b"]}),
+    ("venn", {"labels": ["a"]}),
+    ("parcats", {"axes": ["a", "b"], "category_series": [["x", "y"]]}),
+    ("plot_web", {"labels": ["a"], "x": [1], "y": [1]}),
+    ("plot_web", {"labels": ["a"], "x": [1], "y": [1], "variant": "radial"}),
+    ("sunburst", {"labels": ["a"], "parents": [""], "values": [1], "variant": "zoomable"}),
+])
+def test_roots_that_write_their_size_carry_a_view_box(call, payload):
+    page = korvanth._korv_call(call, json.dumps(dict(payload, width=640, height=480)))
+    root = page[page.index("<svg"):].split(">", 1)[0]
+    assert 'width="640" height="480" viewBox="0 0 640 480"' in root

@@ -195,6 +195,8 @@ def test_donut_total(total, text):
     root = svg_of(sb({"labels": ["a"], "parents": [""], "values": [total], "variant": "donut"}))
     texts = [t.text for t in root.iter(NS + "text")]
     assert texts[-2:] == ["TOTAL", text]
+    # the hole shows the page through it: the total is written in dark ink to be read there
+    assert list(root.iter(NS + "text"))[-1].get("fill") == "#1e293b"
 
 
 def test_gapped_pulls_segments_in_and_skips_slivers():

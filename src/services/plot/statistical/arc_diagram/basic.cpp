@@ -9,6 +9,7 @@
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -35,7 +36,9 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
-  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (!in.title.empty()) {
     text::put_i(out, "<text x=\"", in.width / 2);
     out.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "

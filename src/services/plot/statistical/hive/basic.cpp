@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
 
@@ -78,7 +79,9 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
-  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (!in.title.empty()) {
     text::put_f2(out, "<text x=\"", cx);
     out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "

@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/parcats/common/parcats_graph.hpp"
 #include "services/plot/statistical/parcats/parcats_record.hpp"
@@ -33,7 +34,9 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
-  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   write_svg_title(out, in.title, in.width / 2, 24);
   for (std::size_t k = 0; k < m; ++k) {
     const auto s = std::size_t(g.sources[k]), t = std::size_t(g.targets[k]);

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -100,7 +101,9 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   svg.append("\" xmlns=\"").append(SVG_NS);
   text::put_i(svg, "\" width=\"", in.width);
   text::put_i(svg, "\" height=\"", in.height);
-  svg.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><filter id=\"");
+  svg.push_back('"');
+  append_view_box(svg, in.width, in.height);
+  svg.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><filter id=\"");
   id_suffix(svg, "pw-glow", id);
   svg.append("\" x=\"-60%\" y=\"-60%\" width=\"220%\" height=\"220%\"><feGaussianBlur stdDeviation=\"5\" "
              "result=\"blur\"/><feMerge><feMergeNode in=\"blur\"/><feMergeNode in=\"SourceGraphic\"/></feMerge>"

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -132,7 +133,9 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   svg.append("\" xmlns=\"").append(SVG_NS);
   text::put_i(svg, "\" width=\"", W);
   text::put_i(svg, "\" height=\"", H);
-  svg.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  svg.push_back('"');
+  append_view_box(svg, W, H);
+  svg.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   for (const Zone& z : WEB_SCATTER_ZONES) {
     const std::int32_t x0 = px(z.from * pw), x1 = px(z.to * pw);
     text::put_i(svg, "<rect x=\"", add32(x0, 90));

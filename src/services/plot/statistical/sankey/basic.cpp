@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/sankey/common/flow_layout.hpp"
 #include "services/plot/statistical/sankey/sankey_record.hpp"
@@ -31,7 +32,9 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
-  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   write_svg_title(out, in.title, in.width / 2, 24);
 
   auto colour = [&](std::size_t i) { return series_colour(in.palette, i); };

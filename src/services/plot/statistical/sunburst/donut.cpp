@@ -42,7 +42,8 @@ void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
     text::put_i(svg, "<text x=\"", L.cx);
     text::put_i(svg, "\" y=\"", add32(L.cy, 12));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-               "font-weight=\"700\" fill=\"#f1f5f9\">");
+               "font-weight=\"700\" fill=\"#1e293b\">");
+    // The hole is see-through: the total takes dark ink to show on the page.
     write_compact_total(svg, L.total);
     svg.append("</text>");
   };

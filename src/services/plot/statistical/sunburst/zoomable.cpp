@@ -11,6 +11,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/sunburst/common/sunburst_layout.hpp"
 
 namespace korv::plot {
@@ -212,7 +213,9 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
   body.append("<svg id=\"zk-z\" xmlns=\"").append(SVG_NS);
   text::put_i(body, "\" width=\"", spec.width);
   text::put_i(body, "\" height=\"", spec.height);
-  body.append("\" style=\"display:block;overflow:visible\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/></svg><script>");
+  body.push_back('"');
+  append_view_box(body, spec.width, spec.height);
+  body.append(" style=\"display:block;overflow:visible\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/></svg><script>");
   body.append(script);
   body.append("</script>");
   out = html::write_chart_page(spec.title, body, html::hover_data_json(spec.hover));

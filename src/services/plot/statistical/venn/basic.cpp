@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/venn/venn_record.hpp"
 
@@ -80,7 +81,9 @@ std::string render_venn(const VennInput& in) {
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
-  out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (in.exclusive) {
     out.append("<defs>");
     for (std::size_t i = 0; i < n; ++i) {
