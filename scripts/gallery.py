@@ -470,6 +470,92 @@ def correlogram_payload(variant):
             "hover_json": json.dumps([{"title": f"{names[k // 5]} / {names[k % 5]}",
                                        "kv": [["r", str(m[k // 5][k % 5])]]} for k in range(25)])}
 
+SUNBURST_VARIANTS = ["basic", "donut", "outlined", "gapped", "depth_fade", "mono", "zoomable"]
+
+
+def sunburst_payload(variant):
+    return {"title": f"Sunburst: {variant}", "variant": variant,
+            "labels": ["Company", "Sales", "Tech", "Ops", "EMEA", "Americas", "Web", "Apps", "Data", "Logistics",
+                       "Paris", "Berlin"],
+            "parents": ["", "Company", "Company", "Company", "Sales", "Sales", "Tech", "Tech", "Tech", "Ops",
+                        "EMEA", "EMEA"],
+            "values": [0, 0, 0, 0, 14, 11, 9, 7, 5, 6, 8, 6]}
+
+SANKEY_VARIANTS = ["basic", "gapped", "ribbon", "minimal", "sorted"]
+
+
+def sankey_payload(variant):
+    return {"title": f"Sankey: {variant}", "variant": variant,
+            "labels": ["Solar", "Wind", "Gas", "Grid", "Storage", "Homes", "Industry", "Losses"],
+            "edges_i": [0, 1, 2, 0, 3, 3, 4, 3], "edges_j": [3, 3, 3, 4, 5, 6, 5, 7],
+            "edges_w": [30, 25, 40, 10, 45, 38, 8, 12]}
+
+CHORD_VARIANTS = ["basic", "ribbon", "arc", "mono", "directed"]
+
+
+def chord_payload(variant):
+    return {"title": f"Chord: {variant}", "variant": variant,
+            "labels": ["North", "South", "East", "West", "Centre"],
+            "matrix": [[0, 15, 3, 6, 4], [4, 0, 9, 2, 7], [8, 5, 0, 11, 3], [7, 3, 4, 0, 9], [2, 6, 5, 8, 0]]}
+
+ARC_VARIANTS = ["basic", "bilateral", "weighted", "minimal", "directed"]
+
+
+def arc_payload(variant):
+    return {"title": f"Arc diagram: {variant}", "variant": variant,
+            "labels": ["parse", "lex", "ast", "types", "ir", "opt", "emit"],
+            "edges_i": [0, 0, 1, 2, 2, 3, 4, 4, 5], "edges_j": [1, 2, 2, 3, 4, 4, 5, 6, 6],
+            "edges_w": [3, 5, 2, 4, 6, 1, 3, 2, 5]}
+
+HIVE_VARIANTS = ["basic", "curved", "weighted", "minimal", "directed"]
+
+
+def hive_payload(variant):
+    return {"title": f"Hive plot: {variant}", "variant": variant, "axes": ["Biology", "Chemistry", "Physics"],
+            "labels": [f"n{i}" for i in range(9)],
+            "categories": ["Biology", "Biology", "Biology", "Chemistry", "Chemistry", "Chemistry",
+                           "Physics", "Physics", "Physics"],
+            "values": [0.2, 0.5, 0.9, 0.3, 0.6, 0.8, 0.25, 0.55, 0.95],
+            "edges_i": [0, 1, 2, 3, 4, 5, 6, 7, 0, 2], "edges_j": [3, 4, 6, 7, 8, 6, 1, 2, 8, 5],
+            "edges_w": [1, 2, 1.5, 0.8, 3, 1, 2, 1, 2.5, 1]}
+
+VENN_VARIANTS = ["basic", "euler", "filled", "minimal", "exclusive"]
+
+
+def venn_payload(variant):
+    return {"title": f"Venn: {variant}", "variant": variant, "labels": ["Python", "C++", "Rust"],
+            "values": [40, 30, 20]}
+
+PARCATS_VARIANTS = ["basic", "highlight"]
+
+
+def parcats_payload(variant):
+    rows = [["Male", "No", "3rd"], ["Female", "Yes", "1st"], ["Male", "No", "2nd"], ["Female", "Yes", "1st"],
+            ["Male", "Yes", "1st"], ["Female", "No", "3rd"], ["Male", "No", "3rd"], ["Female", "Yes", "2nd"]]
+    return {"title": f"Parallel categories: {variant}", "variant": variant,
+            "axes": ["gender", "survived", "class"], "category_series": rows}
+
+PARALLEL_VARIANTS = ["basic", "smooth", "categorical", "highlight", "density", "arc", "ribbon"]
+
+
+def parallel_payload(variant):
+    return {"title": f"Parallel coordinates: {variant}", "variant": variant,
+            "axes": ["Speed", "Power", "Range", "Cost", "Weight"],
+            "series": [[80, 65, 70, 40, 30], [60, 80, 55, 60, 45], [40, 70, 90, 75, 60], [70, 50, 60, 30, 80],
+                       [55, 90, 40, 65, 50]],
+            "series_names": ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"], "category_indices": [0, 1, 0, 2, 1],
+            "highlight_index": 2}
+
+PLOT_WEB_VARIANTS = ["scatter", "radial"]
+
+
+def plot_web_payload(variant):
+    return {"title": f"Web chart: {variant}", "variant": variant,
+            "labels": ["api", "auth", "db", "cache", "queue", "search", "billing", "mail"],
+            "categories": ["core", "core", "data", "data", "data", "edge", "edge", "edge"],
+            "x": [120, 300, 45, 800, 260, 90, 500, 30], "y": [3.2, 7.5, 5.1, 2.4, 8.8, 6.0, 4.4, 1.9],
+            "sizes": [10, 40, 25, 60, 15, 30, 50, 5], "x_label": "Latency (ms)", "y_label": "Load",
+            "z_label": "Calls"}
 
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
@@ -524,6 +610,17 @@ def demos():
     out += [("build_splom", f"splom_{v}", splom_payload(v)) for v in SPLOM_VARIANTS]
     out += [("build_heatmap", f"heatmap_{v}", heatmap_payload(v)) for v in HEATMAP_VARIANTS]
     out += [("build_correlogram", f"correlogram_{v}", correlogram_payload(v)) for v in CORRELOGRAM_VARIANTS]
+    out += [("build_sunburst", f"sunburst_{v}", sunburst_payload(v)) for v in SUNBURST_VARIANTS]
+    out += [("build_sankey", f"sankey_{v}", sankey_payload(v)) for v in SANKEY_VARIANTS]
+    out += [("build_chord", f"chord_{v}", chord_payload(v)) for v in CHORD_VARIANTS]
+    out += [("build_arc_diagram", f"arc_{v}", arc_payload(v)) for v in ARC_VARIANTS]
+    out += [("build_hive", f"hive_{v}", hive_payload(v)) for v in HIVE_VARIANTS]
+    out += [("build_venn", f"venn_{v}", venn_payload(v)) for v in VENN_VARIANTS]
+    out += [("build_parcats", f"parcats_{v}", parcats_payload(v)) for v in PARCATS_VARIANTS]
+    out += [("build_parallel", f"parallel_{v}", parallel_payload(v)) for v in PARALLEL_VARIANTS]
+    out += [("build_plot_web", f"plot_web_{v}", plot_web_payload(v)) for v in PLOT_WEB_VARIANTS]
+    out += [("build_parallel", "parallel_theme_dark", dict(parallel_payload("basic"), theme="dark",
+                                                           title="Parallel coordinates: dark"))]
     return out
 
 

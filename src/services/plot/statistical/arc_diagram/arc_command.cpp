@@ -1,0 +1,79 @@
+// The `arc_diagram` command and catalog entry: nodes on one line, edges as
+// arcs between them.
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/call_registry.hpp"
+#include "bindings/chart_families.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/arc_diagram/arc_record.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 2> kBasic{"default", "classic"};
+constexpr std::array<SV, 2> kBilateral{"both", "dual"};
+constexpr std::array<SV, 2> kWeighted{"width", "value"};
+constexpr std::array<SV, 2> kMinimal{"thin", "clean"};
+constexpr std::array<SV, 3> kDirected{"arrows", "flow", "dependency"};
+
+constexpr std::array<ChartVariant, 5> kVariants{{
+    {"basic", kBasic}, {"bilateral", kBilateral}, {"weighted", kWeighted}, {"minimal", kMinimal},
+    {"directed", kDirected},
+}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+const ChartFamily kArcFamily{"arc_diagram", &variants_op, &default_basic_variant};
+
+void build_arc_diagram_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  ArcInput in;
+  in.title = all.title;
+  if (all.data.labels) in.labels = *all.data.labels;
+  if (o.edges_i) in.edges_i = *o.edges_i;
+  if (o.edges_j) in.edges_j = *o.edges_j;
+  std::vector<double> ones;
+  if (o.edges_w) {
+    in.edges_w = *o.edges_w;
+  } else {
+    ones.assign(in.edges_i.size(), 1.0);
+    in.edges_w = ones;
+  }
+  in.hover_slots = parse_hover_slots(o);
+  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0);
+  const std::vector<std::uint32_t> palette = resolve_palette(o);
+  in.palette = palette;
+  in.width = o.width.value_or(900);
+  in.height = o.height.value_or(400);
+  std::string done = finish_chart_page(render_arc_diagram(in, v == 1, v == 2, v == 4, v == 3), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_arc_diagram(std::string_view json, std::string& out) {
+  try {
+    build_arc_diagram_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: arc diagram failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: arc diagram failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_arc_family(chart_families, kArcFamily);
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_arc_diagram, ::korv::plot::build_arc_diagram)

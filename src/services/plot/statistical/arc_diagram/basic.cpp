@@ -1,0 +1,98 @@
+// The arc diagram renderer: one baseline of nodes, each edge a quadratic
+// curve bulging away from it.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/arc_diagram/arc_record.hpp"
+#include "services/plot/statistical/common/arrowhead.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted, bool directed, bool minimal) {
+  std::string out;
+  const std::size_t n = in.labels.size();
+  if (n == 0) return out;
+  const std::size_t m = std::min(in.edges_i.size(), in.edges_j.size());
+  const double r = in.node_radius;
+  const double s = n == 1 ? 0.0 : double(add32(in.width, -40)) / double(n - 1);
+  auto x_of = [&](std::size_t i) { return double(i) * s + 20; };
+  const std::int32_t hb = add32(in.height, -90) / 2;
+  const std::int32_t B = add32(hb, 30);
+  const double Bf = B;
+  const double C = double(add32(in.height, -90)) / 2.2;
+  double wmax = 1.0;
+  for (double w : in.edges_w) wmax = std::max(wmax, w);
+  const std::int32_t L = add32(add32(hb, static_cast<std::int32_t>(r)), 44);
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(4096 + std::min<std::size_t>(n, 1u << 16) * 100 + std::min<std::size_t>(m, 1u << 16) * 200);
+  html::write_page_head(out, in.title, id);
+  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  text::put_i(out, " width=\"", in.width);
+  text::put_i(out, "\" height=\"", in.height);
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!in.title.empty()) {
+    text::put_i(out, "<text x=\"", in.width / 2);
+    out.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
+               "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(out, in.title);
+    out.append("</text>");
+  }
+  std::string hex;
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::int32_t a = in.edges_i[k], b = in.edges_j[k];
+    if (a == b || a < 0 || b < 0 || std::size_t(a) >= n || std::size_t(b) >= n) continue;
+    const double w = k < in.edges_w.size() ? in.edges_w[k] : 1.0;
+    const double x1 = x_of(std::size_t(a)), x2 = x_of(std::size_t(b));
+    const double h = std::min(std::fabs(x2 - x1) * 0.5, C);
+    const double mx = (x1 + x2) * 0.5;
+    const double my = (bilateral && (k & 1)) ? Bf + h : Bf - h;
+    const double sw = weighted ? std::max(w / wmax * 4 + 0.5, 0.5) : minimal ? 0.6 : 1.2;
+    hex.clear();
+    text::append_hex_rgb(hex, series_colour(in.palette, std::size_t(a)));
+    out.append("<path fill=\"none\" stroke=\"").append(hex);
+    text::put_f2(out, "\" stroke-width=\"", sw);
+    out.append(minimal ? "\" stroke-opacity=\"0.35\" d=\"M" : "\" stroke-opacity=\"0.65\" d=\"M");
+    text::append_two_decimals(out, x1);
+    text::put_f2(out, ",", Bf);
+    text::put_f2(out, "Q", mx);
+    text::put_f2(out, ",", my);
+    text::put_f2(out, " ", x2);
+    text::put_f2(out, ",", Bf);
+    out.append("\"/>");
+    if (directed) {
+      const double A = std::atan2(Bf - my, x2 - mx);
+      write_arrowhead(out, x2 - r * std::cos(A), Bf - r * std::sin(A), A, 8.0, hex);
+    }
+  }
+  text::put_i(out, "<line x1=\"20\" y1=\"", B);
+  text::put_i(out, "\" x2=\"", add32(in.width, -20));
+  text::put_i(out, "\" y2=\"", B);
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+  for (std::size_t i = 0; i < n; ++i) {
+    text::put_f2(out, "<circle cx=\"", x_of(i));
+    text::put_i(out, "\" cy=\"", B);
+    text::put_f2(out, "\" r=\"", minimal ? std::max(0.6 * r, 2.0) : r);
+    text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
+    out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.5");
+    text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(out, "\"/><text x=\"", x_of(i));
+    text::put_i(out, "\" y=\"", L);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    html::push_xml_escaped(out, in.labels[i]);
+    out.append("</text>");
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(in.hover_slots));
+  return out;
+}
+
+}  // namespace korv::plot

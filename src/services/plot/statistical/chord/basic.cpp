@@ -1,0 +1,104 @@
+// The chord renderer: ribbons inside a ring of group arcs, labels outside.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/chord/chord_record.hpp"
+#include "services/plot/statistical/chord/common/chord_layout.hpp"
+#include "services/plot/statistical/common/arrowhead.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+void pt(std::string& out, double x, double y) {
+  text::append_two_decimals(out, x);
+  out.push_back(',');
+  text::append_two_decimals(out, y);
+}
+
+}  // namespace
+
+std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed) {
+  std::string out;
+  const auto layout = layout_chord(in.labels.size(), in.matrix, in.gap_deg);
+  if (!layout) return out;
+  const ChordLayout& L = *layout;
+  const std::size_t n = L.n;
+  const double cx = in.width * 0.5, cy = in.height * 0.5;
+  const double R = std::max(double(std::min(in.width, in.height)) * 0.5 - 40, 50.0);
+  const double r = R - in.arc_width;
+  const double lr = R + 14;
+  // n x n x 200 bytes would let a payload ask for any amount up front: cap
+  // the estimate and let the text grow.
+  const std::uint64_t cells = std::uint64_t(n) * std::uint64_t(n);
+  out.reserve(std::min<std::uint64_t>(cells, 1u << 14) * 200 + 4096);
+  const std::uint64_t id = next_chart_id();
+  html::write_page_head(out, in.title, id);
+  write_svg_open(out, in.width, in.height);
+  if (!in.title.empty()) {
+    text::put_f2(out, "<text x=\"", cx);
+    out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"14\" "
+               "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(out, in.title);
+    out.append("</text>");
+  }
+  auto colour = [&](std::size_t k) { return series_colour(in.palette, k); };
+  std::string hex;
+  if (!arc) {
+    for (const auto& [i, j] : L.ribbons) {
+      const ChordArc s = L.sub_arc(i, j), t = L.sub_arc(j, i);
+      text::put_hex(out, "<path fill=\"", colour(i));
+      out.append(ribbon ? "\" fill-opacity=\"0.6\" d=\"" : "\" fill-opacity=\"0.4\" d=\"");
+      write_ribbon_path(out, cx, cy, r, s.start, s.end, t.start, t.end);
+      out.append("\"/>");
+      if (!directed || i == j) continue;
+      const double v = chord_cell(in.matrix, i, j), w = chord_cell(in.matrix, j, i);
+      if (!(std::fabs(v - w) > 1e-9)) continue;
+      const double m1 = (s.start + s.end) * 0.5, m2 = (t.start + t.end) * 0.5;
+      const double p1x = std::cos(m1) * r + cx, p1y = std::sin(m1) * r + cy;
+      const double p2x = std::cos(m2) * r + cx, p2y = std::sin(m2) * r + cy;
+      const bool forward = v > w;
+      const double theta = forward ? std::atan2(p2y - p1y, p2x - p1x) : std::atan2(p1y - p2y, p1x - p2x);
+      hex.clear();
+      text::append_hex_rgb(hex, colour(forward ? i : j));
+      write_arrowhead(out, (p1x + p2x) * 0.5, (p1y + p2y) * 0.5, theta, 10, hex);
+    }
+  }
+  std::string rr, ri;
+  pt(rr, R, R);
+  pt(ri, r, r);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double a0 = L.groups[k].start, a1 = L.groups[k].end;
+    const char* large = (a1 - a0 > kPi) ? "1" : "0";
+    text::put_hex(out, "<path fill=\"", colour(k));
+    text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(k));
+    out.append("\" d=\"M");
+    pt(out, std::cos(a0) * R + cx, std::sin(a0) * R + cy);
+    out.append("A").append(rr).append(" 0 ").append(large).append(" 1 ");
+    pt(out, std::cos(a1) * R + cx, std::sin(a1) * R + cy);
+    out.push_back('L');
+    pt(out, std::cos(a1) * r + cx, std::sin(a1) * r + cy);
+    out.append("A").append(ri).append(" 0 ").append(large).append(" 0 ");
+    pt(out, std::cos(a0) * r + cx, std::sin(a0) * r + cy);
+    out.append("Z\"/>");
+    if (!in.show_labels) continue;
+    const double m = (a0 + a1) * 0.5;
+    text::put_f2(out, "<text x=\"", std::cos(m) * lr + cx);
+    text::put_f2(out, "\" y=\"", std::sin(m) * lr + cy + 4);
+    out.append(std::cos(m) >= 0 ? "\" text-anchor=\"start" : "\" text-anchor=\"end");
+    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    html::push_xml_escaped(out, in.labels[k]);
+    out.append("</text>");
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,78 @@
+// The `chord` command and catalog entry: a square flow matrix between the
+// labelled groups.
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/chord/chord_record.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 2> kBasic{"default", "classic"};
+constexpr std::array<SV, 2> kRibbon{"wide", "thick"};
+constexpr std::array<SV, 2> kArc{"ring", "outer"};
+constexpr std::array<SV, 2> kMono{"monochrome", "single"};
+constexpr std::array<SV, 3> kDirected{"asymmetric", "flow_direction", "arrows"};
+
+constexpr std::array<ChartVariant, 5> kVariants{{
+    {"basic", kBasic}, {"ribbon", kRibbon}, {"arc", kArc}, {"mono", kMono}, {"directed", kDirected},
+}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+const ChartFamily kChordFamily{"chord", &variants_op, &default_basic_variant};
+
+void build_chord_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  ChordInput in;
+  in.title = all.title;
+  in.hover = parse_hover_slots(o);
+  const ChordVariant v = resolve_chord_variant(o.variant ? SV(*o.variant) : SV("basic"));
+  std::vector<std::uint32_t> palette = resolve_palette(o);
+  if (all.data.labels) in.labels = *all.data.labels;
+  if (all.data.matrix) in.matrix = *all.data.matrix;
+  in.width = o.width.value_or(700);
+  in.height = o.height.value_or(700);
+  if (v == CHORD_MONO) palette = chord_mono_palette(in.labels.size());
+  in.palette = palette;
+  std::string done =
+      finish_chart_page(render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_chord(std::string_view json, std::string& out) {
+  try {
+    build_chord_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: chord chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: chord chart failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_chord_family(chart_families, kChordFamily);
+
+std::span<const ChartVariant> chord_variants() { return kVariants; }
+
+ChordVariant resolve_chord_variant(std::string_view word) noexcept {
+  const auto i = match_variant(word, kVariants);
+  return static_cast<ChordVariant>(i ? *i : 0);
+}
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_chord, ::korv::plot::build_chord)

@@ -1,0 +1,150 @@
+// The hive renderer: straight axes around the centre, nodes placed along
+// the axis of their category, edges underneath.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/arrowhead.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/hive/hive_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr std::size_t kNoAxis = static_cast<std::size_t>(-1);
+
+void pt(std::string& out, double x, double y) {
+  text::append_two_decimals(out, x);
+  out.push_back(',');
+  text::append_two_decimals(out, y);
+}
+
+}  // namespace
+
+std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool directed, bool minimal) {
+  std::string out;
+  const std::size_t n = in.axes.size();
+  if (n == 0) return out;
+  const std::size_t N = in.labels.size();
+  const double cx = in.width * 0.5, cy = in.height * 0.5;
+  const double R = std::max(std::min(in.outer_r, double(std::min(in.width, in.height)) * 0.5 - 48), 60.0);
+  const double r0 = std::min(in.inner_r, 0.2 * R);
+  std::vector<double> cs(n), sn(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double a = double(k) * 6.283185307179586 / double(n) - 1.5707963267948966;
+    cs[k] = std::cos(a);
+    sn[k] = std::sin(a);
+  }
+  // First axis of each name, looked up once per category.
+  std::unordered_map<std::string_view, std::size_t> axis_of_name;
+  axis_of_name.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) axis_of_name.emplace(in.axes[k], k);
+  std::vector<std::size_t> axis(N, kNoAxis);
+  for (std::size_t i = 0; i < std::min(N, in.categories.size()); ++i) {
+    const auto it = axis_of_name.find(in.categories[i]);
+    if (it != axis_of_name.end()) axis[i] = it->second;
+  }
+  std::vector<std::size_t> count(n, 0), place(N, 0);
+  for (std::size_t i = 0; i < N; ++i)
+    if (axis[i] != kNoAxis) place[i] = count[axis[i]]++;
+  std::vector<double> px(N, 0.0), py(N, 0.0);
+  for (std::size_t i = 0; i < N; ++i) {
+    if (axis[i] == kNoAxis) continue;
+    const std::size_t k = count[axis[i]];
+    double rho;
+    if (k == 1) {
+      rho = r0 + 0.5 * (R - r0);
+    } else {
+      double t = i < in.values.size() ? in.values[i] : double(place[i] + 1) / double(k);
+      t = std::clamp(t, 0.0, 1.0);
+      if (std::isnan(t)) t = 0.0;
+      rho = r0 + t * (R - r0);
+    }
+    px[i] = cx + rho * cs[axis[i]];
+    py[i] = cy + rho * sn[axis[i]];
+  }
+  const std::size_t E = std::min(in.sources.size(), in.targets.size());
+  double wmax = 1.0;
+  for (double w : in.weights) wmax = std::max(wmax, w);
+  const std::uint64_t id = next_chart_id();
+  out.reserve(4096 + std::min<std::size_t>(N, 1u << 16) * 80 + std::min<std::size_t>(n, 1u << 12) * 120 +
+              std::min<std::size_t>(E, 1u << 16) * 200);
+  html::write_page_head(out, in.title, id);
+  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  text::put_i(out, " width=\"", in.width);
+  text::put_i(out, "\" height=\"", in.height);
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  if (!in.title.empty()) {
+    text::put_f2(out, "<text x=\"", cx);
+    out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
+               "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
+    html::push_xml_escaped(out, in.title);
+    out.append("</text>");
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    text::put_f2(out, "<line x1=\"", cx + r0 * cs[k]);
+    text::put_f2(out, "\" y1=\"", cy + r0 * sn[k]);
+    text::put_f2(out, "\" x2=\"", cx + R * cs[k]);
+    text::put_f2(out, "\" y2=\"", cy + R * sn[k]);
+    text::put_hex(out, "\" stroke=\"", series_colour(in.palette, k));
+    text::put_f2(out, "\" stroke-width=\"2\" stroke-opacity=\"0.6\"/><text x=\"", cx + R * cs[k]);
+    text::put_f2(out, "\" y=\"", cy + R * sn[k] + 4);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
+               "fill=\"#1e293b\">");
+    html::push_xml_escaped(out, in.axes[k]);
+    out.append("</text>");
+  }
+  std::string hex;
+  for (std::size_t e = 0; e < E; ++e) {
+    const std::int32_t s = in.sources[e], t = in.targets[e];
+    if (s < 0 || t < 0 || std::size_t(s) >= N || std::size_t(t) >= N) continue;
+    const double w = e < in.weights.size() ? in.weights[e] : 1.0;
+    const double sw = weighted ? std::max(0.5 + 3.5 * w / wmax, 0.5) : minimal ? 0.6 : 1.2;
+    const std::size_t as = axis[std::size_t(s)] == kNoAxis ? 0 : axis[std::size_t(s)];
+    const std::size_t at = axis[std::size_t(t)] == kNoAxis ? 1 : axis[std::size_t(t)];
+    hex.clear();
+    text::append_hex_rgb(hex, series_colour(in.palette, std::min(as, at)));
+    const double xs = px[std::size_t(s)], ys = py[std::size_t(s)], xt = px[std::size_t(t)], yt = py[std::size_t(t)];
+    out.append("<path fill=\"none\" stroke=\"").append(hex);
+    text::put_f2(out, "\" stroke-width=\"", sw);
+    out.append(minimal ? "\" stroke-opacity=\"0.28\" d=\"M" : "\" stroke-opacity=\"0.5\" d=\"M");
+    pt(out, xs, ys);
+    if (curved) {
+      out.push_back('C');
+      pt(out, cx, cy);
+      out.push_back(' ');
+      pt(out, cx, cy);
+      out.push_back(' ');
+    } else {
+      out.push_back('L');
+    }
+    pt(out, xt, yt);
+    out.append("\"/>");
+    if (directed) {
+      const double th = std::atan2(yt - ys, xt - xs);
+      write_arrowhead(out, xt - 6 * std::cos(th), yt - 6 * std::sin(th), th, 7, hex);
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    text::put_f2(out, "<circle cx=\"", px[i]);
+    text::put_f2(out, "\" cy=\"", py[i]);
+    text::put_hex(out, minimal ? "\" r=\"2.2\" fill=\"" : "\" r=\"4\" fill=\"",
+                  series_colour(in.palette, axis[i] == kNoAxis ? 0 : axis[i]));
+    out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.2");
+    text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    out.append("\"/>");
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,84 @@
+// The `hive` command and catalog entry: nodes on radial axes by category.
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/call_registry.hpp"
+#include "bindings/chart_families.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/statistical/hive/hive_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 2> kBasic{"default", "classic"};
+constexpr std::array<SV, 2> kCurved{"smooth", "bezier"};
+constexpr std::array<SV, 2> kWeighted{"width", "value"};
+constexpr std::array<SV, 2> kMinimal{"thin", "clean"};
+constexpr std::array<SV, 3> kDirected{"arrows", "flow", "dependency"};
+
+constexpr std::array<ChartVariant, 5> kVariants{{
+    {"basic", kBasic}, {"curved", kCurved}, {"weighted", kWeighted}, {"minimal", kMinimal},
+    {"directed", kDirected},
+}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+const ChartFamily kHiveFamily{"hive", &variants_op, &default_basic_variant};
+
+void build_hive_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  HiveInput in;
+  in.title = all.title;
+  if (all.data.axes) in.axes = *all.data.axes;
+  if (all.data.labels) in.labels = *all.data.labels;
+  if (all.data.categories) in.categories = *all.data.categories;
+  if (all.data.values) in.values = *all.data.values;
+  if (o.edges_i) in.sources = *o.edges_i;
+  if (o.edges_j) in.targets = *o.edges_j;
+  std::vector<double> ones;
+  if (o.edges_w) {
+    in.weights = *o.edges_w;
+  } else {
+    ones.assign(in.sources.size(), 1.0);
+    in.weights = ones;
+  }
+  const std::vector<std::uint32_t> palette = resolve_palette(o);
+  in.palette = palette;
+  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0);
+  in.hover = parse_hover_slots(o);
+  in.width = o.width.value_or(620);
+  in.height = o.height.value_or(580);
+  in.inner_r = 40.0;
+  in.outer_r = std::max(double(std::min(in.width, in.height)) * 0.5 - 48, 60.0);
+  std::string done = finish_chart_page(render_hive(in, v == 1, v == 2, v == 4, v == 3), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_hive(std::string_view json, std::string& out) {
+  try {
+    build_hive_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: hive chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: hive chart failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_hive_family(chart_families, kHiveFamily);
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_hive, ::korv::plot::build_hive)

@@ -1,0 +1,180 @@
+// Layout, positions, axes, polylines and markers shared by the parallel
+// variants.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/parallel/parallel_record.hpp"
+
+namespace korv::plot {
+
+std::optional<ParallelLayout> compute_parallel_layout(const ParallelInput& in) {
+  const std::size_t m = in.axis_names.size();
+  const std::size_t n = std::min(in.series.size(), in.series_names.size());
+  if (m < 2 || n == 0) return std::nullopt;
+  ParallelLayout L;
+  L.axis_count = m;
+  L.series_count = n;
+  L.mins.assign(m, std::numeric_limits<double>::infinity());
+  L.maxs.assign(m, -std::numeric_limits<double>::infinity());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& row = in.series[i];
+    for (std::size_t k = 0; k < std::min(row.size(), m); ++k) {
+      const double v = row[k];
+      if (v < L.mins[k]) L.mins[k] = v;
+      if (v > L.maxs[k]) L.maxs[k] = v;
+    }
+  }
+  for (std::size_t k = 0; k < m; ++k)
+    if (std::fabs(L.maxs[k] - L.mins[k]) < 1e-9) L.maxs[k] = L.mins[k] + 1;
+  L.plot_width = add32(in.width, -200);
+  L.plot_height = add32(in.height, -88);
+  return L;
+}
+
+double parallel_axis_x(const ParallelLayout& L, std::size_t k) {
+  return double(L.left) + double(k) / double(L.axis_count - 1) * double(L.plot_width);
+}
+
+double parallel_value_y(const ParallelLayout& L, std::size_t k, double v) {
+  return double(add32(L.top, L.plot_height)) - (v - L.mins[k]) / (L.maxs[k] - L.mins[k]) * double(L.plot_height);
+}
+
+std::int32_t parallel_axis_px(const ParallelLayout& L, std::size_t k) {
+  return add32(L.left, text::to_px(double(k) / double(L.axis_count - 1) * double(L.plot_width)));
+}
+
+std::uint32_t parallel_colour(const ParallelInput& in, std::size_t j) { return series_colour(in.palette, j); }
+
+PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::size_t series,
+                             std::size_t bytes_per_cell, bool with_title) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  // Capped: the payload picks m and n, the text grows past the estimate.
+  const std::uint64_t cells = std::min<std::uint64_t>(std::uint64_t(axes) * std::uint64_t(series), 1u << 16);
+  f.out.reserve(html::page_frame_size(in.title) + cells * bytes_per_cell + 4096);
+  html::write_page_head(f.out, in.title, f.chart_id);
+  write_svg_open(f.out, in.width, in.height);
+  if (with_title) write_svg_title(f.out, in.title, in.width / 2, 26);
+  return f;
+}
+
+std::string close_parallel_page(PlotFrame&& frame, const ParallelInput& in) {
+  return close_svg_with_tail(std::move(frame), html::hover_data_json(in.hover_slots));
+}
+
+void write_range_label(std::string& svg, double v) { text::append_fixed(svg, v, 1); }
+
+void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L) {
+  const std::int32_t top = L.top, bottom = add32(L.top, L.plot_height);
+  for (std::size_t k = 0; k < L.axis_count; ++k) {
+    const std::int32_t x = parallel_axis_px(L, k);
+    text::put_i(svg, "<line x1=\"", x);
+    text::put_i(svg, "\" y1=\"", top);
+    text::put_i(svg, "\" x2=\"", x);
+    text::put_i(svg, "\" y2=\"", bottom);
+    text::put_i(svg, "\" stroke=\"#6b7280\" stroke-width=\"1\"/><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(bottom, 18));
+    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+               "fill=\"#475569\">");
+    html::push_xml_escaped(svg, names[k]);
+    text::put_i(svg, "</text><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(bottom, 32));
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+    write_range_label(svg, L.mins[k]);
+    text::put_i(svg, "</text><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(top, -6));
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+    write_range_label(svg, L.maxs[k]);
+    svg.append("</text>");
+    for (int j = 0; j < 5; ++j) {
+      const std::int32_t ty = add32(bottom, -text::to_px(double(j) * 0.25 * double(L.plot_height)));
+      text::put_i(svg, "<line x1=\"", add32(x, -3));
+      text::put_i(svg, "\" y1=\"", ty);
+      text::put_i(svg, "\" x2=\"", add32(x, 3));
+      text::put_i(svg, "\" y2=\"", ty);
+      svg.append("\" stroke=\"#94a3b8\" stroke-width=\"0.5\"/>");
+    }
+  }
+}
+
+void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values) {
+  const std::size_t c = std::min(values.size(), L.axis_count);
+  for (std::size_t k = 0; k < c; ++k) {
+    if (k) svg.push_back(' ');
+    text::append_two_decimals(svg, parallel_axis_x(L, k));
+    svg.push_back(',');
+    text::append_two_decimals(svg, parallel_value_y(L, k, values[k]));
+  }
+}
+
+void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                           std::uint32_t colour, double width, double opacity, std::int32_t series,
+                           std::string_view name) {
+  text::put_i(svg, "<polyline data-idx=\"", series);
+  text::put_i(svg, "\" data-series=\"", series);
+  svg.append("\" data-lbl=\"");
+  html::push_xml_escaped(svg, name);
+  text::put_hex(svg, "\" fill=\"none\" stroke=\"", colour);
+  text::put_f2(svg, "\" stroke-width=\"", width);
+  text::put_f2(svg, "\" stroke-opacity=\"", opacity);
+  svg.append("\" stroke-linejoin=\"round\" points=\"");
+  write_series_points(svg, L, values);
+  svg.append("\"/>");
+}
+
+void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                          std::uint32_t colour, double radius, double opacity, std::int32_t series) {
+  const std::size_t c = std::min(values.size(), L.axis_count);
+  const std::uint32_t m = static_cast<std::uint32_t>(L.axis_count);
+  for (std::size_t k = 0; k < c; ++k) {
+    // 32-bit wrapping product, as the hover numbering of markers is defined.
+    const auto idx = static_cast<std::int32_t>(static_cast<std::uint32_t>(series) * m + static_cast<std::uint32_t>(k));
+    text::put_i(svg, "<circle data-idx=\"", idx);
+    text::put_i(svg, "\" data-series=\"", series);
+    text::put_f2(svg, "\" cx=\"", parallel_axis_x(L, k));
+    text::put_f2(svg, "\" cy=\"", parallel_value_y(L, k, values[k]));
+    text::put_f2(svg, "\" r=\"", radius);
+    text::put_hex(svg, "\" fill=\"", colour);
+    text::put_f2(svg, "\" fill-opacity=\"", opacity);
+    svg.append("\"/>");
+  }
+}
+
+void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                              std::string_view colour, double stroke_width, double stroke_opacity,
+                              std::int32_t series_index, std::string_view series_name) {
+  const std::size_t c = std::min(values.size(), L.axis_count);
+  if (c < 2) return;
+  struct P {
+    double x, y;
+  };
+  std::vector<P> e(c + 2);
+  for (std::size_t k = 0; k < c; ++k) e[k + 1] = {parallel_axis_x(L, k), parallel_value_y(L, k, values[k])};
+  e[0] = e[1];
+  e[c + 1] = e[c];
+  text::put_i(svg, "<path data-idx=\"", series_index);
+  text::put_i(svg, "\" data-series=\"", series_index);
+  svg.append("\" data-lbl=\"");
+  html::push_xml_escaped(svg, series_name);
+  svg.append("\" fill=\"none\" stroke=\"#").append(colour);
+  text::put_f2(svg, "\" stroke-width=\"", stroke_width);
+  text::put_f2(svg, "\" stroke-opacity=\"", stroke_opacity);
+  text::put_f2(svg, "\" stroke-linejoin=\"round\" d=\"M ", e[1].x);
+  text::put_f2(svg, " ", e[1].y);
+  for (std::size_t t = 1; t < c; ++t) {
+    text::put_f2(svg, " C ", e[t].x + (e[t + 1].x - e[t - 1].x) / 6.0);
+    text::put_f2(svg, " ", e[t].y + (e[t + 1].y - e[t - 1].y) / 6.0);
+    text::put_f2(svg, ", ", e[t + 1].x - (e[t + 2].x - e[t].x) / 6.0);
+    text::put_f2(svg, " ", e[t + 1].y - (e[t + 2].y - e[t].y) / 6.0);
+    text::put_f2(svg, ", ", e[t + 1].x);
+    text::put_f2(svg, " ", e[t + 1].y);
+  }
+  svg.append("\"/>");
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,96 @@
+// The dark look of the parallel family, used for the dark theme words
+// whatever the variant.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/parallel/parallel_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+void filter_id(std::string& svg, std::uint64_t chart) {
+  svg.append("dlxpf");
+  text::append_uint(svg, chart);
+}
+
+}  // namespace
+
+std::string render_parallel_deluxe(const ParallelInput& in) {
+  const auto layout = compute_parallel_layout(in);
+  if (!layout) return {};
+  const ParallelLayout& L = *layout;
+  const std::size_t A = L.axis_count, n = L.series_count;
+  // The panel is opaque: the title goes after it, or the panel hides it.
+  PlotFrame f = begin_parallel_svg(in, A, n, 400, false);
+  std::string& svg = f.out;
+  svg.append("<defs><filter id=\"");
+  filter_id(svg, f.chart_id);
+  svg.append("\" x=\"-40%\" y=\"-40%\" width=\"280%\" height=\"280%\"><feGaussianBlur stdDeviation=\"3\" "
+             "result=\"bk\"/><feMerge><feMergeNode in=\"bk\"/><feMergeNode in=\"SourceGraphic\"/></feMerge>"
+             "</filter></defs>");
+  text::put_i(svg, "<rect x=\"0\" y=\"0\" width=\"", in.width);
+  text::put_i(svg, "\" height=\"", in.height);
+  svg.append("\" fill=\"#080d1a\" rx=\"4\"/>");
+  // The shared title is dark ink; on the dark panel it takes the light one.
+  const std::size_t title_at = svg.size();
+  write_svg_title(svg, in.title, in.width / 2, 26);
+  const std::size_t ink = svg.find("fill=\"#1a202c\"", title_at);
+  if (ink != std::string::npos) svg.replace(ink, std::string_view("fill=\"#1a202c\"").size(), "fill=\"#e2e8f0\"");
+  const std::int32_t B = add32(L.top, L.plot_height);
+  for (std::size_t k = 0; k < A; ++k) {
+    const std::int32_t x = parallel_axis_px(L, k);
+    text::put_i(svg, "<line x1=\"", x);
+    text::put_i(svg, "\" y1=\"", L.top);
+    text::put_i(svg, "\" x2=\"", x);
+    text::put_i(svg, "\" y2=\"", B);
+    text::put_i(svg, "\" stroke=\"#334155\" stroke-width=\"1\"/><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(B, 18));
+    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+               "fill=\"#94a3b8\">");
+    html::push_xml_escaped(svg, in.axis_names[k]);
+    text::put_i(svg, "</text><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(B, 32));
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+    write_range_label(svg, L.mins[k]);
+    text::put_i(svg, "</text><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(L.top, -6));
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+    write_range_label(svg, L.maxs[k]);
+    svg.append("</text>");
+  }
+  for (std::size_t s = 0; s < n; ++s) {
+    const auto& r = in.series[s];
+    const std::uint32_t c = parallel_colour(in, s);
+    const auto si = static_cast<std::int32_t>(std::min<std::size_t>(s, INT32_MAX));
+    for (int pass = 0; pass < 2; ++pass) {
+      text::put_i(svg, "<polyline data-idx=\"", si);
+      text::put_i(svg, "\" data-series=\"", si);
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, in.series_names[s]);
+      text::put_hex(svg, "\" fill=\"none\" stroke=\"", c);
+      svg.append(pass == 0 ? "\" stroke-width=\"5\" stroke-opacity=\"0.08\"" : "\" stroke-width=\"1.6\" stroke-opacity=\"0.9\"");
+      svg.append(" stroke-linejoin=\"round\" filter=\"url(#");
+      filter_id(svg, f.chart_id);
+      svg.append(")\" points=\"");
+      write_series_points(svg, L, r);
+      svg.append("\"/>");
+    }
+    write_series_markers(svg, L, r, c, 3.5, 1.0, si);
+  }
+  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
+  for (std::size_t j = 0; j < in.series_names.size(); ++j) {
+    const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
+    text::put_i(svg, "<rect x=\"", lx);
+    text::put_i(svg, "\" y=\"", ly);
+    text::put_hex(svg, "\" width=\"12\" height=\"3\" rx=\"1\" fill=\"", parallel_colour(in, j));
+    text::put_i(svg, "\" fill-opacity=\"0.9\"/><text x=\"", add32(lx, 16));
+    text::put_i(svg, "\" y=\"", add32(ly, 9));
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
+    html::push_xml_escaped(svg, in.series_names[j]);
+    svg.append("</text>");
+  }
+  return close_parallel_page(std::move(f), in);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,94 @@
+// The `parallel` command and catalog entry: names, palette, variant and the
+// dark theme route.
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "bindings/chart_families.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/statistical/parallel/parallel_record.hpp"
+#include "services/plot/statistical/theme/theme_effect.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 3> kBasic{"default", "classic", "lines"};
+constexpr std::array<SV, 3> kSmooth{"curved", "bezier", "spline"};
+constexpr std::array<SV, 3> kCategorical{"category", "groups", "colored"};
+constexpr std::array<SV, 3> kHighlight{"spotlight", "focus", "dim"};
+constexpr std::array<SV, 3> kDensity{"fade", "translucent", "alpha"};
+constexpr std::array<SV, 3> kArc{"bezier_color", "smooth_color", "colored_bezier"};
+constexpr std::array<SV, 3> kRibbon{"flow", "band", "filled_bezier"};
+
+constexpr std::array<ChartVariant, 7> kVariants{{
+    {"basic", kBasic}, {"smooth", kSmooth}, {"categorical", kCategorical}, {"highlight", kHighlight},
+    {"density", kDensity}, {"arc", kArc}, {"ribbon", kRibbon},
+}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+const ChartFamily kParallelFamily{"parallel", &variants_op, &default_basic_variant};
+
+void build_parallel_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  const ChartData& d = all.data;
+  ParallelInput in;
+  in.title = all.title;
+  const bool has_series = d.series && !d.series->empty() && !d.series->front().empty();
+  if (!has_series || (d.axes && !d.axes->empty())) {
+    if (d.axes) in.axis_names = *d.axes;
+  } else {
+    const std::size_t m = d.series->front().size();
+    in.axis_names.reserve(std::min<std::size_t>(m, 1u << 16));
+    for (std::size_t k = 0; k < m; ++k) in.axis_names.push_back("Axis " + std::to_string(k + 1));
+  }
+  if (o.series_names && !o.series_names->empty()) {
+    in.series_names = *o.series_names;
+  } else if (d.series) {
+    in.series_names.reserve(std::min<std::size_t>(d.series->size(), 1u << 16));
+    for (std::size_t i = 0; i < d.series->size(); ++i) in.series_names.push_back("Series " + std::to_string(i + 1));
+  }
+  in.palette = resolve_palette(o);
+  in.hover_slots = parse_hover_slots(o);
+  const int variant = static_cast<int>(match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0));
+  if (o.category_indices) in.category_indices = *o.category_indices;
+  const ThemeEffect theme = theme_effect_id(o.theme ? SV(*o.theme) : SV("none"));
+  if (d.series) in.series = *d.series;
+  in.width = o.width.value_or(1000);
+  in.height = o.height.value_or(500);
+  in.highlight_index = o.highlight_index.value_or(-1);
+  std::string page;
+  if (theme == ThemeEffect::Deluxe) page = render_parallel_deluxe(in);
+  else if (variant == 5) page = render_parallel_arc(in);
+  else if (variant == 6) page = render_parallel_ribbon(in);
+  else page = render_parallel_lines(in, variant);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_parallel(std::string_view json, std::string& out) {
+  try {
+    build_parallel_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: parallel chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: parallel chart failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_parallel_family(chart_families, kParallelFamily);
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_parallel, ::korv::plot::build_parallel)

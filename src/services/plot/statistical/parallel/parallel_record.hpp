@@ -1,0 +1,71 @@
+#pragma once
+// The parallel-coordinates family: its input record, layout and the shared
+// writers every variant draws with.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+struct ParallelInput {
+  std::string title;
+  std::vector<HoverSlot> hover_slots;
+  std::vector<std::string> axis_names;
+  std::vector<std::string> series_names;
+  std::span<const std::vector<double>> series;
+  std::vector<std::int32_t> category_indices;
+  std::vector<std::uint32_t> palette;
+  std::int32_t width = 1000;
+  std::int32_t height = 500;
+  std::int32_t highlight_index = -1;
+};
+
+struct ParallelLayout {
+  std::vector<double> mins, maxs;
+  std::size_t axis_count = 0;
+  std::size_t series_count = 0;
+  std::int32_t left = 50, right = 150, top = 44, bottom = 44;
+  std::int32_t plot_width = 0, plot_height = 0;
+};
+
+// Absent with fewer than two axes or no series that has a name.
+std::optional<ParallelLayout> compute_parallel_layout(const ParallelInput& in);
+
+double parallel_axis_x(const ParallelLayout& L, std::size_t k);
+double parallel_value_y(const ParallelLayout& L, std::size_t k, double v);
+// The whole-pixel x of axis k's line.
+std::int32_t parallel_axis_px(const ParallelLayout& L, std::size_t k);
+std::uint32_t parallel_colour(const ParallelInput& in, std::size_t j);
+
+// The page head, svg root and title; the frame's chart id names the page and
+// the ids of its gradients and filters.
+PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::size_t series,
+                             std::size_t bytes_per_cell = 200, bool with_title = true);
+std::string close_parallel_page(PlotFrame&& frame, const ParallelInput& in);
+
+void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L);
+void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                           std::uint32_t colour, double width, double opacity, std::int32_t series,
+                           std::string_view name);
+void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                          std::uint32_t colour, double radius, double opacity, std::int32_t series);
+void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                              std::string_view colour, double stroke_width, double stroke_opacity,
+                              std::int32_t series_index, std::string_view series_name);
+// "x,y x,y ..." of a series' points on the axes.
+void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values);
+// One decimal, "inf" / "-inf" for the range of an axis no series reaches.
+void write_range_label(std::string& svg, double v);
+
+std::string render_parallel_lines(const ParallelInput& in, int variant);
+std::string render_parallel_arc(const ParallelInput& in);
+std::string render_parallel_deluxe(const ParallelInput& in);
+std::string render_parallel_ribbon(const ParallelInput& in);
+
+}  // namespace korv::plot

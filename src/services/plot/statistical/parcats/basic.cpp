@@ -1,0 +1,85 @@
+// The parallel categories renderer: bars per axis from the flow layout,
+// ribbons between neighbouring axes.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/parcats/common/parcats_graph.hpp"
+#include "services/plot/statistical/parcats/parcats_record.hpp"
+#include "services/plot/statistical/sankey/common/flow_layout.hpp"
+
+namespace korv::plot {
+
+std::string render_parcats(const ParcatsInput& in, bool highlight) {
+  std::string out;
+  const ParcatsGraph g = count_parcats(in.axes, in.rows);
+  if (g.labels.empty() || g.weights.empty()) return out;
+  const std::size_t n = g.labels.size(), m = g.weights.size();
+  const FlowLayout L = layout_flow_nodes(n, g.sources, g.targets, g.weights, 10, 40, add32(in.width, -20),
+                                         add32(in.height, -52), in.bar_width, in.bar_gap, false);
+  std::vector<double> out_sum(n, 0.0), in_sum(n, 0.0), best(n, 0.0), so(n, 0.0), to(n, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    const auto s = std::size_t(g.sources[k]), t = std::size_t(g.targets[k]);
+    out_sum[s] += g.weights[k];
+    in_sum[t] += g.weights[k];
+    best[s] = std::max(best[s], g.weights[k]);
+  }
+  const std::uint64_t id = next_chart_id();
+  out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
+  html::write_page_head(out, in.title, id);
+  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  text::put_i(out, " width=\"", in.width);
+  text::put_i(out, "\" height=\"", in.height);
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  write_svg_title(out, in.title, in.width / 2, 24);
+  for (std::size_t k = 0; k < m; ++k) {
+    const auto s = std::size_t(g.sources[k]), t = std::size_t(g.targets[k]);
+    const double w = g.weights[k];
+    const double t0 = L.h[s] * w / std::max(out_sum[s], 1.0), t1 = L.h[t] * w / std::max(in_sum[t], 1.0);
+    const double y0 = L.y[s] + so[s], y1 = L.y[t] + to[t];
+    so[s] += t0;
+    to[t] += t1;
+    // Ribbons number on after the bars: the page finds a tooltip by data-idx,
+    // so a ribbon sharing a bar's number would answer for the bar.
+    text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(n + k));
+    text::put_f2(out, "\" data-y=\"", w);
+    text::put_hex(out, "\" fill=\"", series_colour(in.palette, s));
+    if (!highlight) out.append("\" fill-opacity=\"0.45");
+    else if (w >= best[s]) out.append("\" fill-opacity=\"0.78\" stroke=\"#fff\" stroke-width=\"0.75\" stroke-opacity=\"0.6");
+    else out.append("\" fill-opacity=\"0.10");
+    out.append("\" d=\"");
+    write_flow_ribbon(out, L.x[s], y0, L.x[t], y1, t0, t1, in.bar_width);
+    out.append("\"/>");
+  }
+  const std::size_t limit = static_cast<std::size_t>(std::max((in.bar_width - 6) / 6, 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    text::put_f2(out, "<rect x=\"", L.x[i]);
+    text::put_f2(out, "\" y=\"", L.y[i]);
+    text::put_i(out, "\" width=\"", in.bar_width);
+    text::put_f2(out, "\" height=\"", std::max(L.h[i], 4.0));
+    text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
+    text::put_i(out, "\" rx=\"3\" data-idx=\"", static_cast<std::int64_t>(i));
+    // The page carries no hover slots: the category names the bar's tooltip.
+    out.append("\" data-lbl=\"");
+    html::push_xml_escaped(out, g.labels[i]);
+    out.append("\"/>");
+    if (!(L.h[i] > 13)) continue;
+    text::put_f2(out, "<text x=\"", L.x[i] + in.bar_width * 0.5);
+    text::put_f2(out, "\" y=\"", L.y[i] + L.h[i] * 0.5 + 3.5);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
+               "pointer-events=\"none\">");
+    html::push_xml_escaped(out, cut_name(g.labels[i], limit));
+    out.append("</text>");
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, "[]");
+  return out;
+}
+
+}  // namespace korv::plot

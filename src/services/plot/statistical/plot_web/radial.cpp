@@ -1,0 +1,234 @@
+// The radial web: one spoke per group, points along it by x, sized by y;
+// group peaks joined pairwise, members chained in x order.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/plot_web/web_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct RadialLayout {
+  double cx = 0, cy = 0, inner = 44, outer = 80;
+  std::vector<double> xs;
+  double x_min = std::numeric_limits<double>::infinity(), x_max = -std::numeric_limits<double>::infinity();
+  const web::Groups* groups = nullptr;
+  double theta(std::size_t g) const {
+    return double(g) * 2 * kPi / double(groups->names.size()) - kPi / 2;
+  }
+  double t_of(std::size_t i) const { return x_max > x_min ? (xs[i] - x_min) / (x_max - x_min) : 0.5; }
+};
+
+struct Pt {
+  double x, y;
+};
+
+Pt radial_point_position(const RadialLayout& L, std::size_t i) {
+  const double th = L.theta(L.groups->of_point[i]);
+  const double rho = L.inner + (L.outer - L.inner) * L.t_of(i);
+  return {L.cx + std::cos(th) * rho, L.cy + std::sin(th) * rho};
+}
+
+void xy(std::string& svg, Pt p) {
+  text::append_two_decimals(svg, p.x);
+  svg.push_back(',');
+  text::append_two_decimals(svg, p.y);
+}
+
+// Filter and root ids carry the chart id: several web charts can share one
+// document once pages inline their SVG.
+void id_suffix(std::string& svg, std::string_view base, std::uint64_t chart) {
+  svg.append(base);
+  text::append_uint(svg, chart);
+}
+
+}  // namespace
+
+void render_web_radial(std::string& out, const WebChartInput& in) {
+  out.clear();
+  const std::size_t n = web::point_count(in);
+  if (n == 0) return;
+  const web::Groups G = web::group_points(in, n);
+  RadialLayout L;
+  L.groups = &G;
+  L.cx = double(in.width) * 0.5;
+  L.cy = double(in.height) * 0.5 + 10;
+  L.outer = std::max(double(std::min(in.width, in.height)) * 0.5 - 60, 80.0);
+  L.xs.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    L.xs[i] = web::scaled_x(in, in.x_values[i]);
+    if (!std::isnan(L.xs[i])) {
+      L.x_min = std::min(L.x_min, L.xs[i]);
+      L.x_max = std::max(L.x_max, L.xs[i]);
+    }
+  }
+  double y_min = std::numeric_limits<double>::infinity(), y_max = -y_min;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isnan(in.y_values[i])) y_min = std::min(y_min, in.y_values[i]), y_max = std::max(y_max, in.y_values[i]);
+  const bool with_size = in.sizes.size() >= n;
+  double s_min = 0, s_max = 1;
+  if (with_size) {
+    s_min = std::numeric_limits<double>::infinity(), s_max = -s_min;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isnan(in.sizes[i])) s_min = std::min(s_min, in.sizes[i]), s_max = std::max(s_max, in.sizes[i]);
+  }
+  const double y_mid = y_min + 0.5 * (y_max - y_min);
+  const std::size_t gc = G.names.size();
+  std::vector<std::size_t> peak(gc, n);
+  for (std::size_t g = 0; g < gc; ++g) {
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t i : G.members[g]) {
+      const double y = in.y_values[i];
+      if (!(y >= y_mid)) continue;
+      if (peak[g] == n || y >= best) peak[g] = i, best = y;
+    }
+  }
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
+  html::write_page_head(out, in.title, id);
+  std::string& svg = out;
+  svg.append("<svg id=\"");
+  id_suffix(svg, "pw", id);
+  svg.append("\" xmlns=\"").append(SVG_NS);
+  text::put_i(svg, "\" width=\"", in.width);
+  text::put_i(svg, "\" height=\"", in.height);
+  svg.push_back('"');
+  append_view_box(svg, in.width, in.height);
+  svg.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><filter id=\"");
+  id_suffix(svg, "pw-glow", id);
+  svg.append("\" x=\"-60%\" y=\"-60%\" width=\"220%\" height=\"220%\"><feGaussianBlur stdDeviation=\"5\" "
+             "result=\"blur\"/><feMerge><feMergeNode in=\"blur\"/><feMergeNode in=\"SourceGraphic\"/></feMerge>"
+             "</filter><filter id=\"");
+  id_suffix(svg, "pw-glow-sm", id);
+  svg.append("\" x=\"-40%\" y=\"-40%\" width=\"180%\" height=\"180%\"><feGaussianBlur stdDeviation=\"2.5\" "
+             "result=\"blur\"/><feMerge><feMergeNode in=\"blur\"/><feMergeNode in=\"SourceGraphic\"/></feMerge>"
+             "</filter></defs>");
+  for (int k = 1; k <= 4; ++k) {
+    text::put_f2(svg, "<circle cx=\"", L.cx);
+    text::put_f2(svg, "\" cy=\"", L.cy);
+    text::put_f2(svg, "\" r=\"", L.inner + (L.outer - L.inner) * k * 0.25);
+    svg.append("\" fill=\"none\" stroke=\"#1e293b\" stroke-width=\"0.5\" stroke-dasharray=\"3,5\"/>");
+  }
+  for (std::size_t g = 0; g < gc; ++g) {
+    const double th = L.theta(g);
+    text::put_f2(svg, "<line x1=\"", L.cx + std::cos(th) * 44);
+    text::put_f2(svg, "\" y1=\"", L.cy + std::sin(th) * 44);
+    text::put_f2(svg, "\" x2=\"", L.cx + std::cos(th) * L.outer);
+    text::put_f2(svg, "\" y2=\"", L.cy + std::sin(th) * L.outer);
+    svg.append("\" stroke=\"#");
+    web::append_hex6(svg, web::group_colour(in, g));
+    svg.append("22\" stroke-width=\"1.5\"/>");
+  }
+  for (std::size_t a = 0; a < gc; ++a) {
+    if (peak[a] == n) continue;
+    for (std::size_t b = a + 1; b < gc; ++b) {
+      if (peak[b] == n) continue;
+      const Pt A = radial_point_position(L, peak[a]), B = radial_point_position(L, peak[b]);
+      const Pt Q{L.cx + 0.18 * ((A.x - L.cx) + (B.x - L.cx)), L.cy + 0.18 * ((A.y - L.cy) + (B.y - L.cy))};
+      svg.append("<path d=\"M ");
+      xy(svg, A);
+      svg.append(" Q ");
+      xy(svg, Q);
+      svg.push_back(' ');
+      xy(svg, B);
+      svg.append("\" fill=\"none\" stroke=\"#");
+      web::append_hex6(svg, web::group_colour(in, a));
+      svg.append("1c\" stroke-width=\"1\"/>");
+    }
+  }
+  for (std::size_t g = 0; g < gc; ++g) {
+    const auto& m = G.members[g];
+    const double th = L.theta(g);
+    for (std::size_t k = 0; k + 1 < m.size(); ++k) {
+      const std::size_t p = m[k], q = m[k + 1];
+      const double tb = L.x_max > L.x_min ? (L.t_of(p) + L.t_of(q)) * 0.5 : 0.5;
+      const double rho = L.inner + (L.outer - L.inner) * tb;
+      const Pt Q{L.cx + std::cos(th) * rho + 22 * std::cos(th + kPi / 2),
+                 L.cy + std::sin(th) * rho + 22 * std::sin(th + kPi / 2)};
+      svg.append("<path d=\"M ");
+      xy(svg, radial_point_position(L, p));
+      svg.append(" Q ");
+      xy(svg, Q);
+      svg.push_back(' ');
+      xy(svg, radial_point_position(L, q));
+      svg.append("\" fill=\"none\" stroke=\"#");
+      web::append_hex6(svg, web::group_colour(in, g));
+      svg.append("50\" stroke-width=\"1.5\"/>");
+    }
+  }
+  const std::string xl = in.x_label.empty() ? "X" : in.x_label, yl = in.y_label.empty() ? "Y" : in.y_label,
+                    sl = in.size_label.empty() ? "Taille" : in.size_label;
+  std::vector<HoverSlot> slots(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt p = radial_point_position(L, i);
+    const double u = y_max > y_min ? (in.y_values[i] - y_min) / (y_max - y_min) : 0.5;
+    const double r = in.min_r + u * (in.max_r - in.min_r) * 0.5;
+    const std::size_t g = G.of_point[i];
+    const std::uint32_t c = web::group_colour(in, g);
+    text::put_f2(svg, "<circle cx=\"", p.x);
+    text::put_f2(svg, "\" cy=\"", p.y);
+    text::put_f2(svg, "\" r=\"", r + 10);
+    svg.append("\" fill=\"#");
+    web::append_hex6(svg, c);
+    svg.append("12\" filter=\"url(#");
+    id_suffix(svg, "pw-glow", id);
+    text::put_i(svg, ")\" pointer-events=\"none\"/><circle data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_f2(svg, "\" cx=\"", p.x);
+    text::put_f2(svg, "\" cy=\"", p.y);
+    text::put_f2(svg, "\" r=\"", r);
+    svg.append("\" fill=\"#");
+    web::append_hex6(svg, c);
+    svg.append("cc\" stroke=\"#");
+    web::append_hex6(svg, c);
+    svg.append("\" stroke-width=\"1.5\" filter=\"url(#");
+    id_suffix(svg, "pw-glow-sm", id);
+    svg.append(")\"/>");
+    HoverSlot& s = slots[i];
+    s.title = in.labels[i];
+    std::string card;
+    web::card_head(card, c, G.names[g]);
+    web::card_row(card, xl, in.x_values[i], L.x_max > L.x_min ? L.t_of(i) * 100 : 50, "#e11d48");
+    web::card_row(card, yl, in.y_values[i], y_max > y_min ? u * 100 : 50, "#6366f1");
+    if (with_size)
+      web::card_row(card, sl, in.sizes[i], s_max > s_min ? (in.sizes[i] - s_min) / (s_max - s_min) * 100 : 50,
+                    "#0891b2");
+    s.html = std::move(card);
+  }
+  for (std::size_t g = 0; g < gc; ++g) {
+    const double th = L.theta(g), c = std::cos(th);
+    text::put_f2(svg, "<text x=\"", L.cx + c * (L.outer + 22));
+    text::put_f2(svg, "\" y=\"", L.cy + std::sin(th) * (L.outer + 22) + 4);
+    svg.append("\" text-anchor=\"").append(c > 0.05 ? "start" : c < -0.05 ? "end" : "middle");
+    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"8.5\" font-weight=\"700\" fill=\"#");
+    web::append_hex6(svg, web::group_colour(in, g));
+    svg.append("cc\">");
+    web::push_display_name(svg, G.names[g]);
+    svg.append("</text>");
+  }
+  text::put_f2(svg, "<circle cx=\"", L.cx);
+  text::put_f2(svg, "\" cy=\"", L.cy);
+  text::put_f2(svg, "\" r=\"36.00\" fill=\"none\" stroke=\"#6366f118\" stroke-width=\"1\"/><circle cx=\"", L.cx);
+  text::put_f2(svg, "\" cy=\"", L.cy);
+  svg.append("\" r=\"3\" fill=\"#6366f133\"/>");
+  if (!in.title.empty()) {
+    text::put_f2(svg, "<text x=\"", L.cx);
+    svg.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"11\" "
+               "font-weight=\"700\" fill=\"#e2e8f0\" class=\"zk-ttl\">");
+    html::push_xml_escaped(svg, in.title);
+    svg.append("</text>");
+  }
+  svg.append("</svg>");
+  web::push_web_card_style(svg);
+  html::write_page_tail(out, id, html::hover_data_json(slots));
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,297 @@
+// The web scatter: points on an x/y plot (x optionally logarithmic), sized
+// by their size value, each group chained in x order by upward curves.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/plot_web/web_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+struct Zone {
+  double from, to;
+  std::uint32_t colour;
+  std::string_view caption;
+};
+constexpr Zone WEB_SCATTER_ZONES[] = {
+    {0, 0.25, 0x0891b2, "OPTIMAL"}, {0.25, 0.6, 0xd97706, ""}, {0.6, 1.0, 0xe11d48, "CRITIQUE"}};
+
+// Log ticks run over whole decades; an infinite x would make that range
+// endless, so it is held to the decades a double can reach.
+constexpr std::int64_t kMinDecade = -330, kMaxDecade = 310;
+
+std::int32_t px(double v) { return text::to_px(v); }
+
+struct Range {
+  double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+  void add(double v) {
+    if (std::isnan(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  bool spread() const { return lo < hi; }
+};
+
+void decade_label(std::string& out, std::int64_t e) {
+  if (e >= 3) {
+    text::append_fixed(out, std::pow(10.0, double(e)) / 1000, 0);
+    out.push_back('k');
+  } else if (e >= 0) {
+    text::append_fixed(out, std::pow(10.0, double(e)), 0);
+  } else if (e == -1) {
+    out.append("0.1");
+  } else {
+    out.append("1e");
+    text::append_int(out, e);
+  }
+}
+
+void median_note(std::string& card, double x, double median) {
+  const double rho = median > 0 ? x / median : 1.0;
+  std::string_view colour;
+  std::string text;
+  if (rho >= 2 || (rho >= 1 && rho < 2)) {
+    colour = rho >= 2 ? "#e11d48" : "#d97706";
+    text = "x";
+    text::append_fixed(text, rho, 1);
+    text.append(" vs mediane");
+  } else {
+    colour = "#059669";
+    text::append_fixed(text, 1 / std::max(rho, 1e-9), 1);
+    text.append("x sous mediane");
+  }
+  card.append("<div class=\"pw-rt\" style=\"color:").append(colour).append(";border-color:").append(colour);
+  card.append("22\">").append(text).append("</div>");
+}
+
+}  // namespace
+
+void render_web_scatter(std::string& out, const WebChartInput& in) {
+  out.clear();
+  const std::size_t n = web::point_count(in);
+  if (n == 0) return;
+  const std::int32_t W = static_cast<std::int32_t>(in.width), H = static_cast<std::int32_t>(in.height);
+  const std::int32_t pwi = add32(W, -180), phi = add32(H, -210);
+  const double pw = pwi, ph = phi;
+  std::vector<double> xs(n);
+  Range xr, yr, sr;
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = web::scaled_x(in, in.x_values[i]);
+    xr.add(xs[i]);
+    yr.add(in.y_values[i]);
+  }
+  if (in.sizes.empty()) sr.lo = 0, sr.hi = 1;
+  else
+    for (std::size_t i = 0; i < std::min(in.sizes.size(), n); ++i) sr.add(in.sizes[i]);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  web::sort_by_value(order, in.x_values);
+  const double median = in.x_values[order[n / 2]];
+  const web::Groups G = web::group_points(in, n);
+
+  auto fx = [&](std::size_t i) { return xr.spread() ? (xs[i] - xr.lo) / (xr.hi - xr.lo) : 0.5; };
+  auto fy = [&](std::size_t i) { return yr.spread() ? (in.y_values[i] - yr.lo) / (yr.hi - yr.lo) : 0.5; };
+  auto has_size = [&](std::size_t i) { return i < in.sizes.size(); };
+  auto cx = [&](std::size_t i) { return add32(px(fx(i) * pw), 90); };
+  auto cy = [&](std::size_t i) { return add32(px((1 - fy(i)) * ph), 100); };
+  auto radius = [&](std::size_t i) {
+    const double fs = sr.spread() && has_size(i) ? (in.sizes[i] - sr.lo) / (sr.hi - sr.lo) : 0.5;
+    return px(fs * (in.max_r - in.min_r) + in.min_r);
+  };
+
+  const std::string xl = in.x_label.empty() ? "X" : in.x_label, yl = in.y_label.empty() ? "Y" : in.y_label,
+                    sl = in.size_label.empty() ? "Taille" : in.size_label;
+  std::vector<HoverSlot> slots(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string card;
+    const std::size_t g = G.of_point[i];
+    web::card_head(card, web::group_colour(in, g), G.names[g]);
+    web::card_row(card, xl, in.x_values[i], fx(i) * 100, "#e11d48");
+    web::card_row(card, yl, in.y_values[i], fy(i) * 100, "#6366f1");
+    // Points past the end of a short size list have no size to show: no row.
+    if (!in.sizes.empty() && has_size(i))
+      web::card_row(card, sl, in.sizes[i], sr.spread() ? (in.sizes[i] - sr.lo) / (sr.hi - sr.lo) * 100 : 50,
+                    "#0891b2");
+    median_note(card, in.x_values[i], median);
+    slots[i].title = in.labels[i];
+    slots[i].html = std::move(card);
+  }
+
+  const std::uint64_t id = next_chart_id();
+  out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
+  html::write_page_head(out, in.title, id);
+  std::string& svg = out;
+  // The root id carries the chart id so that several charts' SVG can share a document.
+  svg.append("<svg id=\"pw");
+  text::append_uint(svg, id);
+  svg.append("\" xmlns=\"").append(SVG_NS);
+  text::put_i(svg, "\" width=\"", W);
+  text::put_i(svg, "\" height=\"", H);
+  svg.push_back('"');
+  append_view_box(svg, W, H);
+  svg.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  for (const Zone& z : WEB_SCATTER_ZONES) {
+    const std::int32_t x0 = px(z.from * pw), x1 = px(z.to * pw);
+    text::put_i(svg, "<rect x=\"", add32(x0, 90));
+    text::put_i(svg, "\" y=\"100\" width=\"", add32(x1, -x0));
+    text::put_i(svg, "\" height=\"", phi);
+    svg.append("\" fill=\"#");
+    web::append_hex6(svg, z.colour);
+    svg.append("08\"/>");
+    if (z.caption.empty()) continue;
+    text::put_i(svg, "<text x=\"", (std::int64_t(add32(x0, 90)) + add32(x1, 90)) / 2);
+    svg.append("\" y=\"86\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" "
+               "font-weight=\"700\" fill=\"#");
+    web::append_hex6(svg, z.colour);
+    svg.append("55\" letter-spacing=\"2\">").append(z.caption).append("</text>");
+  }
+  for (int q = 0; q <= 5; ++q) {
+    const std::int32_t x = add32(px(q / 5.0 * pw), 90);
+    text::put_i(svg, "<line x1=\"", x);
+    text::put_i(svg, "\" y1=\"92\" x2=\"", x);
+    text::put_i(svg, "\" y2=\"", add32(H, -106));
+    svg.append("\" stroke=\"#0f172a\" stroke-width=\"1\"/>");
+  }
+  for (std::size_t g = 0; g < G.names.size(); ++g) {
+    const auto& m = G.members[g];
+    for (std::size_t k = 0; k + 1 < m.size(); ++k) {
+      const std::int32_t x1 = cx(m[k]), y1 = cy(m[k]), x2 = cx(m[k + 1]), y2 = cy(m[k + 1]);
+      const std::int64_t mid = (std::int64_t(x1) + x2) / 2;
+      text::put_i(svg, "<path d=\"M ", x1);
+      text::put_i(svg, ",", y1);
+      text::put_i(svg, " C ", mid);
+      text::put_i(svg, ",", add32(y1, -40));
+      text::put_i(svg, " ", mid);
+      text::put_i(svg, ",", add32(y2, -40));
+      text::put_i(svg, " ", x2);
+      text::put_i(svg, ",", y2);
+      svg.append("\" fill=\"none\" stroke=\"#");
+      web::append_hex6(svg, web::group_colour(in, g));
+      svg.append("30\" stroke-width=\"1.5\"/>");
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t x = cx(i), y = cy(i), r = radius(i);
+    const std::uint32_t c = web::group_colour(in, G.of_point[i]);
+    if (has_size(i)) {
+      const std::int32_t h = sr.spread() ? px((in.sizes[i] - sr.lo) / (sr.hi - sr.lo) * 28) : 14;
+      if (h > 0) {
+        text::put_i(svg, "<rect x=\"", add32(x, -3));
+        text::put_i(svg, "\" y=\"", add32(add32(add32(y, -r), -h), -6));
+        text::put_i(svg, "\" width=\"6\" height=\"", h);
+        svg.append("\" fill=\"#0891b255\" rx=\"2\"/>");
+      }
+    }
+    text::put_i(svg, "<circle cx=\"", x);
+    text::put_i(svg, "\" cy=\"", y);
+    text::put_i(svg, "\" r=\"", add32(r, 6));
+    svg.append("\" fill=\"none\" stroke=\"#");
+    web::append_hex6(svg, c);
+    text::put_i(svg, "18\" stroke-width=\"6\"/><circle data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(svg, "\" cx=\"", x);
+    text::put_i(svg, "\" cy=\"", y);
+    text::put_i(svg, "\" r=\"", r);
+    svg.append("\" fill=\"#");
+    web::append_hex6(svg, c);
+    svg.append("cc\" stroke=\"#");
+    web::append_hex6(svg, c);
+    svg.append("\" stroke-width=\"1.5\"/>");
+  }
+  text::put_i(svg, "<line x1=\"90\" y1=\"", add32(H, -92));
+  text::put_i(svg, "\" x2=\"", add32(W, -90));
+  text::put_i(svg, "\" y2=\"", add32(H, -92));
+  svg.append("\" stroke=\"#0f172a\" stroke-width=\"1\"/>");
+  std::string label;
+  auto x_tick = [&](std::int32_t X) {
+    text::put_i(svg, "<line x1=\"", X);
+    text::put_i(svg, "\" y1=\"", add32(H, -96));
+    text::put_i(svg, "\" x2=\"", X);
+    text::put_i(svg, "\" y2=\"", add32(H, -88));
+    text::put_i(svg, "\" stroke=\"#1e293b\" stroke-width=\"1\"/><text x=\"", X);
+    text::put_i(svg, "\" y=\"", add32(H, -76));
+    svg.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+    html::push_xml_escaped(svg, label);
+    svg.append("</text>");
+  };
+  if (!in.x_log) {
+    for (int t = 0; t <= 5; ++t) {
+      label.clear();
+      append_web_number(label, xr.lo + t / 5.0 * (xr.hi - xr.lo));
+      x_tick(add32(px(t / 5.0 * pw), 90));
+    }
+  } else {
+    const double flo = std::floor(xr.lo), fhi = std::ceil(xr.hi);
+    // 64-bit decade numbers held to the reachable range: the loop always ends.
+    const std::int64_t lo = std::isnan(flo) ? 0 : std::int64_t(std::clamp(flo, double(kMinDecade), double(kMaxDecade)));
+    const std::int64_t hi = std::isnan(fhi) ? -1 : std::int64_t(std::clamp(fhi, double(kMinDecade), double(kMaxDecade)));
+    for (std::int64_t e = lo; e <= hi; ++e) {
+      const double f = xr.spread() ? (double(e) - xr.lo) / (xr.hi - xr.lo) : 0.5;
+      if (f < -0.01 || f > 1.01) continue;
+      label.clear();
+      decade_label(label, e);
+      x_tick(add32(px(std::min(std::max(f, 0.0), 1.0) * pw), 90));
+    }
+  }
+  for (int t = 0; t <= 4; ++t) {
+    const std::int32_t Y = add32(px((1 - 0.25 * t) * ph), 100);
+    text::put_i(svg, "<line x1=\"84\" y1=\"", Y);
+    text::put_i(svg, "\" x2=\"88\" y2=\"", Y);
+    text::put_i(svg, "\" stroke=\"#1e293b\" stroke-width=\"1\"/><text x=\"76\" y=\"", add32(Y, 3));
+    svg.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+    label.clear();
+    append_web_number(label, yr.lo + 0.25 * t * (yr.hi - yr.lo));
+    html::push_xml_escaped(svg, label);
+    svg.append("</text>");
+  }
+  if (!in.title.empty()) {
+    text::put_i(svg, "<text x=\"", W / 2);
+    svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"10\" "
+               "font-weight=\"700\" fill=\"#1a2744\" letter-spacing=\"4\" class=\"zk-ttl\">");
+    html::push_xml_escaped(svg, in.title);
+    svg.append("</text>");
+  }
+  if (!in.x_label.empty()) {
+    text::put_i(svg, "<text x=\"", add32(pwi / 2, 90));
+    text::put_i(svg, "\" y=\"", add32(H, -64));
+    svg.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#1e293b\" "
+               "class=\"zk-xl\">");
+    html::push_xml_escaped(svg, in.x_label);
+    svg.append("</text>");
+  }
+  if (!in.y_label.empty()) {
+    const std::int32_t ym = add32(phi / 2, 100);
+    text::put_i(svg, "<text x=\"18\" y=\"", ym);
+    text::put_i(svg, "\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" "
+                     "fill=\"#1e293b\" transform=\"rotate(-90,18,", ym);
+    svg.append(")\" class=\"zk-yl\">");
+    html::push_xml_escaped(svg, in.y_label);
+    svg.append("</text>");
+  }
+  const std::int64_t start = (std::int64_t(W) - 140 * std::int64_t(G.names.size())) / 2;
+  for (std::size_t k = 0; k < G.names.size(); ++k) {
+    const std::int64_t b = start + 140 * std::int64_t(k);
+    const std::uint32_t c = web::group_colour(in, k);
+    text::put_i(svg, "<circle cx=\"", b + 5);
+    text::put_i(svg, "\" cy=\"", add32(H, -46));
+    svg.append("\" r=\"4\" fill=\"#");
+    web::append_hex6(svg, c);
+    svg.append("cc\" stroke=\"#");
+    web::append_hex6(svg, c);
+    text::put_i(svg, "\" stroke-width=\"1\"/><text x=\"", b + 14);
+    text::put_i(svg, "\" y=\"", add32(H, -42));
+    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
+    web::push_display_name(svg, G.names[k]);
+    svg.append("</text>");
+  }
+  svg.append("</svg>");
+  web::push_web_card_style(svg);
+  html::write_page_tail(out, id, html::hover_data_json(slots));
+}
+
+}  // namespace korv::plot

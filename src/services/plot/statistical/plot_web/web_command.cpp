@@ -1,0 +1,78 @@
+// The `plot_web` command and catalog entry: labelled points linked into
+// webs by group, as a scatter plot or a radial web.
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "bindings/chart_families.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/statistical/plot_web/web_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 4> kScatter{"web", "connected", "default", "flow"};
+constexpr std::array<SV, 4> kRadial{"solar", "stellar", "mandala", "spider"};
+constexpr std::array<ChartVariant, 2> kVariants{{{"scatter", kScatter}, {"radial", kRadial}}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+std::string_view default_scatter() { return "scatter"; }
+const ChartFamily kWebFamily{"plot_web", &variants_op, &default_scatter};
+
+void build_plot_web_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  const ChartData& d = all.data;
+  const bool radial = match_variant(o.variant ? SV(*o.variant) : SV("scatter"), kVariants).value_or(0) == 1;
+  WebChartInput in;
+  in.title = all.title;
+  if (d.x) in.x_values = *d.x;
+  if (d.y) in.y_values = *d.y;
+  if (d.sizes) in.sizes = *d.sizes;
+  else if (d.size) in.sizes = *d.size;
+  if (d.labels) in.labels = *d.labels;
+  if (d.categories) in.groups = *d.categories;
+  else if (o.color_groups) in.groups = *o.color_groups;
+  if (in.groups.empty()) in.groups.assign(in.x_values.size(), std::string());
+  in.palette = resolve_palette(o);
+  if (o.x_label) in.x_label = *o.x_label;
+  if (o.y_label) in.y_label = *o.y_label;
+  if (o.z_label) in.size_label = *o.z_label;
+  in.min_r = o.min_size.value_or(6);
+  in.max_r = o.max_size.value_or(38);
+  in.width = o.width ? static_cast<std::uint32_t>(*o.width) : 1440u;
+  in.height = o.height ? static_cast<std::uint32_t>(*o.height) : 580u;
+  in.x_log = o.log_scale.value_or(false);
+  std::string page;
+  if (radial) render_web_radial(page, in);
+  else render_web_scatter(page, in);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_plot_web(std::string_view json, std::string& out) {
+  try {
+    build_plot_web_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: web chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: web chart failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_web_family(chart_families, kWebFamily);
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_plot_web, ::korv::plot::build_plot_web)

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/plot_web/web_record.hpp"
+
+namespace korv::plot {
+
+void append_web_number(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out.append("NaN");
+    return;
+  }
+  const double a = std::fabs(x);
+  if (a >= 1000) return text::append_fixed(out, x, 0);
+  if (a >= 10) return text::append_fixed(out, x, 1);
+  if (a >= 1) return text::append_fixed(out, x, 2);
+  if (a >= 0.001) return text::append_fixed(out, x, 4);
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 2);
+  const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  const auto e = s.find('e');
+  out.append(s.substr(0, e + 1));
+  std::string_view exp = s.substr(e + 1);
+  if (!exp.empty() && exp.front() == '-') {
+    out.push_back('-');
+    exp.remove_prefix(1);
+  } else if (!exp.empty() && exp.front() == '+') {
+    exp.remove_prefix(1);
+  }
+  while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
+  out.append(exp);
+}
+
+std::string format_web_number(double x) {
+  std::string s;
+  append_web_number(s, x);
+  return s;
+}
+
+namespace web {
+
+std::size_t point_count(const WebChartInput& in) {
+  return std::min({in.x_values.size(), in.y_values.size(), in.labels.size(), in.groups.size()});
+}
+
+void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values) {
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    const double va = values[a], vb = values[b];
+    if (std::isnan(va)) return false;
+    if (std::isnan(vb)) return true;
+    return va < vb;
+  });
+}
+
+Groups group_points(const WebChartInput& in, std::size_t n) {
+  Groups g;
+  g.of_point.resize(n);
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [it, fresh] = index.try_emplace(in.groups[i], g.names.size());
+    if (fresh) {
+      g.names.push_back(in.groups[i]);
+      g.members.emplace_back();
+    }
+    g.of_point[i] = it->second;
+    g.members[it->second].push_back(i);
+  }
+  for (auto& m : g.members)
+    if (m.size() > 1) sort_by_value(m, in.x_values);
+  return g;
+}
+
+std::uint32_t group_colour(const WebChartInput& in, std::size_t g) { return series_colour(in.palette, g); }
+
+void push_display_name(std::string& out, std::string_view name) {
+  std::string shown(name);
+  std::replace(shown.begin(), shown.end(), '_', ' ');
+  html::push_xml_escaped(out, shown);
+}
+
+void append_hex6(std::string& out, std::uint32_t rgb) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[(rgb >> shift) & 15]);
+}
+
+void card_head(std::string& card, std::uint32_t colour, std::string_view group) {
+  std::string c = "#";
+  append_hex6(c, colour);
+  card.append("<div class=\"pw-ap\" style=\"background:").append(c).append("22;color:").append(c);
+  card.append(";border:1px solid ").append(c).append("44\">");
+  push_display_name(card, group);
+  card.append("</div>");
+}
+
+void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar) {
+  card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span>");
+  html::push_xml_escaped(card, label);
+  card.append("</span><span style=\"color:#94a3b8\">");
+  append_web_number(card, value);
+  card.append("</span></div><div class=\"pw-mbg\"><div class=\"pw-mb\" style=\"width:");
+  const double p = std::isnan(pct) ? 0.0 : std::clamp(pct, 0.0, 100.0);
+  text::append_int(card, static_cast<std::int64_t>(p));
+  card.append("%;background:").append(bar).append("\"></div></div></div>");
+}
+
+void push_web_card_style(std::string& svg) {
+  svg.append(
+      "<style>.pw-ap{display:inline-block;padding:2px 8px;border-radius:20px;font-size:9px;font-weight:700;"
+      "letter-spacing:.08em;text-transform:uppercase;margin-bottom:8px}.pw-mr{margin-bottom:7px}.pw-ml{font-size:"
+      "9px;color:#475569;margin-bottom:3px;display:flex;justify-content:space-between}.pw-mbg{background:#0f172a;"
+      "border-radius:3px;height:6px;overflow:hidden}.pw-mb{height:6px;border-radius:3px}.pw-rt{margin-top:10px;"
+      "padding:5px 8px;border-radius:6px;font-size:9px;font-weight:700;text-align:center;background:rgba(255,255,"
+      "255,0.04);border:1px solid}</style>");
+}
+
+double scaled_x(const WebChartInput& in, double x) { return in.x_log ? std::log10(std::max(x, 1e-9)) : x; }
+
+}  // namespace web
+}  // namespace korv::plot

@@ -1,0 +1,54 @@
+#pragma once
+// The web chart family: input record, number text and the shared pieces of
+// its two renderers (groups, colours, hover cards).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv::plot {
+
+struct WebChartInput {
+  std::string title, x_label, y_label;
+  std::vector<double> x_values, y_values, sizes;
+  std::vector<std::string> labels, groups;
+  std::vector<std::uint32_t> palette;
+  std::string size_label;
+  double min_r = 6, max_r = 38;
+  std::uint32_t width = 1440, height = 580;
+  bool x_log = false;
+};
+
+// Decimals by magnitude: >=1000 none, >=10 one, >=1 two, >=0.001 four, else
+// exponent form with two mantissa decimals ("1.23e-4", "0.00e0").
+std::string format_web_number(double x);
+void append_web_number(std::string& out, double x);
+
+// Both write the whole page into out, or leave it empty when there is no point.
+void render_web_scatter(std::string& out, const WebChartInput& in);
+void render_web_radial(std::string& out, const WebChartInput& in);
+
+namespace web {
+
+std::size_t point_count(const WebChartInput& in);
+// Distinct names of groups[0..n) in first-appearance order, and each point's index into them.
+struct Groups {
+  std::vector<std::string_view> names;
+  std::vector<std::size_t> of_point;
+  std::vector<std::vector<std::size_t>> members;  // point order, then sorted by raw x
+};
+Groups group_points(const WebChartInput& in, std::size_t n);
+std::uint32_t group_colour(const WebChartInput& in, std::size_t g);
+// The name with "_" shown as a space, escaped for markup.
+void push_display_name(std::string& out, std::string_view name);
+// Stable sort of indices by ascending value; NaN after every number.
+void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values);
+void append_hex6(std::string& out, std::uint32_t rgb);
+void card_head(std::string& card, std::uint32_t colour, std::string_view group);
+void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar);
+void push_web_card_style(std::string& svg);
+double scaled_x(const WebChartInput& in, double x);
+
+}  // namespace web
+}  // namespace korv::plot

@@ -1,0 +1,91 @@
+// Sankey bands between node bars; each band takes its source's colour.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/sankey/common/flow_layout.hpp"
+#include "services/plot/statistical/sankey/sankey_record.hpp"
+
+namespace korv::plot {
+namespace {
+
+double at_least_one(double v) { return v >= 1 ? v : 1; }  // NaN gives 1
+
+}  // namespace
+
+std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
+  std::string out;
+  const std::size_t n = in.labels.size();
+  const std::size_t m = std::min({in.sources.size(), in.targets.size(), in.weights.size()});
+  if (n == 0 || m == 0) return out;
+  const FlowLayout L = layout_flow_nodes(n, in.sources, in.targets, in.weights, 8, 40, add32(in.width, -16),
+                                         add32(in.height, -52), in.node_width, in.node_gap, sorted);
+  const std::uint64_t id = next_chart_id();
+  // A sane estimate, capped: the text grows if a huge input needs more.
+  out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
+  html::write_page_head(out, in.title, id);
+  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  text::put_i(out, " width=\"", in.width);
+  text::put_i(out, "\" height=\"", in.height);
+  out.push_back('"');
+  append_view_box(out, in.width, in.height);
+  out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  write_svg_title(out, in.title, in.width / 2, 24);
+
+  auto colour = [&](std::size_t i) { return series_colour(in.palette, i); };
+  auto ok = [&](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < n; };
+  std::vector<double> out_total(n, 0.0), in_total(n, 0.0), src_off(n, 0.0), tgt_off(n, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    if (ok(in.sources[k])) out_total[static_cast<std::size_t>(in.sources[k])] += in.weights[k];
+    if (ok(in.targets[k])) in_total[static_cast<std::size_t>(in.targets[k])] += in.weights[k];
+  }
+  for (std::size_t k = 0; k < m; ++k) {
+    if (!ok(in.sources[k]) || !ok(in.targets[k])) continue;
+    const std::size_t s = static_cast<std::size_t>(in.sources[k]), t = static_cast<std::size_t>(in.targets[k]);
+    const double w = in.weights[k];
+    const double t0 = L.h[s] * w / at_least_one(out_total[s]);
+    const double t1 = w * L.h[t] / at_least_one(in_total[t]);
+    const double y0 = L.y[s] + src_off[s], y1 = L.y[t] + tgt_off[t];
+    src_off[s] += t0;
+    tgt_off[t] += t1;
+    const std::uint32_t c = colour(s);
+    text::put_hex(out, "<path fill=\"", c);
+    if (minimal) {
+      text::put_hex(out, "\" fill-opacity=\"0.2\" stroke=\"", c);
+      out.append("\" stroke-width=\"1.5");
+    } else {
+      out.append("\" fill-opacity=\"0.45");
+    }
+    out.append("\" d=\"");
+    write_flow_ribbon(out, L.x[s], y0, L.x[t], y1, t0, t1, in.node_width);
+    text::put_i(out, "\" data-src=\"", static_cast<std::int64_t>(s));
+    text::put_i(out, "\" data-tgt=\"", static_cast<std::int64_t>(t));
+    out.append("\"/>");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text::put_f2(out, "<rect x=\"", L.x[i]);
+    text::put_f2(out, "\" y=\"", L.y[i]);
+    text::put_i(out, "\" width=\"", in.node_width);
+    text::put_f2(out, "\" height=\"", std::max(L.h[i], 4.0));
+    text::put_hex(out, "\" fill=\"", colour(i));
+    text::put_i(out, "\" rx=\"2\" data-idx=\"", static_cast<std::int64_t>(i));
+    // Labels of the last column stand to the node's left, inside the chart.
+    const bool last = L.n_cols > 1 && L.col[i] + 1 == L.n_cols;
+    text::put_f2(out, "\"/><text x=\"", last ? L.x[i] - 4 : L.x[i] + in.node_width + 4);
+    text::put_f2(out, "\" y=\"", L.h[i] * 0.5 + L.y[i] + 4);
+    if (last) out.append("\" text-anchor=\"end");
+    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    html::push_xml_escaped(out, in.labels[i]);
+    out.append("</text>");
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  return out;
+}
+
+}  // namespace korv::plot

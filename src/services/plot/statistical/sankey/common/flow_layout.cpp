@@ -1,0 +1,175 @@
+#include "services/plot/statistical/sankey/common/flow_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+
+namespace korv::plot {
+namespace {
+
+bool valid(std::int32_t v, std::uint64_t n) { return v >= 0 && static_cast<std::uint64_t>(v) < n; }
+
+// Marks the links that close a directed cycle: those that reach a node still
+// on the depth-first stack, walking nodes and their links in input order.
+// An acyclic link set marks nothing.
+std::vector<char> back_links(std::uint64_t n, const std::vector<std::size_t>& out_begin,
+                             const std::vector<std::size_t>& out_links, std::span<const std::int32_t> targets) {
+  std::vector<char> back(targets.size(), 0);
+  std::vector<std::uint8_t> state(n, 0);  // 0 new, 1 on stack, 2 done
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // node, next link position
+  for (std::size_t r = 0; r < n; ++r) {
+    if (state[r]) continue;
+    state[r] = 1;
+    stack.push_back({r, out_begin[r]});
+    while (!stack.empty()) {
+      auto& [u, pos] = stack.back();
+      if (pos == out_begin[u + 1]) {
+        state[u] = 2;
+        stack.pop_back();
+        continue;
+      }
+      const std::size_t k = out_links[pos++];
+      const std::size_t v = static_cast<std::size_t>(targets[k]);
+      if (state[v] == 1) back[k] = 1;
+      else if (state[v] == 0) {
+        state[v] = 1;
+        stack.push_back({v, out_begin[v]});
+      }
+    }
+  }
+  return back;
+}
+
+}  // namespace
+
+FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sources,
+                             std::span<const std::int32_t> targets, std::span<const double> weights,
+                             std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                             std::int32_t node_width, std::int32_t node_gap, bool sort_by_value) {
+  FlowLayout L;
+  L.n_nodes = n;
+  L.col.assign(n, 0);
+  L.y.assign(n, 0);
+  L.h.assign(n, 0);
+  L.x.assign(n, 0);
+  if (n == 0) return L;
+  const std::size_t m = std::min({sources.size(), targets.size(), weights.size()});
+
+  // Outgoing links per node in link order.
+  std::vector<std::size_t> out_begin(n + 1, 0);
+  for (std::size_t k = 0; k < m; ++k)
+    if (valid(sources[k], n) && valid(targets[k], n)) ++out_begin[static_cast<std::size_t>(sources[k]) + 1];
+  for (std::size_t i = 0; i < n; ++i) out_begin[i + 1] += out_begin[i];
+  std::vector<std::size_t> out_links(out_begin[n]);
+  {
+    std::vector<std::size_t> fill(out_begin.begin(), out_begin.end() - 1);
+    for (std::size_t k = 0; k < m; ++k)
+      if (valid(sources[k], n) && valid(targets[k], n)) out_links[fill[static_cast<std::size_t>(sources[k])]++] = k;
+  }
+  const std::vector<char> back = back_links(n, out_begin, out_links, targets.first(m));
+
+  // Longest chain over the remaining (acyclic) links in topological order:
+  // the same columns the repeated relaxation passes settle on.
+  std::vector<std::size_t> indeg(n, 0);
+  for (std::size_t k : out_links)
+    if (!back[k]) ++indeg[static_cast<std::size_t>(targets[k])];
+  std::vector<std::size_t> queue;
+  queue.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (indeg[i] == 0) queue.push_back(i);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const std::size_t u = queue[q];
+    for (std::size_t p = out_begin[u]; p < out_begin[u + 1]; ++p) {
+      const std::size_t k = out_links[p];
+      if (back[k]) continue;
+      const std::size_t v = static_cast<std::size_t>(targets[k]);
+      L.col[v] = std::max(L.col[v], L.col[u] + 1);
+      if (--indeg[v] == 0) queue.push_back(v);
+    }
+  }
+  std::uint64_t max_col = 0;
+  for (std::uint64_t c : L.col) max_col = std::max(max_col, c);
+  L.n_cols = max_col + 1;
+
+  std::vector<std::vector<std::size_t>> cols(L.n_cols);
+  for (std::size_t i = 0; i < n; ++i) cols[L.col[i]].push_back(i);
+
+  if (L.n_cols >= 2) {
+    const std::int64_t div = std::max<std::int64_t>(1, static_cast<std::int32_t>(L.n_cols - 1));
+    const std::int32_t step = static_cast<std::int32_t>((std::int64_t(width) - node_width) / div);
+    for (std::size_t i = 0; i < n; ++i) L.x[i] = double(left) + double(L.col[i]) * double(step);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) L.x[i] = left;
+  }
+
+  std::vector<double> value(n, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    if (!valid(sources[k], n) || !valid(targets[k], n)) continue;
+    value[static_cast<std::size_t>(sources[k])] += weights[k];
+    value[static_cast<std::size_t>(targets[k])] += weights[k];
+  }
+  for (double& v : value)
+    if (v == 0.0) v = 1.0;
+
+  if (sort_by_value)
+    for (auto& c : cols)
+      // NaN goes after every number, in node order: a strict weak order
+      // that leaves the order of numbers as the plain descending sort.
+      std::stable_sort(c.begin(), c.end(), [&](std::size_t a, std::size_t b) {
+        const double va = value[a], vb = value[b];
+        if (std::isnan(va)) return false;
+        if (std::isnan(vb)) return true;
+        return va > vb;
+      });
+
+  double largest = 0.0;
+  for (const auto& c : cols) {
+    double s = 0.0;
+    for (std::size_t i : c) s += value[i];
+    if (s > largest) largest = s;
+  }
+  const double scale = (double(height) - double(n) * double(node_gap)) / std::max(largest, 1.0);
+
+  for (const auto& c : cols) {
+    if (c.empty()) continue;
+    double used = 0.0;
+    for (std::size_t i : c) used += value[i] * scale;
+    double free = double(height) - used;
+    if (!(free >= 0)) free = 0;
+    double y = top, gap = 0;
+    if (c.size() == 1) y = double(top) + free / 2;
+    else gap = std::max(double(node_gap), free / double(c.size() - 1));
+    for (std::size_t i : c) {
+      double h = value[i] * scale;
+      if (!(h >= 4)) h = 4;
+      L.h[i] = h;
+      L.y[i] = y;
+      y = y + (h + gap);
+    }
+  }
+  return L;
+}
+
+void write_flow_ribbon(std::string& out, double x0, double y0, double x1, double y1, double t0, double t1,
+                       std::int32_t dx) {
+  const double X0 = x0 + double(dx);
+  const double xm = (X0 + x1) * 0.5;
+  auto pt = [&](char lead, double x, double y) {
+    if (lead) out.push_back(lead);
+    text::append_two_decimals(out, x);
+    out.push_back(',');
+    text::append_two_decimals(out, y);
+  };
+  pt('M', X0, y0);
+  pt('C', xm, y0);
+  pt(' ', xm, y1);
+  pt(' ', x1, y1);
+  pt('L', x1, y1 + t1);
+  pt('C', xm, y1 + t1);
+  pt(' ', xm, y0 + t0);
+  pt(' ', X0, y0 + t0);
+  out.push_back('Z');
+}
+
+}  // namespace korv::plot

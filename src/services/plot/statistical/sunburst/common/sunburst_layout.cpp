@@ -1,0 +1,130 @@
+#include "services/plot/statistical/sunburst/common/sunburst_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/text/numtext.hpp"
+
+namespace korv::plot {
+namespace {
+
+constexpr double kTop = -1.5707963267948966;
+constexpr double kTurn = 6.283185307179586;
+
+double floor_total(double t) { return (t >= 1e-12) ? t : 1e-12; }  // NaN fails the test too
+
+}  // namespace
+
+std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, double hole_fraction) {
+  const std::size_t n = std::min({spec.labels.size(), spec.parents.size(), spec.values.size()});
+  if (n == 0) return std::nullopt;
+
+  SunburstLayout L;
+  L.node_count = n;
+  L.labels.assign(spec.labels.begin(), spec.labels.begin() + static_cast<std::ptrdiff_t>(n));
+
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index[std::string_view(L.labels[i])] = i;
+
+  // Parent of each node, or n for roots and unlinked nodes; children kept in
+  // input order through a counting pass.
+  std::vector<std::size_t> parent(n, n);
+  std::vector<std::size_t> count(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& p = spec.parents[i];
+    if (p.empty()) {
+      L.roots.push_back(i);
+      continue;
+    }
+    const auto it = index.find(std::string_view(p));
+    if (it == index.end()) continue;
+    parent[i] = it->second;
+    ++count[it->second];
+  }
+  if (L.roots.empty()) return std::nullopt;
+  L.child_begin.assign(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) L.child_begin[i + 1] = L.child_begin[i] + count[i];
+  L.child_list.resize(L.child_begin[n]);
+  {
+    std::vector<std::size_t> fill(L.child_begin.begin(), L.child_begin.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (parent[i] != n) L.child_list[fill[parent[i]]++] = i;
+  }
+
+  // Breadth-first order from the roots. A node enters at most once because
+  // every node has one parent and parent rings are never reached from a root.
+  L.depth.assign(n, 0);
+  L.order = L.roots;
+  L.order.reserve(n);
+  for (std::size_t k = 0; k < L.order.size(); ++k) {
+    const std::size_t u = L.order[k];
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) {
+      const std::size_t v = L.child_list[c];
+      L.depth[v] = L.depth[u] + 1;
+      L.order.push_back(v);
+    }
+  }
+  for (std::size_t u : L.order) L.max_depth = std::max(L.max_depth, L.depth[u]);
+
+  // Effective values: the reverse of the breadth-first order finishes every
+  // child before its parent.
+  L.values.assign(spec.values.begin(), spec.values.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::size_t k = L.order.size(); k-- > 0;) {
+    const std::size_t u = L.order[k];
+    if (!L.has_children(u)) continue;
+    double s = -0.0;
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) s += L.values[L.child_list[c]];
+    if (s > L.values[u]) L.values[u] = s;
+  }
+
+  L.angles.assign(n, {});
+  double t = -0.0;
+  for (std::size_t r : L.roots) t += L.values[r];
+  L.total = floor_total(t);
+  double a = kTop;
+  for (std::size_t r : L.roots) {
+    L.angles[r].start = a;
+    a = L.values[r] * kTurn / L.total + a;
+    L.angles[r].end = a;
+  }
+  for (std::size_t u : L.order) {
+    if (!L.has_children(u)) continue;
+    double s = -0.0;
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) s += L.values[L.child_list[c]];
+    s = floor_total(s);
+    const double span = L.angles[u].end - L.angles[u].start;
+    double l = L.angles[u].start;
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) {
+      const std::size_t v = L.child_list[c];
+      L.angles[v].start = l;
+      l = L.values[v] * span / s + l;
+      L.angles[v].end = l;
+    }
+  }
+
+  L.colour_group.assign(n, 0);
+  for (std::size_t k = 0; k < L.roots.size(); ++k) L.colour_group[L.roots[k]] = k;
+  for (std::size_t u : L.order)
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c)
+      L.colour_group[L.child_list[c]] = L.colour_group[u];
+
+  const std::int32_t title_h = spec.title.empty() ? 0 : 28;
+  const std::int64_t d = std::min<std::int64_t>(std::int64_t(spec.height) - title_h, spec.width);
+  L.hole = text::to_px(hole_fraction * double(d));
+  L.outer = text::to_px(0.46 * double(d));
+  const std::uint64_t rings = L.max_depth + 1 == 0 ? L.max_depth : L.max_depth + 1;
+  const std::int64_t band = std::int64_t(L.outer) - std::int64_t(L.hole);
+  const std::int64_t ring = rings > std::uint64_t(INT64_MAX) ? 0 : band / std::int64_t(rings);
+  L.ring = ring < 2 ? 1 : static_cast<std::int32_t>(ring);
+  L.cx = spec.width / 2;
+  L.cy = static_cast<std::int32_t>((std::int64_t(spec.height) + title_h) / 2);
+
+  if (spec.palette.empty()) L.palette.assign(EXTENDED_PALETTE.begin(), EXTENDED_PALETTE.end());
+  else L.palette = spec.palette;
+  return L;
+}
+
+}  // namespace korv::plot

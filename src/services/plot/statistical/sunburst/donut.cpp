@@ -1,0 +1,53 @@
+// A wide hole holding the compact total.
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/sunburst/common/sunburst_segments.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+namespace {
+
+void write_compact_total(std::string& svg, double t) {
+  if (t >= 1000000) {
+    text::append_two_decimals(svg, t / 1000000);
+    svg.push_back('M');
+  } else if (t >= 1000) {
+    text::append_two_decimals(svg, t / 1000);
+    svg.push_back('k');
+  } else {
+    text::append_two_decimals(svg, t);
+  }
+}
+
+}  // namespace
+
+void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
+  sunburst::SegmentStyle st;
+  st.hole_fraction = 0.2;
+  st.reserve_extra = 2048;
+  st.tail = [](std::string& svg, std::uint32_t c, std::uint64_t d) {
+    static constexpr const char* kOp[] = {"0.92", "0.78", "0.68", "0.58"};
+    text::put_hex(svg, " fill=\"", c);
+    svg.append("\" opacity=\"").append(kOp[d < 3 ? d : 3]).append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
+  };
+  st.light = [](std::uint64_t) { return true; };
+  st.centre = [](std::string& svg, const SunburstLayout& L) {
+    text::put_i(svg, "<circle cx=\"", L.cx);
+    text::put_i(svg, "\" cy=\"", L.cy);
+    text::put_i(svg, "\" r=\"", add32(L.hole, -1));
+    svg.append("\" fill=\"none\" stroke=\"rgba(255,255,255,0.18)\" stroke-width=\"1\"/>");
+    text::put_i(svg, "<text x=\"", L.cx);
+    text::put_i(svg, "\" y=\"", add32(L.cy, -4));
+    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+               "fill=\"#94a3b8\">TOTAL</text>");
+    text::put_i(svg, "<text x=\"", L.cx);
+    text::put_i(svg, "\" y=\"", add32(L.cy, 12));
+    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
+               "font-weight=\"700\" fill=\"#1e293b\">");
+    // The hole is see-through: the total takes dark ink to show on the page.
+    write_compact_total(svg, L.total);
+    svg.append("</text>");
+  };
+  sunburst::draw_static_sunburst(out, spec, st);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,21 @@
+// One colour throughout; only the opacity tells the rings apart.
+#include <algorithm>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/sunburst/common/sunburst_segments.hpp"
+
+namespace korv::plot {
+
+void render_sunburst_mono(std::string& out, const SunburstSpec& spec) {
+  sunburst::SegmentStyle st;
+  st.mono = true;
+  st.tail = [](std::string& svg, std::uint32_t c, std::uint64_t d) {
+    text::put_hex(svg, " fill=\"", c);
+    text::put_f2(svg, "\" opacity=\"", std::max(-0.16 * double(d) + 0.95, 0.25));
+    svg.append("\" stroke=\"#fff\" stroke-width=\"0.8\"/>");
+  };
+  st.light = [](std::uint64_t) { return true; };
+  sunburst::draw_static_sunburst(out, spec, st);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,67 @@
+// The `sunburst` command: reads the payload into the sunburst record, draws
+// the variant and finishes the page.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/sunburst/sunburst_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+
+void render_sunburst(std::string& out, const SunburstSpec& spec) {
+  switch (spec.variant) {
+    case SUNBURST_DONUT: render_sunburst_donut(out, spec); break;
+    case SUNBURST_OUTLINED: render_sunburst_outlined(out, spec); break;
+    case SUNBURST_GAPPED: render_sunburst_gapped(out, spec); break;
+    case SUNBURST_DEPTH_FADE: render_sunburst_depth_fade(out, spec); break;
+    case SUNBURST_MONO: render_sunburst_mono(out, spec); break;
+    case SUNBURST_ZOOMABLE: render_zoomable_sunburst(out, spec); break;
+    default: render_sunburst_basic(out, spec); break;
+  }
+}
+
+namespace {
+
+void build_sunburst_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  SunburstSpec spec;
+  spec.title = all.title;
+  if (all.data.labels) spec.labels = *all.data.labels;
+  if (all.data.parents) spec.parents = *all.data.parents;
+  if (all.data.values) spec.values = *all.data.values;
+  spec.hover = parse_hover_slots(o);
+  spec.variant = resolve_sunburst_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.palette = resolve_palette(o);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(700), 0);
+  spec.height = std::max(o.height.value_or(700), 0);
+
+  std::string page;
+  render_sunburst(page, spec);
+  std::string done = finish_chart_page(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_sunburst(std::string_view json, std::string& out) {
+  try {
+    build_sunburst_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: sunburst chart failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: sunburst chart failed\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_sunburst, ::korv::plot::build_sunburst)

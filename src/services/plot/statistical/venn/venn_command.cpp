@@ -1,0 +1,73 @@
+// The `venn` command and catalog entry: one circle per named set.
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/call_registry.hpp"
+#include "bindings/chart_families.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/statistical/venn/venn_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+constexpr std::array<SV, 2> kBasic{"default", "classic"};
+constexpr std::array<SV, 2> kEuler{"proportional", "area"};
+constexpr std::array<SV, 2> kFilled{"solid", "opaque"};
+constexpr std::array<SV, 2> kMinimal{"outline", "thin"};
+constexpr std::array<SV, 2> kExclusive{"unique", "distinct"};
+
+constexpr std::array<ChartVariant, 5> kVariants{{
+    {"basic", kBasic}, {"euler", kEuler}, {"filled", kFilled}, {"minimal", kMinimal}, {"exclusive", kExclusive},
+}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+const ChartFamily kVennFamily{"venn", &variants_op, &default_basic_variant};
+
+void build_venn_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  const ChartOptions& o = all.options;
+  VennInput in;
+  in.title = all.title;
+  const std::vector<std::uint32_t> palette = resolve_palette(o);
+  in.palette = palette;
+  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0);
+  in.euler = v == 1;
+  in.filled = v == 2;
+  in.minimal = v == 3;
+  in.exclusive = v == 4;
+  in.hover = parse_hover_slots(o);
+  if (all.data.labels) in.labels = *all.data.labels;
+  if (all.data.values) in.values = *all.data.values;
+  in.width = o.width.value_or(560);
+  in.height = o.height.value_or(420);
+  std::string done = finish_chart_page(render_venn(in), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_venn(std::string_view json, std::string& out) {
+  try {
+    build_venn_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: venn diagram failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: venn diagram failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_venn_family(chart_families, kVennFamily);
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_venn, ::korv::plot::build_venn)

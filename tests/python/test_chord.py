@@ -1,0 +1,116 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+VARIANTS = {"basic": ["default", "classic"], "ribbon": ["wide", "thick"], "arc": ["ring", "outer"],
+            "mono": ["monochrome", "single"], "directed": ["asymmetric", "flow_direction", "arrows"]}
+SYM = {"labels": list("ABCD"), "matrix": [[0, 10, 5, 8], [10, 0, 7, 3], [5, 7, 0, 12], [8, 3, 12, 0]]}
+ASYM = {"labels": list("ABCD"), "matrix": [[0, 15, 3, 6], [4, 0, 9, 2], [8, 5, 0, 11], [7, 3, 4, 0]]}
+
+
+def ch(payload, name="chord"):
+    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
+
+
+def groups(page):
+    return [e for e in svg_of(page).iter(NS + "path") if e.get("data-idx") is not None]
+
+
+def ribbons(page):
+    return [e for e in svg_of(page).iter(NS + "path") if e.get("data-idx") is None]
+
+
+def arrows(page):
+    return list(svg_of(page).iter(NS + "polygon"))
+
+
+def sig(page):
+    return (len(ribbons(page)), {r.get("fill-opacity") for r in ribbons(page)}, len(arrows(page)),
+            groups(page)[0].get("fill"))
+
+
+def test_call_names():
+    base = re.sub(r"zkp\d+", "", ch(SYM, "build_chord"))
+    for alias in ["chord", "chord_chart", "chord_diagram", "chord_plot", "chords"]:
+        assert re.sub(r"zkp\d+", "", ch(SYM, alias)) == base
+
+
+@pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
+def test_variant_words(name, aliases):
+    base = sig(ch(dict(ASYM, variant=name)))
+    for w in aliases + ["en_" + name, "fr-" + name]:
+        assert sig(ch(dict(ASYM, variant=w))) == base
+    assert (base == sig(ch(ASYM))) == (name == "basic")
+    for w in ["Ribbon", "de_ribbon", "en_en_ribbon"]:
+        assert sig(ch(dict(ASYM, variant=w))) == sig(ch(ASYM))
+
+
+def test_worked_examples():
+    page = ch(SYM)
+    g0 = groups(page)[0]
+    assert (g0.get("fill"), g0.get("d")) == (
+        "#636efa", "M350.00,40.00A310.00,310.00 0 0 1 660.00,349.76L638.00,349.78A288.00,288.00 0 0 0 350.00,62.00Z")
+    t0 = [t for t in svg_of(page).iter(NS + "text")][0]
+    assert (t0.get("x"), t0.get("y"), t0.get("text-anchor"), t0.text) == ("579.01", "124.81", "start", "A")
+    a = arrows(ch(dict(ASYM, variant="directed")))
+    assert (a[0].get("points"), a[0].get("fill")) == ("554.73,304.88 548.16,297.34 557.53,295.28", "#636efa")
+
+
+def test_variants_draw_what_they_say():
+    assert sig(ch(SYM)) == (6, {"0.4"}, 0, "#636efa")
+    assert sig(ch(dict(SYM, variant="ribbon")))[:2] == (6, {"0.6"})
+    assert sig(ch(dict(ASYM, variant="arc")))[:3] == (0, set(), 0)
+    assert len(arrows(ch(dict(SYM, variant="directed")))) == 0
+    # 0<->1 is 15 vs 4 (points at 1 in A's colour); 0<->2 is 3 vs 8 (in C's colour)
+    a = arrows(ch(dict(ASYM, variant="directed")))
+    assert [x.get("fill") for x in a[:2]] == ["#636efa", "#00cc96"]
+    mono = ch(dict(SYM, variant="mono", palette=[0xFF0000]))
+    assert {e.get("fill") for e in svg_of(mono).iter(NS + "path")} == {"#6366f1"}
+    # (0,2)=0 and (2,0)=5: no ribbon and no arrow for that pair
+    m = {"labels": list("abc"), "matrix": [[0, 2, 0], [1, 0, 0], [5, 0, 0]], "variant": "directed"}
+    assert len(ribbons(ch(m))) == 1 and len(arrows(ch(m))) == 1
+
+
+@pytest.mark.parametrize("payload", [{}, {"labels": ["a"]}, {"matrix": [[1]]},
+                                     {"labels": ["a", "b"], "matrix": [[0, 0], [0, 0]]},
+                                     {"labels": ["a", "b"], "matrix": [[0, -3], [0, 0]]}, "x"])
+def test_nothing_to_draw(payload):
+    assert ch(payload) == ""
+
+
+@pytest.mark.parametrize("w,h,R,r,cx,cy", [(300, 900, 110, 88, 150, 450), (180, 700, 50, 28, 90, 350)])
+def test_radii(w, h, R, r, cx, cy):
+    d = groups(ch(dict(SYM, width=w, height=h)))[0].get("d")
+    assert f"A{R}.00,{R}.00 " in d and f"A{r}.00,{r}.00 " in d
+    assert d.startswith(f"M{cx}.00,{cy - R}.00")
+
+
+def test_groups_follow_labels_and_rows():
+    three = {"labels": list("abc"), "matrix": SYM["matrix"]}
+    assert len(groups(ch(three))) == 3
+    five = {"labels": list("abcde"), "matrix": SYM["matrix"]}
+    assert [t.text for t in svg_of(ch(five)).iter(NS + "text")] == list("abcd")
+
+
+def test_escaping_title_and_tooltips():
+    slots = [{"title": f"g{i}", "kv": []} for i in range(4)]
+    page = ch(dict(SYM, labels=["<a>", "&", "c", "d"], title="T<1>", hover_json=json.dumps(slots)))
+    assert "&lt;a&gt;" in page and "T&lt;1&gt;" in page
+    assert [g.get("data-idx") for g in groups(page)] == ["0", "1", "2", "3"]
+    assert [t for t in svg_of(ch(SYM)).iter(NS + "text") if t.get("class") == "zk-ttl"] == []
+
+
+def test_large_matrix_is_drawn():
+    n = 150
+    m = [[(i * j) % 5 for j in range(n)] for i in range(n)]
+    page = ch({"labels": [str(i) for i in range(n)], "matrix": m})
+    assert len(groups(page)) == n
