@@ -36,7 +36,9 @@ TEST(ChordLayout, SelectionAndArcs) {
   for (const Row& r : rows) {
     const auto L = layout_chord(r.labels, r.m, 2.0);
     ASSERT_EQ(L.has_value(), r.made);
-    if (L) EXPECT_EQ(L->ribbons, r.ribbons);
+    if (L) {
+      EXPECT_EQ(L->ribbons, r.ribbons);
+    }
   }
   // One self-flow: the group runs from the top over the circle less one gap.
   const auto one = layout_chord(1, std::vector<std::vector<double>>{{4}}, 2.0);
