@@ -177,6 +177,47 @@ def treemap_payload(variant):
             "parents": ["Tech", "Tech", "Tech", "Apparel", "Apparel", "Drinks", "Drinks", "Drinks"],
             "comparisons": [38.0, 37.0, 10.0, 15.0, 14.5, 12.0, 8.0, 5.0]}
 
+CANDLE_VARIANTS = ["basic", "hollow", "ohlc", "heikin", "outlined", "line", "mountain", "range", "volume"]
+
+
+def candle_payload(variant):
+    opens, highs, lows, closes, volumes = [], [], [], [], []
+    price = 100.0
+    for i in range(40):
+        o = price
+        c = o + math.sin(i * 0.7) * 3 + math.cos(i * 0.23) * 1.5
+        opens.append(round(o, 2))
+        closes.append(round(c, 2))
+        highs.append(round(max(o, c) + 1.2 + (i % 3) * 0.4, 2))
+        lows.append(round(min(o, c) - 1.1 - (i % 4) * 0.3, 2))
+        volumes.append(1000 + (i * 37) % 500 + abs(c - o) * 200)
+        price = c
+    return {"title": f"Candlesticks: {variant}", "variant": variant, "labels": [f"D{i + 1}" for i in range(40)],
+            "open": opens, "high": highs, "low": lows, "close": closes, "volume": volumes,
+            "x_label": "Session", "y_label": "Price", "gridlines": True}
+
+
+GANTT_VARIANTS = ["basic", "progress", "milestone"]
+
+
+def gantt_payload(variant):
+    ends = [6, 14, 19, 22, 24] if variant != "milestone" else [6, 14, 19, 18, 24]
+    return {"title": f"Gantt: {variant}", "variant": variant,
+            "labels": ["Design", "Build", "Test", "Launch", "Review"], "start": [0, 5, 12, 18, 20], "end": ends,
+            "categories": ["Plan", "Dev", "Dev", "Plan", "Ops"], "color_values": [1.0, 0.6, 0.25, 0.0, 0.4],
+            "x_label": "Week", "gridlines": True}
+
+
+STACK_VARIANTS = ["basic", "streamgraph", "normalized", "radial", "ribbon"]
+
+
+def stack_payload(variant):
+    months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+    return {"title": f"Stackplot: {variant}", "variant": variant, "x_labels": months,
+            "series": [[5 + 3 * math.sin(i / 2.0) for i in range(12)], [4 + i * 0.5 for i in range(12)],
+                       [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
+            "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -207,6 +248,9 @@ def demos():
     out += [("build_icicle", f"icicle_{v}", icicle_payload(v)) for v in ICICLE_VARIANTS]
     out += [("build_circle_pack", f"circle_pack_{v}", circle_pack_payload(v)) for v in CIRCLE_PACK_VARIANTS]
     out += [("build_treemap", f"treemap_{v}", treemap_payload(v)) for v in TREEMAP_VARIANTS]
+    out += [("build_candlestick", f"candlestick_{v}", candle_payload(v)) for v in CANDLE_VARIANTS]
+    out += [("build_gantt", f"gantt_{v}", gantt_payload(v)) for v in GANTT_VARIANTS]
+    out += [("build_stackplot", f"stackplot_{v}", stack_payload(v)) for v in STACK_VARIANTS]
     return out
 
 
