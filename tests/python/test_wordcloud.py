@@ -1,0 +1,242 @@
+import json
+import math
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+VARIANTS = {
+    "basic": ["default", "spiral", "rect", "shape", "shaped"],
+    "image": ["img", "mask", "picture", "photo", "silhouette"],
+}
+
+WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
+
+
+def wc(payload, name="wordcloud"):
+    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")])
+
+
+def normalise(page):
+    return re.sub(r"zkp\d+", "zkp#", page)
+
+
+def items(root):
+    return [e for e in root.iter(NS + "text") if e.get("data-idx") is not None]
+
+
+def hover_of(page):
+    i = page.index("var data=") + len("var data=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+def test_names_and_aliases_reach_the_word_cloud():
+    base = normalise(wc(WORDS, "build_wordcloud"))
+    for alias in ["wordcloud", "word_cloud", "wordCloud", "cloud", "tag_cloud", "tagcloud", "text_cloud",
+                  "token_cloud"]:
+        assert normalise(wc(WORDS, alias)) == base
+    assert "build_wordcloud" in korvanth._korv_list()
+
+
+@pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
+def test_every_word_of_a_variant_draws_the_same(name, aliases):
+    p = dict(WORDS, mask=[0, 1, 0, 1, 1, 1, 0, 1, 0], mask_width=3, mask_height=3, shape="circle")
+    base = normalise(wc(dict(p, variant=name)))
+    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+        assert normalise(wc(dict(p, variant=word))) == base, word
+
+
+@pytest.mark.parametrize("word,same_as", [
+    ("fr_heart", "heart"), ("Heart", "rect"), ("love", "heart"), ("disk", "circle"), ("nope", "rect"),
+    ("en-star", "star"), ("kite", "diamond"), ("specs", "glasses"), ("tweet", "bird"),
+])
+def test_shape_words(word, same_as):
+    many = {"words": [f"w{i}" for i in range(40)], "frequencies": list(range(40, 0, -1))}
+    assert normalise(wc(dict(many, shape=word))) == normalise(wc(dict(many, shape=same_as)))
+
+
+def test_shapes_differ():
+    many = {"words": [f"w{i}" for i in range(60)], "frequencies": list(range(60, 0, -1))}
+    pages = {s: normalise(wc(dict(many, shape=s))) for s in
+             ["rect", "circle", "heart", "bird", "glasses", "diamond", "star"]}
+    assert len(set(pages.values())) == 7
+
+
+@pytest.mark.parametrize("p", [{}, {"words": ["a"]}, {"frequencies": [1]}, {"labels": ["a"], "values": [1]}, "x"])
+def test_no_pair_gives_no_chart(p):
+    assert "<svg" not in wc(p)
+
+
+# --- preparation, boxes and items -------------------------------------------------
+
+
+def test_three_words_worked_example():
+    root = svg_of(wc(WORDS))
+    got = [(e.get("data-idx"), e.text, e.get("data-v"), e.get("data-kv-Pct"), e.get("font-size"), e.get("fill"))
+           for e in items(root)]
+    assert got[0] == ("0", "gamma", "30.00", "50.00%", "72.00", "#00cc96")
+    assert sorted(got[1:]) == [("1", "beta", "20.00", "33.33%", "42.00", "#ef553b"),
+                               ("2", "alpha", "10.00", "16.67%", "12.00", "#636efa")]
+    # The largest word sits at the centre of the area without a title.
+    g = items(root)[0]
+    assert g.get("x") == "450.00"
+
+
+@pytest.mark.parametrize("freqs,sizes", [
+    ([5, 5, 5], ["12.00", "12.00", "12.00"]),
+    ([1, 1.5], ["42.00", "12.00"]),
+])
+def test_font_scale(freqs, sizes):
+    root = svg_of(wc({"words": [f"w{i}" for i in range(len(freqs))], "frequencies": freqs}))
+    assert [e.get("font-size") for e in items(root)] == sizes
+
+
+def test_negative_frequencies_count_as_zero():
+    root = svg_of(wc({"words": ["a", "b", "c"], "frequencies": [-50, 10, 30]}))
+    by = {e.text: e for e in items(root)}
+    assert by["a"].get("data-v") == "0.00" and by["a"].get("font-size") == "12.00"
+    # The percentages share the positive total only.
+    assert by["c"].get("data-kv-Pct") == "75.00%"
+
+
+def test_extra_frequencies_enter_the_scale_only_without_a_sort():
+    p = {"words": ["a", "b", "c"], "frequencies": [1, 2, 3, 1000]}
+    root = svg_of(wc(p))
+    assert max(float(e.get("font-size")) for e in items(root)) < 13
+    root = svg_of(wc(dict(p, sort_order="desc")))
+    assert max(float(e.get("font-size")) for e in items(root)) == 72
+
+
+def test_sort_word_changes_colours_not_sizes():
+    p = {"words": ["b", "a", "c"], "frequencies": [1, 1, 1]}
+    fills = {e.text: e.get("fill") for e in items(svg_of(wc(dict(p, sort_order="alpha"))))}
+    assert fills == {"a": "#636efa", "b": "#ef553b", "c": "#00cc96"}
+
+
+def test_max_below_min_runs_the_scale_downwards():
+    root = svg_of(wc({"words": ["rare", "common"], "frequencies": [1, 100], "min_font": 40, "max_font": 10}))
+    first = items(root)[0]
+    assert (first.text, first.get("font-size")) == ("rare", "40.00")
+
+
+def test_texts_are_escaped_and_title_drawn():
+    page = wc({"words": ['a<"\'>'], "frequencies": [1], "title": "T & U"})
+    root = svg_of(page)
+    assert items(root)[0].get("data-lbl") == 'a<"\'>' and items(root)[0].text == 'a<"\'>'
+    assert "&lt;&quot;&#39;&gt;" in page
+    title = [t for t in root.iter(NS + "text") if t.get("y") == "24"]
+    assert title[0].text == "T & U" and title[0].get("x") == "450"
+
+
+def test_palette_colour_follows_the_word_order():
+    p = {"words": [f"w{i}" for i in range(10)], "frequencies": list(range(10, 0, -1)),
+         "palette": [0x111111, 0x222222, 0x333333]}
+    fills = {e.text: e.get("fill") for e in items(svg_of(wc(p)))}
+    assert fills["w4"] == "#222222"
+
+
+# --- placement --------------------------------------------------------------
+
+
+def boxes(root, size_to_h=True):
+    out = []
+    for e in items(root):
+        m = float(e.get("font-size"))
+        h = 1.3 * m + 4
+        word = e.text
+        w = 8 + sum((0.72 if c.isupper() else 0.3 if c == " " else 0.55) * m for c in word)
+        cx, base = float(e.get("x")), float(e.get("y"))
+        out.append((cx - w / 2, base - 0.72 * h, w, h))
+    return out
+
+
+def test_placed_boxes_never_overlap_and_stay_on_the_canvas():
+    p = {"words": [f"word{i}" for i in range(150)], "frequencies": [(i * 37) % 101 + 1 for i in range(150)]}
+    root = svg_of(wc(p))
+    b = boxes(root)
+    assert len(b) > 30
+    for i, (x, y, w, h) in enumerate(b):
+        assert x >= 2 - 0.01 and x + w <= 898 + 0.01 and y >= 8 - 0.01 and y + h <= 498 + 0.01
+        for (x2, y2, w2, h2) in b[:i]:
+            assert not (x + w > x2 + 0.02 and x2 + w2 > x + 0.02 and y + h > y2 + 0.02 and y2 + h2 > y + 0.02)
+
+
+def test_circle_shape_keeps_corners_inside_the_ellipse():
+    p = {"words": [f"w{i}" for i in range(80)], "frequencies": [80 - i for i in range(80)], "shape": "circle"}
+    b = boxes(svg_of(wc(p)))
+    cx, cy, rx, ry = 450, 8 + 492 / 2, 444, 492 / 2 - 6
+    for (x, y, w, h) in b[1:]:
+        for px, py in [(x, y), (x + w, y), (x, y + h), (x + w, y + h)]:
+            assert ((px - cx) / rx) ** 2 + ((py - cy) / ry) ** 2 <= 1.001
+
+
+def test_first_word_too_wide_is_still_placed_centred():
+    root = svg_of(wc({"words": ["W" * 60, "small"], "frequencies": [10, 1], "width": 300, "height": 200}))
+    first = items(root)[0]
+    assert first.get("x") == "150.00"
+
+
+def test_image_mask_keeps_words_in_the_middle_cell():
+    p = {"words": [f"w{i}" for i in range(60)], "frequencies": [1] * 60, "min_font": 10, "max_font": 10,
+         "variant": "image", "mask": [0, 0, 0, 0, 1, 0, 0, 0, 0], "mask_width": 3, "mask_height": 3}
+    b = boxes(svg_of(wc(p)))
+    cx, cy, rx, ry = 450, 254, 444, 240
+    assert len(b) > 1
+    for (x, y, w, h) in b[1:]:
+        for px, py in [(x, y), (x + w, y + h)]:
+            u, v = ((px - cx) / rx + 1) / 2, ((py - cy) / ry + 1) / 2
+            assert 0.25 - 1e-6 <= u < 0.75 and 0.25 - 1e-6 <= v < 0.75
+
+
+def test_image_without_a_usable_mask_accepts_every_box():
+    p = {"words": [f"w{i}" for i in range(30)], "frequencies": [1] * 30, "mask": [0, 0], "mask_width": 0}
+    assert normalise(wc(dict(p, variant="image"))).count("data-idx") > 20
+
+
+def test_two_thousand_words_are_placed_in_bounded_time():
+    # A bounded spiral and a bucketed overlap test: a large cloud finishes.
+    p = {"words": [f"w{i}" for i in range(2000)], "frequencies": [i % 50 + 1 for i in range(2000)],
+         "min_font": 6, "max_font": 30}
+    assert len(items(svg_of(wc(p)))) > 100
+
+
+# --- page, background and tooltips ------------------------------------------------
+
+
+@pytest.mark.parametrize("payload,rule", [
+    ({"background": "navy"}, ".zk-bg{fill:navy}"),
+    ({"bg_color": "#fff"}, ".zk-bg{fill:#fff}"),
+    ({"background": "#FFFFFF"}, ".zk-bg{fill:#FFFFFF}"),
+    ({"background": "", "bg_color": "red"}, ".zk-bg{fill:#ffffff}"),
+    # Not a colour: the default stays and nothing of the text reaches the style.
+    ({"background": "red}body{display:none"}, ".zk-bg{fill:#ffffff}"),
+    ({"background": "</style><script>alert(1)</script>"}, ".zk-bg{fill:#ffffff}"),
+])
+def test_background_reaches_the_style_only_as_a_colour(payload, rule):
+    page = wc(dict(WORDS, **payload))
+    assert rule in page
+    assert "red}body" not in page and "alert(1)" not in page
+
+
+def test_tooltips_follow_their_words():
+    slots = json.dumps([{"title": "tip " + w} for w in WORDS["words"]])
+    page = wc(dict(WORDS, hover_json=slots))
+    hover = hover_of(page)
+    for e in items(svg_of(page)):
+        assert hover[int(e.get("data-idx"))]["title"] == "tip " + e.text
+    page = wc(dict(WORDS, hover_json=slots, sort_order="alpha"))
+    hover = hover_of(page)
+    for e in items(svg_of(page)):
+        assert hover[int(e.get("data-idx"))]["title"] == "tip " + e.text
+
+
+def test_no_slots_gives_empty_hover_data():
+    assert hover_of(wc(WORDS)) == []
