@@ -218,6 +218,19 @@ def stack_payload(variant):
                        [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
             "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
 
+WORDCLOUD_VARIANTS = ["basic", "image"]
+
+
+def wordcloud_payload(variant):
+    words = ["data", "chart", "python", "speed", "graph", "plot", "layout", "colour", "series", "axis", "legend",
+             "tooltip", "page", "render", "scale", "label", "value", "stack", "candle", "cloud", "word", "font",
+             "shape", "mask", "spiral", "grid", "theme", "export", "zoom", "hover"]
+    mask = [1 if ((c - 11.5) / 12) ** 2 + ((r - 7.5) / 8) ** 2 <= 1 and not (8 <= c <= 15 and r >= 10) else 0
+            for r in range(16) for c in range(24)]
+    return {"title": f"Word cloud: {variant}", "variant": variant, "words": words,
+            "frequencies": [100 - 3 * i for i in range(len(words))], "shape": "heart" if variant == "basic" else "rect",
+            "mask": mask, "mask_width": 24, "mask_height": 16}
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -251,6 +264,7 @@ def demos():
     out += [("build_candlestick", f"candlestick_{v}", candle_payload(v)) for v in CANDLE_VARIANTS]
     out += [("build_gantt", f"gantt_{v}", gantt_payload(v)) for v in GANTT_VARIANTS]
     out += [("build_stackplot", f"stackplot_{v}", stack_payload(v)) for v in STACK_VARIANTS]
+    out += [("build_wordcloud", f"wordcloud_{v}", wordcloud_payload(v)) for v in WORDCLOUD_VARIANTS]
     return out
 
 

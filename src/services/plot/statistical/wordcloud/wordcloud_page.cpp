@@ -64,7 +64,8 @@ std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std:
   } else {
     hover_json = html::hover_data_json(spec.hover_slots);
   }
-  std::string page = html::write_chart_page(spec.title, svg, hover_json);
+  static constexpr std::string_view kKeys[] = {"Pct"};
+  std::string page = html::write_chart_page(spec.title, svg, hover_json, kKeys);
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   bool white = background.size() == 7;
   for (std::size_t i = 0; white && i < 7; ++i) white = lower(background[i]) == "#ffffff"[i];
