@@ -171,23 +171,35 @@ std::vector<WordBox> place_words(std::span<const std::string> words, std::span<c
   boxes.reserve(std::min<std::size_t>(words.size(), 1 << 16));
   BoxGrid grid(W, H);
   const std::size_t n = std::min(words.size(), sizes.size());
+  // Every word walks the same spiral: its radii and the cosine and sine of
+  // its angles are worked out once, as far as any word has gone.
+  std::vector<double> rs, cs, ss;
+  double r_acc = 0.0, a_acc = 0.0;
+  auto extend = [&](std::size_t step) {
+    while (rs.size() <= step) {
+      rs.push_back(r_acc);
+      cs.push_back(std::cos(a_acc));
+      ss.push_back(std::sin(a_acc));
+      r_acc += kDr;
+      a_acc += 0.32;
+    }
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const double m = sizes[i];
     const double w = word_box_width(words[i], m), h = 1.3 * m + 4.0;
-    double r = 0.0, ang = 0.0;
     bool placed = false;
     for (std::size_t step = 0; step < kMaxSpiralSteps; ++step) {
-      const double x = a.cx + r * std::cos(ang) - w / 2.0;
-      const double y = a.cy + 0.65 * r * std::sin(ang) - h / 2.0;
+      if (step >= rs.size()) extend(step);
+      const double r = rs[step];
+      if (r > rmax) break;
+      const double x = a.cx + r * cs[step] - w / 2.0;
+      const double y = a.cy + 0.65 * r * ss[step] - h / 2.0;
       if (x >= 2.0 && x + w <= W - 2.0 && y >= T && y + h <= H - 2.0 && test(env, x, y, w, h, a) &&
           (boxes.empty() || !grid.overlaps(boxes, x, y, w, h))) {
         boxes.push_back({x, y, w, h, m, i});
         placed = true;
         break;
       }
-      r += kDr;
-      ang += 0.32;
-      if (r > rmax) break;
     }
     if (!placed && boxes.empty()) boxes.push_back({a.cx - w / 2.0, a.cy - h / 2.0, w, h, m, i});
     if (boxes.size() && boxes.back().index == i) grid.add(boxes.back(), boxes.size() - 1);
