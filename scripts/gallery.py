@@ -218,7 +218,7 @@ def stack_payload(variant):
                        [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
             "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
 
-WORDCLOUD_VARIANTS = ["basic", "image"]
+WORDCLOUD_VARIANTS = ["basic", "image", "labelmap"]
 
 
 def wordcloud_payload(variant):
@@ -229,7 +229,11 @@ def wordcloud_payload(variant):
             for r in range(16) for c in range(24)]
     return {"title": f"Word cloud: {variant}", "variant": variant, "words": words,
             "frequencies": [100 - 3 * i for i in range(len(words))], "shape": "heart" if variant == "basic" else "rect",
-            "mask": mask, "mask_width": 24, "mask_height": 16}
+            "mask": mask, "mask_width": 24, "mask_height": 16,
+            "points_x": [math.cos(i * 0.9) * (1 + i % 3) + 6 * (i % 4) for i in range(240)],
+            "points_y": [math.sin(i * 0.9) * (1 + i % 3) + 5 * ((i // 4) % 3) for i in range(240)],
+            "category_indices": [(i % 4) + 4 * ((i // 4) % 3) for i in range(240)],
+            "cluster_labels": [f"Topic {c}" for c in range(12)]}
 
 def demos():
     """(call name, page name, payload) for each page of the gallery."""

@@ -12,6 +12,7 @@ NS = "{http://www.w3.org/2000/svg}"
 VARIANTS = {
     "basic": ["default", "spiral", "rect", "shape", "shaped"],
     "image": ["img", "mask", "picture", "photo", "silhouette"],
+    "labelmap": ["label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"],
 }
 
 WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
@@ -48,7 +49,8 @@ def test_names_and_aliases_reach_the_word_cloud():
 
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
-    p = dict(WORDS, mask=[0, 1, 0, 1, 1, 1, 0, 1, 0], mask_width=3, mask_height=3, shape="circle")
+    p = dict(WORDS, mask=[0, 1, 0, 1, 1, 1, 0, 1, 0], mask_width=3, mask_height=3, shape="circle",
+             points_x=[0, 1, 2], points_y=[0, 1, 0], category_indices=[0, 1, 1], cluster_labels=["A", "B"])
     base = normalise(wc(dict(p, variant=name)))
     for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
         assert normalise(wc(dict(p, variant=word))) == base, word
@@ -240,3 +242,71 @@ def test_tooltips_follow_their_words():
 
 def test_no_slots_gives_empty_hover_data():
     assert hover_of(wc(WORDS)) == []
+
+
+# --- label map -------------------------------------------------------------------
+
+
+def labelmap(**kw):
+    return svg_of(wc(dict({"variant": "labelmap"}, **kw)))
+
+
+def dots(root):
+    return [(c.get("cx"), c.get("cy"), c.get("fill")) for c in root.iter(NS + "circle")]
+
+
+def labels(root):
+    return [(t.text, t.get("x"), t.get("y"), t.get("fill"), t.get("font-size")) for t in root.iter(NS + "text")
+            if t.get("font-weight") == "700" and t.get("y") != "24"]
+
+
+def test_labelmap_worked_numbers():
+    root = labelmap(title="Map", points_x=[0, 10, 0, 10], points_y=[10, 0, 0, 10], category_indices=[0, 0, 1, 1],
+                    cluster_labels=["Alpha", "Beta"])
+    assert dots(root)[0] == ("16.00", "42.00", "#636efa")
+    assert dots(root)[2][2] == "#ef553b"
+    got = labels(root)
+    assert [g[0] for g in got] == ["Alpha", "Beta"]
+    # Alpha: centre (450, 263), box 49.04 wide, 30 to the right of it.
+    assert got[0][1:] == ("504.52", "268.00", "#636efa", "12.00")
+    line = next(root.iter(NS + "line"))
+    assert (line.get("x1"), line.get("y1"), line.get("x2"), line.get("y2")) == ("450.00", "263.00", "480.00", "264.00")
+
+
+def test_labelmap_single_point_and_edges():
+    root = labelmap(points_x=[3], points_y=[4], cluster_labels=["Only"])
+    assert dots(root) == [("16.00", "484.00", "#636efa")]
+    text = labels(root)[0]
+    assert text[2] == "489.00"  # H - 11
+    line = next(root.iter(NS + "line"))
+    assert (line.get("x2"), line.get("y2")) == ("46.00", "485.00")
+
+
+def test_labelmap_label_flips_near_the_right_edge():
+    root = labelmap(points_x=[0, 100], points_y=[0, 0], category_indices=[0, 1], cluster_labels=["L", "Right"])
+    right = [l for l in labels(root) if l[0] == "Right"][0]
+    line = list(root.iter(NS + "line"))[1]
+    assert float(right[1]) < 884 - 30 and float(line.get("x2")) == float(right[1]) + (14 + 12 * (0.72 + 4 * 0.55)) / 2
+
+
+def test_labelmap_clusters_without_points_or_labels():
+    root = labelmap(points_x=[0, 1, 2], points_y=[0, 1, 2], category_indices=[2, -5], cluster_labels=["z", "one", "two"])
+    # Point 1 (negative) and point 2 (no index) fall in cluster 0; cluster 1 has no point.
+    assert [l[0] for l in labels(root)] == ["z", "two"]
+
+
+def test_labelmap_huge_cluster_index_is_a_map_entry():
+    root = labelmap(points_x=[0, 1], points_y=[0, 1], category_indices=[2147483647, 0], cluster_labels=["a"])
+    assert [l[0] for l in labels(root)] == ["a"]
+    assert len(dots(root)) == 2
+
+
+@pytest.mark.parametrize("min_font,max_font,size", [(20, 72, "20.00"), (8, 9, "9.00"), (12, 72, "12.00")])
+def test_labelmap_font_bounds(min_font, max_font, size):
+    root = labelmap(points_x=[0, 1], points_y=[0, 1], cluster_labels=["a"], min_font=min_font, max_font=max_font)
+    assert labels(root)[0][4] == size
+
+
+def test_labelmap_without_points_draws_the_frame_only():
+    root = labelmap(title="Empty")
+    assert not list(root.iter(NS + "g")) and not dots(root)

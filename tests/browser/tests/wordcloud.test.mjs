@@ -16,6 +16,8 @@ def wc(**kw):
         "mask": [1] * 9, "mask_width": 3, "mask_height": 3}, **kw)))
 out = {v: wc(variant=v, hover_json=slots, sort_order="alpha") for v in ${JSON.stringify(VARIANTS)}}
 out["plain"] = wc()
+out["labelmap"] = wc(variant="labelmap", title="Map", points_x=[0, 1, 5, 6], points_y=[0, 1, 5, 6],
+                     category_indices=[0, 0, 1, 1], cluster_labels=["Near <origin>", "Far"])
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -50,6 +52,15 @@ test('without slots a word tooltip shows its value and share', { skip: !haveModu
   const card = await tooltipCard(page);
   assert.equal(card.title, 'beta');
   assert.ok(card.rows.some(([k, v]) => k === 'Pct' && v.startsWith('38.10')), JSON.stringify(card.rows));
+  assertNoErrors(errors);
+  await close();
+});
+
+test('the label map loads cleanly and shows its cluster labels', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.labelmap });
+  const texts = await page.evaluate(() => [...document.querySelectorAll('svg .zk-labels text')].map((t) => t.textContent));
+  assert.deepEqual(texts, ['Near <origin>', 'Far']);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('svg .zk-points circle').length), 4);
   assertNoErrors(errors);
   await close();
 });

@@ -22,7 +22,8 @@ using SV = std::string_view;
 // The layouts built so far; the row position is the variant index.
 constexpr std::array<SV, 5> kBasic{"default", "spiral", "rect", "shape", "shaped"};
 constexpr std::array<SV, 5> kImage{"img", "mask", "picture", "photo", "silhouette"};
-constexpr std::array<ChartVariant, 2> kVariants{{{"basic", kBasic}, {"image", kImage}}};
+constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"};
+constexpr std::array<ChartVariant, 3> kVariants{{{"basic", kBasic}, {"image", kImage}, {"labelmap", kLabelmap}}};
 
 std::span<const ChartVariant> variants_op() { return kVariants; }
 const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};
@@ -65,6 +66,10 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   spec.mask_width = o.mask_width.value_or(0);
   spec.mask_height = o.mask_height.value_or(0);
   if (o.mask) spec.mask = *o.mask;
+  if (o.points_x) spec.points_x = *o.points_x;
+  if (o.points_y) spec.points_y = *o.points_y;
+  if (o.category_indices) spec.category_indices = *o.category_indices;
+  if (o.cluster_labels) spec.cluster_labels = *o.cluster_labels;
 
   std::string page;
   render_wordcloud(page, spec);

@@ -14,7 +14,7 @@
 
 namespace korv::plot {
 
-enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1 };
+enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2 };
 
 enum WordShape : std::uint8_t {
   SHAPE_RECT = 0,
@@ -35,6 +35,10 @@ struct WordCloudSpec {
   std::vector<double> frequencies;
   std::vector<std::uint32_t> palette;
   std::vector<std::int32_t> mask;
+  std::vector<double> points_x;
+  std::vector<double> points_y;
+  std::vector<std::int32_t> category_indices;
+  std::vector<std::string> cluster_labels;
   double min_font = 12.0;
   double max_font = 72.0;
   std::int32_t width = 900;
@@ -92,6 +96,7 @@ void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view ti
 std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std::string_view background,
                                 const PreparedWords* words = nullptr);
 
+void render_labelmap(std::string& out, const WordCloudSpec& spec);
 void render_wordcloud(std::string& out, const WordCloudSpec& spec);
 
 }  // namespace korv::plot
