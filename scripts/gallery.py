@@ -218,7 +218,7 @@ def stack_payload(variant):
                        [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
             "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
 
-WORDCLOUD_VARIANTS = ["basic", "image", "labelmap"]
+WORDCLOUD_VARIANTS = ["basic", "image", "labelmap", "network"]
 
 
 def wordcloud_payload(variant):
@@ -233,7 +233,9 @@ def wordcloud_payload(variant):
             "points_x": [math.cos(i * 0.9) * (1 + i % 3) + 6 * (i % 4) for i in range(240)],
             "points_y": [math.sin(i * 0.9) * (1 + i % 3) + 5 * ((i // 4) % 3) for i in range(240)],
             "category_indices": [(i % 4) + 4 * ((i // 4) % 3) for i in range(240)],
-            "cluster_labels": [f"Topic {c}" for c in range(12)]}
+            "cluster_labels": [f"Topic {c}" for c in range(12)],
+            "edges_i": [0, 0, 1, 2, 3, 4, 5, 6, 0, 7], "edges_j": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10],
+            "edges_w": [9, 4, 4, 2, 2, 1, 1, 1, 3, 1]}
 
 def demos():
     """(call name, page name, payload) for each page of the gallery."""

@@ -13,6 +13,7 @@ VARIANTS = {
     "basic": ["default", "spiral", "rect", "shape", "shaped"],
     "image": ["img", "mask", "picture", "photo", "silhouette"],
     "labelmap": ["label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"],
+    "network": ["graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"],
 }
 
 WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
@@ -50,7 +51,8 @@ def test_names_and_aliases_reach_the_word_cloud():
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
     p = dict(WORDS, mask=[0, 1, 0, 1, 1, 1, 0, 1, 0], mask_width=3, mask_height=3, shape="circle",
-             points_x=[0, 1, 2], points_y=[0, 1, 0], category_indices=[0, 1, 1], cluster_labels=["A", "B"])
+             points_x=[0, 1, 2], points_y=[0, 1, 0], category_indices=[0, 1, 1], cluster_labels=["A", "B"],
+             edges_i=[0, 1], edges_j=[1, 2])
     base = normalise(wc(dict(p, variant=name)))
     for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
         assert normalise(wc(dict(p, variant=word))) == base, word
@@ -310,3 +312,68 @@ def test_labelmap_font_bounds(min_font, max_font, size):
 def test_labelmap_without_points_draws_the_frame_only():
     root = labelmap(title="Empty")
     assert not list(root.iter(NS + "g")) and not dots(root)
+
+
+# --- network ---------------------------------------------------------------------
+
+
+def network(**kw):
+    return wc(dict({"variant": "network"}, **kw))
+
+
+def nodes(root):
+    out = []
+    for g in root.iter(NS + "g"):
+        if g.get("data-idx") is None:
+            continue
+        c, t = g.find(NS + "circle"), g.find(NS + "text")
+        out.append((g.get("data-lbl"), c.get("cx"), c.get("cy"), c.get("r"), t.get("y"), t.get("font-size"),
+                    g.get("data-kv-Pct"), c.get("fill")))
+    return out
+
+
+def edges(root):
+    return [(p.get("d"), p.get("stroke"), p.get("stroke-width")) for p in root.iter(NS + "path")]
+
+
+def test_network_single_word():
+    root = svg_of(network(words=["solo"], frequencies=[10]))
+    assert nodes(root) == [("solo", "473.62", "254.00", "18.00", "233.00", "12.00", "100.00%", "#636efa")]
+    assert list(root.iter(NS + "g"))[0].get("class") == "zk-edges"
+
+
+def test_network_worked_example():
+    root = svg_of(network(words=["a", "b", "c"], frequencies=[10, 5, 3], edges_i=[0, 1], edges_j=[1, 2]))
+    assert edges(root) == [("M473.62,254.00 Q428.13,306.74 363.66,333.10", "#636efa", "1.20"),
+                           ("M363.66,333.10 Q385.62,204.62 463.51,100.10", "#ef553b", "1.20")]
+    got = [(n[1], n[2], n[3], n[5], n[6]) for n in nodes(root)]
+    assert got == [("473.62", "254.00", "18.00", "39.60", "55.56%"), ("363.66", "333.10", "11.00", "16.03", "27.78%"),
+                   ("463.51", "100.10", "8.20", "12.00", "16.67%")]
+
+
+@pytest.mark.parametrize("weight,width", [(0, "0.40"), (-4, "2.10"), (9, "3.00"), (16, "3.00"), (None, "1.20")])
+def test_network_edge_widths(weight, width):
+    p = dict(words=["a", "b"], frequencies=[2, 1], edges_i=[0, 0], edges_j=[1, 1])
+    if weight is not None:
+        p["edges_w"] = [weight]  # one short: the second edge takes weight 1
+    root = svg_of(network(**p))
+    assert [e[2] for e in edges(root)] == [width, "1.20"]
+
+
+def test_network_skips_edges_to_missing_words():
+    root = svg_of(network(words=["a", "b", "c"], frequencies=[3, 2, 1], edges_i=[0, 7, -1], edges_j=[1, 0, 2]))
+    assert len(edges(root)) == 1
+
+
+def test_network_label_size_bounds_that_cross_are_defined():
+    root = svg_of(network(words=["a", "b"], frequencies=[2, 1], min_font=50, max_font=72))
+    assert {n[5] for n in nodes(root)} == {"43.20"}
+
+
+def test_network_tooltips_follow_their_words():
+    slots = json.dumps([{"title": "tip " + w} for w in ["x", "y", "z"]])
+    page = network(words=["x", "y", "z"], frequencies=[1, 3, 2], hover_json=slots)
+    hover = hover_of(page)
+    for n in svg_of(page).iter(NS + "g"):
+        if n.get("data-idx") is not None:
+            assert hover[int(n.get("data-idx"))]["title"] == "tip " + n.get("data-lbl")

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const VARIANTS = ['basic', 'image'];
+const VARIANTS = ['basic', 'image', 'network'];
 
 function makePages() {
   const code = `
@@ -14,7 +14,7 @@ slots = json.dumps([{"title": "tip-" + w} for w in words])
 def wc(**kw):
     return korvanth._korv_call("wordcloud", json.dumps(dict({"words": words, "frequencies": [5, 40, 20, 10, 30],
         "mask": [1] * 9, "mask_width": 3, "mask_height": 3}, **kw)))
-out = {v: wc(variant=v, hover_json=slots, sort_order="alpha") for v in ${JSON.stringify(VARIANTS)}}
+out = {v: wc(variant=v, hover_json=slots, sort_order="alpha", edges_i=[0, 1], edges_j=[1, 2]) for v in ${JSON.stringify(VARIANTS)}}
 out["plain"] = wc()
 out["labelmap"] = wc(variant="labelmap", title="Map", points_x=[0, 1, 5, 6], points_y=[0, 1, 5, 6],
                      category_indices=[0, 0, 1, 1], cluster_labels=["Near <origin>", "Far"])
@@ -35,10 +35,10 @@ after(async () => { if (browser) await browser.close(); });
 test('every word cloud layout loads cleanly and a word shows its own slot', { skip: !haveModule }, async () => {
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
-    const n = await page.evaluate(() => document.querySelectorAll('svg text[data-idx]').length);
+    const n = await page.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
     assert.equal(n, 5, v);
     for (const w of ['beta', 'delta']) {
-      await hoverMark(page, `text[data-lbl="${w}"]`);
+      await hoverMark(page, v === 'network' ? `g[data-lbl="${w}"] circle` : `text[data-lbl="${w}"]`);
       assert.equal((await tooltipCard(page))?.title, `tip-${w}`, `${v} ${w}`);
     }
     assertNoErrors(errors);

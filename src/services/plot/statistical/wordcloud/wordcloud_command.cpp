@@ -23,7 +23,9 @@ using SV = std::string_view;
 constexpr std::array<SV, 5> kBasic{"default", "spiral", "rect", "shape", "shaped"};
 constexpr std::array<SV, 5> kImage{"img", "mask", "picture", "photo", "silhouette"};
 constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"};
-constexpr std::array<ChartVariant, 3> kVariants{{{"basic", kBasic}, {"image", kImage}, {"labelmap", kLabelmap}}};
+constexpr std::array<SV, 5> kNetwork{"graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"};
+constexpr std::array<ChartVariant, 4> kVariants{
+    {{"basic", kBasic}, {"image", kImage}, {"labelmap", kLabelmap}, {"network", kNetwork}}};
 
 std::span<const ChartVariant> variants_op() { return kVariants; }
 const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};
@@ -70,6 +72,9 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   if (o.points_y) spec.points_y = *o.points_y;
   if (o.category_indices) spec.category_indices = *o.category_indices;
   if (o.cluster_labels) spec.cluster_labels = *o.cluster_labels;
+  if (o.edges_i) spec.edges_i = *o.edges_i;
+  if (o.edges_j) spec.edges_j = *o.edges_j;
+  if (o.edges_w) spec.edges_w = *o.edges_w;
 
   std::string page;
   render_wordcloud(page, spec);

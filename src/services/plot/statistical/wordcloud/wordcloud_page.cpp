@@ -97,7 +97,9 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
 }  // namespace
 
 void render_wordcloud(std::string& out, const WordCloudSpec& spec) {
-  if (spec.variant == WORDCLOUD_LABELMAP) {
+  if (spec.variant == WORDCLOUD_NETWORK) {
+    render_network(out, spec);
+  } else if (spec.variant == WORDCLOUD_LABELMAP) {
     render_labelmap(out, spec);
   } else if (spec.variant == WORDCLOUD_IMAGE) {
     const MaskGrid grid{spec.mask, spec.mask_width, spec.mask_height};

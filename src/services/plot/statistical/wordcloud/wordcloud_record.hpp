@@ -14,7 +14,7 @@
 
 namespace korv::plot {
 
-enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2 };
+enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2, WORDCLOUD_NETWORK = 3 };
 
 enum WordShape : std::uint8_t {
   SHAPE_RECT = 0,
@@ -39,6 +39,9 @@ struct WordCloudSpec {
   std::vector<double> points_y;
   std::vector<std::int32_t> category_indices;
   std::vector<std::string> cluster_labels;
+  std::vector<std::int32_t> edges_i;
+  std::vector<std::int32_t> edges_j;
+  std::vector<double> edges_w;
   double min_font = 12.0;
   double max_font = 72.0;
   std::int32_t width = 900;
@@ -97,6 +100,7 @@ std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std:
                                 const PreparedWords* words = nullptr);
 
 void render_labelmap(std::string& out, const WordCloudSpec& spec);
+void render_network(std::string& out, const WordCloudSpec& spec);
 void render_wordcloud(std::string& out, const WordCloudSpec& spec);
 
 }  // namespace korv::plot
