@@ -218,7 +218,7 @@ def stack_payload(variant):
                        [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
             "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
 
-WORDCLOUD_VARIANTS = ["basic", "image", "labelmap", "network"]
+WORDCLOUD_VARIANTS = ["basic", "image", "labelmap", "network", "bubble"]
 
 
 def wordcloud_payload(variant):
@@ -227,6 +227,8 @@ def wordcloud_payload(variant):
              "shape", "mask", "spiral", "grid", "theme", "export", "zoom", "hover"]
     mask = [1 if ((c - 11.5) / 12) ** 2 + ((r - 7.5) / 8) ** 2 <= 1 and not (8 <= c <= 15 and r >= 10) else 0
             for r in range(16) for c in range(24)]
+    if variant == "bubble":
+        words = words[:20]  # as many circles as the page holds
     return {"title": f"Word cloud: {variant}", "variant": variant, "words": words,
             "frequencies": [100 - 3 * i for i in range(len(words))], "shape": "heart" if variant == "basic" else "rect",
             "mask": mask, "mask_width": 24, "mask_height": 16,

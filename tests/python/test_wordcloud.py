@@ -14,6 +14,7 @@ VARIANTS = {
     "image": ["img", "mask", "picture", "photo", "silhouette"],
     "labelmap": ["label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"],
     "network": ["graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"],
+    "bubble": ["bubbles", "packed", "circles", "packing", "pack"],
 }
 
 WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
@@ -377,3 +378,51 @@ def test_network_tooltips_follow_their_words():
     for n in svg_of(page).iter(NS + "g"):
         if n.get("data-idx") is not None:
             assert hover[int(n.get("data-idx"))]["title"] == "tip " + n.get("data-lbl")
+
+
+# --- packed bubbles ----------------------------------------------------------------
+
+
+def bubbles(**kw):
+    root = svg_of(wc(dict({"variant": "bubble"}, **kw)))
+    circles = list(root.iter(NS + "circle"))
+    texts = [t for t in root.iter(NS + "text") if t.get("data-idx") is not None]
+    return [(c.get("cx"), c.get("cy"), c.get("r"), t.get("y"), t.get("font-size"), t.get("data-lbl"),
+             t.get("data-kv-Pct"), c.get("fill")) for c, t in zip(circles, texts)]
+
+
+def test_bubble_worked_numbers():
+    got = bubbles(title="B", words=["big", "quarter"], frequencies=[16, 4])
+    assert got[0][:5] == ("450.00", "269.00", "73.92", "280.24", "29.57")
+    assert got[1][2] == "42.96" and got[1][4] == "17.18"
+    # The second walks out until the two keep 2.5 apart.
+    x, y = float(got[1][0]), float(got[1][1])
+    assert math.hypot(x - 450, y - 269) >= 73.92 + 42.96 + 2.5 - 0.01
+    assert bubbles(words=["solo"], frequencies=[3])[0][:2] == ("450.00", "254.00")
+
+
+def test_bubble_small_frequencies_and_zero_total():
+    got = bubbles(words=["a", "b", "c"], frequencies=[1, 0.25, 0])
+    assert [g[2] for g in got] == ["78.72", "45.36", "12.00"]
+    got = bubbles(words=["a", "b"], frequencies=[0, 0])
+    assert {g[6] for g in got} == {"0.00%"}
+
+
+def test_bubbles_never_overlap():
+    got = bubbles(words=[f"w{i}" for i in range(60)], frequencies=[(i * 13) % 29 + 1 for i in range(60)])
+    circles = [(float(a), float(b), float(r)) for a, b, r, *_ in got]
+    centre = [c for c in circles if (c[0], c[1]) == (450.0, 254.0)]
+    free = [c for c in circles if (c[0], c[1]) != (450.0, 254.0)]
+    for i, (x, y, r) in enumerate(free):
+        for (x2, y2, r2) in free[:i] + centre[:1]:
+            assert math.hypot(x - x2, y - y2) >= r + r2 + 2.5 - 0.02
+
+
+def test_bubble_font_bounds_that_cross_are_defined():
+    got = bubbles(words=["a"], frequencies=[1], min_font=12, max_font=10)
+    assert got[0][4] == "6.50"
+
+
+def test_bubble_colour_follows_the_word_order():
+    got = bubbles(words=["a", "b"], frequencies=[1, 5])
+    assert {g[5]: g[7] for g in got} == {"a": "#636efa", "b": "#ef553b"}

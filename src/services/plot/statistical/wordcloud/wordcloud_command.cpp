@@ -24,8 +24,12 @@ constexpr std::array<SV, 5> kBasic{"default", "spiral", "rect", "shape", "shaped
 constexpr std::array<SV, 5> kImage{"img", "mask", "picture", "photo", "silhouette"};
 constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"};
 constexpr std::array<SV, 5> kNetwork{"graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"};
-constexpr std::array<ChartVariant, 4> kVariants{
-    {{"basic", kBasic}, {"image", kImage}, {"labelmap", kLabelmap}, {"network", kNetwork}}};
+constexpr std::array<SV, 5> kBubble{"bubbles", "packed", "circles", "packing", "pack"};
+constexpr std::array<ChartVariant, 5> kVariants{{{"basic", kBasic},
+                                                 {"image", kImage},
+                                                 {"labelmap", kLabelmap},
+                                                 {"network", kNetwork},
+                                                 {"bubble", kBubble}}};
 
 std::span<const ChartVariant> variants_op() { return kVariants; }
 const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};
