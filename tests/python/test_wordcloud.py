@@ -15,6 +15,7 @@ VARIANTS = {
     "labelmap": ["label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"],
     "network": ["graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"],
     "bubble": ["bubbles", "packed", "circles", "packing", "pack"],
+    "context": ["semantic", "text_network", "textnetwork", "force", "force_directed"],
 }
 
 WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
@@ -426,3 +427,45 @@ def test_bubble_font_bounds_that_cross_are_defined():
 def test_bubble_colour_follows_the_word_order():
     got = bubbles(words=["a", "b"], frequencies=[1, 5])
     assert {g[5]: g[7] for g in got} == {"a": "#636efa", "b": "#ef553b"}
+
+
+# --- context --------------------------------------------------------------------
+
+
+def context(**kw):
+    root = svg_of(wc(dict({"variant": "context"}, **kw)))
+    return [(t.get("x"), t.get("y"), t.get("fill"), t.get("data-kv-Pct")) for t in items(root)]
+
+
+@pytest.mark.parametrize("extra,places", [
+    ({}, [("674.32", "48.50"), ("225.68", "459.50")]),
+    ({"edges_i": [0], "edges_j": [1]}, [("674.32", "48.50"), ("225.68", "459.50")]),
+    ({"edges_i": [0], "edges_j": [1], "edges_w": [7.0]}, [("225.68", "459.50"), ("674.32", "48.50")]),
+])
+def test_context_two_words(extra, places):
+    got = context(words=["a", "b"], frequencies=[10, 5], **extra)
+    assert [g[:2] for g in got] == places
+
+
+@pytest.mark.parametrize("extra,places", [
+    ({}, [("507.01", "332.24"), ("368.09", "459.50"), ("531.91", "48.50")]),
+    ({"edges_i": [0, 1], "edges_j": [1, 2]}, [("589.66", "459.50"), ("450.00", "254.00"), ("310.34", "48.50")]),
+    ({"edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [2.0]},
+     [("54.00", "351.80"), ("400.11", "266.32"), ("846.00", "156.20")]),
+    ({"edges_i": [5], "edges_j": [6]}, [("673.05", "410.17"), ("226.95", "459.50"), ("407.28", "48.50")]),
+])
+def test_context_three_words(extra, places):
+    got = context(words=["a", "b", "c"], frequencies=[10, 5, 3], **extra)
+    assert [g[:2] for g in got] == places
+
+
+def test_context_single_word_and_groups():
+    assert context(words=["one"], frequencies=[4], title="T")[0] == ("450.00", "269.00", "#636efa", "100.00%")
+    got = context(words=["a", "b", "c"], frequencies=[10, 5, 3], category_indices=[2, -1, 0])
+    assert [g[2] for g in got] == ["#00cc96", "#636efa", "#636efa"]
+
+
+def test_context_many_words_finish():
+    got = context(words=[f"w{i}" for i in range(1200)], frequencies=[i % 40 + 1 for i in range(1200)],
+                  edges_i=[0, 1, 2], edges_j=[3, 4, 5])
+    assert len(got) == 1200

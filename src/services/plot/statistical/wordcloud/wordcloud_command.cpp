@@ -25,11 +25,13 @@ constexpr std::array<SV, 5> kImage{"img", "mask", "picture", "photo", "silhouett
 constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"};
 constexpr std::array<SV, 5> kNetwork{"graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"};
 constexpr std::array<SV, 5> kBubble{"bubbles", "packed", "circles", "packing", "pack"};
-constexpr std::array<ChartVariant, 5> kVariants{{{"basic", kBasic},
+constexpr std::array<SV, 5> kContext{"semantic", "text_network", "textnetwork", "force", "force_directed"};
+constexpr std::array<ChartVariant, 6> kVariants{{{"basic", kBasic},
                                                  {"image", kImage},
                                                  {"labelmap", kLabelmap},
                                                  {"network", kNetwork},
-                                                 {"bubble", kBubble}}};
+                                                 {"bubble", kBubble},
+                                                 {"context", kContext}}};
 
 std::span<const ChartVariant> variants_op() { return kVariants; }
 const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};

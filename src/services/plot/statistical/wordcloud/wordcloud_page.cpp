@@ -97,7 +97,9 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
 }  // namespace
 
 void render_wordcloud(std::string& out, const WordCloudSpec& spec) {
-  if (spec.variant == WORDCLOUD_BUBBLE) {
+  if (spec.variant == WORDCLOUD_CONTEXT) {
+    render_context(out, spec);
+  } else if (spec.variant == WORDCLOUD_BUBBLE) {
     render_bubbles(out, spec);
   } else if (spec.variant == WORDCLOUD_NETWORK) {
     render_network(out, spec);
