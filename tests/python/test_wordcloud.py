@@ -16,6 +16,7 @@ VARIANTS = {
     "network": ["graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"],
     "bubble": ["bubbles", "packed", "circles", "packing", "pack"],
     "context": ["semantic", "text_network", "textnetwork", "force", "force_directed"],
+    "neuron": ["neural", "brain", "synapse", "network_glow", "nodes"],
 }
 
 WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
@@ -30,7 +31,7 @@ def svg_of(page):
 
 
 def normalise(page):
-    return re.sub(r"zkp\d+", "zkp#", page)
+    return re.sub(r"zkp\d+|(nrngf|nrnwf|nrn-edges|nrn-nodes)-\d+", r"\1#", page)
 
 
 def items(root):
@@ -469,3 +470,52 @@ def test_context_many_words_finish():
     got = context(words=[f"w{i}" for i in range(1200)], frequencies=[i % 40 + 1 for i in range(1200)],
                   edges_i=[0, 1, 2], edges_j=[3, 4, 5])
     assert len(got) == 1200
+
+
+# --- neuron ------------------------------------------------------------------------
+
+
+def neuron(**kw):
+    return wc(dict({"variant": "neuron"}, **kw))
+
+
+def test_neuron_one_word():
+    root = svg_of(neuron(words=["solo"], frequencies=[1]))
+    edges = [g for g in root.iter(NS + "g") if g.get("id", "").startswith("nrn-edges")]
+    assert len(edges) == 1 and len(list(edges[0])) == 0
+    assert len(list(root.iter(NS + "circle"))) == 2 and len(items(root)) == 1
+
+
+@pytest.mark.parametrize("n,lines", [(2, 2), (3, 6), (5, 10)])
+def test_neuron_links_two_nearest(n, lines):
+    root = svg_of(neuron(words=[f"w{i}" for i in range(n)], frequencies=[10] * n))
+    assert len(list(root.iter(NS + "line"))) == lines
+
+
+def test_neuron_colours_and_small_fonts():
+    root = svg_of(neuron(words=["b", "a"], frequencies=[1, 1], sort_order="alpha", min_font=5, max_font=5))
+    lines = list(root.iter(NS + "line"))
+    assert [l.get("stroke") for l in lines] == ["#636efa", "#ef553b"]
+    circles = list(root.iter(NS + "circle"))
+    assert (circles[0].get("r"), circles[1].get("r")) == ("6.40", "1.40")
+    labels = {t.text: t.get("fill") for t in items(root)}
+    assert labels == {"a": "#636efa", "b": "#ef553b"}
+
+
+def test_neuron_ids_are_per_chart():
+    ids = []
+    for _ in range(2):
+        root = svg_of(neuron(words=["a", "b"], frequencies=[2, 1]))
+        mine = [f.get("id") for f in root.iter(NS + "filter")]
+        for c in root.iter(NS + "circle"):
+            assert re.search(r"url\(#([^)]+)\)", c.get("filter")).group(1) in mine
+        ids.append(set(mine))
+    assert not ids[0] & ids[1]
+
+
+def test_neuron_tooltips_follow_their_words():
+    slots = json.dumps([{"title": "tip " + w} for w in ["x", "y", "z"]])
+    page = neuron(words=["x", "y", "z"], frequencies=[1, 3, 2], hover_json=slots)
+    hover = hover_of(page)
+    for t in items(svg_of(page)):
+        assert hover[int(t.get("data-idx"))]["title"] == "tip " + t.text

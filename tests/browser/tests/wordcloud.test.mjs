@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const VARIANTS = ['basic', 'image', 'network', 'bubble', 'context'];
+const VARIANTS = ['basic', 'image', 'network', 'bubble', 'context', 'neuron'];
 
 function makePages() {
   const code = `

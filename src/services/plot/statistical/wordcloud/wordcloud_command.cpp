@@ -26,12 +26,14 @@ constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "to
 constexpr std::array<SV, 5> kNetwork{"graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"};
 constexpr std::array<SV, 5> kBubble{"bubbles", "packed", "circles", "packing", "pack"};
 constexpr std::array<SV, 5> kContext{"semantic", "text_network", "textnetwork", "force", "force_directed"};
-constexpr std::array<ChartVariant, 6> kVariants{{{"basic", kBasic},
+constexpr std::array<SV, 5> kNeuron{"neural", "brain", "synapse", "network_glow", "nodes"};
+constexpr std::array<ChartVariant, 7> kVariants{{{"basic", kBasic},
                                                  {"image", kImage},
                                                  {"labelmap", kLabelmap},
                                                  {"network", kNetwork},
                                                  {"bubble", kBubble},
-                                                 {"context", kContext}}};
+                                                 {"context", kContext},
+                                                 {"neuron", kNeuron}}};
 
 std::span<const ChartVariant> variants_op() { return kVariants; }
 const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};

@@ -47,7 +47,7 @@ void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view ti
 }
 
 std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std::string_view background,
-                                const PreparedWords* words) {
+                                const PreparedWords* words, std::uint64_t chart_id) {
   std::string hover_json;
   if (spec.hover_slots.empty()) {
     hover_json = "[]";
@@ -65,7 +65,15 @@ std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std:
     hover_json = html::hover_data_json(spec.hover_slots);
   }
   static constexpr std::string_view kKeys[] = {"Pct"};
-  std::string page = html::write_chart_page(spec.title, svg, hover_json, kKeys);
+  std::string page;
+  if (chart_id == 0) {
+    page = html::write_chart_page(spec.title, svg, hover_json, kKeys);
+  } else {
+    page.reserve(html::page_frame_size(spec.title) + svg.size() + hover_json.size());
+    html::write_page_head(page, spec.title, chart_id);
+    page.append(svg);
+    html::write_page_tail(page, chart_id, hover_json, kKeys);
+  }
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   bool white = background.size() == 7;
   for (std::size_t i = 0; white && i < 7; ++i) white = lower(background[i]) == "#ffffff"[i];
@@ -97,7 +105,9 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
 }  // namespace
 
 void render_wordcloud(std::string& out, const WordCloudSpec& spec) {
-  if (spec.variant == WORDCLOUD_CONTEXT) {
+  if (spec.variant == WORDCLOUD_NEURON) {
+    render_neuron(out, spec);
+  } else if (spec.variant == WORDCLOUD_CONTEXT) {
     render_context(out, spec);
   } else if (spec.variant == WORDCLOUD_BUBBLE) {
     render_bubbles(out, spec);

@@ -14,7 +14,7 @@
 
 namespace korv::plot {
 
-enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2, WORDCLOUD_NETWORK = 3, WORDCLOUD_BUBBLE = 4, WORDCLOUD_CONTEXT = 5 };
+enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2, WORDCLOUD_NETWORK = 3, WORDCLOUD_BUBBLE = 4, WORDCLOUD_CONTEXT = 5, WORDCLOUD_NEURON = 6 };
 
 enum WordShape : std::uint8_t {
   SHAPE_RECT = 0,
@@ -95,14 +95,16 @@ bool inside_anywhere(const void* env, double x, double y, double w, double h, co
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
                       std::span<const std::uint32_t> palette);
 void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view title);
-// `words` maps each item's data-idx to its payload word, for the tooltips.
+// `words` maps each item's data-idx to its payload word, for the tooltips;
+// a chart id taken before the SVG was written (0: take one now).
 std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std::string_view background,
-                                const PreparedWords* words = nullptr);
+                                const PreparedWords* words = nullptr, std::uint64_t chart_id = 0);
 
 void render_labelmap(std::string& out, const WordCloudSpec& spec);
 void render_network(std::string& out, const WordCloudSpec& spec);
 void render_bubbles(std::string& out, const WordCloudSpec& spec);
 void render_context(std::string& out, const WordCloudSpec& spec);
+void render_neuron(std::string& out, const WordCloudSpec& spec);
 void render_wordcloud(std::string& out, const WordCloudSpec& spec);
 
 }  // namespace korv::plot
