@@ -218,7 +218,7 @@ def stack_payload(variant):
                        [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
             "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
 
-WORDCLOUD_VARIANTS = ["basic", "image", "labelmap", "network", "bubble", "context", "neuron"]
+WORDCLOUD_VARIANTS = ["basic", "image", "labelmap", "network", "bubble", "context", "neuron", "cosmos"]
 
 
 def wordcloud_payload(variant):

@@ -17,6 +17,7 @@ VARIANTS = {
     "bubble": ["bubbles", "packed", "circles", "packing", "pack"],
     "context": ["semantic", "text_network", "textnetwork", "force", "force_directed"],
     "neuron": ["neural", "brain", "synapse", "network_glow", "nodes"],
+    "cosmos": ["stars", "galaxy", "nebula", "constellation", "space", "phyllotaxis"],
 }
 
 WORDS = {"words": ["alpha", "beta", "gamma"], "frequencies": [10, 20, 30]}
@@ -31,7 +32,7 @@ def svg_of(page):
 
 
 def normalise(page):
-    return re.sub(r"zkp\d+|(nrngf|nrnwf|nrn-edges|nrn-nodes)-\d+", r"\1#", page)
+    return re.sub(r"zkp\d+|(nrngf|nrnwf|nrn-edges|nrn-nodes|csbg|cs-outer|cs-mid|cs-core|cs-stars|cs-edges|cs-nodes)-\d+", r"\1#", page)
 
 
 def items(root):
@@ -519,3 +520,83 @@ def test_neuron_tooltips_follow_their_words():
     hover = hover_of(page)
     for t in items(svg_of(page)):
         assert hover[int(t.get("data-idx"))]["title"] == "tip " + t.text
+
+
+# --- cosmos ------------------------------------------------------------------------
+
+
+def cosmos(**kw):
+    return svg_of(wc(dict({"variant": "cosmos"}, **kw)))
+
+
+def group(root, name):
+    return [g for g in root.iter(NS + "g") if g.get("id", "").startswith(name + "-")][0]
+
+
+def test_cosmos_one_word_worked_example():
+    root = cosmos(words=["a"], frequencies=[1])
+    assert (root.get("width"), root.get("height"), root.get("viewBox")) == ("900", "500", "0 0 900 500")
+    stars = list(group(root, "cs-stars"))
+    assert len(stars) == 173
+    assert [(s.get("cx"), s.get("cy"), s.get("r"), s.get("fill-opacity")) for s in stars[:2]] == [
+        ("234.90", "455.37", "0.37", "0.20"), ("750.93", "43.01", "0.68", "0.17")]
+    assert len(list(group(root, "cs-edges"))) == 0
+    node = list(group(root, "cs-nodes"))
+    assert [(c.get("cx"), c.get("cy"), c.get("r")) for c in node[:4]] == [
+        ("450.00", "258.00", r) for r in ["72.80", "39.00", "26.00", "5.72"]]
+    label = node[4]
+    assert (label.get("data-idx"), label.get("data-lbl"), label.get("data-v"), label.get("data-kv-Pct"),
+            label.get("x"), label.get("y"), label.get("font-size")) == \
+        ("0", "a", "1.00", "100.00%", "450.00", "318.80", "32.80")
+
+
+def test_cosmos_title_moves_the_nodes():
+    root = cosmos(words=["a"], frequencies=[1], title="A<B")
+    title = [t for t in root.iter(NS + "text") if t.get("y") == "30"][0]
+    assert title.text == "A<B" and title.get("x") == "450"
+    assert list(group(root, "cs-nodes"))[0].get("cy") == "273.00"
+
+
+def test_cosmos_radii_shares_and_automatic_edges():
+    root = cosmos(words=["a", "b"], frequencies=[0.2, 0.5])
+    cores = [c for c in group(root, "cs-nodes") if c.get("fill-opacity") == "0.88" and c.tag == NS + "circle"]
+    assert [c.get("r") for c in cores] == ["8.00", "14.75"]
+    labels = [t.get("data-kv-Pct") for t in group(root, "cs-nodes") if t.tag == NS + "text"]
+    assert labels == ["20.00%", "50.00%"]
+    assert len(list(group(root, "cs-edges"))) == 1
+
+
+@pytest.mark.parametrize("extra,widths,opacities", [
+    ({"edges_i": [0, 1], "edges_j": [1, 2]}, ["1.45", "1.45"], ["0.38", "0.38"]),
+    ({"edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [4, 0]}, ["1.45", "0.25"], ["0.38", "0.04"]),
+    ({"edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [0.5, 0.1]}, ["0.85", "0.37"], ["0.19", "0.04"]),
+    # One weight short: the second edge takes weight 1.
+    ({"edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [0.5]}, ["0.85", "1.45"], ["0.19", "0.38"]),
+])
+def test_cosmos_explicit_edges(extra, widths, opacities):
+    root = cosmos(words=["a", "b", "c"], frequencies=[3, 2, 1], **extra)
+    paths = list(group(root, "cs-edges"))
+    assert [p.get("stroke-width") for p in paths] == widths
+    assert [p.get("stroke-opacity") for p in paths] == opacities
+
+
+def test_cosmos_mismatched_edge_lists_use_the_automatic_form():
+    root = cosmos(words=["a", "b", "c"], frequencies=[3, 2, 1], edges_i=[0, 1, 2], edges_j=[1, 2])
+    assert {p.get("stroke-width") for p in group(root, "cs-edges")} == {"0.45"}
+
+
+@pytest.mark.parametrize("w,h,stars", [(100, 100, 90), (2000, 2000, 450), (-5, 10, 90)])
+def test_cosmos_star_counts(w, h, stars):
+    root = cosmos(words=["a"], frequencies=[1], width=w, height=h)
+    assert len(list(group(root, "cs-stars"))) == stars
+
+
+def test_cosmos_ids_are_per_chart_and_labels_escaped():
+    a, b = cosmos(words=["R&D"], frequencies=[1]), cosmos(words=["R&D"], frequencies=[1])
+    ida = {f.get("id") for f in a.iter(NS + "filter")}
+    idb = {f.get("id") for f in b.iter(NS + "filter")}
+    assert len(ida) == 3 and not ida & idb
+    for c in a.iter(NS + "circle"):
+        if c.get("filter"):
+            assert re.search(r"url\(#([^)]+)\)", c.get("filter")).group(1) in ida
+    assert [t.get("data-lbl") for t in a.iter(NS + "text") if t.get("data-idx")] == ["R&D"]

@@ -1,10 +1,10 @@
 // Word cloud pages made by the built module load without console errors in
-// every built layout, and hovering a word shows the slot given for it.
+// every layout, and hovering a word shows the slot given for it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson } from '../lib/harness.mjs';
 
-const VARIANTS = ['basic', 'image', 'network', 'bubble', 'context', 'neuron'];
+const VARIANTS = ['basic', 'image', 'network', 'bubble', 'context', 'neuron', 'cosmos'];
 
 function makePages() {
   const code = `

@@ -19,7 +19,7 @@ namespace {
 
 using SV = std::string_view;
 
-// The layouts built so far; the row position is the variant index.
+// The eight layouts; the row position is the variant index.
 constexpr std::array<SV, 5> kBasic{"default", "spiral", "rect", "shape", "shaped"};
 constexpr std::array<SV, 5> kImage{"img", "mask", "picture", "photo", "silhouette"};
 constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"};
@@ -27,13 +27,15 @@ constexpr std::array<SV, 5> kNetwork{"graph", "keywords", "co_occurrence", "cooc
 constexpr std::array<SV, 5> kBubble{"bubbles", "packed", "circles", "packing", "pack"};
 constexpr std::array<SV, 5> kContext{"semantic", "text_network", "textnetwork", "force", "force_directed"};
 constexpr std::array<SV, 5> kNeuron{"neural", "brain", "synapse", "network_glow", "nodes"};
-constexpr std::array<ChartVariant, 7> kVariants{{{"basic", kBasic},
+constexpr std::array<SV, 6> kCosmos{"stars", "galaxy", "nebula", "constellation", "space", "phyllotaxis"};
+constexpr std::array<ChartVariant, 8> kVariants{{{"basic", kBasic},
                                                  {"image", kImage},
                                                  {"labelmap", kLabelmap},
                                                  {"network", kNetwork},
                                                  {"bubble", kBubble},
                                                  {"context", kContext},
-                                                 {"neuron", kNeuron}}};
+                                                 {"neuron", kNeuron},
+                                                 {"cosmos", kCosmos}}};
 
 std::span<const ChartVariant> variants_op() { return kVariants; }
 const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};

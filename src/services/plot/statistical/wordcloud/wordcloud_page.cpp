@@ -105,7 +105,9 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
 }  // namespace
 
 void render_wordcloud(std::string& out, const WordCloudSpec& spec) {
-  if (spec.variant == WORDCLOUD_NEURON) {
+  if (spec.variant == WORDCLOUD_COSMOS) {
+    render_cosmos(out, spec);
+  } else if (spec.variant == WORDCLOUD_NEURON) {
     render_neuron(out, spec);
   } else if (spec.variant == WORDCLOUD_CONTEXT) {
     render_context(out, spec);

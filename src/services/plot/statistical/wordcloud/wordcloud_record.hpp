@@ -14,7 +14,7 @@
 
 namespace korv::plot {
 
-enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2, WORDCLOUD_NETWORK = 3, WORDCLOUD_BUBBLE = 4, WORDCLOUD_CONTEXT = 5, WORDCLOUD_NEURON = 6 };
+enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2, WORDCLOUD_NETWORK = 3, WORDCLOUD_BUBBLE = 4, WORDCLOUD_CONTEXT = 5, WORDCLOUD_NEURON = 6, WORDCLOUD_COSMOS = 7 };
 
 enum WordShape : std::uint8_t {
   SHAPE_RECT = 0,
@@ -105,6 +105,7 @@ void render_network(std::string& out, const WordCloudSpec& spec);
 void render_bubbles(std::string& out, const WordCloudSpec& spec);
 void render_context(std::string& out, const WordCloudSpec& spec);
 void render_neuron(std::string& out, const WordCloudSpec& spec);
+void render_cosmos(std::string& out, const WordCloudSpec& spec);
 void render_wordcloud(std::string& out, const WordCloudSpec& spec);
 
 }  // namespace korv::plot
