@@ -556,6 +556,67 @@ def plot_web_payload(variant):
             "x": [120, 300, 45, 800, 260, 90, 500, 30], "y": [3.2, 7.5, 5.1, 2.4, 8.8, 6.0, 4.4, 1.9],
             "sizes": [10, 40, 25, 60, 15, 30, 50, 5], "x_label": "Latency (ms)", "y_label": "Load",
             "z_label": "Calls"}
+CANDLE_VARIANTS = ["basic", "hollow", "ohlc", "heikin", "outlined", "line", "mountain", "range", "volume"]
+
+
+def candle_payload(variant):
+    opens, highs, lows, closes, volumes = [], [], [], [], []
+    price = 100.0
+    for i in range(40):
+        o = price
+        c = o + math.sin(i * 0.7) * 3 + math.cos(i * 0.23) * 1.5
+        opens.append(round(o, 2))
+        closes.append(round(c, 2))
+        highs.append(round(max(o, c) + 1.2 + (i % 3) * 0.4, 2))
+        lows.append(round(min(o, c) - 1.1 - (i % 4) * 0.3, 2))
+        volumes.append(1000 + (i * 37) % 500 + abs(c - o) * 200)
+        price = c
+    return {"title": f"Candlesticks: {variant}", "variant": variant, "labels": [f"D{i + 1}" for i in range(40)],
+            "open": opens, "high": highs, "low": lows, "close": closes, "volume": volumes,
+            "x_label": "Session", "y_label": "Price", "gridlines": True}
+
+
+GANTT_VARIANTS = ["basic", "progress", "milestone"]
+
+
+def gantt_payload(variant):
+    ends = [6, 14, 19, 22, 24] if variant != "milestone" else [6, 14, 19, 18, 24]
+    return {"title": f"Gantt: {variant}", "variant": variant,
+            "labels": ["Design", "Build", "Test", "Launch", "Review"], "start": [0, 5, 12, 18, 20], "end": ends,
+            "categories": ["Plan", "Dev", "Dev", "Plan", "Ops"], "color_values": [1.0, 0.6, 0.25, 0.0, 0.4],
+            "x_label": "Week", "gridlines": True}
+
+
+STACK_VARIANTS = ["basic", "streamgraph", "normalized", "radial", "ribbon"]
+
+
+def stack_payload(variant):
+    months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+    return {"title": f"Stackplot: {variant}", "variant": variant, "x_labels": months,
+            "series": [[5 + 3 * math.sin(i / 2.0) for i in range(12)], [4 + i * 0.5 for i in range(12)],
+                       [6 - 2 * math.cos(i / 3.0) for i in range(12)]],
+            "series_names": ["Solar", "Wind", "Hydro"], "x_label": "Month", "y_label": "TWh"}
+
+WORDCLOUD_VARIANTS = ["basic", "image", "labelmap", "network", "bubble", "context", "neuron", "cosmos"]
+
+
+def wordcloud_payload(variant):
+    words = ["data", "chart", "python", "speed", "graph", "plot", "layout", "colour", "series", "axis", "legend",
+             "tooltip", "page", "render", "scale", "label", "value", "stack", "candle", "cloud", "word", "font",
+             "shape", "mask", "spiral", "grid", "theme", "export", "zoom", "hover"]
+    mask = [1 if ((c - 11.5) / 12) ** 2 + ((r - 7.5) / 8) ** 2 <= 1 and not (8 <= c <= 15 and r >= 10) else 0
+            for r in range(16) for c in range(24)]
+    if variant == "bubble":
+        words = words[:20]  # as many circles as the page holds
+    return {"title": f"Word cloud: {variant}", "variant": variant, "words": words,
+            "frequencies": [100 - 3 * i for i in range(len(words))], "shape": "heart" if variant == "basic" else "rect",
+            "mask": mask, "mask_width": 24, "mask_height": 16,
+            "points_x": [math.cos(i * 0.9) * (1 + i % 3) + 6 * (i % 4) for i in range(240)],
+            "points_y": [math.sin(i * 0.9) * (1 + i % 3) + 5 * ((i // 4) % 3) for i in range(240)],
+            "category_indices": [(i % 4) + 4 * ((i // 4) % 3) for i in range(240)],
+            "cluster_labels": [f"Topic {c}" for c in range(12)],
+            "edges_i": [0, 0, 1, 2, 3, 4, 5, 6, 0, 7], "edges_j": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10],
+            "edges_w": [9, 4, 4, 2, 2, 1, 1, 1, 3, 1]}
 
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
@@ -621,6 +682,10 @@ def demos():
     out += [("build_plot_web", f"plot_web_{v}", plot_web_payload(v)) for v in PLOT_WEB_VARIANTS]
     out += [("build_parallel", "parallel_theme_dark", dict(parallel_payload("basic"), theme="dark",
                                                            title="Parallel coordinates: dark"))]
+    out += [("build_candlestick", f"candlestick_{v}", candle_payload(v)) for v in CANDLE_VARIANTS]
+    out += [("build_gantt", f"gantt_{v}", gantt_payload(v)) for v in GANTT_VARIANTS]
+    out += [("build_stackplot", f"stackplot_{v}", stack_payload(v)) for v in STACK_VARIANTS]
+    out += [("build_wordcloud", f"wordcloud_{v}", wordcloud_payload(v)) for v in WORDCLOUD_VARIANTS]
     return out
 
 

@@ -1,0 +1,214 @@
+// The candles in display order, their price scale and the marks that every
+// candlestick variant shares.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/candlestick/candlestick_record.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+
+namespace korv::plot {
+
+using text::append_two_decimals;
+using text::put_i;
+using text::to_px;
+
+namespace {
+
+constexpr std::string_view kOhlcKeys[] = {"Open", "High", "Low", "Close"};
+constexpr std::string_view kOhlcVolumeKeys[] = {"Open", "High", "Low", "Close", "Volume"};
+
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void take(double v) noexcept {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  bool empty() const noexcept { return lo > hi; }
+};
+
+template <class T>
+std::vector<T> gather(const std::vector<std::size_t>& order, const std::vector<T>& src) {
+  std::vector<T> out;
+  out.reserve(order.size());
+  for (std::size_t i : order) out.push_back(src[i]);
+  return out;
+}
+
+}  // namespace
+
+std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
+  const std::size_t n =
+      std::min({spec.labels.size(), spec.open.size(), spec.high.size(), spec.low.size(), spec.close.size()});
+  if (n == 0) return std::nullopt;
+  PriceFrame f;
+  f.order = sort_order(n, spec.close, spec.labels, spec.sort_mode);
+  f.labels = gather(f.order, spec.labels);
+  f.open = gather(f.order, spec.open);
+  f.high = gather(f.order, spec.high);
+  f.low = gather(f.order, spec.low);
+  f.close = gather(f.order, spec.close);
+  f.candle_count = n;
+
+  // The scale spans the finite lows and highs. Without one it falls back on
+  // the finite opens and closes, and without any price on 0..1, so missing
+  // or infinite extremes never push every candle off the page.
+  Range r;
+  for (std::size_t i = 0; i < n; ++i) {
+    r.take(f.low[i]);
+    r.take(f.high[i]);
+  }
+  if (r.empty())
+    for (std::size_t i = 0; i < n; ++i) {
+      r.take(f.open[i]);
+      r.take(f.close[i]);
+    }
+  if (r.empty()) r.lo = r.hi = 0.0;
+  const double pad = (r.hi - r.lo) * 0.08;
+  f.price_min = r.lo - pad;
+  f.price_span = (r.hi + pad) - f.price_min;
+  if (!(f.price_span >= 1.0)) f.price_span = 1.0;
+
+  f.plot_w = add32(spec.width, -88);
+  f.plot_h = add32(spec.height, -90);
+  f.slot_width = static_cast<double>(f.plot_w) / static_cast<double>(n);
+  f.candle_width = std::clamp(to_px(0.6 * f.slot_width), 3, 20);
+  if (spec.palette.size() >= 2) {
+    f.up_color = spec.palette[0];
+    f.down_color = spec.palette[1];
+  }
+  return f;
+}
+
+std::int32_t candle_centre_x(const PriceFrame& f, std::size_t i) noexcept {
+  return add32(f.left, to_px(f.slot_width * 0.5 + static_cast<double>(i) * f.slot_width));
+}
+
+std::int32_t price_offset(const PriceFrame& f, double v) noexcept {
+  return to_px((1.0 - (v - f.price_min) / f.price_span) * f.plot_h);
+}
+
+std::int32_t price_y(const PriceFrame& f, double v) noexcept { return add32(f.top, price_offset(f, v)); }
+
+bool candle_falls(double open, double close) noexcept { return !(close >= open); }
+
+void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const PriceFrame& f) {
+  write_svg_open(out, spec.width, spec.height);
+  const std::int32_t mid = add32(f.left, f.plot_w / 2);
+  write_svg_title(out, spec.title, mid, 26);
+  const std::int32_t right = add32(f.left, f.plot_w);
+  for (int k = 0; k <= 8; ++k) {
+    const double frac = k * 0.125;
+    const std::int32_t y = add32(f.top, to_px((1.0 - frac) * f.plot_h));
+    if (k >= 1) {
+      put_i(out, "<line class=\"zk-gl\" x1=\"", f.left);
+      put_i(out, "\" y1=\"", y);
+      put_i(out, "\" x2=\"", right);
+      put_i(out, "\" y2=\"", y);
+      out.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.5\"");
+      if (!spec.show_grid) out.append(" style=\"display:none\"");
+      out.append("/>");
+    }
+    const double v = f.price_min + frac * f.price_span;
+    put_i(out, "<text class=\"zk-yt\" x=\"", add32(f.left, -6));
+    put_i(out, "\" y=\"", add32(y, 3));
+    out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    if (v >= 1000.0) text::append_int(out, to_px(v));
+    else append_two_decimals(out, v);
+    out.append("</text>");
+  }
+  write_axis_lines(out, f.left, f.top, f.plot_w, f.plot_h);
+  write_x_axis_label(out, spec.x_label, mid, add32(add32(f.top, f.plot_h), 42));
+  write_y_axis_label(out, spec.y_label, 14, f.top, f.plot_h);
+  const std::size_t n = f.candle_count;
+  if (n >= 1 && n <= 60) {
+    const std::size_t step = std::max<std::size_t>(n / 12, 1);
+    const std::int32_t y = add32(add32(f.top, f.plot_h), 14);
+    for (std::size_t i = 0; i < n; i += step) {
+      put_i(out, "<text x=\"", candle_centre_x(f, i));
+      put_i(out, "\" y=\"", y);
+      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
+                 "class=\"zk-xt\">");
+      html::push_xml_escaped(out, cut_name(f.labels[i], 10));
+      out.append("</text>");
+    }
+  }
+}
+
+void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame& f, std::size_t bytes_per_candle) {
+  // Capped so that a huge series grows the text instead of asking for it all at once.
+  const std::size_t rows = std::min<std::size_t>(f.candle_count, std::size_t{1} << 20);
+  out.clear();
+  out.reserve(html::page_frame_size(spec.title) + 4096 + bytes_per_candle * rows + 64 * spec.hover.size());
+  // The id is known before the marks so that ids inside the SVG can carry it.
+  f.chart_id = next_chart_id();
+  html::write_page_head(out, spec.title, f.chart_id);
+  write_candlestick_axes(out, spec, f);
+}
+
+void write_ohlc_attrs(std::string& out, const PriceFrame& f, std::size_t i) {
+  put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
+  out.append("\" data-lbl=\"");
+  html::push_xml_escaped(out, f.labels[i]);
+  text::put_f2(out, "\" data-kv-Open=\"", f.open[i]);
+  text::put_f2(out, "\" data-kv-High=\"", f.high[i]);
+  text::put_f2(out, "\" data-kv-Low=\"", f.low[i]);
+  text::put_f2(out, "\" data-kv-Close=\"", f.close[i]);
+  out.push_back('"');
+}
+
+void close_candle_page(std::string& out, const CandlestickSpec& spec, const PriceFrame& f, bool with_volume) {
+  out.append("</svg>");
+  std::string hover_json;
+  const std::size_t n = f.candle_count;
+  if (spec.hover.empty()) {
+    hover_json = "[]";
+  } else if (spec.hover.size() < n) {
+    // A short list cannot be paired with the rows; it goes out as given.
+    hover_json = html::hover_data_json(spec.hover);
+  } else {
+    // data-idx counts display positions, so slot k must be the one of the row drawn at k.
+    std::vector<HoverSlot> sorted;
+    sorted.reserve(spec.hover.size());
+    for (std::size_t i : f.order) sorted.push_back(spec.hover[i]);
+    sorted.insert(sorted.end(), spec.hover.begin() + static_cast<std::ptrdiff_t>(n), spec.hover.end());
+    hover_json = html::hover_data_json(sorted);
+  }
+  if (with_volume) html::write_page_tail(out, f.chart_id, hover_json, kOhlcVolumeKeys);
+  else html::write_page_tail(out, f.chart_id, hover_json, kOhlcKeys);
+}
+
+HeikinAshi heikin_ashi_series(std::span<const double> o, std::span<const double> h, std::span<const double> l,
+                              std::span<const double> c) {
+  const std::size_t n = o.size();
+  HeikinAshi r;
+  r.open.resize(n);
+  r.high.resize(n);
+  r.low.resize(n);
+  r.close.resize(n);
+  // max/min that ignore one NaN operand.
+  auto hi = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); };
+  auto lo = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); };
+  for (std::size_t i = 0; i < n; ++i) {
+    r.close[i] = (((o[i] + h[i]) + l[i]) + c[i]) * 0.25;
+    // The running open would stay NaN for good after one missing price;
+    // the series starts again instead, as it does on the first row.
+    if (i == 0 || std::isnan(r.open[i - 1]) || std::isnan(r.close[i - 1]))
+      r.open[i] = (o[i] + c[i]) * 0.5;
+    else
+      r.open[i] = (r.open[i - 1] + r.close[i - 1]) * 0.5;
+    r.high[i] = hi(hi(r.open[i], h[i]), r.close[i]);
+    r.low[i] = lo(lo(r.open[i], l[i]), r.close[i]);
+  }
+  return r;
+}
+
+}  // namespace korv::plot

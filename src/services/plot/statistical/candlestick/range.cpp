@@ -1,0 +1,31 @@
+// High-low range bars: one translucent rounded bar per row in the rising colour.
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/candlestick/candlestick_record.hpp"
+
+namespace korv::plot {
+
+using text::put_hex;
+using text::put_i;
+
+void render_candles_range(std::string& out, const CandlestickSpec& spec) {
+  auto f = build_price_frame(spec);
+  if (!f) return;
+  begin_candle_page(out, spec, *f, 160);
+  const std::int32_t half = f->candle_width / 2;
+  for (std::size_t i = 0; i < f->candle_count; ++i) {
+    const std::int32_t oh = price_offset(*f, f->high[i]);
+    const std::int32_t ol = price_offset(*f, f->low[i]);
+    const std::int64_t diff = std::int64_t{ol} - oh;
+    out.append("<rect");
+    write_ohlc_attrs(out, *f, i);
+    put_i(out, " x=\"", add32(candle_centre_x(*f, i), -half));
+    put_i(out, "\" y=\"", add32(f->top, oh));
+    put_i(out, "\" width=\"", f->candle_width);
+    put_i(out, "\" height=\"", diff >= 3 ? diff : 2);
+    put_hex(out, "\" rx=\"3\" fill=\"", f->up_color);
+    out.append("\" fill-opacity=\"0.65\"/>");
+  }
+  close_candle_page(out, spec, *f);
+}
+
+}  // namespace korv::plot

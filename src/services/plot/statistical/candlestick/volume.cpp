@@ -1,0 +1,83 @@
+// Candles over a volume panel: one bar per row in the candle's colour, its
+// height proportional to the traded volume.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/candlestick/candlestick_record.hpp"
+
+namespace korv::plot {
+
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
+  auto f = build_price_frame(spec);
+  if (!f) return;
+  const std::size_t n = f->candle_count;
+  const bool panel = spec.volume.size() >= n;
+  const std::int32_t full_h = f->plot_h;
+  const std::int32_t volume_h = panel ? to_px(full_h * 0.22) : 0;
+  std::int32_t price_h = panel ? add32(add32(full_h, -volume_h), -10) : full_h;
+  if (price_h < 10) price_h = 10;
+  f->plot_h = price_h;
+  begin_candle_page(out, spec, *f, 300);
+  const std::int32_t half = f->candle_width / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t cx = candle_centre_x(*f, i);
+    const std::int32_t yo = price_y(*f, f->open[i]), yc = price_y(*f, f->close[i]);
+    const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;
+    out.append("<line");
+    write_ohlc_attrs(out, *f, i);
+    put_i(out, " x1=\"", cx);
+    put_i(out, "\" y1=\"", price_y(*f, f->high[i]));
+    put_i(out, "\" x2=\"", cx);
+    put_i(out, "\" y2=\"", price_y(*f, f->low[i]));
+    put_hex(out, "\" stroke=\"", col);
+    out.append("\" stroke-width=\"1.4\"/><rect");
+    write_ohlc_attrs(out, *f, i);
+    put_i(out, " x=\"", add32(cx, -half));
+    put_i(out, "\" y=\"", std::min(yo, yc));
+    put_i(out, "\" width=\"", f->candle_width);
+    put_i(out, "\" height=\"", body_height(yo, yc));
+    put_hex(out, "\" rx=\"1\" fill=\"", col);
+    out.append("\"/>");
+  }
+  if (panel) {
+    // The volume of display position i is that of the row drawn there.
+    auto volume_at = [&](std::size_t i) {
+      const double v = spec.volume[f->order[i]];
+      return v > 0.0 ? v : 0.0;
+    };
+    double vmax = 0.0;
+    for (std::size_t i = 0; i < n; ++i) vmax = std::max(vmax, volume_at(i));
+    if (!(vmax >= 1.0)) vmax = 1.0;
+    const std::int32_t sep = add32(add32(f->top, price_h), 10);
+    const std::int32_t base = add32(sep, volume_h);
+    put_i(out, "<line x1=\"", f->left);
+    put_i(out, "\" y1=\"", sep);
+    put_i(out, "\" x2=\"", add32(f->left, f->plot_w));
+    put_i(out, "\" y2=\"", sep);
+    out.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.6\"/>");
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = volume_at(i);
+      const std::int32_t h = to_px(std::max(v / vmax * volume_h, 1.0));
+      const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;
+      put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+      out.append("\" data-lbl=\"");
+      html::push_xml_escaped(out, f->labels[i]);
+      text::put_f2(out, "\" data-kv-Volume=\"", v);
+      put_i(out, "\" x=\"", add32(candle_centre_x(*f, i), -half));
+      put_i(out, "\" y=\"", add32(base, -h));
+      put_i(out, "\" width=\"", f->candle_width);
+      put_i(out, "\" height=\"", h);
+      put_hex(out, "\" fill=\"", col);
+      out.append("\" fill-opacity=\"0.55\"/>");
+    }
+  }
+  close_candle_page(out, spec, *f, panel);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,35 @@
+// Plain Gantt bars: one opaque rounded bar per task from start to end.
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/gantt/gantt_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+void render_basic_gantt(std::string& out, const GanttRender& r) {
+  const auto g = build_gantt_frame(r);
+  if (!g) return;
+  PlotFrame p = open_gantt_page(r, *g);
+  const GanttGeometry geo = gantt_geometry(p, *g);
+  const std::string bar_h = text::two_decimals(geo.bar_h);
+  for (std::size_t i = 0; i < g->row_count; ++i) {
+    const std::int32_t yc = gantt_row_centre(p, geo, i);
+    const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
+    const std::int64_t w = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
+    write_gantt_row_label(p.out, *g, i, p.left, yc);
+    p.out.append("<rect");
+    write_gantt_bar_data(p.out, *g, i);
+    put_i(p.out, " x=\"", add32(p.left, s));
+    put_f2(p.out, "\" y=\"", yc - geo.half_bar);
+    put_i(p.out, "\" width=\"", w >= 3 ? w : 2);
+    p.out.append("\" height=\"").append(bar_h);
+    put_hex(p.out, "\" rx=\"3\" fill=\"", gantt_row_colour(r, *g, i));
+    p.out.append("\"/>");
+  }
+  write_gantt_legend(p, *g);
+  out = close_gantt_page(std::move(p), r, *g);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,165 @@
+// The Gantt rows in display order, the page with its time axis, and the row
+// labels, data attributes and legend every variant shares.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/gantt/gantt_record.hpp"
+
+namespace korv::plot {
+
+using text::put_i;
+using text::to_px;
+
+std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
+  const std::size_t n = std::min({r.labels.size(), r.starts.size(), r.ends.size()});
+  if (n == 0) return std::nullopt;
+  GanttFrame g;
+  g.row_count = n;
+  g.order = sort_order(n, r.starts, r.labels, r.sort_mode);
+  g.labels.reserve(n);
+  g.starts.reserve(n);
+  g.ends.reserve(n);
+  g.categories.reserve(n);
+  g.progress.reserve(n);
+  for (std::size_t k : g.order) {
+    g.labels.push_back(r.labels[k]);
+    g.starts.push_back(r.starts[k]);
+    g.ends.push_back(r.ends[k]);
+    // A short list covers the rows it reaches; only the rows past its end
+    // go without a category or a fraction.
+    g.categories.push_back(k < r.categories.size() ? r.categories[k] : std::string());
+    const double p = k < r.progress.size() ? r.progress[k] : 0.0;
+    g.progress.push_back(std::isnan(p) ? p : std::clamp(p, 0.0, 1.0));
+  }
+  double lo_all = std::numeric_limits<double>::infinity();
+  double hi_all = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (double v : {g.starts[i], g.ends[i]}) {
+      // Infinite ends would make the span infinite and stack every bar at the left edge.
+      if (!std::isfinite(v)) continue;
+      lo_all = std::min(lo_all, v);
+      hi_all = std::max(hi_all, v);
+    }
+  }
+  if (lo_all > hi_all) lo_all = hi_all = 0.0;
+  g.t_min = lo_all;
+  const double span = hi_all - lo_all;
+  g.t_span = span >= 1.0 ? span : 1.0;
+  g.legend_categories.reserve(8);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& c = g.categories[i];
+    if (c.empty() || std::find(g.legend_categories.begin(), g.legend_categories.end(), c) != g.legend_categories.end())
+      continue;
+    g.legend_categories.push_back(c);
+  }
+  // Views into legend_categories: filled only after it stops growing.
+  for (std::size_t k = 0; k < g.legend_categories.size(); ++k)
+    g.category_colors.emplace(g.legend_categories[k], series_colour(r.palette, k));
+  return g;
+}
+
+PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
+  PlotFrame p;
+  p.chart_id = next_chart_id();
+  const std::size_t rows = std::min<std::size_t>(g.row_count, std::size_t{1} << 20);
+  p.out.reserve(rows * 220 + 16048 + 64 * std::min<std::size_t>(r.hover.size(), std::size_t{1} << 20));
+  html::write_page_head(p.out, r.title, p.chart_id);
+  p.width = r.width;
+  p.height = r.height;
+  p.left = 132;
+  p.top = 38;
+  p.plot_width = add32(r.width, -152);
+  p.plot_height = add32(r.height, -90);
+  std::string& o = p.out;
+  write_svg_open_plot_area(o, p.width, p.height, p.left, p.top, p.plot_width, p.plot_height);
+  const std::int32_t mid = add32(p.left, p.plot_width / 2);
+  write_svg_title(o, r.title, mid, 26);
+  const std::int32_t bottom = add32(p.top, p.plot_height);
+  for (int i = 0; i <= 6; ++i) {
+    const double f = i / 6.0;
+    const std::int32_t x = add32(p.left, to_px(p.plot_width * f));
+    if (i >= 1) write_v_grid_line(o, x, p.top, bottom, r.show_grid);
+    write_x_tick_label(o, x, add32(bottom, 14), f * ((g.t_min + g.t_span) - g.t_min) + g.t_min);
+  }
+  write_axis_lines(o, p.left, p.top, p.plot_width, p.plot_height);
+  write_x_axis_label(o, r.x_label, mid, add32(p.height, -4));
+  write_y_axis_label(o, r.y_label, 14, p.top, p.plot_height);
+  return p;
+}
+
+GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept {
+  GanttGeometry geo;
+  geo.row_h = static_cast<double>(p.plot_height) / static_cast<double>(g.row_count);
+  geo.bar_h = std::max(0.55 * geo.row_h, 6.0);
+  geo.half_bar = geo.bar_h * 0.5;
+  return geo;
+}
+
+std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept {
+  return add32(p.top, to_px(static_cast<double>(i) * geo.row_h + geo.row_h * 0.5));
+}
+
+std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept {
+  return to_px((v - g.t_min) / g.t_span * p.plot_width);
+}
+
+std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept {
+  const std::string& c = g.categories[i];
+  if (!c.empty()) {
+    const auto it = g.category_colors.find(c);
+    if (it != g.category_colors.end()) return it->second;
+  }
+  return series_colour(r.palette, i);
+}
+
+void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,
+                           std::int32_t yc) {
+  put_i(out, "<text x=\"", add32(left, -6));
+  put_i(out, "\" y=\"", add32(yc, 3));
+  out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+  html::push_xml_escaped(out, g.labels[i]);
+  out.append("</text>");
+}
+
+void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) {
+  put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
+  text::put_f2(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
+  out.append("\" data-lbl=\"");
+  html::push_xml_escaped(out, g.labels[i]);
+  out.push_back('"');
+}
+
+void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
+  for (std::size_t k = 0; k < g.legend_categories.size(); ++k) {
+    const std::string& c = g.legend_categories[k];
+    write_legend_item(p.out, static_cast<std::int32_t>(k), c, g.category_colors.at(c), add32(p.width, -132),
+                      add32(p.top, static_cast<std::int32_t>(std::min<std::size_t>(k, 100000000) * 20)), 18);
+  }
+}
+
+std::string close_gantt_page(PlotFrame&& p, const GanttRender& r, const GanttFrame& g) {
+  const std::size_t n = g.row_count;
+  std::string hover_json;
+  if (r.hover.empty()) {
+    hover_json = "[]";
+  } else if (r.hover.size() < n) {
+    hover_json = html::hover_data_json(r.hover);
+  } else {
+    // data-idx counts display rows, so slot k must be the one of the row drawn at k.
+    std::vector<HoverSlot> sorted;
+    sorted.reserve(r.hover.size());
+    for (std::size_t k : g.order) sorted.push_back(r.hover[k]);
+    sorted.insert(sorted.end(), r.hover.begin() + static_cast<std::ptrdiff_t>(n), r.hover.end());
+    hover_json = html::hover_data_json(sorted);
+  }
+  return close_svg_with_tail(std::move(p), hover_json);
+}
+
+}  // namespace korv::plot

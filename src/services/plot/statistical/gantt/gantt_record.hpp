@@ -1,0 +1,84 @@
+#pragma once
+// The Gantt family: its render record, the rows in display order with the
+// time range and category colours, the page frame every variant shares and
+// the variant renderers.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+enum GanttVariant : std::uint8_t { GANTT_BASIC = 0, GANTT_PROGRESS = 1, GANTT_MILESTONE = 2 };
+inline constexpr std::size_t GANTT_VARIANT_COUNT = 3;
+
+struct GanttRender {
+  std::string title;
+  std::string x_label;
+  std::string y_label;
+  std::string sort_mode = "none";
+  std::vector<HoverSlot> hover;  // slot k belongs to the row at input position k
+  std::vector<std::string> labels;
+  std::vector<double> starts;
+  std::vector<double> ends;
+  std::vector<std::string> categories;
+  std::vector<double> progress;
+  std::vector<std::uint32_t> palette;
+  std::int32_t width = 1000;
+  std::int32_t height = 520;
+  std::uint8_t variant = GANTT_BASIC;
+  bool show_grid = false;
+};
+
+struct GanttFrame {
+  std::vector<std::size_t> order;  // input position of each display row
+  std::vector<std::string> labels;
+  std::vector<double> starts;
+  std::vector<double> ends;
+  std::vector<std::string> categories;
+  std::vector<double> progress;  // clamped to 0..1, NaN stays NaN
+  std::vector<std::string> legend_categories;
+  std::unordered_map<std::string_view, std::uint32_t> category_colors;  // keys view legend_categories
+  std::size_t row_count = 0;
+  double t_min = 0.0;
+  double t_span = 1.0;
+};
+
+// Row geometry shared by the arms.
+struct GanttGeometry {
+  double row_h = 0.0;
+  double bar_h = 0.0;
+  double half_bar = 0.0;
+};
+
+std::span<const ChartVariant> gantt_variants();
+std::uint8_t resolve_gantt_variant(std::string_view word) noexcept;
+
+std::optional<GanttFrame> build_gantt_frame(const GanttRender& r);
+PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g);
+GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept;
+std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept;
+std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept;
+std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept;
+void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,
+                           std::int32_t yc);
+void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i);
+void write_gantt_legend(PlotFrame& p, const GanttFrame& g);
+// Closes the SVG and writes the page tail; the hover slots follow their
+// rows into display order when they cover every row.
+std::string close_gantt_page(PlotFrame&& p, const GanttRender& r, const GanttFrame& g);
+
+void render_gantt(std::string& out, const GanttRender& r);
+void render_basic_gantt(std::string& out, const GanttRender& r);
+void render_progress_gantt(std::string& out, const GanttRender& r);
+void render_milestone_gantt(std::string& out, const GanttRender& r);
+
+}  // namespace korv::plot

@@ -1,0 +1,57 @@
+// Milestone Gantt rows: a task that ends where it starts is a diamond on its
+// date, every other task an opaque bar.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/gantt/gantt_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+void render_milestone_gantt(std::string& out, const GanttRender& r) {
+  const auto g = build_gantt_frame(r);
+  if (!g) return;
+  PlotFrame p = open_gantt_page(r, *g);
+  const GanttGeometry geo = gantt_geometry(p, *g);
+  const std::string bar_h = text::two_decimals(geo.bar_h);
+  const double rad = geo.bar_h * 0.62;
+  for (std::size_t i = 0; i < g->row_count; ++i) {
+    const std::int32_t yc = gantt_row_centre(p, geo, i);
+    const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
+    const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
+    const std::int32_t x0 = add32(p.left, s);
+    const std::uint32_t col = gantt_row_colour(r, *g, i);
+    write_gantt_row_label(p.out, *g, i, p.left, yc);
+    if (std::fabs(g->ends[i] - g->starts[i]) < 1e-9) {
+      const double cx = x0, cy = yc;
+      p.out.append("<polygon");
+      write_gantt_bar_data(p.out, *g, i);
+      put_f2(p.out, " points=\"", cx);
+      put_f2(p.out, ",", cy - rad);
+      put_f2(p.out, " ", cx + rad);
+      put_f2(p.out, ",", cy);
+      put_f2(p.out, " ", cx);
+      put_f2(p.out, ",", cy + rad);
+      put_f2(p.out, " ", cx - rad);
+      put_f2(p.out, ",", cy);
+      put_hex(p.out, "\" fill=\"", col);
+      p.out.append("\" stroke=\"#fff\" stroke-width=\"1.4\"/>");
+    } else {
+      p.out.append("<rect");
+      write_gantt_bar_data(p.out, *g, i);
+      put_i(p.out, " x=\"", x0);
+      put_f2(p.out, "\" y=\"", yc - geo.half_bar);
+      put_i(p.out, "\" width=\"", d >= 2 ? d : 2);
+      p.out.append("\" height=\"").append(bar_h);
+      put_hex(p.out, "\" rx=\"3\" fill=\"", col);
+      p.out.append("\"/>");
+    }
+  }
+  write_gantt_legend(p, *g);
+  out = close_gantt_page(std::move(p), r, *g);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,61 @@
+// Progress Gantt rows: a translucent outlined track, an opaque fill over the
+// completed fraction and the percentage beside the track.
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/gantt/gantt_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+using text::to_px;
+
+void render_progress_gantt(std::string& out, const GanttRender& r) {
+  const auto g = build_gantt_frame(r);
+  if (!g) return;
+  PlotFrame p = open_gantt_page(r, *g);
+  const GanttGeometry geo = gantt_geometry(p, *g);
+  const std::string bar_h = text::two_decimals(geo.bar_h);
+  for (std::size_t i = 0; i < g->row_count; ++i) {
+    const std::int32_t yc = gantt_row_centre(p, geo, i);
+    const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
+    const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
+    const std::int32_t w = d >= 2 ? static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX)) : 2;
+    const std::int32_t x0 = add32(p.left, s);
+    const double frac = g->progress[i];
+    const std::int32_t fill_w = to_px(std::round(w * frac));
+    const std::int32_t pct = to_px(std::round(frac * 100.0));
+    const std::uint32_t col = gantt_row_colour(r, *g, i);
+    const double top = yc - geo.half_bar;
+    write_gantt_row_label(p.out, *g, i, p.left, yc);
+    p.out.append("<rect");
+    write_gantt_bar_data(p.out, *g, i);
+    put_i(p.out, " x=\"", x0);
+    put_f2(p.out, "\" y=\"", top);
+    put_i(p.out, "\" width=\"", w);
+    p.out.append("\" height=\"").append(bar_h);
+    put_hex(p.out, "\" rx=\"3\" fill=\"", col);
+    put_hex(p.out, "\" fill-opacity=\"0.28\" stroke=\"", col);
+    p.out.append("\" stroke-width=\"1\"/>");
+    if (fill_w > 0) {
+      put_i(p.out, "<rect x=\"", x0);
+      put_f2(p.out, "\" y=\"", top);
+      put_i(p.out, "\" width=\"", fill_w);
+      p.out.append("\" height=\"").append(bar_h);
+      put_hex(p.out, "\" rx=\"3\" fill=\"", col);
+      p.out.append("\"/>");
+    }
+    if (geo.bar_h > 10.0) {
+      put_i(p.out, "<text x=\"", add32(add32(x0, w), 6));
+      put_i(p.out, "\" y=\"", add32(yc, 3));
+      put_i(p.out, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">", pct);
+      p.out.append("%</text>");
+    }
+  }
+  write_gantt_legend(p, *g);
+  out = close_gantt_page(std::move(p), r, *g);
+}
+
+}  // namespace korv::plot

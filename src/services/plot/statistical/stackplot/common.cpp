@@ -1,0 +1,166 @@
+// The stacked layers, the frame and x labels of the axis-based stackplots,
+// and the outline of one layer.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/stackplot/stackplot_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+namespace {
+
+// A missing, negative or NaN value adds nothing to the stack.
+inline double stack_value(const NamedSeries& s, std::size_t i) noexcept {
+  const double v = i < s.values.size() ? s.values[i] : 0.0;
+  return v > 0.0 ? v : 0.0;
+}
+
+StackLayers empty_layers(std::size_t n, std::size_t S) {
+  StackLayers l;
+  l.points = n;
+  l.series_count = S;
+  l.lower.assign(S, std::vector<double>(n, 0.0));
+  l.upper.assign(S, std::vector<double>(n, 0.0));
+  return l;
+}
+
+}  // namespace
+
+std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool centred) {
+  const std::size_t n = spec.labels.size(), S = spec.series.size();
+  if (n < 2 || S == 0) return std::nullopt;
+  StackLayers l = empty_layers(n, S);
+  double lo = 0.0, hi = -INFINITY;
+  for (std::size_t i = 0; i < n; ++i) {
+    double total = 0.0;
+    if (centred)
+      for (std::size_t s = 0; s < S; ++s) total += stack_value(spec.series[s], i);
+    double run = centred ? -0.5 * total : 0.0;
+    for (std::size_t s = 0; s < S; ++s) {
+      l.lower[s][i] = run;
+      lo = std::min(lo, run);
+      run += stack_value(spec.series[s], i);
+      l.upper[s][i] = run;
+      hi = std::max(hi, run);
+    }
+  }
+  l.y_min = lo;
+  l.y_max = hi > lo ? hi : lo + 1.0;
+  return l;
+}
+
+std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec) {
+  const std::size_t n = spec.labels.size(), S = spec.series.size();
+  if (n < 2 || S == 0) return std::nullopt;
+  StackLayers l = empty_layers(n, S);
+  for (std::size_t i = 0; i < n; ++i) {
+    double total = 0.0;
+    for (std::size_t s = 0; s < S; ++s) total += stack_value(spec.series[s], i);
+    const double div = std::max(total, 1e-9);
+    double run = 0.0;
+    for (std::size_t s = 0; s < S; ++s) {
+      l.lower[s][i] = run;
+      run += stack_value(spec.series[s], i) / div;
+      l.upper[s][i] = run;
+    }
+  }
+  l.y_min = 0.0;
+  l.y_max = 1.0;
+  return l;
+}
+
+PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  const std::size_t cells = std::min<std::size_t>(layers.points * layers.series_count, std::size_t{1} << 22);
+  f.out.reserve(18096 + 40 * cells);
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 56;
+  f.top = 42;
+  f.plot_width = add32(spec.width, -216);
+  f.plot_height = add32(spec.height, -94);
+  write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
+  const std::int32_t mid = add32(f.plot_width / 2, 56);
+  write_svg_title(f.out, spec.title, mid, 26);
+  write_y_value_axis(f, layers.y_min, layers.y_max, spec.gridlines);
+  write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
+  write_x_axis_label(f.out, spec.x_label, mid, add32(f.height, -4));
+  write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
+  return f;
+}
+
+void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step) {
+  const double dd = std::ceil(static_cast<double>(n) / 12.0);
+  const std::size_t d = std::max<std::size_t>(dd >= 1.0 ? static_cast<std::size_t>(dd) : 1, 1);
+  const std::size_t m = (n + d - 1) / d;
+  const std::int32_t y = add32(add32(f.top, f.plot_height), 14);
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t e = k * d;
+    put_i(f.out, "<text x=\"", add32(text::to_px(static_cast<double>(e) * step), f.left));
+    put_i(f.out, "\" y=\"", y);
+    f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
+                 "class=\"zk-xt\">");
+    html::push_xml_escaped(f.out, cut_name(labels[e], 12));
+    f.out.append("</text>");
+  }
+}
+
+void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
+                      std::int32_t plot_h, double step) {
+  const double span = std::max(layers.y_max - layers.y_min, 1e-12);
+  auto point = [&](std::size_t i, double b) {
+    text::append_two_decimals(f.out, static_cast<double>(i) * step + left);
+    put_f2(f.out, ",", (1.0 - (b - layers.y_min) / span) * plot_h + top);
+  };
+  const std::size_t n = layers.points;
+  f.out.push_back('M');
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) f.out.push_back('L');
+    point(i, layers.upper[s][i]);
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    f.out.push_back('L');
+    point(i, layers.lower[s][i]);
+  }
+  f.out.push_back('Z');
+}
+
+void write_stack_legend(PlotFrame& f, const StackplotSpec& spec) {
+  for (std::size_t s = 0; s < spec.series.size(); ++s)
+    write_legend_item(f.out, static_cast<std::int32_t>(s), spec.series[s].name, series_colour(spec.palette, s),
+                      add32(f.width, -146), text::to_px(48.0 + 18.0 * static_cast<double>(s)), 18);
+}
+
+std::string close_stack_page(PlotFrame&& f, const StackplotSpec& spec) {
+  const std::string hover_json = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
+  return close_svg_with_tail(std::move(f), hover_json);
+}
+
+void write_ribbon_edge(std::string& out, std::span<const Pt> p) {
+  const std::size_t m = p.size();
+  auto pt = [&](double x, double y) {
+    text::append_two_decimals(out, x);
+    put_f2(out, ",", y);
+  };
+  if (m <= 1) return;
+  for (std::size_t j = 2; j < m; ++j) {
+    out.push_back('Q');
+    pt(p[j - 1].x, p[j - 1].y);
+    out.push_back(' ');
+    pt((p[j - 1].x + p[j].x) * 0.5, (p[j - 1].y + p[j].y) * 0.5);
+  }
+  out.push_back('L');
+  pt(p[m - 1].x, p[m - 1].y);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,119 @@
+// Radial stackplot: every label a spoke, every series a ring band between
+// its stacked boundaries, around a centre disc.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/stackplot/stackplot_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_hex;
+using text::put_i;
+
+void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
+  const auto layers = compute_stack_layers(spec, false);
+  if (!layers) return;
+  const std::size_t n = layers->points, S = layers->series_count;
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.out.reserve(18096 + 40 * std::min<std::size_t>(n * S, std::size_t{1} << 22));
+  html::write_page_head(f.out, spec.title, f.chart_id);
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 20;
+  f.top = 42;
+  f.plot_width = add32(spec.width, -180);
+  f.plot_height = add32(spec.height, -62);
+  const std::int32_t cx = add32(f.plot_width / 2, 20), cy = add32(f.plot_height / 2, 42);
+  const double R = std::max(0.5 * std::min<double>(f.plot_width, f.plot_height) - 14.0, 10.0);
+  const double r0 = 0.2 * R;
+  const double span = std::max(layers->y_max - layers->y_min, 1e-12);
+  auto rho = [&](double v) { return (v - layers->y_min) / span * (R - r0) + r0; };
+  std::string& o = f.out;
+  write_svg_open(o, f.width, f.height);
+  write_svg_title(o, spec.title, cx, 26);
+  // Gradient ids carry the chart id so that charts sharing a document keep their own.
+  auto grad_id = [&](std::size_t s) {
+    o.append("zkRadG");
+    text::append_uint(o, f.chart_id);
+    put_i(o, "-", static_cast<std::int64_t>(s));
+  };
+  o.append("<defs>");
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::uint32_t c = series_colour(spec.palette, s);
+    o.append("<radialGradient id=\"");
+    grad_id(s);
+    put_hex(o, "\" cx=\"50%\" cy=\"50%\" r=\"65%\"><stop offset=\"0%\" stop-color=\"", c);
+    put_hex(o, "\" stop-opacity=\"0.45\"/><stop offset=\"100%\" stop-color=\"", c);
+    o.append("\" stop-opacity=\"0.92\"/></radialGradient>");
+  }
+  o.append("</defs>");
+  for (int k = 0; k <= 4; ++k) {
+    const double rk = (R - r0) * (k * 0.25) + r0;
+    put_i(o, "<circle cx=\"", cx);
+    put_i(o, "\" cy=\"", cy);
+    put_f2(o, "\" r=\"", rk);
+    o.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.6\" class=\"zk-gl\"/>");
+    if (k >= 1) {
+      put_f2(o, "<text x=\"", cx + rk * 0.3334870921408145 + 3);
+      put_f2(o, "\" y=\"", cy - rk * 0.9427546655283462 - 2);
+      put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-yt\">",
+             layers->y_min + (layers->y_max - layers->y_min) * k * 0.25);
+      o.append("</text>");
+    }
+  }
+  std::vector<double> cs(n), sn(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double th = static_cast<double>(j) * 2.0 * std::numbers::pi / static_cast<double>(n) - std::numbers::pi / 2;
+    cs[j] = std::cos(th);
+    sn[j] = std::sin(th);
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    const double c = cs[j], s = sn[j];
+    put_f2(o, "<line x1=\"", cx + r0 * c);
+    put_f2(o, "\" y1=\"", cy + r0 * s);
+    put_f2(o, "\" x2=\"", cx + R * c);
+    put_f2(o, "\" y2=\"", cy + R * s);
+    o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.6\" class=\"zk-gl\"/>");
+    put_f2(o, "<text x=\"", cx + (R + 12) * c);
+    put_f2(o, "\" y=\"", cy + (R + 12) * s + 3);
+    o.append("\" text-anchor=\"");
+    o.append(c > 0.3 ? "start" : c < -0.3 ? "end" : "middle");
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
+    html::push_xml_escaped(o, cut_name(spec.labels[j], 10));
+    o.append("</text>");
+  }
+  auto outline = [&](const std::vector<double>& b) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j) o.push_back('L');
+      const double r = rho(b[j]);
+      text::append_two_decimals(o, cx + r * cs[j]);
+      put_f2(o, ",", cy + r * sn[j]);
+    }
+  };
+  for (std::size_t s = 0; s < S; ++s) {
+    put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(s));
+    o.append("\" d=\"M");
+    outline(layers->upper[s]);
+    o.append("Z M");
+    outline(layers->lower[s]);
+    o.append("Z\" fill=\"url(#");
+    grad_id(s);
+    put_hex(o, ")\" fill-rule=\"evenodd\" stroke=\"", series_colour(spec.palette, s));
+    o.append("\" stroke-width=\"1\" stroke-linejoin=\"round\"/>");
+  }
+  put_i(o, "<circle cx=\"", cx);
+  put_i(o, "\" cy=\"", cy);
+  put_f2(o, "\" r=\"", r0 - 2);
+  o.append("\" fill=\"#ffffff\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+  write_stack_legend(f, spec);
+  out = close_stack_page(std::move(f), spec);
+}
+
+}  // namespace korv::plot

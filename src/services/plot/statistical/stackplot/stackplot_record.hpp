@@ -1,0 +1,76 @@
+#pragma once
+// The stackplot family: its render record, the stacked layers, the frame the
+// axis-based variants share and the variant renderers.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/bar/bar_series.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+
+namespace korv::plot {
+
+enum StackplotVariant : std::uint8_t {
+  STACK_BASIC = 0,
+  STACK_STREAMGRAPH = 1,
+  STACK_NORMALIZED = 2,
+  STACK_RADIAL = 3,
+  STACK_RIBBON = 4,
+};
+inline constexpr std::size_t STACK_VARIANT_COUNT = 5;
+
+struct StackplotSpec {
+  std::string title;
+  std::string x_label;
+  std::string y_label;
+  std::vector<HoverSlot> hover;  // slot s belongs to series s
+  std::vector<std::string> labels;
+  std::vector<NamedSeries> series;
+  std::vector<std::uint32_t> palette;
+  std::int32_t width = 1100;
+  std::int32_t height = 480;
+  std::uint8_t variant = STACK_BASIC;
+  bool gridlines = false;
+};
+
+struct StackLayers {
+  std::vector<std::vector<double>> lower;  // [series][position]
+  std::vector<std::vector<double>> upper;
+  std::size_t points = 0;
+  std::size_t series_count = 0;
+  double y_min = 0.0;
+  double y_max = 1.0;
+};
+
+std::span<const ChartVariant> stackplot_variants();
+std::uint8_t resolve_stackplot_variant(std::string_view word) noexcept;
+
+// Absent for fewer than two labels or no series.
+std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool centred);
+std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec);
+
+PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers);
+void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step);
+void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
+                      std::int32_t plot_h, double step);
+// One legend row per named series, right of the plot.
+void write_stack_legend(PlotFrame& f, const StackplotSpec& spec);
+// Closes the SVG and writes the page tail with the spec's hover slots.
+std::string close_stack_page(PlotFrame&& f, const StackplotSpec& spec);
+
+struct Pt {
+  double x, y;
+};
+void write_ribbon_edge(std::string& out, std::span<const Pt> pts);
+
+void render_stackplot(std::string& out, const StackplotSpec& spec);
+void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec);
+void render_radial_stackplot(std::string& out, const StackplotSpec& spec);
+
+}  // namespace korv::plot

@@ -1,0 +1,221 @@
+// Cosmos: every word a star on a sunflower spiral by frequency order, over a
+// fixed field of faint stars, joined by curved constellation lines.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+namespace {
+
+// The nearest-neighbour lines compare every pair of words; past this many
+// words the later ones get no automatic line.
+constexpr std::size_t kMaxLinkedWords = 3000;
+
+double u24(std::uint32_t h) noexcept { return static_cast<double>(h >> 8) * (1.0 / 16777216.0); }
+
+}  // namespace
+
+void render_cosmos(std::string& out, const WordCloudSpec& spec) {
+  const std::size_t n = std::min(spec.words.size(), spec.frequencies.size());
+  if (n == 0) return;
+  // A negative frequency counts as none, as in every other layout.
+  auto freq = [&](std::size_t i) {
+    const double f = spec.frequencies[i];
+    return f > 0.0 ? f : (std::isnan(f) ? f : 0.0);
+  };
+  double total = 0.0, fmax = 0.0;
+  for (std::size_t i = 0; i < spec.frequencies.size(); ++i) {
+    const double f = freq(i);
+    total += std::isnan(f) ? 0.0 : f;
+    if (!std::isnan(f)) fmax = std::max(fmax, f);
+  }
+  const double W = spec.width, H = spec.height;
+  const double top = spec.title.empty() ? 16.0 : 46.0;
+  const double cx = W / 2.0, cy = (top + H) / 2.0;
+  const double S = std::max(std::min(H - top, W) * 0.43, 70.0);
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const double x = freq(a), y = freq(b);
+    return !std::isnan(x) && (std::isnan(y) || x > y);
+  });
+  const double rmax = std::min(26.0, std::max(10.0, 0.48 * spec.max_font));
+  std::vector<double> xs(n), ys(n), rs(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = order[k];
+    const double rho = n == 1 ? 0.0 : std::sqrt(static_cast<double>(k) / static_cast<double>(n - 1)) * S;
+    const double a = static_cast<double>(k) * 2.399963229728653;
+    xs[i] = cx + rho * std::cos(a);
+    ys[i] = cy + rho * std::sin(a);
+    rs[i] = freq(i) / std::max(fmax, 1.0) * (rmax - 3.5) + 3.5;
+  }
+  // Ids carry the chart id so that two cosmos charts in one document keep
+  // their own filters; the id is taken here, before the SVG is written.
+  const std::uint64_t id = next_chart_id();
+  std::string ids = "-";
+  text::append_uint(ids, id);
+  std::string svg;
+  svg.reserve(10240 + 700 * std::min<std::size_t>(n, std::size_t{1} << 20));
+  text::put_i(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
+  text::put_i(svg, "\" height=\"", spec.height);
+  text::put_i(svg, "\" viewBox=\"0 0 ", spec.width);
+  text::put_i(svg, " ", spec.height);
+  svg.append("\"><defs><radialGradient id=\"csbg").append(ids);
+  svg.append("\" cx=\"50%\" cy=\"50%\" r=\"72%\"><stop offset=\"0%\" stop-color=\"#f8fafc\"/><stop offset=\"100%\" "
+             "stop-color=\"#ffffff\"/></radialGradient>");
+  struct Halo {
+    const char* name;
+    const char* xy;
+    const char* wh;
+    const char* sd;
+  };
+  for (const Halo& h : {Halo{"cs-outer", "-150%", "500%", "6"}, Halo{"cs-mid", "-80%", "360%", "3"},
+                        Halo{"cs-core", "-60%", "320%", "1.6"}}) {
+    svg.append("<filter id=\"").append(h.name).append(ids);
+    svg.append("\" x=\"").append(h.xy).append("\" y=\"").append(h.xy);
+    svg.append("\" width=\"").append(h.wh).append("\" height=\"").append(h.wh);
+    svg.append("\" color-interpolation-filters=\"sRGB\"><feGaussianBlur stdDeviation=\"").append(h.sd);
+    svg.append("\" result=\"blur\"/><feMerge><feMergeNode in=\"blur\"/><feMergeNode in=\"SourceGraphic\"/></feMerge>"
+               "</filter>");
+  }
+  svg.append("</defs><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><g id=\"cs-stars").append(ids);
+  svg.append("\" pointer-events=\"none\">");
+  const double area = W * H / 2600.0;
+  const std::uint64_t count = area > 450.0 ? 450 : area < 90.0 ? 90 : static_cast<std::uint64_t>(area);
+  std::uint32_t s = 0x9e3779b9u;
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const std::uint32_t a = s * 0xaf490a95u + 0xd1ccf6e9u;
+    const std::uint32_t b = s * 0x0979e791u + 0xaaf95334u;
+    const std::uint32_t c = s * 0x0019660du + 0x3c6ef35fu;
+    const std::uint32_t d = s * 0x17385ca9u + 0x47502932u;
+    put_f2(svg, "<circle cx=\"", u24(c) * W);
+    put_f2(svg, "\" cy=\"", u24(d) * H);
+    put_f2(svg, "\" r=\"", u24(a) * 0.9 + 0.15);
+    put_f2(svg, "\" fill=\"#94a3b8\" fill-opacity=\"", u24(b) * 0.38 + 0.06);
+    svg.append("\"/>");
+    s = b;
+  }
+  svg.append("</g>");
+  if (!spec.title.empty()) {
+    text::put_i(svg, "<text x=\"", spec.width / 2);
+    svg.append("\" y=\"30\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"14\" "
+               "font-weight=\"700\" fill=\"#1a202c\" letter-spacing=\"1.5\">");
+    html::push_xml_escaped(svg, spec.title);
+    svg.append("</text>");
+  }
+  svg.append("<g id=\"cs-edges").append(ids).append("\">");
+  auto edge = [&](std::size_t a, std::size_t b, double qx, double qy, std::uint32_t colour, double width, bool fixed,
+                  double opacity) {
+    put_f2(svg, "<path d=\"M", xs[a]);
+    put_f2(svg, " ", ys[a]);
+    put_f2(svg, " Q", qx);
+    put_f2(svg, " ", qy);
+    put_f2(svg, " ", xs[b]);
+    put_f2(svg, " ", ys[b]);
+    text::put_hex(svg, "\" fill=\"none\" stroke=\"", colour);
+    svg.append("\" stroke-width=\"");
+    if (fixed) svg.append("0.45");
+    else text::append_two_decimals(svg, width);
+    put_f2(svg, "\" stroke-opacity=\"", opacity);
+    svg.append("\"/>");
+  };
+  if (!spec.edges_i.empty() && spec.edges_i.size() == spec.edges_j.size()) {
+    double wmax = 1.0;
+    for (double w : spec.edges_w)
+      if (!std::isnan(w)) wmax = std::max(wmax, w);
+    for (std::size_t k = 0; k < spec.edges_i.size(); ++k) {
+      const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
+      if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(n) || b >= static_cast<std::int64_t>(n)) continue;
+      const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+      // A weight list that ends early leaves the remaining edges at weight 1.
+      const double wn = (k < spec.edges_w.size() ? spec.edges_w[k] : 1.0) / wmax;
+      const double opacity = std::min(std::max(0.04, 0.38 * wn), 0.42);
+      const double width = std::min(std::max(0.25, 1.2 * wn + 0.25), 1.8);
+      const double qx = (xs[ua] + xs[ub]) / 2.0 + 0.14 * (ys[ub] - ys[ua]);
+      const double qy = (ys[ua] + ys[ub]) / 2.0 + 0.14 * (xs[ua] - xs[ub]);
+      edge(ua, ub, qx, qy, series_colour(spec.palette, ua), width, false, opacity);
+    }
+  } else {
+    const std::size_t m = std::min(n, kMaxLinkedWords);
+    const double span = 2.0 * std::max(W, H);
+    for (std::size_t i = 0; i < m; ++i) {
+      std::size_t best[2] = {m, m};
+      double dist[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+      for (std::size_t j = 0; j < m; ++j) {
+        if (j == i) continue;
+        const double d2 = (xs[j] - xs[i]) * (xs[j] - xs[i]) + (ys[j] - ys[i]) * (ys[j] - ys[i]);
+        if (best[0] == m || d2 < dist[0]) {
+          best[1] = best[0];
+          dist[1] = dist[0];
+          best[0] = j;
+          dist[0] = d2;
+        } else if (best[1] == m || d2 < dist[1]) {
+          best[1] = j;
+          dist[1] = d2;
+        }
+      }
+      for (int l = 0; l < 2; ++l) {
+        const std::size_t j = best[l];
+        if (j == m || j < i) continue;
+        const double d = std::max(std::sqrt(dist[l]), 1.0);
+        const double opacity = std::min(std::max(0.32 - d / span, 0.03), 0.28);
+        const double qx = (xs[i] + xs[j]) / 2.0 + 0.12 * (ys[j] - ys[i]);
+        const double qy = (ys[i] + ys[j]) / 2.0 + 0.12 * (xs[i] - xs[j]);
+        edge(i, j, qx, qy, series_colour(spec.palette, i), 0.0, true, opacity);
+      }
+    }
+  }
+  svg.append("</g><g id=\"cs-nodes").append(ids).append("\">");
+  const double fs_hi = 0.8 * spec.max_font;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t C = series_colour(spec.palette, i);
+    const double r = rs[i];
+    auto circle = [&](double radius, const char* opacity, const char* filter) {
+      put_f2(svg, "<circle cx=\"", xs[i]);
+      put_f2(svg, "\" cy=\"", ys[i]);
+      put_f2(svg, "\" r=\"", radius);
+      text::put_hex(svg, "\" fill=\"", C);
+      svg.append("\" fill-opacity=\"").append(opacity);
+      svg.append("\" filter=\"url(#").append(filter).append(ids).append(")\"/>");
+    };
+    circle(2.8 * r, "0.04", "cs-outer");
+    circle(1.5 * r, "0.12", "cs-mid");
+    circle(r, "0.88", "cs-core");
+    put_f2(svg, "<circle cx=\"", xs[i]);
+    put_f2(svg, "\" cy=\"", ys[i]);
+    put_f2(svg, "\" r=\"", std::max(0.22 * r, 1.0));
+    svg.append("\" fill=\"#ffffff\" fill-opacity=\"0.94\"/>");
+    // min over max: defined also when the bounds cross (the upper one wins).
+    const double fs = std::min(fs_hi, std::max(8.5, 1.05 * r + 5.5));
+    const double share = freq(i) / std::max(total, 1.0) * 100.0;
+    text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, spec.words[i]);
+    put_f2(svg, "\" data-v=\"", freq(i));
+    put_f2(svg, "\" data-kv-Pct=\"", share);
+    put_f2(svg, "%\" x=\"", xs[i]);
+    put_f2(svg, "\" y=\"", ys[i] + r + fs + 2.0);
+    put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
+    text::put_hex(svg, "\" font-weight=\"600\" fill=\"", C);
+    svg.append("\" fill-opacity=\"0.88\" style=\"cursor:pointer\">");
+    html::push_xml_escaped(svg, spec.words[i]);
+    svg.append("</text>");
+  }
+  svg.append("</g></svg>");
+  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
+  // data-idx is the payload position here, so the slots stand as given.
+  out = wrap_wordcloud_page(spec, std::move(svg), bg, nullptr, id);
+}
+
+}  // namespace korv::plot

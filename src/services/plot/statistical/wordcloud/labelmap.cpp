@@ -1,0 +1,96 @@
+// Label map: a point map coloured by cluster, with one bold label per named
+// cluster beside its centre of mass.
+#include <algorithm>
+#include <map>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+void render_labelmap(std::string& out, const WordCloudSpec& spec) {
+  const double W = spec.width, H = spec.height;
+  std::string svg;
+  svg.reserve(8192);
+  write_svg_open(svg, spec.width, spec.height);
+  write_wordcloud_title(svg, spec.width, spec.title);
+  const std::size_t n = std::min(spec.points_x.size(), spec.points_y.size());
+  if (n > 0) {
+    const double T = spec.title.empty() ? 12.0 : 42.0;
+    const double PW = W - 32.0, PH = H - T - 16.0;
+    double xmin = spec.points_x[0], xmax = xmin, ymin = spec.points_y[0], ymax = ymin;
+    for (std::size_t i = 1; i < n; ++i) {
+      xmin = std::min(xmin, spec.points_x[i]);
+      xmax = std::max(xmax, spec.points_x[i]);
+      ymin = std::min(ymin, spec.points_y[i]);
+      ymax = std::max(ymax, spec.points_y[i]);
+    }
+    const double sx = std::max(xmax - xmin, 0.000001), sy = std::max(ymax - ymin, 0.000001);
+    auto px = [&](double x) { return (x - xmin) / sx * PW + 16.0; };
+    auto py = [&](double y) { return (1.0 - (y - ymin) / sy) * PH + T; };
+    auto cluster = [&](std::size_t i) -> std::int32_t {
+      const std::int32_t c = i < spec.category_indices.size() ? spec.category_indices[i] : 0;
+      return c < 0 ? 0 : c;
+    };
+    std::int64_t kmax = 0;
+    for (std::int32_t c : spec.category_indices) kmax = std::max<std::int64_t>(kmax, c);
+    const std::int64_t K = kmax + 1;
+    svg.append("<g class=\"zk-points\" pointer-events=\"none\">");
+    for (std::size_t i = 0; i < n; ++i) {
+      put_f2(svg, "<circle cx=\"", px(spec.points_x[i]));
+      put_f2(svg, "\" cy=\"", py(spec.points_y[i]));
+      text::put_hex(svg, "\" r=\"1.6\" fill=\"", series_colour(spec.palette, static_cast<std::size_t>(cluster(i))));
+      svg.append("\" fill-opacity=\"0.55\"/>");
+    }
+    svg.append("</g>");
+    // Keyed by cluster number: a single huge index from the payload must not
+    // ask for an array of that length. The map visits clusters in order.
+    struct Acc {
+      double sx = 0.0, sy = 0.0;
+      std::uint64_t count = 0;
+    };
+    std::map<std::int32_t, Acc> acc;
+    for (std::size_t i = 0; i < n; ++i) {
+      Acc& a = acc[cluster(i)];
+      a.sx += spec.points_x[i];
+      a.sy += spec.points_y[i];
+      ++a.count;
+    }
+    svg.append("<g class=\"zk-labels\">");
+    const double F = std::min(spec.max_font, std::max(spec.min_font, 11.0));
+    const std::int64_t limit = std::min<std::int64_t>(K, static_cast<std::int64_t>(spec.cluster_labels.size()));
+    for (const auto& [c, a] : acc) {
+      if (c >= limit) break;
+      if (a.count == 0) continue;
+      const double cx = px(a.sx / static_cast<double>(a.count)), cy = py(a.sy / static_cast<double>(a.count));
+      const std::string& label = spec.cluster_labels[static_cast<std::size_t>(c)];
+      const double bw = label.empty() ? 14.0 : 14.0 + (word_box_width(label, F) - 8.0);
+      const double bx = (W - 4.0 < cx + 30.0 + bw) ? cx - 30.0 - bw : cx + 30.0;
+      const double ly = std::min(H - 18.0, std::max(T + 8.0, cy - 6.0));
+      const double x2 = cx < bx ? bx : bx + bw;
+      put_f2(svg, "<line x1=\"", cx);
+      put_f2(svg, "\" y1=\"", cy);
+      put_f2(svg, "\" x2=\"", x2);
+      put_f2(svg, "\" y2=\"", ly + 7.0);
+      svg.append("\" stroke=\"#475569\" stroke-width=\"0.6\" stroke-opacity=\"0.65\"/>");
+      put_f2(svg, "<text x=\"", bx + bw / 2.0);
+      put_f2(svg, "\" y=\"", ly + 11.0);
+      put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"", F);
+      text::put_hex(svg, "\" fill=\"", series_colour(spec.palette, static_cast<std::size_t>(c)));
+      svg.append("\">");
+      html::push_xml_escaped(svg, label);
+      svg.append("</text>");
+    }
+    svg.append("</g>");
+  }
+  svg.append("</svg>");
+  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
+  out = wrap_wordcloud_page(spec, std::move(svg), bg);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,91 @@
+// Network layout: words as nodes on a golden-angle arrangement, sized by
+// frequency, joined by the curved edges the payload names.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+
+void render_network(std::string& out, const WordCloudSpec& spec) {
+  const auto pw = prepare_words(spec);
+  if (!pw) return;
+  const std::size_t N = pw->words.size();
+  std::string svg;
+  svg.reserve(4096 + 360 * std::min<std::size_t>(N, std::size_t{1} << 20));
+  write_svg_open(svg, spec.width, spec.height);
+  write_wordcloud_title(svg, spec.width, spec.title);
+  const double W = spec.width, A = spec.height - pw->top;
+  const double cx = W / 2.0, cy = pw->top + A / 2.0, R = 0.4 * std::min(A, W);
+  double M = 0.0;
+  for (double f : pw->frequencies)
+    if (!std::isnan(f)) M = std::max(M, f);
+  M = std::max(M, 1.0);
+  std::vector<double> xs(N), ys(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    const double a = static_cast<double>(i) * 2.399963229728653;
+    const double r = (1.0 - pw->frequencies[i] / M) * (0.95 * R) + 0.12 * R;
+    xs[i] = cx + r * std::cos(a);
+    ys[i] = cy + r * std::sin(a);
+  }
+  svg.append("<g class=\"zk-edges\" pointer-events=\"none\">");
+  const std::size_t E = std::min(spec.edges_i.size(), spec.edges_j.size());
+  for (std::size_t k = 0; k < E; ++k) {
+    const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
+    if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(N) || b >= static_cast<std::int64_t>(N)) continue;
+    const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    // A weight list that ends early leaves the remaining edges at weight 1.
+    const double w = k < spec.edges_w.size() ? spec.edges_w[k] : 1.0;
+    const double sw = std::max(0.4, 0.9 * std::sqrt(std::fabs(w)) + 0.3);
+    const double qx = (xs[ua] + xs[ub]) / 2.0 + 0.12 * (ys[ub] - ys[ua]);
+    const double qy = (ys[ua] + ys[ub]) / 2.0 - 0.12 * (xs[ub] - xs[ua]);
+    put_f2(svg, "<path d=\"M", xs[ua]);
+    put_f2(svg, ",", ys[ua]);
+    put_f2(svg, " Q", qx);
+    put_f2(svg, ",", qy);
+    put_f2(svg, " ", xs[ub]);
+    put_f2(svg, ",", ys[ub]);
+    text::put_hex(svg, "\" stroke=\"", series_colour(spec.palette, ua));
+    svg.append("\" stroke-opacity=\"0.30\" stroke-width=\"");
+    if (sw > 3.0) svg.append("3.00");
+    else text::append_two_decimals(svg, sw);
+    svg.append("\" fill=\"none\"/>");
+  }
+  svg.append("</g><g class=\"zk-nodes\">");
+  const double lam_hi = 0.6 * spec.max_font;
+  for (std::size_t i = 0; i < N; ++i) {
+    const double f = pw->frequencies[i];
+    const double rho = std::min(22.0, std::max(3.0, 14.0 * f / M + 4.0));
+    // min over max: defined also when the bounds cross (the upper one wins).
+    const double lam = std::min(lam_hi, std::max(spec.min_font, 0.55 * pw->sizes[i]));
+    const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;
+    text::put_i(svg, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, pw->words[i]);
+    put_f2(svg, "\" data-v=\"", f);
+    put_f2(svg, "\" data-kv-Pct=\"", pct);
+    put_f2(svg, "%\" style=\"cursor:pointer\"><circle cx=\"", xs[i]);
+    put_f2(svg, "\" cy=\"", ys[i]);
+    put_f2(svg, "\" r=\"", rho);
+    text::put_hex(svg, "\" fill=\"", series_colour(spec.palette, pw->order[i]));
+    put_f2(svg, "\" fill-opacity=\"0.85\" stroke=\"#0f172a\" stroke-opacity=\"0.25\" stroke-width=\"0.8\"/><text x=\"",
+           xs[i]);
+    put_f2(svg, "\" y=\"", ys[i] - rho - 3.0);
+    put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"",
+           lam);
+    svg.append("\" fill=\"#0f172a\">");
+    html::push_xml_escaped(svg, pw->words[i]);
+    svg.append("</text></g>");
+  }
+  svg.append("</g></svg>");
+  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
+  out = wrap_wordcloud_page(spec, std::move(svg), bg, &*pw);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,126 @@
+// The `wordcloud` command: reads the payload into the word cloud record,
+// picks the layout and the shape, and finishes the page.
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bindings/call_registry.hpp"
+#include "bindings/chart_families.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
+#include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
+#include "services/plot/utils/chart_readers.hpp"
+#include "services/plot/utils/finish.hpp"
+
+namespace korv::plot {
+namespace {
+
+using SV = std::string_view;
+
+// The eight layouts; the row position is the variant index.
+constexpr std::array<SV, 5> kBasic{"default", "spiral", "rect", "shape", "shaped"};
+constexpr std::array<SV, 5> kImage{"img", "mask", "picture", "photo", "silhouette"};
+constexpr std::array<SV, 5> kLabelmap{"label_map", "datamap", "datamapplot", "topic_map", "scatter_labels"};
+constexpr std::array<SV, 5> kNetwork{"graph", "keywords", "co_occurrence", "cooccurrence", "knowledge_graph"};
+constexpr std::array<SV, 5> kBubble{"bubbles", "packed", "circles", "packing", "pack"};
+constexpr std::array<SV, 5> kContext{"semantic", "text_network", "textnetwork", "force", "force_directed"};
+constexpr std::array<SV, 5> kNeuron{"neural", "brain", "synapse", "network_glow", "nodes"};
+constexpr std::array<SV, 6> kCosmos{"stars", "galaxy", "nebula", "constellation", "space", "phyllotaxis"};
+constexpr std::array<ChartVariant, 8> kVariants{{{"basic", kBasic},
+                                                 {"image", kImage},
+                                                 {"labelmap", kLabelmap},
+                                                 {"network", kNetwork},
+                                                 {"bubble", kBubble},
+                                                 {"context", kContext},
+                                                 {"neuron", kNeuron},
+                                                 {"cosmos", kCosmos}}};
+
+std::span<const ChartVariant> variants_op() { return kVariants; }
+const ChartFamily kWordcloudFamily{"wordcloud", &variants_op, &default_basic_variant};
+
+struct ShapeWord {
+  SV word;
+  std::uint8_t code;
+};
+constexpr ShapeWord kShapes[] = {
+    {"rect", SHAPE_RECT},       {"box", SHAPE_RECT},          {"rectangle", SHAPE_RECT},   {"spiral", SHAPE_RECT},
+    {"default", SHAPE_RECT},    {"circle", SHAPE_CIRCLE},     {"disk", SHAPE_CIRCLE},      {"ball", SHAPE_CIRCLE},
+    {"round", SHAPE_CIRCLE},    {"heart", SHAPE_HEART},       {"love", SHAPE_HEART},       {"cardioid", SHAPE_HEART},
+    {"valentine", SHAPE_HEART}, {"bird", SHAPE_BIRD},         {"tweet", SHAPE_BIRD},       {"twitter", SHAPE_BIRD},
+    {"swallow", SHAPE_BIRD},    {"glasses", SHAPE_GLASSES},   {"specs", SHAPE_GLASSES},    {"shades", SHAPE_GLASSES},
+    {"sunglasses", SHAPE_GLASSES}, {"diamond", SHAPE_DIAMOND}, {"kite", SHAPE_DIAMOND},    {"rhombus", SHAPE_DIAMOND},
+    {"star", SHAPE_STAR},       {"polygon", SHAPE_STAR},      {"celestial", SHAPE_STAR},
+};
+
+void build_wordcloud_into(std::string_view json, std::string& out) {
+  All all = parse_chart_input(json);
+  ChartOptions& o = all.options;
+  WordCloudSpec spec;
+  spec.title = all.title;
+  if (all.data.words) spec.words = std::move(*all.data.words);
+  if (all.data.frequencies) spec.frequencies = std::move(*all.data.frequencies);
+  else if (all.data.values) spec.frequencies = std::move(*all.data.values);
+  spec.palette = resolve_palette(o);
+  spec.hover_slots = parse_hover_slots(o);
+  if (o.background) spec.background = *o.background;
+  else if (o.bg_color) spec.background = *o.bg_color;
+  if (spec.background && spec.background->empty()) spec.background.reset();
+  spec.variant = resolve_wordcloud_variant(o.variant ? SV(*o.variant) : SV("basic"));
+  spec.shape = resolve_word_shape(o.shape ? SV(*o.shape) : SV("rect"));
+  if (o.sort_order) spec.sort_order = *o.sort_order;
+  spec.min_font = o.min_font.value_or(12.0);
+  spec.max_font = o.max_font.value_or(72.0);
+  // Negative sizes would make the SVG invalid; they draw like 0.
+  spec.width = std::max(o.width.value_or(900), 0);
+  spec.height = std::max(o.height.value_or(500), 0);
+  spec.mask_width = o.mask_width.value_or(0);
+  spec.mask_height = o.mask_height.value_or(0);
+  if (o.mask) spec.mask = *o.mask;
+  if (o.points_x) spec.points_x = *o.points_x;
+  if (o.points_y) spec.points_y = *o.points_y;
+  if (o.category_indices) spec.category_indices = *o.category_indices;
+  if (o.cluster_labels) spec.cluster_labels = *o.cluster_labels;
+  if (o.edges_i) spec.edges_i = *o.edges_i;
+  if (o.edges_j) spec.edges_j = *o.edges_j;
+  if (o.edges_w) spec.edges_w = *o.edges_w;
+
+  std::string page;
+  render_wordcloud(page, spec);
+  std::string done = finish_page_basic(std::move(page), o);
+  if (out.empty()) out = std::move(done);
+  else out.append(done);
+}
+
+void build_wordcloud(std::string_view json, std::string& out) {
+  try {
+    build_wordcloud_into(json, out);
+  } catch (const std::exception& e) {
+    diag::write_line(std::string("korvanth: word cloud failed (") + e.what() + ")\n");
+  } catch (...) {
+    diag::write_line("korvanth: word cloud failed\n");
+  }
+}
+
+}  // namespace
+
+static reg::Registrar<ChartFamily> register_wordcloud_family(chart_families, kWordcloudFamily);
+
+std::span<const ChartVariant> wordcloud_variants() { return kVariants; }
+
+std::uint8_t resolve_wordcloud_variant(std::string_view word) noexcept {
+  const auto i = match_variant(word, kVariants);
+  return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(WORDCLOUD_BASIC);
+}
+
+std::uint8_t resolve_word_shape(std::string_view word) noexcept {
+  word = strip_language_prefix(word);
+  for (const ShapeWord& s : kShapes)
+    if (s.word == word) return s.code;
+  return SHAPE_RECT;
+}
+
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_wordcloud, ::korv::plot::build_wordcloud)

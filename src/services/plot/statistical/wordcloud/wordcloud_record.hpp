@@ -1,0 +1,111 @@
+#pragma once
+// The word cloud family: its render record, the word pipeline (preparation,
+// spiral placement, inside tests) and the page writers.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/chart_families.hpp"
+#include "services/plot/html/hover/hover_slot.hpp"
+
+namespace korv::plot {
+
+enum WordCloudVariant : std::uint8_t { WORDCLOUD_BASIC = 0, WORDCLOUD_IMAGE = 1, WORDCLOUD_LABELMAP = 2, WORDCLOUD_NETWORK = 3, WORDCLOUD_BUBBLE = 4, WORDCLOUD_CONTEXT = 5, WORDCLOUD_NEURON = 6, WORDCLOUD_COSMOS = 7 };
+
+enum WordShape : std::uint8_t {
+  SHAPE_RECT = 0,
+  SHAPE_CIRCLE = 1,
+  SHAPE_HEART = 2,
+  SHAPE_BIRD = 3,
+  SHAPE_GLASSES = 4,
+  SHAPE_DIAMOND = 5,
+  SHAPE_STAR = 6,
+};
+
+struct WordCloudSpec {
+  std::optional<std::string> background;
+  std::string title;
+  std::string sort_order = "none";
+  std::vector<HoverSlot> hover_slots;  // slot k belongs to payload word k
+  std::vector<std::string> words;
+  std::vector<double> frequencies;
+  std::vector<std::uint32_t> palette;
+  std::vector<std::int32_t> mask;
+  std::vector<double> points_x;
+  std::vector<double> points_y;
+  std::vector<std::int32_t> category_indices;
+  std::vector<std::string> cluster_labels;
+  std::vector<std::int32_t> edges_i;
+  std::vector<std::int32_t> edges_j;
+  std::vector<double> edges_w;
+  double min_font = 12.0;
+  double max_font = 72.0;
+  std::int32_t width = 900;
+  std::int32_t height = 500;
+  std::int32_t mask_width = 0;
+  std::int32_t mask_height = 0;
+  std::uint8_t variant = WORDCLOUD_BASIC;
+  std::uint8_t shape = SHAPE_RECT;
+};
+
+struct PreparedWords {
+  std::vector<std::string> words;
+  std::vector<double> frequencies;
+  std::vector<double> sizes;
+  std::vector<std::size_t> order;   // position in the sorted word list: the colour index
+  std::vector<std::size_t> source;  // position in the payload's word list
+  double total = 0.0;
+  double top = 8.0;
+};
+
+struct WordBox {
+  double x, y, w, h, size;
+  std::size_t index;
+};
+
+struct MaskGrid {
+  std::span<const std::int32_t> cells;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// Drawing-area constants handed to an inside test.
+struct WordArea {
+  double cx, cy, rx, ry;
+};
+
+using InsideTest = bool (*)(const void* env, double x, double y, double w, double h, const WordArea& a);
+
+std::span<const ChartVariant> wordcloud_variants();
+std::uint8_t resolve_wordcloud_variant(std::string_view word) noexcept;
+std::uint8_t resolve_word_shape(std::string_view word) noexcept;
+
+std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec);
+double word_box_width(std::string_view word, double size) noexcept;
+std::vector<WordBox> place_words(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
+                                 double T, const void* env, InsideTest test);
+bool inside_shape(const void* env, double x, double y, double w, double h, const WordArea& a);
+bool inside_mask(const void* env, double x, double y, double w, double h, const WordArea& a);
+bool inside_anywhere(const void* env, double x, double y, double w, double h, const WordArea& a);
+
+void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
+                      std::span<const std::uint32_t> palette);
+void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view title);
+// `words` maps each item's data-idx to its payload word, for the tooltips;
+// a chart id taken before the SVG was written (0: take one now).
+std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std::string_view background,
+                                const PreparedWords* words = nullptr, std::uint64_t chart_id = 0);
+
+void render_labelmap(std::string& out, const WordCloudSpec& spec);
+void render_network(std::string& out, const WordCloudSpec& spec);
+void render_bubbles(std::string& out, const WordCloudSpec& spec);
+void render_context(std::string& out, const WordCloudSpec& spec);
+void render_neuron(std::string& out, const WordCloudSpec& spec);
+void render_cosmos(std::string& out, const WordCloudSpec& spec);
+void render_wordcloud(std::string& out, const WordCloudSpec& spec);
+
+}  // namespace korv::plot

@@ -1,0 +1,274 @@
+// Word list preparation, the spiral placement and the inside tests of the
+// word clouds.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
+
+namespace korv::plot {
+
+std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
+  const std::size_t n = std::min(spec.words.size(), spec.frequencies.size());
+  if (n == 0) return std::nullopt;
+  // The sorted lists, and for each sorted entry its payload position.
+  std::vector<std::string> L;
+  std::vector<double> V;
+  std::vector<std::size_t> from;
+  const std::string_view word = spec.sort_order;
+  if (word.empty() || word == "none") {
+    L = spec.words;
+    V = spec.frequencies;
+    from.resize(n);
+    std::iota(from.begin(), from.end(), std::size_t{0});
+  } else {
+    from = sort_order(n, spec.frequencies, spec.words, word);
+    L.reserve(n);
+    V.reserve(n);
+    for (std::size_t k : from) {
+      L.push_back(spec.words[k]);
+      V.push_back(spec.frequencies[k]);
+    }
+  }
+  // A negative frequency counts as none: it would grow a font from below
+  // the scale and subtract from the percentages of the others.
+  for (double& v : V)
+    if (v < 0.0) v = 0.0;
+  double hi = 0.0, lo = std::numeric_limits<double>::infinity();
+  for (double v : V) {
+    if (std::isnan(v)) continue;
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  double range = hi - lo;
+  if (!(range >= 1.0)) range = 1.0;
+  auto size_of = [&](std::size_t k) { return (V[k] - lo) / range * (spec.max_font - spec.min_font) + spec.min_font; };
+  std::vector<double> sizes(n);
+  for (std::size_t k = 0; k < n; ++k) sizes[k] = size_of(k);
+  std::vector<std::size_t> idx(n);
+  std::iota(idx.begin(), idx.end(), std::size_t{0});
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    const double x = sizes[a], y = sizes[b];
+    return !std::isnan(x) && (std::isnan(y) || x > y);
+  });
+  PreparedWords pw;
+  pw.words.reserve(n);
+  for (std::size_t k : idx) {
+    pw.words.push_back(L[k]);
+    pw.frequencies.push_back(V[k]);
+    pw.sizes.push_back(sizes[k]);
+    pw.order.push_back(k);
+    pw.source.push_back(from[k]);
+  }
+  double total = -0.0;
+  for (double v : V) total += v;
+  pw.total = total;
+  pw.top = spec.title.empty() ? 8.0 : 38.0;
+  return pw;
+}
+
+namespace {
+
+// Decodes one UTF-8 scalar; a broken byte counts as one character.
+char32_t next_scalar(std::string_view s, std::size_t& i) noexcept {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+  if (i + len > s.size()) len = 1;
+  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
+  for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+  i += len;
+  return c;
+}
+
+// Upper-case letters of the Latin, Greek, Cyrillic and Armenian blocks and
+// the full-width Latin capitals: the scripts a word cloud meets most.
+bool is_upper(char32_t c) noexcept {
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c < 0xC0) return false;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return true;
+  if (c >= 0x100 && c <= 0x17F) return c == 0x178 || (c <= 0x137 ? c % 2 == 0 : (c >= 0x139 && c <= 0x148) ? c % 2 == 1 :
+                                                      (c >= 0x14A && c <= 0x177) ? c % 2 == 0 : (c == 0x179 || c == 0x17B || c == 0x17D));
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return true;
+  if (c >= 0x400 && c <= 0x42F) return true;
+  if (c >= 0x460 && c <= 0x4FF) return c % 2 == 0 && !(c >= 0x482 && c <= 0x489);
+  if (c >= 0x531 && c <= 0x556) return true;
+  if (c >= 0x1E00 && c <= 0x1EFF) return c % 2 == 0 && !(c >= 0x1E96 && c <= 0x1E9F);
+  if (c >= 0xFF21 && c <= 0xFF3A) return true;
+  return false;
+}
+
+// Boxes already placed, bucketed by grid cell, so that an overlap test looks
+// at the neighbours of a candidate instead of at every box.
+class BoxGrid {
+ public:
+  BoxGrid(double W, double H) {
+    cell_ = std::max({16.0, W / 256.0, H / 256.0});
+    cols_ = static_cast<std::size_t>(std::clamp(std::ceil(std::max(W, 1.0) / cell_), 1.0, 256.0));
+    rows_ = static_cast<std::size_t>(std::clamp(std::ceil(std::max(H, 1.0) / cell_), 1.0, 256.0));
+    cells_.resize(cols_ * rows_);
+  }
+  bool overlaps(const std::vector<WordBox>& boxes, double x, double y, double w, double h) const {
+    std::size_t c0, c1, r0, r1;
+    span(x, w, cols_, c0, c1);
+    span(y, h, rows_, r0, r1);
+    for (std::size_t r = r0; r <= r1; ++r)
+      for (std::size_t c = c0; c <= c1; ++c)
+        for (std::size_t k : cells_[r * cols_ + c]) {
+          const WordBox& b = boxes[k];
+          if (x + w > b.x && b.x + b.w > x && y + h > b.y && b.y + b.h > y) return true;
+        }
+    return false;
+  }
+  void add(const WordBox& b, std::size_t k) {
+    std::size_t c0, c1, r0, r1;
+    span(b.x, b.w, cols_, c0, c1);
+    span(b.y, b.h, rows_, r0, r1);
+    for (std::size_t r = r0; r <= r1; ++r)
+      for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(k);
+  }
+
+ private:
+  // Cells touched by [a, a + len]; everything outside the grid lands on its edge cells.
+  void span(double a, double len, std::size_t count, std::size_t& lo, std::size_t& hi) const {
+    auto at = [&](double v) {
+      const double c = std::floor(v / cell_);
+      if (!(c > 0.0)) return std::size_t{0};
+      return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(c);
+    };
+    lo = at(a);
+    hi = at(a + len);
+  }
+  double cell_;
+  std::size_t cols_, rows_;
+  std::vector<std::vector<std::size_t>> cells_;
+};
+
+// A canvas of a few thousand pixels needs some 100,000 spiral steps; beyond
+// that a word that fits nowhere would keep one call busy for minutes.
+constexpr std::size_t kMaxSpiralSteps = 200000;
+
+}  // namespace
+
+double word_box_width(std::string_view word, double m) noexcept {
+  if (word.empty()) return 8.0;
+  double w = 8.0;
+  for (std::size_t i = 0; i < word.size();) {
+    const char32_t c = next_scalar(word, i);
+    w += (is_upper(c) ? 0.72 : c == U' ' ? 0.3 : 0.55) * m;
+  }
+  return w;
+}
+
+std::vector<WordBox> place_words(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
+                                 double T, const void* env, InsideTest test) {
+  const WordArea a{W / 2.0, T + (H - T) / 2.0, W / 2.0 - 6.0, (H - T) / 2.0 - 6.0};
+  const double rmax = std::max(W, H) / 1.6;
+  constexpr double kDr = 0.32 / (2.0 * std::numbers::pi);
+  std::vector<WordBox> boxes;
+  boxes.reserve(std::min<std::size_t>(words.size(), 1 << 16));
+  BoxGrid grid(W, H);
+  const std::size_t n = std::min(words.size(), sizes.size());
+  // Every word walks the same spiral: its radii and the cosine and sine of
+  // its angles are worked out once, as far as any word has gone.
+  std::vector<double> rs, cs, ss;
+  double r_acc = 0.0, a_acc = 0.0;
+  auto extend = [&](std::size_t step) {
+    while (rs.size() <= step) {
+      rs.push_back(r_acc);
+      cs.push_back(std::cos(a_acc));
+      ss.push_back(std::sin(a_acc));
+      r_acc += kDr;
+      a_acc += 0.32;
+    }
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = sizes[i];
+    const double w = word_box_width(words[i], m), h = 1.3 * m + 4.0;
+    bool placed = false;
+    for (std::size_t step = 0; step < kMaxSpiralSteps; ++step) {
+      if (step >= rs.size()) extend(step);
+      const double r = rs[step];
+      if (r > rmax) break;
+      const double x = a.cx + r * cs[step] - w / 2.0;
+      const double y = a.cy + 0.65 * r * ss[step] - h / 2.0;
+      if (x >= 2.0 && x + w <= W - 2.0 && y >= T && y + h <= H - 2.0 && test(env, x, y, w, h, a) &&
+          (boxes.empty() || !grid.overlaps(boxes, x, y, w, h))) {
+        boxes.push_back({x, y, w, h, m, i});
+        placed = true;
+        break;
+      }
+    }
+    if (!placed && boxes.empty()) boxes.push_back({a.cx - w / 2.0, a.cy - h / 2.0, w, h, m, i});
+    if (boxes.size() && boxes.back().index == i) grid.add(boxes.back(), boxes.size() - 1);
+  }
+  return boxes;
+}
+
+namespace {
+
+bool shape_point(std::uint8_t shape, double nx, double ny) noexcept {
+  switch (shape) {
+    case SHAPE_CIRCLE: return nx * nx + ny * ny <= 1.0;
+    case SHAPE_HEART: {
+      const double q = nx * nx + ny * ny - 1.0;
+      return q * q * q + nx * nx * ny * ny * ny <= 0.0;
+    }
+    case SHAPE_BIRD: {
+      static constexpr double d[7][3] = {{0, 0, 0.3025},      {0.4, -0.2, 0.1764},  {-0.35, 0.15, 0.1764},
+                                         {0.25, 0.45, 0.1296}, {-0.15, -0.4, 0.1024}, {0.55, 0.25, 0.09},
+                                         {0.1, -0.55, 0.0784}};
+      for (const auto& c : d)
+        if ((nx - c[0]) * (nx - c[0]) + (ny - c[1]) * (ny - c[1]) <= c[2]) return true;
+      return false;
+    }
+    case SHAPE_GLASSES: {
+      if (std::fabs(nx) <= 0.55 && std::fabs(ny) <= 0.05) return true;
+      const double a = (nx - 0.5) / 0.42, b = (nx + 0.5) / 0.42, c = ny / 0.34;
+      return a * a + c * c <= 1.0 || b * b + c * c <= 1.0;
+    }
+    case SHAPE_DIAMOND: return std::fabs(nx) + std::fabs(ny) <= 1.0;
+    case SHAPE_STAR: {
+      const double r2 = nx * nx + ny * ny;
+      if (r2 <= 0.0001) return true;
+      return std::sqrt(r2) <= 0.45 + 0.55 * std::fabs(std::cos(2.5 * (std::atan2(ny, nx) + std::numbers::pi / 2)));
+    }
+    default: return std::fabs(nx) <= 1.0 && std::fabs(ny) <= 1.0;
+  }
+}
+
+template <class F>
+bool five_points(double x, double y, double w, double h, F inside) {
+  return inside(x + w / 2, y + h / 2) && inside(x, y) && inside(x + w, y) && inside(x, y + h) &&
+         inside(x + w, y + h);
+}
+
+}  // namespace
+
+bool inside_shape(const void* env, double x, double y, double w, double h, const WordArea& a) {
+  const std::uint8_t shape = *static_cast<const std::uint8_t*>(env);
+  return five_points(x, y, w, h,
+                     [&](double px, double py) { return shape_point(shape, (px - a.cx) / a.rx, (py - a.cy) / a.ry); });
+}
+
+bool inside_mask(const void* env, double x, double y, double w, double h, const WordArea& a) {
+  const MaskGrid& g = *static_cast<const MaskGrid*>(env);
+  if (g.cells.empty() || g.width <= 0 || g.height <= 0) return true;
+  auto cell = [](double v, std::int32_t count) {
+    double r = std::round(v * (count - 1));
+    if (std::isnan(r)) r = 0.0;
+    return static_cast<std::int64_t>(std::clamp(r, 0.0, static_cast<double>(count - 1)));
+  };
+  return five_points(x, y, w, h, [&](double px, double py) {
+    const double u = ((px - a.cx) / a.rx + 1.0) * 0.5, v = ((py - a.cy) / a.ry + 1.0) * 0.5;
+    if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) return false;
+    const std::int64_t idx = cell(v, g.height) * g.width + cell(u, g.width);
+    return idx < static_cast<std::int64_t>(g.cells.size()) && g.cells[static_cast<std::size_t>(idx)] != 0;
+  });
+}
+
+bool inside_anywhere(const void*, double, double, double, double, const WordArea&) { return true; }
+
+}  // namespace korv::plot
