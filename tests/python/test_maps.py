@@ -130,3 +130,53 @@ def test_map_label_text_is_escaped():
     page = call("choropleth", {"title": "<b>&", "labels": ["<FR>"], "values": [1]})
     assert "<b>&" not in page
     assert hover_data(page)[0]["title"] == "<FR>"
+
+
+def globe_vars(page):
+    out = {}
+    for name in ("X", "Y", "Z", "C", "CL"):
+        m = re.search(r"\nvar %s=(\[.*?\]);\n" % name, page)
+        out[name] = json.loads(m.group(1))
+    out["SCENE"] = json.loads(re.search(r"\nvar SCENE=(\".*?\");\n", page).group(1))
+    out["BG"] = json.loads(re.search(r"\nvar BG=(\".*?\");\n", page).group(1))
+    return out
+
+
+@pytest.mark.parametrize("name", ["build_globe3d_chart", "globe", "globe3d", "globe3d_chart", "globe_3d"])
+def test_globe_names(name):
+    page = call(name, {"lats": [10, 20, -10], "lons": [5, 15, -20], "values": [100, 200, 150]})
+    assert "var MAP=[[" in page and "<canvas" in page
+
+
+GLOBE = [
+    ("shortest list wins", {"lats": [1, 2, 3, 4, 5], "lons": [1, 2, 3], "values": [1, 2, 3, 4]},
+     {"X": [1, 2, 3], "CL": ["Point 1", "Point 2", "Point 3"], "C": [0, 1, 2], "SCENE": "default"}),
+    ("empty point labels make their own", {"lats": [1], "lons": [2], "values": [3], "point_labels": []},
+     {"X": [2], "Y": [1], "Z": [3], "CL": ["Point 1"]}),
+    ("point labels passed whatever their length", {"lats": [1, 2, 3], "lons": [1, 2, 3], "values": [1, 2, 3],
+                                                  "point_labels": ["a"]}, {"CL": ["a"]}),
+    ("terrain", {"lats": [1], "lons": [1], "values": [1], "scene": "mountain"}, {"SCENE": "terrain"}),
+    ("background", {"lats": [1], "lons": [1], "values": [1], "bg_color": "#101010"}, {"BG": "#101010"}),
+    ("no background", {"lats": [1], "lons": [1], "values": [1], "background": "none"}, {"BG": "transparent"}),
+]
+
+
+@pytest.mark.parametrize("case", GLOBE, ids=[c[0] for c in GLOBE])
+def test_globe_payload(case):
+    _, payload, want = case
+    got = globe_vars(call("globe", payload))
+    for k, v in want.items():
+        assert got[k] == v, k
+
+
+@pytest.mark.parametrize("payload", [{"lons": [1], "values": [1]}, {"lats": [1], "values": [1]},
+                                     {"lats": [1], "lons": [1]}, "nope"])
+def test_globe_without_points_writes_no_scene(payload):
+    assert "<canvas" not in call("globe", payload)
+
+
+def test_globe_texts_stay_inside_the_script():
+    page = call("globe", {"title": "</script><b>", "lats": [1], "lons": [1], "values": [1],
+                          "point_labels": ["</script>\"'\n"]})
+    assert page.count("</script>") == page.count("<script")
+    assert globe_vars(page)["CL"] == ["</script>\"'\n"]

@@ -171,11 +171,14 @@ function pathData(rings) {
   const parts = [];
   let start = [0, 0];
   for (const ring of rings) {
-    // The frame starts at -169.11 degrees: a ring lying west of it is drawn on the east side.
-    const shift = centroid(ring)[0] < LON0 ? 360 : 0;
+    // The frame starts at -169.11 degrees: a ring lying west of it is drawn on
+    // the east side, and so are the western points of a ring that crosses the
+    // antimeridian (they lie next to its points at +180).
+    const west = centroid(ring)[0] < LON0;
+    const wraps = ring.some(([lon]) => lon > 170) && ring.some(([lon]) => lon < -170);
     const pts = [];
     for (const [lon, lat] of ring) {
-      const p = toUnits(lon, lat, shift);
+      const p = toUnits(lon, lat, west || (wraps && lon < LON0) ? 360 : 0);
       const last = pts[pts.length - 1];
       if (!last || last[0] !== p[0] || last[1] !== p[1]) pts.push(p);
     }

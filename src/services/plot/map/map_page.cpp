@@ -81,7 +81,9 @@ void append_map_svg_open(std::string& out, std::int32_t width, std::int32_t heig
   text::put_i(out, " ", height);
   out += "\"><rect width=\"100%\" height=\"100%\" fill=\"";
   out += background;
-  out += "\"/>";
+  // A country is hundreds of marks: the page's staggered entrance would take
+  // tens of seconds to reach the last one, so every mark enters at once.
+  out += "\"/><style>path[data-idx]{animation-delay:0ms!important}</style>";
 }
 
 void finish_map_page(const MapInput& in, std::string_view svg, std::string& out) {
