@@ -390,6 +390,29 @@ def violin_payload(variant):
             "x_label": "Group", "y_label": "Score"}
 
 
+MAP_LABELS = ["US", "CA", "MX", "BR", "AR", "GB", "FR", "DE", "ES", "IT", "PL", "UA", "RU", "TR", "EG", "NG",
+              "ZA", "KE", "SA", "IN", "CN", "JP", "KR", "ID", "AU", "NZ"]
+
+
+def map_payload(kind):
+    vals = [round(10 + 90 * abs(math.sin(i * 1.7 + 0.3)), 1) for i in range(len(MAP_LABELS))]
+    return {"title": f"{kind}: world sample", "labels": MAP_LABELS, "values": vals}
+
+
+def globe_payload():
+    cities = [("Paris", 48.85, 2.35, 120), ("New York", 40.71, -74.0, 300), ("Tokyo", 35.68, 139.69, 260),
+              ("Sydney", -33.87, 151.21, 90), ("Cape Town", -33.92, 18.42, 60), ("Sao Paulo", -23.55, -46.63, 210),
+              ("Mumbai", 19.08, 72.88, 240), ("Cairo", 30.04, 31.24, 110)]
+    return {"title": "Globe: cities", "lats": [c[1] for c in cities], "lons": [c[2] for c in cities],
+            "values": [c[3] for c in cities], "point_labels": [c[0] for c in cities]}
+
+
+def map_demos():
+    return [("build_choropleth", "choropleth", map_payload("Choropleth")),
+            ("build_bubble_map", "bubble_map", map_payload("Bubble map")),
+            ("build_globe3d_chart", "globe", globe_payload())]
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -434,6 +457,7 @@ def demos():
     out += [("build_eventplot", f"eventplot_{v}", eventplot_payload(v)) for v in EVENTPLOT_VARIANTS]
     out += [("build_ridgeline_chart", f"ridgeline_{v}", ridgeline_payload(v)) for v in RIDGELINE_VARIANTS]
     out += [("build_violin", f"violin_{v}", violin_payload(v)) for v in VIOLIN_VARIANTS]
+    out += map_demos()
     return out
 
 
