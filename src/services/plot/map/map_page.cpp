@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -50,28 +53,85 @@ MapInput read_map_input(std::string_view json) {
   return in;
 }
 
-void append_country_paths(std::string& out, const CountryShape& country, std::int32_t width, std::int32_t height,
-                          std::string_view attrs) {
+namespace {
+
+// The path data of every outline at one drawing size. Every map page writes
+// the whole map once and the labelled countries again, so the text is made
+// once per size and reused.
+struct Outlines {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::vector<std::string>> d;  // by country, by polygon: "M.. L.. Z"
+};
+
+std::shared_ptr<const Outlines> make_outlines(std::int32_t width, std::int32_t height) {
+  auto o = std::make_shared<Outlines>();
+  o->width = width;
+  o->height = height;
   const float W = static_cast<float>(width), H = static_cast<float>(height);
-  for (const Polygon& p : country.polygons) {
-    if (p.size() < 3) continue;
-    // Each point at most 2 x 24 bytes plus " L" and a comma.
-    text::Room room(out, 16 + p.size() * 52 + attrs.size());
-    char* w = text::write_lit(room.p, "<path d=\"M");
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      if (i) w = text::write_lit(w, " L");
-      w = write_one_decimal(w, p[i].x / kMapWidth * W);
-      *w++ = ',';
-      w = write_one_decimal(w, p[i].y / kMapHeight * H);
+  const std::vector<CountryShape>& map = WORLD_MAP();
+  o->d.resize(map.size());
+  for (std::size_t k = 0; k < map.size(); ++k) {
+    for (const Polygon& p : map[k].polygons) {
+      if (p.size() < 3) continue;
+      std::string d;
+      {
+        // Each point at most 2 x 22 bytes plus " L" and a comma.
+        text::Room room(d, 8 + p.size() * 48);
+        char* w = text::write_lit(room.p, "M");
+        for (std::size_t i = 0; i < p.size(); ++i) {
+          if (i) w = text::write_lit(w, " L");
+          w = write_one_decimal(w, p[i].x / kMapWidth * W);
+          *w++ = ',';
+          w = write_one_decimal(w, p[i].y / kMapHeight * H);
+        }
+        room.p = text::write_lit(w, " Z");
+      }
+      o->d[k].push_back(std::move(d));
     }
-    w = text::write_lit(w, " Z\"");
-    w = text::write_text(w, attrs);
-    room.p = text::write_lit(w, "/>");
+  }
+  return o;
+}
+
+std::shared_ptr<const Outlines> outlines(std::int32_t width, std::int32_t height) {
+  static std::mutex mu;
+  static std::shared_ptr<const Outlines> last;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (last && last->width == width && last->height == height) return last;
+  }
+  std::shared_ptr<const Outlines> made = make_outlines(width, height);
+  std::lock_guard<std::mutex> lock(mu);
+  last = made;
+  return made;
+}
+
+void append_paths(std::string& out, const std::vector<std::string>& ds, std::string_view attrs) {
+  for (const std::string& d : ds) {
+    out += "<path d=\"";
+    out += d;
+    out += '"';
+    out += attrs;
+    out += "/>";
   }
 }
 
+}  // namespace
+
+void append_country_paths(std::string& out, const CountryShape& country, std::int32_t width, std::int32_t height,
+                          std::string_view attrs) {
+  const std::vector<CountryShape>& map = WORLD_MAP();
+  const std::shared_ptr<const Outlines> o = outlines(width, height);
+  // Only countries of the world map itself have outlines at hand (std::less
+  // orders any two pointers).
+  const CountryShape* c = &country;
+  if (std::less<const CountryShape*>()(c, map.data()) || !std::less<const CountryShape*>()(c, map.data() + map.size()))
+    return;
+  append_paths(out, o->d[static_cast<std::size_t>(c - map.data())], attrs);
+}
+
 void append_base_layer(std::string& out, std::int32_t width, std::int32_t height, std::string_view attrs) {
-  for (const CountryShape& c : WORLD_MAP()) append_country_paths(out, c, width, height, attrs);
+  const std::shared_ptr<const Outlines> o = outlines(width, height);
+  for (const std::vector<std::string>& ds : o->d) append_paths(out, ds, attrs);
 }
 
 void append_map_svg_open(std::string& out, std::int32_t width, std::int32_t height, std::string_view background) {
