@@ -68,6 +68,11 @@ TEST(MapWriters, TypeSvgRenderers) {
   std::string out;
   bubble_map_svg(out, v, two, 80, 1080, 580, 100, true);
   EXPECT_NE(out.find("<circle cx=\"54\" cy=\"58\" r=\"3\" fill=\"#ff7f0e\""), std::string::npos);
+  // Kept as drawn: from the eleventh row on the circles lie at or past the bottom edge.
+  out.clear();
+  bubble_map_svg(out, std::vector<double>(221, 0.0), two, 80, 1080, 580, 100, true);
+  EXPECT_NE(out.find("<circle cx=\"0\" cy=\"580\" r=\"3\" fill=\"#1f77b4\""), std::string::npos);
+  EXPECT_NE(out.find("<circle cx=\"0\" cy=\"638\" r=\"3\""), std::string::npos);
   out.clear();
   bubble_map_svg(out, std::vector<double>{0, 0, 0}, two, 80, 1090, 580, 100, true);
   EXPECT_NE(out.find("cx=\"109\""), std::string::npos);
