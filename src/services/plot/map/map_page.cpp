@@ -155,8 +155,9 @@ void finish_map_page(const MapInput& in, std::string_view svg, std::string& out)
 }
 
 std::size_t map_svg_reserve(std::size_t n) {
-  // 2000 bytes an entry plus the outlines (about 95,000 points at 12 bytes), capped.
-  const std::size_t entries = std::min<std::size_t>(n, 1u << 16) * 2000;
+  // 2000 bytes an entry plus the outlines (about 95,000 points at 12 bytes);
+  // labels past the map's own size add no outline, so the entries are capped.
+  const std::size_t entries = std::min<std::size_t>(n, 1024) * 2000;
   return entries + 4096 + 1300000;
 }
 
