@@ -618,6 +618,29 @@ def wordcloud_payload(variant):
             "edges_i": [0, 0, 1, 2, 3, 4, 5, 6, 0, 7], "edges_j": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10],
             "edges_w": [9, 4, 4, 2, 2, 1, 1, 1, 3, 1]}
 
+MAP_LABELS = ["US", "CA", "MX", "BR", "AR", "GB", "FR", "DE", "ES", "IT", "PL", "UA", "RU", "TR", "EG", "NG",
+              "ZA", "KE", "SA", "IN", "CN", "JP", "KR", "ID", "AU", "NZ"]
+
+
+def map_payload(kind):
+    vals = [round(10 + 90 * abs(math.sin(i * 1.7 + 0.3)), 1) for i in range(len(MAP_LABELS))]
+    return {"title": f"{kind}: world sample", "labels": MAP_LABELS, "values": vals}
+
+
+def globe_payload():
+    cities = [("Paris", 48.85, 2.35, 120), ("New York", 40.71, -74.0, 300), ("Tokyo", 35.68, 139.69, 260),
+              ("Sydney", -33.87, 151.21, 90), ("Cape Town", -33.92, 18.42, 60), ("Sao Paulo", -23.55, -46.63, 210),
+              ("Mumbai", 19.08, 72.88, 240), ("Cairo", 30.04, 31.24, 110)]
+    return {"title": "Globe: cities", "lats": [c[1] for c in cities], "lons": [c[2] for c in cities],
+            "values": [c[3] for c in cities], "point_labels": [c[0] for c in cities]}
+
+
+def map_demos():
+    return [("build_choropleth", "choropleth", map_payload("Choropleth")),
+            ("build_bubble_map", "bubble_map", map_payload("Bubble map")),
+            ("build_globe3d_chart", "globe", globe_payload())]
+
+
 def demos():
     """(call name, page name, payload) for each page of the gallery."""
     out = [("build_bar", f"bar_{v}", bar_payload(v)) for v in BAR_VARIANTS]
@@ -686,6 +709,7 @@ def demos():
     out += [("build_gantt", f"gantt_{v}", gantt_payload(v)) for v in GANTT_VARIANTS]
     out += [("build_stackplot", f"stackplot_{v}", stack_payload(v)) for v in STACK_VARIANTS]
     out += [("build_wordcloud", f"wordcloud_{v}", wordcloud_payload(v)) for v in WORDCLOUD_VARIANTS]
+    out += map_demos()
     return out
 
 

@@ -25,3 +25,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# npm data of the embedded world map (public-domain country outlines).
+WM="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/worldmap"
+if [ ! -f "$WM/node_modules/world-atlas/package.json" ] || [ ! -f "$WM/node_modules/i18n-iso-countries/package.json" ]; then
+  echo "setup-deps: installing the world map data"
+  (cd "$WM" && npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -17,7 +17,11 @@ constexpr std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std
          static_cast<std::uint32_t>(a) << 24;
 }
 
-enum class TextAnchor : std::uint8_t { TopCentre, RightCentre };
+enum class TextAnchor : std::uint8_t { TopCentre, RightCentre, Centre, BottomCentre };
+
+struct PainterPoint {
+  float x = 0, y = 0;
+};
 
 class ChartPainter {
  public:
@@ -26,6 +30,11 @@ class ChartPainter {
   virtual void fill_circle(float cx, float cy, float r, std::uint32_t colour) = 0;
   virtual void line(float x0, float y0, float x1, float y1, float width, std::uint32_t colour) = 0;
   virtual void text(float x, float y, TextAnchor anchor, float size, std::uint32_t colour, std::string_view s) = 0;
+  // A filled closed shape with an outline; only the map types draw shapes.
+  virtual void closed_path(std::span<const PainterPoint> points, std::uint32_t fill, float outline_width,
+                           std::uint32_t outline) {
+    (void)points, (void)fill, (void)outline_width, (void)outline;
+  }
 };
 
 struct ChartDrawContext {

@@ -1,0 +1,182 @@
+import json
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+
+
+def call(name, payload):
+    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.index("</svg>") + len("</svg>")])
+
+
+def hover_data(page):
+    m = re.search(r"var data=(\[.*?\]);", page, re.S)
+    return json.loads(m.group(1))
+
+
+def marked(page):
+    """data-idx -> set of fills of its paths."""
+    out = {}
+    for p in svg_of(page).iter(NS + "path"):
+        if "data-idx" in p.attrib:
+            out.setdefault(int(p.get("data-idx")), set()).add(p.get("fill"))
+    return out
+
+
+def first_fill_of(page, idx):
+    return next(iter(marked(page)[idx]))
+
+
+@pytest.mark.parametrize("name", ["build_choropleth", "choropleth", "choropleth_chart", "choropleth_map",
+                                  "choropleths", "geo_map"])
+def test_choropleth_names(name):
+    page = call(name, {"labels": ["FR"], "values": [1]})
+    assert 'data-idx="0"' in page and "#0f0f1e" in page
+
+
+@pytest.mark.parametrize("name", ["build_bubble_map", "bubble_map", "bubble_map_chart", "bubblemap",
+                                  "geo_bubble", "geo_bubble_map"])
+def test_bubble_map_names(name):
+    page = call(name, {"labels": ["FR"], "values": [1]})
+    assert 'data-idx="0"' in page and "#0d1117" in page
+
+
+CHORO = [
+    ("ramp across the ceiling", ["FR", "DE", "IT", "ES", "PT"], [0, 25, 50, 75, 100],
+     ["rgb(0,0,255)", "rgb(0,127,127)", "rgb(127,255,0)", "rgb(255,127,0)", "rgb(255,0,0)"]),
+    ("ceiling at least 1", ["FR", "DE"], [0.2, 0.5], ["rgb(0,102,153)", "rgb(127,255,0)"]),
+    ("unlabelled values raise the ceiling", ["FR", "DE", "extra"], [10, 20, 40],
+     ["rgb(0,127,127)", "rgb(127,255,0)", None]),
+    ("negative is blue", ["FR"], [-5], ["rgb(0,0,255)"]),
+    ("by name, any case", ["france", "GERMANY"], [0, 1], ["rgb(0,0,255)", "rgb(255,0,0)"]),
+]
+
+
+@pytest.mark.parametrize("case", CHORO, ids=[c[0] for c in CHORO])
+def test_choropleth_colours(case):
+    _, labels, values, fills = case
+    page = call("choropleth", {"labels": labels, "values": values})
+    got = marked(page)
+    for i, f in enumerate(fills):
+        if f is None:
+            assert i not in got
+        else:
+            assert got[i] == {f}, (i, got.get(i))
+    # Labels beyond the values are dropped, every kept label has its tooltip.
+    assert len(hover_data(page)) == min(len(labels), len(values))
+
+
+def test_choropleth_tooltips_and_unknown_labels():
+    page = call("choropleth", {"labels": ["XX", "FR", "Brazil"], "values": [5, 6.5, 7]})
+    data = hover_data(page)
+    assert [d["title"] for d in data] == ["XX", "FR", "Brazil"]
+    assert data[1]["kv"] == [["Valeur", "6.50"]]
+    assert set(marked(page)) == {1, 2}
+    assert "data-index" not in page
+    # Every country of the map is drawn in the base layer.
+    base = [p for p in svg_of(page).iter(NS + "path") if p.get("fill") == "#1a1a2e"]
+    assert len(base) > 1000
+
+
+def test_map_pages_from_hover_json_and_sizes():
+    slots = [{"title": "custom", "kv": [["k", "v"]]}]
+    for name in ("choropleth", "bubble_map"):
+        page = call(name, {"labels": ["FR"], "values": [1], "hover_json": json.dumps(slots), "width": 800})
+        assert hover_data(page)[0]["title"] == "custom"
+        svg = svg_of(page)
+        assert (svg.get("width"), svg.get("height"), svg.get("viewBox")) == ("800", "600", "0 0 800 600")
+        xs = [float(v) for p in svg.iter(NS + "path") for v in re.findall(r"[ML](-?[\d.]+),", p.get("d"))]
+        assert max(xs) <= 800.0 and max(xs) > 790
+
+
+@pytest.mark.parametrize("name", ["choropleth", "bubble_map"])
+@pytest.mark.parametrize("payload", [{}, {"labels": ["FR"]}, {"values": [1]}, {"labels": [], "values": [1]},
+                                     "not json"])
+def test_map_without_entries_gives_no_svg(name, payload):
+    page = call(name, payload)
+    assert "<svg" not in page
+
+
+def test_bubble_map_colours_codes_and_tooltips():
+    page = call("bubble_map", {"labels": ["FR", "de", "Brazil"], "values": [1, 2, 3]})
+    assert marked(page) == {0: {"rgb(99,102,241)"}, 1: {"rgb(244,63,94)"}, 2: {"rgb(16,185,129)"}}
+    texts = [t.text for t in svg_of(page).iter(NS + "text")]
+    assert texts[-3:] == ["FR", "DE", "BR"]
+    assert [d["kv"] for d in hover_data(page)] == [[["Valeur", "1.00"]], [["Valeur", "2.00"]], [["Valeur", "3.00"]]]
+    page = call("bubble_map", {"labels": ["XX", "FR"], "values": [5, 6]})
+    assert marked(page) == {1: {"rgb(244,63,94)"}}
+    assert len(hover_data(page)) == 2
+    # Three labels, two values: the third label is not drawn.
+    page = call("bubble_map", {"labels": ["FR", "DE", "IT"], "values": [1, 2]})
+    assert set(marked(page)) == {0, 1}
+
+
+def test_bubble_map_code_label_sits_on_the_country():
+    page = call("bubble_map", {"labels": ["FR"], "values": [1], "width": 1010, "height": 666})
+    t = [t for t in svg_of(page).iter(NS + "text") if t.text == "FR"][0]
+    # Mainland France spans about 478..492 by 155..185 in this frame.
+    assert 470 < int(t.get("x")) < 495 and 150 < int(t.get("y")) < 190
+
+
+def test_map_label_text_is_escaped():
+    page = call("choropleth", {"title": "<b>&", "labels": ["<FR>"], "values": [1]})
+    assert "<b>&" not in page
+    assert hover_data(page)[0]["title"] == "<FR>"
+
+
+def globe_vars(page):
+    out = {}
+    for name in ("X", "Y", "Z", "C", "CL"):
+        m = re.search(r"\nvar %s=(\[.*?\]);\n" % name, page)
+        out[name] = json.loads(m.group(1))
+    out["SCENE"] = json.loads(re.search(r"\nvar SCENE=(\".*?\");\n", page).group(1))
+    out["BG"] = json.loads(re.search(r"\nvar BG=(\".*?\");\n", page).group(1))
+    return out
+
+
+@pytest.mark.parametrize("name", ["build_globe3d_chart", "globe", "globe3d", "globe3d_chart", "globe_3d"])
+def test_globe_names(name):
+    page = call(name, {"lats": [10, 20, -10], "lons": [5, 15, -20], "values": [100, 200, 150]})
+    assert "var MAP=[[" in page and "<canvas" in page
+
+
+GLOBE = [
+    ("shortest list wins", {"lats": [1, 2, 3, 4, 5], "lons": [1, 2, 3], "values": [1, 2, 3, 4]},
+     {"X": [1, 2, 3], "CL": ["Point 1", "Point 2", "Point 3"], "C": [0, 1, 2], "SCENE": "default"}),
+    ("empty point labels make their own", {"lats": [1], "lons": [2], "values": [3], "point_labels": []},
+     {"X": [2], "Y": [1], "Z": [3], "CL": ["Point 1"]}),
+    ("point labels passed whatever their length", {"lats": [1, 2, 3], "lons": [1, 2, 3], "values": [1, 2, 3],
+                                                  "point_labels": ["a"]}, {"CL": ["a"]}),
+    ("terrain", {"lats": [1], "lons": [1], "values": [1], "scene": "mountain"}, {"SCENE": "terrain"}),
+    ("background", {"lats": [1], "lons": [1], "values": [1], "bg_color": "#101010"}, {"BG": "#101010"}),
+    ("no background", {"lats": [1], "lons": [1], "values": [1], "background": "none"}, {"BG": "transparent"}),
+]
+
+
+@pytest.mark.parametrize("case", GLOBE, ids=[c[0] for c in GLOBE])
+def test_globe_payload(case):
+    _, payload, want = case
+    got = globe_vars(call("globe", payload))
+    for k, v in want.items():
+        assert got[k] == v, k
+
+
+@pytest.mark.parametrize("payload", [{"lons": [1], "values": [1]}, {"lats": [1], "values": [1]},
+                                     {"lats": [1], "lons": [1]}, "nope"])
+def test_globe_without_points_writes_no_scene(payload):
+    assert "<canvas" not in call("globe", payload)
+
+
+def test_globe_texts_stay_inside_the_script():
+    page = call("globe", {"title": "</script><b>", "lats": [1], "lons": [1], "values": [1],
+                          "point_labels": ["</script>\"'\n"]})
+    assert page.count("</script>") == page.count("<script")
+    assert globe_vars(page)["CL"] == ["</script>\"'\n"]
