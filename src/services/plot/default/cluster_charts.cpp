@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <exception>
 #include <string>
 #include <unordered_set>
 
@@ -12,7 +11,6 @@
 
 #include "bindings/call_registry.hpp"
 #include "bindings/settings/color_bindings.hpp"
-#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"
@@ -20,6 +18,7 @@
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -327,9 +326,7 @@ void build_dbscan_into(std::string_view json, std::string& out) {
   }
   page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
                          !o.no_y_axis.value_or(false));
-  std::string done = settings::inject_color_bindings(std::move(page));
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, settings::inject_color_bindings(std::move(page)));
 }
 
 // Mini-batch k-means of large charts: seeding on a strided sample, then
@@ -445,24 +442,15 @@ void build_kmeans_into(std::string_view json, std::string& out) {
   }
   page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
                          !o.no_y_axis.value_or(false));
-  std::string done = settings::inject_color_bindings(std::move(page));
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, settings::inject_color_bindings(std::move(page)));
 }
 
-template <void (*Build)(std::string_view, std::string&)>
-void guarded(std::string_view json, std::string& out, const char* what) {
-  try {
-    Build(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ") + what + " chart failed (" + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line(std::string("korvanth: ") + what + " chart failed\n");
-  }
+void build_dbscan_chart(std::string_view json, std::string& out) {
+  run_chart_command("dbscan", [&] { build_dbscan_into(json, out); });
 }
-
-void build_dbscan_chart(std::string_view json, std::string& out) { guarded<build_dbscan_into>(json, out, "dbscan"); }
-void build_kmeans_chart(std::string_view json, std::string& out) { guarded<build_kmeans_into>(json, out, "kmeans"); }
+void build_kmeans_chart(std::string_view json, std::string& out) {
+  run_chart_command("kmeans", [&] { build_kmeans_into(json, out); });
+}
 
 }  // namespace
 }  // namespace korv::plot

@@ -1,14 +1,13 @@
 // The `build_area_chart` command: labels, named series and tooltips from the
 // payload, thinned by the point limit, drawn with the variant's style.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/multiline/named_series.hpp"
@@ -65,13 +64,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_area_chart(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: area chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: area chart failed\n");
-  }
+  run_chart_command("area", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

@@ -1,11 +1,10 @@
 // The `eventplot` command: one row of event ticks per category.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/eventplot/eventplot_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -29,19 +28,11 @@ void build_eventplot_into(std::string_view json, std::string& out) {
   r.gridlines = resolve_gridlines(o.gridlines);
   r.width = o.width.value_or(900);
   r.height = o.height.value_or(500);
-  std::string done = finish_chart_page(render_eventplot(r), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(render_eventplot(r), o));
 }
 
 void build_eventplot(std::string_view json, std::string& out) {
-  try {
-    build_eventplot_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: eventplot chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: eventplot chart failed\n");
-  }
+  run_chart_command("eventplot", [&] { build_eventplot_into(json, out); });
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The `histogram` command: reads the payload into the histogram record,
 // routes it to one renderer and finishes the page.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/histogram/hist_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -71,20 +70,12 @@ void build_histogram_into(std::string_view json, std::string& out) {
     }
   }
   // A page the horizontal renderer laid out sideways is not turned again.
-  std::string done = variant <= HIST_HORIZONTAL || drawn_sideways ? finish_chart_page_unrotated(std::move(page), o)
-                                                                   : finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  const bool sideways = variant <= HIST_HORIZONTAL || drawn_sideways;
+  append_page(out, sideways ? finish_chart_page_unrotated(std::move(page), o) : finish_chart_page(std::move(page), o));
 }
 
 void build_histogram(std::string_view json, std::string& out) {
-  try {
-    build_histogram_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: histogram chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: histogram chart failed\n");
-  }
+  run_chart_command("histogram", [&] { build_histogram_into(json, out); });
 }
 
 }  // namespace

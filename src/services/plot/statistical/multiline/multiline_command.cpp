@@ -1,13 +1,12 @@
 // The `build_multiline_chart` command: series and their names from the
 // payload, thinned by the point limit, drawn by the multi-line renderer.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/multiline/multiline_record.hpp"
@@ -55,13 +54,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_multiline_chart(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: multi-line chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: multi-line chart failed\n");
-  }
+  run_chart_command("multi-line", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

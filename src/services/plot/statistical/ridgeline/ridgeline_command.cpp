@@ -1,11 +1,10 @@
 // The `ridgeline` command: one density ridge per category.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -34,19 +33,11 @@ void build_ridgeline_into(std::string_view json, std::string& out) {
   s.width = o.width.value_or(900);
   s.height = o.height.value_or(520);
   s.gridlines = resolve_gridlines(o.gridlines);
-  std::string done = finish_chart_page(render_ridgeline(s), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(render_ridgeline(s), o));
 }
 
 void build_ridgeline_chart(std::string_view json, std::string& out) {
-  try {
-    build_ridgeline_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ridgeline chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: ridgeline chart failed\n");
-  }
+  run_chart_command("ridgeline", [&] { build_ridgeline_into(json, out); });
 }
 
 }  // namespace

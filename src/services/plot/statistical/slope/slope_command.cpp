@@ -1,12 +1,11 @@
 // The `build_slope` command and the dispatch of the slope renderer.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -83,13 +82,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_slope(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: slope chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: slope chart failed\n");
-  }
+  run_chart_command("slope", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

@@ -1,11 +1,10 @@
 // The `violin` command: kernel-density outlines of the values per label.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -37,20 +36,12 @@ void build_violin_into(std::string_view json, std::string& out) {
   r.height = o.height.value_or(500);
   std::string page;
   render_violin(page, r);
-  std::string done = r.variant == VIOLIN_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), o)
-                                                    : finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, r.variant == VIOLIN_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), o)
+                                                   : finish_chart_page(std::move(page), o));
 }
 
 void build_violin(std::string_view json, std::string& out) {
-  try {
-    build_violin_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: violin chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: violin chart failed\n");
-  }
+  run_chart_command("violin", [&] { build_violin_into(json, out); });
 }
 
 }  // namespace
