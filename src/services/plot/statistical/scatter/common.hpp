@@ -63,6 +63,17 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
 // Ends the SVG and appends the page tail with the hover data.
 std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec);
 
+// The frame of the point renderers: x padded by 6 %, y by 8 % over the first
+// n points, the plot `width_change` wider than the chart (a negative margin).
+struct PointFrame {
+  PlotFrame frame;
+  PaddedRange xr;
+  PaddedRange yr;
+};
+PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change);
+// Opens a point's group with its index, x, y and, when it has one, its label.
+void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i);
+
 // The colour of ungrouped points: color_hex, else #636efa.
 constexpr std::uint32_t point_colour(std::uint32_t color_hex) noexcept {
   return color_hex != 0 ? color_hex : 0x636efa;

@@ -12,15 +12,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, -186);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, -186);
   std::string& o = f.out;
   Extremes se = extremes(spec.color_values, n);
   if (!std::isfinite(se.lo)) se = {0.0, 1.0};
