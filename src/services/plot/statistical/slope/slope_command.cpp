@@ -24,6 +24,26 @@ void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::s
   svg.push_back('"');
 }
 
+void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::int32_t yr, std::int32_t c) {
+  text::put_i(svg, " d=\"M ", l.x_left);
+  text::put_i(svg, " ", yl);
+  text::put_i(svg, " C ", sat_add32(l.x_left, c));
+  text::put_i(svg, " ", yl);
+  text::put_i(svg, " ", sat_add32(l.x_right, -static_cast<std::int64_t>(c)));
+  text::put_i(svg, " ", yr);
+  text::put_i(svg, " ", l.x_right);
+  text::put_i(svg, " ", yr);
+}
+
+void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
+                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right) {
+  write_slope_dot(svg, l.x_left, yl, colour, r);
+  write_slope_dot(svg, l.x_right, yr, colour, r);
+  if (!spec.show_text) return;
+  write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
+  write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
+}
+
 void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l) {
   bool moved = false;
   for (std::size_t i = 0; i < l.order.size() && !moved; ++i) moved = l.order[i] != i;
