@@ -35,6 +35,14 @@ struct Extremes {
 };
 Extremes extremes(std::span<const double> values, std::size_t n) noexcept;
 
+// (v - lo) / span held to [0, 1]; NaN stays NaN.
+inline double scale_position(double v, Extremes e, double span) noexcept {
+  double t = (v - e.lo) / span;
+  if (t < 0) t = 0;
+  if (t > 1) t = 1;
+  return t;
+}
+
 struct PaddedRange {
   double lo;
   double span;
