@@ -44,6 +44,15 @@ def texts(root, cls=None):
     return [e.text for e in root.iter(NS + "text") if cls is None or e.get("class") == cls]
 
 
+def assert_no_negative_sizes(root):
+    """The svg root and every width, height and radius in it are 0 or more."""
+    assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
+    for e in root.iter():
+        for a in ("width", "height", "r"):
+            if e.get(a) is not None and not e.get(a).endswith("%"):
+                assert float(e.get(a)) >= 0, (e.tag, a, e.get(a))
+
+
 def prefixed_words(name):
     """The language-prefixed spellings of a variant word."""
     return ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]

@@ -6,7 +6,8 @@ import pytest
 
 import korvanth
 from pagekit import (
-    NS, assert_names_draw_the_same, call_chart, hover_of, marks, normalise, prefixed_words, svg_of, svg_text, texts)
+    NS, assert_names_draw_the_same, assert_no_negative_sizes, call_chart, hover_of, marks, normalise,
+    prefixed_words, svg_of, svg_text, texts)
 
 VARIANTS = {
     "basic": ["pie"],
@@ -97,12 +98,8 @@ def test_fixed_builders_ignore_the_family_keys():
 def test_every_variant_writes_well_formed_svg(variant, payload):
     page = pie(dict(payload, variant=variant))
     root = svg_of(page)
-    assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
+    assert_no_negative_sizes(root)
     assert marks(root)
-    for e in root.iter():
-        for a in ("width", "height", "r"):
-            if e.get(a) is not None and not e.get(a).endswith("%"):
-                assert float(e.get(a)) >= 0, (e.tag, a, e.get(a))
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
