@@ -167,6 +167,22 @@ std::optional<std::string_view> background_of(const ChartOptions& o) {
   return std::nullopt;
 }
 
+// Axis titles, size (with the chart's own defaults) and grid lines.
+void read_frame(Layer& L, const ChartOptions& o, std::int32_t width, std::int32_t height) {
+  L.x_label = o.x_label.value_or("");
+  L.y_label = o.y_label.value_or("");
+  L.W = o.width.value_or(width);
+  L.H = o.height.value_or(height);
+  L.grid = resolve_gridlines(o.gridlines);
+}
+
+// Hidden axes, colour bindings, then the page joins the call's output.
+void finish_cluster_page(std::string& out, std::string page, const ChartOptions& o) {
+  page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
+                         !o.no_y_axis.value_or(false));
+  append_page(out, settings::inject_color_bindings(std::move(page)));
+}
+
 std::vector<double> min_max_scaled(const std::vector<double>& v) {
   double lo = INFINITY, hi = -INFINITY;
   for (double d : v) {
@@ -213,17 +229,11 @@ void build_dbscan_into(std::string_view json, std::string& out) {
       for (std::uint64_t j = 0; j < k; ++j) L.names.push_back("Cluster " + std::to_string(j));
       L.names.emplace_back("Bruit (Noise)");
       L.colours = cluster_colours(palette, L.names.size());
-      L.x_label = o.x_label.value_or("");
-      L.y_label = o.y_label.value_or("");
-      L.W = o.width.value_or(900);
-      L.H = o.height.value_or(540);
-      L.grid = resolve_gridlines(o.gridlines);
+      read_frame(L, o, 900, 540);
       page = write_layer(L);
     }
   }
-  page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
-                         !o.no_y_axis.value_or(false));
-  append_page(out, settings::inject_color_bindings(std::move(page)));
+  finish_cluster_page(out, std::move(page), o);
 }
 
 // Mini-batch k-means of large charts: seeding on a strided sample, then
@@ -330,16 +340,10 @@ void build_kmeans_into(std::string_view json, std::string& out) {
     }
     L.colours = cluster_colours(palette, kc);
     L.inertia = r.inertia;
-    L.x_label = o.x_label.value_or("");
-    L.y_label = o.y_label.value_or("");
-    L.W = o.width.value_or(1000);
-    L.H = o.height.value_or(580);
-    L.grid = resolve_gridlines(o.gridlines);
+    read_frame(L, o, 1000, 580);
     page = write_layer(L);
   }
-  page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
-                         !o.no_y_axis.value_or(false));
-  append_page(out, settings::inject_color_bindings(std::move(page)));
+  finish_cluster_page(out, std::move(page), o);
 }
 
 void build_dbscan_chart(std::string_view json, std::string& out) {
