@@ -10,21 +10,17 @@ import io
 import json
 import os
 import random
-import statistics
 import subprocess
 import sys
-import time
+
+from _timing import timed as median_seconds
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def timed(fn, reps):
-    runs = []
-    for _ in range(reps):
-        t = time.perf_counter()
-        fn()
-        runs.append(time.perf_counter() - t)
-    return statistics.median(runs) * 1000.0
+    """Median milliseconds."""
+    return median_seconds(fn, reps) * 1000.0
 
 
 def sample(n, seed=7):

@@ -14,26 +14,17 @@ the clock starts); the JSON encoding of the payload is shown beside them.
 import argparse
 import io
 import json
-import statistics
 import sys
 import time
 
 import korvanth
+from _timing import timed
 
 
 def data(n):
     labels = [str(i) for i in range(n)]
     values = [((i * 7919) % 1000) / 10.0 + (i % 97) for i in range(n)]
     return labels, values
-
-
-def timed(fn, reps):
-    runs = []
-    for _ in range(reps):
-        t = time.perf_counter()
-        fn()
-        runs.append(time.perf_counter() - t)
-    return statistics.median(runs)
 
 
 def plotly_page(values):

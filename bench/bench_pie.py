@@ -10,10 +10,10 @@ import argparse
 import io
 import json
 import os
-import statistics
 import subprocess
 import sys
-import time
+
+from _timing import timed
 
 CASES = [("pie", 10), ("pie", 1_000), ("funnel", 10)]
 
@@ -25,15 +25,6 @@ def data(kind, n):
     else:
         values = [1.0 + ((i * 7919) % 1000) / 10.0 for i in range(n)]
     return labels, values
-
-
-def timed(fn, reps):
-    runs = []
-    for _ in range(reps):
-        t = time.perf_counter()
-        fn()
-        runs.append(time.perf_counter() - t)
-    return statistics.median(runs)
 
 
 def korv_page(kind, labels, values):

@@ -9,8 +9,8 @@ renders an SVG file.
 import io
 import json
 import math
-import statistics
-import time
+
+from _timing import timed
 
 SIZES = [1_000, 100_000]
 
@@ -19,15 +19,6 @@ def data(n):
     xs = [math.sin(i * 0.37) * 50 + (i % 97) for i in range(n)]
     ys = [math.cos(i * 0.11) * 30 + (i % 53) for i in range(n)]
     return xs, ys
-
-
-def timed(fn, reps):
-    runs = []
-    for _ in range(reps):
-        t = time.perf_counter()
-        fn()
-        runs.append(time.perf_counter() - t)
-    return statistics.median(runs)
 
 
 def korv(xs, ys):

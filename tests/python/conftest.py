@@ -4,6 +4,9 @@ import sys
 
 import pytest
 
+# The shared checks in pagekit report their failures like test code does.
+pytest.register_assert_rewrite("pagekit")
+
 
 @pytest.fixture
 def run_python(tmp_path):

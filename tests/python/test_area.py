@@ -1,12 +1,10 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, assert_names_draw_the_same, call_chart, hover_of, prefixed_words, svg_of, tags
 
 VARIANTS = {
     "basic": ["overlay", "default", "simple"],
@@ -24,20 +22,7 @@ BASE = {"title": "Area <&>", "x_labels": ["a", "b", "c", "d"], "series": [[1, 2,
 
 
 def call(payload, name="area"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
-
-
-def tags(root, tag):
-    return list(root.iter(NS + tag))
+    return call_chart(name, payload)
 
 
 def areas(root):
@@ -49,10 +34,7 @@ def yticks(root):
 
 
 def test_names_and_aliases():
-    base = re.sub(r"zkp\d+", "", call(BASE, "build_area_chart"))
-    for alias in ["area", "area_chart", "area_family", "area_unified"]:
-        assert re.sub(r"zkp\d+", "", call(BASE, alias)) == base
-    assert "build_area_chart" in korvanth._korv_list()
+    assert_names_draw_the_same(call, BASE, "build_area_chart", ["area", "area_chart", "area_family", "area_unified"])
 
 
 def signature(page):
@@ -65,7 +47,7 @@ def signature(page):
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
     base = signature(call(dict(BASE, variant=name)))
-    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+    for word in aliases + prefixed_words(name):
         assert signature(call(dict(BASE, variant=word))) == base, word
 
 

@@ -1,29 +1,13 @@
 import json
-import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, hover_of, svg_of, tags
 
 
 def call(payload, name="build_line_chart"):
     return korvanth._korv_call(name, json.dumps(payload))
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
-
-
-def tags(root, tag):
-    return list(root.iter(NS + tag))
 
 
 def yticks(root):

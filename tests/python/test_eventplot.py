@@ -1,20 +1,14 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, assert_names_draw_the_same, svg_of
 
 
 def ev(payload, name="eventplot"):
     return korvanth._korv_call(name, json.dumps(payload))
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
 
 
 def ticks(root):
@@ -29,10 +23,7 @@ ONE_ROW = {"x_values": [1, 2, 3], "categories": ["a", "a", "a"], "palette": [0xF
 
 
 def test_names_and_aliases():
-    base = re.sub(r"zkp\d+", "", ev(ONE_ROW, "build_eventplot"))
-    for alias in ["event_plot", "eventplot", "raster_plot", "spike_plot"]:
-        assert re.sub(r"zkp\d+", "", ev(ONE_ROW, alias)) == base
-    assert "build_eventplot" in korvanth._korv_list()
+    assert_names_draw_the_same(ev, ONE_ROW, "build_eventplot", ["event_plot", "eventplot", "raster_plot", "spike_plot"])
 
 
 @pytest.mark.parametrize("word,variant", [

@@ -1,12 +1,11 @@
 import json
-import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import (
+    NS, assert_names_draw_the_same, assert_no_negative_sizes, call_chart, hover_of, marks, normalise,
+    prefixed_words, svg_of, svg_text, texts)
 
 VARIANTS = {
     "basic": ["default", "trapezoid", "classic"],
@@ -28,32 +27,7 @@ ABC = {"labels": ["A", "B", "C"], "values": [100, 50, 25]}
 
 
 def fn(payload, name="funnel"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
-
-
-def svg_text(page):
-    return page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")]
-
-
-def svg_of(page):
-    return ET.fromstring(svg_text(page))
-
-
-def normalise(page):
-    return re.sub(r"zkp\d+", "zkp#", page)
-
-
-def marks(root):
-    return [e for e in root.iter() if e.get("data-idx") is not None]
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
-
-
-def texts(root, cls=None):
-    return [e.text for e in root.iter(NS + "text") if cls is None or e.get("class") == cls]
+    return call_chart(name, payload)
 
 
 def shapes(payload):
@@ -64,16 +38,14 @@ def shapes(payload):
 
 
 def test_names_and_aliases_reach_the_funnel():
-    base = normalise(fn(FULL, "build_funnel"))
-    for alias in ["funnel", "funnel_chart", "funnel_family", "funnel_unified", "funnels"]:
-        assert normalise(fn(FULL, alias)) == base
-    assert "build_funnel" in korvanth._korv_list()
+    assert_names_draw_the_same(fn, FULL, "build_funnel",
+                               ["funnel", "funnel_chart", "funnel_family", "funnel_unified", "funnels"])
 
 
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
     base = normalise(fn(dict(FULL, variant=name)))
-    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+    for word in aliases + prefixed_words(name):
         assert normalise(fn(dict(FULL, variant=word))) == base, word
 
 
@@ -95,12 +67,8 @@ def test_variants_differ_and_unknown_words_fall_back_to_basic():
 ])
 def test_every_variant_writes_well_formed_svg(variant, payload):
     root = svg_of(fn(dict(payload, variant=variant)))
-    assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
+    assert_no_negative_sizes(root)
     assert marks(root)
-    for e in root.iter():
-        for a in ("width", "height", "r"):
-            if e.get(a) is not None and not e.get(a).endswith("%"):
-                assert float(e.get(a)) >= 0, (e.tag, a, e.get(a))
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))

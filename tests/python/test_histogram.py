@@ -1,12 +1,10 @@
 import json
-import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
+from pagekit import NS, assert_names_draw_the_same, marks, normalise, svg_of, texts
 
-NS = "{http://www.w3.org/2000/svg}"
 DASH = "\u2013"
 
 VARIANTS = {
@@ -24,22 +22,6 @@ def hist(payload, name="histogram"):
     return korvanth._korv_call(name, json.dumps(payload))
 
 
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
-
-
-def normalise(page):
-    return re.sub(r"zkp\d+", "zkp#", page)
-
-
-def marks(root):
-    return [e for e in root.iter() if e.get("data-idx") is not None]
-
-
-def texts(root, cls):
-    return [t.text for t in root.iter(NS + "text") if t.get("class") == cls]
-
-
 def x_labels(root):
     return [(t.get("x"), t.text) for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
 
@@ -53,10 +35,8 @@ def rotated(page):
 
 def test_names_and_aliases_reach_the_histogram():
     p = {"title": "T", "values": [1, 2, 2, 3, 5]}
-    base = normalise(hist(p, "build_histogram"))
-    for alias in ["hist", "histogram", "histogram_family", "histogram_unified", "histograms"]:
-        assert normalise(hist(p, alias)) == base
-    assert "build_histogram" in korvanth._korv_list()
+    assert_names_draw_the_same(hist, p, "build_histogram",
+                               ["hist", "histogram", "histogram_family", "histogram_unified", "histograms"])
 
 
 def kind(page):

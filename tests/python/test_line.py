@@ -1,12 +1,11 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import (
+    NS, assert_names_draw_the_same, call_chart, hover_of, normalise, prefixed_words, svg_of, svg_text, tags)
 
 VARIANTS = {
     "basic": [],
@@ -28,28 +27,7 @@ FULL = {"title": "Units <&>", "labels": ["a", "b", "c", "d"], "values": [3, 1, 4
 
 
 def call(payload, name="line"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
-
-
-def svg_text(page):
-    return page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")]
-
-
-def svg_of(page):
-    return ET.fromstring(svg_text(page))
-
-
-def normalise(page):
-    return re.sub(r"zkp\d+", "zkp#", page)
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
-
-
-def tags(root, tag):
-    return list(root.iter(NS + tag))
+    return call_chart(name, payload)
 
 
 def chart_id(page):
@@ -60,10 +38,8 @@ def chart_id(page):
 
 
 def test_names_and_aliases_reach_the_line_family():
-    base = normalise(call(FULL, "build_line"))
-    for alias in ["line", "line_chart", "line_family", "line_unified", "lines_family", "lines_unified"]:
-        assert normalise(call(FULL, alias)) == base, alias
-    assert "build_line" in korvanth._korv_list()
+    assert_names_draw_the_same(call, FULL, "build_line",
+                               ["line", "line_chart", "line_family", "line_unified", "lines_family", "lines_unified"])
 
 
 def signature(page):
@@ -75,7 +51,7 @@ def signature(page):
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
     base = signature(call(dict(FULL, variant=name)))
-    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+    for word in aliases + prefixed_words(name):
         assert signature(call(dict(FULL, variant=word))) == base, word
 
 

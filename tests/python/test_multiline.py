@@ -1,40 +1,23 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, assert_names_draw_the_same, call_chart, hover_of, svg_of, tags
 
 
 def call(payload, name="build_multiline_chart"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
-
-
-def tags(root, tag):
-    return list(root.iter(NS + tag))
+    return call_chart(name, payload)
 
 
 BASE = {"x_labels": ["a", "b", "c"], "series": [[1, 2, 3], [3, 2, 1]], "series_names": ["Up", "Down"]}
 
 
 def test_names_and_aliases():
-    base = re.sub(r"zkp\d+", "", call(BASE))
-    for alias in ["multi_line", "multi_line_chart", "multiline", "multiline_chart", "multiline_family",
-                  "multilines"]:
-        assert re.sub(r"zkp\d+", "", call(BASE, alias)) == base
-    assert "build_multiline_chart" in korvanth._korv_list()
+    assert_names_draw_the_same(call, BASE, "build_multiline_chart",
+                               ["multi_line", "multi_line_chart", "multiline", "multiline_chart", "multiline_family",
+                                "multilines"])
 
 
 def test_page_layout():

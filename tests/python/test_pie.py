@@ -1,13 +1,13 @@
 import json
 import math
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import (
+    NS, assert_names_draw_the_same, assert_no_negative_sizes, call_chart, hover_of, marks, normalise,
+    prefixed_words, svg_of, svg_text, texts)
 
 VARIANTS = {
     "basic": ["pie"],
@@ -30,32 +30,7 @@ FULL = {"title": "Share <&> \"of\" 'x'", "labels": ["North & <go>", "South", "Ea
 
 
 def pie(payload, name="pie"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
-
-
-def svg_text(page):
-    return page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")]
-
-
-def svg_of(page):
-    return ET.fromstring(svg_text(page))
-
-
-def normalise(page):
-    return re.sub(r"zkp\d+", "zkp#", page)
-
-
-def marks(root):
-    return [e for e in root.iter() if e.get("data-idx") is not None]
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
-
-
-def texts(root, cls=None):
-    return [e.text for e in root.iter(NS + "text") if cls is None or e.get("class") == cls]
+    return call_chart(name, payload)
 
 
 def legend_rows(root):
@@ -81,10 +56,7 @@ def radii(d):
     ("build_donut_chart", ["donut", "donut_chart"]),
 ])
 def test_names_and_aliases_reach_their_builder(target, aliases):
-    base = normalise(pie(FULL, target))
-    for alias in aliases:
-        assert normalise(pie(FULL, alias)) == base, alias
-    assert target in korvanth._korv_list()
+    assert_names_draw_the_same(pie, FULL, target, aliases)
 
 
 def test_an_alias_chooses_no_variant():
@@ -95,7 +67,7 @@ def test_an_alias_chooses_no_variant():
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
     base = normalise(pie(dict(FULL, variant=name)))
-    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+    for word in aliases + prefixed_words(name):
         assert normalise(pie(dict(FULL, variant=word))) == base, word
 
 
@@ -126,12 +98,8 @@ def test_fixed_builders_ignore_the_family_keys():
 def test_every_variant_writes_well_formed_svg(variant, payload):
     page = pie(dict(payload, variant=variant))
     root = svg_of(page)
-    assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
+    assert_no_negative_sizes(root)
     assert marks(root)
-    for e in root.iter():
-        for a in ("width", "height", "r"):
-            if e.get(a) is not None and not e.get(a).endswith("%"):
-                assert float(e.get(a)) >= 0, (e.tag, a, e.get(a))
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))

@@ -1,12 +1,10 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, assert_names_draw_the_same, svg_of
 
 VARIANTS = {
     "basic": ["filled", "default", "single", "multi"],
@@ -22,10 +20,6 @@ THREE = {"values": [1, 2, 3, 4, 5, 6, 2, 3, 9], "categories": ["A", "B", "C"] * 
 
 def ridge(payload, name="ridgeline"):
     return korvanth._korv_call(name, json.dumps(payload))
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
 
 
 def groups(root):
@@ -47,9 +41,10 @@ def variant_of(page):
 
 
 def test_names_and_aliases():
-    base = re.sub(r"zkp\d+", "", ridge(THREE, "build_ridgeline_chart"))
-    for alias in ["joy_plot", "joyplot", "ridgeline", "ridgeline_chart", "ridgeline_family", "ridgelines"]:
-        assert re.sub(r"zkp\d+", "", ridge(THREE, alias)) == base
+    assert_names_draw_the_same(ridge, THREE, "build_ridgeline_chart",
+                               ["joy_plot", "joyplot", "ridgeline", "ridgeline_chart", "ridgeline_family",
+                                "ridgelines"],
+                               listed=False)
 
 
 @pytest.mark.parametrize("variant,aliases", list(VARIANTS.items()))

@@ -1,13 +1,11 @@
 import json
 import math
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, hover_of, marks, svg_of
 
 VARIANTS = {
     "basic": ["simple", "default"],
@@ -33,21 +31,8 @@ def scatter(payload, name="scatter"):
     return korvanth._korv_call(name, json.dumps(payload))
 
 
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
-
-
 def els(root, tag):
     return list(root.iter(NS + tag))
-
-
-def marks(root):
-    return [e for e in root.iter() if "data-idx" in e.attrib]
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
 
 
 def chart_id(page):

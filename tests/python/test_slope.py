@@ -1,12 +1,10 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, assert_names_draw_the_same, call_chart, hover_of, marks, prefixed_words, svg_of, tags
 
 VARIANTS = {
     "basic": ["default", "direction", "classic"],
@@ -23,26 +21,12 @@ BASE = {"labels": ["A", "B", "C", "D", "E"], "left": [1, 5, 3, 4, 2], "right": [
 
 
 def call(payload, name="slope"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
-
-
-def tags(root, tag):
-    return list(root.iter(NS + tag))
-
-
-def marks(root):
-    return [e for e in root.iter() if e.get("data-idx") is not None]
+    return call_chart(name, payload)
 
 
 def test_names_and_aliases():
-    base = re.sub(r"zkp\d+", "", call(BASE, "build_slope"))
-    for alias in ["slope", "slope_chart", "slope_family", "slopegraph", "slopes"]:
-        assert re.sub(r"zkp\d+", "", call(BASE, alias)) == base
-    assert "build_slope" in korvanth._korv_list()
+    assert_names_draw_the_same(call, BASE, "build_slope",
+                               ["slope", "slope_chart", "slope_family", "slopegraph", "slopes"])
 
 
 def signature(page):
@@ -54,7 +38,7 @@ def signature(page):
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_every_word_of_a_variant_draws_the_same(name, aliases):
     base = signature(call(dict(BASE, variant=name)))
-    for word in aliases + ["en_" + name, "fr_" + name, "en-" + name, "fr-" + name]:
+    for word in aliases + prefixed_words(name):
         assert signature(call(dict(BASE, variant=word))) == base, word
 
 
@@ -228,11 +212,6 @@ def test_huge_sizes_saturate_instead_of_wrapping():
     # height - 86 saturates at the low end instead of wrapping to a huge positive plot height
     col = [l for l in tags(root, "line") if l.get("class") == "zk-ax-y"][0]
     assert int(col.get("y2")) == -2147483648 + 56
-
-
-def hover_of(page):
-    i = page.index("var data=") + len("var data=")
-    return json.JSONDecoder().raw_decode(page[i:])[0]
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))

@@ -1,21 +1,16 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
+from pagekit import NS, svg_of
 
-NS = "{http://www.w3.org/2000/svg}"
 BASE = {"x": [0.7, 0.2, 0.1, 0.4, 0.33], "y": [0.2, 0.6, 0.1, 0.3, 0.33], "z": [0.1, 0.2, 0.8, 0.3, 0.34]}
 
 
 def ternary(payload, name="ternary"):
     return korvanth._korv_call(name, json.dumps(payload))
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
 
 
 def circles(root):

@@ -1,12 +1,10 @@
 import json
 import re
-import xml.etree.ElementTree as ET
 
 import pytest
 
 import korvanth
-
-NS = "{http://www.w3.org/2000/svg}"
+from pagekit import NS, assert_names_draw_the_same, svg_of
 
 VARIANTS = {
     "basic": ["simple", "kde", "density"],
@@ -24,10 +22,6 @@ TWO = {"labels": ["A", "B", "A", "B", "A", "B"], "values": [1, 2, 3, 4, 2, 6]}
 
 def vio(payload, name="violin"):
     return korvanth._korv_call(name, json.dumps(payload))
-
-
-def svg_of(page):
-    return ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
 
 
 def outlines(root):
@@ -59,9 +53,8 @@ def variant_of(page):
 
 
 def test_names_and_aliases():
-    base = re.sub(r"zkp\d+", "", vio(TWO, "build_violin"))
-    for alias in ["violin", "violin_chart", "violin_family", "violin_unified", "violins"]:
-        assert re.sub(r"zkp\d+", "", vio(TWO, alias)) == base
+    assert_names_draw_the_same(vio, TWO, "build_violin",
+                               ["violin", "violin_chart", "violin_family", "violin_unified", "violins"], listed=False)
 
 
 @pytest.mark.parametrize("variant,aliases", list(VARIANTS.items()))

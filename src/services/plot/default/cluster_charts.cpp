@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <exception>
 #include <string>
 #include <unordered_set>
 
@@ -12,14 +11,15 @@
 
 #include "bindings/call_registry.hpp"
 #include "bindings/settings/color_bindings.hpp"
-#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/default/canvas_layer.hpp"
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -28,7 +28,6 @@
 namespace korv::plot {
 namespace {
 
-using text::put_f2;
 using text::put_i;
 
 struct Layer {
@@ -46,32 +45,12 @@ struct Layer {
   double inertia = 0;
 };
 
-std::int16_t sat16(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
-}
-
-void quoted(std::string& o, std::string_view s) {
-  o.push_back('\'');
-  push_js_escaped(o, s);
-  o.push_back('\'');
-}
-
 std::string write_layer(const Layer& L) {
   const std::vector<double>& x = *L.x;
   const std::vector<double>& y = *L.y;
   const std::size_t n = L.group.size();
-  double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
-  for (double v : x) {
-    if (v < min_x) min_x = v;
-    if (v > max_x) max_x = v;
-  }
-  for (double v : y) {
-    if (v < min_y) min_y = v;
-    if (v > max_y) max_y = v;
-  }
-  const double rx = std::max(max_x - min_x, 1e-12), ry = std::max(max_y - min_y, 1e-12);
+  const CanvasRange range = canvas_range(x, y);
+  const double min_x = range.min_x, min_y = range.min_y, rx = range.rx, ry = range.ry;
   const std::int32_t W = L.W, H = L.H, pw = add32(W, -246), ph = add32(H, -84);
   const double pwd = pw, phd = ph, hx = std::max(pwd - 1, 0.0), hy = std::max(phd - 1, 0.0);
   const std::size_t ng = L.names.size();
@@ -84,43 +63,22 @@ std::string write_layer(const Layer& L) {
   for (std::size_t i = 0; i < n; ++i) {
     const double fx = L.kmeans ? (x[i] - min_x) * pwd / rx : pwd / rx * (x[i] - min_x);
     const double fy = L.kmeans ? phd - (y[i] - min_y) * phd / ry : phd - phd / ry * (y[i] - min_y);
-    const std::uint16_t px = static_cast<std::uint16_t>(sat16(std::clamp(fx, 0.0, hx)));
-    const std::uint16_t py = static_cast<std::uint16_t>(sat16(std::clamp(fy, 0.0, hy)));
+    const std::uint16_t px = static_cast<std::uint16_t>(saturate16(std::clamp(fx, 0.0, hx)));
+    const std::uint16_t py = static_cast<std::uint16_t>(saturate16(std::clamp(fy, 0.0, hy)));
     const std::uint32_t g = L.group[i];
     if (dedup && !seen.insert((std::uint64_t{g} << 40) | (std::uint64_t{px} << 20) | py).second) continue;
-    std::vector<unsigned char>& p = packed[g];
-    p.push_back(static_cast<unsigned char>(px & 0xff));
-    p.push_back(static_cast<unsigned char>(px >> 8));
-    p.push_back(static_cast<unsigned char>(py & 0xff));
-    p.push_back(static_cast<unsigned char>(py >> 8));
+    pack_pixel(packed[g], px, py);
   }
   const std::uint64_t id = next_chart_id();
   std::string o;
   o.reserve(std::min<std::size_t>(n * 6 + 14000, std::size_t{256} << 20));
   html::write_page_head(o, L.title, id);
-  o.append("<div style=\"position:relative;display:inline-block\"><canvas id=\"zkcv");
-  text::append_uint(o, id);
-  put_i(o, "\" width=\"", W);
-  put_i(o, "\" height=\"", H);
-  o.append("\" style=\"display:block\"></canvas><div id=\"zktip");
-  text::append_uint(o, id);
-  o.append("\" style=\"position:absolute;pointer-events:none;opacity:0;transition:opacity .15s;background:#0b0e18;"
-           "color:#f1f5f9;font:12px -apple-system,Arial,sans-serif;border-radius:8px;padding:6px 10px;"
-           "white-space:nowrap;box-shadow:0 4px 16px rgba(0,0,0,.4);z-index:10\"></div></div><script>(function(){");
-  o.append("var cv=document.getElementById('zkcv");
-  text::append_uint(o, id);
+  open_canvas_layer(o, id, W, H);
   o.append(L.kmeans ? "'),ctx=cv.getContext('2d'),tip=document.getElementById('zktip"
                     : "'),ctx=cv.getContext('2d');var tip=document.getElementById('zktip");
   text::append_uint(o, id);
   o.append("');");
-  put_i(o, "var pL=56,pT=36,pW=", pw);
-  put_i(o, ",pH=", ph);
-  put_i(o, ",W=", W);
-  put_i(o, ",H=", H);
-  put_f2(o, ",minX=", min_x);
-  put_f2(o, ",minY=", min_y);
-  put_f2(o, ",rX=", rx);
-  put_f2(o, ",rY=", ry);
+  put_canvas_geometry(o, pw, ph, W, H, range);
   if (L.kmeans) {
     o.append(L.grid ? ",GL=1;" : ",GL=0;");
   } else {
@@ -128,28 +86,22 @@ std::string write_layer(const Layer& L) {
     text::append_uint(o, n);
     o.push_back(';');
   }
-  o.append("var hidden={};function b64(s){var b=atob(s),n=b.length,a=new Int16Array(n/2);for(var i=0;i<n;i+=2)"
-           "a[i/2]=b.charCodeAt(i)|(b.charCodeAt(i+1)<<8);return a;}");
+  o.append(CANVAS_DECODER);
   std::string hex;
   const auto arrays = [&](bool cut) {
     o.append("var GD=[");
-    for (std::size_t g = 0; g < ng; ++g) {
-      if (g) o.push_back(',');
-      o.push_back('\'');
-      append_base64(o, packed[g]);
-      o.push_back('\'');
-    }
+    put_packed_groups(o, packed);
     o.append(L.kmeans ? "],GC=[" : "];var GC=[");
     for (std::size_t g = 0; g < ng; ++g) {
       if (g) o.push_back(',');
       hex.clear();
       text::append_hex_rgb(hex, L.colours[g]);
-      quoted(o, hex);
+      put_js_quoted(o, hex);
     }
     o.append(L.kmeans ? "],GN=[" : "];var GN=[");
     for (std::size_t g = 0; g < ng; ++g) {
       if (g) o.push_back(',');
-      quoted(o, cut ? cut_name(L.names[g], 22) : std::string_view(L.names[g]));
+      put_js_quoted(o, cut ? cut_name(L.names[g], 22) : std::string_view(L.names[g]));
     }
   };
   if (L.kmeans) {
@@ -173,88 +125,32 @@ std::string write_layer(const Layer& L) {
   }
   o.append("function draw(){ctx.fillStyle='#fff';ctx.fillRect(0,0,W,H);"
            "if(GL){ctx.strokeStyle='#e2e8f0';ctx.lineWidth=0.5;for(var i=1;i<=5;i++){var gy=pT+Math.round((1-i/5)*pH);"
-           "ctx.beginPath();ctx.moveTo(pL,gy);ctx.lineTo(pL+pW,gy);ctx.stroke();}}"
-           "ctx.strokeStyle='#cbd5e1';ctx.lineWidth=1;ctx.beginPath();ctx.moveTo(pL,pT);ctx.lineTo(pL,pT+pH);"
-           "ctx.stroke();ctx.beginPath();ctx.moveTo(pL,pT+pH);ctx.lineTo(pL+pW,pT+pH);ctx.stroke();"
-           "function tl(v){return v>=1000?String(Math.round(v)):v.toFixed(2);}"
-           "ctx.fillStyle='#6b7280';ctx.font='9px Arial';ctx.textAlign='end';for(var i=0;i<=5;i++){var f=i/5;"
-           "ctx.fillText(tl(minY+f*rY),pL-4,pT+Math.round((1-f)*pH)+3);}ctx.textAlign='center';"
-           "for(var i=0;i<=5;i++){var f=i/5;ctx.fillText(tl(minX+f*rX),pL+Math.round(f*pW),pT+pH+14);}");
-  if (!L.y_label.empty()) {
-    o.append("ctx.save();ctx.translate(14,pT+pH/2);ctx.rotate(-Math.PI/2);ctx.font='11px Arial';"
-             "ctx.fillStyle='#374151';ctx.textAlign='center';ctx.fillText(");
-    quoted(o, L.y_label);
-    o.append(",0,0);ctx.restore();");
-  }
-  if (!L.x_label.empty()) {
-    o.append("ctx.font='11px Arial';ctx.fillStyle='#374151';ctx.textAlign='center';ctx.fillText(");
-    quoted(o, L.x_label);
-    o.append(",pL+pW/2,H-4);");
-  }
-  if (!L.title.empty()) {
-    o.append("ctx.font='700 14px -apple-system,Arial,sans-serif';ctx.fillStyle='#1a202c';ctx.textAlign='center';"
-             "ctx.fillText(");
-    quoted(o, L.title);
-    o.append(",W/2,22);");
-  }
-  o.append("for(var gi=0;gi<GD.length;gi++){if(hidden[gi])continue;var a=b64(GD[gi]);ctx.fillStyle=GC[gi]||GC[0];"
-           "for(var j=0;j<a.length;j+=2)ctx.fillRect(pL+a[j],pT+a[j+1],2,2);}");
+           "ctx.beginPath();ctx.moveTo(pL,gy);ctx.lineTo(pL+pW,gy);ctx.stroke();}}");
+  write_canvas_axes_and_points(o, L.title, L.x_label, L.y_label);
   if (L.kmeans)
     o.append("for(var ci=0;ci<CPX.length;ci++){if(hidden[ci])continue;var px=CPX[ci],py=CPY[ci],cl=GC[ci]||'#333',"
              "s=9;ctx.beginPath();ctx.moveTo(px-s,py);ctx.lineTo(px+s,py);ctx.moveTo(px,py-s);ctx.lineTo(px,py+s);"
              "ctx.strokeStyle='#fff';ctx.lineWidth=3.5;ctx.stroke();ctx.strokeStyle=cl;ctx.lineWidth=2;ctx.stroke();}");
-  o.append("ctx.textAlign='left';ctx.font='11px Arial';");
-  for (std::size_t g = 0; g < ng; ++g) {
-    const std::int64_t gg = static_cast<std::int64_t>(g);
-    hex.clear();
-    text::append_hex_rgb(hex, L.colours[g]);
-    put_i(o, "if(!hidden[", gg);
-    o.append("]){ctx.globalAlpha=1;}else{ctx.globalAlpha=0.28;}ctx.fillStyle=");
-    quoted(o, hex);
-    put_i(o, ";ctx.beginPath();ctx.arc(", static_cast<std::int64_t>(W) - 172);
-    put_i(o, ",", 50 + 22 * gg);
-    put_i(o, ",6,0,2*Math.PI);ctx.fill();ctx.globalAlpha=1;ctx.fillStyle='#374151';ctx.fillText(GN[", gg);
-    put_i(o, "]||'',", static_cast<std::int64_t>(W) - 161);
-    put_i(o, ",", 55 + 22 * gg);
-    o.append(");");
-  }
-  o.append("ctx.globalAlpha=1;");
+  write_canvas_legend(o, L.colours, static_cast<std::int64_t>(W) - 172);
   if (L.kmeans) {
     o.append("ctx.fillStyle='#6b7280';ctx.font='10px Arial';ctx.textAlign='left';ctx.fillText(");
     std::string t = "inertia: ";
     if (std::isfinite(L.inertia)) text::append_fixed(t, L.inertia, 0);
     else t += std::isnan(L.inertia) ? "NaN" : (L.inertia > 0 ? "inf" : "-inf");
-    quoted(o, t);
+    put_js_quoted(o, t);
     o.append(",pL+4,pT+pH-8);");
   }
-  o.append("}draw();cv.addEventListener('click',function(e){var r=cv.getBoundingClientRect(),mx=e.clientX-r.left,"
-           "my=e.clientY-r.top;");
+  o.append("}draw();");
+  o.append(CANVAS_CLICK_OPEN);
   if (L.kmeans) {
     put_i(o, "for(var gi=0;gi<", static_cast<std::int64_t>(ng));
     put_i(o, ";gi++){var ly=44+gi*22;if(mx>=", static_cast<std::int64_t>(W) - 178);
     put_i(o, "&&mx<=", static_cast<std::int64_t>(W) - 28);
     o.append("&&my>=ly&&my<=ly+18){hidden[gi]=!hidden[gi];draw();return;}}});");
   } else {
-    put_i(o, "var lx=", static_cast<std::int64_t>(W) - 178);
-    put_i(o, ",lt=44,ng=", static_cast<std::int64_t>(ng));
-    o.append(";for(var gi=0;gi<ng;gi++){var ly=lt+gi*22;if(mx>=lx&&mx<=lx+150&&my>=ly&&my<=ly+18){"
-             "hidden[gi]=!hidden[gi];draw();return;}}});");
+    write_canvas_legend_toggle(o, static_cast<std::int64_t>(W) - 178, ng);
   }
-  o.append("var allPts=[];for(var gi=0;gi<GD.length;gi++){if(!GD[gi])continue;var a=b64(GD[gi]);"
-           "for(var j=0;j<a.length;j+=2)allPts.push([gi,pL+a[j],pT+a[j+1]]);}"
-           "function esc(s){return String(s).replace(/&/g,'&amp;').replace(/</g,'&lt;').replace(/>/g,'&gt;')"
-           ".replace(/\"/g,'&quot;');}"
-           "cv.addEventListener('mousemove',function(e){var r=cv.getBoundingClientRect(),mx=e.clientX-r.left,"
-           "my=e.clientY-r.top;if(mx<pL||mx>pL+pW||my<pT||my>pT+pH){tip.style.opacity=0;return;}"
-           "var best=null,bd=1e9;for(var k=0;k<allPts.length;k++){var p=allPts[k];if(hidden[p[0]])continue;"
-           "var dx=p[1]-mx,dy=p[2]-my,d=dx*dx+dy*dy;if(d<bd){bd=d;best=p;}}"
-           "if(!best||bd>400){tip.style.opacity=0;return;}"
-           "var xv=(best[1]-pL)/pW*rX+minX,yv=(1-(best[2]-pT)/pH)*rY+minY;"
-           "var h='<b>x:</b> '+xv.toFixed(2)+'&nbsp;&nbsp;<b>y:</b> '+yv.toFixed(2);var nm=GN[best[0]];"
-           "if(nm)h+='<br><span style=\"color:#94a3b8\">'+esc(nm)+'</span>';tip.innerHTML=h;"
-           "var tx=best[1]+12,ty=best[2]-28;if(tx+160>W)tx=best[1]-170;if(ty<0)ty=best[2]+8;"
-           "tip.style.left=tx+'px';tip.style.top=ty+'px';tip.style.opacity=1;});"
-           "cv.addEventListener('mouseleave',function(){tip.style.opacity=0;});})();</script>");
+  write_canvas_hover(o, false);
   html::write_page_tail(o, id, "[]");
   return o;
 }
@@ -269,6 +165,22 @@ std::optional<std::string_view> background_of(const ChartOptions& o) {
   if (o.background) return std::string_view(*o.background);
   if (o.bg_color) return std::string_view(*o.bg_color);
   return std::nullopt;
+}
+
+// Axis titles, size (with the chart's own defaults) and grid lines.
+void read_frame(Layer& L, const ChartOptions& o, std::int32_t width, std::int32_t height) {
+  L.x_label = o.x_label.value_or("");
+  L.y_label = o.y_label.value_or("");
+  L.W = o.width.value_or(width);
+  L.H = o.height.value_or(height);
+  L.grid = resolve_gridlines(o.gridlines);
+}
+
+// Hidden axes, colour bindings, then the page joins the call's output.
+void finish_cluster_page(std::string& out, std::string page, const ChartOptions& o) {
+  page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
+                         !o.no_y_axis.value_or(false));
+  append_page(out, settings::inject_color_bindings(std::move(page)));
 }
 
 std::vector<double> min_max_scaled(const std::vector<double>& v) {
@@ -317,19 +229,11 @@ void build_dbscan_into(std::string_view json, std::string& out) {
       for (std::uint64_t j = 0; j < k; ++j) L.names.push_back("Cluster " + std::to_string(j));
       L.names.emplace_back("Bruit (Noise)");
       L.colours = cluster_colours(palette, L.names.size());
-      L.x_label = o.x_label.value_or("");
-      L.y_label = o.y_label.value_or("");
-      L.W = o.width.value_or(900);
-      L.H = o.height.value_or(540);
-      L.grid = resolve_gridlines(o.gridlines);
+      read_frame(L, o, 900, 540);
       page = write_layer(L);
     }
   }
-  page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
-                         !o.no_y_axis.value_or(false));
-  std::string done = settings::inject_color_bindings(std::move(page));
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  finish_cluster_page(out, std::move(page), o);
 }
 
 // Mini-batch k-means of large charts: seeding on a strided sample, then
@@ -436,33 +340,18 @@ void build_kmeans_into(std::string_view json, std::string& out) {
     }
     L.colours = cluster_colours(palette, kc);
     L.inertia = r.inertia;
-    L.x_label = o.x_label.value_or("");
-    L.y_label = o.y_label.value_or("");
-    L.W = o.width.value_or(1000);
-    L.H = o.height.value_or(580);
-    L.grid = resolve_gridlines(o.gridlines);
+    read_frame(L, o, 1000, 580);
     page = write_layer(L);
   }
-  page = html::hide_axes(std::move(page), background_of(o), !o.no_x_axis.value_or(false),
-                         !o.no_y_axis.value_or(false));
-  std::string done = settings::inject_color_bindings(std::move(page));
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  finish_cluster_page(out, std::move(page), o);
 }
 
-template <void (*Build)(std::string_view, std::string&)>
-void guarded(std::string_view json, std::string& out, const char* what) {
-  try {
-    Build(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ") + what + " chart failed (" + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line(std::string("korvanth: ") + what + " chart failed\n");
-  }
+void build_dbscan_chart(std::string_view json, std::string& out) {
+  run_chart_command("dbscan", [&] { build_dbscan_into(json, out); });
 }
-
-void build_dbscan_chart(std::string_view json, std::string& out) { guarded<build_dbscan_into>(json, out, "dbscan"); }
-void build_kmeans_chart(std::string_view json, std::string& out) { guarded<build_kmeans_into>(json, out, "kmeans"); }
+void build_kmeans_chart(std::string_view json, std::string& out) {
+  run_chart_command("kmeans", [&] { build_kmeans_into(json, out); });
+}
 
 }  // namespace
 }  // namespace korv::plot

@@ -1,15 +1,12 @@
 // The `build_area_chart` command: labels, named series and tooltips from the
 // payload, thinned by the point limit, drawn with the variant's style.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
-#include "services/plot/statistical/common/hover_grid.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/multiline/named_series.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -21,21 +18,12 @@ namespace {
 void build_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
-  std::vector<std::string> labels;
-  if (all.data.x_labels) labels = std::move(*all.data.x_labels);
-  else if (all.data.labels) labels = std::move(*all.data.labels);
+  // A lone `values` list is the one series.
   if (!all.data.series && all.data.values) {
     all.data.series.emplace();
     all.data.series->push_back(std::move(*all.data.values));
   }
-  std::vector<HoverSlot> hover = parse_hover_slots(o);
-  std::vector<NamedSeries> series = pair_series_names(all.data.series, o.series_names);
-
-  const DecimationPlan plan = plan_multi_series_decimation(o.max_points, series);
-  if (plan.indices && labels.size() >= plan.source_len)
-    hover = thin_grid_hover(std::move(hover), series.size(), labels.size(), *plan.indices);
-  labels = decimate_labels(plan, std::move(labels));
-  series = decimate_series_list(plan, std::move(series));
+  const SeriesGrid grid = take_series_grid(all);
 
   const std::string_view word =
       o.variant ? std::string_view(*o.variant) : (o.stacked.value_or(false) ? "stacked" : "basic");
@@ -49,9 +37,9 @@ void build_into(std::string_view json, std::string& out) {
   spec.x_label = x_label;
   spec.y_label = y_label;
   spec.sort_order = sort;
-  spec.hover = hover;
-  spec.labels = labels;
-  spec.series = series;
+  spec.hover = grid.hover;
+  spec.labels = grid.labels;
+  spec.series = grid.series;
   spec.palette = palette;
   spec.width = o.width.value_or(1100);
   spec.height = o.height.value_or(480);
@@ -65,13 +53,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_area_chart(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: area chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: area chart failed\n");
-  }
+  run_chart_command("area", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

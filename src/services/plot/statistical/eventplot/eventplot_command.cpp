@@ -1,12 +1,10 @@
 // The `eventplot` command: one row of event ticks per category.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/eventplot/eventplot_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -18,30 +16,17 @@ void build_eventplot_into(std::string_view json, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
   EventplotRender r;
-  r.title = all.title;
+  read_axis_head(r, all);
   if (all.data.x) r.x_values = *all.data.x;
   if (all.data.categories) r.categories = *all.data.categories;
-  r.hover = parse_hover_slots(o);
   r.variant = resolve_eventplot_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
-  r.palette = resolve_palette(o);
-  r.x_label = o.x_label.value_or("");
-  r.y_label = o.y_label.value_or("");
-  r.gridlines = resolve_gridlines(o.gridlines);
   r.width = o.width.value_or(900);
   r.height = o.height.value_or(500);
-  std::string done = finish_chart_page(render_eventplot(r), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(render_eventplot(r), o));
 }
 
 void build_eventplot(std::string_view json, std::string& out) {
-  try {
-    build_eventplot_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: eventplot chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: eventplot chart failed\n");
-  }
+  run_chart_command("eventplot", [&] { build_eventplot_into(json, out); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/axis_head.hpp"
 
 namespace korv::plot {
 
@@ -17,18 +18,12 @@ enum EventplotVariant : std::uint8_t { EVENT_BASIC = 0, EVENT_DENSITY = 1, EVENT
 inline constexpr std::size_t EVENT_VARIANT_COUNT = 3;
 
 // Borrows the parsed input's lists for the call.
-struct EventplotRender {
-  std::string_view title;
-  std::string x_label;
-  std::string y_label;
-  std::vector<HoverSlot> hover;
+struct EventplotRender : AxisChartHead {
   std::span<const double> x_values;
   std::span<const std::string> categories;
-  std::vector<std::uint32_t> palette;
   std::int32_t width = 900;
   std::int32_t height = 500;
   std::uint8_t variant = EVENT_BASIC;
-  bool gridlines = false;
 };
 
 // Event rows in order of first appearance and the padded x range.

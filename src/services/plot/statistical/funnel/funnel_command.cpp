@@ -1,13 +1,12 @@
 // The `funnel` command: reads the payload into the funnel record, draws the
 // variant and finishes the page.
 #include <algorithm>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -45,19 +44,11 @@ void build_funnel_into(std::string_view json, std::string& out) {
 
   std::string page;
   render_funnel(page, f);
-  std::string done = finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(std::move(page), o));
 }
 
 void build_funnel(std::string_view json, std::string& out) {
-  try {
-    build_funnel_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: funnel chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: funnel chart failed\n");
-  }
+  run_chart_command("funnel", [&] { build_funnel_into(json, out); });
 }
 
 }  // namespace

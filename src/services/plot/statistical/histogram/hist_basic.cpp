@@ -31,9 +31,7 @@ std::string render_histogram_basic(const HistogramRender& r) {
   for (std::size_t k = 0; k < b; ++k) label_edges[k] = hb.edges[order[k]];
   if (b > 0) label_edges[b] = hb.edges[b];
 
-  std::uint64_t largest = 0;
-  for (std::uint64_t c : hb.counts) largest = std::max(largest, c);
-  const double ymax = std::max(static_cast<double>(largest), 1.0);
+  const double ymax = largest_count(hb.counts);
 
   const std::int32_t left = 52, top = 36;
   const std::int32_t pw = add32(r.width, -72), ph = add32(r.height, -82);

@@ -1,13 +1,11 @@
 // The `histogram` command: reads the payload into the histogram record,
 // routes it to one renderer and finishes the page.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/histogram/hist_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -20,7 +18,7 @@ void build_histogram_into(std::string_view json, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
   HistogramRender r;
-  r.title = all.title;
+  read_axis_head(r, all);
   if (all.data.values) r.values = *all.data.values;
   if (all.data.overlay) r.overlay_values = *all.data.overlay;
   // A negative request is no count at all: it takes the automatic rule
@@ -28,11 +26,7 @@ void build_histogram_into(std::string_view json, std::string& out) {
   if (o.bins && *o.bins > 0) r.bins = static_cast<std::uint64_t>(*o.bins);
   r.width = o.width.value_or(860);
   r.height = o.height.value_or(380);
-  r.x_label = o.x_label.value_or("");
-  r.y_label = o.y_label.value_or("");
   r.sort_order = o.sort_order.value_or("none");
-  r.hover = parse_hover_slots(o);
-  r.palette = resolve_palette(o);
   if (o.color_hex && *o.color_hex != 0) r.color = *o.color_hex;
   else if (!r.palette.empty()) r.color = r.palette.front();
   r.overlay_color = o.overlay_color_hex.value_or(0xf43f5e);
@@ -41,7 +35,6 @@ void build_histogram_into(std::string_view json, std::string& out) {
     r.series_names.emplace((*o.series_names)[0], (*o.series_names)[1]);
   r.gap = o.gap.value_or(2);
   r.stroke_width = o.stroke_width.value_or(1.0);
-  r.gridlines = resolve_gridlines(o.gridlines);
   r.show_counts = o.show_counts.value_or(false);
 
   const auto matched = match_histogram_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
@@ -71,20 +64,12 @@ void build_histogram_into(std::string_view json, std::string& out) {
     }
   }
   // A page the horizontal renderer laid out sideways is not turned again.
-  std::string done = variant <= HIST_HORIZONTAL || drawn_sideways ? finish_chart_page_unrotated(std::move(page), o)
-                                                                   : finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  const bool sideways = variant <= HIST_HORIZONTAL || drawn_sideways;
+  append_page(out, sideways ? finish_chart_page_unrotated(std::move(page), o) : finish_chart_page(std::move(page), o));
 }
 
 void build_histogram(std::string_view json, std::string& out) {
-  try {
-    build_histogram_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: histogram chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: histogram chart failed\n");
-  }
+  run_chart_command("histogram", [&] { build_histogram_into(json, out); });
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ double hist_opacity(std::uint8_t opacity) noexcept {
   return static_cast<double>(text::to_px(static_cast<double>(opacity) / 255.0 * 100.0 + 0.5)) / 100.0;
 }
 
+double largest_count(std::span<const std::uint64_t> counts) noexcept {
+  std::uint64_t largest = 1;
+  for (std::uint64_t c : counts) largest = std::max(largest, c);
+  return static_cast<double>(largest);
+}
+
+double count_total(std::span<const std::uint64_t> counts) noexcept {
+  std::uint64_t total = 0;
+  for (std::uint64_t c : counts) total += c;
+  return total == 0 ? 1.0 : static_cast<double>(total);
+}
+
 std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) noexcept {
   // A sane estimate, capped: the page text grows past it when it must.
   constexpr std::size_t kCap = std::size_t{64} << 20;

@@ -35,6 +35,11 @@ double hist_opacity(std::uint8_t opacity) noexcept;
 // Sizes reserved up front: a base plus per-bin bytes, capped at 64 MiB.
 std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) noexcept;
 
+// The largest count, at least 1: the top of a count axis.
+double largest_count(std::span<const std::uint64_t> counts) noexcept;
+// The sum of the counts (wrapping), 1 when it is 0: the divisor of shares.
+double count_total(std::span<const std::uint64_t> counts) noexcept;
+
 }  // namespace korv::plot
 
 namespace korv::plot {

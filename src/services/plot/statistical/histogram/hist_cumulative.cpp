@@ -16,9 +16,7 @@ std::string render_histogram_cumulative(const HistogramRender& r) {
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
   const std::size_t b = hb.counts.size();
   if (b == 0) return {};
-  std::uint64_t total = 0;
-  for (std::uint64_t c : hb.counts) total += c;
-  const double t = total == 0 ? 1.0 : static_cast<double>(total);
+  const double t = count_total(hb.counts);
   std::vector<double> cum(b);
   double run = 0.0;
   for (std::size_t i = 0; i < b; ++i) {

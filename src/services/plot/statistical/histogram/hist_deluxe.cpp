@@ -34,9 +34,7 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
   const std::size_t b = hb.counts.size();
   if (b == 0) return {};
-  std::uint64_t largest = 1;
-  for (std::uint64_t c : hb.counts) largest = std::max(largest, c);
-  const double maxc = static_cast<double>(largest);
+  const double maxc = largest_count(hb.counts);
 
   const std::int32_t left = 52, top = 36;
   const std::int32_t pw = add32(r.width, -72), ph = add32(r.height, -82);

@@ -70,9 +70,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
   const std::size_t b = hb.counts.size();
   if (b == 0) return {};
-  std::uint64_t total = 0;
-  for (std::uint64_t c : hb.counts) total += c;
-  const double t = total == 0 ? 1.0 : static_cast<double>(total);
+  const double t = count_total(hb.counts);
   const double w = hb.edges.size() >= 2 ? std::max(hb.edges[1] - hb.edges[0], 1e-12) : 1.0;
   std::vector<double> density(b);
   double bar_max = 0.0;

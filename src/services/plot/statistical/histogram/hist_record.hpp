@@ -11,6 +11,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/axis_head.hpp"
 
 namespace korv::plot {
 
@@ -26,26 +27,20 @@ enum HistogramVariant : std::uint8_t {
 inline constexpr std::size_t HIST_VARIANT_COUNT = 7;
 
 // Borrows title and values from the parsed input; owns the rest.
-struct HistogramRender {
-  std::string_view title;
+struct HistogramRender : AxisChartHead {
   std::span<const double> values;
   std::vector<double> overlay_values;
   std::uint64_t bins = 0;  // 0: automatic
   std::int32_t width = 860;
   std::int32_t height = 380;
-  std::string x_label;
-  std::string y_label;
   std::string sort_order = "none";
-  std::vector<HoverSlot> hover;
   std::uint32_t color = 0x636efa;
   std::uint32_t overlay_color = 0xf43f5e;
-  std::vector<std::uint32_t> palette;
   std::vector<std::string> color_groups;
   std::optional<std::pair<std::string, std::string>> series_names;
   std::int32_t gap = 2;
   double stroke_width = 1.0;
   std::uint8_t opacity = 204;
-  bool gridlines = false;
   bool show_counts = false;
 };
 

@@ -55,9 +55,7 @@ std::string render_histogram_stacked(const HistogramRender& r) {
   }
   std::vector<std::uint64_t> totals(b, 0);
   for (const Segment& sg : segments) totals[sg.bin] += sg.count;
-  std::uint64_t largest = 1;
-  for (std::uint64_t t : totals) largest = std::max(largest, t);
-  const double maxc = static_cast<double>(largest);
+  const double maxc = largest_count(totals);
 
   const std::int32_t left = 52, top = 36;
   const std::int32_t pw = add32(r.width, -182), ph = add32(r.height, -82);

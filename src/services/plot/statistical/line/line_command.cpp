@@ -1,16 +1,15 @@
 // The `build_line` command: prepares labels, values, named series, tooltips
 // and palette, thins them by the point limit, sends one long plain series to
 // the canvas layer and otherwise draws the chosen variant.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/line.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
@@ -159,13 +158,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_line(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: line chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: line chart failed\n");
-  }
+  run_chart_command("line", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

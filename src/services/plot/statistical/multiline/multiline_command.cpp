@@ -1,14 +1,11 @@
 // The `build_multiline_chart` command: series and their names from the
 // payload, thinned by the point limit, drawn by the multi-line renderer.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/default/decimate.hpp"
-#include "services/plot/statistical/common/hover_grid.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/multiline/multiline_record.hpp"
 #include "services/plot/statistical/multiline/named_series.hpp"
@@ -21,17 +18,7 @@ namespace {
 void build_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
-  std::vector<std::string> labels;
-  if (all.data.x_labels) labels = std::move(*all.data.x_labels);
-  else if (all.data.labels) labels = std::move(*all.data.labels);
-  std::vector<HoverSlot> hover = parse_hover_slots(o);
-  std::vector<NamedSeries> series = pair_series_names(all.data.series, o.series_names);
-
-  const DecimationPlan plan = plan_multi_series_decimation(o.max_points, series);
-  if (plan.indices && labels.size() >= plan.source_len)
-    hover = thin_grid_hover(std::move(hover), series.size(), labels.size(), *plan.indices);
-  labels = decimate_labels(plan, std::move(labels));
-  series = decimate_series_list(plan, std::move(series));
+  const SeriesGrid grid = take_series_grid(all);
   const std::vector<std::uint32_t> palette = resolve_palette(o);
 
   MultiLineSpec spec;
@@ -41,9 +28,9 @@ void build_into(std::string_view json, std::string& out) {
   spec.x_label = x_label;
   spec.y_label = y_label;
   spec.sort_mode = sort;
-  spec.hover = hover;
-  spec.labels = labels;
-  spec.series = series;
+  spec.hover = grid.hover;
+  spec.labels = grid.labels;
+  spec.series = grid.series;
   spec.palette = palette;
   spec.width = o.width.value_or(1100);
   spec.height = o.height.value_or(480);
@@ -55,13 +42,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_multiline_chart(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: multi-line chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: multi-line chart failed\n");
-  }
+  run_chart_command("multi-line", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

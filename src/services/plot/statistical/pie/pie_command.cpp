@@ -1,13 +1,12 @@
 // The pie builders: `build_pie` (every variant), `build_pie_chart` (always the
 // basic pie) and `build_donut_chart` (always the donut).
 #include <algorithm>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -68,19 +67,11 @@ void build_into(std::string_view json, std::string& out, PieBuilder kind) {
       break;
   }
   std::string page = render_pie_variant(spec);
-  std::string done = finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(std::move(page), o));
 }
 
 void run(std::string_view json, std::string& out, PieBuilder kind) {
-  try {
-    build_into(json, out, kind);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: pie chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: pie chart failed\n");
-  }
+  run_chart_command("pie", [&] { build_into(json, out, kind); });
 }
 
 void build_pie(std::string_view json, std::string& out) { run(json, out, PieBuilder::Family); }

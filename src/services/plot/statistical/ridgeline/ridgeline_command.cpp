@@ -1,12 +1,10 @@
 // The `ridgeline` command: one density ridge per category.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -18,35 +16,22 @@ void build_ridgeline_into(std::string_view json, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
   RidgelineSpec s;
-  s.title = all.title;
+  read_axis_head(s, all);
   if (all.data.values) s.values = *all.data.values;
   if (all.data.categories) s.categories = *all.data.categories;
   else if (all.data.labels) s.categories = *all.data.labels;
-  s.hover = parse_hover_slots(o);
   s.variant = resolve_ridgeline_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
-  s.palette = resolve_palette(o);
-  s.x_label = o.x_label.value_or("");
-  s.y_label = o.y_label.value_or("");
   s.sort_order = o.sort_order.value_or("none");
   if (o.priority) s.priority = *o.priority;
   s.overlap = o.overlap.value_or(0.5);
   s.bandwidth = o.bandwidth.value_or(0.0);
   s.width = o.width.value_or(900);
   s.height = o.height.value_or(520);
-  s.gridlines = resolve_gridlines(o.gridlines);
-  std::string done = finish_chart_page(render_ridgeline(s), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(render_ridgeline(s), o));
 }
 
 void build_ridgeline_chart(std::string_view json, std::string& out) {
-  try {
-    build_ridgeline_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ridgeline chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: ridgeline chart failed\n");
-  }
+  run_chart_command("ridgeline", [&] { build_ridgeline_into(json, out); });
 }
 
 }  // namespace

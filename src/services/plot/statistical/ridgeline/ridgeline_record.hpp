@@ -11,6 +11,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/axis_head.hpp"
 
 namespace korv::plot {
 
@@ -27,15 +28,10 @@ inline constexpr std::size_t RIDGE_VARIANT_COUNT = 7;
 inline constexpr std::size_t RIDGE_GRID_POINTS = 60;
 
 // Borrows title, values and categories from the parsed input.
-struct RidgelineSpec {
-  std::string_view title;
-  std::string x_label;
-  std::string y_label;
+struct RidgelineSpec : AxisChartHead {
   std::string sort_order = "none";
-  std::vector<HoverSlot> hover;
   std::span<const double> values;
   std::span<const std::string> categories;
-  std::vector<std::uint32_t> palette;
   std::vector<std::uint64_t> priority;
   double overlap = 0.5;
   double bandwidth = 0.0;  // <= 0: automatic
@@ -43,7 +39,6 @@ struct RidgelineSpec {
   std::int32_t height = 520;
   std::uint8_t fill_alpha = 56;
   std::uint8_t variant = RIDGE_BASIC;
-  bool gridlines = false;
 };
 
 struct RidgeLayout {

@@ -13,15 +13,7 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     return;
   }
   const std::vector<std::string> cats = distinct_labels(spec.hue, n);
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, cats.empty() ? -76 : -196);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, cats.empty() ? -76 : -196);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t k = label_position(cats, spec.hue, i);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
@@ -232,6 +233,29 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
 
 std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec) {
   return close_svg_with_tail(std::move(frame), html::hover_data_json(spec.hover_slots));
+}
+
+PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change) {
+  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, width_change);
+  fs.reserve = n * 220 + 18096;
+  fs.xr = xr;
+  fs.yr = yr;
+  fs.ytick_span = yr.span;
+  return {open_scatter_frame(spec, fs), xr, yr};
+}
+
+void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) {
+  text::put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
+  text::put_f2(out, "\" data-x=\"", spec.x[i]);
+  text::put_f2(out, "\" data-y=\"", spec.y[i]);
+  if (i < spec.labels.size()) {
+    out.append("\" data-lbl=\"");
+    html::push_xml_escaped(out, spec.labels[i]);
+  }
+  out.append("\">");
 }
 
 std::uint32_t mix_colour(std::uint32_t low, std::uint32_t high, double t) noexcept {

@@ -35,6 +35,14 @@ struct Extremes {
 };
 Extremes extremes(std::span<const double> values, std::size_t n) noexcept;
 
+// (v - lo) / span held to [0, 1]; NaN stays NaN.
+inline double scale_position(double v, Extremes e, double span) noexcept {
+  double t = (v - e.lo) / span;
+  if (t < 0) t = 0;
+  if (t > 1) t = 1;
+  return t;
+}
+
 struct PaddedRange {
   double lo;
   double span;
@@ -62,6 +70,17 @@ struct ScatterFrameSpec {
 PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs);
 // Ends the SVG and appends the page tail with the hover data.
 std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec);
+
+// The frame of the point renderers: x padded by 6 %, y by 8 % over the first
+// n points, the plot `width_change` wider than the chart (a negative margin).
+struct PointFrame {
+  PlotFrame frame;
+  PaddedRange xr;
+  PaddedRange yr;
+};
+PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change);
+// Opens a point's group with its index, x, y and, when it has one, its label.
+void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i);
 
 // The colour of ungrouped points: color_hex, else #636efa.
 constexpr std::uint32_t point_colour(std::uint32_t color_hex) noexcept {

@@ -12,15 +12,7 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, -136);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, -136);
   std::string& o = f.out;
   Extremes ve = extremes(spec.color_values, n);
   // No numeric colour value at all: a scale of [0, 1], every point low.
@@ -28,9 +20,7 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
   const double vrange = std::max(ve.hi - ve.lo, 1e-9);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = i < spec.color_values.size() ? spec.color_values[i] : ve.lo;
-    double t = (v - ve.lo) / vrange;
-    if (t < 0) t = 0;
-    if (t > 1) t = 1;
+    const double t = scale_position(v, ve, vrange);
     const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     text::put_f2(o, "\" data-x=\"", spec.x[i]);

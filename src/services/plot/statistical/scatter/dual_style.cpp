@@ -16,15 +16,7 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
   }
   const std::vector<std::string> ch = distinct_labels(spec.hue, n);
   const std::vector<std::string> cs = distinct_labels(spec.style, n);
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, -226);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, -226);
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
   for (std::size_t i = 0; i < n; ++i) {

@@ -12,15 +12,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, -76);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, -76);
   std::string& o = f.out;
   const std::vector<std::string> cats = distinct_labels(spec.hue, n);
   const std::int32_t s = text::to_px(spec.point_size);

@@ -2,39 +2,10 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
 namespace korv::plot {
 namespace {
-
-struct Plain {
-  PlotFrame frame;
-  PaddedRange xr, yr;
-};
-
-Plain open_plain(const ScatterSpec& spec, std::size_t n) {
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, -76);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  return {open_scatter_frame(spec, fs), xr, yr};
-}
-
-void open_point_group(std::string& o, const ScatterSpec& spec, std::size_t i) {
-  text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-  text::put_f2(o, "\" data-x=\"", spec.x[i]);
-  text::put_f2(o, "\" data-y=\"", spec.y[i]);
-  if (i < spec.labels.size()) {
-    o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, spec.labels[i]);
-  }
-  o.append("\">");
-}
 
 void draw(std::string& out, const ScatterSpec& spec, bool rug) {
   const std::size_t n = point_count(spec);
@@ -42,8 +13,7 @@ void draw(std::string& out, const ScatterSpec& spec, bool rug) {
     out.clear();
     return;
   }
-  Plain p = open_plain(spec, n);
-  PlotFrame& f = p.frame;
+  auto [f, xr, yr] = open_point_frame(spec, n, -76);
   std::string& o = f.out;
   const std::uint32_t c = point_colour(spec.color_hex);
   const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
@@ -67,8 +37,8 @@ void draw(std::string& out, const ScatterSpec& spec, bool rug) {
     o.append("\"/>");
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t px = scale_px(l, pw, spec.x[i], p.xr);
-    const std::int32_t py = scale_py(t, ph, spec.y[i], p.yr);
+    const std::int32_t px = scale_px(l, pw, spec.x[i], xr);
+    const std::int32_t py = scale_py(t, ph, spec.y[i], yr);
     open_point_group(o, spec, i);
     write_scatter_marker(o, spec.symbol, px, py, spec.point_size, c, c, spec.stroke_width, rug ? 0.82 : 0.75);
     o.append("</g>");

@@ -3,15 +3,14 @@
 // renderer and everything else to the scatter variant renderers.
 #include <charconv>
 #include <limits>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/scatter.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -19,11 +18,6 @@
 
 namespace korv::plot {
 namespace {
-
-template <class T>
-std::vector<T> take(std::optional<std::vector<T>>& v) {
-  return v ? std::move(*v) : std::vector<T>{};
-}
 
 std::string take_text(std::optional<std::string>& v, std::string_view fallback) {
   return v ? std::move(*v) : std::string(fallback);
@@ -184,19 +178,11 @@ void build_scatter_into(std::string_view json, std::string& out) {
     render_scatter_variant(page, s);
   }
 
-  std::string done = finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(std::move(page), o));
 }
 
 void build_scatter_chart(std::string_view json, std::string& out) {
-  try {
-    build_scatter_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: scatter chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: scatter chart failed\n");
-  }
+  run_chart_command("scatter", [&] { build_scatter_into(json, out); });
 }
 
 }  // namespace

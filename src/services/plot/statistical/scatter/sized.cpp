@@ -12,15 +12,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, -186);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, -186);
   std::string& o = f.out;
   Extremes se = extremes(spec.color_values, n);
   if (!std::isfinite(se.lo)) se = {0.0, 1.0};
@@ -33,9 +25,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
   const std::int32_t rm = text::to_px(rmax);
   for (std::size_t i = 0; i < n; ++i) {
     const double s = i < spec.color_values.size() ? spec.color_values[i] : se.lo;
-    double t = (s - se.lo) / sspan;
-    if (t < 0) t = 0;
-    if (t > 1) t = 1;
+    const double t = scale_position(s, se, sspan);
     const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
     text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     text::put_f2(o, "\" data-x=\"", spec.x[i]);

@@ -1,21 +1,15 @@
 // The `build_scatter_ternary` command.
-#include <exception>
 #include <string>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 
 namespace korv::plot {
 namespace {
-
-template <class T>
-std::vector<T> take(std::optional<std::vector<T>>& v) {
-  return v ? std::move(*v) : std::vector<T>{};
-}
 
 std::string corner(std::optional<std::string>& v, std::string_view fallback) {
   return (v && !v->empty()) ? std::move(*v) : std::string(fallback);
@@ -41,19 +35,11 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.point_size = o.point_size.value_or(4.0);
   s.width = o.width.value_or(700);
   s.height = o.height.value_or(640);
-  std::string done = finish_chart_page(render_scatter_ternary(s), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, finish_chart_page(render_scatter_ternary(s), o));
 }
 
 void build_scatter_ternary(std::string_view json, std::string& out) {
-  try {
-    build_ternary_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ternary chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: ternary chart failed\n");
-  }
+  run_chart_command("ternary", [&] { build_ternary_into(json, out); });
 }
 
 }  // namespace

@@ -31,15 +31,6 @@ void row_line(std::string& svg, std::size_t i, const SlopeLayout& l, std::int32_
   svg.append("\"/>");
 }
 
-void row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i, std::int32_t yl,
-              std::int32_t yr, std::string_view colour, double r) {
-  write_slope_dot(svg, l.x_left, yl, colour, r);
-  write_slope_dot(svg, l.x_right, yr, colour, r);
-  if (!spec.show_text) return;
-  write_slope_left_label(svg, l.x_left, yl, l.labels[i], l.left_values[i]);
-  write_slope_right_label(svg, l.x_right, yr, l.labels[i], l.right_values[i]);
-}
-
 }  // namespace
 
 void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
@@ -51,7 +42,7 @@ void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view c = slope::direction_colour(a, b);
     row_line(svg, i, *l, yl, yr, c, "2", "0.75");
-    row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);
 }
@@ -64,7 +55,7 @@ void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
     const std::string c = text::hex_rgb(series_colour(spec.palette, i));
     const std::int32_t yl = slope::y_of(*l, l->left_values[i]), yr = slope::y_of(*l, l->right_values[i]);
     row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
-    row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);
 }
@@ -103,7 +94,7 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view c = slope::direction_colour(a, b);
     row_line(svg, i, *l, yl, yr, c, "3", "1");
-    row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);
 }

@@ -45,23 +45,11 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
     const std::int32_t yl = y_rank(rl[i]), yr = y_rank(rr[i]);
     colour = text::hex_rgb(series_colour(spec.palette, i));
     slope::open_row_mark(svg, "path", i, l->labels[i]);
-    put_i(svg, " d=\"M ", l->x_left);
-    put_i(svg, " ", yl);
-    put_i(svg, " C ", sat_add32(l->x_left, c));
-    put_i(svg, " ", yl);
-    put_i(svg, " ", sat_add32(l->x_right, -static_cast<std::int64_t>(c)));
-    put_i(svg, " ", yr);
-    put_i(svg, " ", l->x_right);
-    put_i(svg, " ", yr);
+    slope::put_curve_d(svg, *l, yl, yr, c);
     svg.append("\" fill=\"none\" stroke=\"");
     svg.append(colour);
     svg.append("\" stroke-width=\"2.6\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
-    write_slope_dot(svg, l->x_left, yl, colour, 5.0);
-    write_slope_dot(svg, l->x_right, yr, colour, 5.0);
-    if (spec.show_text) {
-      write_slope_left_label(svg, l->x_left, yl, l->labels[i], static_cast<double>(rl[i]));
-      write_slope_right_label(svg, l->x_right, yr, l->labels[i], static_cast<double>(rr[i]));
-    }
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 5.0, static_cast<double>(rl[i]), static_cast<double>(rr[i]));
   }
   slope::close_slope(out, std::move(svg), spec, *l);
 }

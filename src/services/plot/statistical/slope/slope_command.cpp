@@ -1,12 +1,11 @@
 // The `build_slope` command and the dispatch of the slope renderer.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -23,6 +22,26 @@ void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::s
   svg.append("\" data-lbl=\"");
   html::push_xml_escaped(svg, label);
   svg.push_back('"');
+}
+
+void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::int32_t yr, std::int32_t c) {
+  text::put_i(svg, " d=\"M ", l.x_left);
+  text::put_i(svg, " ", yl);
+  text::put_i(svg, " C ", sat_add32(l.x_left, c));
+  text::put_i(svg, " ", yl);
+  text::put_i(svg, " ", sat_add32(l.x_right, -static_cast<std::int64_t>(c)));
+  text::put_i(svg, " ", yr);
+  text::put_i(svg, " ", l.x_right);
+  text::put_i(svg, " ", yr);
+}
+
+void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
+                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right) {
+  write_slope_dot(svg, l.x_left, yl, colour, r);
+  write_slope_dot(svg, l.x_right, yr, colour, r);
+  if (!spec.show_text) return;
+  write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
+  write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
 }
 
 void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l) {
@@ -83,13 +102,7 @@ void build_into(std::string_view json, std::string& out) {
 }  // namespace
 
 void build_slope(std::string_view json, std::string& out) {
-  try {
-    build_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: slope chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: slope chart failed\n");
-  }
+  run_chart_command("slope", [&] { build_into(json, out); });
 }
 
 }  // namespace korv::plot

@@ -43,4 +43,18 @@ void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec,
 // The start of a row's data mark: tag, data-idx and the escaped label.
 void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::string_view label);
 
+// ` d="M` left end, a cubic through the controls c inside each column, the
+// right end: the curve of the curved and bump rows.
+void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::int32_t yr, std::int32_t c);
+
+// Row i's end dots of radius r and, with show_text, its two labels with the
+// values given.
+void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
+                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right);
+// The same, labelled with the row's own values.
+inline void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
+                           std::int32_t yl, std::int32_t yr, std::string_view colour, double r) {
+  write_row_ends(svg, spec, l, i, yl, yr, colour, r, l.left_values[i], l.right_values[i]);
+}
+
 }  // namespace korv::plot::slope

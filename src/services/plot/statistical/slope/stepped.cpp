@@ -28,12 +28,7 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
     svg.append("\" fill=\"none\" stroke=\"");
     svg.append(colour);
     svg.append("\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
-    write_slope_dot(svg, l->x_left, yl, colour, 4.0);
-    write_slope_dot(svg, l->x_right, yr, colour, 4.0);
-    if (spec.show_text) {
-      write_slope_left_label(svg, l->x_left, yl, l->labels[i], a);
-      write_slope_right_label(svg, l->x_right, yr, l->labels[i], b);
-    }
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);
 }

@@ -1,12 +1,10 @@
 // The `violin` command: kernel-density outlines of the values per label.
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -18,17 +16,12 @@ void build_violin_into(std::string_view json, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
   ViolinRenderRecord r;
-  r.title = all.title;
+  read_axis_head(r, all);
   if (all.data.labels) r.labels = *all.data.labels;
   if (all.data.values) r.values = *all.data.values;
-  r.hover = parse_hover_slots(o);
   r.variant = resolve_violin_variant(o.variant ? std::string_view(*o.variant) : std::string_view("box"));
   if (o.is_horizontal() && r.variant <= VIOLIN_MEAN) r.variant = VIOLIN_HORIZONTAL;
-  r.x_label = o.x_label.value_or("");
-  r.y_label = o.y_label.value_or("");
   r.sort_order = o.sort_order.value_or("none");
-  r.palette = resolve_palette(o);
-  r.gridlines = resolve_gridlines(o.gridlines);
   r.bandwidth = o.bandwidth.value_or(1.0);
   r.outline_opacity = o.fill_opacity_real.value_or(0.55);
   r.outline_width = o.box_stroke_width.value_or(1.4);
@@ -37,20 +30,12 @@ void build_violin_into(std::string_view json, std::string& out) {
   r.height = o.height.value_or(500);
   std::string page;
   render_violin(page, r);
-  std::string done = r.variant == VIOLIN_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), o)
-                                                    : finish_chart_page(std::move(page), o);
-  if (out.empty()) out = std::move(done);
-  else out.append(done);
+  append_page(out, r.variant == VIOLIN_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), o)
+                                                   : finish_chart_page(std::move(page), o));
 }
 
 void build_violin(std::string_view json, std::string& out) {
-  try {
-    build_violin_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: violin chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: violin chart failed\n");
-  }
+  run_chart_command("violin", [&] { build_violin_into(json, out); });
 }
 
 }  // namespace

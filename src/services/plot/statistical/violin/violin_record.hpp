@@ -11,6 +11,7 @@
 
 #include "bindings/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/axis_head.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -29,15 +30,10 @@ enum ViolinVariant : std::uint8_t {
 inline constexpr std::size_t VIOLIN_VARIANT_COUNT = 9;
 
 // Borrows title, labels and values from the parsed input.
-struct ViolinRenderRecord {
-  std::string_view title;
-  std::string x_label;
-  std::string y_label;
+struct ViolinRenderRecord : AxisChartHead {
   std::string sort_order = "none";
-  std::vector<HoverSlot> hover;
   std::span<const std::string> labels;
   std::span<const double> values;
-  std::vector<std::uint32_t> palette;
   double bandwidth = 1.0;  // factor on the automatic bandwidth
   double outline_opacity = 0.55;
   double outline_width = 1.4;
@@ -46,7 +42,6 @@ struct ViolinRenderRecord {
   std::int32_t width = 900;
   std::int32_t height = 500;
   std::uint8_t variant = VIOLIN_BOX;
-  bool gridlines = false;
 };
 
 struct ViolinGroup {

@@ -54,17 +54,9 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
   const std::vector<RegressionGroup> groups = groups_of(spec, n);
   const bool many = groups.size() >= 2;
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, many ? -176 : -76);
-  fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
-  PlotFrame f = open_scatter_frame(spec, fs);
+  auto [f, xr, yr] = open_point_frame(spec, n, many ? -176 : -76);
   std::string& o = f.out;
   const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
   const Kind kind = kind_of(spec.regression_type);
@@ -76,14 +68,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t c = many ? series_colour(spec.palette, g) : point_colour(spec.color_hex);
     const std::uint32_t k = many ? c : spec.color_high;
     for (std::size_t i : grp.indices) {
-      text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-      text::put_f2(o, "\" data-x=\"", spec.x[i]);
-      text::put_f2(o, "\" data-y=\"", spec.y[i]);
-      if (i < spec.labels.size()) {
-        o.append("\" data-lbl=\"");
-        html::push_xml_escaped(o, spec.labels[i]);
-      }
-      o.append("\">");
+      open_point_group(o, spec, i);
       write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, spec.y[i], yr),
                            spec.point_size, c, c, spec.stroke_width, 0.55);
       o.append("</g>");

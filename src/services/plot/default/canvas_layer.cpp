@@ -1,0 +1,153 @@
+#include "services/plot/default/canvas_layer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/canvas_points/canvas_points.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+
+std::int16_t saturate16(double v) noexcept {
+  if (std::isnan(v)) return 0;
+  v = std::trunc(v);
+  return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+}
+
+void put_js_quoted(std::string& out, std::string_view s) {
+  out.push_back('\'');
+  push_js_escaped(out, s);
+  out.push_back('\'');
+}
+
+CanvasRange canvas_range(std::span<const double> x, std::span<const double> y) noexcept {
+  CanvasRange r{INFINITY, -INFINITY, INFINITY, -INFINITY, 0, 0};
+  for (double v : x) {
+    if (v < r.min_x) r.min_x = v;
+    if (v > r.max_x) r.max_x = v;
+  }
+  for (double v : y) {
+    if (v < r.min_y) r.min_y = v;
+    if (v > r.max_y) r.max_y = v;
+  }
+  r.rx = std::max(r.max_x - r.min_x, 1e-12);
+  r.ry = std::max(r.max_y - r.min_y, 1e-12);
+  return r;
+}
+
+void open_canvas_layer(std::string& o, std::uint64_t id, std::int32_t width, std::int32_t height) {
+  o.append("<div style=\"position:relative;display:inline-block\"><canvas id=\"zkcv");
+  text::append_uint(o, id);
+  put_i(o, "\" width=\"", width);
+  put_i(o, "\" height=\"", height);
+  o.append("\" style=\"display:block\"></canvas><div id=\"zktip");
+  text::append_uint(o, id);
+  o.append("\" style=\"position:absolute;pointer-events:none;opacity:0;transition:opacity .15s;background:#0b0e18;"
+           "color:#f1f5f9;font:12px -apple-system,Arial,sans-serif;border-radius:8px;padding:6px 10px;"
+           "white-space:nowrap;box-shadow:0 4px 16px rgba(0,0,0,.4);z-index:10\"></div></div><script>(function(){");
+  o.append("var cv=document.getElementById('zkcv");
+  text::append_uint(o, id);
+}
+
+void put_canvas_geometry(std::string& o, std::int32_t pw, std::int32_t ph, std::int32_t width,
+                         std::int32_t height, const CanvasRange& r) {
+  put_i(o, "var pL=56,pT=36,pW=", pw);
+  put_i(o, ",pH=", ph);
+  put_i(o, ",W=", width);
+  put_i(o, ",H=", height);
+  put_f2(o, ",minX=", r.min_x);
+  put_f2(o, ",minY=", r.min_y);
+  put_f2(o, ",rX=", r.rx);
+  put_f2(o, ",rY=", r.ry);
+}
+
+void put_packed_groups(std::string& o, std::span<const std::vector<unsigned char>> packed) {
+  for (std::size_t g = 0; g < packed.size(); ++g) {
+    if (g) o.push_back(',');
+    o.push_back('\'');
+    append_base64(o, packed[g]);
+    o.push_back('\'');
+  }
+}
+
+void write_canvas_axes_and_points(std::string& o, std::string_view title, std::string_view x_label,
+                                  std::string_view y_label) {
+  o.append("ctx.strokeStyle='#cbd5e1';ctx.lineWidth=1;ctx.beginPath();ctx.moveTo(pL,pT);ctx.lineTo(pL,pT+pH);"
+           "ctx.stroke();ctx.beginPath();ctx.moveTo(pL,pT+pH);ctx.lineTo(pL+pW,pT+pH);ctx.stroke();"
+           "function tl(v){return v>=1000?String(Math.round(v)):v.toFixed(2);}"
+           "ctx.fillStyle='#6b7280';ctx.font='9px Arial';ctx.textAlign='end';for(var i=0;i<=5;i++){var f=i/5;"
+           "ctx.fillText(tl(minY+f*rY),pL-4,pT+Math.round((1-f)*pH)+3);}ctx.textAlign='center';"
+           "for(var i=0;i<=5;i++){var f=i/5;ctx.fillText(tl(minX+f*rX),pL+Math.round(f*pW),pT+pH+14);}");
+  if (!y_label.empty()) {
+    o.append("ctx.save();ctx.translate(14,pT+pH/2);ctx.rotate(-Math.PI/2);ctx.font='11px Arial';"
+             "ctx.fillStyle='#374151';ctx.textAlign='center';ctx.fillText(");
+    put_js_quoted(o, y_label);
+    o.append(",0,0);ctx.restore();");
+  }
+  if (!x_label.empty()) {
+    o.append("ctx.font='11px Arial';ctx.fillStyle='#374151';ctx.textAlign='center';ctx.fillText(");
+    put_js_quoted(o, x_label);
+    o.append(",pL+pW/2,H-4);");
+  }
+  if (!title.empty()) {
+    o.append("ctx.font='700 14px -apple-system,Arial,sans-serif';ctx.fillStyle='#1a202c';ctx.textAlign='center';"
+             "ctx.fillText(");
+    put_js_quoted(o, title);
+    o.append(",W/2,22);");
+  }
+  o.append("for(var gi=0;gi<GD.length;gi++){if(hidden[gi])continue;var a=b64(GD[gi]);ctx.fillStyle=GC[gi]||GC[0];"
+           "for(var j=0;j<a.length;j+=2)ctx.fillRect(pL+a[j],pT+a[j+1],2,2);}");
+}
+
+void write_canvas_legend(std::string& o, std::span<const std::uint32_t> colours, std::int64_t x) {
+  o.append("ctx.textAlign='left';ctx.font='11px Arial';");
+  std::string hex;
+  for (std::size_t g = 0; g < colours.size(); ++g) {
+    const std::int64_t gg = static_cast<std::int64_t>(g);
+    hex.clear();
+    text::append_hex_rgb(hex, colours[g]);
+    put_i(o, "if(!hidden[", gg);
+    o.append("]){ctx.globalAlpha=1;}else{ctx.globalAlpha=0.28;}ctx.fillStyle=");
+    put_js_quoted(o, hex);
+    put_i(o, ";ctx.beginPath();ctx.arc(", x);
+    put_i(o, ",", 50 + 22 * gg);
+    put_i(o, ",6,0,2*Math.PI);ctx.fill();ctx.globalAlpha=1;ctx.fillStyle='#374151';ctx.fillText(GN[", gg);
+    put_i(o, "]||'',", x + 11);
+    put_i(o, ",", 55 + 22 * gg);
+    o.append(");");
+  }
+  o.append("ctx.globalAlpha=1;");
+}
+
+void write_canvas_legend_toggle(std::string& o, std::int64_t lx, std::size_t rows) {
+  put_i(o, "var lx=", lx);
+  put_i(o, ",lt=44,ng=", static_cast<std::int64_t>(rows));
+  o.append(";for(var gi=0;gi<ng;gi++){var ly=lt+gi*22;if(mx>=lx&&mx<=lx+150&&my>=ly&&my<=ly+18){"
+           "hidden[gi]=!hidden[gi];draw();return;}}});");
+}
+
+void write_canvas_hover(std::string& o, bool debounced) {
+  if (debounced) o.append("var _htimer=0;");
+  o.append("var allPts=[];for(var gi=0;gi<GD.length;gi++){if(!GD[gi])continue;var a=b64(GD[gi]);"
+           "for(var j=0;j<a.length;j+=2)allPts.push([gi,pL+a[j],pT+a[j+1]]);}"
+           "function esc(s){return String(s).replace(/&/g,'&amp;').replace(/</g,'&lt;').replace(/>/g,'&gt;')"
+           ".replace(/\"/g,'&quot;');}"
+           "cv.addEventListener('mousemove',function(e){var r=cv.getBoundingClientRect(),mx=e.clientX-r.left,"
+           "my=e.clientY-r.top;if(mx<pL||mx>pL+pW||my<pT||my>pT+pH){tip.style.opacity=0;return;}");
+  if (debounced) o.append("clearTimeout(_htimer);_htimer=setTimeout(function(){");
+  o.append("var best=null,bd=1e9;for(var k=0;k<allPts.length;k++){var p=allPts[k];if(hidden[p[0]])continue;"
+           "var dx=p[1]-mx,dy=p[2]-my,d=dx*dx+dy*dy;if(d<bd){bd=d;best=p;}}"
+           "if(!best||bd>400){tip.style.opacity=0;return;}"
+           "var xv=(best[1]-pL)/pW*rX+minX,yv=(1-(best[2]-pT)/pH)*rY+minY;"
+           "var h='<b>x:</b> '+xv.toFixed(2)+'&nbsp;&nbsp;<b>y:</b> '+yv.toFixed(2);var nm=GN[best[0]];"
+           "if(nm)h+='<br><span style=\"color:#94a3b8\">'+esc(nm)+'</span>';tip.innerHTML=h;"
+           "var tx=best[1]+12,ty=best[2]-28;if(tx+160>W)tx=best[1]-170;if(ty<0)ty=best[2]+8;"
+           "tip.style.left=tx+'px';tip.style.top=ty+'px';tip.style.opacity=1;");
+  o.append(debounced ? "},60);});" : "});");
+  o.append("cv.addEventListener('mouseleave',function(){tip.style.opacity=0;});})();</script>");
+}
+
+}  // namespace korv::plot
