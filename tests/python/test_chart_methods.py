@@ -487,3 +487,59 @@ def test_a11y_on_family_pages_keeps_the_svg_well_formed(pages):
         assert root[0].tag.endswith("title") and root[0].text == 'T<1 & "q"'
     for page in ["<html><body></body></html>"]:
         assert Chart(page).a11y("t").html == Chart(page).html
+
+
+# --- 3D camera and colour bar ----------------------------------------------------------------------------
+
+PAGE_3D = ('<html><head></head><body><div id="c3d_7" class="c3w"><canvas></canvas><button>Export</button></div>'
+           '<script>var X=[1],Y=[2],Z=[4,-2,x,7];var yaw=0.785,pitch=0.6,zoom=1.0;</script></body></html>')
+
+
+@pytest.mark.parametrize("call,camera", [
+    (lambda c: c.orient3d(), "var yaw=0.7850,pitch=0.6000,zoom=1.0;"),
+    (lambda c: c.orient3d("side"), "var yaw=0.7850,pitch=0.0800,zoom=1.0;"),
+    (lambda c: c.tilt3d("v"), "var yaw=0.7850,pitch=1.4800,zoom=1.0;"),
+    (lambda c: c.rotate3d("en_top"), "pitch=1.4800,"),
+    (lambda c: c.orientation3d("fr-top"), "pitch=1.4800,"),
+    (lambda c: c.orient3d("TOP"), "pitch=0.6000,"),
+    (lambda c: c.orient3d("fr_"), "pitch=0.6000,"),
+    (lambda c: c.orient3d(mode="front"), "var yaw=0.0500,pitch=0.1800,zoom=1.0;"),
+])
+def test_orient3d(call, camera):
+    assert camera in call(Chart(PAGE_3D)).html
+
+
+def test_orient3d_leaves_2d_pages_and_refuses_none(pages):
+    assert pages["bar"].orient3d("top").html == pages["bar"].html
+    with pytest.raises(TypeError, match=r"^argument 'mode': "):
+        pages["bar"].orient3d(None)
+
+
+def bar_labels(page):
+    return re.findall(r'<span style="position:absolute;[^"]*">([^<]*)</span>', page)
+
+
+def test_colorbar_ranges_and_placement(pages):
+    c = family_page("bar", {"labels": ["a", "b", "c"], "values": [-3, 12, 4]})
+    h = c.colorbar().html
+    assert bar_labels(h) == ["-3.00", "12.00"]
+    assert ('<div style="position:absolute;top:50%;right:10px;transform:translateY(-50%);width:14px;height:150px;'
+            'background:linear-gradient(to top,#00008f,#00ffff,#00ff00,#ffff00,#ff0000);border-radius:4px;'
+            'box-shadow:0 2px 8px rgba(0,0,0,.25),0 0 0 1px rgba(255,255,255,.15);z-index:50">') in h
+    body = h.index("</body>")
+    assert h.rindex("</div>", 0, body) > h.index("z-index:50")
+    once = c.colorbar("bottom").colorbar("left").html
+    assert once.count("z-index:50") == 1 and "bottom:10px;left:50%" in once
+    assert "top:50%;right:10px" in c.colorbar("Left").html
+    y_only = Chart('<html><body><div><svg><circle data-y="2"/><circle data-y="-1.255"/></svg></div></body></html>')
+    assert bar_labels(y_only.color_scale("top").html) == ["-1.25", "2.00"]
+    neither = Chart('<html><body><div><svg></svg></div></body></html>')
+    assert bar_labels(neither.heat_legend().html) == ["0.00", "1.00"]
+    no_div = Chart('<html><body><svg></svg></body></html>')
+    assert no_div.color_legend().html == no_div.html
+
+
+def test_colorbar_on_3d_pages_uses_the_z_values():
+    h = Chart(PAGE_3D.replace("<button>", '<b data-v="99"></b><button>')).colorbar().html
+    assert bar_labels(h) == ["-2.00", "7.00"]
+    assert "</button><div style=\"position:absolute;" in h and h.index("z-index:50") < h.index("</div><script>")

@@ -27,6 +27,8 @@ constexpr Param pText[] = {{"text", K::Text, nullptr}};
 constexpr Param pSize[] = {{"width", K::Integer, "None"}, {"height", K::Integer, "None"}};
 constexpr Param pOn[] = {{"on", K::Flag, "True"}};
 constexpr Param pTitleColor[] = {{"color", K::Text, "\"#ffffff\""}};
+constexpr Param pMode[] = {{"mode", K::Text, "\"iso\""}};
+constexpr Param pPosition[] = {{"position", K::Text, "\"right\""}};
 constexpr Param pA11y[] = {{"title", K::Text, "\"\""}, {"desc", K::Text, "\"\""}};
 
 constexpr MethodRow kMain[] = {
@@ -150,6 +152,14 @@ constexpr MethodRow kMain[] = {
     row("no_values", edit_hide_values),
     row("hide_values", edit_hide_values),
     row("no_data_labels", edit_hide_values),
+    row("orient3d", pMode, edit_orient3d),
+    row("orientation3d", pMode, edit_orient3d),
+    row("tilt3d", pMode, edit_orient3d),
+    row("rotate3d", pMode, edit_orient3d),
+    row("colorbar", pPosition, edit_colorbar),
+    row("color_scale", pPosition, edit_colorbar),
+    row("heat_legend", pPosition, edit_colorbar),
+    row("color_legend", pPosition, edit_colorbar),
     row("neon_bloom", pColorNone, edit_neon_bloom),
     row("bloom", pColorNone, edit_neon_bloom),
     row("neon_glow", pColorNone, edit_neon_bloom),

@@ -64,4 +64,8 @@ std::string edit_color_bindings(std::string page, const Arg*);
 std::string edit_csp_safe(std::string page, const Arg*);
 std::string edit_a11y(std::string page, const Arg* a);
 
+// 3D camera and colour bar.
+std::string edit_orient3d(std::string page, const Arg* a);
+std::string edit_colorbar(std::string page, const Arg* a);
+
 }  // namespace korv::methods
