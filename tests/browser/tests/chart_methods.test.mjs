@@ -75,9 +75,15 @@ test('edit scripts run on bar, box and treemap pages', { skip: !haveModule }, as
     const { page, errors, close } = await openPage(browser, { html });
     assertNoErrors(errors);
     if (name === 'bar') {
-      // margin moved the plot rectangle in by 20 on each side
-      assert.equal(await page.evaluate(() => document.querySelector('svg').getAttribute('data-zk').split(',').length), 4);
-      assert.equal(await page.evaluate(() => window.__zkmg__ && window.__zkbg__), 1);
+      // margin moved the plot rectangle in by 20 on each side and laid the
+      // bars out inside it
+      const before = pages.edited.bar.match(/data-zk="([^"]*)"/)[1].split(',').map(Number);
+      const after = await page.evaluate(() => document.querySelector('svg').getAttribute('data-zk').split(',').map(Number));
+      assert.deepEqual(after, [before[0] + 20, before[1] + 20, before[2] - 40, before[3] - 40]);
+      const inside = await page.evaluate(([L, T, W, H]) => [...document.querySelectorAll('svg rect[data-idx][data-v]')]
+        .every((r) => { const x = +r.getAttribute('x'), y = +r.getAttribute('y');
+          return x >= L - 1e-6 && x + +r.getAttribute('width') <= L + W + 1e-6 && y >= T - 1e-6 && y + +r.getAttribute('height') <= T + H + 1e-6; }), after);
+      assert.ok(inside);
       // three ticks give one separator
       const seps = await page.evaluate(() => [...document.querySelectorAll('svg rect')]
         .filter((r) => r.getAttribute('fill') === '#ffffff' && r.style.pointerEvents === 'none').length);
