@@ -543,3 +543,15 @@ def test_colorbar_on_3d_pages_uses_the_z_values():
     h = Chart(PAGE_3D.replace("<button>", '<b data-v="99"></b><button>')).colorbar().html
     assert bar_labels(h) == ["-2.00", "7.00"]
     assert "</button><div style=\"position:absolute;" in h and h.index("z-index:50") < h.index("</div><script>")
+
+
+def test_deep_edits_reach_the_charts_of_a_grid_page(pages):
+    grid = pages["bar"].subplot([pages["box"], pages["treemap"]])
+    inner = srcdocs(grid.html)
+    assert len(inner) == 3
+    h = grid.hide_grid().animate(10).html
+    for doc in srcdocs(h):
+        assert doc.count("<style>.zk-gl{display:none!important}</style>") == 1
+        assert doc.count("window.__zka__=1") == 1
+    # a direct edit is made once, on the page text as it stands
+    assert grid.a11y("t").html.count("aria-label=") == grid.html.count("aria-label=") + 1
