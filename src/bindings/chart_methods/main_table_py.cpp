@@ -29,6 +29,14 @@ constexpr Param pOn[] = {{"on", K::Flag, "True"}};
 constexpr Param pTitleColor[] = {{"color", K::Text, "\"#ffffff\""}};
 constexpr Param pMode[] = {{"mode", K::Text, "\"iso\""}};
 constexpr Param pPosition[] = {{"position", K::Text, "\"right\""}};
+constexpr Param pShadow[] = {{"blur", K::Integer, "24"}, {"color", K::Text, "None"}};
+constexpr Param pOutline[] = {{"color", K::Text, "None"}, {"width", K::Number, "2.0"}};
+constexpr Param pHighlight[] = {{"index", K::Count, nullptr}, {"color", K::Text, "None"}};
+constexpr Param pWatermark[] = {{"text", K::Text, nullptr}, {"opacity", K::Number, "0.08"}};
+constexpr Param pPulse[] = {{"duration", K::Number, "2.0"},
+                            {"index", K::CountList, "None"},
+                            {"above", K::Number, "None"},
+                            {"color", K::Text, "None"}};
 constexpr Param pA11y[] = {{"title", K::Text, "\"\""}, {"desc", K::Text, "\"\""}};
 
 constexpr MethodRow kMain[] = {
@@ -152,6 +160,10 @@ constexpr MethodRow kMain[] = {
     row("no_values", edit_hide_values),
     row("hide_values", edit_hide_values),
     row("no_data_labels", edit_hide_values),
+    row("watermark", pWatermark, edit_watermark),
+    row("wm", pWatermark, edit_watermark),
+    row("caption", pText, edit_caption),
+    row("footnote", pText, edit_caption),
     row("orient3d", pMode, edit_orient3d),
     row("orientation3d", pMode, edit_orient3d),
     row("tilt3d", pMode, edit_orient3d),
@@ -160,6 +172,21 @@ constexpr MethodRow kMain[] = {
     row("color_scale", pPosition, edit_colorbar),
     row("heat_legend", pPosition, edit_colorbar),
     row("color_legend", pPosition, edit_colorbar),
+    row("glow", pColorNone, edit_glow),
+    row("neon", pColorNone, edit_glow),
+    row("highlight", pHighlight, edit_highlight),
+    row("mark", pHighlight, edit_highlight),
+    row("spotlight", pHighlight, edit_highlight),
+    row("subtitle", pText, edit_subtitle),
+    row("sub", pText, edit_subtitle),
+    row("shadow", pShadow, edit_shadow),
+    row("drop_shadow", pShadow, edit_shadow),
+    row("pulse", pPulse, edit_pulse),
+    row("blink", pPulse, edit_pulse),
+    row("beacon", pPulse, edit_pulse),
+    row("outline", pOutline, edit_outline),
+    row("border", pOutline, edit_outline),
+    row("stroke", pOutline, edit_outline),
     row("neon_bloom", pColorNone, edit_neon_bloom),
     row("bloom", pColorNone, edit_neon_bloom),
     row("neon_glow", pColorNone, edit_neon_bloom),

@@ -21,6 +21,7 @@ out = {
     "bar": bar.margin(20).segment_bars().grid_x().no_select().animate(50).no_background().title("T").html,
     "box": box.grid_y().margin(10).a11y("Boxes", "d").neon_bloom().html,
     "tree": tree.no_background().responsive().csp_safe().html,
+    "effects": bar.glow().caption("Source").subtitle("Sub").pulse(above=2, color="red").watermark("W").shadow().html,
   },
 }
 print(json.dumps(out))
@@ -70,9 +71,21 @@ test('the same policy blocks the page before conversion', { skip: !haveModule },
   await close();
 });
 
+// The pulse never ends, so pages with effects are not waited on for their
+// animations.
+async function openUnsettled(html) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  await page.setContent(html, { waitUntil: 'load' });
+  return { page, errors, close: () => context.close() };
+}
+
 test('edit scripts run on bar, box and treemap pages', { skip: !haveModule }, async () => {
   for (const [name, html] of Object.entries(pages.edited)) {
-    const { page, errors, close } = await openPage(browser, { html });
+    const { page, errors, close } = name === 'effects' ? await openUnsettled(html) : await openPage(browser, { html });
     assertNoErrors(errors);
     if (name === 'bar') {
       // margin moved the plot rectangle in by 20 on each side and laid the
@@ -90,6 +103,14 @@ test('edit scripts run on bar, box and treemap pages', { skip: !haveModule }, as
       assert.equal(seps, 1);
       await hoverMark(page, 'rect[data-idx="2"]');
       assert.equal((await tooltipCard(page)).title, 'tip-c');
+    }
+    if (name === 'effects') {
+      assert.equal(await page.evaluate(() => document.querySelector('.zk-caption').textContent), 'Source');
+      assert.equal(await page.evaluate(() => document.querySelector('.zk-subtitle').textContent), 'Sub');
+      // the pulse reaches the bars above 2 only
+      const pulsing = await page.evaluate(() => [...document.querySelectorAll('svg [data-v]')]
+        .filter((e) => e.style.animation.includes('zk-pulse')).map((e) => e.getAttribute('data-v')));
+      assert.deepEqual(pulsing.map(Number), [3, 4]);
     }
     if (name === 'box') {
       const shown = await page.evaluate(() => [...document.querySelectorAll('line.zk-gl')]

@@ -64,6 +64,16 @@ std::string edit_color_bindings(std::string page, const Arg*);
 std::string edit_csp_safe(std::string page, const Arg*);
 std::string edit_a11y(std::string page, const Arg* a);
 
+// Visual effects.
+std::string edit_glow(std::string page, const Arg* a);
+std::string edit_shadow(std::string page, const Arg* a);
+std::string edit_outline(std::string page, const Arg* a);
+std::string edit_highlight(std::string page, const Arg* a);
+std::string edit_watermark(std::string page, const Arg* a);
+std::string edit_caption(std::string page, const Arg* a);
+std::string edit_subtitle(std::string page, const Arg* a);
+std::string edit_pulse(std::string page, const Arg* a);
+
 // 3D camera and colour bar.
 std::string edit_orient3d(std::string page, const Arg* a);
 std::string edit_colorbar(std::string page, const Arg* a);

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "bindings/chart_methods/apply/edits.hpp"
+#include "bindings/chart_methods/apply/effects.hpp"
 #include "bindings/chart_methods/apply/orient_colorbar.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
 #include "bindings/settings/color_bindings.hpp"
@@ -79,12 +80,67 @@ std::string decorate_no_value(std::string page, const ChartOptions& o, bool) {
   return o.no_value.value_or(false) ? methods::edit_hide_values(std::move(page), nullptr) : page;
 }
 
+// The option's own text when given, else the thread's default watermark.
+std::string decorate_watermark(std::string page, const ChartOptions& o, bool) {
+  if (o.watermark_text) return methods::inject_watermark(std::move(page), *o.watermark_text, o.watermark_opacity.value_or(0.08));
+  if (auto wm = thread_watermark()) return methods::inject_watermark(std::move(page), wm->text, wm->opacity);
+  return page;
+}
+
+std::string decorate_caption(std::string page, const ChartOptions& o, bool) {
+  return o.caption ? methods::inject_caption(std::move(page), *o.caption) : page;
+}
+
+std::string decorate_glow(std::string page, const ChartOptions& o, bool) {
+  return o.glow_color ? methods::inject_glow(std::move(page), *o.glow_color) : page;
+}
+
+std::string decorate_highlight(std::string page, const ChartOptions& o, bool) {
+  if (!o.highlight_at) return page;
+  return methods::inject_highlight(std::move(page), *o.highlight_at,
+                                   o.highlight_color ? std::string_view(*o.highlight_color) : "#f59e0b");
+}
+
+std::string decorate_subtitle(std::string page, const ChartOptions& o, bool) {
+  return o.subtitle ? methods::inject_subtitle(std::move(page), *o.subtitle) : page;
+}
+
+std::string decorate_shadow(std::string page, const ChartOptions& o, bool) {
+  constexpr std::string_view kDefault = "rgba(0,0,0,.35)";
+  if (o.shadow_blur)
+    return methods::inject_shadow(std::move(page), *o.shadow_blur, o.shadow_color ? std::string_view(*o.shadow_color) : kDefault);
+  if (auto sh = thread_shadow())
+    return methods::inject_shadow(std::move(page), sh->blur, sh->color ? std::string_view(*sh->color) : kDefault);
+  return page;
+}
+
+std::string decorate_pulse(std::string page, const ChartOptions& o, bool) {
+  if (!o.pulse_duration) return page;
+  std::optional<std::string_view> colour;
+  if (o.pulse_color) colour = *o.pulse_color;
+  return methods::inject_pulse(std::move(page), *o.pulse_duration, o.pulse_index ? &*o.pulse_index : nullptr,
+                               o.pulse_above, colour);
+}
+
+std::string decorate_outline(std::string page, const ChartOptions& o, bool) {
+  return o.outline_color ? methods::inject_outline(std::move(page), *o.outline_color, o.outline_width.value_or(2.0))
+                         : page;
+}
+
 // In table order; a decorator joins when its injector is built.
 constexpr Decorator kDecorators[] = {
     decorate_orientation3d,
     decorate_colorbar,
     decorate_despine,
     decorate_no_value,
+    decorate_watermark,
+    decorate_caption,
+    decorate_glow,
+    decorate_highlight,
+    decorate_subtitle,
+    decorate_shadow,
+    decorate_pulse,
+    decorate_outline,
 };
 
 }  // namespace
