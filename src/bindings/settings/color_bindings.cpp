@@ -44,6 +44,11 @@ std::vector<ColorBinding> color_bindings_snapshot() {
   return {};
 }
 
+std::optional<std::vector<ColorBinding>> try_color_bindings_snapshot() {
+  if (auto g = bindings_list().lock()) return **g;
+  return std::nullopt;
+}
+
 void poison_color_bindings_for_test() {
   try {
     auto g = bindings_list().lock();
@@ -70,7 +75,10 @@ std::uint32_t parse_color_text(std::string_view s) {
 }
 
 std::string inject_color_bindings(std::string page) {
-  std::vector<ColorBinding> list = color_bindings_snapshot();
+  return inject_color_bindings_list(std::move(page), color_bindings_snapshot());
+}
+
+std::string inject_color_bindings_list(std::string page, const std::vector<ColorBinding>& list) {
   if (list.empty()) return page;
   std::string s = "<script>(function(){var m={";
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
+#include "services/plot/utils/decorations.hpp"
 
 namespace korv::plot {
 namespace {
@@ -40,9 +41,9 @@ std::int32_t explicit_angle(std::uint8_t option) noexcept {
   }
 }
 
-// Option decorations (legend position, title colour, export button and the
-// decorator table) are applied here; not built yet, so the page passes on.
-std::string option_decorations_step(std::string page, const ChartOptions&) { return page; }
+std::string option_decorations_step(std::string page, const ChartOptions& o) {
+  return apply_option_decorations(std::move(page), o);
+}
 
 std::string finish_2d(std::string page, const ChartOptions& o, bool auto_rotate) {
   page = with_responsive_style(std::move(page));
