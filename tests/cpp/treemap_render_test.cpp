@@ -259,6 +259,20 @@ TEST(TreemapRender, GappedShrinksLargeTilesOnly) {
   std::string out;
   render_treemap(out, in.spec());
   EXPECT_NE(out.find("x=\"8.00\" y=\"12.00\" width=\"1084.00\" height=\"500.00\" rx=\"6\""), std::string::npos);
+  // One tile fills the area {4, 8, width - 8, height - 12}; both sides must be above 10.
+  struct Case { std::int32_t width, height; const char* rect; };
+  const Case cases[] = {
+      {19, 32, " x=\"8.00\" y=\"12.00\" width=\"3.00\" height=\"12.00\" rx=\"6\""},   // 11 x 20
+      {18, 62, " x=\"4.00\" y=\"8.00\" width=\"10.00\" height=\"50.00\" rx=\"6\""},   // 10 x 50
+      {19, 22, " x=\"4.00\" y=\"8.00\" width=\"11.00\" height=\"10.00\" rx=\"6\""},   // 11 x 10
+  };
+  for (const Case& c : cases) {
+    TreemapSpec s = in.spec();
+    s.width = c.width;
+    s.height = c.height;
+    render_treemap(out, s);
+    EXPECT_NE(out.find(c.rect), std::string::npos) << c.width << "x" << c.height;
+  }
 }
 
 TEST(TreemapRender, HalfPixelTilesAreSkipped) {
@@ -285,6 +299,30 @@ TEST(TreemapRender, NestedFramesComeBeforeTiles) {
   EXPECT_NE(svg.find(">Fruit</text>"), std::string::npos);
   EXPECT_NE(svg.find(">R&amp;D</text>"), std::string::npos);
   EXPECT_NE(svg.find("data-kv-Group=\"R&amp;D\""), std::string::npos);
+  Input one{"", {"apple"}, {3}, {"Fruit"}};
+  one.variant = TREEMAP_NESTED;
+  render_treemap(out, one.spec());
+  // Group area {18, 22, 1064, 480} after the padding of 14; the frame is 8 wider each side, 22 above, 8 below.
+  EXPECT_NE(out.find("<rect x=\"10.00\" y=\"0.00\" width=\"1080.00\" height=\"510.00\" rx=\"6\" fill=\"#636efa\" "
+                     "fill-opacity=\"0.10\" stroke=\"#636efa\" stroke-width=\"1.4\"/><text x=\"20.00\" y=\"14.00\" "
+                     "font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"#636efa\" "
+                     "pointer-events=\"none\">Fruit</text>"),
+            std::string::npos);
+  Input two{"", {"apple", "kale", "pear"}, {3, 4, 2}, {"Fruit", "Veg", "Fruit"}};
+  two.variant = TREEMAP_NESTED;
+  const TreemapSpec two_spec = two.spec();
+  render_treemap(out, two_spec);
+  const std::string two_svg = svg_of(out);
+  const auto L = treemap_layout(two_spec, 14);
+  ASSERT_TRUE(L);
+  ASSERT_EQ(L->groups.size(), 2u);
+  for (const TreemapGroup& g : L->groups) {
+    std::string frame = "<rect";
+    write_rect_attrs(frame, g.rect.x - 8, g.rect.y - 22, g.rect.w + 16, g.rect.h + 30);
+    EXPECT_NE(two_svg.find(frame), std::string::npos) << g.name;
+    EXPECT_LT(two_svg.find(frame), two_svg.find("data-idx")) << g.name;
+    EXPECT_NE(two_svg.find(">" + g.name + "</text>"), std::string::npos);
+  }
   Input flat{"", {"a", "b"}, {1, 2}};
   flat.variant = TREEMAP_NESTED;
   render_treemap(out, flat.spec());

@@ -210,9 +210,49 @@ TEST(TitledFrame, ExactOutput) {
     write_svg_open_titled(t, "T", c.w, 10, 26);
     EXPECT_NE(t.find(std::string("<text ") + c.x + " y=\"26\""), std::string::npos) << c.w;
   }
+  // Sizes are written as given; a title of spaces is not empty.
+  std::string neg;
+  write_svg_open_titled(neg, "", -5, 20, 24);
+  EXPECT_EQ(neg, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"-5\" height=\"20\" "
+                 "viewBox=\"0 0 -5 20\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
+  std::string spaces;
+  write_svg_open_titled(spaces, "  ", 900, 480, 22);
+  EXPECT_NE(spaces.find("<text x=\"450\" y=\"22\""), std::string::npos);
+  EXPECT_NE(spaces.find(">  </text>"), std::string::npos);
   std::string e;
   write_svg_open_titled(e, "A & <B>", 900, 480, 26);
   EXPECT_NE(e.find(">A &amp; &lt;B&gt;</text>"), std::string::npos);
   e.append("</svg>");
   EXPECT_TRUE(korv_test::well_formed(e));
+}
+
+TEST(WaterfallMarks, StepArrows) {
+  struct Case { std::int32_t centre, top, drawn_h, bar_w; bool rising; std::uint32_t rgb; const char* want; };
+  const Case cases[] = {
+      {210, 98, 30, 12, true, 0x10b981, "<polygon points=\"210,90 204,98 216,98\" fill=\"#10b981\"/>"},
+      // Falling and total rows hang from the drawn lower edge; narrow bars get half-width 4.
+      {210, 98, 20, 4, false, 0x636efa, "<polygon points=\"210,126 206,118 214,118\" fill=\"#636efa\"/>"},
+      {50, 10, 2, 30, false, 0xf43f5e, "<polygon points=\"50,20 35,12 65,12\" fill=\"#f43f5e\"/>"},
+  };
+  for (const Case& c : cases) {
+    std::string s;
+    write_step_arrow(s, c.centre, c.top, c.drawn_h, c.bar_w, c.rising, c.rgb);
+    EXPECT_EQ(s, c.want);
+  }
+}
+
+TEST(WaterfallMarks, RunningTotalLine) {
+  std::string one;
+  write_running_total_line(one, {{110, 300}});
+  EXPECT_EQ(one, "");
+  std::string s;
+  write_running_total_line(s, {{110, 300}, {210, 250}, {310, 270}});
+  EXPECT_EQ(s,
+            "<polyline points=\"110,300 210,250 310,270\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\" "
+            "stroke-linecap=\"round\" stroke-linejoin=\"round\" opacity=\"0.9\"/>"
+            "<polyline points=\"110,300 210,250 310,270\" fill=\"none\" stroke=\"#f59e0b\" stroke-width=\"2.2\" "
+            "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>"
+            "<circle cx=\"110\" cy=\"300\" r=\"3.4\" fill=\"#f59e0b\" stroke=\"#fff\" stroke-width=\"1.2\"/>"
+            "<circle cx=\"210\" cy=\"250\" r=\"3.4\" fill=\"#f59e0b\" stroke=\"#fff\" stroke-width=\"1.2\"/>"
+            "<circle cx=\"310\" cy=\"270\" r=\"3.4\" fill=\"#f59e0b\" stroke=\"#fff\" stroke-width=\"1.2\"/>");
 }

@@ -129,6 +129,36 @@ def test_basic_bars_connectors_and_labels():
     assert "Start" in [e.text for e in root.iter(NS + "text")]
 
 
+@pytest.mark.parametrize("row,markup", [
+    # Rising row: from 0 (y 428) up to 100 (y 304), its connector level to the next bar's left edge.
+    (0, '<rect data-idx="0" data-y="100.00" data-lbl="Start" x="92" y="304" width="101" height="124" '
+        'fill="#10b981" rx="2" opacity="0.9"/>'
+        '<line x1="193" y1="304" x2="256" y2="304" stroke="#475569" stroke-width="1.3" stroke-dasharray="4,3"/>'
+        '<text x="142" y="442" text-anchor="middle" font-family="Arial,sans-serif" font-size="9" '
+        'fill="#6b7280">Start</text>'
+        '<text class="zk-val" x="142" y="301" text-anchor="middle" font-family="Arial,sans-serif" font-size="8" '
+        'fill="#374151" pointer-events="none">100.00</text>'),
+    # Falling row: hangs from the running total 130 (y 267) down to 115 (y 286).
+    (2, '<rect data-idx="2" data-y="-15.00" data-lbl="Q2" x="420" y="267" width="101" height="19" '
+        'fill="#f43f5e" rx="2" opacity="0.9"/>'),
+])
+def test_basic_rows_worked_example(row, markup):
+    assert markup in svg_text(wf({"labels": LABELS, "values": VALUES}))
+
+
+def test_gridlines_false_keeps_a_thread_default_on():
+    if not hasattr(korvanth, "config"):
+        pytest.skip("config not built")
+    for variant in ["basic", "horizontal"]:
+        try:
+            korvanth.config(gridlines=True)
+            root = svg_of(wf({"labels": LABELS, "values": VALUES, "gridlines": False, "variant": variant}))
+        finally:
+            korvanth.config(gridlines=False)
+        gl = [e for e in root.iter(NS + "line") if e.get("class") == "zk-gl"]
+        assert gl and all(e.get("style") is None for e in gl), variant
+
+
 def test_basic_single_row_is_centred():
     root = svg_of(wf({"labels": ["a"], "values": [5]}))
     r = marks(root)[0]
