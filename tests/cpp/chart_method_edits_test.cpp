@@ -117,7 +117,9 @@ TEST(PageForms, CspSafe) {
     EXPECT_NE(got.find("<script nonce=\""), std::string::npos);
     // A converted page has no plain block left (an unclosed one now ends at
     // the data block, so that page is left out here).
-    if (!std::string_view(c.page).ends_with("tail</body></html>")) EXPECT_EQ(m::edit_csp_safe(got, nullptr), got);
+    if (!std::string_view(c.page).ends_with("tail</body></html>")) {
+      EXPECT_EQ(m::edit_csp_safe(got, nullptr), got);
+    }
   }
   std::string unclosed = m::edit_csp_safe("<html><body><script>a</script><script>tail</body></html>", nullptr);
   EXPECT_NE(unclosed.find("<script>tail<script type=\"application/json\""), std::string::npos);

@@ -38,7 +38,9 @@ TEST(OptionDecorations, ThreeDSettingsGoToTheHook) {
     o.export_button = c.export_button;
     const std::string got = p::apply_option_decorations(k3d, o);
     EXPECT_EQ(hook_call(got), c.want);
-    if (c.want.empty()) EXPECT_EQ(got, k3d);
+    if (c.want.empty()) {
+      EXPECT_EQ(got, k3d);
+    }
     EXPECT_EQ(got.find("__zk_legend_pos__"), std::string::npos);
   }
 }
