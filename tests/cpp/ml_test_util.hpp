@@ -3,8 +3,15 @@
 // same computation on pools of different sizes.
 #include <tbb/task_arena.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -33,6 +40,45 @@ auto on_worker_counts(F&& f) {
     arena.execute([&] { out.push_back(f()); });
   }
   return out;
+}
+
+// Blocks written by tests/cpp/ml_reference/make_reference.py: "name rows cols"
+// and then rows*cols numbers.
+class Reference {
+ public:
+  explicit Reference(const std::string& family) {
+    std::ifstream in(std::string(KORV_SOURCE_DIR) + "/tests/cpp/ml_reference/" + family + ".txt");
+    if (!in) throw std::runtime_error("missing reference file " + family);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream head(line);
+      std::string name;
+      std::uint64_t r = 0, c = 0;
+      head >> name >> r >> c;
+      Matrix m(r, c);
+      for (double& v : m.data) in >> v;
+      blocks_[name] = std::move(m);
+    }
+  }
+  const Matrix& operator[](const std::string& name) const {
+    auto it = blocks_.find(name);
+    if (it == blocks_.end()) throw std::runtime_error("missing reference block " + name);
+    return it->second;
+  }
+  const std::vector<double>& vec(const std::string& name) const { return (*this)[name].data; }
+  std::vector<std::int32_t> labels(const std::string& name) const {
+    const auto& v = vec(name);
+    return std::vector<std::int32_t>(v.begin(), v.end());
+  }
+
+ private:
+  std::map<std::string, Matrix> blocks_;
+};
+
+inline double rel_diff(double a, double b) {
+  const double s = std::max({std::fabs(a), std::fabs(b), 1e-300});
+  return std::fabs(a - b) / s;
 }
 
 }  // namespace korv::ml::testing

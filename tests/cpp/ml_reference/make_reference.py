@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes the generated inputs and scikit-learn's results that the C++ core
+tests compare against, one text file per model family.
+
+Run from the repository root: /usr/bin/python3 tests/cpp/ml_reference/make_reference.py
+Each block is a line "name rows cols" followed by rows*cols numbers."""
+import os
+import sys
+
+import numpy as np
+import sklearn
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Writer:
+    def __init__(self, name):
+        self.path = os.path.join(HERE, name + ".txt")
+        self.lines = [f"# scikit-learn {sklearn.__version__}"]
+
+    def put(self, name, a):
+        a = np.asarray(a, dtype=np.float64)
+        if a.ndim == 0:
+            a = a.reshape(1, 1)
+        elif a.ndim == 1:
+            a = a.reshape(1, -1)
+        self.lines.append(f"{name} {a.shape[0]} {a.shape[1]}")
+        for row in a:
+            self.lines.append(" ".join(repr(float(v)) for v in row))
+
+    def close(self):
+        tmp = self.path + ".tmp"
+        with open(tmp, "w") as f:
+            f.write("\n".join(self.lines) + "\n")
+        os.replace(tmp, self.path)
+
+
+def linear():
+    from sklearn.linear_model import LinearRegression, Ridge, RidgeClassifier
+
+    rng = np.random.default_rng(42)
+    w = Writer("linear")
+    x = rng.normal(size=(300, 6)) + np.array([0.5, -1, 2, 0, 0.25, 3])
+    y = x @ np.array([1.5, -2, 0.5, 3, 0, -1]) + 0.7 + rng.normal(scale=0.3, size=300)
+    xt = rng.normal(size=(50, 6))
+    w.put("x", x)
+    w.put("y", y)
+    w.put("x_test", xt)
+    for name, model in [
+        ("ridge", Ridge(alpha=1.0)),
+        ("ridge_noint", Ridge(alpha=2.5, fit_intercept=False)),
+        ("ols", LinearRegression()),
+        ("ols_noint", LinearRegression(fit_intercept=False)),
+    ]:
+        model.fit(x, y)
+        w.put(name + "_coef", model.coef_)
+        w.put(name + "_intercept", model.intercept_)
+        w.put(name + "_pred", model.predict(xt))
+    # Classes from the sign pattern of two scores: three and two classes.
+    s = x @ np.array([1, -1, 0.5, 0, 2, 0]) - 1.0
+    labels3 = np.where(s > 1.5, 7, np.where(s > -1.5, 2, -4))
+    labels2 = np.where(s > 0, 5, 1)
+    w.put("labels3", labels3)
+    w.put("labels2", labels2)
+    for name, lab in [("rc3", labels3), ("rc2", labels2)]:
+        m = RidgeClassifier(alpha=1.0).fit(x, lab)
+        w.put(name + "_coef", m.coef_)
+        w.put(name + "_intercept", np.atleast_1d(m.intercept_))
+        w.put(name + "_pred", m.predict(xt))
+    w.close()
+
+
+FAMILIES = {"linear": linear}
+
+if __name__ == "__main__":
+    for name in sys.argv[1:] or FAMILIES:
+        FAMILIES[name]()
