@@ -70,7 +70,28 @@ def linear():
     w.close()
 
 
-FAMILIES = {"linear": linear}
+def scalers():
+    from sklearn.preprocessing import MaxAbsScaler, MinMaxScaler, RobustScaler, StandardScaler
+
+    rng = np.random.default_rng(7)
+    w = Writer("scalers")
+    x = rng.normal(size=(201, 5)) * np.array([1, 10, 0.1, 3, 1]) + np.array([0, 5, -2, 1, 0])
+    x[:, 4] = 2.5  # a constant column
+    xt = rng.normal(size=(40, 5)) * 3
+    w.put("x", x)
+    w.put("x_test", xt)
+    for name, model in [
+        ("standard", StandardScaler()),
+        ("minmax", MinMaxScaler(feature_range=(-1, 2))),
+        ("maxabs", MaxAbsScaler()),
+        ("robust", RobustScaler(quantile_range=(25, 75))),
+    ]:
+        model.fit(x)
+        w.put(name + "_out", model.transform(xt))
+    w.close()
+
+
+FAMILIES = {"linear": linear, "scalers": scalers}
 
 if __name__ == "__main__":
     for name in sys.argv[1:] or FAMILIES:
