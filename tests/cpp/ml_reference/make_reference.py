@@ -91,7 +91,40 @@ def scalers():
     w.close()
 
 
-FAMILIES = {"linear": linear, "scalers": scalers}
+def naive_bayes():
+    from sklearn.naive_bayes import BernoulliNB, GaussianNB, MultinomialNB
+
+    rng = np.random.default_rng(3)
+    w = Writer("naive_bayes")
+    labels = rng.choice([-5, 0, 3, 11], size=400)
+    lam = np.array([[1, 4, 0.5, 2, 3], [3, 1, 2, 0.2, 1], [0.5, 0.5, 4, 2, 2], [2, 2, 2, 2, 0.1]])
+    idx = np.searchsorted([-5, 0, 3, 11], labels)
+    counts = rng.poisson(lam[idx]).astype(float)
+    counts_t = rng.poisson(lam[rng.integers(0, 4, size=100)]).astype(float)
+    w.put("labels", labels)
+    w.put("counts", counts)
+    w.put("counts_test", counts_t)
+    m = MultinomialNB(alpha=0.7).fit(counts, labels)
+    w.put("multinomial_class_log_prior", m.class_log_prior_)
+    w.put("multinomial_feature_log_prob", m.feature_log_prob_)
+    w.put("multinomial_pred", m.predict(counts_t))
+    b = BernoulliNB(alpha=1.3, binarize=1.5).fit(counts, labels)
+    w.put("bernoulli_class_log_prior", b.class_log_prior_)
+    w.put("bernoulli_feature_log_prob", b.feature_log_prob_)
+    w.put("bernoulli_pred", b.predict(counts_t))
+    x = rng.normal(size=(400, 4)) + lam[idx][:, :4]
+    xt = rng.normal(size=(100, 4)) + lam[rng.integers(0, 4, size=100)][:, :4]
+    g = GaussianNB().fit(x, labels)
+    w.put("x", x)
+    w.put("x_test", xt)
+    w.put("gaussian_epsilon", g.epsilon_)
+    w.put("gaussian_theta", g.theta_)
+    w.put("gaussian_var", g.var_)
+    w.put("gaussian_pred", g.predict(xt))
+    w.close()
+
+
+FAMILIES = {"linear": linear, "scalers": scalers, "naive_bayes": naive_bayes}
 
 if __name__ == "__main__":
     for name in sys.argv[1:] or FAMILIES:
