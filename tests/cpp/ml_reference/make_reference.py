@@ -124,7 +124,31 @@ def naive_bayes():
     w.close()
 
 
-FAMILIES = {"linear": linear, "scalers": scalers, "naive_bayes": naive_bayes}
+def logistic():
+    from sklearn.linear_model import LogisticRegression
+
+    rng = np.random.default_rng(11)
+    w = Writer("logistic")
+    x = rng.normal(size=(300, 4))
+    xt = rng.normal(size=(80, 4))
+    score = x @ np.array([1.5, -1, 0.5, 0]) + 0.3 + rng.logistic(size=300)
+    labels2 = np.where(score > 0, 9, 4)
+    s2 = x @ np.array([0, 1, -1, 0.5]) + rng.logistic(size=300)
+    labels3 = np.where(score > 1, 2, np.where(s2 > 0, -1, 6))
+    w.put("x", x)
+    w.put("x_test", xt)
+    w.put("labels2", labels2)
+    w.put("labels3", labels3)
+    for name, lab, c in [("two", labels2, 1.0), ("three", labels3, 0.5)]:
+        m = LogisticRegression(C=c, tol=1e-4, solver="lbfgs").fit(x, lab)
+        w.put(name + "_coef", m.coef_)
+        w.put(name + "_intercept", m.intercept_)
+        w.put(name + "_decision", m.decision_function(xt))
+        w.put(name + "_pred", m.predict(xt))
+    w.close()
+
+
+FAMILIES = {"linear": linear, "scalers": scalers, "naive_bayes": naive_bayes, "logistic": logistic}
 
 if __name__ == "__main__":
     for name in sys.argv[1:] or FAMILIES:
