@@ -148,7 +148,40 @@ def logistic():
     w.close()
 
 
-FAMILIES = {"linear": linear, "scalers": scalers, "naive_bayes": naive_bayes, "logistic": logistic}
+def decomposition():
+    from sklearn.decomposition import PCA, TruncatedSVD
+
+    rng = np.random.default_rng(5)
+    w = Writer("decomposition")
+    basis = rng.normal(size=(6, 6))
+    x = rng.normal(size=(500, 6)) * np.array([5, 3, 2, 1, 0.5, 0.1]) @ basis + np.array([1, -2, 0, 4, 0.5, 3])
+    xt = rng.normal(size=(60, 6)) @ basis
+    w.put("x", x)
+    w.put("x_test", xt)
+    for name, whiten in [("pca", False), ("pca_white", True)]:
+        m = PCA(n_components=3, whiten=whiten).fit(x)
+        w.put(name + "_components", m.components_)
+        w.put(name + "_mean", m.mean_)
+        w.put(name + "_explained_variance", m.explained_variance_)
+        w.put(name + "_ratio", m.explained_variance_ratio_)
+        w.put(name + "_singular", m.singular_values_)
+        w.put(name + "_out", m.transform(xt))
+    full = PCA(n_components=6).fit(x)
+    w.put("pca_full_ratio", full.explained_variance_ratio_)
+    t = TruncatedSVD(n_components=3, algorithm="arpack").fit(x)
+    w.put("svd_components", t.components_)
+    w.put("svd_singular", t.singular_values_)
+    w.put("svd_out", t.transform(xt))
+    w.close()
+
+
+FAMILIES = {
+    "linear": linear,
+    "scalers": scalers,
+    "naive_bayes": naive_bayes,
+    "logistic": logistic,
+    "decomposition": decomposition,
+}
 
 if __name__ == "__main__":
     for name in sys.argv[1:] or FAMILIES:
