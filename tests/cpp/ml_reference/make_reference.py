@@ -175,8 +175,31 @@ def decomposition():
     w.close()
 
 
+def neighbors():
+    from sklearn.neighbors import KNeighborsClassifier, KNeighborsRegressor, NearestCentroid
+
+    rng = np.random.default_rng(13)
+    w = Writer("neighbors")
+    x = rng.normal(size=(400, 3))
+    y = np.sin(x[:, 0]) + x[:, 1] ** 2 + 0.1 * rng.normal(size=400)
+    labels = np.where(x[:, 0] + x[:, 1] > 0.5, 8, np.where(x[:, 2] > 0, 1, -3))
+    xt = rng.normal(size=(100, 3))
+    w.put("x", x)
+    w.put("y", y)
+    w.put("labels", labels)
+    w.put("x_test", xt)
+    for wt in ("uniform", "distance"):
+        r = KNeighborsRegressor(n_neighbors=5, weights=wt, algorithm="brute").fit(x, y)
+        w.put("knn_reg_" + wt, r.predict(xt))
+        c = KNeighborsClassifier(n_neighbors=7, weights=wt, algorithm="brute").fit(x, labels)
+        w.put("knn_clf_" + wt, c.predict(xt))
+    w.put("centroid", NearestCentroid().fit(x, labels).predict(xt))
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "neighbors": neighbors,
     "scalers": scalers,
     "naive_bayes": naive_bayes,
     "logistic": logistic,
