@@ -197,8 +197,81 @@ def neighbors():
     w.close()
 
 
+def splitmix_folds(n, k, seed):
+    """The k-fold assignment of the C++ split, written out so the peer runs
+    on the same folds (the C++ test checks that its split agrees)."""
+    mask = (1 << 64) - 1
+    state = seed
+    order = list(range(n))
+    for j in range(n - 1, 0, -1):
+        z = (state + 0x9E3779B97F4A7C15) & mask
+        z ^= z >> 30
+        z = (z * 0xBF58476D1CE4E5B9) & mask
+        z ^= z >> 27
+        z = (z * 0x94D049BB133111EB) & mask
+        z ^= z >> 31
+        state = z
+        i = z % (j + 1)
+        order[j], order[i] = order[i], order[j]
+    size = n // k
+    fold_of = np.zeros(n, dtype=int)
+    for f in range(k):
+        end = n if f == k - 1 else (f + 1) * size
+        for r in order[f * size:end]:
+            fold_of[r] = f
+    return fold_of
+
+
+def model_selection():
+    from sklearn.linear_model import Ridge, RidgeClassifier
+    from sklearn.model_selection import PredefinedSplit, cross_val_score
+
+    rng = np.random.default_rng(17)
+    w = Writer("model_selection")
+    x = rng.normal(size=(103, 4))
+    y = x @ np.array([1, -0.5, 2, 0]) + rng.normal(scale=0.5, size=103)
+    labels = np.where(y > 1, 3, np.where(y > -1, 1, 0))
+    fold_of = splitmix_folds(103, 5, 42)
+    w.put("x", x)
+    w.put("y", y)
+    w.put("labels", labels)
+    w.put("fold_of", fold_of)
+    cv = PredefinedSplit(fold_of)
+    w.put("ridge_scores", cross_val_score(Ridge(alpha=0.8), x, y, cv=cv, scoring="r2"))
+    w.put("clf_scores", cross_val_score(RidgeClassifier(alpha=0.8), x, labels, cv=cv, scoring="accuracy"))
+    w.close()
+
+
+def curves():
+    from sklearn.metrics import completeness_score, homogeneity_score, precision_recall_curve, roc_curve
+
+    rng = np.random.default_rng(19)
+    w = Writer("curves")
+    y = rng.choice([2, 5], size=60)
+    s = rng.permutation(np.linspace(0.01, 0.99, 60)) + 0.2 * (y == 5)
+    w.put("y", y)
+    w.put("score", s)
+    fpr, tpr, thr = roc_curve(y, s, pos_label=5, drop_intermediate=False)
+    w.put("roc_fpr", fpr)
+    w.put("roc_tpr", tpr)
+    w.put("roc_thr", thr[1:])
+    prec, rec, pthr = precision_recall_curve(y, s, pos_label=5)
+    w.put("pr_precision", prec)
+    w.put("pr_recall", rec)
+    w.put("pr_thr", pthr)
+    a = rng.integers(0, 4, size=80)
+    b = np.where(rng.random(80) < 0.7, a * 10 - 7, rng.integers(0, 6, size=80))
+    w.put("labels_true", a)
+    w.put("labels_pred", b)
+    w.put("homogeneity", homogeneity_score(a, b))
+    w.put("completeness", completeness_score(a, b))
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "model_selection": model_selection,
+    "curves": curves,
     "neighbors": neighbors,
     "scalers": scalers,
     "naive_bayes": naive_bayes,
