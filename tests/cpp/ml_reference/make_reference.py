@@ -268,8 +268,43 @@ def curves():
     w.close()
 
 
+def trees():
+    from sklearn.metrics import accuracy_score, r2_score
+    from sklearn.tree import DecisionTreeClassifier, DecisionTreeRegressor
+
+    rng = np.random.default_rng(23)
+    w = Writer("trees")
+    # Whole-number features: at most 50 distinct values, so every midpoint is a bin edge.
+    x = rng.integers(0, 50, size=(1500, 5)).astype(float)
+    xt = rng.integers(0, 50, size=(500, 5)).astype(float)
+    f = lambda a: np.sin(a[:, 0] / 8) * 3 + (a[:, 1] > 20) * 2 + 0.05 * a[:, 2]
+    y = f(x) + 0.2 * rng.normal(size=1500)
+    yt = f(xt) + 0.2 * rng.normal(size=500)
+    g = lambda a: np.where(a[:, 0] + a[:, 3] > 55, 4, np.where(a[:, 1] > 30, 1, -2))
+    labels = g(x)
+    flip = rng.random(1500) < 0.05
+    labels[flip] = -2
+    labels_t = g(xt)
+    w.put("x", x)
+    w.put("y", y)
+    w.put("labels", labels)
+    w.put("x_test", xt)
+    w.put("y_test", yt)
+    w.put("labels_test", labels_t)
+    r = DecisionTreeRegressor(max_depth=6, random_state=0).fit(x, y)
+    w.put("reg_r2", r2_score(yt, r.predict(xt)))
+    stump = DecisionTreeRegressor(max_depth=1).fit(x, y)
+    w.put("reg_root", [stump.tree_.feature[0], stump.tree_.threshold[0]])
+    c = DecisionTreeClassifier(max_depth=6, random_state=0).fit(x, labels)
+    w.put("clf_acc", accuracy_score(labels_t, c.predict(xt)))
+    cstump = DecisionTreeClassifier(max_depth=1).fit(x, labels)
+    w.put("clf_root", [cstump.tree_.feature[0], cstump.tree_.threshold[0]])
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "trees": trees,
     "model_selection": model_selection,
     "curves": curves,
     "neighbors": neighbors,
