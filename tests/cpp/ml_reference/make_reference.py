@@ -299,6 +299,14 @@ def trees():
     w.put("clf_acc", accuracy_score(labels_t, c.predict(xt)))
     cstump = DecisionTreeClassifier(max_depth=1).fit(x, labels)
     w.put("clf_root", [cstump.tree_.feature[0], cstump.tree_.threshold[0]])
+    from sklearn.ensemble import GradientBoostingClassifier, RandomForestClassifier, RandomForestRegressor
+
+    rf = RandomForestClassifier(n_estimators=50, max_features=2, random_state=0).fit(x, labels)
+    w.put("forest_acc", accuracy_score(labels_t, rf.predict(xt)))
+    rfr = RandomForestRegressor(n_estimators=50, max_features=2, random_state=0).fit(x, y)
+    w.put("forest_r2", r2_score(yt, rfr.predict(xt)))
+    gb = GradientBoostingClassifier(n_estimators=30, learning_rate=0.1, max_depth=3, random_state=0).fit(x, labels)
+    w.put("boost_acc", accuracy_score(labels_t, gb.predict(xt)))
     w.close()
 
 
