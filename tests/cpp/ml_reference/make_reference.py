@@ -310,8 +310,25 @@ def trees():
     w.close()
 
 
+def elastic_net():
+    from sklearn.linear_model import ElasticNet, Lasso
+
+    rng = np.random.default_rng(29)
+    w = Writer("elastic_net")
+    x = rng.normal(size=(200, 6))
+    y = x @ np.array([2, 0, -1.5, 0, 0.3, 0]) + 0.1 * rng.normal(size=200)
+    w.put("x", x)
+    w.put("y", y)
+    en = ElasticNet(alpha=0.1, l1_ratio=0.5, fit_intercept=False, tol=1e-12, max_iter=100000).fit(x, y)
+    w.put("enet_coef", en.coef_)
+    la = Lasso(alpha=0.05, fit_intercept=False, tol=1e-12, max_iter=100000).fit(x, y)
+    w.put("lasso_coef", la.coef_)
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "elastic_net": elastic_net,
     "trees": trees,
     "model_selection": model_selection,
     "curves": curves,
