@@ -326,8 +326,26 @@ def elastic_net():
     w.close()
 
 
+def isolation():
+    from sklearn.ensemble import IsolationForest
+    from sklearn.metrics import roc_auc_score
+
+    rng = np.random.default_rng(31)
+    w = Writer("isolation")
+    inliers = rng.normal(size=(950, 3))
+    outliers = rng.uniform(-4, 4, size=(50, 3))
+    x = np.vstack([inliers, outliers])
+    planted = np.r_[np.zeros(950), np.ones(50)]
+    w.put("x", x)
+    w.put("planted", planted)
+    m = IsolationForest(random_state=0).fit(x)
+    w.put("auc", roc_auc_score(planted, -m.score_samples(x)))
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "isolation": isolation,
     "elastic_net": elastic_net,
     "trees": trees,
     "model_selection": model_selection,
