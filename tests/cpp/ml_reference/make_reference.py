@@ -343,8 +343,38 @@ def isolation():
     w.close()
 
 
+def sgd():
+    from sklearn.linear_model import SGDClassifier, SGDRegressor
+    from sklearn.metrics import accuracy_score, r2_score
+
+    rng = np.random.default_rng(37)
+    w = Writer("sgd")
+    x = rng.normal(size=(3000, 5))
+    xt = rng.normal(size=(1000, 5))
+    f = lambda a: a @ np.array([1.0, -2.0, 0.5, 0.0, 1.5])
+    y = f(x) + 0.3 * rng.normal(size=3000)
+    yt = f(xt) + 0.3 * rng.normal(size=1000)
+    lab = lambda s, a: np.where(s > 1, 6, np.where(a[:, 3] > 0, 2, -1))
+    labels = lab(f(x) + 0.3 * rng.normal(size=3000), x)
+    labels_t = lab(f(xt), xt)
+    labels2 = np.where(f(x) + 0.3 * rng.normal(size=3000) > 0, 1, 0)
+    labels2_t = np.where(f(xt) > 0, 1, 0)
+    for name, v in [("x", x), ("x_test", xt), ("y", y), ("y_test", yt), ("labels", labels), ("labels_test", labels_t),
+                    ("labels2", labels2), ("labels2_test", labels2_t)]:
+        w.put(name, v)
+    accs = []
+    for seed in range(5):
+        accs.append(accuracy_score(labels_t, SGDClassifier(random_state=seed).fit(x, labels).predict(xt)))
+    w.put("clf3_acc", np.mean(accs))
+    accs = [accuracy_score(labels2_t, SGDClassifier(random_state=s).fit(x, labels2).predict(xt)) for s in range(5)]
+    w.put("clf2_acc", np.mean(accs))
+    w.put("reg_r2", r2_score(yt, SGDRegressor(random_state=0).fit(x, y).predict(xt)))
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "sgd": sgd,
     "isolation": isolation,
     "elastic_net": elastic_net,
     "trees": trees,
