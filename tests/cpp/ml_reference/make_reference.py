@@ -372,8 +372,31 @@ def sgd():
     w.close()
 
 
+def svm():
+    from sklearn.metrics import accuracy_score
+    from sklearn.svm import LinearSVC
+
+    rng = np.random.default_rng(41)
+    w = Writer("svm")
+    x = rng.normal(size=(2000, 4))
+    xt = rng.normal(size=(800, 4))
+    f = lambda a: a @ np.array([1.5, -1.0, 0.5, 0.0])
+    lab = lambda s, a: np.where(s > 0.8, 5, np.where(a[:, 3] > 0.2, 1, -2))
+    labels = lab(f(x) + 0.3 * rng.normal(size=2000), x)
+    labels_t = lab(f(xt), xt)
+    labels2 = np.where(f(x) + 0.3 * rng.normal(size=2000) > 0, 3, 0)
+    labels2_t = np.where(f(xt) > 0, 3, 0)
+    for name, v in [("x", x), ("x_test", xt), ("labels", labels), ("labels_test", labels_t), ("labels2", labels2),
+                    ("labels2_test", labels2_t)]:
+        w.put(name, v)
+    w.put("acc3", accuracy_score(labels_t, LinearSVC(random_state=0, max_iter=10000).fit(x, labels).predict(xt)))
+    w.put("acc2", accuracy_score(labels2_t, LinearSVC(random_state=0, max_iter=10000).fit(x, labels2).predict(xt)))
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "svm": svm,
     "sgd": sgd,
     "isolation": isolation,
     "elastic_net": elastic_net,
