@@ -394,8 +394,24 @@ def svm():
     w.close()
 
 
+def transformers():
+    from sklearn.preprocessing import PolynomialFeatures
+
+    rng = np.random.default_rng(43)
+    w = Writer("transformers")
+    x = rng.normal(size=(30, 3))
+    w.put("x", x)
+    for name, kw in [("poly3", dict(degree=3)), ("poly2_inter", dict(degree=2, interaction_only=True)),
+                     ("poly2_nobias", dict(degree=2, include_bias=False))]:
+        m = PolynomialFeatures(**kw).fit(x)
+        w.put(name + "_powers", m.powers_)
+        w.put(name + "_out", m.transform(x))
+    w.close()
+
+
 FAMILIES = {
     "linear": linear,
+    "transformers": transformers,
     "svm": svm,
     "sgd": sgd,
     "isolation": isolation,
