@@ -1,0 +1,77 @@
+#pragma once
+// Dense routines shared by the model cores. Below fixed sizes they run as
+// plain loops in a fixed order; above them they hand products to the Eigen
+// kernel and row loops to the pool in fixed chunks, combined in chunk order,
+// so a result never depends on the worker count.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "services/ml/common.hpp"
+
+namespace korv::ml {
+
+// Eight-lane inner product over the common length.
+double dot(std::span<const double> a, std::span<const double> b) noexcept;
+double dot(const double* a, const double* b, std::uint64_t n) noexcept;
+
+// Operand of the multiply kernel: element (i, j) at data[i * row_step + j * col_step].
+struct StridedOperand {
+  const double* data;
+  std::uint64_t rows, cols;
+  std::int64_t row_step, col_step;
+};
+// out (a.rows x b.cols, contiguous row-major) = a * b.
+void kernel_multiply(const StridedOperand& a, const StridedOperand& b, double* out);
+
+void mat_vec(MatrixView x, std::span<const double> w, std::span<double> out);
+void mat_t_vec(MatrixView x, std::span<const double> v, std::span<double> out);
+void mat_mul(MatrixView a, MatrixView b, std::span<double> out);
+void mat_t_mul(MatrixView a, MatrixView b, std::span<double> out);
+void gram_matrix(MatrixView x, std::span<double> out);
+std::vector<double> column_means(MatrixView x);
+std::vector<double> column_stds(MatrixView x, std::span<const double> means);
+
+// L (n x n row-major, zero above the diagonal), or nothing on a pivot <= 0 or NaN.
+std::optional<std::vector<double>> cholesky_factor(std::span<const double> a, std::uint64_t n);
+void cholesky_substitute(std::span<const double> l, std::uint64_t n, std::span<const double> b, std::span<double> x);
+std::optional<std::vector<double>> solve_cholesky(std::span<const double> a, std::uint64_t n, std::span<const double> b);
+
+struct QrResult {
+  Matrix q;  // rows x cols
+  Matrix r;  // cols x cols
+};
+QrResult qr_gram_schmidt(MatrixView x);
+std::vector<double> lstsq_qr(MatrixView x, std::span<const double> y);
+
+struct SvdResult {
+  Matrix u;              // rows x k, column t is left vector t
+  std::vector<double> s; // k values
+  Matrix v;              // k x cols, row t is right vector t
+};
+SvdResult power_iteration_svd(MatrixView x, std::uint64_t requested);
+
+struct EigenResult {
+  std::vector<double> values;  // in diagonal order, unsorted
+  Matrix vectors;              // column j belongs to value j
+};
+EigenResult jacobi_eigen_symmetric(std::span<const double> a, std::uint64_t n);
+
+std::vector<std::int32_t> unique_class_labels(std::span<const std::int32_t> labels);
+
+double linear_row_score(std::span<const double> row, std::span<const double> coef, double intercept) noexcept;
+
+// Position of a label in ascending distinct classes, or -1.
+std::int64_t class_index(std::span<const std::int32_t> classes, std::int32_t label) noexcept;
+
+// Saturating 64-bit product, for sizes taken from input.
+constexpr std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) noexcept {
+  std::uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? ~std::uint64_t{0} : r;
+}
+
+// The pool's row threshold (largest count with one worker).
+std::uint64_t parallel_row_threshold() noexcept;
+
+}  // namespace korv::ml

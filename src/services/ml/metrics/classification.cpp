@@ -1,0 +1,91 @@
+#include "services/ml/metrics/classification.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace korv::ml {
+namespace {
+
+// Indices by descending score, equal scores in input order, NaN last.
+std::vector<std::uint64_t> sweep_order(std::span<const double> s, std::uint64_t n) {
+  std::vector<std::uint64_t> idx(n);
+  std::iota(idx.begin(), idx.end(), std::uint64_t(0));
+  std::stable_sort(idx.begin(), idx.end(), [&](std::uint64_t a, std::uint64_t b) {
+    const double x = s[a], y = s[b];
+    if (std::isnan(x)) return false;
+    if (std::isnan(y)) return true;
+    return x > y;
+  });
+  return idx;
+}
+
+std::uint64_t count_positives(std::span<const std::int32_t> y, std::uint64_t n, std::int32_t pos) {
+  std::uint64_t p = 0;
+  for (std::uint64_t i = 0; i < n; ++i) p += y[i] == pos;
+  return p;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> union_class_labels(std::span<const std::int32_t> a, std::span<const std::int32_t> b) {
+  std::vector<std::int32_t> out(a.begin(), a.end());
+  out.insert(out.end(), b.begin(), b.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+Curve compute_roc_curve(std::span<const std::int32_t> y_true, std::span<const double> y_score, std::int32_t pos_label) {
+  const std::uint64_t n = std::min(y_true.size(), y_score.size());
+  Curve c;
+  if (n == 0) return c;
+  const std::uint64_t p = count_positives(y_true, n, pos_label), neg = n - p;
+  if (p == 0 || neg == 0) return Curve{{0, 1}, {0, 1}, {}};
+  const auto order = sweep_order(y_score, n);
+  c.a.push_back(0);
+  c.b.push_back(0);
+  double last = std::numeric_limits<double>::infinity();
+  std::uint64_t tp = 0, fp = 0;
+  for (std::uint64_t i : order) {
+    const double s = y_score[i];
+    if (s != last) {
+      c.a.push_back(double(fp) / double(neg));
+      c.b.push_back(double(tp) / double(p));
+      c.thresholds.push_back(s);
+      last = s;
+    }
+    if (y_true[i] == pos_label) ++tp;
+    else ++fp;
+  }
+  c.a.push_back(1);
+  c.b.push_back(1);
+  return c;
+}
+
+Curve compute_precision_recall_curve(std::span<const std::int32_t> y_true, std::span<const double> y_score,
+                                     std::int32_t pos_label) {
+  const std::uint64_t n = std::min(y_true.size(), y_score.size());
+  Curve c;
+  if (n == 0) return c;
+  const std::uint64_t p = count_positives(y_true, n, pos_label);
+  if (p == 0) return Curve{{1}, {0}, {}};
+  const auto order = sweep_order(y_score, n);
+  c.a.reserve(n + 1);
+  c.b.reserve(n + 1);
+  c.thresholds.reserve(n);
+  std::uint64_t tp = 0, fp = 0;
+  for (std::uint64_t i : order) {
+    if (y_true[i] == pos_label) ++tp;
+    else ++fp;
+    c.a.push_back(double(tp) / double(tp + fp));
+    c.b.push_back(double(tp) / double(p));
+    c.thresholds.push_back(y_score[i]);
+  }
+  c.a.push_back(1);
+  c.b.push_back(0);
+  return c;
+}
+
+}  // namespace korv::ml

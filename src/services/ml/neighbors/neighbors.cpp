@@ -1,0 +1,329 @@
+#include "services/ml/neighbors/neighbors.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <tbb/parallel_for.h>
+
+#include "services/ml/linalg/linalg.hpp"
+
+namespace korv::ml {
+namespace {
+
+inline double sq_dist(const double* a, const double* b, std::uint64_t n) noexcept {
+  double s = 0;
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double d = a[j] - b[j];
+    s += d * d;
+  }
+  return s;
+}
+
+inline double weight_of(double d2) noexcept { return 1.0 / std::max(std::sqrt(d2), 1e-10); }
+
+template <class T, class F>
+std::vector<T> rows_in_pool(std::uint64_t rows, std::uint64_t threshold, F&& one) {
+  std::vector<T> out(rows);
+  if (rows < threshold) {
+    for (std::uint64_t r = 0; r < rows; ++r) out[r] = one(r);
+  } else {
+    tbb::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t r) { out[r] = one(r); });
+  }
+  return out;
+}
+
+// Query row r of q clipped to the fitted width; missing columns are not read
+// (a row narrower than the fit reads zeros in their place).
+struct QueryRow {
+  std::vector<double> owned;
+  const double* p;
+  QueryRow(MatrixView q, std::uint64_t r, std::uint64_t width) {
+    if (q.cols >= width) {
+      p = q.row(r);
+    } else {
+      owned.assign(width, 0.0);
+      std::copy(q.row(r), q.row(r) + q.cols, owned.begin());
+      p = owned.data();
+    }
+  }
+};
+
+NeighborHeap brute_search(const std::vector<double>& train, std::uint64_t rows, std::uint64_t f, const double* q,
+                          std::size_t limit) {
+  NeighborHeap heap(limit);
+  for (std::uint64_t i = 0; i < rows; ++i) heap.offer(sq_dist(q, train.data() + i * f, f), std::uint32_t(i));
+  return heap;
+}
+
+NeighborHeap tree_search(const BallTree& t, const double* q, std::size_t limit) {
+  NeighborHeap heap(limit);
+  if (!t.nodes.empty()) t.query(q, 0, heap);
+  return heap;
+}
+
+}  // namespace
+
+void NeighborHeap::sink(std::size_t i) noexcept {
+  const std::size_t n = items_.size();
+  for (;;) {
+    const std::size_t l = 2 * i + 1, r = l + 1;
+    std::size_t best = i;
+    if (l < n && items_[l].d2 > items_[best].d2) best = l;
+    if (r < n && items_[r].d2 > items_[best].d2 && !(l < n && items_[r].d2 == items_[l].d2 && best == l)) best = r;
+    if (best == i) return;
+    std::swap(items_[i], items_[best]);
+    i = best;
+  }
+}
+
+void NeighborHeap::offer(double d2, std::uint32_t index) {
+  if (limit_ == 0) return;
+  if (items_.size() < limit_) {
+    items_.push_back({d2, index});
+    if (items_.size() == limit_ && limit_ >= 2)
+      for (std::size_t i = limit_ / 2; i-- > 0;) sink(i);
+    return;
+  }
+  if (d2 < items_[0].d2) {
+    items_[0] = {d2, index};
+    sink(0);
+  }
+}
+
+std::int32_t BallTree::build_node(MatrixView x, std::uint32_t start, std::uint32_t end) {
+  const std::uint64_t f = n_features;
+  const std::uint32_t count = end - start;
+  const std::int32_t id = std::int32_t(nodes.size());
+  const std::size_t base = centroids.size();
+  centroids.resize(base + f, 0.0);
+  for (std::uint32_t i = start; i < end; ++i) {
+    const double* row = x.row(index[i]);
+    for (std::uint64_t j = 0; j < f; ++j) centroids[base + j] += row[j];
+  }
+  const double inv = 1.0 / double(count);
+  for (std::uint64_t j = 0; j < f; ++j) centroids[base + j] *= inv;
+  double r2 = 0;
+  for (std::uint32_t i = start; i < end; ++i) r2 = std::max(r2, sq_dist(centroids.data() + base, x.row(index[i]), f));
+  if (count <= 40) {
+    nodes.push_back({std::sqrt(r2), -1, -1, start, end});
+    return id;
+  }
+  std::uint64_t split = 0;
+  double best = 0;
+  for (std::uint64_t j = 0; j < f; ++j) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::uint32_t i = start; i < end; ++i) {
+      const double v = x.at(index[i], j);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (hi - lo > best) {
+      best = hi - lo;
+      split = j;
+    }
+  }
+  const std::uint32_t mid = count / 2;
+  std::nth_element(index.begin() + start, index.begin() + start + mid, index.begin() + end,
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     const double va = x.at(a, split), vb = x.at(b, split);
+                     return va < vb || (!std::isnan(va) && std::isnan(vb));
+                   });
+  nodes.push_back({std::sqrt(r2), 0, 0, start, end});
+  const std::int32_t left = build_node(x, start, start + mid);
+  const std::int32_t right = build_node(x, start + mid, end);
+  nodes[std::size_t(id)].left = left;
+  nodes[std::size_t(id)].right = right;
+  return id;
+}
+
+void BallTree::query(const double* row, std::int32_t node, NeighborHeap& heap) const {
+  const BallNode& nd = nodes[std::size_t(node)];
+  const std::uint64_t f = n_features;
+  const double d2c = sq_dist(row, centroids.data() + std::size_t(node) * f, f);
+  if (heap.full()) {
+    const double reach = std::sqrt(heap.root()) + nd.radius;
+    if (reach * reach <= d2c) return;
+  }
+  if (nd.left < 0) {
+    for (std::uint32_t i = nd.start; i < nd.end; ++i) heap.offer(sq_dist(row, points.data() + std::size_t(i) * f, f), i);
+    return;
+  }
+  const double dl = sq_dist(row, centroids.data() + std::size_t(nd.left) * f, f);
+  const double dr = sq_dist(row, centroids.data() + std::size_t(nd.right) * f, f);
+  const bool right_first = f > 0 && !(dl <= dr);
+  query(row, right_first ? nd.right : nd.left, heap);
+  query(row, right_first ? nd.left : nd.right, heap);
+}
+
+BallTree build_ball_tree(MatrixView x) {
+  BallTree t;
+  t.n_features = x.cols;
+  const std::uint32_t n = std::uint32_t(x.rows);
+  t.index.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) t.index[i] = i;
+  const std::size_t reserve = std::size_t(2 * std::uint64_t(n) / 40 + 4);
+  t.nodes.reserve(reserve);
+  t.centroids.reserve(reserve * x.cols);
+  t.build_node(x, 0, n);
+  t.points.resize(std::size_t(n) * x.cols);
+  for (std::uint32_t i = 0; i < n; ++i) std::copy(x.row(t.index[i]), x.row(t.index[i]) + x.cols, t.points.begin() + std::ptrdiff_t(std::size_t(i) * x.cols));
+  return t;
+}
+
+// ---- regressor
+
+FitStatus KNeighborsRegressor::fit(MatrixView x, std::span<const double> y) {
+  if (k == 0) return FitStatus::bad_count;
+  if (y.size() < x.rows) return FitStatus::too_few_targets;
+  if (x.rows > std::numeric_limits<std::uint32_t>::max()) return FitStatus::bad_count;
+  train_x.assign(x.data, x.data + x.rows * x.cols);
+  train_y.assign(y.begin(), y.begin() + std::ptrdiff_t(x.rows));
+  n_features = x.cols;
+  n_rows = x.rows;
+  tree.reset();
+  if (uses_ball_tree(x.rows, x.cols)) tree = build_ball_tree(x);
+  return FitStatus::ok;
+}
+
+namespace {
+double regress(const NeighborHeap& h, KnnWeights w, const std::vector<double>& y, const BallTree* t) {
+  const auto& e = h.entries();
+  if (e.empty()) return std::nan("");
+  auto target = [&](std::uint32_t i) { return y[t ? t->index[i] : i]; };
+  if (w == KnnWeights::uniform) {
+    double s = 0;
+    for (const auto& c : e) s += target(c.index);
+    return s / double(e.size());
+  }
+  double num = 0, den = 0;
+  for (const auto& c : e) {
+    const double wt = weight_of(c.d2);
+    num += wt * target(c.index);
+    den += wt;
+  }
+  return num / den;
+}
+}  // namespace
+
+double KNeighborsRegressor::predict_row_brute(MatrixView q, std::uint64_t r) const {
+  QueryRow row(q, r, n_features);
+  return regress(brute_search(train_x, n_rows, n_features, row.p, std::size_t(std::min(k, n_rows))), weights, train_y,
+                 nullptr);
+}
+
+double KNeighborsRegressor::predict_row_tree(MatrixView q, std::uint64_t r) const {
+  QueryRow row(q, r, n_features);
+  return regress(tree_search(*tree, row.p, std::size_t(std::min(k, n_rows))), weights, train_y, &*tree);
+}
+
+std::vector<double> KNeighborsRegressor::predict(MatrixView q) const {
+  return rows_in_pool<double>(q.rows, 64, [&](std::uint64_t r) { return tree ? predict_row_tree(q, r) : predict_row_brute(q, r); });
+}
+
+// ---- classifier
+
+FitStatus KNeighborsClassifier::fit(MatrixView x, std::span<const std::int32_t> labels) {
+  if (k == 0) return FitStatus::bad_count;
+  if (labels.size() < x.rows) return FitStatus::too_few_targets;
+  if (labels.empty()) return FitStatus::no_classes;
+  if (x.rows > std::numeric_limits<std::uint32_t>::max()) return FitStatus::bad_count;
+  train_x.assign(x.data, x.data + x.rows * x.cols);
+  n_features = x.cols;
+  n_rows = x.rows;
+  classes = unique_class_labels(labels);
+  class_index.resize(x.rows);
+  for (std::uint64_t i = 0; i < x.rows; ++i) class_index[i] = std::uint32_t(korv::ml::class_index(classes, labels[i]));
+  tree.reset();
+  if (uses_ball_tree(x.rows, x.cols)) tree = build_ball_tree(x);
+  return FitStatus::ok;
+}
+
+namespace {
+std::int32_t vote(const NeighborHeap& h, KnnWeights w, const std::vector<std::uint32_t>& cls,
+                  const std::vector<std::int32_t>& classes, const BallTree* t) {
+  const std::size_t nc = classes.size();
+  // Small class counts vote on the stack; larger ones on a table of their own size.
+  double stack_votes[256];
+  std::vector<double> heap_votes;
+  double* votes = stack_votes;
+  if (nc > 256) {
+    heap_votes.assign(nc, 0.0);
+    votes = heap_votes.data();
+  } else {
+    std::fill(stack_votes, stack_votes + nc, 0.0);
+  }
+  for (const auto& c : h.entries()) {
+    const std::uint32_t pos = cls[t ? t->index[c.index] : c.index];
+    votes[pos] += w == KnnWeights::uniform ? 1.0 : weight_of(c.d2);
+  }
+  double best = 0;
+  std::size_t win = 0;
+  for (std::size_t i = 0; i < nc; ++i)
+    if (votes[i] > best) {
+      best = votes[i];
+      win = i;
+    }
+  return classes[win];
+}
+}  // namespace
+
+std::int32_t KNeighborsClassifier::predict_row_brute(MatrixView q, std::uint64_t r) const {
+  QueryRow row(q, r, n_features);
+  return vote(brute_search(train_x, n_rows, n_features, row.p, std::size_t(k)), weights, class_index, classes, nullptr);
+}
+
+std::int32_t KNeighborsClassifier::predict_row_tree(MatrixView q, std::uint64_t r) const {
+  QueryRow row(q, r, n_features);
+  return vote(tree_search(*tree, row.p, std::size_t(k)), weights, class_index, classes, &*tree);
+}
+
+std::vector<std::int32_t> KNeighborsClassifier::predict(MatrixView q) const {
+  if (classes.empty()) return {};
+  return rows_in_pool<std::int32_t>(q.rows, 64,
+                                    [&](std::uint64_t r) { return tree ? predict_row_tree(q, r) : predict_row_brute(q, r); });
+}
+
+// ---- nearest centroid
+
+FitStatus NearestCentroid::fit(MatrixView x, std::span<const std::int32_t> labels) {
+  if (labels.size() < x.rows) return FitStatus::too_few_targets;
+  if (labels.empty()) return FitStatus::no_classes;
+  classes = unique_class_labels(labels);
+  n_features = x.cols;
+  const std::size_t nc = classes.size();
+  centroids.assign(nc * x.cols, 0.0);
+  std::vector<std::uint64_t> count(nc, 0);
+  for (std::uint64_t i = 0; i < x.rows; ++i) {
+    const std::size_t c = std::size_t(class_index(classes, labels[i]));
+    count[c] += 1;
+    const double* row = x.row(i);
+    for (std::uint64_t j = 0; j < x.cols; ++j) centroids[c * x.cols + j] += row[j];
+  }
+  for (std::size_t c = 0; c < nc; ++c) {
+    const double inv = 1.0 / double(count[c]);
+    for (std::uint64_t j = 0; j < x.cols; ++j) centroids[c * x.cols + j] *= inv;
+  }
+  return FitStatus::ok;
+}
+
+std::int32_t NearestCentroid::predict_row(MatrixView q, std::uint64_t r) const noexcept {
+  const std::uint64_t f = std::min(n_features, q.cols);
+  double best = std::numeric_limits<double>::max();
+  std::size_t pos = 0;
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    const double d = sq_dist(q.row(r), centroids.data() + c * n_features, f);
+    if (d < best) {
+      best = d;
+      pos = c;
+    }
+  }
+  return classes[pos];
+}
+
+std::vector<std::int32_t> NearestCentroid::predict(MatrixView q) const {
+  if (classes.empty()) return {};
+  return rows_in_pool<std::int32_t>(q.rows, 256, [&](std::uint64_t r) { return predict_row(q, r); });
+}
+
+}  // namespace korv::ml

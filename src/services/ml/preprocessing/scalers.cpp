@@ -1,0 +1,279 @@
+#include "services/ml/preprocessing/scalers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <tbb/parallel_for.h>
+
+#include "services/ml/linalg/chunks.hpp"
+
+namespace korv::ml {
+namespace {
+
+constexpr std::uint64_t kRowThreshold = 50000;
+constexpr double kFloor = 1e-15;
+
+// Rows the list can really hold: a short list never gets read past its end.
+std::uint64_t usable_rows(std::span<const double> v, std::uint64_t rows, std::uint64_t cols) {
+  if (cols == 0) return rows;
+  return std::min<std::uint64_t>(rows, v.size() / cols);
+}
+
+std::uint64_t to_index(double p) noexcept {
+  if (!(p > 0)) return 0;
+  if (p >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(p);
+}
+
+// out = f(value, column) over rows x cols; columns past the fitted count pass
+// through. Chunked on the pool from the threshold when chunk is non-zero.
+template <class F>
+std::vector<double> map_values(std::span<const double> v, std::uint64_t rows, std::uint64_t cols, std::uint64_t fitted,
+                               std::uint64_t chunk, F&& f) {
+  const std::uint64_t n = usable_rows(v, rows, cols);
+  std::vector<double> out(rows * cols, 0.0);
+  const std::uint64_t used = std::min(cols, fitted);
+  auto run = [&](std::uint64_t b, std::uint64_t e) {
+    for (std::uint64_t r = b; r < e; ++r) {
+      const double* in = v.data() + r * cols;
+      double* o = out.data() + r * cols;
+      for (std::uint64_t c = 0; c < used; ++c) o[c] = f(in[c], c);
+      for (std::uint64_t c = used; c < cols; ++c) o[c] = in[c];
+    }
+  };
+  if (chunk != 0 && n >= kRowThreshold)
+    for_each_chunk(n, chunk, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) { run(b, e); });
+  else
+    run(0, n);
+  return out;
+}
+
+// Per-chunk column vectors merged in chunk order on the calling thread.
+template <class Init, class Scan, class Merge>
+void chunked_scan(std::uint64_t rows, std::uint64_t chunk, Init&& init, Scan&& scan, Merge&& merge) {
+  using Part = decltype(init());
+  std::vector<Part> parts(std::size_t((rows + chunk - 1) / chunk));
+  for_each_chunk(rows, chunk, [&](std::uint64_t k, std::uint64_t b, std::uint64_t e) {
+    parts[k] = init();
+    scan(parts[k], b, e);
+  });
+  for (const auto& p : parts) merge(p);
+}
+
+}  // namespace
+
+double sorted_quantile(std::span<const double> s, double p) noexcept {
+  const std::uint64_t n = s.size();
+  const std::uint64_t a = to_index(std::floor(p)), b = to_index(std::ceil(p));
+  const double sa = s[std::min(a, n - 1)];
+  if (a == b) return sa;
+  const double f = p - double(a);
+  return f * s[std::min(b, n - 1)] + (1 - f) * sa;
+}
+
+void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
+  rows = usable_rows(values, rows, cols);
+  mean.assign(cols, 0.0);
+  scale.assign(cols, 1.0);
+  m2.assign(cols, 0.0);
+  n_samples_seen = rows;
+  n_features = cols;
+  const double inv = 1.0 / double(rows);
+  // A column is constant when every value equals the first row's.
+  std::vector<char> varies(cols, 0);
+  auto note_varies = [&](std::uint64_t b, std::uint64_t e, std::vector<char>& out) {
+    for (std::uint64_t r = b; r < e; ++r)
+      for (std::uint64_t c = 0; c < cols; ++c)
+        if (!(values[r * cols + c] == values[c])) out[c] = 1;
+  };
+  if (with_std) {
+    const std::uint64_t chunk = std::max<std::uint64_t>(4096, cols);
+    std::vector<double> sum(cols, 0.0), sq(cols, 0.0);
+    auto add = [&](double* s, double* q, std::uint64_t b, std::uint64_t e) {
+      for (std::uint64_t r = b; r < e; ++r)
+        for (std::uint64_t c = 0; c < cols; ++c) {
+          const double x = values[r * cols + c];
+          s[c] += x;
+          q[c] += x * x;
+        }
+    };
+    if (rows >= kRowThreshold && rows > chunk) {
+      struct Part {
+        std::vector<double> s, q;
+        std::vector<char> v;
+      };
+      chunked_scan(
+          rows, chunk, [&] { return Part{std::vector<double>(cols, 0.0), std::vector<double>(cols, 0.0), std::vector<char>(cols, 0)}; },
+          [&](Part& p, std::uint64_t b, std::uint64_t e) {
+            add(p.s.data(), p.q.data(), b, e);
+            note_varies(b, e, p.v);
+          },
+          [&](const Part& p) {
+            for (std::uint64_t c = 0; c < cols; ++c) {
+              sum[c] += p.s[c];
+              sq[c] += p.q[c];
+              varies[c] |= p.v[c];
+            }
+          });
+    } else {
+      add(sum.data(), sq.data(), 0, rows);
+      note_varies(0, rows, varies);
+    }
+    for (std::uint64_t c = 0; c < cols; ++c) {
+      const double m = sum[c] * inv;
+      double var = sq[c] * inv - m * m;
+      if (std::isnan(var)) var = 0;
+      mean[c] = m;
+      scale[c] = varies[c] ? std::max(std::sqrt(std::max(var, 0.0)), kFloor) : 1.0;
+    }
+  } else if (with_mean) {
+    std::vector<double> sum(cols, 0.0);
+    for (std::uint64_t r = 0; r < rows; ++r)
+      for (std::uint64_t c = 0; c < cols; ++c) sum[c] += values[r * cols + c];
+    for (std::uint64_t c = 0; c < cols; ++c) mean[c] = sum[c] * inv;
+  }
+  inv_scale.resize(cols);
+  for (std::uint64_t c = 0; c < cols; ++c) {
+    m2[c] = scale[c] * scale[c] * double(rows);
+    inv_scale[c] = 1.0 / scale[c];
+  }
+}
+
+std::vector<double> StandardScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                              std::uint64_t cols) const {
+  const std::uint64_t fitted = std::min<std::uint64_t>({n_features, mean.size(), inv_scale.size()});
+  if (with_mean && with_std)
+    return map_values(values, rows, cols, fitted, 4096, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
+  if (with_mean) return map_values(values, rows, cols, fitted, 0, [&](double x, std::uint64_t c) { return x - mean[c]; });
+  if (with_std) return map_values(values, rows, cols, fitted, 0, [&](double x, std::uint64_t c) { return x * inv_scale[c]; });
+  return map_values(values, rows, cols, fitted, 0, [](double x, std::uint64_t) { return x; });
+}
+
+void MinMaxScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
+  rows = usable_rows(values, rows, cols);
+  constexpr double big = std::numeric_limits<double>::max();
+  min.assign(cols, big);
+  max.assign(cols, -big);
+  auto scan = [&](std::vector<double>& lo, std::vector<double>& hi, std::uint64_t b, std::uint64_t e) {
+    for (std::uint64_t r = b; r < e; ++r)
+      for (std::uint64_t c = 0; c < cols; ++c) {
+        const double x = values[r * cols + c];
+        if (x < lo[c]) lo[c] = x;
+        if (x > hi[c]) hi[c] = x;
+      }
+  };
+  if (rows >= kRowThreshold) {
+    using Part = std::pair<std::vector<double>, std::vector<double>>;
+    chunked_scan(
+        rows, 4096, [&] { return Part{std::vector<double>(cols, big), std::vector<double>(cols, -big)}; },
+        [&](Part& p, std::uint64_t b, std::uint64_t e) { scan(p.first, p.second, b, e); },
+        [&](const Part& p) {
+          for (std::uint64_t c = 0; c < cols; ++c) {
+            if (p.first[c] < min[c]) min[c] = p.first[c];
+            if (p.second[c] > max[c]) max[c] = p.second[c];
+          }
+        });
+  } else {
+    scan(min, max, 0, rows);
+  }
+  range.resize(cols);
+  for (std::uint64_t c = 0; c < cols; ++c) {
+    const double d = max[c] - min[c];
+    range[c] = d > kFloor ? d : kFloor;
+  }
+  n_samples_seen = rows;
+  n_features = cols;
+}
+
+std::vector<double> MinMaxScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                            std::uint64_t cols) const {
+  const std::uint64_t fitted = std::min<std::uint64_t>({n_features, min.size(), range.size()});
+  const auto [lower, upper] = feature_range;
+  std::vector<double> factor(fitted);
+  for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = (upper - lower) / range[c];
+  return map_values(values, rows, cols, fitted, 2048,
+                    [&](double x, std::uint64_t c) { return (x - min[c]) * factor[c] + lower; });
+}
+
+void MaxAbsScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
+  rows = usable_rows(values, rows, cols);
+  max_abs.assign(cols, 0.0);
+  auto scan = [&](std::vector<double>& m, std::uint64_t b, std::uint64_t e) {
+    for (std::uint64_t r = b; r < e; ++r)
+      for (std::uint64_t c = 0; c < cols; ++c) {
+        const double a = std::fabs(values[r * cols + c]);
+        if (a > m[c]) m[c] = a;
+      }
+  };
+  if (rows >= kRowThreshold) {
+    chunked_scan(
+        rows, 4096, [&] { return std::vector<double>(cols, 0.0); },
+        [&](std::vector<double>& p, std::uint64_t b, std::uint64_t e) { scan(p, b, e); },
+        [&](const std::vector<double>& p) {
+          for (std::uint64_t c = 0; c < cols; ++c)
+            if (p[c] > max_abs[c]) max_abs[c] = p[c];
+        });
+  } else {
+    scan(max_abs, 0, rows);
+  }
+  for (double& m : max_abs)
+    if (m < kFloor) m = 1.0;
+  n_samples_seen = rows;
+  n_features = cols;
+}
+
+std::vector<double> MaxAbsScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                            std::uint64_t cols) const {
+  const std::uint64_t fitted = std::min<std::uint64_t>(n_features, max_abs.size());
+  std::vector<double> factor(fitted);
+  for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / max_abs[c];
+  return map_values(values, rows, cols, fitted, 2048, [&](double x, std::uint64_t c) { return x * factor[c]; });
+}
+
+void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
+  rows = usable_rows(values, rows, cols);
+  center.assign(cols, 0.0);
+  scale.assign(cols, 1.0);
+  n_features = cols;
+  const auto [lower, upper] = quantile_range;
+  auto one = [&](std::uint64_t c) -> std::pair<double, double> {
+    double ctr = 0, sc = 1.0;
+    if (rows == 0) return {0.0, with_scaling ? kFloor : 1.0};
+    std::vector<double> s(rows);
+    for (std::uint64_t r = 0; r < rows; ++r) s[r] = values[r * cols + c];
+    // NaN after every number, so the quantiles come from the numbers first.
+    std::sort(s.begin(), s.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+    const double n1 = double(rows - 1);
+    if (with_centering) ctr = sorted_quantile(s, 0.5 * n1);
+    if (with_scaling) {
+      const double lo = sorted_quantile(s, lower / 100 * n1), hi = sorted_quantile(s, upper / 100 * n1);
+      const bool constant = s.front() == s.back();
+      sc = constant ? 1.0 : std::max(hi - lo, kFloor);
+    }
+    return {ctr, sc};
+  };
+  if (cols <= 3 || rows <= 999) {
+    for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = one(c);
+  } else {
+    std::vector<std::pair<double, double>> res(cols);
+    tbb::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
+    for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = res[c];
+  }
+}
+
+std::vector<double> RobustScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                            std::uint64_t cols) const {
+  const std::uint64_t fitted = std::min<std::uint64_t>({n_features, center.size(), scale.size()});
+  std::vector<double> factor(fitted);
+  for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / scale[c];
+  const bool cen = with_centering, sca = with_scaling;
+  return map_values(values, rows, cols, fitted, 2048, [&](double x, std::uint64_t c) {
+    if (cen && sca) return (x - center[c]) * factor[c];
+    if (sca) return x * factor[c];
+    if (cen) return x - center[c];
+    return x;
+  });
+}
+
+}  // namespace korv::ml

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ml_test_util.hpp"
+#include "services/ml/linear/sgd.hpp"
+
+using namespace korv::ml;
+using korv::ml::testing::on_worker_counts;
+using korv::ml::testing::random_matrix;
+using korv::ml::testing::Reference;
+using korv::ml::testing::same_bits;
+
+namespace {
+
+double accuracy(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+  double hit = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) hit += a[i] == b[i];
+  return hit / double(a.size());
+}
+
+TEST(MlSgd, HeldOutScoresNearPeer) {
+  const Reference ref("sgd");
+  const Matrix& x = ref["x"];
+  const Matrix& xt = ref["x_test"];
+  SGDClassifier three;
+  ASSERT_EQ(three.fit(x, ref.labels("labels")), FitStatus::ok);
+  EXPECT_NEAR(accuracy(three.predict(xt), ref.labels("labels_test")), ref.vec("clf3_acc")[0], 0.02);
+  SGDClassifier two;
+  two.fit(x, ref.labels("labels2"));
+  EXPECT_NEAR(accuracy(two.predict(xt), ref.labels("labels2_test")), ref.vec("clf2_acc")[0], 0.02);
+  SGDRegressor reg;
+  reg.fit(x, ref.vec("y"));
+  const auto p = reg.predict(xt);
+  const auto& yt = ref.vec("y_test");
+  double m = 0, res = 0, tot = 0;
+  for (double v : yt) m += v / double(yt.size());
+  for (std::size_t i = 0; i < yt.size(); ++i) {
+    res += (yt[i] - p[i]) * (yt[i] - p[i]);
+    tot += (yt[i] - m) * (yt[i] - m);
+  }
+  EXPECT_NEAR(1 - res / tot, ref.vec("reg_r2")[0], 0.02);
+}
+
+TEST(MlSgd, EpochsBlocksAndDecisions) {
+  Matrix x = random_matrix(600, 2, 5);
+  std::vector<double> y(600);
+  for (std::uint64_t r = 0; r < 600; ++r) y[r] = x.at(r, 0) > 0 ? 1.0 : -1.0;
+  auto none = sgd_fit_binary(x, y, SGDLoss::hinge, 1e-4, 0, 1e-3, 1.0, true, 1);
+  EXPECT_EQ(none.epochs, 0u);
+  EXPECT_EQ(none.w, (std::vector<double>{0, 0}));
+  // One block: no generator state is used, so the seed does not matter.
+  for (SGDLoss loss : {SGDLoss::hinge, SGDLoss::log, SGDLoss::modified_huber, SGDLoss::squared_hinge}) {
+    auto a = sgd_fit_binary(x, y, loss, 1e-4, 20, 1e-3, 1.0, true, 1);
+    auto b = sgd_fit_binary(x, y, loss, 1e-4, 20, 1e-3, 1.0, true, 99);
+    EXPECT_TRUE(same_bits(a.w, b.w));
+    EXPECT_LE(a.epochs, 20u);
+  }
+  auto noint = sgd_fit_binary(x, y, SGDLoss::hinge, 1e-4, 5, 1e-3, 1.0, false, 1);
+  EXPECT_EQ(noint.b, 0.0);
+  SGDClassifier one;
+  one.fit(x, std::vector<std::int32_t>(600, 4));
+  EXPECT_EQ(one.predict(Matrix({1, 1}, 1, 2)), std::vector<std::int32_t>{4});
+  SGDClassifier two;  // a score of exactly 0 gets the larger label
+  two.classes = {3, 8};
+  two.coef = {0, 0};
+  EXPECT_EQ(two.predict(Matrix({1, 1}, 1, 2)), std::vector<std::int32_t>{8});
+  SGDClassifier tie;  // equal best scores: the smallest label
+  tie.classes = {1, 2, 3};
+  tie.multi_coef = {{1, 0}, {1, 0}, {0, 0}};
+  tie.multi_intercept = {0, 0, 0};
+  EXPECT_EQ(tie.predict(Matrix({1, 1}, 1, 2)), std::vector<std::int32_t>{1});
+}
+
+TEST(MlSgd, RepeatableAndGuarded) {
+  Matrix x = random_matrix(5000, 3, 8);
+  std::vector<std::int32_t> labels(5000);
+  for (std::uint64_t r = 0; r < 5000; ++r) labels[r] = x.at(r, 0) > 0.3 ? 2 : (x.at(r, 1) > 0 ? 1 : 0);
+  auto runs = on_worker_counts([&] {
+    SGDClassifier c;
+    c.fit(x, labels);
+    std::vector<double> all;
+    for (const auto& w : c.multi_coef) all.insert(all.end(), w.begin(), w.end());
+    all.push_back(double(c.n_iter));
+    return all;
+  });
+  EXPECT_TRUE(same_bits(runs[0], runs[1]));
+  EXPECT_TRUE(same_bits(runs[0], runs[2]));
+  SGDClassifier c;
+  c.fit(x, labels);
+  EXPECT_TRUE(c.coef.empty());
+  EXPECT_EQ(c.multi_coef.size(), 3u);
+  std::uint64_t most = 0;
+  for (int a = 0; a < 3; ++a) {
+    std::vector<double> t(5000);
+    for (std::uint64_t r = 0; r < 5000; ++r) t[r] = labels[r] == a ? 1.0 : -1.0;
+    most = std::max(most, sgd_fit_binary(x, t, SGDLoss::hinge, 1e-4, 1000, 1e-3, 1.0, true,
+                                         0xDEADBEEFCAFEULL - std::uint64_t(a) * 0x61C8864680B583EBULL).epochs);
+  }
+  EXPECT_EQ(c.n_iter, most);
+  // The batch path from 100,000 rows: one step per epoch, same bits on any workers.
+  Matrix big = random_matrix(100000, 2, 9);
+  std::vector<double> yb(big.rows);
+  for (std::uint64_t r = 0; r < big.rows; ++r) yb[r] = 2 * big.at(r, 0) - big.at(r, 1) + 0.5;
+  auto reg_runs = on_worker_counts([&] {
+    SGDRegressor m;
+    m.max_iter = 3;
+    m.fit(big, yb);
+    auto out = m.coef;
+    out.push_back(m.intercept);
+    return out;
+  });
+  EXPECT_TRUE(same_bits(reg_runs[0], reg_runs[1]));
+  EXPECT_TRUE(same_bits(reg_runs[0], reg_runs[2]));
+  SGDRegressor ni;
+  ni.fit_intercept = false;
+  ni.fit(Matrix({1, 2, 3}, 3, 1), std::vector<double>{1, 2, 3});
+  EXPECT_EQ(ni.intercept, 0.0);
+  EXPECT_EQ(SGDClassifier{}.fit(Matrix(0, 2), {}), FitStatus::no_rows);
+  EXPECT_EQ(SGDClassifier{}.fit(x, std::vector<std::int32_t>{1}), FitStatus::too_few_targets);
+  EXPECT_EQ(SGDRegressor{}.fit(x, std::vector<double>{1}), FitStatus::too_few_targets);
+  SGDRegressor empty;
+  EXPECT_EQ(empty.fit(Matrix(0, 2), {}), FitStatus::ok);
+  EXPECT_EQ(empty.n_iter, 0u);
+}
+
+}  // namespace
