@@ -3,15 +3,22 @@
 // classes whose subsystems are not built yet carry no state.
 #include "bindings/chart_record.hpp"
 #include "platform/python/classes.hpp"
+#include "services/data/dframe/mod.hpp"
 
 namespace korv {
 
 struct CanvasRecord {};
 struct DatasetRecord {};
 struct TableRecord {};
-struct DFrameRecord {};
+// One shared, immutable frame.
+struct DFrameRecord {
+  data::Frame frame;
+};
 struct GroupByRecord {};
-struct DFrameBuilderRecord {};
+struct DFrameBuilderRecord {
+  std::vector<std::string> names;
+  std::unordered_map<std::string, data::Column> columns;
+};
 struct DatasetStatsRecord {};
 struct LiveStreamRecord {};
 struct AppRecord {};
