@@ -4,12 +4,18 @@
 #include "bindings/chart_record.hpp"
 #include "platform/python/classes.hpp"
 #include "services/data/dframe/mod.hpp"
+#include "services/data/generic/dataset.hpp"
+#include "services/data/table/table.hpp"
 
 namespace korv {
 
 struct CanvasRecord {};
-struct DatasetRecord {};
-struct TableRecord {};
+struct DatasetRecord {
+  data::Dataset ds;
+};
+struct TableRecord {
+  data::Table t;
+};
 // One shared, immutable frame.
 struct DFrameRecord {
   data::Frame frame;
@@ -19,7 +25,9 @@ struct DFrameBuilderRecord {
   std::vector<std::string> names;
   std::unordered_map<std::string, data::Column> columns;
 };
-struct DatasetStatsRecord {};
+struct DatasetStatsRecord {
+  data::DatasetStats s;
+};
 struct LiveStreamRecord {};
 struct AppRecord {};
 
