@@ -80,8 +80,38 @@ FrameData select_columns(const FrameData& f, const std::vector<std::string>& nam
 // The larger of the columns' lengths.
 std::uint64_t longest(const FrameData& f);
 
+// Positions below n that pass the test, ascending. Blocks are tested on the
+// pool, each into its own list, and joined in block order.
+template <class Test>
+std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
+
 // A row position as the caller gives it, counted from the end when negative;
 // IndexError "row index <p> out of range for a frame with <nrows> rows".
 std::uint64_t row_position(std::int64_t p, std::uint64_t nrows);
+
+}  // namespace korv::data
+
+#include <tbb/parallel_for.h>
+
+namespace korv::data {
+
+template <class Test>
+std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
+  constexpr std::size_t kBlock = 16384;
+  const std::size_t nb = (n + kBlock - 1) / kBlock;
+  std::vector<std::vector<std::uint64_t>> parts(nb);
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    auto& out = parts[b];
+    const std::size_t hi = std::min(n, (b + 1) * kBlock);
+    for (std::size_t i = b * kBlock; i < hi; ++i)
+      if (test(i)) out.push_back(i);
+  });
+  std::size_t total = 0;
+  for (const auto& p : parts) total += p.size();
+  std::vector<std::uint64_t> rows;
+  rows.reserve(total);
+  for (const auto& p : parts) rows.insert(rows.end(), p.begin(), p.end());
+  return rows;
+}
 
 }  // namespace korv::data

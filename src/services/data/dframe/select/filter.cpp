@@ -18,21 +18,9 @@ namespace {
 
 using Rows = std::vector<std::uint64_t>;
 
-// Positions below n that pass, in ascending order, collected stretch by
-// stretch on the pool.
 template <class Test>
 Rows collect(std::size_t n, Test&& test) {
-  return tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, n, 4096), Rows{},
-      [&](const tbb::blocked_range<std::size_t>& r, Rows acc) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i)
-          if (test(i)) acc.push_back(i);
-        return acc;
-      },
-      [](Rows a, const Rows& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-      });
+  return collect_rows(n, std::forward<Test>(test));
 }
 
 std::vector<const Column*> key_columns(const FrameData& f, const std::optional<std::vector<std::string>>& subset) {

@@ -125,18 +125,7 @@ FrameData query_rows(const FrameData& f, std::string_view expr) {
       if (!clause_matches(r, row)) return false;
     return true;
   };
-  // Each piece keeps its own ascending positions; pieces join in range order.
-  Rows kept = tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, std::size_t(f.nrows), 4096), Rows{},
-      [&](const tbb::blocked_range<std::size_t>& r, Rows acc) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i)
-          if (test(i)) acc.push_back(i);
-        return acc;
-      },
-      [](Rows a, const Rows& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-      });
+  const Rows kept = collect_rows(std::size_t(f.nrows), test);
   return take_rows(f, kept);
 }
 
