@@ -134,6 +134,14 @@ std::uint64_t longest(const FrameData& f) {
   return m;
 }
 
+FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::string_view suffix, Column c) {
+  FrameData out = f;
+  std::string name = std::string(col) + "_" + std::string(suffix);
+  if (!out.columns.count(name)) out.names.push_back(name);
+  out.columns.insert_or_assign(std::move(name), std::move(c));
+  return out;
+}
+
 std::uint64_t row_position(std::int64_t p, std::uint64_t nrows) {
   // In unsigned arithmetic so that no sum overflows.
   std::uint64_t q;

@@ -85,6 +85,10 @@ std::uint64_t longest(const FrameData& f);
 template <class Test>
 std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
 
+// The frame with <col>_<suffix> holding col: replaced in place when that
+// name exists, else appended; every other column shared.
+FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::string_view suffix, Column c);
+
 // A row position as the caller gives it, counted from the end when negative;
 // IndexError "row index <p> out of range for a frame with <nrows> rows".
 std::uint64_t row_position(std::int64_t p, std::uint64_t nrows);
