@@ -35,7 +35,11 @@ if lib == "korvanth":
     res["filter_gt"], f = best(lambda: df.filter_gt("y", 0.0))
     res["sort_float"], s = best(lambda: df.sort_values("x"))
     res["sort_text"], s2 = best(lambda: df.sort_values(["g", "x"]))
-    rows = {"read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": s.iloc(0)["id"]}
+    res["rolling_mean"], r = best(lambda: df.rolling_mean("y", 20))
+    keys = k.KorvDFrame({"id": [float(i) for i in range(0, len(df), 10)], "w": [1.0] * ((len(df) + 9) // 10)})
+    res["merge"], m = best(lambda: df.merge(keys, "id"))
+    rows = {"read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": s.iloc(0)["id"],
+            "merge": len(m), "roll_last": round(r.iloc(-1)["y_roll20_mean"], 9)}
 else:
     import pandas as pd
     res["read_csv"], df = best(lambda: pd.read_csv(path))
@@ -43,7 +47,11 @@ else:
     res["filter_gt"], f = best(lambda: df[df.y > 0.0])
     res["sort_float"], s = best(lambda: df.sort_values("x"))
     res["sort_text"], s2 = best(lambda: df.sort_values(["g", "x"]))
-    rows = {"read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": float(s.id.iloc[0])}
+    res["rolling_mean"], r = best(lambda: df.y.rolling(20).mean())
+    keys = pd.DataFrame({"id": [float(i) for i in range(0, len(df), 10)], "w": [1.0] * ((len(df) + 9) // 10)})
+    res["merge"], m = best(lambda: df.merge(keys, on="id"))
+    rows = {"read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": float(s.id.iloc[0]),
+            "merge": len(m), "roll_last": round(float(r.iloc[-1]), 9)}
 res["peak_mb"] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 print(json.dumps({"times": res, "rows": rows}))
 """
@@ -84,7 +92,7 @@ def main():
             pd_ = run("pandas", path, a.reps, a.build)
         print(f"\n{n:,} rows ({mb:.0f} MB CSV); best of {a.reps}")
         print(f"{'operation':<12} {'korvanth s':>11} {'pandas s':>10} {'speed-up':>9}")
-        for op in ["read_csv", "query", "filter_gt", "sort_float", "sort_text"]:
+        for op in ["read_csv", "query", "filter_gt", "sort_float", "sort_text", "rolling_mean", "merge"]:
             k_, p_ = kv["times"][op], pd_["times"][op]
             print(f"{op:<12} {k_:>11.4f} {p_:>10.4f} {p_ / k_:>8.1f}x")
         print(f"{'peak MB':<12} {kv['times']['peak_mb']:>11.0f} {pd_['times']['peak_mb']:>10.0f}")
