@@ -3,16 +3,31 @@
 // classes whose subsystems are not built yet carry no state.
 #include "bindings/chart_record.hpp"
 #include "platform/python/classes.hpp"
+#include "services/data/dframe/mod.hpp"
+#include "services/data/generic/dataset.hpp"
+#include "services/data/table/table.hpp"
 
 namespace korv {
 
 struct CanvasRecord {};
-struct DatasetRecord {};
-struct TableRecord {};
-struct DFrameRecord {};
+struct DatasetRecord {
+  data::Dataset ds;
+};
+struct TableRecord {
+  data::Table t;
+};
+// One shared, immutable frame.
+struct DFrameRecord {
+  data::Frame frame;
+};
 struct GroupByRecord {};
-struct DFrameBuilderRecord {};
-struct DatasetStatsRecord {};
+struct DFrameBuilderRecord {
+  std::vector<std::string> names;
+  std::unordered_map<std::string, data::Column> columns;
+};
+struct DatasetStatsRecord {
+  data::DatasetStats s;
+};
 struct LiveStreamRecord {};
 struct AppRecord {};
 

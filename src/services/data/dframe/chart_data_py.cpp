@@ -1,0 +1,87 @@
+// KorvDFrame chart-data export: columns reduced to chart-ready float lists.
+#include "bindings/utils/data_processor.hpp"
+#include "services/data/dframe/frame_py.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+namespace {
+
+py::Ref checked(PyObject* o) {
+  if (!o) throw py::ErrorAlreadySet();
+  return py::Ref::steal(o);
+}
+
+py::Ref float_list(const std::vector<double>& v) {
+  py::Ref l = checked(PyList_New(Py_ssize_t(v.size())));
+  for (std::size_t i = 0; i < v.size(); ++i) PyList_SET_ITEM(l.get(), Py_ssize_t(i), py::from_f64(v[i]).release());
+  return l;
+}
+
+void set_item(PyObject* d, const char* key, const py::Ref& v) {
+  if (PyDict_SetItemString(d, key, v.get()) < 0) throw py::ErrorAlreadySet();
+}
+
+// A column's numbers for every frame row; past a short column's end, NaN.
+std::vector<double> frame_numbers(const FrameData& f, std::string_view name) {
+  std::vector<double> v = column_as_f64(column_by_name(f, name));
+  v.resize(std::size_t(f.nrows), std::numeric_limits<double>::quiet_NaN());
+  return v;
+}
+
+py::Ref to_chart_data(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "to_chart_data", 2, 4, "x", "y", "max_points", "agg");
+  auto a = py::parse<4>(spec, args, nargs, kw);
+  auto b = borrow_dframe(self, "self");
+  const std::string x(py::as_str(a[0], "x")), y(py::as_str(a[1], "y"));
+  const std::uint64_t maxp = a[2] ? py::as_u64(a[2], "max_points") : 2000;
+  const BucketAgg agg = bucket_agg_from_word(a[3] ? py::as_str(a[3], "agg") : std::string_view("mean"));
+  std::vector<double> xs = frame_numbers(*b->frame, x), ys = frame_numbers(*b->frame, y);
+  const std::uint64_t bs = bucket_size(xs.size(), maxp);
+  if (bs) {
+    xs = bucket_middles(xs, bs);
+    ys = bucket_values(ys, bs, agg);
+  }
+  py::Ref d = checked(PyDict_New());
+  set_item(d.get(), "x", float_list(xs));
+  set_item(d.get(), "y", float_list(ys));
+  return d;
+}
+
+py::Ref to_chart_data_multi(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "to_chart_data_multi", 2, 4, "x", "ys", "max_points", "agg");
+  auto a = py::parse<4>(spec, args, nargs, kw);
+  auto b = borrow_dframe(self, "self");
+  const std::string x(py::as_str(a[0], "x"));
+  const std::vector<std::string> names = py::as_str_list(a[1], "ys");
+  const std::uint64_t maxp = a[2] ? py::as_u64(a[2], "max_points") : 2000;
+  const BucketAgg agg = bucket_agg_from_word(a[3] ? py::as_str(a[3], "agg") : std::string_view("mean"));
+  std::vector<double> xs = frame_numbers(*b->frame, x);
+  std::vector<std::vector<double>> series;
+  for (const std::string& n : names) series.push_back(frame_numbers(*b->frame, n));
+  const std::uint64_t bs = bucket_size(xs.size(), maxp);
+  if (bs) {
+    xs = bucket_middles(xs, bs);
+    for (auto& s : series) s = bucket_values(s, bs, agg);
+  }
+  py::Ref sd = checked(PyDict_New());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    py::Ref key = py::str(names[i]);
+    if (PyDict_SetItem(sd.get(), key.get(), float_list(series[i]).get()) < 0) throw py::ErrorAlreadySet();
+  }
+  py::Ref d = checked(PyDict_New());
+  set_item(d.get(), "x", float_list(xs));
+  set_item(d.get(), "series", sd);
+  return d;
+}
+
+constexpr py::Item kItems[] = {
+    py::method("to_chart_data", "to_chart_data($self, x, y, max_points=2000, agg=\"mean\")\n--\n\n",
+               py::entry<to_chart_data>),
+    py::method("to_chart_data_multi", "to_chart_data_multi($self, x, ys, max_points=2000, agg=\"mean\")\n--\n\n",
+               py::entry<to_chart_data_multi>),
+};
+const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
+py::BlockRegistrar<DFrameRecord> reg(kBlock);
+
+}  // namespace
+}  // namespace korv::data

@@ -1,0 +1,23 @@
+#pragma once
+// Loading a CSV file into a frame: a fast parallel splitter for files without
+// quotes, the strict reader for the rest, then per-column type inference.
+#include <string>
+#include <vector>
+
+#include "services/data/dframe/mod.hpp"
+
+namespace korv::data {
+
+// The frame of the file at path; OSError with the failing step's text.
+FrameData read_csv_columns(const std::string& path);
+// The same from bytes already in memory (held by the text columns).
+FrameData read_csv_bytes(std::shared_ptr<const std::string> bytes);
+
+// Typed columns from text columns, one inference task per column. A name
+// that repeats is kept reachable under "<name>.<k>" (the first free k from 1).
+FrameData frame_from_text_columns(std::vector<std::string> names, std::vector<TextData> cols, std::uint64_t nrows);
+
+// Header names made unique as above.
+std::vector<std::string> unique_names(std::vector<std::string> names);
+
+}  // namespace korv::data

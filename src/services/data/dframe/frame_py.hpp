@@ -1,0 +1,31 @@
+#pragma once
+// The Python side of frames: wrapping, borrowing, and the conversions
+// between Python lists and columns.
+#include <utility>
+
+#include "lib/classes.hpp"
+#include "services/data/dframe/mod.hpp"
+
+namespace korv::data {
+
+inline py::Ref new_dframe_object(FrameData&& f) {
+  return py::PyClass<DFrameRecord>::wrap(DFrameRecord{std::make_shared<const FrameData>(std::move(f))});
+}
+inline py::Ref new_dframe_object(Frame f) { return py::PyClass<DFrameRecord>::wrap(DFrameRecord{std::move(f)}); }
+inline py::Borrow<DFrameRecord> borrow_dframe(PyObject* o, const char* arg) {
+  return py::Borrow<DFrameRecord>::shared(o, arg);
+}
+
+// The items of a sequence that is not a str; the binding layer's TypeError
+// (naming arg when given) otherwise.
+std::vector<py::Ref> sequence_items(PyObject* o, const char* arg);
+// Bools give Bool, numbers Num, and a list with anything else goes through
+// str() and type inference.
+Column column_from_pylist(const std::vector<py::Ref>& items);
+py::Ref column_to_pylist(const Column& c);
+// One cell as a Python value (float, str or bool).
+py::Ref cell_to_py(const Column& c, std::size_t row);
+// A dict of name -> sequence.
+FrameData frame_from_dict(PyObject* dict);
+
+}  // namespace korv::data

@@ -1,0 +1,24 @@
+#pragma once
+// The per-group statistics kernel of the group-by operations.
+#include <cstdint>
+#include <vector>
+
+namespace korv::data {
+
+// Sum, min, max and count of the values of g groups. Counts are 64-bit, so a
+// group of more than 2^32 rows counts right.
+struct GroupStats {
+  std::vector<double> sum, min, max;
+  std::vector<std::uint64_t> count;
+};
+
+GroupStats new_group_stats(std::size_t g);
+// left takes in right, group by group.
+void merge_group_stats(GroupStats& left, const GroupStats& right);
+// Rows in chunks of c on the pool; NaN values are skipped and not counted.
+GroupStats group_stats(const std::vector<double>& values, const std::vector<std::uint32_t>& group, std::size_t g,
+                       std::size_t c);
+// The callers' chunk length: min(max(n, 1), max(4096, n / workers)).
+std::size_t group_chunk_len(std::size_t n);
+
+}  // namespace korv::data

@@ -1,0 +1,163 @@
+#include "services/data/dframe/mod.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+
+#include "platform/errors.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+Column Column::num(std::vector<double> v) {
+  Column c;
+  c.kind_ = ColKind::Num;
+  c.num_ = std::make_shared<const std::vector<double>>(std::move(v));
+  return c;
+}
+
+Column Column::boolean(std::vector<std::uint8_t> v) {
+  Column c;
+  c.kind_ = ColKind::Bool;
+  c.num_.reset();
+  c.bool_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(v));
+  return c;
+}
+
+Column Column::text(TextData t) {
+  Column c;
+  c.kind_ = ColKind::Text;
+  c.num_.reset();
+  c.text_ = std::make_shared<const TextData>(std::move(t));
+  return c;
+}
+
+Column Column::text_owned(std::vector<std::string> v) {
+  // One store for the characters, so each value is a view into it.
+  auto store = std::make_shared<std::vector<std::string>>(std::move(v));
+  TextData t;
+  t.values.reserve(store->size());
+  for (const std::string& s : *store) t.values.emplace_back(s);
+  t.keep.push_back(std::move(store));
+  return text(std::move(t));
+}
+
+std::size_t Column::size() const noexcept {
+  switch (kind_) {
+    case ColKind::Num: return num_->size();
+    case ColKind::Bool: return bool_->size();
+    case ColKind::Text: return text_->values.size();
+  }
+  return 0;
+}
+
+const char* Column::dtype() const noexcept {
+  switch (kind_) {
+    case ColKind::Num: return "float64";
+    case ColKind::Text: return "object";
+    case ColKind::Bool: return "bool";
+  }
+  return "float64";
+}
+
+const Column& column_by_name(const FrameData& f, std::string_view name) {
+  auto it = f.columns.find(std::string(name));
+  if (it == f.columns.end()) throw KeyError("no column '" + std::string(name) + "'");
+  return it->second;
+}
+
+namespace {
+
+template <class F>
+void for_each_index(std::size_t n, F&& f) {
+  if (n > kParallelConvert) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
+    });
+  } else {
+    for (std::size_t i = 0; i < n; ++i) f(i);
+  }
+}
+
+}  // namespace
+
+Column column_take(const Column& c, const std::vector<std::uint64_t>& idx) {
+  const std::size_t n = idx.size();
+  switch (c.kind()) {
+    case ColKind::Num: {
+      std::vector<double> out(n);
+      for_each_index(n, [&](std::size_t i) { out[i] = c.num_at(idx[i]); });
+      return Column::num(std::move(out));
+    }
+    case ColKind::Bool: {
+      std::vector<std::uint8_t> out(n);
+      for_each_index(n, [&](std::size_t i) { out[i] = c.bool_at(idx[i]) ? 1 : 0; });
+      return Column::boolean(std::move(out));
+    }
+    case ColKind::Text: {
+      TextData t;
+      t.keep = c.texts().keep;
+      t.values.resize(n);
+      for_each_index(n, [&](std::size_t i) { t.values[i] = c.text_at(idx[i]); });
+      return Column::text(std::move(t));
+    }
+  }
+  return Column();
+}
+
+FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
+  FrameData out;
+  out.names = f.names;
+  out.nrows = idx.size();
+  // One task per distinct column; a repeated name is gathered once.
+  std::vector<std::pair<const std::string*, const Column*>> todo;
+  todo.reserve(f.columns.size());
+  for (const auto& [name, col] : f.columns) todo.emplace_back(&name, &col);
+  std::vector<Column> taken(todo.size());
+  tbb::parallel_for(std::size_t(0), todo.size(), [&](std::size_t i) { taken[i] = column_take(*todo[i].second, idx); });
+  out.columns.reserve(todo.size());
+  for (std::size_t i = 0; i < todo.size(); ++i) out.columns.emplace(*todo[i].first, std::move(taken[i]));
+  return out;
+}
+
+FrameData select_columns(const FrameData& f, const std::vector<std::string>& names) {
+  FrameData out;
+  for (const std::string& n : names) out.columns.insert_or_assign(n, column_by_name(f, n));
+  out.names = names;
+  out.nrows = f.nrows;
+  return out;
+}
+
+std::uint64_t longest(const FrameData& f) {
+  std::uint64_t m = 0;
+  for (const auto& [name, col] : f.columns) m = std::max<std::uint64_t>(m, col.size());
+  return m;
+}
+
+FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::string_view suffix, Column c) {
+  FrameData out = f;
+  std::string name = std::string(col) + "_" + std::string(suffix);
+  if (!out.columns.count(name)) out.names.push_back(name);
+  out.columns.insert_or_assign(std::move(name), std::move(c));
+  return out;
+}
+
+std::uint64_t row_position(std::int64_t p, std::uint64_t nrows) {
+  // In unsigned arithmetic so that no sum overflows.
+  std::uint64_t q;
+  bool ok;
+  if (p < 0) {
+    const std::uint64_t back = 0 - static_cast<std::uint64_t>(p);
+    ok = back <= nrows;
+    q = nrows - back;
+  } else {
+    q = static_cast<std::uint64_t>(p);
+    ok = q < nrows;
+  }
+  if (!ok)
+    throw IndexError("row index " + std::to_string(p) + " out of range for a frame with " + std::to_string(nrows) +
+                     " rows");
+  return q;
+}
+
+}  // namespace korv::data

@@ -1,0 +1,121 @@
+#pragma once
+// The column store behind frames, tables and datasets: immutable columns
+// shared by reference, and frames that list them in order.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korv::data {
+
+enum class ColKind : std::uint8_t { Num = 0, Text = 1, Bool = 2 };
+
+// Text values are views into shared stores (a CSV file's bytes, a block of
+// converted texts); gathering rows copies views and store references, never
+// characters.
+struct TextData {
+  std::vector<std::shared_ptr<const void>> keep;
+  std::vector<std::string_view> values;
+};
+
+class Column {
+ public:
+  Column() : kind_(ColKind::Num), num_(std::make_shared<const std::vector<double>>()) {}
+  static Column num(std::vector<double> v);
+  static Column boolean(std::vector<std::uint8_t> v);
+  static Column text(TextData t);
+  // Texts that own their characters.
+  static Column text_owned(std::vector<std::string> v);
+
+  ColKind kind() const noexcept { return kind_; }
+  std::size_t size() const noexcept;
+  const char* dtype() const noexcept;
+
+  const std::vector<double>& nums() const noexcept { return *num_; }
+  const std::vector<std::uint8_t>& bools() const noexcept { return *bool_; }
+  const TextData& texts() const noexcept { return *text_; }
+
+  // Cells past the column's own end (a column shorter than its frame) read as
+  // the kind's missing value.
+  double num_at(std::size_t i) const noexcept {
+    const auto& v = *num_;
+    return i < v.size() ? v[i] : __builtin_nan("");
+  }
+  bool bool_at(std::size_t i) const noexcept {
+    const auto& v = *bool_;
+    return i < v.size() && v[i] != 0;
+  }
+  std::string_view text_at(std::size_t i) const noexcept {
+    const auto& v = text_->values;
+    return i < v.size() ? v[i] : std::string_view();
+  }
+
+ private:
+  ColKind kind_;
+  std::shared_ptr<const std::vector<double>> num_;
+  std::shared_ptr<const std::vector<std::uint8_t>> bool_;
+  std::shared_ptr<const TextData> text_;
+};
+
+struct FrameData {
+  std::vector<std::string> names;
+  std::unordered_map<std::string, Column> columns;
+  std::uint64_t nrows = 0;
+};
+
+using Frame = std::shared_ptr<const FrameData>;
+
+// KeyError "no column '<name>'" for a name the frame does not have.
+const Column& column_by_name(const FrameData& f, std::string_view name);
+
+// Gathers one value per index, in index order; an index past the column's
+// end gives the missing value.
+Column column_take(const Column& c, const std::vector<std::uint64_t>& idx);
+// Every column gathered with the same indices; nrows = the index count.
+FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx);
+// The named columns in the given order (repeats stay in names).
+FrameData select_columns(const FrameData& f, const std::vector<std::string>& names);
+// The larger of the columns' lengths.
+std::uint64_t longest(const FrameData& f);
+
+// Positions below n that pass the test, ascending. Blocks are tested on the
+// pool, each into its own list, and joined in block order.
+template <class Test>
+std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
+
+// The frame with <col>_<suffix> holding col: replaced in place when that
+// name exists, else appended; every other column shared.
+FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::string_view suffix, Column c);
+
+// A row position as the caller gives it, counted from the end when negative;
+// IndexError "row index <p> out of range for a frame with <nrows> rows".
+std::uint64_t row_position(std::int64_t p, std::uint64_t nrows);
+
+}  // namespace korv::data
+
+#include <tbb/parallel_for.h>
+
+namespace korv::data {
+
+template <class Test>
+std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
+  constexpr std::size_t kBlock = 16384;
+  const std::size_t nb = (n + kBlock - 1) / kBlock;
+  std::vector<std::vector<std::uint64_t>> parts(nb);
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    auto& out = parts[b];
+    const std::size_t hi = std::min(n, (b + 1) * kBlock);
+    for (std::size_t i = b * kBlock; i < hi; ++i)
+      if (test(i)) out.push_back(i);
+  });
+  std::size_t total = 0;
+  for (const auto& p : parts) total += p.size();
+  std::vector<std::uint64_t> rows;
+  rows.reserve(total);
+  for (const auto& p : parts) rows.insert(rows.end(), p.begin(), p.end());
+  return rows;
+}
+
+}  // namespace korv::data

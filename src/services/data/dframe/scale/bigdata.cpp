@@ -1,0 +1,206 @@
+#include "services/data/dframe/scale/bigdata.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/errors.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/data/dframe/aggregate/stats.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+namespace {
+
+std::uint64_t clock_seed() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(now).count();
+  if (ticks < 0) return 0x2545F4914F6CDD1DULL;
+  return std::uint64_t(ticks) * 100u;
+}
+
+std::vector<double> numbers(const FrameData& f, std::string_view col) {
+  std::vector<double> v = column_as_f64(column_by_name(f, col));
+  v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+  return v;
+}
+
+double clamp01(double x) { return std::min(1.0, std::max(0.0, x)); }
+
+std::uint64_t to_u64_sat(double x) {
+  if (std::isnan(x) || x <= 0) return 0;
+  if (x >= 18446744073709551616.0) return ~std::uint64_t(0);
+  return std::uint64_t(x);
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> sample_row_indices(std::uint64_t n, std::uint64_t k, std::optional<std::uint64_t> seed) {
+  std::uint64_t s = seed ? *seed : clock_seed();
+  const std::uint64_t m = std::min(k, n);
+  std::vector<std::uint64_t> r(static_cast<std::size_t>(m));
+  for (std::uint64_t i = 0; i < m; ++i) r[std::size_t(i)] = i;
+  for (std::uint64_t i = m; i < n; ++i) {
+    s += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = s;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    const std::uint64_t j = z % (i + 1);
+    if (j < m) r[std::size_t(j)] = i;
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+FrameData histogram_frame(const FrameData& f, std::string_view col, std::uint64_t bins) {
+  const std::vector<double> v = numbers(f, col);
+  FrameData out;
+  out.names = {"bin_low", "bin_high", "count"};
+  if (v.empty()) {
+    for (const auto& n : out.names) out.columns.emplace(n, Column::num({}));
+    return out;
+  }
+  const MinMaxSum m = column_min_max_sum(v);
+  const std::uint64_t B = bins == 0 ? 1 : bins;
+  // The bins live in memory: a count beyond what can be held is refused.
+  if (B > (std::uint64_t(1) << 28)) throw ValueError("histogram: too many bins (" + std::to_string(B) + ")");
+  double span = m.max - m.min;
+  if (std::isnan(span) || span < 1e-12) span = std::isnan(span) ? 1e-12 : std::max(span, 1e-12);
+  const double w = span / double(B);
+  std::vector<double> counts(std::size_t(B), 0.0);
+  for (const double x : v) {
+    const std::uint64_t i = std::min<std::uint64_t>(to_u64_sat((x - m.min) / w), B - 1);
+    counts[std::size_t(i)] += 1;
+  }
+  std::vector<double> lo(static_cast<std::size_t>(B)), hi(static_cast<std::size_t>(B));
+  for (std::uint64_t i = 0; i < B; ++i) {
+    lo[std::size_t(i)] = double(i) * w + m.min;
+    hi[std::size_t(i)] = double(i + 1) * w + m.min;
+  }
+  out.columns.emplace("bin_low", Column::num(std::move(lo)));
+  out.columns.emplace("bin_high", Column::num(std::move(hi)));
+  out.columns.emplace("count", Column::num(std::move(counts)));
+  out.nrows = B;
+  return out;
+}
+
+FrameData sample_frac_frame(const FrameData& f, double frac, std::optional<std::uint64_t> seed) {
+  const std::uint64_t n = f.nrows;
+  const double fr = clamp01(frac);
+  const std::uint64_t k = std::min(n, to_u64_sat(std::round(double(n) * fr)));
+  return take_rows(f, sample_row_indices(n, k, seed));
+}
+
+double select_nth_f64(std::vector<double>& v, std::size_t k) {
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end(), [](double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+  });
+  return v[k];
+}
+
+double approx_quantile(const FrameData& f, std::string_view col, double q, std::uint64_t max_samples,
+                       std::optional<std::uint64_t> seed) {
+  std::vector<double> v = numbers(f, col);
+  if (v.empty() || max_samples == 0) return std::nan("");
+  if (max_samples < v.size()) {
+    std::vector<double> s;
+    for (const std::uint64_t i : sample_row_indices(v.size(), max_samples, seed)) s.push_back(v[std::size_t(i)]);
+    v = std::move(s);
+  }
+  const std::size_t K = v.size();
+  if (K == 1) return v[0];
+  const double pos = double(K - 1) * clamp01(q);
+  const std::uint64_t lo = to_u64_sat(std::floor(pos)), hi = to_u64_sat(std::ceil(pos));
+  const double vlo = select_nth_f64(v, std::size_t(std::min<std::uint64_t>(lo, K - 1)));
+  if (lo == hi) return vlo;
+  const double vhi = select_nth_f64(v, std::size_t(std::min<std::uint64_t>(hi, K - 1)));
+  return vlo + (pos - double(lo)) * (vhi - vlo);
+}
+
+std::vector<FrameData> chunk_frames(const FrameData& f, std::uint64_t size) {
+  const std::uint64_t s = size == 0 ? 1 : size;
+  std::vector<FrameData> out;
+  for (std::uint64_t at = 0; at < f.nrows; at += s) {
+    const std::uint64_t end = std::min(f.nrows, at + s);
+    std::vector<std::uint64_t> idx;
+    idx.reserve(std::size_t(end - at));
+    for (std::uint64_t i = at; i < end; ++i) idx.push_back(i);
+    out.push_back(take_rows(f, idx));
+    if (end == f.nrows) break;
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> distinct_counts(const FrameData& f) {
+  std::vector<std::pair<std::string, std::uint64_t>> out(f.names.size());
+  tbb::parallel_for(std::size_t(0), f.names.size(), [&](std::size_t j) {
+    const Column& c = f.columns.at(f.names[j]);
+    std::uint64_t k = 0;
+    switch (c.kind()) {
+      case ColKind::Num: {
+        std::unordered_set<std::uint64_t> s(c.size());
+        for (const double x : c.nums()) {
+          std::uint64_t b;
+          std::memcpy(&b, &x, 8);
+          s.insert(b);
+        }
+        k = s.size();
+        break;
+      }
+      case ColKind::Text: {
+        std::unordered_set<std::string_view> s(c.size());
+        for (const std::string_view t : c.texts().values) s.insert(t);
+        k = s.size();
+        break;
+      }
+      case ColKind::Bool: {
+        bool t = false, fl = false;
+        for (const std::uint8_t b : c.bools()) (b ? t : fl) = true;
+        k = std::uint64_t(t) + std::uint64_t(fl);
+        break;
+      }
+    }
+    out[j] = {f.names[j], k};
+  });
+  return out;
+}
+
+FrameData clip_frame(const FrameData& f, std::string_view col, double lo, double hi) {
+  std::vector<double> v = column_as_f64(column_by_name(f, col));
+  if (!v.empty() && !(lo <= hi))
+    throw ValueError("clip: lower bound " + text::shortest(lo) + " must not exceed upper bound " + text::shortest(hi));
+  for (double& x : v)
+    if (!std::isnan(x)) x = std::min(hi, std::max(lo, x));
+  FrameData out = f;
+  out.columns.insert_or_assign(std::string(col), Column::num(std::move(v)));
+  return out;
+}
+
+double column_kurtosis(const FrameData& f, std::string_view col) {
+  const std::vector<double> v = numbers(f, col);
+  const double n = double(v.size());
+  if (v.size() < 4) return 0.0;
+  const MinMaxSum m = column_min_max_sum(v);
+  const double mean = m.sum / double(m.count);
+  double m2 = 0, m4 = 0;
+  for (const double x : v) {
+    const double d = (x - mean) * (x - mean);
+    m2 += d;
+    m4 += d * d;
+  }
+  const double var = m2 / n;
+  if (var <= 0) return 0.0;
+  return ((n + 1) * (m4 / n / (var * var) - 3) + 6) * (n - 1) / ((n - 2) * (n - 3));
+}
+
+}  // namespace korv::data

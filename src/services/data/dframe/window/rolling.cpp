@@ -1,0 +1,122 @@
+#include "services/data/dframe/window/rolling.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+#include <limits>
+
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const char* stat_word(WindowStat s) {
+  switch (s) {
+    case WindowStat::Mean: return "mean";
+    case WindowStat::Sum: return "sum";
+    case WindowStat::Min: return "min";
+    case WindowStat::Max: return "max";
+    case WindowStat::Std: return "std";
+  }
+  return "mean";
+}
+
+double window_at(const double* x, std::size_t w, WindowStat s) {
+  switch (s) {
+    case WindowStat::Sum:
+    case WindowStat::Mean:
+    case WindowStat::Std: {
+      double sum = -0.0;
+      for (std::size_t k = 0; k < w; ++k) sum += x[k];
+      if (s == WindowStat::Sum) return sum;
+      const double u = sum / double(w);
+      if (s == WindowStat::Mean) return u;
+      double sq = -0.0;
+      for (std::size_t k = 0; k < w; ++k) sq += (x[k] - u) * (x[k] - u);
+      return std::sqrt(sq / double(std::max<std::size_t>(w - 1, 1)));
+    }
+    case WindowStat::Max:
+    case WindowStat::Min: {
+      const bool mx = s == WindowStat::Max;
+      double m = mx ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+      bool any = false;
+      for (std::size_t k = 0; k < w; ++k) {
+        const double v = x[k];
+        if (std::isnan(v)) continue;
+        any = true;
+        if (mx ? v > m : v < m) m = v;
+      }
+      return any ? m : kNaN;
+    }
+  }
+  return kNaN;
+}
+
+}  // namespace
+
+std::vector<double> rolling_values(const std::vector<double>& x, std::uint64_t window, WindowStat s) {
+  const std::size_t n = x.size();
+  const std::uint64_t w = window == 0 ? 1 : window;
+  std::vector<double> out(n, kNaN);
+  if (w > n) return out;
+  const std::size_t ws = std::size_t(w);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(ws - 1, n), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i < r.end(); ++i) out[i] = window_at(x.data() + (i + 1 - ws), ws, s);
+  });
+  return out;
+}
+
+std::vector<double> expanding_values(const std::vector<double>& x, WindowStat s) {
+  const std::size_t n = x.size();
+  std::vector<double> out(n);
+  if (s == WindowStat::Std) {
+    double k = 0, mean = 0, m2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      k += 1;
+      const double d = x[i] - mean;
+      mean += d / k;
+      m2 += (x[i] - mean) * d;
+      out[i] = k < 2 ? 0.0 : std::sqrt(m2 / (k - 1));
+    }
+    return out;
+  }
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    total += x[i];
+    out[i] = s == WindowStat::Mean ? total / double(i + 1) : total;
+  }
+  return out;
+}
+
+std::vector<double> ewm_values(const std::vector<double>& x, double alpha) {
+  std::vector<double> out(x.size());
+  const double c = 1 - alpha;
+  double st = kNaN;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double y = std::isnan(st) ? x[i] : (c * st) + (alpha * x[i]);
+    out[i] = st = y;
+  }
+  return out;
+}
+
+FrameData rolling_frame(const FrameData& f, std::string_view col, std::uint64_t window, WindowStat s) {
+  const std::vector<double> x = column_as_f64(column_by_name(f, col));
+  const std::string suffix = "roll" + std::to_string(window) + "_" + stat_word(s);
+  return with_suffixed_column(f, col, suffix, Column::num(rolling_values(x, window, s)));
+}
+
+FrameData expanding_frame(const FrameData& f, std::string_view col, WindowStat s) {
+  const std::vector<double> x = column_as_f64(column_by_name(f, col));
+  return with_suffixed_column(f, col, std::string("expanding_") + stat_word(s), Column::num(expanding_values(x, s)));
+}
+
+FrameData ewm_frame(const FrameData& f, std::string_view col, double alpha) {
+  const std::vector<double> x = column_as_f64(column_by_name(f, col));
+  return with_suffixed_column(f, col, "ewm_mean", Column::num(ewm_values(x, alpha)));
+}
+
+}  // namespace korv::data

@@ -1,0 +1,232 @@
+"""KorvDFrame construction, accessors, DFrameBuilder and CSV input."""
+import math
+
+import pytest
+
+import korvanth as k
+
+
+def same(a, b):
+    """Cell lists equal, NaN equal to NaN."""
+    assert len(a) == len(b), (a, b)
+    for x, y in zip(a, b):
+        if isinstance(x, float) and math.isnan(x):
+            assert isinstance(y, float) and math.isnan(y), (a, b)
+        else:
+            assert x == y and type(x) is type(y), (a, b)
+
+
+def test_shape_and_repr():
+    cases = [
+        ({}, 0, (0, 0), 0, True, "KorvDFrame(0 rows x 0 cols)", []),
+        ({"a": [1, 2, 3], "b": ["x"]}, 3, (3, 2), 6, False, "KorvDFrame(3 rows x 2 cols)", None),
+        ({"a": []}, 0, (0, 1), 0, True, "KorvDFrame(0 rows x 1 cols)", []),
+    ]
+    for cols, n, shape, size, empty, rep, values in cases:
+        df = k.KorvDFrame(cols)
+        assert (len(df), df.shape, df.size, df.empty, df.ndim, repr(df)) == (n, shape, size, empty, 2, rep)
+        if values is not None:
+            assert df.values() == values
+
+
+def test_list_conversion_rules():
+    nan = float("nan")
+    cases = [
+        ([], []),
+        ([True, False], [True, False]),
+        ([True, 2], [1.0, 2.0]),
+        ([1, "2"], [1.0, 2.0]),
+        ([1, None], ["1", "None"]),
+        ([1.5, "x"], ["1.5", "x"]),
+        (["TRUE", "", "false"], [True, False, False]),
+        (["", ""], [nan, nan]),
+        ([" 1"], [" 1"]),
+        (["1e3", "-inf", "NaN"], [1000.0, -math.inf, nan]),
+    ]
+    for items, want in cases:
+        same(k.KorvDFrame({"c": items}).column("c"), want)
+
+
+def test_str_that_raises_becomes_empty_text():
+    class Bad:
+        def __str__(self):
+            raise RuntimeError("no")
+
+    assert k.KorvDFrame({"c": [Bad(), "x"]}).column("c") == ["", "x"]
+
+
+def test_short_columns_read_as_missing():
+    df = k.KorvDFrame({"a": [1, 2, 3], "b": ["x"], "c": [True]})
+    same(df.values(), [[1.0, "x", True], [2.0, "", False], [3.0, "", False]])
+    # The column itself keeps its own length.
+    assert df.column("b") == ["x"]
+
+
+def test_item_access_and_errors():
+    df = k.KorvDFrame({"a": [1, 2], "b": ["x", "y"]})
+    assert df["a"] == [1.0, 2.0]
+    sub = df[["b", "a"]]
+    assert sub.columns() == ["b", "a"] and sub.values() == [["x", 1.0], ["y", 2.0]]
+    assert df[("a",)].columns() == ["a"]
+    with pytest.raises(KeyError, match="no column 'missing'"):
+        df["missing"]
+    with pytest.raises(KeyError, match="no column 'zz'"):
+        df[["a", "zz"]]
+    for bad in (3, None, [1, "a"]):
+        with pytest.raises(TypeError, match=r"expected str or list\[str\]"):
+            df[bad]
+    with pytest.raises(TypeError, match="columns"):
+        k.KorvDFrame([1, 2])
+    with pytest.raises(TypeError):
+        k.KorvDFrame({"a": "abc"})
+    with pytest.raises(TypeError):
+        k.KorvDFrame({1: [1]})
+    for meth in ("column", "column_f64", "column_str"):
+        with pytest.raises(KeyError, match="no column 'q'"):
+            getattr(df, meth)("q")
+        with pytest.raises(TypeError, match="name"):
+            getattr(df, meth)(5)
+
+
+def test_typed_column_views():
+    df = k.KorvDFrame({"n": [1.0, 2.5, float("nan")], "t": ["1", "", "x"], "b": [True, False, True]})
+    assert df.column_str("n") == ["1", "2.5", ""]
+    same(df.column_f64("t"), [1.0, float("nan"), float("nan")])
+    assert df.column_f64("b") == [1.0, 0.0, 1.0]
+    assert df.column_str("b") == ["true", "false", "true"]
+    assert df.column(name="t") == ["1", "", "x"]
+
+
+def test_number_texts():
+    cases = [(3.0, "3"), (-0.0, "0"), (1e-10, "0"), (3.0000000001, "3"), (2.9999999999, "2.9999999999"),
+             (0.5, "0.5"), (float("inf"), "inf"), (1e20, "100000000000000000000")]
+    df = k.KorvDFrame({"x": [c[0] for c in cases]})
+    assert df.column_str("x") == [c[1] for c in cases]
+
+
+def test_builder():
+    b = k.DFrameBuilder()
+    assert b.column("a", [1]) is b
+    df = b.column("b", [2]).column("a", [3, 4]).build()
+    assert df.columns() == ["a", "b"] and df.column("a") == [3.0, 4.0] and len(df) == 2
+    assert k.DFrameBuilder().build().shape == (0, 0)
+    # The builder keeps growing after a build; earlier frames keep their columns.
+    first = b.build()
+    b.column("c", ["z"])
+    assert first.columns() == ["a", "b"] and b.build().columns() == ["a", "b", "c"]
+    with pytest.raises(TypeError, match="name"):
+        b.column(1, [1])
+    with pytest.raises(TypeError):
+        b.column("d", "abc")
+    assert b.build().columns() == ["a", "b", "c"]
+    with pytest.raises(TypeError):
+        k.DFrameBuilder(1)
+
+
+def test_copy_is_equal_and_independent():
+    df = k.KorvDFrame({"a": [1, 2], "b": ["x", "y"]})
+    c = df.copy()
+    del df
+    assert c.columns() == ["a", "b"] and c.values() == [[1.0, "x"], [2.0, "y"]]
+
+
+# --- CSV input -------------------------------------------------------------
+
+CSV_CASES = [
+    # name, bytes, columns, rows
+    ("empty file", b"", [], []),
+    ("line feeds only", b"\n\n\n", [], []),
+    ("header only", b"a,b\n", ["a", "b"], []),
+    ("header then blank lines", b"a,b\n\n\n", ["a", "b"], []),
+    ("short and long lines (split road)", b"a,b\n1\n2,3,4\n\n", ["a", "b"], [[1.0, float("nan")], [2.0, 3.0]]),
+    ("blank data line is a row of missing", b"a,b\n1,x\n\n2,y\n", ["a", "b"], [[1.0, "x"], [float("nan"), ""], [2.0, "y"]]),
+    ("crlf on the split road", b"a,b\r\n1,x\r\n2,y\r\n", ["a", "b"], [[1.0, "x"], [2.0, "y"]]),
+    ("crlf on the reader road", b"a,b\r\n1,\"x\"\r\n2,y\r\n", ["a", "b"], [[1.0, "x"], [2.0, "y"]]),
+    ("reader road skips blank lines", b"a,b\n1,\"x,1\"\n\n2,y\n", ["a", "b"], [[1.0, "x,1"], [2.0, "y"]]),
+    ("bare cr: one header line on the split road", b"a\r1\r2", ["a\r1\r2"], []),
+    ("bare cr: records on the reader road", b"a\r1\r\"2\"", ["a"], [[1.0], [2.0]]),
+    ("crlf crlf ends in a row of missing", b"a,b\r\n1,2\r\n\r\n", ["a", "b"], [[1.0, 2.0], [float("nan"), float("nan")]]),
+    ("bom kept on the split road", b"\xef\xbb\xbfa\n1\n", ["\ufeffa"], [[1.0]]),
+    ("bom dropped on the reader road", b"\xef\xbb\xbfa\n\"1\"\n", ["a"], [[1.0]]),
+    ("invalid utf-8 replaced on the split road", b"a\nx\xffy\n", ["a"], [["x\ufffdy"]]),
+    ("space before a digit is text", b"a\n 1\n2\n", ["a"], [[" 1"], ["2"]]),
+    ("booleans", b"a\nTrue\n\nfalse\n", ["a"], [[True], [False], [False]]),
+    ("empty header", b"\n1\n", [""], [[1.0]]),
+    ("trailing comma header", b"a,\n1,2\n", ["a", ""], [[1.0, 2.0]]),
+]
+
+
+@pytest.mark.parametrize("name,data,cols,rows", CSV_CASES, ids=[c[0] for c in CSV_CASES])
+def test_from_csv_cases(tmp_path, name, data, cols, rows):
+    p = tmp_path / "f.csv"
+    p.write_bytes(data)
+    df = k.KorvDFrame.from_csv(str(p))
+    assert df.columns() == cols
+    assert len(df) == len(rows)
+    for got, want in zip(df.values(), rows):
+        same(got, want)
+
+
+def test_from_csv_errors(tmp_path):
+    cases = [
+        (b"a,b\n1,2\n\"3\"\n",
+         "CSV error: record 2 (line: 3, byte: 8): found record with 1 fields, but the previous record has 2 fields"),
+        (b"a,\"b\"\n1,\xff\n",
+         "CSV parse error: record 1 (line 2, field: 1, byte: 6): invalid utf-8: invalid UTF-8 in field 1 near byte index 0"),
+    ]
+    for data, msg in cases:
+        p = tmp_path / "bad.csv"
+        p.write_bytes(data)
+        with pytest.raises(OSError) as e:
+            k.KorvDFrame.from_csv(str(p))
+        assert str(e.value) == msg
+    with pytest.raises(OSError, match=r"No such file or directory \(os error 2\)$"):
+        k.KorvDFrame.from_csv(str(tmp_path / "nope.csv"))
+    with pytest.raises(OSError, match=r"\(os error 21\)$"):
+        k.KorvDFrame.from_csv(str(tmp_path))
+    with pytest.raises(TypeError, match="path"):
+        k.KorvDFrame.from_csv(5)
+
+
+def test_from_csv_repeated_header_keeps_both(tmp_path):
+    # Both roads keep every column reachable; the later one gets a suffix.
+    for data in (b"a,b,a\n1,2,3\n", b"a,b,\"a\"\n1,2,3\n"):
+        p = tmp_path / "dup.csv"
+        p.write_bytes(data)
+        df = k.KorvDFrame.from_csv(str(p))
+        assert df.columns() == ["a", "b", "a.1"]
+        assert df.values() == [[1.0, 2.0, 3.0]]
+
+
+def test_from_csv_agrees_with_pandas(tmp_path):
+    pd = pytest.importorskip("pandas")
+    import random
+    rng = random.Random(7)
+    lines = ["id,x,name,flag,dup,dup"]
+    for i in range(3000):
+        x = "" if i % 17 == 0 else repr(rng.uniform(-1e6, 1e6))
+        name = "" if i % 23 == 0 else rng.choice(["alpha", "beta", "gamma,delta", 'q"uote'])
+        if "," in name or '"' in name:
+            name = '"' + name.replace('"', '""') + '"'
+        lines.append(f"{i},{x},{name},{rng.choice(['true', 'false'])},{i % 5},{i % 7}")
+    p = tmp_path / "mix.csv"
+    p.write_text("\n".join(lines) + "\n")
+    df = k.KorvDFrame.from_csv(str(p))
+    ref = pd.read_csv(p, keep_default_na=False, na_values=[""], float_precision="round_trip")
+    assert df.columns() == list(ref.columns)
+    for c in ["id", "x", "dup", "dup.1"]:
+        same(df.column(c), [float(v) for v in ref[c]])
+    assert df.column("flag") == [bool(v) for v in ref["flag"]]
+    assert df.column("name") == ["" if isinstance(v, float) else v for v in ref["name"]]
+
+
+def test_from_csv_large_split_road(tmp_path):
+    n = 120_000
+    p = tmp_path / "big.csv"
+    p.write_text("a,b\n" + "".join(f"{i},{i * 0.5}\n" for i in range(n)))
+    df = k.KorvDFrame.from_csv(str(p))
+    assert len(df) == n
+    a = df.column("a")
+    b = df.column("b")
+    assert a[::9973] == [float(i) for i in range(0, n, 9973)]
+    assert b[-1] == (n - 1) * 0.5

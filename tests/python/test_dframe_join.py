@@ -1,0 +1,100 @@
+"""merge / join and the nearest-key joins, beside pandas."""
+import math
+import random
+
+import pytest
+
+import korvanth as k
+
+NAN = float("nan")
+
+
+def test_merge_cases():
+    left = k.KorvDFrame({"k": [1, 2, 3], "x": ["a", "b", "c"]})
+    right = k.KorvDFrame({"k": [2, 2, 4], "x": ["p", "q", "r"], "y": [True, False, True]})
+    inner = left.merge(right, "k")
+    assert inner.columns() == ["k", "x", "right_x", "y"]
+    assert inner.values() == [[2.0, "b", "p", True], [2.0, "b", "q", False]]
+    lj = left.join(right, on=["k"], how="left")
+    assert lj.column("x") == ["a", "b", "b", "c"] and lj.column("right_x") == ["", "p", "q", ""]
+    assert lj.column("y") == [False, True, False, False]
+    cross = k.KorvDFrame({"a": [1, 2]}).merge(k.KorvDFrame({"a": [7, 8], "b": ["u", "v"]}), [])
+    assert cross.columns() == ["a", "right_a", "b"]
+    assert cross.values() == [[1.0, 7.0, "u"], [1.0, 8.0, "v"], [2.0, 7.0, "u"], [2.0, 8.0, "v"]]
+    # Keys of different kinds never match.
+    mixed = k.KorvDFrame({"k": [True]}).merge(k.KorvDFrame({"k": [1], "v": [5]}), "k", "left")
+    assert mixed.column("k") == [True] and math.isnan(mixed.column("v")[0])
+    assert len(k.KorvDFrame({"k": [True]}).merge(k.KorvDFrame({"k": [1]}), "k")) == 0
+    z = k.KorvDFrame({"k": [0.0, NAN]}).merge(k.KorvDFrame({"k": [-0.0, NAN], "v": [1, 2]}), "k")
+    assert z.column("v") == [2.0]
+
+
+def test_merge_errors():
+    a = k.KorvDFrame({"k": [1]})
+    b = k.KorvDFrame({"j": [1]})
+    # Joins that are not built are refused rather than run as another join.
+    for how in ("outer", "right", "Inner", ""):
+        with pytest.raises(ValueError, match=f"unknown how '{how}'; expected 'inner' or 'left'"):
+            a.merge(a, "k", how)
+    with pytest.raises(KeyError, match="no column 'j'"):
+        a.merge(b, "j")
+    with pytest.raises(KeyError, match="no column 'k'"):
+        a.merge(b, "k")
+    with pytest.raises(TypeError, match="other"):
+        a.merge(5, "k")
+    with pytest.raises(TypeError, match="failed to extract enum GroupKeys"):
+        a.merge(a, 3)
+
+
+def test_right_prefix_never_hides_a_column():
+    a = k.KorvDFrame({"k": [1], "x": [1], "right_x": [2]})
+    b = k.KorvDFrame({"k": [1], "x": [3]})
+    m = a.merge(b, "k")
+    assert m.columns() == ["k", "x", "right_x", "right_x.1"] and m.values() == [[1.0, 1.0, 2.0, 3.0]]
+
+
+def test_join_asof_cases():
+    right = k.KorvDFrame({"t": [1, 2, 2, 3], "pos": [0, 1, 2, 3]})
+    cases = [(2, "backward", 2), (2, "forward", 2), (2, "nearest", 2), (2.5, "backward", 2), (2.5, "forward", 3),
+             (2.5, "nearest", 2), (0.5, "backward", None), (0.5, "forward", 0), (0.5, "nearest", 0),
+             (4, "backward", 3), (4, "forward", None), (4, "nearest", 3), (NAN, "backward", None),
+             (NAN, "forward", 0), (NAN, "nearest", 0)]
+    for l, d, want in cases:
+        got = k.KorvDFrame({"t": [l]}).join_asof(right, "t", direction=d).column("pos")[0]
+        assert (math.isnan(got) if want is None else got == want), (l, d)
+    left = k.KorvDFrame({"t": [1.5], "u": ["x"]})
+    out = left.merge_asof(k.KorvDFrame({"u": [1], "t": ["r"]}), "t", right_on="u")
+    assert out.columns() == ["t", "u", "right_t"]
+    assert left.asof_join(k.KorvDFrame({"t": []}), "t").columns() == ["t", "u"]
+    with pytest.raises(ValueError, match="^join_asof: other's 't' column must be sorted ascending$"):
+        left.join_asof(k.KorvDFrame({"t": [3, 1]}), "t")
+    assert len(left.join_asof(k.KorvDFrame({"t": [1, NAN, 0]}), "t")) == 1
+    with pytest.raises(ValueError, match="unknown direction 'back'"):
+        left.join_asof(right, "t", direction="back")
+
+
+def test_joins_agree_with_pandas():
+    pd = pytest.importorskip("pandas")
+    rng = random.Random(4)
+    ld = {"k": [float(rng.randint(0, 300)) for _ in range(4000)], "g": [rng.choice("abc") for _ in range(4000)],
+          "v": [rng.random() for _ in range(4000)]}
+    rd = {"k": [float(rng.randint(0, 300)) for _ in range(900)], "g": [rng.choice("abc") for _ in range(900)],
+          "w": [rng.random() for _ in range(900)]}
+    L, R = k.KorvDFrame(ld), k.KorvDFrame(rd)
+    pl, pr = pd.DataFrame(ld), pd.DataFrame(rd)
+    for on in (["k"], ["k", "g"]):
+        for how in ("inner", "left"):
+            got = L.merge(R, on, how)
+            want = pl.merge(pr, on=on, how=how, sort=False)
+            assert len(got) == len(want)
+            # pandas orders an inner join by left row too; compare as sorted rows.
+            gw = sorted(zip(got.column("v"), [0 if math.isnan(x) else x for x in got.column("w")]))
+            ww = sorted(zip(want.v, want.w.fillna(0)))
+            assert gw == ww
+    lt = pd.DataFrame({"t": sorted(rng.uniform(0, 100) for _ in range(500))})
+    rt = pd.DataFrame({"t": sorted(rng.uniform(0, 100) for _ in range(200)), "w": list(range(200))})
+    for d in ("backward", "forward", "nearest"):
+        got = k.KorvDFrame({"t": lt.t.tolist()}).join_asof(k.KorvDFrame({"t": rt.t.tolist(), "w": rt.w.tolist()}),
+                                                           "t", direction=d).column("w")
+        want = pd.merge_asof(lt, rt, on="t", direction=d).w.tolist()
+        assert [None if math.isnan(x) else x for x in got] == [None if math.isnan(x) else x for x in want], d
