@@ -3,8 +3,13 @@
 // classes whose subsystems are not built yet carry no state.
 #include "bindings/chart_record.hpp"
 #include "platform/python/classes.hpp"
+#include <memory>
 
 namespace korv {
+
+namespace webapp {
+struct AppShared;
+}
 
 struct CanvasRecord {};
 struct DatasetRecord {};
@@ -14,7 +19,10 @@ struct GroupByRecord {};
 struct DFrameBuilderRecord {};
 struct DatasetStatsRecord {};
 struct LiveStreamRecord {};
-struct AppRecord {};
+// One App: a handle to its state, shared with the server while it runs.
+struct AppRecord {
+  std::shared_ptr<webapp::AppShared> app;
+};
 
 }  // namespace korv
 
