@@ -3,6 +3,7 @@
 // Python runs under the state lock: the handler and its values are copied
 // under it, Python is called holding only the interpreter lock, and the lock
 // is taken again to store and publish.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
                                        const std::string& value);
 // One timer tick; takes both locks itself.
 void tick_once(AppShared& app, std::size_t position);
+
+// Server threads stop calling Python once the interpreter begins to exit;
+// serve registers the hook that marks it.
+std::atomic<bool>& interpreter_exiting();
+void watch_interpreter_exit();
 
 // Set on the server thread while a server runs there.
 bool& in_server_thread();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 
 namespace korv::webapp {
@@ -13,6 +15,32 @@ bool& in_server_thread() {
   return flag;
 }
 
+std::atomic<bool>& interpreter_exiting() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+namespace {
+
+PyObject* mark_exiting(PyObject*, PyObject*) {
+  interpreter_exiting().store(true);
+  Py_RETURN_NONE;
+}
+
+}  // namespace
+
+void watch_interpreter_exit() {
+  static bool done = false;
+  if (done) return;
+  static PyMethodDef def{"_korv_webapp_exit", mark_exiting, METH_NOARGS, nullptr};
+  py::Ref fn = py::Ref::steal(PyCFunction_New(&def, nullptr));
+  py::Ref mod = py::Ref::steal(PyImport_ImportModule("atexit"));
+  if (!fn || !mod) throw py::ErrorAlreadySet();
+  py::Ref r = py::Ref::steal(PyObject_CallMethod(mod.get(), "register", "O", fn.get()));
+  if (!r) throw py::ErrorAlreadySet();
+  done = true;
+}
+
 namespace {
 
 void line(std::string s) {
@@ -20,14 +48,39 @@ void line(std::string s) {
   std::fwrite(s.data(), 1, s.size(), stderr);
 }
 
+void park_if_exiting() {
+  while (interpreter_exiting().load() || _Py_IsFinalizing()) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Runs f with the interpreter lock released (the caller holds it).
+template <class F>
+void without_gil(F&& f) {
+  PyThreadState* ts = PyEval_SaveThread();
+  struct Back {
+    PyThreadState* ts;
+    ~Back() {
+      park_if_exiting();
+      PyEval_RestoreThread(ts);
+    }
+  } back{ts};
+  f();
+}
+
 class Gil {
  public:
-  Gil() : s_(PyGILState_Ensure()) {}
+  Gil() : s_(take()) {}
   ~Gil() { PyGILState_Release(s_); }
   Gil(const Gil&) = delete;
   Gil& operator=(const Gil&) = delete;
 
  private:
+  // A server thread that asks for the interpreter lock while the interpreter
+  // shuts down would be unwound by force through the runtime's frames; it
+  // parks instead and ends with the process.
+  static PyGILState_STATE take() {
+    park_if_exiting();
+    return PyGILState_Ensure();
+  }
   PyGILState_STATE s_;
 };
 
@@ -161,14 +214,12 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
       outputs.push_back(&j.output);
     }
   if (!out.empty()) {
-    Py_BEGIN_ALLOW_THREADS;
-    {
+    without_gil([&] {
       auto g = app.state.lock();
       if (!g) warn_poisoned_once("on_event");
       else
         for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[*outputs[k]] = out[k].html;
-    }
-    Py_END_ALLOW_THREADS;
+    });
   }
   return out;
 }
@@ -193,13 +244,11 @@ void tick_once(AppShared& app, std::size_t position) {
   if (!u) return;
   // Publish with the interpreter lock released: another thread's App.push may
   // hold the state lock while it waits for nothing else.
-  Py_BEGIN_ALLOW_THREADS;
-  {
+  without_gil([&] {
     auto g = app.state.lock();
     if (!g) warn_poisoned_once("tick_timer");
     else publish_output(**g, job.output, std::move(u->html));
-  }
-  Py_END_ALLOW_THREADS;
+  });
 }
 
 }  // namespace korv::webapp

@@ -483,6 +483,7 @@ py::Ref serve(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   if (p > 65535) py::throw_arg_error("port", "out of range integral type conversion attempted", PyExc_OverflowError);
   std::string host = a[1] ? std::string(py::as_str(a[1], "host")) : std::string("127.0.0.1");
   if (in_server_thread()) throw py::runtime_error("Cannot start a runtime from within a runtime.");
+  watch_interpreter_exit();
   AppHandle app = b->app;
   std::string error;
   Py_BEGIN_ALLOW_THREADS;

@@ -473,3 +473,54 @@ def test_fragmented_message_is_assembled():
     c.send(0, msg[12:], fin=True)
     assert c.recv_frame()[:2] == (10, b"mid")
     assert c.recv_frame()[1] == b'{"html":"<b>7.0</b>","id":"o-wrap","type":"update"}'
+
+
+# ---- timers -------------------------------------------------------------------
+
+def test_late_ticks_come_back_to_back_then_keep_their_places():
+    app = korvanth.App()
+    calls = []
+
+    def slow_first():
+        calls.append(time.monotonic())
+        if len(calls) == 1:
+            time.sleep(0.35)
+        return str(len(calls))
+
+    app.interval(0.1, "t", slow_first)
+    serve(app)
+    deadline = time.monotonic() + TIMEOUT_S
+    while len(calls) < 6 and time.monotonic() < deadline:
+        time.sleep(0.02)
+    assert len(calls) >= 6
+    start = calls[0]
+    # ticks due at 0.1, 0.2 and 0.3 run at once after the slow call ends (0.35)
+    for t in calls[1:4]:
+        assert 0.34 <= t - start < 0.39
+    # the next one waits for its own due time, 0.4
+    assert calls[4] - start >= 0.39
+
+
+@pytest.mark.parametrize("seconds", [0, -1, float("nan")])
+def test_short_periods_tick_every_hundredth(seconds):
+    app = korvanth.App()
+    n = []
+    app.interval(seconds, "t", lambda: n.append(1) or "x")
+    serve(app)
+    time.sleep(0.3)
+    assert len(n) >= 5
+
+
+def test_timer_publishes_to_sessions_and_pages(capfd):
+    app = korvanth.App().chart("t", "start")
+    count = iter(range(1, 10**6))
+    app.interval(0.05, "t", lambda: f"tick {next(count)}")
+    app.interval(0.05, "bad", lambda: 42)
+    port = serve(app)
+    c = WsClient(port)
+    first = json.loads(c.recv_frame()[1])
+    assert first["id"] == "t-wrap" and first["html"].startswith("tick ")
+    assert '<div id="t-wrap" role="status" aria-live="polite" aria-atomic="true">tick ' in page_of_port(port)[1]
+    time.sleep(0.12)
+    err = capfd.readouterr().err
+    assert err.count("korvanth webapp: callback for output 'bad' did not return renderable html/Chart: ") >= 2
