@@ -3,7 +3,10 @@
 // classes whose subsystems are not built yet carry no state.
 #include "bindings/chart_record.hpp"
 #include "platform/python/classes.hpp"
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace korv {
 
@@ -18,7 +21,19 @@ struct DFrameRecord {};
 struct GroupByRecord {};
 struct DFrameBuilderRecord {};
 struct DatasetStatsRecord {};
-struct LiveStreamRecord {};
+// A bounded series of samples redrawn in place in a notebook.
+struct LiveStreamRecord {
+  std::string kind;
+  std::string title;
+  std::uint64_t max_points = 500;
+  std::uint32_t color_hex = 6516474;
+  std::int32_t width = 900;
+  std::int32_t height = 420;
+  std::vector<double> xs;
+  std::vector<double> ys;
+  std::string display_id;
+  bool shown = false;
+};
 // One App: a handle to its state, shared with the server while it runs.
 struct AppRecord {
   std::shared_ptr<webapp::AppShared> app;
