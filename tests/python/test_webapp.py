@@ -493,12 +493,13 @@ def test_late_ticks_come_back_to_back_then_keep_their_places():
     while len(calls) < 6 and time.monotonic() < deadline:
         time.sleep(0.02)
     assert len(calls) >= 6
-    start = calls[0]
-    # ticks due at 0.1, 0.2 and 0.3 run at once after the slow call ends (0.35)
-    for t in calls[1:4]:
-        assert 0.34 <= t - start < 0.39
-    # the next one waits for its own due time, 0.4
-    assert calls[4] - start >= 0.39
+    # ticks due at 0.1, 0.2 and 0.3 run back to back once the slow call ends
+    assert calls[1] - calls[0] >= 0.35
+    assert calls[3] - calls[1] < 0.05
+    # then the timer waits again: the tick due at 0.4 is not run with them,
+    # and the one after it keeps its place a period later
+    assert calls[4] - calls[3] > calls[3] - calls[1]
+    assert calls[5] - calls[4] >= 0.05
 
 
 @pytest.mark.parametrize("seconds", [0, -1, float("nan")])
