@@ -7,7 +7,17 @@
 #include "services/data/generic/dataset.hpp"
 #include "services/data/table/table.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace korv {
+
+namespace webapp {
+struct AppShared;
+}
 
 struct CanvasRecord {};
 struct DatasetRecord {
@@ -28,8 +38,23 @@ struct DFrameBuilderRecord {
 struct DatasetStatsRecord {
   data::DatasetStats s;
 };
-struct LiveStreamRecord {};
-struct AppRecord {};
+// A bounded series of samples redrawn in place in a notebook.
+struct LiveStreamRecord {
+  std::string kind;
+  std::string title;
+  std::uint64_t max_points = 500;
+  std::uint32_t color_hex = 6516474;
+  std::int32_t width = 900;
+  std::int32_t height = 420;
+  std::vector<double> xs;
+  std::vector<double> ys;
+  std::string display_id;
+  bool shown = false;
+};
+// One App: a handle to its state, shared with the server while it runs.
+struct AppRecord {
+  std::shared_ptr<webapp::AppShared> app;
+};
 
 }  // namespace korv
 

@@ -1,0 +1,217 @@
+// LiveStream: a bounded buffer of (x, y) samples whose line or scatter chart
+// is redrawn in place in a notebook through IPython display ids.
+#include <atomic>
+#include <cmath>
+
+#include "lib/classes.hpp"
+#include "platform/json/json.hpp"
+#include "platform/text/numtext.hpp"
+#include "bindings/call_registry.hpp"
+
+namespace korv {
+
+using py::Ref;
+
+namespace {
+
+using LiveClass = py::PyClass<LiveStreamRecord>;
+using LiveBorrow = py::Borrow<LiveStreamRecord>;
+
+std::atomic<std::uint64_t> LIVE_STREAM_COUNTER{0};
+
+PyObject* live_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  return py::guarded([&]() -> PyObject* {
+    KORV_PARAMS(spec, "LiveStream", 0, 6, "kind", "title", "max_points", "color_hex", "width", "height");
+    auto a = py::parse_tuple<6>(spec, args, kwargs);
+    LiveStreamRecord r;
+    r.kind = a[0] ? std::string(py::as_str(a[0], "kind")) : std::string("line");
+    r.title = a[1] ? std::string(py::as_str(a[1], "title")) : std::string();
+    std::uint64_t mp = a[2] ? py::as_u64(a[2], "max_points") : 500;
+    r.max_points = mp < 3 ? 2 : mp;
+    r.color_hex = a[3] ? py::as_u32(a[3], "color_hex") : 6516474u;
+    r.width = a[4] ? py::as_i32(a[4], "width") : 900;
+    r.height = a[5] ? py::as_i32(a[5], "height") : 420;
+    r.display_id = "zk-live-" + std::to_string(LIVE_STREAM_COUNTER.fetch_add(1));
+    PyObject* o = LiveClass::alloc_into(type, std::move(r));
+    if (!o) throw py::ErrorAlreadySet();
+    return o;
+  });
+}
+
+void number(std::string& out, double v) { json::write_f64(out, v, json::FloatForm::Short); }
+
+// The payload keys stand in byte order. A non-finite sample stays in the
+// buffer but is left out here: the chart reader refuses null and would
+// otherwise draw its empty default instead of the stream.
+std::string redraw_live_stream(const LiveStreamRecord& s) {
+  std::string p;
+  p.reserve(128 + s.xs.size() * 24);
+  const bool scatter = s.kind == "scatter";
+  const std::size_t n = std::min(s.xs.size(), s.ys.size());
+  auto keep = [&](std::size_t i) { return std::isfinite(s.ys[i]) && (!scatter || std::isfinite(s.xs[i])); };
+  p += "{\"color_hex\":";
+  text::append_uint(p, s.color_hex);
+  p += ",\"height\":";
+  text::append_int(p, s.height);
+  if (!scatter) {
+    p += ",\"labels\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!keep(i)) continue;
+      if (!first) p += ',';
+      first = false;
+      json::write_string(p, text::shortest(s.xs[i]));
+    }
+    p += ']';
+  }
+  p += ",\"show_points\":true,\"title\":";
+  json::write_string(p, s.title);
+  auto series = [&](const char* key, const std::vector<double>& v) {
+    p += ",\"";
+    p += key;
+    p += "\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!keep(i)) continue;
+      if (!first) p += ',';
+      first = false;
+      number(p, v[i]);
+    }
+    p += ']';
+  };
+  if (!scatter) series("values", s.ys);
+  p += ",\"width\":";
+  text::append_int(p, s.width);
+  if (scatter) {
+    series("x", s.xs);
+    series("y", s.ys);
+  }
+  p += '}';
+  std::string page;
+  // The builders are reached through their call rows, as `_korv_call` reaches them.
+  const CallEntry* e = find_call(scatter ? "build_scatter_chart" : "build_line_chart");
+  if (!e) throw py::Fault("chart builder not registered");
+  e->handler(p, page);
+  return page;
+}
+
+std::string live_frame(const LiveStreamRecord& s, std::string_view page) {
+  std::string esc;
+  esc.reserve(page.size() + page.size() / 8);
+  for (char c : page) {
+    if (c == '&') esc += "&amp;";
+    else if (c == '"') esc += "&quot;";
+    else esc.push_back(c);
+  }
+  std::string w = std::to_string(s.width), h = std::to_string(s.height);
+  return "<iframe id=\"" + s.display_id + "\" srcdoc=\"" + esc + "\" style=\"width:100%;max-width:" + w +
+         "px;aspect-ratio:" + w + "/" + h +
+         ";border:none;display:block;border-radius:8px;overflow:hidden\" frameborder=\"0\"></iframe>";
+}
+
+void show_live_stream(LiveStreamRecord& s) {
+  std::string frame = live_frame(s, redraw_live_stream(s));
+  Ref mod = Ref::steal(PyImport_ImportModule("IPython.display"));
+  if (!mod) throw py::ErrorAlreadySet();
+  Ref html_cls = Ref::steal(PyObject_GetAttrString(mod.get(), "HTML"));
+  if (!html_cls) throw py::ErrorAlreadySet();
+  Ref text = py::str(frame);
+  Ref obj = Ref::steal(PyObject_CallOneArg(html_cls.get(), text.get()));
+  if (!obj) throw py::ErrorAlreadySet();
+  Ref kw = Ref::steal(PyDict_New());
+  if (!kw) throw py::ErrorAlreadySet();
+  Ref id = py::str(s.display_id);
+  if (PyDict_SetItemString(kw.get(), "display_id", id.get()) < 0) throw py::ErrorAlreadySet();
+  Ref fn = Ref::steal(PyObject_GetAttrString(mod.get(), s.shown ? "update_display" : "display"));
+  if (!fn) throw py::ErrorAlreadySet();
+  Ref pos = Ref::steal(PyTuple_Pack(1, obj.get()));
+  if (!pos) throw py::ErrorAlreadySet();
+  Ref r = Ref::steal(PyObject_Call(fn.get(), pos.get(), kw.get()));
+  if (!r) throw py::ErrorAlreadySet();
+  s.shown = true;
+}
+
+void trim(LiveStreamRecord& s) {
+  if (s.xs.size() > s.max_points) {
+    std::size_t d = s.xs.size() - s.max_points;
+    s.xs.erase(s.xs.begin(), s.xs.begin() + std::ptrdiff_t(d));
+    s.ys.erase(s.ys.begin(), s.ys.begin() + std::ptrdiff_t(std::min(d, s.ys.size())));
+  }
+}
+
+Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  LiveBorrow b = LiveBorrow::exclusive(self, nullptr);
+  KORV_PARAMS(spec, "push", 2, 2, "x", "y");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  double x = py::as_f64(a[0], "x");
+  double y = py::as_f64(a[1], "y");
+  b->xs.push_back(x);
+  b->ys.push_back(y);
+  trim(*b);
+  show_live_stream(*b);
+  return py::none();
+}
+
+Ref extend(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  LiveBorrow b = LiveBorrow::exclusive(self, nullptr);
+  KORV_PARAMS(spec, "extend", 2, 2, "xs", "ys");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  std::vector<double> xs = py::as_f64_list(a[0], "xs");
+  std::vector<double> ys = py::as_f64_list(a[1], "ys");
+  // Samples are pairs: lists of unequal length would shift every later pair.
+  if (xs.size() != ys.size())
+    throw py::value_error("xs and ys must have the same length (got " + std::to_string(xs.size()) + " and " +
+                          std::to_string(ys.size()) + ")");
+  b->xs.insert(b->xs.end(), xs.begin(), xs.end());
+  b->ys.insert(b->ys.end(), ys.begin(), ys.end());
+  trim(*b);
+  show_live_stream(*b);
+  return py::none();
+}
+
+Ref clear(PyObject* self) {
+  LiveBorrow b = LiveBorrow::exclusive(self, nullptr);
+  b->xs.clear();
+  b->ys.clear();
+  show_live_stream(*b);
+  return py::none();
+}
+
+Ref render(PyObject* self) {
+  LiveBorrow b = LiveBorrow::shared(self, nullptr);
+  return new_chart_object(ChartRecord{redraw_live_stream(*b), std::string_view()});
+}
+
+PyObject* n_getter(PyObject* self, void*) noexcept {
+  return py::guarded([&] { return py::from_u64(LiveBorrow::shared(self, nullptr)->xs.size()).release(); });
+}
+
+PyObject* html_getter(PyObject* self, void*) noexcept {
+  return py::guarded([&] { return py::str(redraw_live_stream(*LiveBorrow::shared(self, nullptr))).release(); });
+}
+
+constexpr py::Item kItems[] = {
+    py::method("push", "push($self, x, y)\n--\n\n", py::entry<push>),
+    py::method("append", "append($self, x, y)\n--\n\n", py::entry<push>),
+    py::method("add_point", "add_point($self, x, y)\n--\n\n", py::entry<push>),
+    py::method("extend", "extend($self, xs, ys)\n--\n\n", py::entry<extend>),
+    py::method("add_points", "add_points($self, xs, ys)\n--\n\n", py::entry<extend>),
+    py::method("append_many", "append_many($self, xs, ys)\n--\n\n", py::entry<extend>),
+    py::method_noargs("clear", "clear($self)\n--\n\n", py::entry_noargs<clear>),
+    py::method_noargs("reset", "reset($self)\n--\n\n", py::entry_noargs<clear>),
+    py::method_noargs("render", "render($self)\n--\n\n", py::entry_noargs<render>),
+    py::method_noargs("snapshot", "snapshot($self)\n--\n\n", py::entry_noargs<render>),
+    py::method_noargs("to_chart", "to_chart($self)\n--\n\n", py::entry_noargs<render>),
+    py::getter_item("n", nullptr, n_getter),
+    py::getter_item("html", nullptr, html_getter),
+};
+
+const PyType_Slot kSlots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(&live_new)},
+};
+
+const py::ClassMethodBlock kBlock{kItems, std::size(kItems), kSlots, std::size(kSlots)};
+py::BlockRegistrar<LiveStreamRecord> reg(kBlock);
+
+}  // namespace
+}  // namespace korv

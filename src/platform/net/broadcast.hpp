@@ -1,0 +1,109 @@
+#pragma once
+// A broadcast channel of fixed capacity: every receiver sees each message sent
+// after it subscribed; one that falls more than the capacity behind loses the
+// oldest. Senders may be on any thread; a receiver's wake-up hook is called
+// under the channel lock and must only schedule work.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace korv::net {
+
+template <class T, std::size_t Cap = 64>
+class Broadcast {
+  struct Core {
+    struct Sub {
+      std::function<void()> wake;
+    };
+    std::mutex mu;
+    std::array<T, Cap> ring{};
+    std::uint64_t next = 0;
+    std::list<Sub> subs;
+  };
+
+ public:
+  class Receiver {
+   public:
+    Receiver() = default;
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    Receiver(Receiver&& o) noexcept { *this = std::move(o); }
+    Receiver& operator=(Receiver&& o) noexcept {
+      if (this != &o) {
+        drop();
+        core_ = std::move(o.core_);
+        it_ = o.it_;
+        cursor_ = o.cursor_;
+      }
+      return *this;
+    }
+    ~Receiver() { drop(); }
+
+    // A closed receiver never yields a message.
+    bool closed() const noexcept { return !core_; }
+
+    // The next message, or none when it has seen everything sent so far.
+    std::optional<T> try_recv() {
+      if (!core_) return std::nullopt;
+      std::lock_guard<std::mutex> lk(core_->mu);
+      if (core_->next - cursor_ > Cap) cursor_ = core_->next - Cap;  // lagged: skip to the oldest kept
+      if (cursor_ == core_->next) return std::nullopt;
+      return core_->ring[cursor_++ % Cap];
+    }
+
+    // Called (under the channel lock) after every send.
+    void on_send(std::function<void()> wake) {
+      if (!core_) return;
+      std::lock_guard<std::mutex> lk(core_->mu);
+      it_->wake = std::move(wake);
+    }
+
+   private:
+    friend class Broadcast;
+    void drop() noexcept {
+      if (!core_) return;
+      std::lock_guard<std::mutex> lk(core_->mu);
+      core_->subs.erase(it_);
+      core_.reset();
+    }
+    std::shared_ptr<Core> core_;
+    typename std::list<typename Core::Sub>::iterator it_{};
+    std::uint64_t cursor_ = 0;
+  };
+
+  Broadcast() : core_(std::make_shared<Core>()) {}
+
+  Receiver subscribe() {
+    Receiver r;
+    std::lock_guard<std::mutex> lk(core_->mu);
+    core_->subs.emplace_back();
+    r.it_ = std::prev(core_->subs.end());
+    r.cursor_ = core_->next;
+    r.core_ = core_;
+    return r;
+  }
+
+  // Dropped at once when nobody listens.
+  void send(T msg) {
+    std::lock_guard<std::mutex> lk(core_->mu);
+    if (core_->subs.empty()) return;
+    core_->ring[core_->next % Cap] = std::move(msg);
+    ++core_->next;
+    for (auto& s : core_->subs)
+      if (s.wake) s.wake();
+  }
+
+  std::size_t receivers() const {
+    std::lock_guard<std::mutex> lk(core_->mu);
+    return core_->subs.size();
+  }
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace korv::net

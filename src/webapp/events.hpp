@@ -1,0 +1,33 @@
+#pragma once
+// Python handler runs: callbacks for browser events and timer ticks. No
+// Python runs under the state lock: the handler and its values are copied
+// under it, Python is called holding only the interpreter lock, and the lock
+// is taken again to store and publish.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "webapp/registry.hpp"
+
+namespace korv::webapp {
+
+// Caller holds the interpreter lock.
+std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args);
+
+// Takes the interpreter lock and the state lock itself.
+std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
+                                       const std::string& value);
+// One timer tick; takes both locks itself.
+void tick_once(AppShared& app, std::size_t position);
+
+// Server threads stop calling Python once the interpreter begins to exit;
+// serve registers the hook that marks it.
+std::atomic<bool>& interpreter_exiting();
+void watch_interpreter_exit();
+
+// Set on the server thread while a server runs there.
+bool& in_server_thread();
+
+}  // namespace korv::webapp

@@ -1,0 +1,254 @@
+#include "webapp/events.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <thread>
+#include <cstdio>
+
+namespace korv::webapp {
+
+using py::Ref;
+
+bool& in_server_thread() {
+  static thread_local bool flag = false;
+  return flag;
+}
+
+std::atomic<bool>& interpreter_exiting() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+namespace {
+
+PyObject* mark_exiting(PyObject*, PyObject*) {
+  interpreter_exiting().store(true);
+  Py_RETURN_NONE;
+}
+
+}  // namespace
+
+void watch_interpreter_exit() {
+  static bool done = false;
+  if (done) return;
+  static PyMethodDef def{"_korv_webapp_exit", mark_exiting, METH_NOARGS, nullptr};
+  py::Ref fn = py::Ref::steal(PyCFunction_New(&def, nullptr));
+  py::Ref mod = py::Ref::steal(PyImport_ImportModule("atexit"));
+  if (!fn || !mod) throw py::ErrorAlreadySet();
+  py::Ref r = py::Ref::steal(PyObject_CallMethod(mod.get(), "register", "O", fn.get()));
+  if (!r) throw py::ErrorAlreadySet();
+  done = true;
+}
+
+namespace {
+
+void line(std::string s) {
+  s.push_back('\n');
+  std::fwrite(s.data(), 1, s.size(), stderr);
+}
+
+void park_if_exiting() {
+  while (interpreter_exiting().load() || _Py_IsFinalizing()) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Runs f with the interpreter lock released (the caller holds it).
+template <class F>
+void without_gil(F&& f) {
+  PyThreadState* ts = PyEval_SaveThread();
+  struct Back {
+    PyThreadState* ts;
+    ~Back() {
+      park_if_exiting();
+      PyEval_RestoreThread(ts);
+    }
+  } back{ts};
+  f();
+}
+
+class Gil {
+ public:
+  Gil() : s_(take()) {}
+  ~Gil() { PyGILState_Release(s_); }
+  Gil(const Gil&) = delete;
+  Gil& operator=(const Gil&) = delete;
+
+ private:
+  // A server thread that asks for the interpreter lock while the interpreter
+  // shuts down would be unwound by force through the runtime's frames; it
+  // parks instead and ends with the process.
+  static PyGILState_STATE take() {
+    park_if_exiting();
+    return PyGILState_Ensure();
+  }
+  PyGILState_STATE s_;
+};
+
+std::string error_text() {
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyErr_NormalizeException(&t, &v, &tb);
+  std::string out = t ? reinterpret_cast<PyTypeObject*>(t)->tp_name : "Error";
+  if (v) {
+    Ref s = Ref::steal(PyObject_Str(v));
+    if (s) {
+      Py_ssize_t n = 0;
+      const char* c = PyUnicode_AsUTF8AndSize(s.get(), &n);
+      if (c) out += ": " + std::string(c, std::size_t(n));
+    }
+  }
+  Py_XDECREF(t);
+  Py_XDECREF(v);
+  Py_XDECREF(tb);
+  PyErr_Clear();
+  return out;
+}
+
+double number_value(std::string_view s) {
+  std::string_view t = s;
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty() || t.front() == '+') return 0.0;
+  double v = 0.0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+    // from_chars reports out-of-range values as errors; a decimal reader gives inf or 0 there.
+    if (r.ec == std::errc::result_out_of_range && r.ptr == t.data() + t.size()) return std::strtod(std::string(s).c_str(), nullptr);
+    return 0.0;
+  }
+  return v;
+}
+
+Ref value_object(std::string_view text, std::optional<InputKind> kind) {
+  if (!kind || *kind == InputKind::text) return py::str(text);
+  if (*kind == InputKind::boolean) return py::from_bool(text == "true");
+  return py::from_f64(number_value(text));
+}
+
+struct Job {
+  std::string output;
+  Ref handler;
+  Ref args;
+};
+
+}  // namespace
+
+std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args) {
+  Ref r = Ref::steal(PyObject_Call(handler, args, nullptr));
+  if (!r) {
+    PyErr_Print();
+    line("korvanth webapp: callback for output '" + output + "' raised an exception (see traceback above)");
+    return std::nullopt;
+  }
+  PyObject* text = nullptr;
+  Ref attr;
+  if (PyUnicode_Check(r.get())) {
+    text = r.get();
+  } else {
+    attr = Ref::steal(PyObject_GetAttrString(r.get(), "html"));
+    if (attr && !PyUnicode_Check(attr.get()))
+      PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to 'PyString'", Py_TYPE(attr.get())->tp_name);
+    if (!attr || !PyUnicode_Check(attr.get())) {
+      line("korvanth webapp: callback for output '" + output + "' did not return renderable html/Chart: " +
+           error_text());
+      return std::nullopt;
+    }
+    text = attr.get();
+  }
+  Py_ssize_t n = 0;
+  const char* c = PyUnicode_AsUTF8AndSize(text, &n);
+  if (!c) {
+    line("korvanth webapp: callback for output '" + output + "' did not return renderable html/Chart: " +
+         error_text());
+    return std::nullopt;
+  }
+  return AppUpdateMessage{output + "-wrap", std::string(c, std::size_t(n))};
+}
+
+std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
+                                       const std::string& value) {
+  std::vector<AppUpdateMessage> out;
+  Gil gil;
+  std::vector<Job> jobs;
+  {
+    auto g = app.state.lock();
+    if (!g) {
+      warn_poisoned_once("on_event");
+      return out;
+    }
+    AppState& st = **g;
+    bool named = st.input_kinds.count(id) || st.input_values.count(id);
+    for (const auto& cb : st.callbacks)
+      if (std::find(cb.inputs.begin(), cb.inputs.end(), id) != cb.inputs.end()) named = true;
+    // Only ids that some widget or callback names are kept, so a client
+    // cannot grow the map with made-up ids.
+    if (named) st.session_values[session][id] = value;
+    const auto sv = st.session_values.find(session);
+    for (const auto& cb : st.callbacks) {
+      if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
+      Ref args = Ref::steal(PyTuple_New(Py_ssize_t(cb.inputs.size())));
+      if (!args) throw py::ErrorAlreadySet();
+      for (std::size_t i = 0; i < cb.inputs.size(); ++i) {
+        const std::string& in = cb.inputs[i];
+        std::string_view text;
+        bool found = false;
+        if (sv != st.session_values.end()) {
+          auto it = sv->second.find(in);
+          if (it != sv->second.end()) text = it->second, found = true;
+        }
+        if (!found) {
+          auto it = st.input_values.find(in);
+          if (it != st.input_values.end()) text = it->second;
+        }
+        auto k = st.input_kinds.find(in);
+        std::optional<InputKind> kind;
+        if (k != st.input_kinds.end()) kind = k->second;
+        PyTuple_SET_ITEM(args.get(), Py_ssize_t(i), value_object(text, kind).release());
+      }
+      jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
+    }
+  }
+  std::vector<const std::string*> outputs;
+  for (auto& j : jobs)
+    if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) {
+      out.push_back(std::move(*u));
+      outputs.push_back(&j.output);
+    }
+  if (!out.empty()) {
+    without_gil([&] {
+      auto g = app.state.lock();
+      if (!g) warn_poisoned_once("on_event");
+      else
+        for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[*outputs[k]] = out[k].html;
+    });
+  }
+  return out;
+}
+
+void tick_once(AppShared& app, std::size_t position) {
+  Gil gil;
+  Job job;
+  {
+    auto g = app.state.lock();
+    if (!g) {
+      warn_poisoned_once("tick_timer");
+      return;
+    }
+    if (position >= (**g).timers.size()) return;
+    const Timer& t = (**g).timers[position];
+    job.output = t.output;
+    job.handler = t.handler;
+  }
+  job.args = Ref::steal(PyTuple_New(0));
+  if (!job.args) throw py::ErrorAlreadySet();
+  auto u = run_callback(job.output, job.handler.get(), job.args.get());
+  if (!u) return;
+  // Publish with the interpreter lock released: another thread's App.push may
+  // hold the state lock while it waits for nothing else.
+  without_gil([&] {
+    auto g = app.state.lock();
+    if (!g) warn_poisoned_once("tick_timer");
+    else publish_output(**g, job.output, std::move(u->html));
+  });
+}
+
+}  // namespace korv::webapp

@@ -1,0 +1,94 @@
+#pragma once
+// The state of one App: pages, items, callbacks, timers and credentials under
+// one lock with a poisoned mark, the update channel, the widget markup and the
+// page writer.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/net/broadcast.hpp"
+#include "webapp/messages.hpp"
+#include "platform/python/py.hpp"
+#include "platform/sync/sync.hpp"
+
+namespace korv::webapp {
+
+enum class InputKind : std::uint8_t { number = 0, boolean = 1, text = 2 };
+
+struct Page {
+  std::string title;
+  std::vector<std::string> items;
+};
+
+struct CallbackEntry {
+  std::vector<std::string> inputs;
+  std::string output;
+  py::Ref handler;
+};
+
+struct Timer {
+  std::string output;
+  py::Ref handler;
+  double seconds = 0;
+};
+
+
+using UpdateChannel = net::Broadcast<AppUpdateMessage, 64>;
+
+struct AppState {
+  std::string title;
+  std::string current_page = "/";
+  std::vector<CallbackEntry> callbacks;
+  std::vector<Timer> timers;
+  std::optional<std::pair<std::string, std::string>> credentials;
+  std::map<std::string, Page, std::less<>> pages;
+  std::map<std::string, std::string, std::less<>> outputs;
+  std::map<std::string, std::string, std::less<>> input_values;
+  std::map<std::string, InputKind, std::less<>> input_kinds;
+  std::map<std::uint64_t, std::map<std::string, std::string, std::less<>>> session_values;
+  UpdateChannel* updates = nullptr;  // owned by the AppShared beside this state
+  std::uint64_t next_session_id = 1;
+};
+
+// What an App object and every server task share. Python references inside
+// the state are released with the interpreter lock held: the App object holds
+// the last handle, or serve drops its handles after taking the lock back.
+struct AppShared {
+  explicit AppShared(std::string title);
+  sync::PoisonMutex<AppState> state;
+  UpdateChannel updates;
+};
+
+using AppHandle = std::shared_ptr<AppShared>;
+
+// ---- widgets ---------------------------------------------------------------
+// "&" -> "&amp;", '"' -> "&quot;", "<" -> "&lt;"; nothing else.
+std::string escape_widget_text(std::string_view s);
+std::string option_html(std::string_view selected, std::string_view option);
+std::string decimal_text(double v);
+
+std::string button_markup(std::string_view id, std::string_view label);
+std::string slider_markup(std::string_view id, double min, double max, double step, double value);
+std::string checkbox_markup(std::string_view id, std::string_view label, bool checked);
+std::string dropdown_markup(std::string_view id, const std::vector<std::string>& options,
+                            std::string_view selected);
+std::string text_input_markup(std::string_view id, std::string_view value, std::string_view placeholder);
+
+// Caller holds the state lock.
+void register_input(AppState& st, const std::string& id, std::string markup, std::string value, InputKind kind);
+void publish_output(AppState& st, const std::string& id, std::string html);
+
+// ---- page ------------------------------------------------------------------
+extern const std::string_view BOOT_SCRIPT;
+// The document of the page at exactly `path`; none when absent or poisoned.
+std::optional<std::string> page_html(AppShared& app, std::string_view path);
+
+// The once-only process-wide warning of the server's lock holders.
+void warn_poisoned_once(std::string_view operation);
+
+}  // namespace korv::webapp

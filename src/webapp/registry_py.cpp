@@ -1,0 +1,170 @@
+// App state, widget markup and page assembly.
+#include "webapp/registry.hpp"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/text/numtext.hpp"
+
+namespace korv::webapp {
+
+AppShared::AppShared(std::string title) {
+  auto g = state.lock_ignoring_poison();
+  g->title = title;
+  g->pages.emplace("/", Page{std::move(title), {}});
+  g->updates = &updates;
+}
+
+std::string escape_widget_text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Ids also stand inside single-quoted script strings of event attributes:
+// escape for the script first (so an apostrophe or backslash cannot end the
+// string), then for the attribute.
+std::string script_arg_id(std::string_view id) {
+  std::string js;
+  js.reserve(id.size() + 8);
+  for (char c : id) {
+    switch (c) {
+      case '\'': js += "\\'"; break;
+      case '\\': js += "\\\\"; break;
+      case '\n': js += "\\n"; break;
+      case '\r': js += "\\r"; break;
+      default: js.push_back(c);
+    }
+  }
+  return escape_widget_text(js);
+}
+
+}  // namespace
+
+std::string option_html(std::string_view selected, std::string_view option) {
+  std::string e = escape_widget_text(option);
+  std::string out;
+  out.reserve(2 * e.size() + 40);
+  out += "<option value=\"";
+  out += e;
+  out += '"';
+  if (option == selected) out += " selected";
+  out += '>';
+  out += e;
+  out += "</option>";
+  return out;
+}
+
+std::string decimal_text(double v) { return text::shortest(v); }
+
+std::string button_markup(std::string_view id, std::string_view label) {
+  return "<button id=\"" + escape_widget_text(id) + "\" onclick=\"zkSendEvent('" + script_arg_id(id) +
+         "', 'click')\">" + escape_widget_text(label) + "</button>";
+}
+
+std::string slider_markup(std::string_view id, double min, double max, double step, double value) {
+  return "<input type=\"range\" id=\"" + escape_widget_text(id) + "\" min=\"" + decimal_text(min) +
+         "\" max=\"" + decimal_text(max) + "\" step=\"" + decimal_text(step) + "\" value=\"" +
+         decimal_text(value) + "\" oninput=\"zkSendEvent('" + script_arg_id(id) + "', this.value)\">";
+}
+
+std::string checkbox_markup(std::string_view id, std::string_view label, bool checked) {
+  std::string e = escape_widget_text(id);
+  return "<label for=\"" + e + "\"><input type=\"checkbox\" id=\"" + e + "\"" + (checked ? " checked" : "") +
+         " onchange=\"zkSendEvent('" + script_arg_id(id) + "', this.checked ? 'true' : 'false')\"> " +
+         escape_widget_text(label) + "</label>";
+}
+
+std::string dropdown_markup(std::string_view id, const std::vector<std::string>& options,
+                            std::string_view selected) {
+  std::string out = "<select id=\"" + escape_widget_text(id) + "\" onchange=\"zkSendEvent('" + script_arg_id(id) +
+                    "', this.value)\">";
+  for (const auto& o : options) out += option_html(selected, o);
+  out += "</select>";
+  return out;
+}
+
+std::string text_input_markup(std::string_view id, std::string_view value, std::string_view placeholder) {
+  return "<input type=\"text\" id=\"" + escape_widget_text(id) + "\" value=\"" + escape_widget_text(value) +
+         "\" placeholder=\"" + escape_widget_text(placeholder) + "\" oninput=\"zkSendEvent('" + script_arg_id(id) +
+         "', this.value)\">";
+}
+
+void register_input(AppState& st, const std::string& id, std::string markup, std::string value, InputKind kind) {
+  auto p = st.pages.find(st.current_page);
+  if (p != st.pages.end()) p->second.items.push_back(id);
+  st.outputs[id] = std::move(markup);
+  st.input_values[id] = std::move(value);
+  st.input_kinds[id] = kind;
+}
+
+void publish_output(AppState& st, const std::string& id, std::string html) {
+  st.outputs[id] = html;
+  if (st.updates) st.updates->send(AppUpdateMessage{id + "-wrap", std::move(html)});
+}
+
+const std::string_view BOOT_SCRIPT =
+    "(function(){\n"
+    "var ws = new WebSocket(\"ws://\" + location.host + \"/ws\");\n"
+    "window.__zk_ws = ws;\n"
+    "window.zkSendEvent = function(id, value){\n"
+    "  if (ws.readyState === 1) ws.send(JSON.stringify({type:\"event\", id: id, value: value}));\n"
+    "};\n"
+    "ws.onmessage = function(ev){\n"
+    "  var msg = JSON.parse(ev.data);\n"
+    "  if (msg.type === \"update\") {\n"
+    "    var el = document.getElementById(msg.id);\n"
+    "    if (el) el.innerHTML = msg.html;\n"
+    "  }\n"
+    "};\n"
+    "})();";
+
+void warn_poisoned_once(std::string_view operation) {
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  std::string line = "korvanth: webapp AppState mutex poisoned in ";
+  line += operation;
+  line += " -- page renders and event callbacks will silently stop updating from here on; this warning prints once\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::optional<std::string> page_html(AppShared& app, std::string_view path) {
+  auto g = app.state.lock();
+  if (!g) {
+    warn_poisoned_once("page_html");
+    return std::nullopt;
+  }
+  const AppState& st = **g;
+  auto p = st.pages.find(path);
+  if (p == st.pages.end()) return std::nullopt;
+  std::string out;
+  out.reserve(1024);
+  out += "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
+  out += p->second.title;  // raw by design: a title may carry markup
+  out += "</title></head><body>";
+  for (const auto& id : p->second.items) {
+    // The wrapper id is attribute-escaped like the widget's own id.
+    out += "<div id=\"";
+    out += escape_widget_text(id);
+    out += "-wrap\" role=\"status\" aria-live=\"polite\" aria-atomic=\"true\">";
+    auto o = st.outputs.find(id);
+    if (o != st.outputs.end()) out += o->second;
+    out += "</div>";
+  }
+  out += "<script>";
+  out += BOOT_SCRIPT;
+  out += "</script></body></html>";
+  return out;
+}
+
+}  // namespace korv::webapp

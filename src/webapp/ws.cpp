@@ -1,0 +1,159 @@
+// WebSocket accept value, frames and messages.
+#include "webapp/ws.hpp"
+
+#include <cstdio>
+#include <span>
+
+#include "platform/json/json.hpp"
+#include "services/plot/canvas_points/canvas_points.hpp"
+#include "webapp/sha1.hpp"
+
+namespace korv::webapp {
+
+std::string websocket_accept_key(std::string_view key) {
+  std::string msg(key);
+  msg += "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  auto d = sha1(msg);
+  std::string out;
+  plot::append_base64(out, std::span<const unsigned char>(d.data(), d.size()));
+  return out;
+}
+
+std::string upgrade_response(std::string_view accept) {
+  std::string out =
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ";
+  out += accept;
+  out += "\r\n\r\n";
+  return out;
+}
+
+ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap) {
+  const std::size_t n = buf.size();
+  if (n < 2) return ParseStatus::more;
+  const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
+  const std::uint8_t opcode = b[0] & 0x0F;
+  const bool fin = (b[0] & 0x80) != 0;
+  const unsigned L = b[1] & 0x7F;
+  const bool masked = (b[1] & 0x80) != 0;
+  std::uint64_t len, header;
+  if (L == 127) {
+    if (n < 10) return ParseStatus::more;
+    len = 0;
+    for (int i = 2; i < 10; ++i) len = (len << 8) | b[i];
+    header = 10;
+  } else if (L == 126) {
+    if (n < 4) return ParseStatus::more;
+    len = (std::uint64_t(b[2]) << 8) | b[3];
+    header = 4;
+  } else {
+    len = L;
+    header = 2;
+  }
+  // Checked before anything is buffered for it; also rules out overflow.
+  if (len > cap) return ParseStatus::too_big;
+  const std::uint64_t start = header + (masked ? 4 : 0);
+  if (n < start) return ParseStatus::more;
+  if (n - start < len) return ParseStatus::more;
+  out.opcode = opcode;
+  out.fin = fin;
+  out.payload.assign(buf.data() + start, len);
+  if (masked) {
+    const unsigned char* key = b + header;
+    for (std::uint64_t i = 0; i < len; ++i) out.payload[i] = char(static_cast<unsigned char>(out.payload[i]) ^ key[i % 4]);
+  }
+  out.consumed = start + len;
+  return ParseStatus::frame;
+}
+
+std::string write_ws_frame(std::uint8_t opcode, std::string_view payload) {
+  std::string out;
+  out.reserve(payload.size() + 10);
+  out.push_back(char(0x80 | opcode));
+  const std::uint64_t len = payload.size();
+  if (len < 126) {
+    out.push_back(char(len));
+  } else if (len < 65536) {
+    out.push_back(char(126));
+    out.push_back(char(len >> 8));
+    out.push_back(char(len & 0xFF));
+  } else {
+    out.push_back(char(127));
+    for (int i = 7; i >= 0; --i) out.push_back(char((len >> (8 * i)) & 0xFF));
+  }
+  out.append(payload);
+  return out;
+}
+
+namespace {
+
+// Position of the first bad sequence and its length, or none for valid UTF-8.
+std::optional<std::pair<std::size_t, std::size_t>> utf8_fault(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned c = p[i];
+    if (c < 0x80) { ++i; continue; }
+    std::size_t need;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) need = 1;
+    else if (c == 0xE0) need = 2, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC) need = 2;
+    else if (c == 0xED) need = 2, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF) need = 2;
+    else if (c == 0xF0) need = 3, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) need = 3;
+    else if (c == 0xF4) need = 3, hi = 0x8F;
+    else return std::make_pair(i, std::size_t(1));
+    std::size_t k = 1;
+    for (; k <= need; ++k) {
+      if (i + k >= n) return std::make_pair(i, k);
+      unsigned d = p[i + k];
+      if (k == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return std::make_pair(i, k);
+    }
+    i += need + 1;
+  }
+  return std::nullopt;
+}
+
+void line(std::string s) {
+  s.push_back('\n');
+  std::fwrite(s.data(), 1, s.size(), stderr);
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view s) { return !utf8_fault(s); }
+
+std::optional<AppEventMessage> decode_event(std::string_view payload) {
+  if (auto f = utf8_fault(payload)) {
+    line("korvanth webapp: non-utf8 ws frame: invalid utf-8 sequence of " + std::to_string(f->second) +
+         " bytes from index " + std::to_string(f->first));
+    return std::nullopt;
+  }
+  json::Value v;
+  std::string err;
+  if (!json::try_parse(payload, v, &err)) {
+    line("korvanth webapp: malformed ws message JSON: " + err);
+    return std::nullopt;
+  }
+  AppEventMessage m;
+  if (const json::Value* id = v.find("id"); id && id->is_string()) m.id = id->str();
+  if (const json::Value* val = v.find("value"); val && val->is_string()) m.value = val->str();
+  return m;
+}
+
+std::string update_json(const AppUpdateMessage& m) {
+  std::string out;
+  out.reserve(m.html.size() + m.id.size() + 40);
+  out += "{\"html\":";
+  json::write_string(out, m.html);
+  out += ",\"id\":";
+  json::write_string(out, m.id);
+  out += ",\"type\":\"update\"}";
+  return out;
+}
+
+std::string update_frame(const AppUpdateMessage& m) { return write_ws_frame(1, update_json(m)); }
+
+}  // namespace korv::webapp

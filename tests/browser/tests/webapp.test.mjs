@@ -1,0 +1,68 @@
+// A served App in a real browser: a click and a slider move run their Python
+// callbacks, and a push and a timer update the page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { launch, moduleDir, haveModule, assertNoErrors } from '../lib/harness.mjs';
+
+const APP = `
+import socket, sys, threading, time, korvanth
+s = socket.socket(); s.bind(("127.0.0.1", 0)); port = s.getsockname()[1]; s.close()
+app = korvanth.App("Live")
+app.button("go", "Run").chart("clicks", "none yet")
+app.slider("s", 0, 10).chart("o", "")
+app.chart("pushed", "waiting").chart("tick", "")
+n = [0]
+def click(v):
+    n[0] += 1
+    return f"clicked {n[0]}"
+app.add_callback(["go"], "clicks", click)
+app.add_callback(["s"], "o", lambda v: f"<b>{v}</b>")
+ticks = iter(range(1, 10**9))
+app.interval(0.2, "tick", lambda: f"tick {next(ticks)}")
+def later():
+    time.sleep(1.5)
+    app.push("pushed", "<em>pushed</em>")
+threading.Thread(target=later, daemon=True).start()
+print(port, flush=True)
+app.serve(port)
+`;
+
+test('App page: click, slider, push and timer', { skip: !haveModule, timeout: 60000 }, async () => {
+  const child = spawn('/usr/bin/python3', ['-c', APP], { env: { ...process.env, PYTHONPATH: moduleDir } });
+  try {
+    const port = await new Promise((res, rej) => {
+      child.stdout.once('data', (d) => res(Number(String(d).trim())));
+      child.once('exit', (c) => rej(new Error('app exited ' + c)));
+    });
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      // The browser's own favicon request is answered 404, like any unregistered path.
+      page.on('console', (m) => {
+        if (m.type() === 'error' && !m.location().url.endsWith('/favicon.ico')) errors.push(m.text());
+      });
+      await page.goto(`http://127.0.0.1:${port}/`);
+      await page.waitForFunction(() => window.__zk_ws && window.__zk_ws.readyState === 1);
+      await page.click('#go');
+      await page.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicked 1');
+      await page.click('#go');
+      await page.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicked 2');
+      // move the slider as a person does: focus it and step it with the arrow key
+      await page.focus('#s');
+      for (let i = 0; i < 7; i++) await page.keyboard.press('ArrowRight');
+      await page.waitForFunction(() => document.querySelector('#o-wrap b')?.textContent === '7.0');
+      await page.waitForFunction(() => /^tick \d+$/.test(document.getElementById('tick-wrap').textContent));
+      await page.waitForFunction(() => document.querySelector('#pushed-wrap em')?.textContent === 'pushed',
+        null, { timeout: 10000 });
+      assert.equal(await page.title(), 'Live');
+      assertNoErrors(errors);
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    child.kill('SIGKILL');
+  }
+});

@@ -1,0 +1,88 @@
+// WebSocket codec of the App server: length forms, masking, partial buffers,
+// announced lengths past the cap, the accept value and the update JSON.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "webapp/ws.hpp"
+
+using namespace korv::webapp;
+
+TEST(WebappWs, ServerFramesUseTheShortestLengthForm) {
+  struct Case {
+    std::size_t n;
+    std::size_t header;
+    unsigned char byte1;
+  } cases[] = {{0, 2, 0}, {125, 2, 125}, {126, 4, 126}, {65535, 4, 126}, {65536, 10, 127}};
+  for (const auto& c : cases) {
+    std::string f = write_ws_frame(1, std::string(c.n, 'x'));
+    EXPECT_EQ(f.size(), c.header + c.n) << c.n;
+    EXPECT_EQ(static_cast<unsigned char>(f[0]), 0x81) << c.n;
+    EXPECT_EQ(static_cast<unsigned char>(f[1]), c.byte1) << c.n;
+    WsFrame back;
+    ASSERT_EQ(parse_ws_frame(f, back), ParseStatus::frame) << c.n;
+    EXPECT_EQ(back.payload.size(), c.n);
+    EXPECT_EQ(back.consumed, f.size());
+  }
+}
+
+TEST(WebappWs, MaskedPayloadOfOddLengthUnmasks) {
+  const unsigned char key[4] = {1, 2, 3, 4};
+  std::string plain = "hello";  // 5 bytes: the last one uses key byte 0
+  std::string f = {char(0x81), char(0x80 | 5), char(1), char(2), char(3), char(4)};
+  for (std::size_t i = 0; i < plain.size(); ++i) f.push_back(char(plain[i] ^ key[i % 4]));
+  WsFrame out;
+  ASSERT_EQ(parse_ws_frame(f, out), ParseStatus::frame);
+  EXPECT_EQ(out.payload, plain);
+  EXPECT_EQ(out.consumed, f.size());
+}
+
+TEST(WebappWs, PartialBuffersWaitAndOneAndAHalfFramesYieldTheFirst) {
+  std::string one = write_ws_frame(9, "ping");
+  std::string two = one + one.substr(0, 3);
+  WsFrame out;
+  ASSERT_EQ(parse_ws_frame(two, out), ParseStatus::frame);
+  EXPECT_EQ(out.opcode, 9);
+  EXPECT_EQ(parse_ws_frame(std::string_view(two).substr(out.consumed), out), ParseStatus::more);
+  for (std::size_t n = 0; n < one.size(); ++n)
+    EXPECT_EQ(parse_ws_frame(std::string_view(one).substr(0, n), out), ParseStatus::more) << n;
+}
+
+TEST(WebappWs, AnnouncedLengthsPastTheCapAreRefusedBeforeBuffering) {
+  for (unsigned long long len : {1ull << 63, ~0ull, ~0ull - 3, (unsigned long long)kMaxMessage + 1}) {
+    std::string f = {char(0x81), char(0xFF)};
+    for (int i = 7; i >= 0; --i) f.push_back(char((len >> (8 * i)) & 0xFF));
+    WsFrame out;
+    EXPECT_EQ(parse_ws_frame(f, out), ParseStatus::too_big) << len;
+  }
+}
+
+TEST(WebappWs, AcceptValueAndUpgradeAnswer) {
+  EXPECT_EQ(websocket_accept_key("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+  // the empty key: SHA-1 of the GUID alone
+  EXPECT_EQ(websocket_accept_key(""), "Kfh9QIsMVZcl6xEPYxPHzW8SZ8w=");
+  EXPECT_EQ(upgrade_response("A"),
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "
+            "A\r\n\r\n");
+}
+
+TEST(WebappWs, UpdateJsonHasSortedKeysAndEscapes) {
+  EXPECT_EQ(update_json({"o-wrap", "a\"b\nc\xc3\xa9"}), "{\"html\":\"a\\\"b\\nc\xc3\xa9\",\"id\":\"o-wrap\",\"type\":\"update\"}");
+}
+
+TEST(WebappWs, EventDecodingTakesStringMembersOnly) {
+  struct Case {
+    const char* text;
+    const char* id;
+    const char* value;
+  } cases[] = {{"{\"id\":\"a\",\"value\":5}", "a", ""}, {"[1,2]", "", ""},
+               {"{\"type\":\"event\",\"id\":\"s\",\"value\":\"5\"}", "s", "5"}};
+  for (const auto& c : cases) {
+    auto ev = decode_event(c.text);
+    ASSERT_TRUE(ev.has_value()) << c.text;
+    EXPECT_EQ(ev->id, c.id);
+    EXPECT_EQ(ev->value, c.value);
+  }
+  EXPECT_FALSE(decode_event("\xff").has_value());
+  EXPECT_FALSE(decode_event("{").has_value());
+}

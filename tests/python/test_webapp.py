@@ -1,0 +1,527 @@
+"""App: state, widgets, pages and the loopback server (HTTP and WebSocket)."""
+import base64
+import json
+import socket
+import struct
+import threading
+import time
+
+import pytest
+
+import korvanth
+from webapp_client import WsClient, mask_frame, request, serve
+
+BOOT = ('(function(){\nvar ws = new WebSocket("ws://" + location.host + "/ws");\nwindow.__zk_ws = ws;\n'
+        'window.zkSendEvent = function(id, value){\n'
+        '  if (ws.readyState === 1) ws.send(JSON.stringify({type:"event", id: id, value: value}));\n};\n'
+        'ws.onmessage = function(ev){\n  var msg = JSON.parse(ev.data);\n  if (msg.type === "update") {\n'
+        '    var el = document.getElementById(msg.id);\n    if (el) el.innerHTML = msg.html;\n  }\n};\n})();')
+
+
+def div(id, html):
+    return f'<div id="{id}-wrap" role="status" aria-live="polite" aria-atomic="true">{html}</div>'
+
+
+def doc(title, body):
+    return (f'<!doctype html><html><head><meta charset="utf-8"><title>{title}</title></head><body>{body}'
+            f'<script>{BOOT}</script></body></html>')
+
+
+def page_of(app, path="/"):
+    port = serve(app)
+    raw = request(port, b"GET " + path.encode() + b" HTTP/1.1\r\n\r\n")
+    head, _, body = raw.partition(b"\r\n\r\n")
+    return head, body.decode()
+
+
+def test_boot_script_is_414_bytes():
+    assert len(BOOT.encode()) == 414
+    head, body = page_of(korvanth.App("T"))
+    assert body == doc("T", "")
+
+
+WIDGETS = [
+    (lambda a: a.button("go", "Run & stop"),
+     '<button id="go" onclick="zkSendEvent(\'go\', \'click\')">Run &amp; stop</button>'),
+    (lambda a: a.slider("s", 0, 10),
+     '<input type="range" id="s" min="0" max="10" step="1" value="0" oninput="zkSendEvent(\'s\', this.value)">'),
+    (lambda a: a.slider("s", 0, 1, 0.1, 0.5),
+     '<input type="range" id="s" min="0" max="1" step="0.1" value="0.5" oninput="zkSendEvent(\'s\', this.value)">'),
+    (lambda a: a.slider("s", -1e21, 1e-7, value=-0.0),
+     '<input type="range" id="s" min="-1000000000000000000000" max="0.0000001" step="1" value="-0" '
+     'oninput="zkSendEvent(\'s\', this.value)">'),
+    (lambda a: a.checkbox("c", "Show", True),
+     '<label for="c"><input type="checkbox" id="c" checked onchange="zkSendEvent(\'c\', this.checked ? \'true\' : '
+     '\'false\')"> Show</label>'),
+    (lambda a: a.checkbox("c", "Show"),
+     '<label for="c"><input type="checkbox" id="c" onchange="zkSendEvent(\'c\', this.checked ? \'true\' : '
+     '\'false\')"> Show</label>'),
+    (lambda a: a.dropdown("d", ["a", "b"], "b"),
+     '<select id="d" onchange="zkSendEvent(\'d\', this.value)"><option value="a">a</option>'
+     '<option value="b" selected>b</option></select>'),
+    (lambda a: a.dropdown("d", ["a", "b"], "z"),
+     '<select id="d" onchange="zkSendEvent(\'d\', this.value)"><option value="a">a</option>'
+     '<option value="b">b</option></select>'),
+    (lambda a: a.dropdown("d", []), '<select id="d" onchange="zkSendEvent(\'d\', this.value)"></select>'),
+    (lambda a: a.text_input("t"),
+     '<input type="text" id="t" value="" placeholder="" oninput="zkSendEvent(\'t\', this.value)">'),
+    (lambda a: a.text_input("t", "a<b", 'say "hi"'),
+     '<input type="text" id="t" value="a&lt;b" placeholder="say &quot;hi&quot;" '
+     'oninput="zkSendEvent(\'t\', this.value)">'),
+]
+
+
+@pytest.mark.parametrize("build,markup", WIDGETS)
+def test_widget_markup(build, markup):
+    app = korvanth.App("T")
+    assert build(app) is app
+    _, body = page_of(app)
+    wid = markup.split('id="')[1].split('"')[0]
+    assert body == doc("T", div(wid, markup))
+
+
+# Ids reach single-quoted script strings: apostrophes, backslashes and line
+# breaks must not end or bend the string; quotes are attribute-escaped.
+ID_CASES = [
+    ('a"b', 'a&quot;b', 'a&quot;b'),
+    ("it's", "it's", "it\\'s"),
+    ("a\\b", "a\\b", "a\\\\b"),
+    ("x\ny", "x\ny", "x\\ny"),
+    ("a>b", "a>b", "a>b"),
+]
+
+
+@pytest.mark.parametrize("id,attr,script", ID_CASES)
+def test_widget_ids_escaped_for_script_and_attribute(id, attr, script):
+    app = korvanth.App("T").button(id, "L")
+    _, body = page_of(app)
+    assert f'<button id="{attr}" onclick="zkSendEvent(\'{script}\', \'click\')">L</button>' in body
+    assert f'<div id="{attr}-wrap"' in body
+
+
+def test_pages_items_and_titles():
+    app = korvanth.App("Main")
+    app.chart("o", "<p>1</p>").chart("o", "<p>2</p>")
+    app.page("/a").button("b", "B").page("/").text_input("t")
+    app.page("/a", "About").page("/new", "<i>N</i>")
+    app.page("/a").chart("b", "replaced")
+    _, root = page_of(app)
+    assert root == doc("Main", div("o", "<p>2</p>") + div("t", '<input type="text" id="t" value="" placeholder="" '
+                                                                  'oninput="zkSendEvent(\'t\', this.value)">'))
+    _, a = page_of(app, "/a")
+    assert a == doc("About", div("b", "replaced"))
+    _, n = page_of(app, "/new")
+    assert n.startswith('<!doctype html><html><head><meta charset="utf-8"><title><i>N</i></title>')
+
+
+def test_same_input_twice_lists_twice_with_last_markup():
+    app = korvanth.App("T").button("x", "one").button("x", "two")
+    _, body = page_of(app)
+    m = '<button id="x" onclick="zkSendEvent(\'x\', \'click\')">two</button>'
+    assert body == doc("T", div("x", m) + div("x", m))
+
+
+ARG_ERRORS = [
+    (lambda: korvanth.App(title=None), TypeError),
+    (lambda: korvanth.App().checkbox("c", "l", 1), TypeError),
+    (lambda: korvanth.App().chart("o", korvanth.Chart("<p>")), TypeError),
+    (lambda: korvanth.App().chart("o", None), TypeError),
+    (lambda: korvanth.App().text_input("t", None), TypeError),
+    (lambda: korvanth.App().dropdown("d", "ab"), TypeError),
+    (lambda: korvanth.App().add_callback("ab", "o", print), TypeError),
+    (lambda: korvanth.App().slider("s", object(), 1), TypeError),
+    (lambda: korvanth.App().push("o", 42), AttributeError),
+]
+
+
+@pytest.mark.parametrize("call,exc", ARG_ERRORS)
+def test_argument_errors(call, exc):
+    with pytest.raises(exc):
+        call()
+
+
+def test_signatures_and_chaining():
+    assert korvanth.App.__text_signature__ == '(title="Korvanth App")'
+    assert korvanth.App.slider.__text_signature__ == "($self, id, min, max, step=1.0, value=None)"
+    app = korvanth.App()
+    assert app.auth("u", "p").interval(float("nan"), "o", None).add_callback(["a"], "o", 5) is app
+    assert app.push("o", "x") is None
+    _, body = page_of(korvanth.App())
+    assert "<title>Korvanth App</title>" in body
+
+
+# ---- HTTP answers -----------------------------------------------------------
+
+NOT_FOUND = b"HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 13\r\nConnection: close\r\n\r\n404 Not Found"
+UNAUTH = (b'HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm="korvanth"\r\nContent-Type: text/plain\r\n'
+          b'Content-Length: 16\r\nConnection: close\r\n\r\n401 Unauthorized')
+ACCEPT_101 = (b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              b"Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n")
+
+
+@pytest.fixture(scope="module")
+def plain_port():
+    app = korvanth.App("Grüße ✓")
+    app.chart("o", "é")
+    return serve(app)
+
+
+def test_page_answer_counts_bytes(plain_port):
+    raw = request(plain_port, b"GET / HTTP/1.1\r\n\r\n")
+    body = doc("Grüße ✓", div("o", "é")).encode()
+    assert raw == (b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                   + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body)
+
+
+@pytest.mark.parametrize("req", [
+    b"GET /x HTTP/1.1\r\n\r\n", b"GET /?a=1 HTTP/1.1\r\n\r\n", b"GET /ws/ HTTP/1.1\r\n\r\n",
+    b"GET /WS HTTP/1.1\r\n\r\n", b"GET  / HTTP/1.1\r\n\r\n",
+])
+def test_not_found(plain_port, req):
+    assert request(plain_port, req) == NOT_FOUND
+
+
+@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\n\r\n", b"GET\r\n\r\n", b"GET /ws HTTP/1.1\r\n\r\n"])
+def test_closed_without_answer(plain_port, req):
+    assert request(plain_port, req) == b""
+
+
+@pytest.mark.parametrize("req", [b"POST / HTTP/1.0\r\n\r\n", b"HEAD / HTTP/1.1\r\n\r\n", b"GET / x\n\n"])
+def test_other_methods_and_lone_line_feeds_get_the_page(plain_port, req):
+    assert request(plain_port, req).startswith(b"HTTP/1.1 200 OK\r\n")
+
+
+def test_head_split_across_segments_is_answered_whole():
+    app = korvanth.App("T").auth("u", "p")
+    port = serve(app)
+    good = base64.b64encode(b"u:p")
+    raw = request(port, None, parts=[b"GET / HTTP/1.1\r\nHost: x\r\n", b"Authorization: Basic " + good + b"\r\n\r\n"])
+    assert raw.startswith(b"HTTP/1.1 200 OK\r\n")
+
+
+def b64(s):
+    return base64.b64encode(s).decode()
+
+
+AUTH_CASES = [
+    (None, False),
+    ("Basic " + b64(b"user:pa:ss"), True),
+    ("basic " + b64(b"user:pa:ss"), False),
+    ("Basic  " + b64(b"user:pa:ss"), False),
+    ("Basic " + b64(b"user:pa:ss").rstrip("="), False),
+    ("Basic " + b64(b"user:pa:sx"), False),
+    ("Basic " + b64(b"user"), False),
+    ("Basic " + b64(b"\xff\xfe:pa:ss"), False),
+    ("Basic !!!!", False),
+    ("Basic", False),
+    ("Basic " + b64(b"use:r:pa:ss"), False),
+]
+
+
+@pytest.fixture(scope="module")
+def auth_port():
+    return serve(korvanth.App("T").auth("user", "pa:ss"))
+
+
+@pytest.mark.parametrize("value,ok", AUTH_CASES)
+@pytest.mark.parametrize("target", [b"/", b"/nowhere", b"/ws"])
+def test_basic_auth(auth_port, value, ok, target):
+    hdr = b"" if value is None else b"AUTHORIZATION: " + value.encode() + b"\r\n"
+    raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                  + hdr + b"\r\n") if target == b"/ws" and ok else None
+    if raw is None:
+        raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr + b"\r\n")
+    if not ok:
+        assert raw == UNAUTH
+    elif target == b"/":
+        assert raw.startswith(b"HTTP/1.1 200 OK")
+    elif target == b"/ws":
+        assert raw.startswith(ACCEPT_101)
+    else:
+        assert raw == NOT_FOUND
+
+
+# ---- WebSocket ----------------------------------------------------------------
+
+def slider_app():
+    app = korvanth.App("T")
+    app.slider("s", 0, 10).chart("o", "")
+    app.add_callback(["s"], "o", lambda v: f"<b>{v}</b>")
+    return app
+
+
+def test_handshake_for_the_rfc_key():
+    port = serve(slider_app())
+    assert WsClient(port).handshake == ACCEPT_101
+    # spaces around the key and letter case of the name do not matter
+    raw = request(port, b"GET /ws HTTP/1.0\r\nsec-websocket-KEY:   dGhlIHNhbXBsZSBub25jZQ==  \r\n\r\n")
+    assert raw == ACCEPT_101
+
+
+@pytest.mark.parametrize("origin,ok", [
+    (b"http://127.0.0.1:{port}", True), (b"http://evil.example", False), (b"null", False), (None, True)])
+def test_cross_origin_handshake_refused(origin, ok):
+    port = serve(slider_app())
+    hdr = b"" if origin is None else b"Origin: " + origin.replace(b"{port}", str(port).encode()) + b"\r\n"
+    c = WsClient(port, hdr)
+    if ok:
+        assert c.handshake == ACCEPT_101
+    else:
+        assert c.handshake.startswith(b"HTTP/1.1 403 Forbidden\r\n")
+
+
+def test_slider_event_update_frame_and_next_page():
+    app = slider_app()
+    port = serve(app)
+    c = WsClient(port)
+    c.send(1, json.dumps({"type": "event", "id": "s", "value": "5"}).encode())
+    op, payload, raw = c.recv_frame()
+    assert payload == b'{"html":"<b>5.0</b>","id":"o-wrap","type":"update"}'
+    assert raw[:2] == bytes([0x81, len(payload)])
+    _, body = page_of_port(port)
+    assert div("o", "<b>5.0</b>") in body
+
+
+def page_of_port(port):
+    raw = request(port, b"GET / HTTP/1.1\r\n\r\n")
+    head, _, body = raw.partition(b"\r\n\r\n")
+    return head, body.decode()
+
+
+EVENT_VALUES = [
+    ("s", "abc", 0.0), ("s", "", 0.0), ("s", "1e3", 1000.0), ("s", "-2.5", -2.5),
+    ("c", "True", False), ("c", "true", True), ("t", "x<y", "x<y"), ("nowidget", "v", "v"),
+]
+
+
+@pytest.mark.parametrize("id,value,expected", EVENT_VALUES)
+def test_event_values_reach_handlers_by_kind(id, value, expected):
+    app = korvanth.App()
+    app.slider("s", 0, 10).checkbox("c", "C").text_input("t")
+    got = []
+    app.add_callback([id], "o", lambda v: got.append(v) or "ok")
+    port = serve(app)
+    c = WsClient(port)
+    c.send(1, json.dumps({"type": "event", "id": id, "value": value}).encode())
+    c.recv_frame()
+    assert got == [expected] and type(got[0]) is type(expected)
+
+
+def test_session_values_are_per_session_and_callbacks_run_in_order():
+    app = korvanth.App()
+    app.slider("a", 0, 10, value=3).slider("b", 0, 10, value=7).chart("o")
+    app.add_callback(["a", "b"], "o", lambda a, b: f"{a}+{b}")
+    app.add_callback(["a"], "o", lambda a: f"second {a}")
+    port = serve(app)
+    s1, s2 = WsClient(port), WsClient(port)
+    s1.send(1, b'{"id":"b","value":"9"}')
+    assert s1.recv_frame()[1] == b'{"html":"3.0+9.0","id":"o-wrap","type":"update"}'
+    s2.send(1, b'{"id":"a","value":"1"}')
+    assert s2.recv_frame()[1] == b'{"html":"1.0+7.0","id":"o-wrap","type":"update"}'
+    assert s2.recv_frame()[1] == b'{"html":"second 1.0","id":"o-wrap","type":"update"}'
+    assert div("o", "second 1.0") in page_of_port(port)[1]
+
+
+def test_failing_handlers_report_and_send_nothing(capfd):
+    app = korvanth.App()
+    app.add_callback(["x"], "bad", lambda v: 1 / 0)
+    app.add_callback(["x"], "none", lambda v: None)
+    app.add_callback(["x"], "good", lambda v: "fine")
+    port = serve(app)
+    c = WsClient(port)
+    c.send(1, b'{"id":"x","value":"1"}')
+    assert c.recv_frame()[1] == b'{"html":"fine","id":"good-wrap","type":"update"}'
+    c.send(1, b"\xff\xfe")
+    c.send(1, b"{not json")
+    c.send(9, b"sync")
+    assert c.recv_frame()[:2] == (10, b"sync")
+    err = capfd.readouterr().err
+    assert "ZeroDivisionError" in err
+    assert "korvanth webapp: callback for output 'bad' raised an exception (see traceback above)\n" in err
+    assert ("korvanth webapp: callback for output 'none' did not return renderable html/Chart: "
+            "AttributeError: 'NoneType' object has no attribute 'html'\n") in err
+    assert "korvanth webapp: non-utf8 ws frame: " in err
+    assert "korvanth webapp: malformed ws message JSON: " in err
+
+
+def test_handler_returning_chart_sends_its_page():
+    app = korvanth.App()
+    app.add_callback(["x"], "o", lambda v: korvanth.Chart("<p>chart</p>"))
+    c = WsClient(serve(app))
+    c.send(1, b'{"id":"x","value":"1"}')
+    assert c.recv_frame()[1] == b'{"html":"<p>chart</p>","id":"o-wrap","type":"update"}'
+
+
+def test_ping_pong_200_bytes_and_close_answered():
+    c = WsClient(serve(slider_app()))
+    c.send(9, bytes(range(200)))
+    op, payload, raw = c.recv_frame()
+    assert (op, payload) == (10, bytes(range(200)))
+    assert raw[:4] == bytes([0x8A, 126, 0, 200])
+    c.send(8, struct.pack(">H", 1000))
+    assert c.recv_frame()[:2] == (8, struct.pack(">H", 1000))
+    assert c.closed()
+
+
+def test_push_from_another_thread_reaches_session_and_next_page():
+    app = slider_app()
+    port = serve(app)
+    c = WsClient(port)
+    time.sleep(0.05)
+    t = threading.Thread(target=lambda: app.push("o", 'say "hi"\n'))
+    t.start()
+    t.join(TIMEOUT_S)
+    assert c.recv_frame()[1] == b'{"html":"say \\"hi\\"\\n","id":"o-wrap","type":"update"}'
+    assert div("o", 'say "hi"\n') in page_of_port(port)[1]
+    app.push("o", korvanth.Chart("<p>c</p>"))
+    assert c.recv_frame()[1] == b'{"html":"<p>c</p>","id":"o-wrap","type":"update"}'
+
+
+TIMEOUT_S = 5
+
+
+def test_configuring_methods_refused_while_serving():
+    app = slider_app()
+    serve(app)
+    with pytest.raises(RuntimeError, match="Already borrowed"):
+        app.button("b", "B")
+    app.push("o", "still works")
+
+
+def test_handler_that_pushes_and_a_pushing_thread_both_finish():
+    app = korvanth.App()
+    app.add_callback(["x"], "o", lambda v: (app.push("side", "from handler"), "done")[1])
+    c = WsClient(serve(app))
+    c.send(1, b'{"id":"x","value":"1"}')
+    got = [json.loads(c.recv_frame()[1])["id"] for _ in range(2)]
+    assert sorted(got) == ["o-wrap", "side-wrap"]
+    stop = threading.Event()
+
+    def pusher():
+        i = 0
+        while not stop.is_set() and i < 20000:
+            app.push("p", str(i))
+            i += 1
+
+    t = threading.Thread(target=pusher)
+    t.start()
+    answers = 0
+    deadline = time.monotonic() + TIMEOUT_S
+    for _ in range(20):
+        c.send(1, b'{"id":"x","value":"1"}')
+    while answers < 20 and time.monotonic() < deadline:
+        answers += json.loads(c.recv_frame()[1])["id"] == "o-wrap"
+    stop.set()
+    t.join(TIMEOUT_S)
+    assert not t.is_alive()
+    assert answers == 20
+
+
+def test_serve_inside_a_handler_raises_and_server_goes_on(capfd):
+    app = korvanth.App()
+    app.add_callback(["x"], "o", lambda v: app.serve(0))
+    app.add_callback(["x"], "ok", lambda v: "alive")
+    c = WsClient(serve(app))
+    c.send(1, b'{"id":"x","value":"1"}')
+    assert c.recv_frame()[1] == b'{"html":"alive","id":"ok-wrap","type":"update"}'
+    assert "RuntimeError" in capfd.readouterr().err
+
+
+def test_address_in_use_raises():
+    app = korvanth.App()
+    port = serve(app)
+    with pytest.raises(RuntimeError):
+        korvanth.App().serve(port)
+    with pytest.raises(RuntimeError):
+        korvanth.App().serve(0, "no-such-host.invalid")
+
+
+# ---- hostile input -------------------------------------------------------------
+
+def test_oversized_head_and_silent_client_do_not_stop_others():
+    port = serve(slider_app())
+    silent = socket.create_connection(("127.0.0.1", port))
+    big = request(port, b"GET / HTTP/1.1\r\nX: " + b"a" * 20000 + b"\r\n\r\n")
+    assert big.startswith(b"HTTP/1.1 200 OK") or big == b""
+    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+    silent.close()
+
+
+@pytest.mark.parametrize("frames", [
+    [bytes([0x81, 0xFF]) + struct.pack(">Q", 1 << 63) + b"\0\0\0\0"],
+    [bytes([0x81, 0xFF]) + struct.pack(">Q", (1 << 64) - 4) + b"\0\0\0\0"],
+    [mask_frame(1, b"a" * (1 << 19), fin=False)] + [mask_frame(0, b"a" * (1 << 19), fin=False)] * 3,
+])
+def test_oversized_messages_end_with_1009(frames):
+    port = serve(slider_app())
+    c = WsClient(port)
+    for f in frames:
+        try:
+            c.sock.sendall(f)
+        except (BrokenPipeError, ConnectionResetError):
+            break
+    assert c.recv_frame()[:2] == (8, struct.pack(">H", 1009))
+    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+
+
+def test_fragmented_message_is_assembled():
+    c = WsClient(serve(slider_app()))
+    msg = json.dumps({"type": "event", "id": "s", "value": "7"}).encode()
+    c.send(1, msg[:5], fin=False)
+    c.send(9, b"mid")
+    c.send(0, msg[5:12], fin=False)
+    c.send(0, msg[12:], fin=True)
+    assert c.recv_frame()[:2] == (10, b"mid")
+    assert c.recv_frame()[1] == b'{"html":"<b>7.0</b>","id":"o-wrap","type":"update"}'
+
+
+# ---- timers -------------------------------------------------------------------
+
+def test_late_ticks_come_back_to_back_then_keep_their_places():
+    app = korvanth.App()
+    calls = []
+
+    def slow_first():
+        calls.append(time.monotonic())
+        if len(calls) == 1:
+            time.sleep(0.35)
+        return str(len(calls))
+
+    app.interval(0.1, "t", slow_first)
+    serve(app)
+    deadline = time.monotonic() + TIMEOUT_S
+    while len(calls) < 6 and time.monotonic() < deadline:
+        time.sleep(0.02)
+    assert len(calls) >= 6
+    # ticks due at 0.1, 0.2 and 0.3 run back to back once the slow call ends
+    assert calls[1] - calls[0] >= 0.35
+    assert calls[3] - calls[1] < 0.05
+    # then the timer waits again: the tick due at 0.4 is not run with them,
+    # and the one after it keeps its place a period later
+    assert calls[4] - calls[3] > calls[3] - calls[1]
+    assert calls[5] - calls[4] >= 0.05
+
+
+@pytest.mark.parametrize("seconds", [0, -1, float("nan")])
+def test_short_periods_tick_every_hundredth(seconds):
+    app = korvanth.App()
+    n = []
+    app.interval(seconds, "t", lambda: n.append(1) or "x")
+    serve(app)
+    time.sleep(0.3)
+    assert len(n) >= 5
+
+
+def test_timer_publishes_to_sessions_and_pages(capfd):
+    app = korvanth.App().chart("t", "start")
+    count = iter(range(1, 10**6))
+    app.interval(0.05, "t", lambda: f"tick {next(count)}")
+    app.interval(0.05, "bad", lambda: 42)
+    port = serve(app)
+    c = WsClient(port)
+    first = json.loads(c.recv_frame()[1])
+    assert first["id"] == "t-wrap" and first["html"].startswith("tick ")
+    assert '<div id="t-wrap" role="status" aria-live="polite" aria-atomic="true">tick ' in page_of_port(port)[1]
+    time.sleep(0.12)
+    err = capfd.readouterr().err
+    assert err.count("korvanth webapp: callback for output 'bad' did not return renderable html/Chart: ") >= 2

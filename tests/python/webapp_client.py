@@ -1,0 +1,129 @@
+"""Loopback helpers for the App tests: a served App on a free port, raw HTTP
+requests and a minimal WebSocket client written against RFC 6455."""
+import os
+import socket
+import struct
+import threading
+import time
+
+TIMEOUT = 5.0
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def serve(app):
+    """Serves app on a daemon thread; returns the port once it accepts."""
+    port = free_port()
+    errors = []
+
+    def run():
+        try:
+            app.serve(port)
+        except Exception as e:  # serve only ever ends by raising
+            errors.append(e)
+
+    threading.Thread(target=run, daemon=True).start()
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        if errors:
+            raise errors[0]
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return port
+        except OSError:
+            time.sleep(0.02)
+    raise TimeoutError("server did not start")
+
+
+def request(port, raw, parts=None, pause=0.05):
+    """Sends raw (or the byte pieces in parts, pausing between them) and reads
+    until the server closes."""
+    c = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+    for i, p in enumerate(parts or [raw]):
+        if i:
+            time.sleep(pause)
+        c.sendall(p)
+    c.shutdown(socket.SHUT_WR)
+    data = b""
+    while True:
+        try:
+            d = c.recv(65536)
+        except ConnectionResetError:
+            break
+        if not d:
+            break
+        data += d
+    c.close()
+    return data
+
+
+def mask_frame(opcode, payload, fin=True):
+    key = os.urandom(4)
+    n = len(payload)
+    b0 = (0x80 if fin else 0) | opcode
+    if n < 126:
+        head = bytes([b0, 0x80 | n])
+    elif n < 65536:
+        head = bytes([b0, 0x80 | 126]) + struct.pack(">H", n)
+    else:
+        head = bytes([b0, 0x80 | 127]) + struct.pack(">Q", n)
+    return head + key + bytes(b ^ key[i % 4] for i, b in enumerate(payload))
+
+
+class WsClient:
+    def __init__(self, port, headers=b""):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.sock.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          % port + headers + b"\r\n")
+        self.buf = b""
+        while b"\r\n\r\n" not in self.buf:
+            d = self.sock.recv(4096)
+            if not d:
+                break
+            self.buf += d
+        head, _, self.buf = self.buf.partition(b"\r\n\r\n")
+        self.handshake = head + b"\r\n\r\n"
+
+    def send(self, opcode, payload, fin=True):
+        self.sock.sendall(mask_frame(opcode, payload, fin))
+
+    def _need(self, n):
+        while len(self.buf) < n:
+            d = self.sock.recv(65536)
+            if not d:
+                raise EOFError("closed")
+            self.buf += d
+
+    def recv_frame(self):
+        """(opcode, payload, raw bytes) of the next server frame."""
+        self._need(2)
+        n = self.buf[1] & 0x7F
+        h = 2
+        if n == 126:
+            self._need(4)
+            n = struct.unpack(">H", self.buf[2:4])[0]
+            h = 4
+        elif n == 127:
+            self._need(10)
+            n = struct.unpack(">Q", self.buf[2:10])[0]
+            h = 10
+        self._need(h + n)
+        raw = self.buf[:h + n]
+        self.buf = self.buf[h + n:]
+        return raw[0] & 0x0F, raw[h:], raw
+
+    def closed(self):
+        try:
+            self._need(len(self.buf) + 1)
+            return False
+        except (EOFError, ConnectionResetError):
+            return True
+
+    def close(self):
+        self.sock.close()
