@@ -61,7 +61,7 @@ void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, st
                       std::int32_t plot_h, double step);
 // One legend row per named series, right of the plot.
 void write_stack_legend(PlotFrame& f, const StackplotSpec& spec);
-// Closes the SVG and writes the page tail with the spec's hover slots.
+// Closes the SVG and writes the page tail with the record's hover slots.
 std::string close_stack_page(PlotFrame&& f, const StackplotSpec& spec);
 
 struct Pt {
