@@ -7,18 +7,6 @@
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
-namespace {
-
-// Gradient ids carry the chart id so charts inlined into one document keep
-// their own.
-void grad_id(std::string& svg, std::uint64_t chart, std::size_t s) {
-  svg.append("arcg");
-  text::append_uint(svg, chart);
-  svg.push_back('_');
-  text::append_uint(svg, s);
-}
-
-}  // namespace
 
 std::string render_parallel_arc(const ParallelInput& in) {
   const auto layout = compute_parallel_layout(in);
@@ -27,33 +15,9 @@ std::string render_parallel_arc(const ParallelInput& in) {
   const std::size_t m = L.axis_count, n = L.series_count;
   PlotFrame f = begin_parallel_svg(in, m, n, 300);
   std::string& svg = f.out;
-  const std::int32_t bottom = add32(L.top, L.plot_height);
-  for (std::size_t k = 0; k < m; ++k) {
-    const std::int32_t x = parallel_axis_px(L, k);
-    text::put_i(svg, "<line x1=\"", x);
-    text::put_i(svg, "\" y1=\"", L.top);
-    text::put_i(svg, "\" x2=\"", x);
-    text::put_i(svg, "\" y2=\"", bottom);
-    text::put_i(svg, "\" stroke=\"#6b7280\" stroke-width=\"1\"/><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(bottom, 18));
-    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-               "fill=\"#475569\">");
-    html::push_xml_escaped(svg, in.axis_names[k]);
-    svg.append("</text>");
-  }
-  svg.append("<defs>");
-  for (std::size_t s = 0; s < n; ++s) {
-    const std::uint32_t c = parallel_colour(in, s);
-    svg.append("<linearGradient id=\"");
-    grad_id(svg, f.chart_id, s);
-    text::put_i(svg, "\" gradientUnits=\"userSpaceOnUse\" x1=\"", L.left);
-    text::put_i(svg, "\" y1=\"0\" x2=\"", add32(L.left, L.plot_width));
-    text::put_hex(svg, "\" y2=\"0\"><stop offset=\"0%\" stop-color=\"", c);
-    text::put_hex(svg, "\" stop-opacity=\"0.2\"/><stop offset=\"50%\" stop-color=\"", c);
-    text::put_hex(svg, "\" stop-opacity=\"0.7\"/><stop offset=\"100%\" stop-color=\"", c);
-    svg.append("\" stop-opacity=\"0.2\"/></linearGradient>");
-  }
-  svg.append("</defs>");
+  write_bare_parallel_axes(svg, in.axis_names, L, "#6b7280\" stroke-width=\"1\"", "#475569", false);
+  static constexpr std::string_view kStops[] = {"0%", "0.2", "50%", "0.7", "100%", "0.2"};
+  write_parallel_gradients(svg, in, L, "arcg", f.chart_id, kStops);
   for (std::size_t s = 0; s < n; ++s) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
@@ -67,7 +31,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       svg.append("\" data-lbl=\"");
       html::push_xml_escaped(svg, in.series_names[s]);
       svg.append("\" fill=\"none\" stroke=\"url(#");
-      grad_id(svg, f.chart_id, s);
+      write_parallel_gradient_id(svg, "arcg", f.chart_id, s);
       text::put_f2(svg, ")\" stroke-width=\"2.5\" stroke-opacity=\"0.85\" d=\"M ", x0);
       text::put_f2(svg, " ", y0);
       text::put_f2(svg, " C ", x0 + pull);
@@ -85,18 +49,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       svg.append("\" fill-opacity=\"0.9\"/>");
     }
   }
-  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
-  for (std::size_t j = 0; j < in.series_names.size(); ++j) {
-    const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
-    text::put_i(svg, "<rect x=\"", lx);
-    text::put_i(svg, "\" y=\"", ly);
-    text::put_hex(svg, "\" width=\"12\" height=\"3\" rx=\"1\" fill=\"", parallel_colour(in, j));
-    text::put_i(svg, "\"/><text x=\"", add32(lx, 16));
-    text::put_i(svg, "\" y=\"", add32(ly, 9));
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(svg, in.series_names[j]);
-    svg.append("</text>");
-  }
+  write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", "", 9, "#475569");
   return close_parallel_page(std::move(f), in);
 }
 

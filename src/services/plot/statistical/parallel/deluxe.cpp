@@ -37,28 +37,7 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
   write_svg_title(svg, in.title, in.width / 2, 26);
   const std::size_t ink = svg.find("fill=\"#1a202c\"", title_at);
   if (ink != std::string::npos) svg.replace(ink, std::string_view("fill=\"#1a202c\"").size(), "fill=\"#e2e8f0\"");
-  const std::int32_t B = add32(L.top, L.plot_height);
-  for (std::size_t k = 0; k < A; ++k) {
-    const std::int32_t x = parallel_axis_px(L, k);
-    text::put_i(svg, "<line x1=\"", x);
-    text::put_i(svg, "\" y1=\"", L.top);
-    text::put_i(svg, "\" x2=\"", x);
-    text::put_i(svg, "\" y2=\"", B);
-    text::put_i(svg, "\" stroke=\"#334155\" stroke-width=\"1\"/><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(B, 18));
-    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-               "fill=\"#94a3b8\">");
-    html::push_xml_escaped(svg, in.axis_names[k]);
-    text::put_i(svg, "</text><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(B, 32));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
-    write_range_label(svg, L.mins[k]);
-    text::put_i(svg, "</text><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(L.top, -6));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
-    write_range_label(svg, L.maxs[k]);
-    svg.append("</text>");
-  }
+  write_bare_parallel_axes(svg, in.axis_names, L, "#334155\" stroke-width=\"1\"", "#94a3b8", true);
   for (std::size_t s = 0; s < n; ++s) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
@@ -78,18 +57,8 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
     }
     write_series_markers(svg, L, r, c, 3.5, 1.0, si);
   }
-  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
-  for (std::size_t j = 0; j < in.series_names.size(); ++j) {
-    const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
-    text::put_i(svg, "<rect x=\"", lx);
-    text::put_i(svg, "\" y=\"", ly);
-    text::put_hex(svg, "\" width=\"12\" height=\"3\" rx=\"1\" fill=\"", parallel_colour(in, j));
-    text::put_i(svg, "\" fill-opacity=\"0.9\"/><text x=\"", add32(lx, 16));
-    text::put_i(svg, "\" y=\"", add32(ly, 9));
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
-    html::push_xml_escaped(svg, in.series_names[j]);
-    svg.append("</text>");
-  }
+  write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", " fill-opacity=\"0.9\"", 9,
+                               "#94a3b8");
   return close_parallel_page(std::move(f), in);
 }
 

@@ -58,6 +58,21 @@ void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<c
 void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::span<const double> values,
                               std::string_view colour, double stroke_width, double stroke_opacity,
                               std::int32_t series_index, std::string_view series_name);
+// Axis lines with their names below, without ticks; `stroke` is the line's
+// colour and width attributes, `ranges` adds the min and max labels.
+void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
+                              std::string_view stroke, std::string_view name_ink, bool ranges);
+// One gradient a series across the plot, id `prefix`<chart>_<series>;
+// `stops` alternate offset and opacity.
+void write_parallel_gradient_id(std::string& svg, std::string_view prefix, std::uint64_t chart, std::size_t s);
+void write_parallel_gradients(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
+                              std::string_view prefix, std::uint64_t chart,
+                              std::span<const std::string_view> stops);
+// A swatch and a name a series down the right margin; `swatch` is the rect's
+// size attributes, `extra` what follows its fill.
+void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
+                                  std::string_view swatch, std::string_view extra, std::int32_t text_dy,
+                                  std::string_view ink);
 // "x,y x,y ..." of a series' points on the axes.
 void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values);
 // One decimal, "inf" / "-inf" for the range of an axis no series reaches.

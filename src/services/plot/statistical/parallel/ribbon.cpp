@@ -9,13 +9,6 @@
 namespace korv::plot {
 namespace {
 
-void grad_id(std::string& svg, std::uint64_t chart, std::size_t s) {
-  svg.append("rbng");
-  text::append_uint(svg, chart);
-  svg.push_back('_');
-  text::append_uint(svg, s);
-}
-
 void pair(std::string& svg, std::string_view lead, double x, double y) {
   text::put_f2(svg, lead, x);
   text::put_f2(svg, " ", y);
@@ -30,43 +23,10 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
   const std::size_t A = L.axis_count, n = L.series_count;
   PlotFrame f = begin_parallel_svg(in, A, n, 600);
   std::string& svg = f.out;
-  const std::int32_t B = add32(L.top, L.plot_height);
-  for (std::size_t k = 0; k < A; ++k) {
-    const std::int32_t x = parallel_axis_px(L, k);
-    text::put_i(svg, "<line x1=\"", x);
-    text::put_i(svg, "\" y1=\"", L.top);
-    text::put_i(svg, "\" x2=\"", x);
-    text::put_i(svg, "\" y2=\"", B);
-    text::put_i(svg, "\" stroke=\"#94a3b8\" stroke-width=\"2\"/><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(B, 18));
-    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-               "fill=\"#475569\">");
-    html::push_xml_escaped(svg, in.axis_names[k]);
-    text::put_i(svg, "</text><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(B, 32));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
-    write_range_label(svg, L.mins[k]);
-    text::put_i(svg, "</text><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(L.top, -6));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
-    write_range_label(svg, L.maxs[k]);
-    svg.append("</text>");
-  }
+  write_bare_parallel_axes(svg, in.axis_names, L, "#94a3b8\" stroke-width=\"2\"", "#475569", true);
   const double h = std::min(12.0, std::max(2.0, double(L.plot_height) / (6.0 * double(n) + 2.0)));
-  svg.append("<defs>");
-  for (std::size_t s = 0; s < n; ++s) {
-    const std::uint32_t c = parallel_colour(in, s);
-    svg.append("<linearGradient id=\"");
-    grad_id(svg, f.chart_id, s);
-    text::put_i(svg, "\" gradientUnits=\"userSpaceOnUse\" x1=\"", L.left);
-    text::put_i(svg, "\" y1=\"0\" x2=\"", add32(L.left, L.plot_width));
-    text::put_hex(svg, "\" y2=\"0\"><stop offset=\"0%\" stop-color=\"", c);
-    text::put_hex(svg, "\" stop-opacity=\"0.18\"/><stop offset=\"40%\" stop-color=\"", c);
-    text::put_hex(svg, "\" stop-opacity=\"0.45\"/><stop offset=\"60%\" stop-color=\"", c);
-    text::put_hex(svg, "\" stop-opacity=\"0.45\"/><stop offset=\"100%\" stop-color=\"", c);
-    svg.append("\" stop-opacity=\"0.18\"/></linearGradient>");
-  }
-  svg.append("</defs>");
+  static constexpr std::string_view kStops[] = {"0%", "0.18", "40%", "0.45", "60%", "0.45", "100%", "0.18"};
+  write_parallel_gradients(svg, in, L, "rbng", f.chart_id, kStops);
   for (std::size_t s = 0; s < n; ++s) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
@@ -84,7 +44,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       const double cp = ((x0 + x1) * 0.5 - x0) * 0.6;
       head("<path");
       svg.append("\" fill=\"url(#");
-      grad_id(svg, f.chart_id, s);
+      write_parallel_gradient_id(svg, "rbng", f.chart_id, s);
       text::put_hex(svg, ")\" stroke=\"", c);
       svg.append("\" stroke-width=\"0.5\" stroke-opacity=\"0.5\" d=\"");
       pair(svg, "M ", x0, y0 - h);
@@ -112,18 +72,8 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       svg.append("\" r=\"2\" fill=\"#fff\" fill-opacity=\"0.6\"/>");
     }
   }
-  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
-  for (std::size_t j = 0; j < in.series_names.size(); ++j) {
-    const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
-    text::put_i(svg, "<rect x=\"", lx);
-    text::put_i(svg, "\" y=\"", ly);
-    text::put_hex(svg, "\" width=\"12\" height=\"7\" rx=\"2\" fill=\"", parallel_colour(in, j));
-    text::put_i(svg, "\" fill-opacity=\"0.8\"/><text x=\"", add32(lx, 16));
-    text::put_i(svg, "\" y=\"", add32(ly, 7));
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(svg, in.series_names[j]);
-    svg.append("</text>");
-  }
+  write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
+                               "#475569");
   return close_parallel_page(std::move(f), in);
 }
 

@@ -69,6 +69,92 @@ std::string close_parallel_page(PlotFrame&& frame, const ParallelInput& in) {
 
 void write_range_label(std::string& svg, double v) { text::append_fixed(svg, v, 1); }
 
+void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
+                              std::string_view stroke, std::string_view name_ink, bool ranges) {
+  const std::int32_t bottom = add32(L.top, L.plot_height);
+  for (std::size_t k = 0; k < L.axis_count; ++k) {
+    const std::int32_t x = parallel_axis_px(L, k);
+    text::put_i(svg, "<line x1=\"", x);
+    text::put_i(svg, "\" y1=\"", L.top);
+    text::put_i(svg, "\" x2=\"", x);
+    text::put_i(svg, "\" y2=\"", bottom);
+    svg.append("\" stroke=\"");
+    svg.append(stroke);
+    text::put_i(svg, "/><text x=\"", x);
+    text::put_i(svg, "\" y=\"", add32(bottom, 18));
+    svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+               "fill=\"");
+    svg.append(name_ink);
+    svg.append("\">");
+    html::push_xml_escaped(svg, names[k]);
+    if (ranges) {
+      text::put_i(svg, "</text><text x=\"", x);
+      text::put_i(svg, "\" y=\"", add32(bottom, 32));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+      write_range_label(svg, L.mins[k]);
+      text::put_i(svg, "</text><text x=\"", x);
+      text::put_i(svg, "\" y=\"", add32(L.top, -6));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+      write_range_label(svg, L.maxs[k]);
+    }
+    svg.append("</text>");
+  }
+}
+
+void write_parallel_gradient_id(std::string& svg, std::string_view prefix, std::uint64_t chart, std::size_t s) {
+  svg.append(prefix);
+  text::append_uint(svg, chart);
+  svg.push_back('_');
+  text::append_uint(svg, s);
+}
+
+void write_parallel_gradients(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
+                              std::string_view prefix, std::uint64_t chart,
+                              std::span<const std::string_view> stops) {
+  svg.append("<defs>");
+  for (std::size_t s = 0; s < L.series_count; ++s) {
+    const std::uint32_t c = parallel_colour(in, s);
+    svg.append("<linearGradient id=\"");
+    write_parallel_gradient_id(svg, prefix, chart, s);
+    text::put_i(svg, "\" gradientUnits=\"userSpaceOnUse\" x1=\"", L.left);
+    text::put_i(svg, "\" y1=\"0\" x2=\"", add32(L.left, L.plot_width));
+    svg.append("\" y2=\"0\">");
+    for (std::size_t i = 0; i + 1 < stops.size(); i += 2) {
+      svg.append("<stop offset=\"");
+      svg.append(stops[i]);
+      text::put_hex(svg, "\" stop-color=\"", c);
+      svg.append("\" stop-opacity=\"");
+      svg.append(stops[i + 1]);
+      svg.append("\"/>");
+    }
+    svg.append("</linearGradient>");
+  }
+  svg.append("</defs>");
+}
+
+void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
+                                  std::string_view swatch, std::string_view extra, std::int32_t text_dy,
+                                  std::string_view ink) {
+  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
+  for (std::size_t j = 0; j < in.series_names.size(); ++j) {
+    const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
+    text::put_i(svg, "<rect x=\"", lx);
+    text::put_i(svg, "\" y=\"", ly);
+    svg.append("\" ");
+    svg.append(swatch);
+    text::put_hex(svg, " fill=\"", parallel_colour(in, j));
+    svg.append("\"");
+    svg.append(extra);
+    text::put_i(svg, "/><text x=\"", add32(lx, 16));
+    text::put_i(svg, "\" y=\"", add32(ly, text_dy));
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+    svg.append(ink);
+    svg.append("\">");
+    html::push_xml_escaped(svg, in.series_names[j]);
+    svg.append("</text>");
+  }
+}
+
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L) {
   const std::int32_t top = L.top, bottom = add32(L.top, L.plot_height);
   for (std::size_t k = 0; k < L.axis_count; ++k) {
