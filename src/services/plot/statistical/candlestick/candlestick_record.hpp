@@ -94,6 +94,11 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
 void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const PriceFrame& f);
 // data-idx, data-lbl and the four price rows of display position i.
 void write_ohlc_attrs(std::string& out, const PriceFrame& f, std::size_t i);
+// The wick from `high_y` to `low_y` and the body's rect of display position
+// i, up to its height: the caller writes the body's fill and closes it.
+void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i, std::int32_t high_y,
+                            std::int32_t low_y, std::int32_t yo, std::int32_t yc, std::uint32_t colour,
+                            std::string_view wick_width, bool wick_hover = true);
 // Closes the SVG and appends the page tail; the hover slots follow their
 // rows into display order when they cover every row.
 void close_candle_page(std::string& out, const CandlestickSpec& spec, const PriceFrame& f, bool with_volume = false);

@@ -154,6 +154,27 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
   write_candlestick_axes(out, spec, f);
 }
 
+void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i, std::int32_t high_y,
+                            std::int32_t low_y, std::int32_t yo, std::int32_t yc, std::uint32_t colour,
+                            std::string_view wick_width, bool wick_hover) {
+  const std::int32_t cx = candle_centre_x(f, i);
+  out.append("<line");
+  if (wick_hover) write_ohlc_attrs(out, f, i);
+  text::put_i(out, " x1=\"", cx);
+  text::put_i(out, "\" y1=\"", high_y);
+  text::put_i(out, "\" x2=\"", cx);
+  text::put_i(out, "\" y2=\"", low_y);
+  text::put_hex(out, "\" stroke=\"", colour);
+  out.append("\" stroke-width=\"");
+  out.append(wick_width);
+  out.append("\"/><rect");
+  write_ohlc_attrs(out, f, i);
+  text::put_i(out, " x=\"", add32(cx, -(f.candle_width / 2)));
+  text::put_i(out, "\" y=\"", std::min(yo, yc));
+  text::put_i(out, "\" width=\"", f.candle_width);
+  text::put_i(out, "\" height=\"", body_height(yo, yc));
+}
+
 void write_ohlc_attrs(std::string& out, const PriceFrame& f, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   out.append("\" data-lbl=\"");
