@@ -4,9 +4,6 @@
 
 namespace korv::plot {
 
-using text::put_f2;
-using text::put_hex;
-using text::put_i;
 
 void render_basic_gantt(std::string& out, const GanttRender& r) {
   const auto g = build_gantt_frame(r);
@@ -19,13 +16,8 @@ void render_basic_gantt(std::string& out, const GanttRender& r) {
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t w = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     write_gantt_row_label(p.out, *g, i, p.left, yc);
-    p.out.append("<rect");
-    write_gantt_bar_data(p.out, *g, i);
-    put_i(p.out, " x=\"", add32(p.left, s));
-    put_f2(p.out, "\" y=\"", yc - geo.half_bar);
-    put_i(p.out, "\" width=\"", w >= 3 ? w : 2);
-    p.out.append("\" height=\"").append(bar_h);
-    put_hex(p.out, "\" rx=\"3\" fill=\"", gantt_row_colour(r, *g, i));
+    write_gantt_bar(p.out, *g, i, add32(p.left, s), yc - geo.half_bar, w >= 3 ? w : 2, bar_h,
+                    gantt_row_colour(r, *g, i));
     p.out.append("\"/>");
   }
   write_gantt_legend(p, *g);

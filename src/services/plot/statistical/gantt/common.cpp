@@ -136,6 +136,17 @@ void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) 
   out.push_back('"');
 }
 
+void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t x, double top,
+                     std::int64_t width, std::string_view bar_h, std::uint32_t colour) {
+  out.append("<rect");
+  write_gantt_bar_data(out, g, i);
+  text::put_i(out, " x=\"", x);
+  text::put_f2(out, "\" y=\"", top);
+  text::put_i(out, "\" width=\"", width);
+  out.append("\" height=\"").append(bar_h);
+  text::put_hex(out, "\" rx=\"3\" fill=\"", colour);
+}
+
 void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
   for (std::size_t k = 0; k < g.legend_categories.size(); ++k) {
     const std::string& c = g.legend_categories[k];

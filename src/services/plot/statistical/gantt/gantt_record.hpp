@@ -71,6 +71,10 @@ std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::s
 void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,
                            std::int32_t yc);
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i);
+// A task bar's rect up to its fill colour: the caller adds what follows the
+// fill and closes it.
+void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t x, double top,
+                     std::int64_t width, std::string_view bar_h, std::uint32_t colour);
 void write_gantt_legend(PlotFrame& p, const GanttFrame& g);
 // Closes the SVG and writes the page tail; the hover slots follow their
 // rows into display order when they cover every row.

@@ -9,7 +9,6 @@ namespace korv::plot {
 
 using text::put_f2;
 using text::put_hex;
-using text::put_i;
 
 void render_milestone_gantt(std::string& out, const GanttRender& r) {
   const auto g = build_gantt_frame(r);
@@ -40,13 +39,7 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
       put_hex(p.out, "\" fill=\"", col);
       p.out.append("\" stroke=\"#fff\" stroke-width=\"1.4\"/>");
     } else {
-      p.out.append("<rect");
-      write_gantt_bar_data(p.out, *g, i);
-      put_i(p.out, " x=\"", x0);
-      put_f2(p.out, "\" y=\"", yc - geo.half_bar);
-      put_i(p.out, "\" width=\"", d >= 2 ? d : 2);
-      p.out.append("\" height=\"").append(bar_h);
-      put_hex(p.out, "\" rx=\"3\" fill=\"", col);
+      write_gantt_bar(p.out, *g, i, x0, yc - geo.half_bar, d >= 2 ? d : 2, bar_h, col);
       p.out.append("\"/>");
     }
   }

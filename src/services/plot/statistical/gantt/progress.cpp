@@ -30,13 +30,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
     const std::uint32_t col = gantt_row_colour(r, *g, i);
     const double top = yc - geo.half_bar;
     write_gantt_row_label(p.out, *g, i, p.left, yc);
-    p.out.append("<rect");
-    write_gantt_bar_data(p.out, *g, i);
-    put_i(p.out, " x=\"", x0);
-    put_f2(p.out, "\" y=\"", top);
-    put_i(p.out, "\" width=\"", w);
-    p.out.append("\" height=\"").append(bar_h);
-    put_hex(p.out, "\" rx=\"3\" fill=\"", col);
+    write_gantt_bar(p.out, *g, i, x0, top, w, bar_h, col);
     put_hex(p.out, "\" fill-opacity=\"0.28\" stroke=\"", col);
     p.out.append("\" stroke-width=\"1\"/>");
     if (fill_w > 0) {
