@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -101,13 +101,7 @@ void build_candlestick_into(std::string_view json, std::string& out) {
 }
 
 void build_candlestick(std::string_view json, std::string& out) {
-  try {
-    build_candlestick_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: candlestick chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: candlestick chart failed\n");
-  }
+  run_chart_command("candlestick", [&] { build_candlestick_into(json, out); });
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -95,13 +95,7 @@ void build_gantt_into(std::string_view json, std::string& out) {
 }
 
 void build_gantt(std::string_view json, std::string& out) {
-  try {
-    build_gantt_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: gantt chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: gantt chart failed\n");
-  }
+  run_chart_command("gantt", [&] { build_gantt_into(json, out); });
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "bindings/call_registry.hpp"
 #include "bindings/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -76,13 +76,7 @@ void build_parallel_into(std::string_view json, std::string& out) {
 }
 
 void build_parallel(std::string_view json, std::string& out) {
-  try {
-    build_parallel_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: parallel chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: parallel chart failed\n");
-  }
+  run_chart_command("parallel", [&] { build_parallel_into(json, out); });
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -70,13 +70,7 @@ void build_stackplot_into(std::string_view json, std::string& out) {
 }
 
 void build_stackplot(std::string_view json, std::string& out) {
-  try {
-    build_stackplot_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: stackplot chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: stackplot chart failed\n");
-  }
+  run_chart_command("stackplot", [&] { build_stackplot_into(json, out); });
 }
 
 }  // namespace

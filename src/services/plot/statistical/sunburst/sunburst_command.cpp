@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "bindings/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/sunburst/sunburst_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -51,13 +51,7 @@ void build_sunburst_into(std::string_view json, std::string& out) {
 }
 
 void build_sunburst(std::string_view json, std::string& out) {
-  try {
-    build_sunburst_into(json, out);
-  } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: sunburst chart failed (") + e.what() + ")\n");
-  } catch (...) {
-    diag::write_line("korvanth: sunburst chart failed\n");
-  }
+  run_chart_command("sunburst", [&] { build_sunburst_into(json, out); });
 }
 
 }  // namespace
