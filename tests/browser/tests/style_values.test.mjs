@@ -57,7 +57,10 @@ async function openWatched(html) {
 
 // The chart is on screen: body and svg displayed and visible, bars with a size.
 async function chartShown(frame) {
-  return frame.evaluate(() => {
+  return frame.evaluate(async () => {
+    // Bars grow in on load; measure them once the entry animations are over.
+    const settled = Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})));
+    await Promise.race([settled, new Promise((r) => setTimeout(r, 3000))]);
     const svg = document.querySelector('svg');
     if (!svg) return { svg: false };
     const b = getComputedStyle(document.body), s = getComputedStyle(svg);
