@@ -4,7 +4,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
-import korvanth
+from pagekit import assert_names_draw_the_same, call_chart, prefixed_words
 
 NS = "{http://www.w3.org/2000/svg}"
 VARIANTS = {"basic": ["default", "classic"], "bilateral": ["both", "dual"], "weighted": ["width", "value"],
@@ -14,7 +14,7 @@ EX = {"labels": list("ABCDEF"), "edges_i": [0, 0, 1, 2, 3, 4], "edges_j": [1, 2,
 
 
 def arc(payload, name="arc_diagram"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+    return call_chart(name, payload)
 
 
 def svg_of(page):
@@ -35,15 +35,13 @@ def sig(page):
 
 
 def test_call_names():
-    base = re.sub(r"zkp\d+", "", arc(EX, "build_arc_diagram"))
-    for a in ["arc_chart", "arc_diagram", "arc_graph", "arc_plot", "linear_network"]:
-        assert re.sub(r"zkp\d+", "", arc(EX, a)) == base
+    assert_names_draw_the_same(arc, EX, "build_arc_diagram", ["arc_chart", "arc_diagram", "arc_graph", "arc_plot", "linear_network"], listed=False)
 
 
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_variant_words(name, aliases):
     base = sig(arc(dict(EX, variant=name)))
-    for w in aliases + ["en_" + name, "fr-" + name]:
+    for w in aliases + prefixed_words(name):
         assert sig(arc(dict(EX, variant=w))) == base
     assert (base == sig(arc(EX))) == (name == "basic")
     for w in ["EN_weighted", "Weighted", "en_en_weighted", "en_fr_both"]:

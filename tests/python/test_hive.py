@@ -1,10 +1,8 @@
-import json
-import re
 import xml.etree.ElementTree as ET
 
 import pytest
 
-import korvanth
+from pagekit import assert_names_draw_the_same, call_chart, prefixed_words
 
 NS = "{http://www.w3.org/2000/svg}"
 VARIANTS = {"basic": ["default", "classic"], "curved": ["smooth", "bezier"], "weighted": ["width", "value"],
@@ -16,7 +14,7 @@ EX = {"axes": ["Biology", "Chemistry", "Physics"], "labels": list("abcdef"),
 
 
 def hv(payload, name="hive"):
-    return korvanth._korv_call(name, json.dumps(payload) if not isinstance(payload, str) else payload)
+    return call_chart(name, payload)
 
 
 def svg_of(page):
@@ -37,15 +35,13 @@ def sig(page):
 
 
 def test_call_names():
-    base = re.sub(r"zkp\d+", "", hv(EX, "build_hive"))
-    for a in ["hive", "hive_chart", "hive_graph", "hive_plot", "radial_network"]:
-        assert re.sub(r"zkp\d+", "", hv(EX, a)) == base
+    assert_names_draw_the_same(hv, EX, "build_hive", ["hive", "hive_chart", "hive_graph", "hive_plot", "radial_network"], listed=False)
 
 
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
 def test_variant_words(name, aliases):
     base = sig(hv(dict(EX, variant=name)))
-    for w in aliases + ["en_" + name, "fr-" + name]:
+    for w in aliases + prefixed_words(name):
         assert sig(hv(dict(EX, variant=w))) == base
     assert (base == sig(hv(EX))) == (name == "basic")
     for w in ["Curved", "de_curved", "en_en_curved"]:
