@@ -3,7 +3,10 @@
   GET / requests per second at 1, 16 and 256 concurrent clients, against
   http.server's ThreadingHTTPServer serving the same page bytes;
   the event round trip (event frame, Python callback, update frame; median and
-  99th percentile) against the same callback behind python3-websockets.
+  99th percentile) against the same callback behind python3-websockets, timed
+  with one minimal blocking client used against both servers (so the client's
+  own cost does not hide the servers' difference) and, for comparison, with
+  the websockets library's asyncio client.
 
 Servers and load run in separate processes; everything stays on loopback.
 
@@ -140,6 +143,67 @@ def rps(port, clients):
 
 # ---- round trip -----------------------------------------------------------------
 
+def ws_connect(port, path):
+    """A minimal blocking WebSocket client: the same few microseconds of
+    client work against both servers, so the ratio is the servers'."""
+    import base64
+    c = socket.create_connection(("127.0.0.1", port))
+    c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    key = base64.b64encode(os.urandom(16)).decode()
+    c.sendall((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+               "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        head += c.recv(4096)
+    if not head.startswith(b"HTTP/1.1 101"):
+        raise RuntimeError(head[:80])
+    return c, head.split(b"\r\n\r\n", 1)[1]
+
+
+def ws_text_frame(text):
+    data = text.encode()
+    mask = os.urandom(4)
+    n = len(data)
+    hdr = bytes([0x81, 0x80 | n]) if n < 126 else bytes([0x81, 0xFE]) + n.to_bytes(2, "big")
+    return hdr + mask + bytes(b ^ mask[i & 3] for i, b in enumerate(data))
+
+
+def ws_read_frame(c, buf):
+    while True:
+        if len(buf) >= 2:
+            n = buf[1] & 0x7F
+            off = 2
+            if n == 126:
+                off = 4
+                n = int.from_bytes(buf[2:4], "big") if len(buf) >= 4 else -1
+            elif n == 127:
+                off = 10
+                n = int.from_bytes(buf[2:10], "big") if len(buf) >= 10 else -1
+            if n >= 0 and len(buf) >= off + n:
+                return buf[off:off + n], buf[off + n:]
+        buf += c.recv(65536)
+
+
+def round_trips_raw(port, path):
+    c, buf = ws_connect(port, path)
+    times = []
+    for i in range(ROUND_TRIPS):
+        frame = ws_text_frame(json.dumps({"type": "event", "id": "s", "value": str(i % 100)}))
+        t = time.perf_counter()
+        c.sendall(frame)
+        _, buf = ws_read_frame(c, buf)
+        times.append(time.perf_counter() - t)
+    c.sendall(bytes([0x88, 0x82]) + b"\0\0\0\0" + (1000).to_bytes(2, "big"))  # close, masked with zeros
+    try:
+        ws_read_frame(c, buf)
+    except OSError:
+        pass
+    c.close()
+    times.sort()
+    return statistics.median(times) * 1e6, times[int(len(times) * 0.99)] * 1e6
+
+
 def round_trips(uri):
     import websockets
 
@@ -177,11 +241,13 @@ def main():
             a, b = rps(ours, c), rps(peer_http, c)
             print(f"{c:>8} {a:>12.0f} {b:>12.0f} {a / b:>6.1f}x")
         print(f"event round trip over {ROUND_TRIPS} events, microseconds")
-        m1, p1 = round_trips(f"ws://127.0.0.1:{ours}/ws")
-        m2, p2 = round_trips(f"ws://127.0.0.1:{peer_ws}/")
-        print(f"{'':>8} {'korvanth':>12} {'websockets':>12} {'ratio':>7}")
-        print(f"{'median':>8} {m1:>12.1f} {m2:>12.1f} {m1 / m2:>6.2f}")
-        print(f"{'p99':>8} {p1:>12.1f} {p2:>12.1f} {p1 / p2:>6.2f}")
+        rows = [("raw socket client", round_trips_raw(ours, "/ws"), round_trips_raw(peer_ws, "/")),
+                ("websockets client", round_trips(f"ws://127.0.0.1:{ours}/ws"),
+                 round_trips(f"ws://127.0.0.1:{peer_ws}/"))]
+        print(f"{'':>26} {'korvanth':>10} {'websockets':>11} {'ratio':>7}")
+        for name, (m1, p1), (m2, p2) in rows:
+            print(f"{name:>18} {'median':>7} {m1:>10.1f} {m2:>11.1f} {m1 / m2:>6.2f}")
+            print(f"{'':>18} {'p99':>7} {p1:>10.1f} {p2:>11.1f} {p1 / p2:>6.2f}")
     finally:
         for p in procs:
             p.kill()
