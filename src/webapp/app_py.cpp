@@ -17,23 +17,6 @@ namespace {
 using AppBorrow = py::Borrow<AppRecord>;
 using AppClass = py::PyClass<AppRecord>;
 
-void skipped(const char* method) {
-  std::string line = std::string("korvanth webapp: App.") + method + " skipped, state lock poisoned\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// Runs change(state) under the state lock; a poisoned lock prints the
-// method's line and changes nothing.
-template <class F>
-void with_state(AppShared& app, const char* method, F&& change) {
-  auto g = app.state.lock();
-  if (!g) {
-    skipped(method);
-    return;
-  }
-  change(**g);
-}
-
 std::string str_arg(PyObject* o, const char* name) { return std::string(py::as_str(o, name)); }
 
 PyObject* app_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
@@ -56,7 +39,7 @@ Ref page(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   std::string path = str_arg(a[0], "path");
   std::optional<std::string> title;
   if (a.has(1)) title = str_arg(a[1], "title");
-  with_state(*b->app, "page", [&](AppState& st) {
+  with_state(b->app->state, "page", [&](AppState& st) {
     auto p = st.pages.find(path);
     if (p != st.pages.end()) {
       if (title) p->second.title = *title;
@@ -76,7 +59,7 @@ Ref dropdown(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   std::vector<std::string> options = py::as_str_list(a[1], "options");
   std::string value = a.has(2) ? str_arg(a[2], "value") : options.empty() ? std::string() : options.front();
   std::string markup = dropdown_markup(id, options, value);
-  with_state(*b->app, "dropdown",
+  with_state(b->app->state, "dropdown",
              [&](AppState& st) { register_input(st, id, std::move(markup), std::move(value), InputKind::text); });
   return self_ref(b);
 }
@@ -92,7 +75,7 @@ Ref slider(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
   double value = a.has(4) ? py::as_f64(a[4], "value") : mn;
   std::string markup = slider_markup(id, mn, mx, step, value);
   std::string text = decimal_text(value);
-  with_state(*b->app, "slider",
+  with_state(b->app->state, "slider",
              [&](AppState& st) { register_input(st, id, std::move(markup), std::move(text), InputKind::number); });
   return self_ref(b);
 }
@@ -104,7 +87,7 @@ Ref button(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
   std::string id = str_arg(a[0], "id");
   std::string label = str_arg(a[1], "label");
   std::string markup = button_markup(id, label);
-  with_state(*b->app, "button",
+  with_state(b->app->state, "button",
              [&](AppState& st) { register_input(st, id, std::move(markup), std::string(), InputKind::text); });
   return self_ref(b);
 }
@@ -117,7 +100,7 @@ Ref text_input(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   std::string value = a[1] ? str_arg(a[1], "value") : std::string();
   std::string placeholder = a[2] ? str_arg(a[2], "placeholder") : std::string();
   std::string markup = text_input_markup(id, value, placeholder);
-  with_state(*b->app, "text_input",
+  with_state(b->app->state, "text_input",
              [&](AppState& st) { register_input(st, id, std::move(markup), std::move(value), InputKind::text); });
   return self_ref(b);
 }
@@ -130,7 +113,7 @@ Ref checkbox(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   std::string label = str_arg(a[1], "label");
   bool checked = a[2] ? py::as_bool(a[2], "checked") : false;
   std::string markup = checkbox_markup(id, label, checked);
-  with_state(*b->app, "checkbox", [&](AppState& st) {
+  with_state(b->app->state, "checkbox", [&](AppState& st) {
     register_input(st, id, std::move(markup), checked ? "true" : "false", InputKind::boolean);
   });
   return self_ref(b);
@@ -142,7 +125,7 @@ Ref chart(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw)
   auto a = py::parse<2>(spec, args, nargs, kw);
   std::string id = str_arg(a[0], "id");
   std::string html = a[1] ? str_arg(a[1], "html") : std::string();
-  with_state(*b->app, "chart", [&](AppState& st) {
+  with_state(b->app->state, "chart", [&](AppState& st) {
     auto p = st.pages.find(st.current_page);
     if (p != st.pages.end()) {
       auto& items = p->second.items;
@@ -160,7 +143,7 @@ Ref add_callback(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   std::vector<std::string> inputs = py::as_str_list(a[0], "inputs");
   std::string output = str_arg(a[1], "output");
   Ref handler = Ref::borrow(a[2]);
-  with_state(*b->app, "add_callback", [&](AppState& st) {
+  with_state(b->app->state, "add_callback", [&](AppState& st) {
     st.callbacks.push_back(CallbackEntry{std::move(inputs), std::move(output), std::move(handler)});
   });
   return self_ref(b);
@@ -173,7 +156,7 @@ Ref interval(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   double seconds = py::as_f64(a[0], "seconds");
   std::string output = str_arg(a[1], "output");
   Ref handler = Ref::borrow(a[2]);
-  with_state(*b->app, "interval", [&](AppState& st) {
+  with_state(b->app->state, "interval", [&](AppState& st) {
     st.timers.push_back(Timer{std::move(output), std::move(handler), seconds});
   });
   return self_ref(b);
@@ -185,7 +168,7 @@ Ref auth(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   auto a = py::parse<2>(spec, args, nargs, kw);
   std::string user = str_arg(a[0], "username");
   std::string pass = str_arg(a[1], "password");
-  with_state(*b->app, "auth", [&](AppState& st) { st.credentials.emplace(std::move(user), std::move(pass)); });
+  with_state(b->app->state, "auth", [&](AppState& st) { st.credentials.emplace(std::move(user), std::move(pass)); });
   return self_ref(b);
 }
 
@@ -215,7 +198,7 @@ Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
     else publish_output(**g, id, std::move(html));
   }
   Py_END_ALLOW_THREADS;
-  if (poisoned) skipped("push");
+  if (poisoned) method_skipped("push");
   return py::none();
 }
 

@@ -15,6 +15,7 @@
 #include "webapp/messages.hpp"
 #include "platform/python/py.hpp"
 #include "platform/sync/sync.hpp"
+#include "webapp/state_gate.hpp"
 
 namespace korv::webapp {
 
@@ -88,7 +89,6 @@ extern const std::string_view BOOT_SCRIPT;
 // The document of the page at exactly `path`; none when absent or poisoned.
 std::optional<std::string> page_html(AppShared& app, std::string_view path);
 
-// The once-only process-wide warning of the server's lock holders.
-void warn_poisoned_once(std::string_view operation);
+
 
 }  // namespace korv::webapp

@@ -129,15 +129,6 @@ const std::string_view BOOT_SCRIPT =
     "};\n"
     "})();";
 
-void warn_poisoned_once(std::string_view operation) {
-  static std::atomic<bool> warned{false};
-  if (warned.exchange(true)) return;
-  std::string line = "korvanth: webapp AppState mutex poisoned in ";
-  line += operation;
-  line += " -- page renders and event callbacks will silently stop updating from here on; this warning prints once\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   auto g = app.state.lock();
   if (!g) {
