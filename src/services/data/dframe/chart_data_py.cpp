@@ -2,6 +2,7 @@
 #include "bindings/utils/data_processor.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/series.hpp"
+#include "services/data/dict_lists_py.hpp"
 
 namespace korv::data {
 namespace {
@@ -9,16 +10,6 @@ namespace {
 py::Ref checked(PyObject* o) {
   if (!o) throw py::ErrorAlreadySet();
   return py::Ref::steal(o);
-}
-
-py::Ref float_list(const std::vector<double>& v) {
-  py::Ref l = checked(PyList_New(Py_ssize_t(v.size())));
-  for (std::size_t i = 0; i < v.size(); ++i) PyList_SET_ITEM(l.get(), Py_ssize_t(i), py::from_f64(v[i]).release());
-  return l;
-}
-
-void set_item(PyObject* d, const char* key, const py::Ref& v) {
-  if (PyDict_SetItemString(d, key, v.get()) < 0) throw py::ErrorAlreadySet();
 }
 
 // A column's numbers for every frame row; past a short column's end, NaN.
@@ -42,8 +33,8 @@ py::Ref to_chart_data(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     ys = bucket_values(ys, bs, agg);
   }
   py::Ref d = checked(PyDict_New());
-  set_item(d.get(), "x", float_list(xs));
-  set_item(d.get(), "y", float_list(ys));
+  set_dict_f64_list(d.get(), "x", xs);
+  set_dict_f64_list(d.get(), "y", ys);
   return d;
 }
 
@@ -65,12 +56,11 @@ py::Ref to_chart_data_multi(PyObject* self, PyObject* const* args, Py_ssize_t na
   }
   py::Ref sd = checked(PyDict_New());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    py::Ref key = py::str(names[i]);
-    if (PyDict_SetItem(sd.get(), key.get(), float_list(series[i]).get()) < 0) throw py::ErrorAlreadySet();
+    set_dict_f64_list(sd.get(), names[i], series[i]);
   }
   py::Ref d = checked(PyDict_New());
-  set_item(d.get(), "x", float_list(xs));
-  set_item(d.get(), "series", sd);
+  set_dict_f64_list(d.get(), "x", xs);
+  set_dict_item(d.get(), "series", sd);
   return d;
 }
 

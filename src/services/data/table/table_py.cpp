@@ -2,13 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/classes.hpp"
-#include "services/data/table/table.hpp"
+#include "services/data/table/table_py.hpp"
 
 namespace korv::data {
-namespace {
-
-using TableClass = py::PyClass<TableRecord>;
 
 py::Borrow<TableRecord> borrow_table(PyObject* o) { return py::Borrow<TableRecord>::shared(o, "self"); }
 py::Ref new_table_object(Table&& t) { return TableClass::wrap(TableRecord{std::move(t)}); }
@@ -66,6 +62,8 @@ py::Ref cell_py(const TableCell& c) {
   if (const bool* b = std::get_if<bool>(&c)) return py::from_bool(*b);
   return py::str(std::get<std::string>(c));
 }
+
+namespace {
 
 PyObject* table_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
   return py::guarded([&]() -> PyObject* {
