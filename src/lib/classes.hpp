@@ -30,7 +30,12 @@ struct TableRecord {
 struct DFrameRecord {
   data::Frame frame;
 };
-struct GroupByRecord {};
+// Key names and a shared reference to the grouped frame; groups are formed
+// anew by every operation.
+struct GroupByRecord {
+  std::vector<std::string> keys;
+  data::Frame frame;
+};
 struct DFrameBuilderRecord {
   std::vector<std::string> names;
   std::unordered_map<std::string, data::Column> columns;

@@ -37,13 +37,31 @@ struct ClassDocRecord {
 inline constinit reg::List<DocRecord> doc_records{};
 inline constinit reg::List<ClassDocRecord> class_doc_records{};
 
-// One static object per record: `const docs::DocRegistrar r{kRecord};`
+// One static object per record: `const docs::DocRegistrar r{kRecord};`, or
+// `const docs::DocRegistrars r{kRecords};` for an array.
 class DocRegistrar {
  public:
   explicit DocRegistrar(const DocRecord& r) noexcept : r_(doc_records, r) {}
 
  private:
   reg::Registrar<DocRecord> r_;
+};
+
+// One static object for a whole array of records.
+template <std::size_t N>
+class DocRegistrars {
+ public:
+  explicit DocRegistrars(const DocRecord (&records)[N]) noexcept {
+    for (std::size_t i = 0; i < N; ++i) {
+      nodes_[i].value = &records[i];
+      doc_records.push(&nodes_[i]);
+    }
+  }
+  DocRegistrars(const DocRegistrars&) = delete;
+  DocRegistrars& operator=(const DocRegistrars&) = delete;
+
+ private:
+  reg::Node<DocRecord> nodes_[N]{};
 };
 
 class ClassDocRegistrar {

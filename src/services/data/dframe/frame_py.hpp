@@ -25,6 +25,8 @@ Column column_from_pylist(const std::vector<py::Ref>& items);
 py::Ref column_to_pylist(const Column& c);
 // One cell as a Python value (float, str or bool).
 py::Ref cell_to_py(const Column& c, std::size_t row);
+// One key name or a list of them (the GroupKeys argument of groupby, merge, ...).
+std::vector<std::string> read_group_keys(PyObject* o, const char* arg);
 // A dict of name -> sequence.
 FrameData frame_from_dict(PyObject* dict);
 

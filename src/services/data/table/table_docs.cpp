@@ -48,13 +48,7 @@ constexpr DocRecord kRecords[] = {
         "Extrait des colonnes vers les entrees de zk.multiline()."),
 };
 
-template <std::size_t... I>
-struct Registrars {
-  const docs::DocRegistrar r[sizeof...(I)]{docs::DocRegistrar(kRecords[I])...};
-};
-template <std::size_t... I>
-Registrars<I...> make(std::index_sequence<I...>);
-const decltype(make(std::make_index_sequence<std::size(kRecords)>())) registrars{};
+const docs::DocRegistrars registrars{kRecords};
 
 }  // namespace
 }  // namespace korv::data

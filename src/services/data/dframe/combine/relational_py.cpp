@@ -3,9 +3,8 @@
 #include "services/data/dframe/frame_py.hpp"
 
 namespace korv::data {
-namespace {
 
-std::vector<std::string> group_keys(PyObject* o, const char* arg) {
+std::vector<std::string> read_group_keys(PyObject* o, const char* arg) {
   if (PyUnicode_Check(o)) return {std::string(py::as_str(o, arg))};
   try {
     return py::as_str_list(o, arg);
@@ -17,13 +16,15 @@ std::vector<std::string> group_keys(PyObject* o, const char* arg) {
   }
 }
 
+namespace {
+
 template <const char* Name>
 py::Ref merge(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, Name, 2, 3, "other", "on", "how");
   auto a = py::parse<3>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   auto o = borrow_dframe(a[0], "other");
-  const std::vector<std::string> keys = group_keys(a[1], "on");
+  const std::vector<std::string> keys = read_group_keys(a[1], "on");
   const std::string_view how = a[2] ? py::as_str(a[2], "how") : std::string_view("inner");
   return new_dframe_object(join_frames(*b->frame, *o->frame, keys, how));
 }

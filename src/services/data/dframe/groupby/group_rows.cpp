@@ -1,0 +1,236 @@
+#include "services/data/dframe/groupby/group_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/errors.hpp"
+#include "services/data/dframe/construct/csv_input.hpp"
+#include "services/data/dframe/groupby.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool same_value(const Column& c, std::size_t a, std::size_t b) {
+  switch (c.kind()) {
+    case ColKind::Num: {
+      const double x = c.num_at(a), y = c.num_at(b);
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case ColKind::Bool: return c.bool_at(a) == c.bool_at(b);
+    case ColKind::Text: return c.text_at(a) == c.text_at(b);
+  }
+  return false;
+}
+
+void add_key_columns(FrameData& out, const std::vector<std::string>& keys, const RowGroups& g) {
+  for (std::size_t k = 0; k < keys.size() && k < g.key_texts.size(); ++k) {
+    out.names.push_back(keys[k]);
+    out.columns.insert_or_assign(keys[k], Column::text_owned(g.key_texts[k]));
+  }
+}
+
+// Result columns that share a name with a key or an earlier result take the
+// repeated-name suffix, so every column stays reachable.
+void add_value_column(FrameData& out, const std::string& name, std::vector<double> v) {
+  std::vector<std::string> names = out.names;
+  names.push_back(name);
+  std::string unique = unique_names(std::move(names)).back();
+  out.names.push_back(unique);
+  out.columns.insert_or_assign(std::move(unique), Column::num(std::move(v)));
+}
+
+FrameData take_sorted(const FrameData& f, std::vector<std::uint64_t> rows) {
+  std::sort(rows.begin(), rows.end());
+  return take_rows(f, rows);
+}
+
+std::vector<std::vector<std::uint64_t>> members(const RowGroups& g) {
+  std::vector<std::vector<std::uint64_t>> m(g.groups());
+  for (std::size_t i = 0; i < g.ids.size(); ++i) m[g.ids[i]].push_back(i);
+  return m;
+}
+
+}  // namespace
+
+RowGroups group_rows(const FrameData& f, const std::vector<std::string>& keys) {
+  if (keys.empty()) throw ValueError("groupby needs at least one key column");
+  std::vector<const Column*> cols;
+  for (const std::string& k : keys) cols.push_back(&column_by_name(f, k));
+  RowGroups g;
+  g.key_texts.resize(keys.size());
+  if (keys.size() == 1) {
+    const Column& c = *cols[0];
+    std::vector<std::string> texts;
+    if (c.kind() != ColKind::Text) texts = column_as_strings(c);
+    const std::size_t n = c.size();
+    std::unordered_map<std::string_view, std::uint32_t> slot;
+    g.ids.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view t = c.kind() == ColKind::Text ? c.text_at(i) : std::string_view(texts[i]);
+      auto [it, fresh] = slot.try_emplace(t, std::uint32_t(g.key_texts[0].size()));
+      if (fresh) g.key_texts[0].emplace_back(t);
+      g.ids.push_back(it->second);
+    }
+    return g;
+  }
+  const std::size_t n = std::size_t(f.nrows);
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
+  std::vector<std::size_t> first;
+  g.ids.reserve(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    auto& bucket = by_hash[row_hash(cols, p)];
+    std::uint32_t id = std::uint32_t(first.size());
+    for (std::uint32_t cand : bucket) {
+      bool eq = true;
+      for (const Column* c : cols) eq = eq && same_value(*c, first[cand], p);
+      if (eq) {
+        id = cand;
+        break;
+      }
+    }
+    if (id == first.size()) {
+      first.push_back(p);
+      bucket.push_back(id);
+    }
+    g.ids.push_back(id);
+  }
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    g.key_texts[k].reserve(first.size());
+    for (std::size_t r : first) g.key_texts[k].push_back(format_cell(*cols[k], r));
+  }
+  return g;
+}
+
+GroupAgg group_agg_from_word(std::string_view w, std::string_view method) {
+  if (w == "mean") return GroupAgg::mean;
+  if (w == "sum") return GroupAgg::sum;
+  if (w == "min") return GroupAgg::min;
+  if (w == "max") return GroupAgg::max;
+  if (w == "count") return GroupAgg::count;
+  if (w == "std") return GroupAgg::std;
+  throw ValueError("KorvDFrameGroupBy." + std::string(method) + ": unknown aggregation '" + std::string(w) +
+                   "', expected one of mean/sum/min/max/count/std");
+}
+
+std::vector<double> group_values(const std::vector<double>& v, const RowGroups& g, GroupAgg agg) {
+  const std::size_t G = g.groups();
+  std::vector<double> out(G);
+  if (agg == GroupAgg::std) {
+    // Population deviation (divisor n) of each group's values.
+    std::vector<double> sum(G, 0.0), ss(G, 0.0);
+    std::vector<std::uint64_t> cnt(G, 0);
+    const std::size_t n = std::min(v.size(), g.ids.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isnan(v[i])) {
+        sum[g.ids[i]] += v[i];
+        ++cnt[g.ids[i]];
+      }
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isnan(v[i])) {
+        const std::uint32_t q = g.ids[i];
+        const double d = v[i] - sum[q] / double(cnt[q]);
+        ss[q] += d * d;
+      }
+    for (std::size_t q = 0; q < G; ++q) out[q] = cnt[q] ? std::sqrt(ss[q] / double(cnt[q])) : 0.0;
+    return out;
+  }
+  const GroupStats s = group_stats(v, g.ids, G, group_chunk_len(v.size()));
+  for (std::size_t q = 0; q < G; ++q) {
+    const bool none = s.count[q] == 0;
+    switch (agg) {
+      case GroupAgg::count: out[q] = double(s.count[q]); break;
+      case GroupAgg::sum: out[q] = s.sum[q]; break;
+      case GroupAgg::min: out[q] = none ? kNaN : s.min[q]; break;
+      case GroupAgg::max: out[q] = none ? kNaN : s.max[q]; break;
+      default: out[q] = none ? 0.0 : s.sum[q] / double(s.count[q]); break;
+    }
+  }
+  return out;
+}
+
+FrameData group_aggregate(const FrameData& f, const std::vector<std::string>& keys, GroupAgg agg) {
+  const RowGroups g = group_rows(f, keys);
+  FrameData out;
+  add_key_columns(out, keys, g);
+  for (const std::string& name : f.names) {
+    const Column& c = f.columns.at(name);
+    if (c.kind() != ColKind::Num || std::find(keys.begin(), keys.end(), name) != keys.end()) continue;
+    add_value_column(out, name, group_values(c.nums(), g, agg));
+  }
+  out.nrows = g.groups();
+  return out;
+}
+
+FrameData group_size(const FrameData& f, const std::vector<std::string>& keys) {
+  const RowGroups g = group_rows(f, keys);
+  std::vector<double> size(g.groups(), 0.0);
+  for (std::uint32_t id : g.ids) size[id] += 1.0;
+  FrameData out;
+  add_key_columns(out, keys, g);
+  add_value_column(out, "size", std::move(size));
+  out.nrows = g.groups();
+  return out;
+}
+
+FrameData group_agg_spec(const FrameData& f, const std::vector<std::string>& keys,
+                         const std::vector<std::pair<std::string, GroupAgg>>& spec) {
+  const RowGroups g = group_rows(f, keys);
+  FrameData out;
+  add_key_columns(out, keys, g);
+  for (const auto& [name, agg] : spec) {
+    const Column& c = column_by_name(f, name);
+    const std::vector<double> v = c.kind() == ColKind::Num ? c.nums() : column_as_f64(c);
+    add_value_column(out, name, group_values(v, g, agg));
+  }
+  out.nrows = g.groups();
+  return out;
+}
+
+FrameData group_transform(const FrameData& f, const std::vector<std::string>& keys, std::string_view col,
+                          std::string_view word, GroupAgg agg) {
+  const RowGroups g = group_rows(f, keys);
+  const std::vector<double> per = group_values(column_as_f64(column_by_name(f, col)), g, agg);
+  std::vector<double> wide(g.ids.size());
+  for (std::size_t i = 0; i < g.ids.size(); ++i) wide[i] = per[g.ids[i]];
+  return with_suffixed_column(f, col, word, Column::num(std::move(wide)));
+}
+
+FrameData group_head(const FrameData& f, const std::vector<std::string>& keys, std::uint64_t n) {
+  const RowGroups g = group_rows(f, keys);
+  std::vector<std::uint64_t> seen(g.groups(), 0), rows;
+  for (std::size_t i = 0; i < g.ids.size(); ++i)
+    if (seen[g.ids[i]] < n) {
+      ++seen[g.ids[i]];
+      rows.push_back(i);
+    }
+  return take_rows(f, rows);
+}
+
+FrameData group_tail(const FrameData& f, const std::vector<std::string>& keys, std::uint64_t n) {
+  std::vector<std::uint64_t> rows;
+  for (const auto& m : members(group_rows(f, keys))) {
+    const std::size_t k = std::size_t(std::min<std::uint64_t>(n, m.size()));
+    rows.insert(rows.end(), m.end() - std::ptrdiff_t(k), m.end());
+  }
+  return take_sorted(f, std::move(rows));
+}
+
+FrameData group_nth(const FrameData& f, const std::vector<std::string>& keys, std::int64_t n) {
+  std::vector<std::uint64_t> rows;
+  for (const auto& m : members(group_rows(f, keys))) {
+    const std::uint64_t k = m.size();
+    // Unsigned arithmetic: no overflow for any n.
+    const std::uint64_t back = n < 0 ? 0 - std::uint64_t(n) : 0;
+    if (n >= 0 ? std::uint64_t(n) < k : back <= k) rows.push_back(m[std::size_t(n >= 0 ? std::uint64_t(n) : k - back)]);
+  }
+  return take_sorted(f, std::move(rows));
+}
+
+}  // namespace korv::data
