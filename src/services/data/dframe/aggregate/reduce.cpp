@@ -1,0 +1,179 @@
+#include "services/data/dframe/aggregate/reduce.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/errors.hpp"
+#include "services/data/dframe/aggregate/stats.hpp"
+#include "services/data/dframe/scale/bigdata.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+namespace {
+
+constexpr std::size_t kSequential = 49999;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::size_t chunk_of(std::size_t n) {
+  const std::size_t w = std::max(1, tbb::this_task_arena::max_concurrency());
+  return std::max<std::size_t>(4096, n / w);
+}
+
+// Chunk partials added left before right; each chunk in row order.
+template <class T, class Chunk, class Join>
+T chunked(std::size_t n, T zero, Chunk&& chunk, Join&& join) {
+  const std::size_t c = chunk_of(n);
+  const std::size_t nc = (n + c - 1) / c;
+  return tbb::parallel_deterministic_reduce(
+      tbb::blocked_range<std::size_t>(0, nc, 1), zero,
+      [&](const tbb::blocked_range<std::size_t>& r, T acc) {
+        for (std::size_t k = r.begin(); k < r.end(); ++k) acc = join(acc, chunk(k * c, std::min(n, (k + 1) * c)));
+        return acc;
+      },
+      join);
+}
+
+// A Num column in place; any other kind converted.
+struct Values {
+  std::vector<double> own;
+  const std::vector<double>* v;
+};
+
+Values values_of(const FrameData& f, std::string_view col) {
+  const Column& c = column_by_name(f, col);
+  Values out;
+  if (c.kind() == ColKind::Num) {
+    out.v = &c.nums();
+  } else {
+    out.own = column_as_f64(c);
+    out.v = &out.own;
+  }
+  return out;
+}
+
+}  // namespace
+
+SumCount nan_skipping_sum_count(const std::vector<double>& v) {
+  const std::size_t n = v.size();
+  auto part = [&](std::size_t lo, std::size_t hi) {
+    SumCount s{0, 0.0};
+    for (std::size_t i = lo; i < hi; ++i)
+      if (!std::isnan(v[i])) {
+        s.sum += v[i];
+        ++s.count;
+      }
+    return s;
+  };
+  if (n <= kSequential) return part(0, n);
+  return chunked<SumCount>(n, SumCount{0, 0.0}, part,
+                           [](SumCount a, SumCount b) { return SumCount{a.count + b.count, a.sum + b.sum}; });
+}
+
+SumCount column_sum_count(const std::vector<double>& v) {
+  const std::size_t n = v.size();
+  double s = -0.0;
+  if (n <= kSequential) {
+    for (double x : v) s += x;
+  } else {
+    s = chunked<double>(
+        n, -0.0,
+        [&](std::size_t lo, std::size_t hi) {
+          double t = -0.0;
+          for (std::size_t i = lo; i < hi; ++i) t += v[i];
+          return t;
+        },
+        [](double a, double b) { return a + b; });
+  }
+  if (std::isnan(s) && std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); }))
+    return nan_skipping_sum_count(v);
+  return {std::uint64_t(n), s};
+}
+
+std::vector<double> column_non_nan_values(const FrameData& f, std::string_view col) {
+  const Values vals = values_of(f, col);
+  const std::vector<double>& v = *vals.v;
+  std::vector<std::uint64_t> keep = collect_rows(v.size(), [&](std::size_t i) { return !std::isnan(v[i]); });
+  std::vector<double> out;
+  out.reserve(keep.size());
+  for (std::uint64_t i : keep) out.push_back(v[std::size_t(i)]);
+  return out;
+}
+
+double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
+  switch (r) {
+    case Reduce::sum:
+    case Reduce::mean: {
+      const Values vals = values_of(f, col);
+      const SumCount s = column_sum_count(*vals.v);
+      if (r == Reduce::sum) return s.sum;
+      return s.count ? s.sum / double(s.count) : kNaN;
+    }
+    case Reduce::first:
+    case Reduce::last: {
+      const std::vector<double> v = column_as_f64(column_by_name(f, col));
+      if (v.empty()) throw ValueError("empty column");
+      return r == Reduce::first ? v.front() : v.back();
+    }
+    default: break;
+  }
+  std::vector<double> v = column_non_nan_values(f, col);
+  switch (r) {
+    case Reduce::min:
+    case Reduce::max: {
+      // A column without numbers has no extreme: missing, not 0.
+      if (v.empty()) return kNaN;
+      const MinMaxSum m = column_min_max_sum(v);
+      return r == Reduce::min ? m.min : m.max;
+    }
+    case Reduce::std:
+    case Reduce::var: {
+      const MinMaxSum m = column_min_max_sum(v);
+      const double mean = m.count ? m.sum / double(m.count) : 0.0;
+      const double sd = sample_std_dev(v, mean);
+      return r == Reduce::std ? sd : sd * sd;
+    }
+    case Reduce::median: {
+      const std::size_t m = v.size();
+      if (m == 0) return kNaN;
+      const std::size_t k = m / 2;
+      const double mid = select_nth_f64(v, k);
+      if (m % 2) return mid;
+      return (mid + *std::max_element(v.begin(), v.begin() + std::ptrdiff_t(k))) * 0.5;
+    }
+    default: return kNaN;
+  }
+}
+
+double column_quantile(const FrameData& f, std::string_view col, double q) {
+  std::vector<double> v = column_non_nan_values(f, col);
+  const std::size_t m = v.size();
+  if (m == 0) return kNaN;
+  if (m == 1) return v[0];
+  const double p = std::clamp(q, 0.0, 1.0) * double(m - 1);
+  // A NaN q stays NaN through the clamp and takes position 0.
+  const std::size_t lo = std::isnan(p) ? 0 : std::size_t(std::floor(p)), hi = std::isnan(p) ? 0 : std::size_t(std::ceil(p));
+  const double vlo = select_nth_f64(v, lo);
+  if (hi == lo) return vlo;
+  const double vhi = select_nth_f64(v, hi);
+  return vlo + (vhi - vlo) * (p - double(lo));
+}
+
+std::uint64_t column_idx_extreme(const FrameData& f, std::string_view col, bool largest) {
+  const Values vals = values_of(f, col);
+  const std::vector<double>& v = *vals.v;
+  std::size_t best = v.size();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (std::isnan(v[i])) continue;
+    if (best == v.size() || (largest ? v[i] > v[best] : v[i] < v[best])) best = i;
+  }
+  if (best == v.size()) throw ValueError("no non-NaN values");
+  return best;
+}
+
+}  // namespace korv::data

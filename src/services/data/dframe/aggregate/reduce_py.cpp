@@ -1,0 +1,55 @@
+// KorvDFrame column reductions.
+#include "services/data/dframe/aggregate/reduce.hpp"
+#include "services/data/dframe/frame_py.hpp"
+
+namespace korv::data {
+namespace {
+
+constexpr const char* kNames[] = {"sum", "mean", "min", "max", "std", "var", "median", "first", "last"};
+
+template <Reduce R>
+py::Ref reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, kNames[int(R)], 1, 1, "col");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  const std::string_view col = py::as_str(a[0], "col");
+  auto b = borrow_dframe(self, "self");
+  return py::from_f64(reduce_column(*b->frame, col, R));
+}
+
+py::Ref quantile(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "quantile", 2, 2, "col", "q");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  const std::string_view col = py::as_str(a[0], "col");
+  const double q = py::as_f64(a[1], "q");
+  auto b = borrow_dframe(self, "self");
+  return py::from_f64(column_quantile(*b->frame, col, q));
+}
+
+template <bool Largest>
+py::Ref idx(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, Largest ? "idxmax" : "idxmin", 1, 1, "col");
+  auto a = py::parse<1>(spec, args, nargs, kw);
+  const std::string_view col = py::as_str(a[0], "col");
+  auto b = borrow_dframe(self, "self");
+  return py::from_u64(column_idx_extreme(*b->frame, col, Largest));
+}
+
+constexpr py::Item kItems[] = {
+    py::method("sum", "sum($self, col)\n--\n\n", py::entry<reduce<Reduce::sum>>),
+    py::method("mean", "mean($self, col)\n--\n\n", py::entry<reduce<Reduce::mean>>),
+    py::method("min", "min($self, col)\n--\n\n", py::entry<reduce<Reduce::min>>),
+    py::method("max", "max($self, col)\n--\n\n", py::entry<reduce<Reduce::max>>),
+    py::method("std", "std($self, col)\n--\n\n", py::entry<reduce<Reduce::std>>),
+    py::method("var", "var($self, col)\n--\n\n", py::entry<reduce<Reduce::var>>),
+    py::method("median", "median($self, col)\n--\n\n", py::entry<reduce<Reduce::median>>),
+    py::method("quantile", "quantile($self, col, q)\n--\n\n", py::entry<quantile>),
+    py::method("idxmax", "idxmax($self, col)\n--\n\n", py::entry<idx<true>>),
+    py::method("idxmin", "idxmin($self, col)\n--\n\n", py::entry<idx<false>>),
+    py::method("first", "first($self, col)\n--\n\n", py::entry<reduce<Reduce::first>>),
+    py::method("last", "last($self, col)\n--\n\n", py::entry<reduce<Reduce::last>>),
+};
+const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
+py::BlockRegistrar<DFrameRecord> reg(kBlock);
+
+}  // namespace
+}  // namespace korv::data
