@@ -1,0 +1,330 @@
+#include "services/data/dframe/aggregate/column_stats.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <unordered_map>
+
+#include "services/data/dframe/aggregate/reduce.hpp"
+#include "services/data/dframe/aggregate/stats.hpp"
+#include "services/data/dframe/construct/csv_input.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+namespace {
+
+// The column's value texts: a Text column in place, others rendered once.
+struct Texts {
+  std::vector<std::string> own;
+  const Column* c;
+  std::string_view at(std::size_t i) const { return c->kind() == ColKind::Text ? c->text_at(i) : std::string_view(own[i]); }
+  std::size_t size() const { return c->kind() == ColKind::Text ? c->size() : own.size(); }
+};
+
+Texts texts_of(const Column& c) {
+  Texts t;
+  t.c = &c;
+  if (c.kind() != ColKind::Text) t.own = column_as_strings(c);
+  return t;
+}
+
+struct Counted {
+  std::vector<std::string_view> order;
+  std::unordered_map<std::string_view, std::uint64_t> count;
+};
+
+Counted count_texts(const Texts& t) {
+  Counted out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    auto [it, fresh] = out.count.try_emplace(t.at(i), 0);
+    if (fresh) out.order.push_back(t.at(i));
+    ++it->second;
+  }
+  return out;
+}
+
+std::vector<double> valid_values(const FrameData& f, std::string_view col) { return column_non_nan_values(f, col); }
+
+double mean_of(const std::vector<double>& v) {
+  const MinMaxSum m = column_min_max_sum(v);
+  return m.count ? m.sum / double(m.count) : 0.0;
+}
+
+// Sums of powers of deviations, split over the pool, pieces added.
+template <std::size_t K>
+std::array<double, K> dev_sums(const std::vector<double>& v, double mean, const std::array<int, K>& powers) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, v.size(), 16384), std::array<double, K>{},
+      [&](const tbb::blocked_range<std::size_t>& r, std::array<double, K> acc) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+          const double d = v[i] - mean;
+          for (std::size_t k = 0; k < K; ++k) acc[k] += powers[k] == 2 ? d * d : powers[k] == 3 ? d * d * d : d * d * d * d;
+        }
+        return acc;
+      },
+      [](std::array<double, K> a, const std::array<double, K>& b) {
+        for (std::size_t k = 0; k < K; ++k) a[k] += b[k];
+        return a;
+      });
+}
+
+struct Paired {
+  std::vector<double> own_a, own_b;
+  const std::vector<double>* a;
+  const std::vector<double>* b;
+};
+
+const std::vector<double>& f64_view(const Column& c, std::vector<double>& own) {
+  if (c.kind() == ColKind::Num) return c.nums();
+  own = column_as_f64(c);
+  return own;
+}
+
+std::array<double, 3> pair_sums(const std::vector<double>& a, const std::vector<double>& b, std::size_t m, double ma,
+                                double mb) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, m, 16384), std::array<double, 3>{},
+      [&](const tbb::blocked_range<std::size_t>& r, std::array<double, 3> acc) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+          const double da = a[i] - ma, db = b[i] - mb;
+          acc[0] += da * db;
+          acc[1] += da * da;
+          acc[2] += db * db;
+        }
+        return acc;
+      },
+      [](std::array<double, 3> x, const std::array<double, 3>& y) { return std::array<double, 3>{x[0] + y[0], x[1] + y[1], x[2] + y[2]}; });
+}
+
+template <class IsTrue>
+bool search(std::size_t n, IsTrue&& deciding) {
+  std::atomic<bool> found{false};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i < r.end(); ++i) {
+      if (found.load(std::memory_order_relaxed)) return;
+      if (deciding(i)) {
+        found.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  });
+  return found.load();
+}
+
+bool truth(const Column& c, std::size_t i) {
+  switch (c.kind()) {
+    case ColKind::Num: return c.num_at(i) != 0.0;  // NaN is true
+    case ColKind::Text: return !c.text_at(i).empty();
+    case ColKind::Bool: return c.bool_at(i);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> numeric_column_names(const FrameData& f) {
+  std::vector<std::string> out;
+  for (const std::string& n : f.names)
+    if (f.columns.at(n).kind() == ColKind::Num) out.push_back(n);
+  return out;
+}
+
+std::vector<std::string> column_unique(const FrameData& f, std::string_view col) {
+  const Counted c = count_texts(texts_of(column_by_name(f, col)));
+  return {c.order.begin(), c.order.end()};
+}
+
+FrameData column_value_counts(const FrameData& f, std::string_view col) {
+  Counted c = count_texts(texts_of(column_by_name(f, col)));
+  std::stable_sort(c.order.begin(), c.order.end(),
+                   [&](std::string_view a, std::string_view b) { return c.count.at(b) < c.count.at(a); });
+  std::vector<std::string> texts(c.order.begin(), c.order.end());
+  std::vector<double> counts;
+  counts.reserve(texts.size());
+  for (std::string_view t : c.order) counts.push_back(double(c.count.at(t)));
+  FrameData out;
+  out.names = unique_names({std::string(col), "count"});
+  out.columns.insert_or_assign(out.names[0], Column::text_owned(std::move(texts)));
+  out.columns.insert_or_assign(out.names[1], Column::num(std::move(counts)));
+  out.nrows = c.order.size();
+  return out;
+}
+
+std::vector<std::string> column_mode(const FrameData& f, std::string_view col) {
+  const Counted c = count_texts(texts_of(column_by_name(f, col)));
+  std::uint64_t top = 0;
+  for (const auto& [t, n] : c.count) top = std::max(top, n);
+  std::vector<std::string> out;
+  for (std::string_view t : c.order)
+    if (c.count.at(t) == top) out.emplace_back(t);
+  return out;
+}
+
+double column_sem(const FrameData& f, std::string_view col) {
+  const std::vector<double> v = valid_values(f, col);
+  if (v.size() < 2) return 0.0;
+  return sample_std_dev(v, mean_of(v)) / std::sqrt(double(v.size()));
+}
+
+double column_skew(const FrameData& f, std::string_view col) {
+  const std::vector<double> v = valid_values(f, col);
+  const double n = double(v.size());
+  if (v.size() < 3) return 0.0;
+  const auto s = dev_sums<2>(v, mean_of(v), {2, 3});
+  const double m2 = s[0] / n, m3 = s[1] / n;
+  if (m2 <= 0) return 0.0;
+  return m3 / std::pow(m2, 1.5) * std::sqrt(n * (n - 1)) / (n - 2);
+}
+
+bool column_any(const FrameData& f, std::string_view col) {
+  const Column& c = column_by_name(f, col);
+  return search(c.size(), [&](std::size_t i) { return truth(c, i); });
+}
+
+bool column_all(const FrameData& f, std::string_view col) {
+  const Column& c = column_by_name(f, col);
+  return !search(c.size(), [&](std::size_t i) { return !truth(c, i); });
+}
+
+double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t m = std::min(a.size(), b.size());
+  if (m < 2) return 0.0;
+  const double ma = mean_of({a.begin(), a.begin() + std::ptrdiff_t(m)});
+  const double mb = mean_of({b.begin(), b.begin() + std::ptrdiff_t(m)});
+  const auto s = pair_sums(a, b, m, ma, mb);
+  const double d = std::sqrt(s[1] * s[2]);
+  if (std::fabs(d) < 1e-12) return 0.0;
+  return s[0] / d;
+}
+
+double sample_covariance(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t m = std::min(a.size(), b.size());
+  if (m < 2) return 0.0;
+  const double ma = mean_of({a.begin(), a.begin() + std::ptrdiff_t(m)});
+  const double mb = mean_of({b.begin(), b.begin() + std::ptrdiff_t(m)});
+  return pair_sums(a, b, m, ma, mb)[0] / double(m - 1);
+}
+
+double column_corr(const FrameData& f, std::string_view a, std::string_view b) {
+  const Column& ca = column_by_name(f, a);
+  const Column& cb = column_by_name(f, b);
+  std::vector<double> oa, ob;
+  return pearson_r(f64_view(ca, oa), f64_view(cb, ob));
+}
+
+double column_cov(const FrameData& f, std::string_view a, std::string_view b) {
+  const Column& ca = column_by_name(f, a);
+  const Column& cb = column_by_name(f, b);
+  std::vector<double> oa, ob;
+  return sample_covariance(f64_view(ca, oa), f64_view(cb, ob));
+}
+
+FrameData frame_corrwith(const FrameData& f, const FrameData& other) {
+  std::vector<std::string> names;
+  for (const std::string& n : numeric_column_names(f)) {
+    auto it = other.columns.find(n);
+    if (it != other.columns.end() && it->second.kind() == ColKind::Num) names.push_back(n);
+  }
+  std::vector<double> r(names.size());
+  tbb::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
+    r[i] = pearson_r(f.columns.at(names[i]).nums(), other.columns.at(names[i]).nums());
+  });
+  FrameData out;
+  out.nrows = names.size();
+  out.names = {"column", "corr"};
+  out.columns.insert_or_assign("column", Column::text_owned(std::move(names)));
+  out.columns.insert_or_assign("corr", Column::num(std::move(r)));
+  return out;
+}
+
+FrameData frame_corr_matrix(const FrameData& f) {
+  const std::vector<std::string> names = numeric_column_names(f);
+  const std::size_t k = names.size();
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < k; ++i)
+    for (std::size_t j = i + 1; j < k; ++j) pairs.emplace_back(i, j);
+  std::vector<double> m(k * k, 0.0);
+  for (std::size_t i = 0; i < k; ++i) m[i * k + i] = 1.0;
+  auto one = [&](std::size_t p) {
+    const auto [i, j] = pairs[p];
+    const double r = pearson_r(f.columns.at(names[i]).nums(), f.columns.at(names[j]).nums());
+    m[i * k + j] = m[j * k + i] = r;
+  };
+  if (pairs.size() >= 8) tbb::parallel_for(std::size_t(0), pairs.size(), one);
+  else for (std::size_t p = 0; p < pairs.size(); ++p) one(p);
+  FrameData out;
+  out.nrows = k;
+  out.names.push_back("column");
+  for (const std::string& n : names) out.names.push_back(n);
+  // A numeric column named "column" takes the repeated-name suffix.
+  out.names = unique_names(std::move(out.names));
+  out.columns.insert_or_assign(out.names[0], Column::text_owned(names));
+  for (std::size_t j = 0; j < k; ++j) {
+    std::vector<double> c(k);
+    for (std::size_t i = 0; i < k; ++i) c[i] = m[i * k + j];
+    out.columns.insert_or_assign(out.names[j + 1], Column::num(std::move(c)));
+  }
+  return out;
+}
+
+FrameData frame_describe(const FrameData& f) {
+  const std::vector<std::string> names = numeric_column_names(f);
+  struct Row {
+    bool some = false;
+    double count, mean, min, max, std;
+  };
+  std::vector<Row> rows(names.size());
+  tbb::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
+    const std::vector<double> v = column_non_nan_values(f, names[i]);
+    if (v.empty()) return;
+    const MinMaxSum m = column_min_max_sum(v);
+    const double mean = m.sum / double(m.count);
+    rows[i] = {true, double(m.count), mean, m.min, m.max, sample_std_dev(v, mean)};
+  });
+  std::vector<std::string> col;
+  std::vector<double> c[5];
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!rows[i].some) continue;
+    col.push_back(names[i]);
+    const double vals[5] = {rows[i].count, rows[i].mean, rows[i].min, rows[i].max, rows[i].std};
+    for (int k = 0; k < 5; ++k) c[k].push_back(vals[k]);
+  }
+  FrameData out;
+  out.nrows = col.size();
+  out.names = {"column", "count", "mean", "min", "max", "std"};
+  out.columns.insert_or_assign("column", Column::text_owned(std::move(col)));
+  for (int k = 0; k < 5; ++k) out.columns.insert_or_assign(out.names[std::size_t(k) + 1], Column::num(std::move(c[k])));
+  return out;
+}
+
+FrameData frame_get_dummies(const FrameData& f, std::string_view col) {
+  const Texts t = texts_of(column_by_name(f, col));
+  const std::size_t n = t.size();
+  std::unordered_map<std::string_view, std::uint32_t> index;
+  std::vector<std::string_view> cats;
+  std::vector<std::uint32_t> code(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto [it, fresh] = index.try_emplace(t.at(i), std::uint32_t(cats.size()));
+    if (fresh) cats.push_back(t.at(i));
+    code[i] = it->second;
+  }
+  FrameData out = f;
+  for (std::uint32_t k = 0; k < cats.size(); ++k) {
+    std::vector<double> flag(n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i < r.end(); ++i) flag[i] = code[i] == k ? 1.0 : 0.0;
+    });
+    std::string name = std::string(col) + "_" + std::string(cats[k]);
+    if (!out.columns.count(name)) out.names.push_back(name);
+    out.columns.insert_or_assign(std::move(name), Column::num(std::move(flag)));
+  }
+  return out;
+}
+
+}  // namespace korv::data
