@@ -1,0 +1,207 @@
+#include "services/data/dframe/combine/reshape.hpp"
+
+#include <tbb/parallel_sort.h>
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/errors.hpp"
+#include "services/data/dframe/construct/csv_input.hpp"
+#include "services/data/dframe/select/sort.hpp"
+#include "services/data/dframe/series.hpp"
+
+namespace korv::data {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Labels {
+  std::vector<std::string> texts;
+  std::vector<std::uint32_t> at;  // per row, the label's position
+};
+
+Labels labels_of(const Column& c) {
+  Labels l;
+  std::vector<std::string> own;
+  if (c.kind() != ColKind::Text) own = column_as_strings(c);
+  const std::size_t n = c.kind() == ColKind::Text ? c.size() : own.size();
+  std::unordered_map<std::string_view, std::uint32_t> pos;
+  l.at.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view t = c.kind() == ColKind::Text ? c.text_at(i) : std::string_view(own[i]);
+    auto [it, fresh] = pos.try_emplace(t, std::uint32_t(l.texts.size()));
+    if (fresh) l.texts.emplace_back(t);
+    l.at.push_back(it->second);
+  }
+  return l;
+}
+
+// Label column first, then one Num column per column label; a label equal to
+// an earlier name takes the repeated-name suffix.
+FrameData wide_frame(std::string_view label_name, const Labels& rows, const Labels& cols, std::vector<double> cells) {
+  const std::size_t R = rows.texts.size(), C = cols.texts.size();
+  FrameData out;
+  out.nrows = R;
+  out.names.emplace_back(label_name);
+  for (const std::string& c : cols.texts) out.names.push_back(c);
+  out.names = unique_names(std::move(out.names));
+  out.columns.insert_or_assign(out.names[0], Column::text_owned(rows.texts));
+  for (std::size_t c = 0; c < C; ++c) {
+    std::vector<double> v(R);
+    for (std::size_t r = 0; r < R; ++r) v[r] = cells[r * C + c];
+    out.columns.insert_or_assign(out.names[c + 1], Column::num(std::move(v)));
+  }
+  return out;
+}
+
+}  // namespace
+
+FrameData frame_pivot(const FrameData& f, std::string_view index, std::string_view columns, std::string_view values,
+                      std::string_view agg) {
+  enum { mean, sum, count, min, max } a;
+  if (agg == "mean") a = mean;
+  else if (agg == "sum") a = sum;
+  else if (agg == "count") a = count;
+  else if (agg == "min") a = min;
+  else if (agg == "max") a = max;
+  else throw ValueError("pivot: unknown agg '" + std::string(agg) + "', expected one of mean/sum/count/min/max");
+  const Column& ci = column_by_name(f, index);
+  const Column& cc = column_by_name(f, columns);
+  const std::vector<double> v = column_as_f64(column_by_name(f, values));
+  const Labels rows = labels_of(ci), cols = labels_of(cc);
+  const std::size_t R = rows.texts.size(), C = cols.texts.size();
+  std::vector<double> s(R * C, 0.0), n(R * C, 0.0), lo(R * C, INFINITY), hi(R * C, -INFINITY);
+  const std::size_t m = std::min({rows.at.size(), cols.at.size(), v.size()});
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t k = std::size_t(rows.at[i]) * C + cols.at[i];
+    s[k] += v[i];
+    n[k] += 1;
+    if (v[i] < lo[k]) lo[k] = v[i];
+    if (v[i] > hi[k]) hi[k] = v[i];
+  }
+  std::vector<double> cells(R * C);
+  for (std::size_t k = 0; k < R * C; ++k) {
+    if (n[k] == 0) {
+      cells[k] = kNaN;
+      continue;
+    }
+    switch (a) {
+      case count: cells[k] = n[k]; break;
+      case sum: cells[k] = s[k]; break;
+      // A cell whose values are all NaN has no extreme: missing.
+      case min: cells[k] = std::isinf(lo[k]) && lo[k] > 0 ? kNaN : lo[k]; break;
+      case max: cells[k] = std::isinf(hi[k]) && hi[k] < 0 ? kNaN : hi[k]; break;
+      case mean: cells[k] = s[k] / n[k]; break;
+    }
+  }
+  return wide_frame(index, rows, cols, std::move(cells));
+}
+
+FrameData frame_crosstab(const FrameData& f, std::string_view row_col, std::string_view col_col) {
+  const Column& a = column_by_name(f, row_col);
+  const Column& b = column_by_name(f, col_col);
+  const Labels rows = labels_of(a), cols = labels_of(b);
+  const std::size_t C = cols.texts.size();
+  std::vector<double> cells(rows.texts.size() * C, 0.0);
+  const std::size_t m = std::min(rows.at.size(), cols.at.size());
+  for (std::size_t i = 0; i < m; ++i) cells[std::size_t(rows.at[i]) * C + cols.at[i]] += 1.0;
+  return wide_frame(row_col, rows, cols, std::move(cells));
+}
+
+std::pair<std::vector<std::uint64_t>, std::vector<std::string>> column_factorize(const FrameData& f, std::string_view col) {
+  Labels l = labels_of(column_by_name(f, col));
+  return {std::vector<std::uint64_t>(l.at.begin(), l.at.end()), std::move(l.texts)};
+}
+
+FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars, const std::vector<std::string>& value_vars) {
+  std::vector<const Column*> ids, vals;
+  for (const std::string& n : id_vars) ids.push_back(&column_by_name(f, n));
+  for (const std::string& n : value_vars) vals.push_back(&column_by_name(f, n));
+  const std::size_t N = std::size_t(f.nrows), K = vals.size();
+  bool num = true;
+  for (const Column* c : vals) num = num && c->kind() == ColKind::Num;
+  std::vector<std::string> variable;
+  variable.reserve(N * K);
+  for (std::size_t j = 0; j < K; ++j) variable.insert(variable.end(), N, value_vars[j]);
+  // Each id column repeated K times: row j*N + i reads row i.
+  std::vector<std::uint64_t> rep;
+  rep.reserve(N * K);
+  for (std::size_t j = 0; j < K; ++j)
+    for (std::size_t i = 0; i < N; ++i) rep.push_back(i);
+  FrameData out;
+  out.nrows = N * K;
+  out.names = id_vars;
+  out.names.push_back("variable");
+  out.names.push_back("value");
+  // An id named "variable" or "value" (or given twice) keeps its name; the
+  // later column takes the repeated-name suffix.
+  out.names = unique_names(std::move(out.names));
+  for (std::size_t k = 0; k < ids.size(); ++k) out.columns.insert_or_assign(out.names[k], column_take(*ids[k], rep));
+  out.columns.insert_or_assign(out.names[ids.size()], Column::text_owned(std::move(variable)));
+  if (num) {
+    std::vector<double> v;
+    v.reserve(N * K);
+    for (const Column* c : vals)
+      for (std::size_t i = 0; i < N; ++i) v.push_back(c->num_at(i));
+    out.columns.insert_or_assign(out.names[ids.size() + 1], Column::num(std::move(v)));
+  } else {
+    std::vector<std::string> v;
+    v.reserve(N * K);
+    for (const Column* c : vals) {
+      std::vector<std::string> t = column_as_strings(*c);
+      t.resize(N);
+      for (auto& s : t) v.push_back(std::move(s));
+    }
+    out.columns.insert_or_assign(out.names[ids.size() + 1], Column::text_owned(std::move(v)));
+  }
+  return out;
+}
+
+FrameData frame_qcut(const FrameData& f, std::string_view col, std::uint64_t q) {
+  const std::vector<double> v = column_as_f64(column_by_name(f, col));
+  const std::size_t n = v.size();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs(n);
+  for (std::size_t i = 0; i < n; ++i) pairs[i] = {f64_sort_key(v[i]), i};
+  // Ties broken by row, so the bins do not depend on the pool.
+  tbb::parallel_sort(pairs.begin(), pairs.end());
+  const std::uint64_t qe = std::max<std::uint64_t>(q, 1);
+  std::vector<double> bins(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    // k * qe / n without overflow: 128-bit product.
+    const unsigned __int128 b = (unsigned __int128)k * qe / n;
+    bins[pairs[k].second] = double(std::min<std::uint64_t>(qe - 1, std::uint64_t(b)));
+  }
+  return with_suffixed_column(f, col, "qbin", Column::num(std::move(bins)));
+}
+
+FrameData frame_interpolate(const FrameData& f, std::string_view col) {
+  std::vector<double> v = column_as_f64(column_by_name(f, col));
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n;) {
+    if (!std::isnan(v[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t e = i;
+    while (e < n && std::isnan(v[e])) ++e;
+    const bool before = i > 0, after = e < n;
+    for (std::size_t k = i; k < e; ++k) {
+      if (before && after) {
+        const double a = double(i - 1), b = double(e);
+        v[k] = ((double(k) - a) / (b - a)) * (v[e] - v[i - 1]) + v[i - 1];
+      } else if (after) {
+        v[k] = v[e];
+      } else if (before) {
+        v[k] = v[i - 1];
+      }
+    }
+    i = e;
+  }
+  FrameData out = f;
+  out.columns.insert_or_assign(std::string(col), Column::num(std::move(v)));
+  return out;
+}
+
+}  // namespace korv::data

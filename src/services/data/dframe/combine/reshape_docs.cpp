@@ -1,0 +1,38 @@
+// Documentation records of the reshaping methods.
+#include <string_view>
+
+#include "services/docs/doc_record.hpp"
+
+namespace korv::data {
+namespace {
+
+using docs::DocRecord;
+using sv = std::string_view;
+
+constexpr sv kPage = "canvas/dframe.md";
+constexpr sv kCat = "data_method";
+constexpr sv kMelt[] = {"unpivot"};
+constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
+
+constexpr DocRecord kRecords[] = {
+    rec("KorvDFrame.factorize", "Encodes a column as (integer codes, unique values).",
+        "Encode une colonne en (codes entiers, valeurs uniques)."),
+    rec("KorvDFrame.pivot",
+        "Reshapes long data into wide form: unique `index` values become rows, unique `columns` values become new "
+        "columns, cells hold `values` aggregated by `agg` ('mean', 'sum', 'count', 'min', or 'max'). The inverse of "
+        "melt()/unpivot().",
+        "Transforme des donnees longues en format large : les valeurs uniques de `index` deviennent des lignes, celles "
+        "de `columns` deviennent de nouvelles colonnes, les cellules contiennent `values` agregees par `agg` ('mean', "
+        "'sum', 'count', 'min' ou 'max'). L'inverse de melt()/unpivot()."),
+    rec("KorvDFrame.crosstab", "Frequency cross-tabulation of two columns.", "Tableau croise de frequences de deux colonnes."),
+    rec("KorvDFrame.qcut", "Adds {col}_qbin, equal-frequency quantile bin index.",
+        "Ajoute {col}_qbin, index de bin par quantile a frequence egale."),
+    rec("KorvDFrame.interpolate", "Fills NaN gaps in a column by linear interpolation.",
+        "Comble les trous NaN d'une colonne par interpolation lineaire."),
+    {"KorvDFrame.melt", kCat, kPage, "Unpivots id/value columns into long variable/value rows.",
+     "Depivote des colonnes id/value en lignes longues variable/value.", {}, kMelt},
+};
+const docs::DocRegistrars rs{kRecords};
+
+}  // namespace
+}  // namespace korv::data

@@ -1,0 +1,105 @@
+"""KorvDFrame pivot, crosstab, factorize, melt, qcut and interpolate."""
+import math
+import random
+
+import pytest
+
+import korvanth as zk
+
+nan = float("nan")
+
+
+def cols(f):
+    return {n: f.column(n) for n in f.columns()}
+
+
+def same(a, b):
+    assert len(a) == len(b), (a, b)
+    for x, y in zip(a, b):
+        assert (isinstance(y, float) and math.isnan(y) and math.isnan(x)) or x == y, (a, b)
+
+
+def test_pivot_worked_example_and_words():
+    f = zk.KorvDFrame({"i": ["a", "a", "b"], "c": ["x", "x", "y"], "v": [1.0, 3.0, 5.0]})
+    p = f.pivot("i", "c", "v")
+    assert p.columns() == ["i", "x", "y"] and p.column("i") == ["a", "b"]
+    same(p.column("x"), [2.0, nan])
+    same(p.column("y"), [nan, 5.0])
+    same(f.pivot("i", "c", "v", "count").column("x"), [2.0, nan])
+    same(f.pivot("i", "c", "v", "max").column("x"), [3.0, nan])
+    for word in ("median", "Sum", ""):
+        with pytest.raises(ValueError, match="expected one of mean/sum/count/min/max"):
+            f.pivot("i", "c", "v", word)
+    with pytest.raises(KeyError, match="no column 'q'"):
+        f.pivot("q", "zz", "v")
+    allnan = zk.KorvDFrame({"i": ["a"], "c": ["x"], "v": [nan]}).pivot("i", "c", "v", "min")
+    same(allnan.column("x"), [nan])
+    clash = zk.KorvDFrame({"i": ["a"], "c": ["i"], "v": [1.0]}).pivot("i", "c", "v")
+    assert clash.columns() == ["i", "i.1"]
+
+
+def test_crosstab_and_factorize():
+    f = zk.KorvDFrame({"r": ["a", "b", "a"], "c": ["z", "a", "z"], "n": [1.0, nan, 1.0], "b": [True, False, True]})
+    assert cols(f.crosstab("r", "c")) == {"r": ["a", "b"], "z": [2.0, 0.0], "a": [0.0, 1.0]}
+    assert f.factorize("n") == ([0, 1, 0], ["1", ""])
+    assert f.factorize("b") == ([0, 1, 0], ["true", "false"])
+    assert zk.KorvDFrame({"t": ["b", "a", "b", ""]}).factorize("t") == ([0, 1, 0, 2], ["b", "a", ""])
+    assert zk.KorvDFrame({"r": [], "c": []}).crosstab("r", "c").columns() == ["r"]
+
+
+def test_melt_kinds_clashes_and_errors():
+    f = zk.KorvDFrame({"id": ["a", "b"], "x": [1.0, 2.0], "y": [3.0, 4.0], "t": ["p", "q"]})
+    m = f.melt(["id"], ["x", "y"])
+    assert cols(m) == {"id": ["a", "b", "a", "b"], "variable": ["x", "x", "y", "y"], "value": [1.0, 2.0, 3.0, 4.0]}
+    assert cols(f.unpivot(["id"], ["x", "y"])) == cols(m)
+    assert f.melt(["id"], ["x", "t"]).column("value") == ["1", "2", "p", "q"]
+    e = f.melt(["id"], [])
+    assert e.columns() == ["id", "variable", "value"] and e.shape[0] == 0
+    with pytest.raises(KeyError, match="no column 'nope'"):
+        f.melt(["nope"], ["also_missing"])
+    with pytest.raises(TypeError):
+        f.melt("id", ["x"])
+    v = zk.KorvDFrame({"variable": ["a"], "x": [1.0]}).melt(["variable"], ["x"])
+    assert cols(v) == {"variable": ["a"], "variable.1": ["x"], "value": [1.0]}
+
+
+def test_qcut_and_interpolate():
+    f = zk.KorvDFrame({"v": [5.0, 1.0, 9.0, 3.0, 7.0, 2.0, 8.0, 4.0, 6.0, 10.0]})
+    q = f.qcut("v", 4)
+    by_value = [b for _, b in sorted(zip(q.column("v"), q.column("v_qbin")))]
+    assert by_value == [0, 0, 0, 1, 1, 2, 2, 2, 3, 3]
+    assert set(f.qcut("v", 0).column("v_qbin")) == {0.0}
+    assert zk.KorvDFrame({"v": [1.0, 2.0, 3.0]}).qcut("v", 10).column("v_qbin") == [0.0, 3.0, 6.0]
+    assert q.qcut("v").columns() == ["v", "v_qbin"]
+    same(zk.KorvDFrame({"v": [nan, 1.0, nan, nan, 4.0, nan]}).interpolate("v").column("v"),
+         [1.0, 1.0, 2.0, 3.0, 4.0, 4.0])
+    same(zk.KorvDFrame({"v": [nan, nan]}).interpolate("v").column("v"), [nan, nan])
+    t = zk.KorvDFrame({"a": ["x", "y"], "v": ["1", "3"]}).interpolate("v")
+    assert t.columns() == ["a", "v"] and t.column("v") == [1.0, 3.0]
+
+
+def test_agree_with_pandas():
+    pd = pytest.importorskip("pandas")
+    rnd = random.Random(2)
+    n = 5000
+    data = {"i": [rnd.choice("abcdef") for _ in range(n)], "c": [rnd.choice("xyz") for _ in range(n)],
+            "v": [rnd.uniform(0, 10) for _ in range(n)]}
+    f, df = zk.KorvDFrame(data), pd.DataFrame(data)
+    for agg in ("mean", "sum", "min", "max", "count"):
+        p = f.pivot("i", "c", "v", agg)
+        w = df.pivot_table(index="i", columns="c", values="v", aggfunc=agg, sort=False)
+        for c in p.columns()[1:]:
+            assert p.column(c) == pytest.approx(list(w.loc[p.column("i"), c]), rel=1e-9)
+    ct = f.crosstab("i", "c")
+    w = pd.crosstab(df["i"], df["c"])
+    for c in ct.columns()[1:]:
+        assert ct.column(c) == list(w.loc[ct.column("i"), c].astype(float))
+    codes, uniques = f.factorize("i")
+    pc, pu = pd.factorize(df["i"])
+    assert codes == list(pc) and uniques == list(pu)
+    m = f.melt(["i"], ["v"])
+    assert m.column("value") == list(df.melt(id_vars=["i"], value_vars=["v"])["value"])
+    s = [rnd.uniform(0, 1) if rnd.random() > 0.3 else nan for _ in range(300)]
+    got = zk.KorvDFrame({"s": s}).interpolate("s").column("s")
+    want = list(pd.Series(s).interpolate(limit_direction="both"))
+    assert got == pytest.approx(want, rel=1e-12)
