@@ -103,3 +103,25 @@ def test_agree_with_pandas():
     got = zk.KorvDFrame({"s": s}).interpolate("s").column("s")
     want = list(pd.Series(s).interpolate(limit_direction="both"))
     assert got == pytest.approx(want, rel=1e-12)
+
+
+def test_align_update_combine_first_compare():
+    a = zk.KorvDFrame({"x": [1.0, nan, 3.0], "t": ["p", "", "r"], "b": [True, False, True]})
+    b = zk.KorvDFrame({"x": [9.0, 8.0], "t": ["", "q"], "b": [False, False], "y": [1.0, 2.0]})
+    l, r = a.align(b)
+    assert l.columns() == r.columns() == ["x", "t", "b", "y"]
+    assert l.shape[0] == 3 and r.shape[0] == 2
+    same(l.column("y"), [nan, nan, nan])
+    u = a.update(b)
+    assert u.columns() == ["x", "t", "b"]
+    assert u.column("x") == [9.0, 8.0, 3.0] and u.column("t") == ["p", "q", "r"]
+    assert u.column("b") == [True, False, True]          # Bool columns are never changed
+    c = a.combine_first(b)
+    assert c.column("x") == [1.0, 8.0, 3.0] and c.column("t") == ["p", "q", "r"]
+    d = a.compare(zk.KorvDFrame({"x": [1.0, nan, 4.0], "t": ["p", "z", "r"], "b": [True, True, True]}))
+    assert cols(d) == {"x": [False, False, True], "t": [False, True, False], "b": [False, True, False]}
+    mixed = zk.KorvDFrame({"v": [1.0]}).compare(zk.KorvDFrame({"v": ["1"], "w": [2.0]}))
+    assert mixed.columns() == ["v"]
+    assert zk.KorvDFrame({"a": [1.0]}).compare(zk.KorvDFrame({"b": [1.0, 2.0]})).columns() == []
+    with pytest.raises(TypeError, match="other"):
+        a.update({"x": [1.0]})

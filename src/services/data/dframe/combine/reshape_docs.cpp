@@ -1,4 +1,4 @@
-// Documentation records of the reshaping methods.
+// Documentation records of the reshaping and row-matching methods.
 #include <string_view>
 
 #include "services/docs/doc_record.hpp"
@@ -15,6 +15,14 @@ constexpr sv kMelt[] = {"unpivot"};
 constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
+    rec("KorvDFrame.align", "Aligns two KorvDFrames onto the union of their columns, filling gaps.",
+        "Aligne deux KorvDFrames sur l'union de leurs colonnes, comble les trous."),
+    rec("KorvDFrame.update", "Overwrites shared columns with the other frame's non-missing values, row by row.",
+        "Remplace les colonnes partagees par les valeurs non manquantes de l'autre frame, ligne par ligne."),
+    rec("KorvDFrame.combine_first", "Fills this frame's missing values from the other frame, row by row.",
+        "Comble les valeurs manquantes de ce frame avec l'autre frame, ligne par ligne."),
+    rec("KorvDFrame.compare", "Boolean mask of shared columns showing where two KorvDFrames differ.",
+        "Masque booleen des colonnes partagees indiquant ou deux KorvDFrames different."),
     rec("KorvDFrame.factorize", "Encodes a column as (integer codes, unique values).",
         "Encode une colonne en (codes entiers, valeurs uniques)."),
     rec("KorvDFrame.pivot",
