@@ -5,6 +5,7 @@
 
 #include "lib/classes.hpp"
 #include "services/data/dframe/mod.hpp"
+#include "services/data/dframe/select/filter.hpp"
 
 namespace korv::data {
 
@@ -27,6 +28,8 @@ py::Ref column_to_pylist(const Column& c);
 py::Ref cell_to_py(const Column& c, std::size_t row);
 // One key name or a list of them (the GroupKeys argument of groupby, merge, ...).
 std::vector<std::string> read_group_keys(PyObject* o, const char* arg);
+// A bool, a number or a str argument (the PyCell of cell-valued arguments).
+PyCell py_cell(PyObject* o, const char* arg);
 // A dict of name -> sequence.
 FrameData frame_from_dict(PyObject* dict);
 

@@ -5,7 +5,6 @@
 #include "services/data/dframe/select/filter.hpp"
 
 namespace korv::data {
-namespace {
 
 PyCell py_cell(PyObject* o, const char* arg) {
   if (PyBool_Check(o) || std::strcmp(Py_TYPE(o)->tp_name, "numpy.bool_") == 0) {
@@ -25,6 +24,8 @@ PyCell py_cell(PyObject* o, const char* arg) {
   }
   return PyCell(std::in_place_index<2>, std::string(py::as_str(o, arg)));
 }
+
+namespace {
 
 std::optional<std::vector<std::string>> subset_arg(PyObject* o) {
   if (!o || py::is_none(o)) return std::nullopt;

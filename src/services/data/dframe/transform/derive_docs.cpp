@@ -1,0 +1,43 @@
+// Documentation records of the cell-wise rewrites and derived columns.
+#include <string_view>
+
+#include "services/docs/doc_record.hpp"
+
+namespace korv::data {
+namespace {
+
+using docs::DocRecord;
+using sv = std::string_view;
+
+constexpr sv kPage = "canvas/dframe.md";
+constexpr sv kCat = "data_method";
+constexpr sv kMap[] = {"map"};
+constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
+
+constexpr DocRecord kRecords[] = {
+    rec("KorvDFrame.round", "Rounds every numeric column to n decimals.", "Arrondit chaque colonne numerique a n decimales."),
+    rec("KorvDFrame.abs", "Absolute value of every numeric column.", "Valeur absolue de chaque colonne numerique."),
+    rec("KorvDFrame.mask_col", "Replaces values where a boolean column is true, keeps the rest.",
+        "Remplace les valeurs ou une colonne booleenne est vraie, garde le reste."),
+    rec("KorvDFrame.replace", "Replaces a scalar value in a column.", "Remplace une valeur scalaire dans une colonne."),
+    rec("KorvDFrame.where_col", "Keeps values where a boolean column is true, replaces the rest with a constant.",
+        "Garde les valeurs ou une colonne booleenne est vraie, remplace le reste par une constante."),
+    {"KorvDFrame.map_values", kCat, kPage, "Substitutes column values via a dict mapping.",
+     "Substitue les valeurs d'une colonne via un mapping dict.", {}, kMap},
+    rec("KorvDFrame.cumsum", "Adds {col}_cumsum, running total.", "Ajoute {col}_cumsum, somme cumulee."),
+    rec("KorvDFrame.cumprod", "Adds {col}_cumprod, running product.", "Ajoute {col}_cumprod, produit cumule."),
+    rec("KorvDFrame.cummax", "Adds {col}_cummax, running maximum.", "Ajoute {col}_cummax, maximum cumule."),
+    rec("KorvDFrame.cummin", "Adds {col}_cummin, running minimum.", "Ajoute {col}_cummin, minimum cumule."),
+    rec("KorvDFrame.diff", "Adds {col}_diff, the row-over-row difference.", "Ajoute {col}_diff, la difference ligne a ligne."),
+    rec("KorvDFrame.pct_change", "Adds {col}_pct_change, row-over-row percent change.",
+        "Ajoute {col}_pct_change, variation en pourcentage ligne a ligne."),
+    rec("KorvDFrame.shift", "Adds {col}_shiftN, values shifted by N periods.", "Ajoute {col}_shiftN, valeurs decalees de N periodes."),
+    rec("KorvDFrame.rank", "Adds {col}_rank, average rank with ties.", "Ajoute {col}_rank, rang moyen en cas d'egalite."),
+    rec("KorvDFrame.bin", "Adds {col}_bin, an equal-width bin index in 0..n_bins.",
+        "Ajoute {col}_bin, un index de bin a largeur egale entre 0 et n_bins."),
+    rec("KorvDFrame.normalize", "Adds {col}_norm, min-max scaled to 0..1.", "Ajoute {col}_norm, mis a l'echelle min-max entre 0 et 1."),
+};
+const docs::DocRegistrars rs{kRecords};
+
+}  // namespace
+}  // namespace korv::data
