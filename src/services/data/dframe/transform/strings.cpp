@@ -1,6 +1,137 @@
 #include "services/data/dframe/transform/strings.hpp"
 
+#include <re2/re2.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errors.hpp"
+#include "platform/text/unicode.hpp"
+#include "services/data/dframe/series.hpp"
+
 namespace korv::data {
+
+namespace {
+
+template <class F>
+void par_each(std::size_t n, F&& f) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
+  });
+}
+
+std::vector<std::string> texts(const FrameData& f, std::string_view col) { return column_as_strings(column_by_name(f, col)); }
+
+template <class Rule>
+FrameData rewrite(const FrameData& f, std::string_view col, Rule&& rule) {
+  std::vector<std::string> t = texts(f, col);
+  par_each(t.size(), [&](std::size_t i) { t[i] = rule(t[i]); });
+  FrameData out = f;
+  out.columns.insert_or_assign(std::string(col), Column::text_owned(std::move(t)));
+  return out;
+}
+
+// A position from Python slice rules, clamped to 0..n.
+std::size_t slice_pos(std::int64_t p, std::size_t n) {
+  if (p >= 0) return std::min<std::uint64_t>(std::uint64_t(p), n);
+  const std::uint64_t back = 0 - std::uint64_t(p);
+  return back >= n ? 0 : std::size_t(n - back);
+}
+
+// Cuts at each occurrence of sep from the start; an empty sep cuts at every
+// character boundary, both ends included.
+std::string piece_at(std::string_view s, std::string_view sep, std::uint64_t index) {
+  if (sep.empty()) {
+    const std::size_t k = text::count_code_points(s);
+    if (index == 0 || index == k + 1) return {};
+    if (index > k + 1) return {};
+    const std::size_t a = text::code_point_offset(s, std::size_t(index - 1));
+    std::size_t b = a;
+    text::next_code_point(s, b);
+    return std::string(s.substr(a, b - a));
+  }
+  std::size_t at = 0;
+  for (std::uint64_t k = 0;; ++k) {
+    const std::size_t hit = s.find(sep, at);
+    if (k == index) return std::string(s.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
+    if (hit == std::string_view::npos) return {};
+    at = hit + sep.size();
+  }
+}
+
+std::string replace_all(std::string_view s, std::string_view pat, std::string_view rep) {
+  std::string out;
+  if (pat.empty()) {
+    out.reserve(s.size() + rep.size() * (s.size() + 1));
+    for (std::size_t i = 0; i < s.size();) {
+      out.append(rep);
+      const std::size_t j = i;
+      text::next_code_point(s, i);
+      out.append(s.substr(j, i - j));
+    }
+    out.append(rep);
+    return out;
+  }
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t hit = s.find(pat, at);
+    if (hit == std::string_view::npos) break;
+    out.append(s.substr(at, hit - at));
+    out.append(rep);
+    at = hit + pat.size();
+  }
+  out.append(s.substr(at));
+  return out;
+}
+
+// RE2's \d, \w and \s are ASCII; the Unicode forms are spelled out, inside a
+// class without brackets.
+std::string unicode_classes(std::string_view p) {
+  std::string out;
+  out.reserve(p.size());
+  bool in_class = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\' && i + 1 < p.size()) {
+      const char e = p[i + 1];
+      const char* inner = nullptr;
+      bool neg = false;
+      switch (e) {
+        case 'd': inner = "\\p{Nd}"; break;
+        case 'w': inner = "\\p{L}\\p{M}\\p{Nd}\\p{Pc}"; break;
+        case 's': inner = "\\t\\n\\v\\f\\r\\x{85}\\p{Z}"; break;
+        case 'D': inner = "\\p{Nd}", neg = true; break;
+        case 'W': inner = "\\p{L}\\p{M}\\p{Nd}\\p{Pc}", neg = true; break;
+        case 'S': inner = "\\t\\n\\v\\f\\r\\x{85}\\p{Z}", neg = true; break;
+        default: break;
+      }
+      if (inner && !(in_class && neg)) {
+        if (in_class) out += inner;
+        else (out += neg ? "[^" : "[") += inner, out += "]";
+      } else {
+        out.push_back(c);
+        out.push_back(e);
+      }
+      ++i;
+      continue;
+    }
+    if (!in_class && c == '[') {
+      in_class = true;
+      out.push_back(c);
+      // A ']' right after '[' or '[^' is a literal.
+      if (i + 1 < p.size() && p[i + 1] == '^') out.push_back(p[++i]);
+      if (i + 1 < p.size() && p[i + 1] == ']') out.push_back(p[++i]);
+      continue;
+    }
+    if (in_class && c == ']') in_class = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string join_row_texts(const std::vector<std::vector<std::string>>& cols, std::string_view sep, std::size_t row) {
   std::string out;
@@ -9,6 +140,180 @@ std::string join_row_texts(const std::vector<std::vector<std::string>>& cols, st
     if (row < cols[j].size()) out.append(cols[j][row]);
   }
   return out;
+}
+
+FrameData str_rewrite(const FrameData& f, std::string_view col, StrRule rule) {
+  switch (rule) {
+    case StrRule::upper: return rewrite(f, col, [](const std::string& s) { return text::to_upper(s); });
+    case StrRule::lower: return rewrite(f, col, [](const std::string& s) { return text::to_lower(s); });
+    case StrRule::strip: return rewrite(f, col, [](const std::string& s) { return std::string(text::strip_white_space(s)); });
+  }
+  return f;
+}
+
+FrameData str_len(const FrameData& f, std::string_view col) {
+  const std::vector<std::string> t = texts(f, col);
+  std::vector<double> n(t.size());
+  par_each(t.size(), [&](std::size_t i) { n[i] = double(text::count_code_points(t[i])); });
+  return with_suffixed_column(f, col, "len", Column::num(std::move(n)));
+}
+
+FrameData str_slice(const FrameData& f, std::string_view col, std::int64_t start, std::optional<std::int64_t> end) {
+  return rewrite(f, col, [&](const std::string& s) {
+    const std::size_t n = text::count_code_points(s);
+    const std::size_t a = slice_pos(start, n);
+    const std::size_t b = std::max(a, end ? slice_pos(*end, n) : n);
+    const std::size_t lo = text::code_point_offset(s, a);
+    const std::size_t hi = lo + text::code_point_offset(std::string_view(s).substr(lo), b - a);
+    return s.substr(lo, hi - lo);
+  });
+}
+
+FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width, std::string_view side,
+                  std::string_view fillchar) {
+  std::string fill = " ";
+  if (!fillchar.empty()) {
+    std::size_t i = 0;
+    text::next_code_point(fillchar, i);
+    fill = std::string(fillchar.substr(0, i));
+  }
+  const std::vector<std::string> t = texts(f, col);
+  // Refuse before building anything: padding that cannot be held at all.
+  constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 32;
+  std::uint64_t total = 0;
+  for (const std::string& s : t) {
+    const std::uint64_t c = text::count_code_points(s);
+    if (c < width) {
+      const std::uint64_t add = width - c;
+      if (add > kMaxBytes / fill.size() || (total += add * fill.size()) > kMaxBytes)
+        throw ValueError("str_pad: width " + std::to_string(width) + " would need more than 4 GiB of padding");
+    }
+  }
+  const bool both = side == "both", right = side == "right";
+  FrameData out = f;
+  std::vector<std::string> w(t.size());
+  par_each(t.size(), [&](std::size_t i) {
+    const std::uint64_t c = text::count_code_points(t[i]);
+    if (c >= width) {
+      w[i] = t[i];
+      return;
+    }
+    const std::uint64_t k = width - c;
+    const std::uint64_t before = both ? k / 2 : right ? 0 : k, after = k - before;
+    std::string s;
+    s.reserve(t[i].size() + std::size_t(k) * fill.size());
+    for (std::uint64_t j = 0; j < before; ++j) s += fill;
+    s += t[i];
+    for (std::uint64_t j = 0; j < after; ++j) s += fill;
+    w[i] = std::move(s);
+  });
+  out.columns.insert_or_assign(std::string(col), Column::text_owned(std::move(w)));
+  return out;
+}
+
+FrameData str_cat(const FrameData& f, const std::vector<std::string>& cols, std::string_view sep, std::string_view out_name) {
+  std::vector<std::vector<std::string>> parts;
+  parts.reserve(cols.size());
+  for (const std::string& c : cols) parts.push_back(texts(f, c));
+  std::vector<std::string> rows(std::size_t(f.nrows));
+  par_each(rows.size(), [&](std::size_t r) { rows[r] = join_row_texts(parts, sep, r); });
+  FrameData out = f;
+  std::string name(out_name);
+  if (!out.columns.count(name)) out.names.push_back(name);
+  out.columns.insert_or_assign(std::move(name), Column::text_owned(std::move(rows)));
+  return out;
+}
+
+FrameData str_split_get(const FrameData& f, std::string_view col, std::string_view sep, std::uint64_t index) {
+  const std::vector<std::string> t = texts(f, col);
+  std::vector<std::string> w(t.size());
+  par_each(t.size(), [&](std::size_t i) { w[i] = piece_at(t[i], sep, index); });
+  return with_suffixed_column(f, col, "split" + std::to_string(index), Column::text_owned(std::move(w)));
+}
+
+FrameData str_replace(const FrameData& f, std::string_view col, std::string_view pattern, std::string_view replacement) {
+  return rewrite(f, col, [&](const std::string& s) { return replace_all(s, pattern, replacement); });
+}
+
+std::vector<std::uint8_t> str_test(const FrameData& f, std::string_view col, StrTest t, std::string_view arg) {
+  const Column& c = column_by_name(f, col);
+  std::vector<std::string> own;
+  if (c.kind() != ColKind::Text) own = column_as_strings(c);
+  const std::size_t n = c.kind() == ColKind::Text ? c.size() : own.size();
+  std::vector<std::uint8_t> m(n);
+  par_each(n, [&](std::size_t i) {
+    const std::string_view s = c.kind() == ColKind::Text ? c.text_at(i) : std::string_view(own[i]);
+    switch (t) {
+      case StrTest::contains: m[i] = s.find(arg) != std::string_view::npos; break;
+      case StrTest::startswith: m[i] = s.size() >= arg.size() && s.substr(0, arg.size()) == arg; break;
+      case StrTest::endswith: m[i] = s.size() >= arg.size() && s.substr(s.size() - arg.size()) == arg; break;
+    }
+  });
+  return m;
+}
+
+std::unique_ptr<re2::RE2> compile_pattern(std::string_view pattern) {
+  RE2::Options o;
+  o.set_log_errors(false);
+  o.set_max_mem(10 << 20);
+  auto re = std::make_unique<RE2>(unicode_classes(pattern), o);
+  if (!re->ok()) throw ValueError(re->error());
+  return re;
+}
+
+std::vector<std::uint8_t> str_match(const FrameData& f, std::string_view col, const re2::RE2& re) {
+  const std::vector<std::string> t = texts(f, col);
+  std::vector<std::uint8_t> m(t.size());
+  par_each(t.size(), [&](std::size_t i) { m[i] = RE2::PartialMatch(t[i], re); });
+  return m;
+}
+
+FrameData str_extract(const FrameData& f, std::string_view col, const re2::RE2& re) {
+  const std::vector<std::string> t = texts(f, col);
+  const bool group = re.NumberOfCapturingGroups() >= 1;
+  std::vector<std::string> w(t.size());
+  par_each(t.size(), [&](std::size_t i) {
+    re2::StringPiece m[2];
+    if (!re.Match(t[i], 0, t[i].size(), RE2::UNANCHORED, m, group ? 2 : 1)) return;
+    const re2::StringPiece& pick = group && m[1].data() ? m[1] : m[0];
+    w[i] = std::string(pick.data(), pick.size());
+  });
+  return with_suffixed_column(f, col, "extract", Column::text_owned(std::move(w)));
+}
+
+FrameData str_count(const FrameData& f, std::string_view col, const re2::RE2& re) {
+  const std::vector<std::string> t = texts(f, col);
+  std::vector<double> n(t.size());
+  par_each(t.size(), [&](std::size_t i) {
+    const std::string& s = t[i];
+    std::size_t at = 0, last_end = std::string::npos;
+    double k = 0;
+    while (at <= s.size()) {
+      re2::StringPiece m;
+      if (!re.Match(s, at, s.size(), RE2::UNANCHORED, &m, 1)) break;
+      const std::size_t b = std::size_t(m.data() - s.data()), e = b + m.size();
+      if (m.empty() && b == last_end) {
+        // No empty match where the last counted one ended: one character on.
+        if (b >= s.size()) break;
+        std::size_t j = b;
+        text::next_code_point(s, j);
+        at = j;
+        continue;
+      }
+      ++k;
+      last_end = e;
+      if (m.empty()) {
+        if (e >= s.size()) break;
+        std::size_t j = e;
+        text::next_code_point(s, j);
+        at = j;
+      } else {
+        at = e;
+      }
+    }
+    n[i] = k;
+  });
+  return with_suffixed_column(f, col, "count", Column::num(std::move(n)));
 }
 
 }  // namespace korv::data

@@ -1,0 +1,188 @@
+#include "platform/text/unicode.hpp"
+
+#include <algorithm>
+
+namespace korv::text {
+
+namespace {
+
+struct CaseRow {
+  char32_t cp;
+  std::uint8_t n;
+  char32_t out[3];
+};
+struct CpRange {
+  char32_t lo, hi;
+};
+
+#include "platform/text/unicode_tables.inc"
+
+template <std::size_t N>
+const CaseRow* find_row(const CaseRow (&t)[N], char32_t cp) noexcept {
+  const CaseRow* it = std::lower_bound(t, t + N, cp, [](const CaseRow& r, char32_t c) { return r.cp < c; });
+  return it != t + N && it->cp == cp ? it : nullptr;
+}
+
+template <std::size_t N>
+bool in_ranges(const CpRange (&t)[N], char32_t cp) noexcept {
+  const CpRange* it = std::upper_bound(t, t + N, cp, [](char32_t c, const CpRange& r) { return c < r.lo; });
+  return it != t && (it - 1)->hi >= cp;
+}
+
+bool cased(char32_t cp) noexcept { return in_ranges(kCased, cp); }
+bool ignorable(char32_t cp) noexcept { return in_ranges(kCaseIgnorable, cp); }
+
+char32_t prev_code_point(std::string_view s, std::size_t& i) noexcept {
+  // Step back over continuation bytes, at most three.
+  std::size_t j = i - 1;
+  for (int k = 0; k < 3 && j > 0 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80; ++k) --j;
+  std::size_t at = j;
+  const char32_t cp = next_code_point(s, at);
+  if (at != i) {  // not one well-formed sequence ending at i: take the last byte alone
+    i -= 1;
+    return 0xFFFD;
+  }
+  i = j;
+  return cp;
+}
+
+// Final_Sigma: a cased letter before (ignorables skipped) and none after.
+bool final_sigma(std::string_view s, std::size_t start, std::size_t end) noexcept {
+  bool before = false;
+  for (std::size_t i = start; i > 0;) {
+    const char32_t c = prev_code_point(s, i);
+    if (ignorable(c)) continue;
+    before = cased(c);
+    break;
+  }
+  if (!before) return false;
+  for (std::size_t i = end; i < s.size();) {
+    const char32_t c = next_code_point(s, i);
+    if (ignorable(c)) continue;
+    return !cased(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+char32_t next_code_point(std::string_view s, std::size_t& i) noexcept {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  std::size_t len;
+  char32_t cp, min;
+  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
+  else {
+    ++i;
+    return 0xFFFD;
+  }
+  std::size_t k = 1;
+  for (; k < len && i + k < s.size() && (b(i + k) & 0xC0) == 0x80; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
+  if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    i += std::max<std::size_t>(1, k == len ? 1 : k);
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | (cp >> 6)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | (cp >> 12)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (cp >> 18)));
+    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string to_upper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : char(c));
+      ++i;
+      continue;
+    }
+    const char32_t cp = next_code_point(s, i);
+    if (const CaseRow* r = find_row(kUpper, cp))
+      for (int k = 0; k < r->n; ++k) append_utf8(out, r->out[k]);
+    else append_utf8(out, cp);
+  }
+  return out;
+}
+
+std::string to_lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : char(c));
+      ++i;
+      continue;
+    }
+    const std::size_t at = i;
+    const char32_t cp = next_code_point(s, i);
+    if (cp == 0x03A3) {
+      append_utf8(out, final_sigma(s, at, i) ? 0x03C2 : 0x03C3);
+      continue;
+    }
+    if (const CaseRow* r = find_row(kLower, cp))
+      for (int k = 0; k < r->n; ++k) append_utf8(out, r->out[k]);
+    else append_utf8(out, cp);
+  }
+  return out;
+}
+
+bool is_white_space(char32_t cp) noexcept {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+std::string_view strip_white_space(std::string_view s) noexcept {
+  std::size_t lo = 0;
+  while (lo < s.size()) {
+    std::size_t j = lo;
+    if (!is_white_space(next_code_point(s, j))) break;
+    lo = j;
+  }
+  std::size_t hi = s.size();
+  while (hi > lo) {
+    std::size_t j = hi;
+    if (!is_white_space(prev_code_point(s, j))) break;
+    hi = j;
+  }
+  return s.substr(lo, hi - lo);
+}
+
+std::size_t count_code_points(std::string_view s) noexcept {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) next_code_point(s, i);
+  return n;
+}
+
+std::size_t code_point_offset(std::string_view s, std::size_t k) noexcept {
+  std::size_t i = 0;
+  for (std::size_t c = 0; c < k && i < s.size(); ++c) next_code_point(s, i);
+  return i;
+}
+
+}  // namespace korv::text

@@ -1,0 +1,23 @@
+#pragma once
+// Code-point level text operations on UTF-8: full case mapping (with the
+// final-sigma rule), white space, counts and slices by code point.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korv::text {
+
+// Next code point at s[i], advancing i; an ill-formed byte reads as U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) noexcept;
+void append_utf8(std::string& out, char32_t cp);
+
+std::string to_upper(std::string_view s);
+std::string to_lower(std::string_view s);
+bool is_white_space(char32_t cp) noexcept;
+std::string_view strip_white_space(std::string_view s) noexcept;
+std::size_t count_code_points(std::string_view s) noexcept;
+// Byte offset of code point k (the end when k is past it).
+std::size_t code_point_offset(std::string_view s, std::size_t k) noexcept;
+
+}  // namespace korv::text

@@ -1,0 +1,104 @@
+"""KorvDFrame string methods: case mapping checked against Python's str,
+code-point counts and slices, padding, splitting, and the regex methods
+beside Python's re where both engines mean the same."""
+import random
+import re
+
+import pytest
+
+import korvanth as zk
+
+nan = float("nan")
+
+
+def col(values, method, *args, out=None):
+    return getattr(zk.KorvDFrame({"c": values}), method)("c", *args).column(out or "c")
+
+
+SAMPLES = ["Straße", "ΟΔΟΣ", "ΣΑΣ.", "Σ", "aΣ b", "İstanbul", "ǅemal", "ﬁnal", "Ÿ", "ŉ", "ΐ", "Ω·Σ", "hello",
+           "MIXED case", "ǈ", "Ꭰꭰ", "ꞵ", "ß ẞ", "ΑΣ'Σ", "x\u0301Σ"]
+
+
+def test_case_mapping_matches_python_str():
+    assert col(SAMPLES, "str_upper") == [s.upper() for s in SAMPLES]
+    assert col(SAMPLES, "str_lower") == [s.lower() for s in SAMPLES]
+    rnd = random.Random(1)
+    cps = [c for c in range(0x20, 0x2FFFF) if not 0xD800 <= c < 0xE000]
+    words = ["".join(chr(rnd.choice(cps)) for _ in range(rnd.randint(1, 8))) for _ in range(3000)]
+    words = [w for w in words if w.strip() == w and w]
+    assert col(words, "str_upper") == [w.upper() for w in words]
+    assert col(words, "str_lower") == [w.lower() for w in words]
+
+
+def test_kinds_become_texts():
+    assert col([1.0, nan, 2.5], "str_upper") == ["1", "", "2.5"]
+    assert col([True, False], "str_upper") == ["TRUE", "FALSE"]
+
+
+def test_strip_len_slice_pad():
+    assert col(["\u00a0 a b\u3000", "\u200bx", "   "], "str_strip") == ["a b", "\u200bx", ""]
+    f = zk.KorvDFrame({"c": ["héllo", "", "Straße"]})
+    assert f.str_len("c").column("c_len") == [5.0, 0.0, 6.0]
+    assert f.str_upper("c").str_len("c").column("c_len")[2] == 7.0
+    for (start, end), want in {(1, None): "ello", (-3, None): "llo", (1, -1): "ell", (10, None): "",
+                               (3, 1): "", (-10, 2): "he"}.items():
+        assert col(["hello"], "str_slice", start, end) == [want]
+        assert col(["hello"], "substr", start, end) == [want]
+    assert col(["héllo"], "str_slice", 1, 3) == ["él"]
+    for side, want in {"both": "*ab**", "left": "***ab", "right": "ab***", "center": "***ab"}.items():
+        assert col(["ab"], "str_pad", 5, side, "*") == [want]
+    assert col(["ab"], "pad_str", 4, "left", "xyz") == ["xxab"]
+    assert col(["ab"], "str_pad", 4, "left", "") == ["  ab"]
+    assert col(["ab"], "str_pad", 1) == ["ab"]
+    with pytest.raises(ValueError, match="str_pad"):
+        col(["ab"], "str_pad", 2 ** 62)
+    with pytest.raises(OverflowError):
+        col(["ab"], "str_pad", -1)
+
+
+def test_cat_split_replace():
+    f = zk.KorvDFrame({"a": ["x", "y"], "b": [1.0, nan]})
+    assert f.str_cat(["a", "b"], "-", "ab").column("ab") == ["x-1", "y-"]
+    assert f.concat_str(["a", "a"], "", "a").columns() == ["a", "b"]
+    assert f.str_join([], ",", "e").column("e") == ["", ""]
+    with pytest.raises(KeyError, match="no column 'q'"):
+        f.str_cat(["a", "q", "r"], ",", "o")
+    with pytest.raises(TypeError):
+        f.str_cat("ab", ",", "o")
+    s = ["a,b,,c", ",x", "none"]
+    for i in range(5):
+        want = [(v.split(",") + [""] * 9)[i] for v in s]
+        assert col(s, "str_split_get", ",", i, out=f"c_split{i}") == want
+    assert [col(["ab"], "str_split_get", "", i, out=f"c_split{i}")[0] for i in range(5)] == ["", "a", "b", "", ""]
+    assert col(["aaa", "", "héllo"], "str_replace", "a", "b") == ["bbb", "", "héllo"]
+    assert col(["ab", ""], "str_replace", "", "-") == ["-a-b-", "-"]
+    assert col(["aaaa"], "str_replace", "aa", "a") == ["aa"]
+
+
+def test_plain_predicates_and_regex_methods():
+    f = zk.KorvDFrame({"c": ["apple pie", "Apple", "banana", ""]})
+    assert f.str_contains("c", "pp") == [True, True, False, False]
+    assert f.str_contains("c", "") == [True] * 4
+    assert f.str_startswith("c", "A") == [False, True, False, False]
+    assert f.str_endswith("c", "na") == [False, False, True, False]
+    assert f.str_match("c", "^a") == [True, False, False, False]
+    assert f.str_match("c", "") == [True] * 4
+    assert f.str_extract("c", r"(p+)").column("c_extract") == ["pp", "pp", "", ""]
+    assert f.str_extract("c", r"an").column("c_extract") == ["", "", "an", ""]
+    assert f.str_extract("c", r"b(x)?an").column("c_extract") == ["", "", "ban", ""]
+    assert f.str_count("c", "a").column("c_count") == [1.0, 0.0, 3.0, 0.0]
+    # no empty match where a counted match ended
+    assert col(["baaa"], "str_count", "a*", out="c_count") == [2.0]
+    with pytest.raises(ValueError):
+        f.str_match("missing", "(")
+    with pytest.raises(ValueError):
+        f.str_count("c", r"(a)\1")
+    with pytest.raises(KeyError, match="no column 'z'"):
+        f.str_match("z", "a")
+
+
+def test_unicode_classes_agree_with_python_re():
+    values = ["١٢٣", "abc", "日本語", "x y", "a\u00a0b", "Ωmega_1", "-"]
+    for pat in (r"\d+", r"^\w+$", r"\s", r"[\d]", r"\D", r"\W"):
+        got = zk.KorvDFrame({"c": values}).str_match("c", pat)
+        assert got == [re.search(pat, v) is not None for v in values], pat
