@@ -120,3 +120,36 @@ def test_agree_with_pandas():
     assert f.shift("c", 3).column("c_shift3") == pytest.approx(list(s.shift(3)), nan_ok=True)
     assert f.rank("c").column("c_rank") == pytest.approx(list(s.rank()), nan_ok=True)
     assert f.abs().column("c") == pytest.approx(list(s.abs()), nan_ok=True)
+
+
+def test_nlargest_nsmallest_sample():
+    f = zk.KorvDFrame({"v": [3.0, 9.0, 1.0, 9.0], "i": [0.0, 1.0, 2.0, 3.0]})
+    assert f.nlargest("v", 1).column("i") == [1.0]
+    assert f.nlargest("v", 10).column("i") == [1.0, 3.0, 0.0, 2.0]
+    assert f.top_k("v", 2).column("i") == [1.0, 3.0]
+    assert f.nsmallest("v", 2).column("v") == [1.0, 3.0]
+    assert f.bottom_k("v", 0).columns() == ["v", "i"] and f.bottom_k("v", 0).shape[0] == 0
+    assert zk.KorvDFrame({"b": [False, True]}).nlargest("b", 1).column("b") == [True]
+    assert zk.KorvDFrame({"v": [nan, 2.0, 1.0]}).nlargest("v", 2).column("v") == [2.0, 1.0]
+    big = zk.KorvDFrame({"r": [float(i) for i in range(100)]})
+    a, b = big.sample(5, seed=7).column("r"), big.sample(5, seed=7).column("r")
+    assert a == b and a == sorted(a) and len(set(a)) == 5
+    assert big.sample(500).column("r") == [float(i) for i in range(100)]
+    assert big.sample(0).shape[0] == 0
+
+
+def test_agg_and_with_columns():
+    f = zk.KorvDFrame({"a": [1.0, 2.0], "b": [nan, 1.0], "c": [2.0, 4.0], "e": [nan, nan]})
+    r = f.agg({"a": "sum", "b": "count", "c": "mean"})
+    assert {n: r.column(n) for n in r.columns()} == {"a": [3.0], "b": [2.0], "c": [3.0]}
+    assert f.aggregate({}).columns() == [] and f.aggregate({}).shape[0] == 1
+    same(f.agg({"e": "max"}).column("e"), [nan])      # no numbers: no maximum
+    with pytest.raises(ValueError, match="expected one of count/sum/min/max/mean/avg"):
+        f.agg({"a": "median"})
+    with pytest.raises(KeyError, match="no column 'z'"):
+        f.agg({"z": "sum"})
+    w = zk.KorvDFrame({"a": [1.0, 2.0], "b": [0.0, 0.0], "c": [5.0, 6.0]}).with_columns({"b": [1, 2], "d": ["x", "y", "z"]})
+    assert w.columns() == ["a", "b", "c", "d"] and w.shape[0] == 3
+    assert w.column("b") == [1.0, 2.0] and w.column("d") == ["x", "y", "z"]
+    with pytest.raises(TypeError):
+        f.with_columns({"a": "xyz"})

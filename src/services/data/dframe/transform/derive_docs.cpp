@@ -12,6 +12,9 @@ using sv = std::string_view;
 constexpr sv kPage = "canvas/dframe.md";
 constexpr sv kCat = "data_method";
 constexpr sv kMap[] = {"map"};
+constexpr sv kTop[] = {"top_k"};
+constexpr sv kBottom[] = {"bottom_k"};
+constexpr sv kAgg[] = {"aggregate"};
 constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
@@ -36,6 +39,16 @@ constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.bin", "Adds {col}_bin, an equal-width bin index in 0..n_bins.",
         "Ajoute {col}_bin, un index de bin a largeur egale entre 0 et n_bins."),
     rec("KorvDFrame.normalize", "Adds {col}_norm, min-max scaled to 0..1.", "Ajoute {col}_norm, mis a l'echelle min-max entre 0 et 1."),
+    {"KorvDFrame.nlargest", kCat, kPage, "Top-n rows by column value via O(n) partial selection, no full sort.",
+     "Les n plus grandes lignes selon une colonne via selection partielle O(n), sans tri complet.", {}, kTop},
+    {"KorvDFrame.nsmallest", kCat, kPage, "Bottom-n rows by column value via O(n) partial selection, no full sort.",
+     "Les n plus petites lignes selon une colonne via selection partielle O(n), sans tri complet.", {}, kBottom},
+    rec("KorvDFrame.sample", "Random row sample via reservoir sampling.",
+        "Echantillon aleatoire de lignes par reservoir sampling."),
+    {"KorvDFrame.agg", kCat, kPage, "Whole-frame aggregation into a single-row KorvDFrame.",
+     "Agregation de tout le frame en un KorvDFrame d'une ligne.", {}, kAgg},
+    rec("KorvDFrame.with_columns", "Batch-adds or replaces several columns in one pass.",
+        "Ajoute ou remplace plusieurs colonnes en un seul passage."),
 };
 const docs::DocRegistrars rs{kRecords};
 
