@@ -4,7 +4,7 @@ Run by hand (needs python3-pandas and a built tree):
     /usr/bin/python3 bench/bench_frame.py [--sizes 1000000,10000000] [--build build] [--reps 3]
 For each size it writes one CSV file (id, x, y, g, flag), then, in a fresh
 process per library, times read_csv, a query/filter, sort_values on a float
-column and on a text column, and reports each one's best time, the ratio and
+column and on a text column, a rolling mean, a merge and a group-by sum, and reports each one's best time, the ratio and
 the process's peak resident memory. The row counts of the results are
 checked to agree.
 """
@@ -38,7 +38,8 @@ if lib == "korvanth":
     res["rolling_mean"], r = best(lambda: df.rolling_mean("y", 20))
     keys = k.KorvDFrame({"id": [float(i) for i in range(0, len(df), 10)], "w": [1.0] * ((len(df) + 9) // 10)})
     res["merge"], m = best(lambda: df.merge(keys, "id"))
-    rows = {"read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": s.iloc(0)["id"],
+    res["groupby_sum"], gs = best(lambda: df.groupby("g").sum())
+    rows = {"group_x": dict(zip(gs.column("g"), [round(v, 6) for v in gs.column("x")])), "read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": s.iloc(0)["id"],
             "merge": len(m), "roll_last": round(r.iloc(-1)["y_roll20_mean"], 9)}
 else:
     import pandas as pd
@@ -50,7 +51,8 @@ else:
     res["rolling_mean"], r = best(lambda: df.y.rolling(20).mean())
     keys = pd.DataFrame({"id": [float(i) for i in range(0, len(df), 10)], "w": [1.0] * ((len(df) + 9) // 10)})
     res["merge"], m = best(lambda: df.merge(keys, on="id"))
-    rows = {"read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": float(s.id.iloc[0]),
+    res["groupby_sum"], gs = best(lambda: df.groupby("g", sort=False).sum(numeric_only=True))
+    rows = {"group_x": {k_: round(float(v), 6) for k_, v in gs.x.items()}, "read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": float(s.id.iloc[0]),
             "merge": len(m), "roll_last": round(float(r.iloc[-1]), 9)}
 res["peak_mb"] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 print(json.dumps({"times": res, "rows": rows}))
@@ -92,7 +94,8 @@ def main():
             pd_ = run("pandas", path, a.reps, a.build)
         print(f"\n{n:,} rows ({mb:.0f} MB CSV); best of {a.reps}")
         print(f"{'operation':<12} {'korvanth s':>11} {'pandas s':>10} {'speed-up':>9}")
-        for op in ["read_csv", "query", "filter_gt", "sort_float", "sort_text", "rolling_mean", "merge"]:
+        for op in ["read_csv", "query", "filter_gt", "sort_float", "sort_text", "rolling_mean", "merge",
+                   "groupby_sum"]:
             k_, p_ = kv["times"][op], pd_["times"][op]
             print(f"{op:<12} {k_:>11.4f} {p_:>10.4f} {p_ / k_:>8.1f}x")
         print(f"{'peak MB':<12} {kv['times']['peak_mb']:>11.0f} {pd_['times']['peak_mb']:>10.0f}")

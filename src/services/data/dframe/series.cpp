@@ -195,6 +195,13 @@ Column infer_column_from_strings(TextData t) {
   return Column::text(std::move(t));
 }
 
+ColumnTexts column_texts(const Column& c) {
+  ColumnTexts t;
+  t.c = &c;
+  if (c.kind() != ColKind::Text) t.own = column_as_strings(c);
+  return t;
+}
+
 std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) noexcept {
   constexpr std::uint64_t K = 0x517cc1b727220a95ULL;
   const auto rotl5 = [](std::uint64_t x) { return (x << 5) | (x >> 59); };

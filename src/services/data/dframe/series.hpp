@@ -24,6 +24,18 @@ std::string format_cell(const Column& c, std::size_t row);
 std::vector<double> column_as_f64(const Column& c);
 std::vector<std::string> column_as_strings(const Column& c);
 
+// A column's value texts without copying a Text column: its own texts in
+// place, the others rendered once.
+struct ColumnTexts {
+  std::vector<std::string> own;
+  const Column* c;
+  std::string_view at(std::size_t i) const noexcept {
+    return c->kind() == ColKind::Text ? c->text_at(i) : std::string_view(own[i]);
+  }
+  std::size_t size() const noexcept { return c->kind() == ColKind::Text ? c->size() : own.size(); }
+};
+ColumnTexts column_texts(const Column& c);
+
 // Bool when every non-empty text is true/false (any case) and one is
 // non-empty; Num when every non-empty text is a number; Text otherwise.
 Column infer_column_from_strings(TextData t);

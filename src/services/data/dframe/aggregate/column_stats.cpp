@@ -19,27 +19,12 @@ namespace korv::data {
 
 namespace {
 
-// The column's value texts: a Text column in place, others rendered once.
-struct Texts {
-  std::vector<std::string> own;
-  const Column* c;
-  std::string_view at(std::size_t i) const { return c->kind() == ColKind::Text ? c->text_at(i) : std::string_view(own[i]); }
-  std::size_t size() const { return c->kind() == ColKind::Text ? c->size() : own.size(); }
-};
-
-Texts texts_of(const Column& c) {
-  Texts t;
-  t.c = &c;
-  if (c.kind() != ColKind::Text) t.own = column_as_strings(c);
-  return t;
-}
-
 struct Counted {
   std::vector<std::string_view> order;
   std::unordered_map<std::string_view, std::uint64_t> count;
 };
 
-Counted count_texts(const Texts& t) {
+Counted count_texts(const ColumnTexts& t) {
   Counted out;
   for (std::size_t i = 0; i < t.size(); ++i) {
     auto [it, fresh] = out.count.try_emplace(t.at(i), 0);
@@ -136,12 +121,12 @@ std::vector<std::string> numeric_column_names(const FrameData& f) {
 }
 
 std::vector<std::string> column_unique(const FrameData& f, std::string_view col) {
-  const Counted c = count_texts(texts_of(column_by_name(f, col)));
+  const Counted c = count_texts(column_texts(column_by_name(f, col)));
   return {c.order.begin(), c.order.end()};
 }
 
 FrameData column_value_counts(const FrameData& f, std::string_view col) {
-  Counted c = count_texts(texts_of(column_by_name(f, col)));
+  Counted c = count_texts(column_texts(column_by_name(f, col)));
   std::stable_sort(c.order.begin(), c.order.end(),
                    [&](std::string_view a, std::string_view b) { return c.count.at(b) < c.count.at(a); });
   std::vector<std::string> texts(c.order.begin(), c.order.end());
@@ -157,7 +142,7 @@ FrameData column_value_counts(const FrameData& f, std::string_view col) {
 }
 
 std::vector<std::string> column_mode(const FrameData& f, std::string_view col) {
-  const Counted c = count_texts(texts_of(column_by_name(f, col)));
+  const Counted c = count_texts(column_texts(column_by_name(f, col)));
   std::uint64_t top = 0;
   for (const auto& [t, n] : c.count) top = std::max(top, n);
   std::vector<std::string> out;
@@ -304,7 +289,7 @@ FrameData frame_describe(const FrameData& f) {
 }
 
 FrameData frame_get_dummies(const FrameData& f, std::string_view col) {
-  const Texts t = texts_of(column_by_name(f, col));
+  const ColumnTexts t = column_texts(column_by_name(f, col));
   const std::size_t n = t.size();
   std::unordered_map<std::string_view, std::uint32_t> index;
   std::vector<std::string_view> cats;

@@ -24,15 +24,14 @@ struct Labels {
 
 Labels labels_of(const Column& c) {
   Labels l;
-  std::vector<std::string> own;
-  if (c.kind() != ColKind::Text) own = column_as_strings(c);
-  const std::size_t n = c.kind() == ColKind::Text ? c.size() : own.size();
+  const ColumnTexts t = column_texts(c);
+  const std::size_t n = t.size();
   std::unordered_map<std::string_view, std::uint32_t> pos;
   l.at.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view t = c.kind() == ColKind::Text ? c.text_at(i) : std::string_view(own[i]);
-    auto [it, fresh] = pos.try_emplace(t, std::uint32_t(l.texts.size()));
-    if (fresh) l.texts.emplace_back(t);
+    const std::string_view v = t.at(i);
+    auto [it, fresh] = pos.try_emplace(v, std::uint32_t(l.texts.size()));
+    if (fresh) l.texts.emplace_back(v);
     l.at.push_back(it->second);
   }
   return l;

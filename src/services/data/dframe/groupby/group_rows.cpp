@@ -66,14 +66,12 @@ RowGroups group_rows(const FrameData& f, const std::vector<std::string>& keys) {
   RowGroups g;
   g.key_texts.resize(keys.size());
   if (keys.size() == 1) {
-    const Column& c = *cols[0];
-    std::vector<std::string> texts;
-    if (c.kind() != ColKind::Text) texts = column_as_strings(c);
-    const std::size_t n = c.size();
+    const ColumnTexts texts = column_texts(*cols[0]);
+    const std::size_t n = texts.size();
     std::unordered_map<std::string_view, std::uint32_t> slot;
     g.ids.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view t = c.kind() == ColKind::Text ? c.text_at(i) : std::string_view(texts[i]);
+      const std::string_view t = texts.at(i);
       auto [it, fresh] = slot.try_emplace(t, std::uint32_t(g.key_texts[0].size()));
       if (fresh) g.key_texts[0].emplace_back(t);
       g.ids.push_back(it->second);

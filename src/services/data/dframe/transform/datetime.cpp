@@ -127,9 +127,9 @@ DateTimeFields date_time_fields(double x) {
 }
 
 FrameData frame_to_datetime(const FrameData& f, std::string_view col) {
-  const std::vector<std::string> t = column_as_strings(column_by_name(f, col));
+  const ColumnTexts t = column_texts(column_by_name(f, col));
   std::vector<double> v(t.size());
-  par_each(t.size(), [&](std::size_t i) { v[i] = parse_date_time_text(t[i]); });
+  par_each(t.size(), [&](std::size_t i) { v[i] = parse_date_time_text(t.at(i)); });
   FrameData out = f;
   out.columns.insert_or_assign(std::string(col), Column::num(std::move(v)));
   return out;

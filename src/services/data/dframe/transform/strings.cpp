@@ -22,14 +22,15 @@ void par_each(std::size_t n, F&& f) {
   });
 }
 
-std::vector<std::string> texts(const FrameData& f, std::string_view col) { return column_as_strings(column_by_name(f, col)); }
+ColumnTexts texts(const FrameData& f, std::string_view col) { return column_texts(column_by_name(f, col)); }
 
 template <class Rule>
 FrameData rewrite(const FrameData& f, std::string_view col, Rule&& rule) {
-  std::vector<std::string> t = texts(f, col);
-  par_each(t.size(), [&](std::size_t i) { t[i] = rule(t[i]); });
+  const ColumnTexts t = texts(f, col);
+  std::vector<std::string> w(t.size());
+  par_each(t.size(), [&](std::size_t i) { w[i] = rule(t.at(i)); });
   FrameData out = f;
-  out.columns.insert_or_assign(std::string(col), Column::text_owned(std::move(t)));
+  out.columns.insert_or_assign(std::string(col), Column::text_owned(std::move(w)));
   return out;
 }
 
@@ -144,28 +145,28 @@ std::string join_row_texts(const std::vector<std::vector<std::string>>& cols, st
 
 FrameData str_rewrite(const FrameData& f, std::string_view col, StrRule rule) {
   switch (rule) {
-    case StrRule::upper: return rewrite(f, col, [](const std::string& s) { return text::to_upper(s); });
-    case StrRule::lower: return rewrite(f, col, [](const std::string& s) { return text::to_lower(s); });
-    case StrRule::strip: return rewrite(f, col, [](const std::string& s) { return std::string(text::strip_white_space(s)); });
+    case StrRule::upper: return rewrite(f, col, [](std::string_view s) { return text::to_upper(s); });
+    case StrRule::lower: return rewrite(f, col, [](std::string_view s) { return text::to_lower(s); });
+    case StrRule::strip: return rewrite(f, col, [](std::string_view s) { return std::string(text::strip_white_space(s)); });
   }
   return f;
 }
 
 FrameData str_len(const FrameData& f, std::string_view col) {
-  const std::vector<std::string> t = texts(f, col);
+  const ColumnTexts t = texts(f, col);
   std::vector<double> n(t.size());
-  par_each(t.size(), [&](std::size_t i) { n[i] = double(text::count_code_points(t[i])); });
+  par_each(t.size(), [&](std::size_t i) { n[i] = double(text::count_code_points(t.at(i))); });
   return with_suffixed_column(f, col, "len", Column::num(std::move(n)));
 }
 
 FrameData str_slice(const FrameData& f, std::string_view col, std::int64_t start, std::optional<std::int64_t> end) {
-  return rewrite(f, col, [&](const std::string& s) {
+  return rewrite(f, col, [&](std::string_view s) {
     const std::size_t n = text::count_code_points(s);
     const std::size_t a = slice_pos(start, n);
     const std::size_t b = std::max(a, end ? slice_pos(*end, n) : n);
     const std::size_t lo = text::code_point_offset(s, a);
-    const std::size_t hi = lo + text::code_point_offset(std::string_view(s).substr(lo), b - a);
-    return s.substr(lo, hi - lo);
+    const std::size_t hi = lo + text::code_point_offset(s.substr(lo), b - a);
+    return std::string(s.substr(lo, hi - lo));
   });
 }
 
@@ -177,12 +178,12 @@ FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width,
     text::next_code_point(fillchar, i);
     fill = std::string(fillchar.substr(0, i));
   }
-  const std::vector<std::string> t = texts(f, col);
+  const ColumnTexts t = texts(f, col);
   // Refuse before building anything: padding that cannot be held at all.
   constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 32;
   std::uint64_t total = 0;
-  for (const std::string& s : t) {
-    const std::uint64_t c = text::count_code_points(s);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::uint64_t c = text::count_code_points(t.at(i));
     if (c < width) {
       const std::uint64_t add = width - c;
       if (add > kMaxBytes / fill.size() || (total += add * fill.size()) > kMaxBytes)
@@ -193,17 +194,18 @@ FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width,
   FrameData out = f;
   std::vector<std::string> w(t.size());
   par_each(t.size(), [&](std::size_t i) {
-    const std::uint64_t c = text::count_code_points(t[i]);
+    const std::string_view v = t.at(i);
+    const std::uint64_t c = text::count_code_points(v);
     if (c >= width) {
-      w[i] = t[i];
+      w[i] = std::string(v);
       return;
     }
     const std::uint64_t k = width - c;
     const std::uint64_t before = both ? k / 2 : right ? 0 : k, after = k - before;
     std::string s;
-    s.reserve(t[i].size() + std::size_t(k) * fill.size());
+    s.reserve(v.size() + std::size_t(k) * fill.size());
     for (std::uint64_t j = 0; j < before; ++j) s += fill;
-    s += t[i];
+    s += v;
     for (std::uint64_t j = 0; j < after; ++j) s += fill;
     w[i] = std::move(s);
   });
@@ -214,7 +216,7 @@ FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width,
 FrameData str_cat(const FrameData& f, const std::vector<std::string>& cols, std::string_view sep, std::string_view out_name) {
   std::vector<std::vector<std::string>> parts;
   parts.reserve(cols.size());
-  for (const std::string& c : cols) parts.push_back(texts(f, c));
+  for (const std::string& c : cols) parts.push_back(column_as_strings(column_by_name(f, c)));
   std::vector<std::string> rows(std::size_t(f.nrows));
   par_each(rows.size(), [&](std::size_t r) { rows[r] = join_row_texts(parts, sep, r); });
   FrameData out = f;
@@ -225,24 +227,22 @@ FrameData str_cat(const FrameData& f, const std::vector<std::string>& cols, std:
 }
 
 FrameData str_split_get(const FrameData& f, std::string_view col, std::string_view sep, std::uint64_t index) {
-  const std::vector<std::string> t = texts(f, col);
+  const ColumnTexts t = texts(f, col);
   std::vector<std::string> w(t.size());
-  par_each(t.size(), [&](std::size_t i) { w[i] = piece_at(t[i], sep, index); });
+  par_each(t.size(), [&](std::size_t i) { w[i] = piece_at(t.at(i), sep, index); });
   return with_suffixed_column(f, col, "split" + std::to_string(index), Column::text_owned(std::move(w)));
 }
 
 FrameData str_replace(const FrameData& f, std::string_view col, std::string_view pattern, std::string_view replacement) {
-  return rewrite(f, col, [&](const std::string& s) { return replace_all(s, pattern, replacement); });
+  return rewrite(f, col, [&](std::string_view s) { return replace_all(s, pattern, replacement); });
 }
 
 std::vector<std::uint8_t> str_test(const FrameData& f, std::string_view col, StrTest t, std::string_view arg) {
-  const Column& c = column_by_name(f, col);
-  std::vector<std::string> own;
-  if (c.kind() != ColKind::Text) own = column_as_strings(c);
-  const std::size_t n = c.kind() == ColKind::Text ? c.size() : own.size();
+  const ColumnTexts v = column_texts(column_by_name(f, col));
+  const std::size_t n = v.size();
   std::vector<std::uint8_t> m(n);
   par_each(n, [&](std::size_t i) {
-    const std::string_view s = c.kind() == ColKind::Text ? c.text_at(i) : std::string_view(own[i]);
+    const std::string_view s = v.at(i);
     switch (t) {
       case StrTest::contains: m[i] = s.find(arg) != std::string_view::npos; break;
       case StrTest::startswith: m[i] = s.size() >= arg.size() && s.substr(0, arg.size()) == arg; break;
@@ -262,19 +262,20 @@ std::unique_ptr<re2::RE2> compile_pattern(std::string_view pattern) {
 }
 
 std::vector<std::uint8_t> str_match(const FrameData& f, std::string_view col, const re2::RE2& re) {
-  const std::vector<std::string> t = texts(f, col);
+  const ColumnTexts t = texts(f, col);
   std::vector<std::uint8_t> m(t.size());
-  par_each(t.size(), [&](std::size_t i) { m[i] = RE2::PartialMatch(t[i], re); });
+  par_each(t.size(), [&](std::size_t i) { m[i] = RE2::PartialMatch(re2::StringPiece(t.at(i).data(), t.at(i).size()), re); });
   return m;
 }
 
 FrameData str_extract(const FrameData& f, std::string_view col, const re2::RE2& re) {
-  const std::vector<std::string> t = texts(f, col);
+  const ColumnTexts t = texts(f, col);
   const bool group = re.NumberOfCapturingGroups() >= 1;
   std::vector<std::string> w(t.size());
   par_each(t.size(), [&](std::size_t i) {
+    const std::string_view v = t.at(i);
     re2::StringPiece m[2];
-    if (!re.Match(t[i], 0, t[i].size(), RE2::UNANCHORED, m, group ? 2 : 1)) return;
+    if (!re.Match(re2::StringPiece(v.data(), v.size()), 0, v.size(), RE2::UNANCHORED, m, group ? 2 : 1)) return;
     const re2::StringPiece& pick = group && m[1].data() ? m[1] : m[0];
     w[i] = std::string(pick.data(), pick.size());
   });
@@ -282,15 +283,16 @@ FrameData str_extract(const FrameData& f, std::string_view col, const re2::RE2& 
 }
 
 FrameData str_count(const FrameData& f, std::string_view col, const re2::RE2& re) {
-  const std::vector<std::string> t = texts(f, col);
+  const ColumnTexts t = texts(f, col);
   std::vector<double> n(t.size());
   par_each(t.size(), [&](std::size_t i) {
-    const std::string& s = t[i];
+    const std::string_view s = t.at(i);
+    const re2::StringPiece sp(s.data(), s.size());
     std::size_t at = 0, last_end = std::string::npos;
     double k = 0;
     while (at <= s.size()) {
       re2::StringPiece m;
-      if (!re.Match(s, at, s.size(), RE2::UNANCHORED, &m, 1)) break;
+      if (!re.Match(sp, at, s.size(), RE2::UNANCHORED, &m, 1)) break;
       const std::size_t b = std::size_t(m.data() - s.data()), e = b + m.size();
       if (m.empty() && b == last_end) {
         // No empty match where the last counted one ended: one character on.
