@@ -710,6 +710,26 @@ def demos():
     out += [("build_stackplot", f"stackplot_{v}", stack_payload(v)) for v in STACK_VARIANTS]
     out += [("build_wordcloud", f"wordcloud_{v}", wordcloud_payload(v)) for v in WORDCLOUD_VARIANTS]
     out += map_demos()
+    out += part_demos()
+    return out
+
+
+def part_demos():
+    """Pages from scripts/gallery_parts/*.py: each module's demos() gives
+    (call, page name, payload) or (call, page name, payload, finish), where
+    finish(korvanth.Chart) returns the Chart whose page is shown."""
+    import importlib.util
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gallery_parts")
+    out = []
+    if not os.path.isdir(folder):
+        return out
+    for fname in sorted(os.listdir(folder)):
+        if not fname.endswith(".py") or fname.startswith("_"):
+            continue
+        spec = importlib.util.spec_from_file_location("gallery_part_" + fname[:-3], os.path.join(folder, fname))
+        mod = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(mod)
+        out += list(mod.demos())
     return out
 
 
@@ -724,8 +744,10 @@ def main(out_dir):
     shown = {d[0] for d in pages}
     pages += [(n, n, {"title": n}) for n in registered if n not in shown]
     links = []
-    for call, page_name, payload in pages:
+    for call, page_name, payload, *finish in pages:
         page = korvanth._korv_call(call, json.dumps(payload))
+        if finish:
+            page = finish[0](korvanth.Chart(page)).html
         fname = f"{page_name}.html"
         with open(os.path.join(out_dir, fname), "w", encoding="utf-8") as f:
             f.write(page)
