@@ -38,17 +38,20 @@ def demos():
     pts = {"title": "Spiral", "x": x, "y": y, "z": z, "x_label": "x", "y_label": "y", "z_label": "height",
            "color_values": colours, "color_labels": ["inner", "middle", "outer"], "background": "#0e1117"}
     out = [
-        ("scatter3d", "scatter3d", pts),
-        ("scatter3d", "scatter3d_light", {**pts, "title": "Spiral on white", "background": "#ffffff"}),
-        ("line3d", "line3d", {**pts, "title": "Spiral path"}),
+        ("build_scatter3d_chart", "scatter3d", pts),
+        ("build_scatter3d_chart", "scatter3d_light", {**pts, "title": "Spiral on white", "background": "#ffffff"}),
+        ("build_line3d_chart", "line3d", {**pts, "title": "Spiral path"}),
     ]
     for scene in ["terrain", "tower", "radial", "podium"]:
-        out.append(("scatter3d", f"scatter3d_{scene}", {**pts, "title": f"Spiral, {scene} scene", "scene": scene}))
+        out.append(("build_scatter3d_chart", f"scatter3d_{scene}",
+                    {**pts, "title": f"Spiral, {scene} scene", "scene": scene}))
     for v, extra in BAR_VARIANTS.items():
-        out.append(("bar3d", f"bar3d_{v}", {**BAR, **extra, "title": f"Quarterly sales ({v})", "variant": v}))
+        out.append(("build_bar3d_chart", f"bar3d_{v}",
+                    {**BAR, **extra, "title": f"Quarterly sales ({v})", "variant": v}))
     for scene in ["terrain", "tower", "radial", "podium"]:
-        out.append(("bar3d", f"bar3d_{scene}", {**BAR, "title": f"Quarterly sales, {scene} scene", "scene": scene}))
+        out.append(("build_bar3d_chart", f"bar3d_{scene}",
+                    {**BAR, "title": f"Quarterly sales, {scene} scene", "scene": scene}))
     bx, by, bz = _blobs()
-    out.append(("dbscan3d", "dbscan3d", {"title": "Three clusters and noise", "x": bx, "y": by, "z": bz,
+    out.append(("build_dbscan_chart_3d", "dbscan3d", {"title": "Three clusters and noise", "x": bx, "y": by, "z": bz,
                                          "eps": 0.9, "min_samples": 4, "background": "#0e1117"}))
     return out
