@@ -132,3 +132,39 @@ test('scatter tooltip heading and pin (canvas)', { skip: !haveModule }, async ()
   assertNoErrors(errors);
   await close();
 });
+
+test('dbscan legend row hides its cluster (canvas)', { skip: !haveModule }, async () => {
+  const html = pages[6];
+  const h = header(html);
+  const { page, errors, close } = await openPage(browsers.canvas, { html, viewport: { width: 960, height: 640 } });
+  const box = await page.locator(`#${h.cid}`).boundingBox();
+  const s = box.width / h.W;
+  const tipAt = async (i) => {
+    const [px, py] = project(h, i);
+    await page.mouse.move(box.x + px * s, box.y + py * s, { steps: 3 });
+    return page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return t.className === 'c3t v' ? t.querySelector('b').textContent : null; }, h.cid);
+  };
+  assert.equal(await tipAt(0), 'Cluster 1');
+  assert.equal(await tipAt(3), 'Cluster 2');
+  // Row 0 of the legend at the right: x from W - 156, y from 30 to 52.
+  await page.mouse.move(box.x + (h.W - 100) * s, box.y + 41 * s);
+  await page.mouse.down();
+  await page.mouse.up();
+  assert.equal(await tipAt(0), null);
+  assert.equal(await tipAt(3), 'Cluster 2');
+  assertNoErrors(errors);
+  await close();
+});
+
+test('page hook: the export button option shows the button', { skip: !haveModule }, async () => {
+  const html = pythonJson(`
+import json, korvanth
+print(json.dumps(korvanth._korv_call("scatter3d", json.dumps({"x": [1, 2], "y": [1, 2], "z": [1, 2], "export_button": True}))))
+`);
+  const h = header(html);
+  const { page, errors, close } = await openPage(browsers.webgl, { html });
+  assert.equal(await page.evaluate((cid) => document.getElementById(cid + 'x').className, h.cid), 'c3x v');
+  assert.equal(await page.evaluate((cid) => getComputedStyle(document.getElementById(cid + 'x')).display, h.cid), 'flex');
+  assertNoErrors(errors);
+  await close();
+});
