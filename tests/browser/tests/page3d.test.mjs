@@ -168,3 +168,20 @@ print(json.dumps(korvanth._korv_call("scatter3d", json.dumps({"x": [1, 2], "y": 
   assertNoErrors(errors);
   await close();
 });
+
+test('sizes that are no positive number raise no script error', { skip: !haveModule }, async () => {
+  const got = pythonJson(`
+import json, korvanth
+p = {"x": [1, 2], "y": [1, 2], "z": [1, 2]}
+print(json.dumps([korvanth._korv_call(c, json.dumps(dict(p, width=w, height=h)))
+                  for c in ["scatter3d", "bar3d"] for w, h in [(0, 0), (-40, -30), (300, 0)]]))
+`);
+  for (const mode of ['webgl', 'canvas']) {
+    for (const html of got) {
+      const { page, errors, close } = await openPage(browsers[mode], { html });
+      await page.waitForTimeout(30);
+      assertNoErrors(errors);
+      await close();
+    }
+  }
+});
