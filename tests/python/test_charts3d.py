@@ -308,3 +308,23 @@ def test_candlestick_and_stacked_lists():
         got = page_var(call("stacked_bar3d", {"labels": ["a"], "series": [[1]], "z_label": zl}), "zl")
         assert got == want
     assert call("stacked_bar3d", {"series": [[1, 2]]}) == ""
+
+
+# Values the JSON reader accepts can still overflow once scaled; such vertices
+# are removed with their triangles rather than drawn at a made-up place.
+OVERFLOW = [
+    ("cone tip", "cone", {"x": [0, 1], "y": [0, 1], "z": [0, 1], "u": [1e308, 1], "v": [0, 1], "w": [0, 1],
+                          "cone_size": 10}),
+    ("voxel corner", "voxels", {"x": [1.7e308, 0], "y": [0, 0], "z": [0, 0], "voxel_size": 1e308}),
+    ("stream tube", "streamtube", {"x": [-1e308, 1e308, 0], "y": [0, 0, 1], "z": [0, 0, 0], "u": [1, 1, 1],
+                                   "v": [0, 0, 0], "w": [0, 0, 0]}),
+]
+
+
+@pytest.mark.parametrize("case", OVERFLOW, ids=[c[0] for c in OVERFLOW])
+def test_overflowing_vertices_never_reach_the_page(case):
+    _, name, payload = case
+    v = mesh(call(name, payload))
+    for k in ("X", "Y", "Z"):
+        assert all(math.isfinite(x) for x in v[k]), k
+    assert v["TI"], "the finite part of the mesh is still drawn"
