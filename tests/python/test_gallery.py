@@ -21,9 +21,9 @@ def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
     assert len(links) >= len(korvanth._korv_list()) - 1  # set_bg edits pages, it draws none
     for link in links:
         page = (tmp_path / link).read_text(encoding="utf-8")
-        if "<svg" not in page and 'id="zk3d-cv"' in page:
+        if "<svg" not in page and 'class="c3w"' in page:
             # 3D pages draw on their own canvas from script data.
-            assert "\nvar X=[" in page and page.rstrip().endswith("</html>"), link
+            assert "],Z=[" in page and page.rstrip().endswith("</html>"), link
             continue
         if "<svg" not in page:
             # Canvas pages draw by script: one canvas, one tooltip, the script.

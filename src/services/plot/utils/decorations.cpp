@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/html/page_script.hpp"
+#include "services/plot/statistical/_3d/scene_style.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 
 namespace korv::plot {
@@ -67,9 +68,13 @@ std::string decorate_orientation3d(std::string page, const ChartOptions& o, bool
   return o.orientation3d ? methods::inject_orient3d(std::move(page), *o.orientation3d) : page;
 }
 
-// The terrain fallback of 3D pages comes with the 3D bar styles.
-std::string decorate_colorbar(std::string page, const ChartOptions& o, bool) {
-  return o.colorbar_position ? methods::inject_colorbar(std::move(page), *o.colorbar_position) : page;
+// A 3D page in the terrain style reads as a height map: it gets a colour
+// bar on the right unless a position is given.
+std::string decorate_colorbar(std::string page, const ChartOptions& o, bool is_3d) {
+  if (o.colorbar_position) return methods::inject_colorbar(std::move(page), *o.colorbar_position);
+  if (is_3d && parse_bar3d_style(o.scene ? std::string_view(*o.scene) : std::string_view("studio")) == 1)
+    return methods::inject_colorbar(std::move(page), "right");
+  return page;
 }
 
 std::string decorate_despine(std::string page, const ChartOptions& o, bool) {
