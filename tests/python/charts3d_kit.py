@@ -54,12 +54,19 @@ def _js_value(s, i):
     return float(t), m.end()
 
 
+def data_line(page):
+    """The page script's data and extra script: its first line, before the engine."""
+    i = page.index("<script>")
+    return page[i:page.index("\n", i)]
+
+
 def page_var(page, name):
-    """Value of the first `var NAME=` of the page script (lists, texts, numbers, booleans)."""
-    m = re.search(r"(?<![A-Za-z0-9_])var %s=" % re.escape(name), page)
+    """Value of a data variable of the page script (lists, texts, numbers, booleans)."""
+    line = data_line(page)
+    m = re.search(r"(?:var |,)%s=" % re.escape(name), line)
     if m is None:
         return None
-    return _js_value(page, m.end())[0]
+    return _js_value(line, m.end())[0]
 
 
 def page_vars(page, *names):

@@ -2,16 +2,15 @@
 
 #include "platform/diag.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
+#include "services/plot/statistical/_3d/page_args.hpp"
+#include "services/plot/statistical/_3d/scene_style.hpp"
 #include "services/plot/utils/finish.hpp"
 
 namespace korv::plot::stat3d {
 
 std::optional<std::string> frame_background(const ChartOptions& o) {
-  std::optional<std::string> bg;
-  if (o.background) bg = *o.background;
-  else if (o.bg_color) bg = *o.bg_color;
-  if (bg && bg->empty()) bg.reset();
-  return bg;
+  const auto bg = background_3d(o);
+  return bg ? std::optional<std::string>(*bg) : std::nullopt;
 }
 
 Frame3D read_frame(const All& all, std::int32_t default_width) {
@@ -24,22 +23,22 @@ Frame3D read_frame(const All& all, std::int32_t default_width) {
   f.background = frame_background(o);
   f.width = o.width.value_or(default_width);
   f.height = o.height.value_or(560);
-  f.style = html::bar3d_style_name(html::parse_bar3d_style(o.scene ? std::string_view(*o.scene) : "studio"));
+  f.style = bar3d_style_of(o.scene ? std::string_view(*o.scene) : "studio");
   return f;
 }
 
 void write_3d_page(std::string& out, const Frame3D& f, std::uint8_t kind, const Lists3D& lists) {
   html::Page3D pg;
-  pg.scene_kind = kind;
+  pg.mode = static_cast<html::Page3dMode>(kind);
   pg.title = f.title;
   pg.x = lists.x;
   pg.y = lists.y;
   pg.z = lists.z;
-  pg.x_title = f.x_label;
-  pg.y_title = f.y_label;
-  pg.z_title = f.z_label;
-  pg.colours = lists.c;
-  pg.labels = lists.cl;
+  pg.x_label = f.x_label;
+  pg.y_label = f.y_label;
+  pg.z_label = f.z_label;
+  pg.color_values = lists.c;
+  pg.point_labels = lists.cl;
   pg.width = f.width;
   pg.height = f.height;
   if (f.background) pg.background = std::string_view(*f.background);
