@@ -46,6 +46,31 @@ out = {
   "forecast": bar([10, 20, 30]).forecast_line(2).moving_average(2).cumulative_line().html,
   "area": page("line", labels=["a", "b", "c"], values=[1, 3, 2]).fill_between().html,
 }
+# Hand-made pages with a known plot rectangle (or none, for the fallbacks).
+def fake(values, zk=' data-zk="50,36,700,360"', vb="0 0 900 480", points=None):
+  marks = "".join(f'<rect data-idx="{i}" data-v="{v}" x="{60 + i * 40}" y="{396 - v}" width="30" height="{v}"/>'
+                  for i, v in enumerate(values))
+  if points:
+    marks = "".join(f'<circle data-idx="{i}" data-x="{x}" data-y="{y}" cx="{60 + x * 10}" cy="{396 - y * 10}" r="4"/>'
+                    for i, (x, y) in enumerate(points))
+  return korvanth.Chart(f'<html><head></head><body><svg width="900" height="480" viewBox="{vb}"{zk}>{marks}</svg></body></html>')
+out["cases"] = {
+  "delta": fake([80, 100, 80, 80, 0, 5]).delta_labels().html,
+  "mean1": fake([8]).diff_from_mean().html,
+  "mean2": fake([8, 12]).diff_from_mean().html,
+  "growthFallback": fake([10, 20], zk="").growth_badge().html,
+  "corrFlat": fake([], zk="", points=[(2, 1), (2, 5), (2, 9)]).correlation_badge().html,
+  "rankTie": fake([5, 9, 9]).rank_badges(0).html,
+  "maxTie": fake([3, 7, 7]).annotate_max().html,
+  "pareto85": fake([10, 50, 10, 30]).pareto_marker(85).html,
+  "cluster3": fake([1, 2, 10, 11, 12]).cluster(1.5, 3).html,
+  "forecast": fake([10, 20, 30]).forecast_line(2).html,
+  "noRange": fake([1, 2]).highlight_range(5, 9).html,
+  "errorsTwice": fake([50, 100]).error_bars(10).error_bars(10).html,
+  "boxWide": fake([1, 2, 3, 4], zk=' data-zk="50,36,820,360"').box_annotate().html,
+  "logTwice": fake([1, 10, 100]).log_scale().log_scale().html,
+  "stdZero": fake([10, 20, 30]).rolling_std_band(0).html,
+}
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -251,4 +276,35 @@ test('the area fill closes the line down to the plot bottom, under the line', { 
   assert.ok(r, 'no area polygon');
   assert.equal(r.next, 'polyline');
   assert.ok(r.pts.every((p) => Math.abs(+p.split(',')[1] - r.base) < 1e-6));
+});
+
+// (page, what the page shows, expected)
+const CASES = [
+  ['delta', `return texts();`, ['+25.0%', '-20.0%', '+0.0%', '-100.0%']],
+  ['mean1', `return texts();`, []],
+  ['mean2', `return texts();`, ['-2.0', '+2.0']],
+  ['growthFallback', `const r = svg.querySelector('g > rect'); return [+r.getAttribute('x'), +r.getAttribute('y'), texts()];`,
+    [634, 42, ['+100.0% total']]],
+  ['corrFlat', `const r = svg.querySelector('g > rect'); return [+r.getAttribute('x'), texts()];`, [658, ['r = 0.00']]],
+  ['rankTie', `return [...svg.querySelectorAll('circle')].map((c) => +c.getAttribute('cx'));`, [100 + 15]],
+  ['maxTie', `return [bars.map((b) => b.style.getPropertyValue('fill') !== ''), texts()];`, [[false, true, false], ['7']]],
+  ['pareto85', `return +svg.querySelector('line').getAttribute('x1');`, 90],
+  ['cluster3', `return bars.map((b) => b.style.getPropertyValue('fill'));`,
+    ['rgb(148, 163, 184)', 'rgb(148, 163, 184)', 'rgb(99, 102, 241)', 'rgb(99, 102, 241)', 'rgb(99, 102, 241)']],
+  ['forecast', `return bars.map((b) => Math.round(num(b, 'height') * 1e6) / 1e6);`,
+    [10, 20, 30].map((v) => Math.round(v / 54 * 360 * 1e6) / 1e6)],
+  ['noRange', `return svg.querySelectorAll('rect:not([data-idx])').length;`, 0],
+  ['errorsTwice', `const x = 75; return [...svg.querySelectorAll('line')].filter((l) => +l.getAttribute('x1') === x && +l.getAttribute('x2') === x).map((l) => +l.getAttribute('y2'));`,
+    [346 - 3, 346 - 3 - (2 * 36 + 6)]],
+  ['boxWide', `return [svg.getAttribute('viewBox'), svg.getAttribute('width')];`, ['0 0 928 480', '928']],
+  ['logTwice', `return bars.map((b) => num(b, 'height'));`, [1, 180, 360]],
+  ['stdZero', `const p = svg.querySelector('polygon').getAttribute('points').split(' '); return [p.length, p[0] === p[5], p[2] === p[3]];`,
+    [6, true, true]],
+];
+
+test('edge cases of the overlay scripts on hand-made pages', { skip: !haveModule }, async () => {
+  for (const [name, body, want] of CASES) {
+    const got = await run(pages.cases[name], inPage(body));
+    assert.deepEqual(got, want, name);
+  }
 });
