@@ -70,6 +70,7 @@ out["cases"] = {
   "boxWide": fake([1, 2, 3, 4], zk=' data-zk="50,36,820,360"').box_annotate().html,
   "logTwice": fake([1, 10, 100]).log_scale().log_scale().html,
   "stdZero": fake([10, 20, 30]).rolling_std_band(0).html,
+  "nonFinite": fake([1, 2]).hline(float("nan")).hline(float("inf")).pareto_marker(float("nan")).html,
 }
 print(json.dumps(out))
 `;
@@ -300,6 +301,7 @@ const CASES = [
   ['logTwice', `return bars.map((b) => num(b, 'height'));`, [1, 180, 360]],
   ['stdZero', `const p = svg.querySelector('polygon').getAttribute('points').split(' '); return [p.length, p[0] === p[5], p[2] === p[3]];`,
     [6, true, true]],
+  ['nonFinite', `return svg.querySelectorAll('line,text').length;`, 0],
 ];
 
 test('edge cases of the overlay scripts on hand-made pages', { skip: !haveModule }, async () => {
