@@ -2,9 +2,9 @@
 // own values, z-score colouring and density clustering of the marks.
 #include <cmath>
 
-#include "bindings/chart_methods/apply/overlay_edits.hpp"
-#include "bindings/chart_methods/apply/overlay_script.hpp"
-#include "bindings/chart_methods/apply/overlays.hpp"
+#include "bindings/chart_methods/apply/mark_edits.hpp"
+#include "bindings/chart_methods/apply/mark_script.hpp"
+#include "bindings/chart_methods/apply/marks.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
 

@@ -2,9 +2,9 @@
 // outliers, found in the browser from the marks' values.
 #include <cmath>
 
-#include "bindings/chart_methods/apply/overlay_edits.hpp"
-#include "bindings/chart_methods/apply/overlay_script.hpp"
-#include "bindings/chart_methods/apply/overlays.hpp"
+#include "bindings/chart_methods/apply/mark_edits.hpp"
+#include "bindings/chart_methods/apply/mark_script.hpp"
+#include "bindings/chart_methods/apply/marks.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
 

@@ -5,7 +5,7 @@
 #include "bindings/chart_methods/apply/edits.hpp"
 #include "bindings/chart_methods/apply/effects.hpp"
 #include "bindings/chart_methods/apply/orient_colorbar.hpp"
-#include "bindings/chart_methods/apply/overlays.hpp"
+#include "bindings/chart_methods/apply/marks.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
 #include "bindings/settings/color_bindings.hpp"
 #include "services/plot/html/hover/css_value.hpp"

@@ -2,9 +2,9 @@
 // labels over a bar stack through the shared stacked-label helper.
 #include <algorithm>
 
-#include "bindings/chart_methods/apply/overlay_edits.hpp"
-#include "bindings/chart_methods/apply/overlay_script.hpp"
-#include "bindings/chart_methods/apply/overlays.hpp"
+#include "bindings/chart_methods/apply/mark_edits.hpp"
+#include "bindings/chart_methods/apply/mark_script.hpp"
+#include "bindings/chart_methods/apply/marks.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
 
