@@ -1,4 +1,5 @@
-// The series filter overlay, the download button, the comparison ticker
+// The series filter overlay (over the chart's own wrapper when the page has
+// no chart-container, c3w or zk-wrap element), the download button, the comparison ticker
 // across notebook frames, rounded x ticks, rank numbers and event lines.
 #include <cmath>
 
@@ -65,8 +66,8 @@ constexpr std::string_view kLabelsFns =
     "svg.querySelectorAll('[data-idx=\"'+String(it.idx).replace(/[\"\\\\]/g,'\\\\$&')+'\"]');return[];}";
 
 constexpr std::string_view kLabelsBuild =
-    "function build(){var box=document.querySelector('.chart-container')||document.querySelector('.c3w');"
-    "if(!box)return;if(getComputedStyle(box).position==='static')box.style.position='relative';"
+    "function build(){var s0=document.querySelector('svg');var box=document.querySelector('.chart-container')||"
+    "document.querySelector('.c3w')||document.querySelector('.zk-wrap')||(s0&&s0.parentElement);if(!box)return;if(getComputedStyle(box).position==='static')box.style.position='relative';"
     "var svg=box.querySelector('svg'),items=[];if(FRC){var cc=svg?chartColors(svg):[];FRC.forEach(function(f,i){"
     "items.push({lb:f.l,co:f.c||(cc.length?cc[i%cc.length]:''),se:f.s});});}else if(svg){items=legendItems(svg);"
     "if(items.length<2){var ci=catItems(svg);if(ci.length>=2)items=ci;}}else items=items3d();if(!items.length)return;"
