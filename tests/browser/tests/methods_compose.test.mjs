@@ -31,11 +31,55 @@ print(json.dumps(out))
   return pythonJson(code);
 }
 
+// Small fixture charts with known values: plot rectangle 50,36,700,360 and
+// y ticks 0..10, so positions can be checked exactly.
+function makeFixtures() {
+  const code = `
+import json, korvanth
+from korvanth import Chart
+def bars(vals, ticks=True, h=None, w=30):
+    hs = h or [abs(v) * 36 for v in vals]
+    marks = "".join(f'<rect data-idx="{i}" data-v="{v}" x="{60 + 40 * i}" y="{396 - hs[i]}" width="{w}" height="{hs[i]}"/>'
+                    for i, v in enumerate(vals))
+    yt = "".join(f'<text class="zk-yt" x="40" y="{396 - 36 * k}">{k}</text>' for k in range(11)) if ticks else ""
+    return Chart('<html><head></head><body><svg width="800" height="440" data-zk="50,36,700,360" role="group">'
+                 + yt + marks + '</svg></body></html>')
+def xticks(vals):
+    t = "".join(f'<text class="zk-xt" x="{100 + 50 * i}" y="420">{v}</text>' for i, v in enumerate(vals))
+    return Chart('<html><head></head><body><svg width="800" height="440">' + t + '</svg></body></html>')
+sig = bars([2, 4, 4, 4, 5, 5, 7, 9])
+out = {
+  "sigma": sig.sigma_bands(n=1).html,
+  "badge": bars([1, 2, 3, 4]).stats_badge().html,
+  "turning": bars([1, 3, 2, 4]).turning_points().html,
+  "gap0": bars([0, 5]).annotate_gap(0, 1).html,
+  "change": bars([1, 1, 1, 8, 8, 8]).change_points(1.5).html,
+  "median0": bars([2, 4, 8]).rolling_median(window=0).html,
+  "refzero": bars([0, 0, -1]).reference_band(1, 2).html,
+  "ranks": bars([3, 9, 5]).rank_labels().html,
+  "ranks_asc": bars([3, 9, 5]).rank_labels(ascending=True).html,
+  "nice1": xticks([0, 19, 38, 57]).nice_x_axis().html,
+  "nice2": xticks([0, 25, 50, 75, 100]).nice_x_axis().html,
+  "nice3": xticks(["12.5k", "2.5k", "1", "2"]).nice_x_axis(step=5).html,
+  "events": bars([1, 2, 3]).event_markers([2, 7, 0], ["launch"]).html,
+  "vl_place": bars([1, 1], ticks=False, h=[30, 15], w=20).text_position("auto").html,
+  "vl_pct": Chart(bars([0.256, 2]).html).inject_js("window.__zk_text__={format:'.0%'};").uniform_text(8, "show").html,
+  "vl_si": bars([-2500, 1.234567e6]).inject_js("window.__zk_text__={format:'.2s'};").text_angle(0).html,
+  "vl_plain": bars([1.23456, 3]).text_angle(0).text_position("outside").html,
+  "vl_hide": bars([123456789, 2]).uniform_text(8, "hide").html,
+}
+print(json.dumps(out))
+`;
+  return pythonJson(code);
+}
+
 let browser;
 let pages;
+let fx;
 before(async () => {
   if (!haveModule) return;
   pages = makePages();
+  fx = makeFixtures();
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -186,4 +230,53 @@ test('replaced hover data shows in the tooltip', { skip: !haveModule }, async ()
   assert.equal((await tooltipCard(page)).title, 'new-c');
   assertNoErrors(errors);
   await close();
+});
+
+async function evalOn(name, fn) {
+  const { page, errors, close } = await openPage(browser, { html: fx[name] });
+  const got = await page.evaluate(`(() => { const q = (sel) => [...document.querySelectorAll(sel)]; return (${fn})(); })()`);
+  assertNoErrors(errors);
+  await close();
+  return got;
+}
+
+// In the page, q(selector) lists the matching elements.
+const q = () => [];
+
+test('overlay scripts draw at the fixed values of small fixture charts', { skip: !haveModule }, async () => {
+  const cases = [
+    ['sigma', () => { const r = document.querySelector('.zk-sigma-band'), l = document.querySelector('.zk-sigma-mean');
+      return [+r.getAttribute('y'), +r.getAttribute('height'), +l.getAttribute('y1')].map((v) => Math.round(v * 1e6) / 1e6); }, [144, 144, 216]],
+    ['badge', () => q('.zk-stats-badge text').map((t) => t.textContent).filter((_, i) => i % 2),
+      ['4', '2.50', '2.50', '1.12', '1.00', '4.00']],
+    ['turning', () => q('.zk-peak,.zk-trough').map((p) => p.getAttribute('class') + ':' + p.getAttribute('fill')),
+      ['zk-peak:#22c55e', 'zk-trough:#ef4444']],
+    ['gap0', () => document.querySelector('.zk-gap text').textContent, '+5.00 (+0.0%)'],
+    ['change', () => q('.zk-change').map((t) => t.textContent + '@' + t.getAttribute('x')), ['\u25B2@195']],
+    ['median0', () => document.querySelector('.zk-rolling-median').getAttribute('points'), '75,306 115,216 155,36'],
+    ['refzero', () => q('.zk-ref-band').length, 0],
+    ['ranks', () => q('.zk-rank').sort((a, b) => a.getAttribute('x') - b.getAttribute('x')).map((t) => t.textContent),
+      ['#3', '#1', '#2']],
+    ['ranks_asc', () => q('.zk-rank').sort((a, b) => a.getAttribute('x') - b.getAttribute('x')).map((t) => t.textContent),
+      ['#1', '#3', '#2']],
+    ['nice1', () => q('.zk-xt').map((t) => t.textContent), ['0', '20', '40', '60']],
+    ['nice2', () => q('.zk-xt').map((t) => t.textContent), ['0', '30', '60', '90', '90']],
+    ['nice3', () => q('.zk-xt').map((t) => t.textContent), ['0', '5', '10', '15']],
+    ['events', () => q('line.zk-event').map((l) => l.getAttribute('x1')).concat(
+      q('svg > text[transform]').map((t) => t.textContent)), ['155', '75', 'launch', '']],
+  ];
+  for (const [name, fn, want] of cases) assert.deepEqual(await evalOn(name, fn), want, name);
+});
+
+test('value labels: placement, formats and the fit test', { skip: !haveModule }, async () => {
+  const labels = () => q('text.zk-vt').map((t) => [t.textContent, t.getAttribute('text-anchor'), +t.getAttribute('y'),
+    t.style.display]);
+  const place = await evalOn('vl_place', labels);
+  // a 30 px bar takes its label inside, a 15 px bar 4 px above its top
+  assert.deepEqual(place.map((l) => l[2]), [366 + 15 + 11 / 3, 381 - 4]);
+  assert.deepEqual((await evalOn('vl_pct', labels)).map((l) => l[0]), ['26%', '200%']);
+  assert.deepEqual((await evalOn('vl_si', labels)).map((l) => l[0]), ['-2.50K', '1.23M']);
+  assert.deepEqual((await evalOn('vl_plain', labels)).map((l) => l[0]), ['1.235', '3']);
+  const hide = await evalOn('vl_hide', labels);
+  assert.deepEqual(hide.map((l) => l[3]), ['none', '']);
 });
