@@ -67,7 +67,16 @@ out = {
   "vl_si": bars([-2500, 1.234567e6]).inject_js("window.__zk_text__={format:'.2s'};").text_angle(0).html,
   "vl_plain": bars([1.23456, 3]).text_angle(0).text_position("outside").html,
   "vl_hide": bars([123456789, 2]).uniform_text(8, "hide").html,
+  "family": Chart('<html><head></head><body><svg width="400" height="200">'
+                  + "".join(f'<rect data-idx="{i}" data-path="{p}" x="{10 + 60 * i}" y="10" width="50" height="50"/>'
+                            for i, p in enumerate(["0", "0/1", "0/1/2", "3"]))
+                  + '</svg></body></html>').hover_family().html,
 }
+def frame(title, vals):
+    c = bars(vals).compare_ticker().html.replace('role="group">', f'role="group"><text class="zk-ttl">{title}</text>', 1)
+    return '<iframe style="width:300px;height:200px" srcdoc="' + c.replace("&", "&amp;").replace('"', "&quot;") + '"></iframe>'
+out["ticker"] = ('<html><head></head><body>' + frame("A", [50, 50]) + frame("B", [30, 30]) + frame("C", [25, 25])
+                 + '</body></html>')
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -279,4 +288,28 @@ test('value labels: placement, formats and the fit test', { skip: !haveModule },
   assert.deepEqual((await evalOn('vl_plain', labels)).map((l) => l[0]), ['1.235', '3']);
   const hide = await evalOn('vl_hide', labels);
   assert.deepEqual(hide.map((l) => l[3]), ['none', '']);
+});
+
+test('family hover keeps ancestors and descendants by path', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: fx.family });
+  await page.hover('rect[data-path="0/1"]');
+  const ops = await page.evaluate(() => [...document.querySelectorAll('rect')].map((r) => r.style.opacity));
+  assert.deepEqual(ops, ['1', '1', '1', '0.1']);
+  await page.mouse.move(390, 190);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('rect')].map((r) => r.style.opacity)),
+    ['', '', '', '']);
+  assertNoErrors(errors);
+  await close();
+});
+
+test('the comparison ticker ranks shift-clicked frames in the parent page', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: fx.ticker });
+  await page.waitForTimeout(200);
+  const frames = await page.$$('iframe');
+  for (const f of frames) await f.click({ modifiers: ['Shift'], position: { x: 150, y: 150 } });
+  const text = await page.evaluate(() => document.getElementById('zk-cmp-ticker').textContent);
+  assert.equal(text, 'A >> B > C');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('iframe.zk-cmp-sel').length), 3);
+  assertNoErrors(errors);
+  await close();
 });
