@@ -30,6 +30,9 @@ struct Param {
   const char* name;
   Kind kind;
   const char* deflt;
+  // None passed means the default, for parameters whose signature shows a
+  // value ("width=2.0") but that take None as well.
+  bool none_is_default = false;
 };
 
 // A converted argument. `present` is false only for an absent optional one.

@@ -276,7 +276,7 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
   Holder hold;
   for (int i = 0; i < np; ++i) {
     const Param& p = r.params[i];
-    const bool optional = p.deflt && std::strcmp(p.deflt, "None") == 0;
+    const bool optional = p.deflt && (p.none_is_default || std::strcmp(p.deflt, "None") == 0);
     if (!given[i] || (optional && given[i] == Py_None)) {
       apply_default(p, vals[i]);
       continue;
