@@ -313,10 +313,11 @@ test('the backdrop draws its starfield', { skip: !haveModule }, async () => {
     const vb = (svg.getAttribute('viewBox') || '').split(/\s+/).map(Number);
     const w = vb[2] > 0 ? vb[2] : +svg.getAttribute('width'), h = vb[3] > 0 ? vb[3] : +svg.getAttribute('height');
     return { n: svg.querySelectorAll('circle[fill="#ffffff"]').length, want: Math.ceil(w * h / 3800),
-             first: svg.firstElementChild.getAttribute('fill') };
+             first: svg.firstElementChild.getAttribute('fill'), seen: getComputedStyle(svg.firstElementChild).fill };
   });
   assert.equal(r.n, r.want);
   assert.equal(r.first, '#07090f');
+  assert.equal(r.seen, 'rgb(7, 9, 15)', 'the background rectangle shows the backdrop colour');
   assertNoErrors(errors);
   await close();
 });

@@ -26,13 +26,15 @@ constexpr std::string_view kCutBars =
     "r.setAttribute('pointer-events','none');g.appendChild(r);}});svg.appendChild(g);})()";
 
 // The starfield draws from a fixed xorshift state, so a chart of one size
-// always gets the same sky.
+// always gets the same sky. The page's background rectangle is filled by a
+// class rule, which beats a fill attribute, so its inline style is set too.
 constexpr std::string_view kVoidBg =
     "var svg=document.querySelector('svg');if(!svg)return;var NS='http://www.w3.org/2000/svg';"
     "var vb=(svg.getAttribute('viewBox')||'').split(/\\s+/).map(Number),sw,sh;"
     "if(vb.length===4&&vb[2]>0&&vb[3]>0){sw=vb[2];sh=vb[3];}"
     "else{sw=parseFloat(svg.getAttribute('width'))||900;sh=parseFloat(svg.getAttribute('height'))||500;}"
-    "var f=svg.firstElementChild;if(f&&f.tagName.toLowerCase()==='rect')f.setAttribute('fill',C);"
+    "var f=svg.firstElementChild;if(f&&f.tagName.toLowerCase()==='rect'){f.setAttribute('fill',C);"
+    "f.style.setProperty('fill',C);}"
     "else{var b=document.createElementNS(NS,'rect');b.setAttribute('width','100%');b.setAttribute('height','100%');"
     "b.setAttribute('fill',C);svg.insertBefore(b,svg.firstChild);}"
     "var n=Math.ceil(sw*sh/3800),s=2654435761;function nx(){s=(s^(s<<13))>>>0;s=(s^(s>>7))>>>0;s=(s^(s<<17))>>>0;"
