@@ -34,6 +34,7 @@ out = {
   "trend": page("bar", labels=["a", "b", "c"], values=[2, 4, 6]).trendline().grid_at(4).html,
   "cross": page("bar", labels=["a", "b", "c"], values=[1, 5, 2]).threshold_crossings(3).html,
   "sort": bar.sort_by("desc").html,
+  "sort_wide": page("bar", labels=["B", "A", "C"], values=[1, 9, 5], hover_json=json.dumps(tips)).sort_by("desc").html,
   "legend": page("area", labels=["Q1", "Q2", "Q3"], series=[[4, 6, 5], [3, 2, 7]], series_names=["North", "South"],
                  title="Areas").legend("top").html,
   "legend_cat": series.legend("right").html,
@@ -138,6 +139,16 @@ test('sorting moves the bars with their tooltips and relabels the ticks', { skip
   await close();
 });
 
+test('wide, short vertical bars are sorted along x, not taken for horizontal ones', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await open(pages.sort_wide);
+  const r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')]
+    .map((b) => ({ l: b.getAttribute('data-lbl'), x: +b.getAttribute('x'), bottom: +b.getAttribute('y') + +b.getAttribute('height') })));
+  assert.deepEqual([...r].sort((a, b) => a.x - b.x).map((b) => b.l), ['A', 'C', 'B']);
+  assert.equal(new Set(r.map((b) => b.bottom)).size, 1, 'the bars keep their common baseline');
+  assertNoErrors(errors);
+  await close();
+});
+
 test('the legend grows the svg, hides a series on click and shows it again', { skip: !haveModule }, async () => {
   const { page, errors, close } = await open(pages.legend);
   const before = await page.evaluate(() => ({ h: +document.querySelector('svg').getAttribute('height'),
@@ -160,6 +171,11 @@ test('the legend grows the svg, hides a series on click and shows it again', { s
   const shown = await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')]
     .every((m) => m.style.display !== 'none'));
   assert.ok(shown);
+  // hiding and showing again within the fade leaves the series shown
+  await item.click();
+  await page.locator('g[data-leg-se] text').first().click();
+  await page.waitForTimeout(500);
+  assert.ok(await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')].every((m) => m.style.display !== 'none')));
   assertNoErrors(errors);
   await close();
 });

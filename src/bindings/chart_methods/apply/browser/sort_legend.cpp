@@ -27,6 +27,8 @@ constexpr std::string_view kSort =
     "svg.querySelectorAll(hz?'.zk-yt':'.zk-xt').forEach(function(t){if(names.hasOwnProperty(t.textContent.trim()))"
     "ticks.push(t);});if(ticks.length===bs.length)ticks.forEach(function(t,k){t.textContent=sorted[k].l;});})()";
 
+// A series shown again within the fade keeps its marks: the delayed hide
+// checks that the series is still hidden.
 constexpr std::string_view kLegend =
     "(function(){if(window.__zkleg__)return;window.__zkleg__=1;var pos=window.__zk_legend_pos__||'right';"
     "var svg=document.querySelector('svg');if(!svg)return;var NS='http://www.w3.org/2000/svg';"
@@ -61,7 +63,7 @@ constexpr std::string_view kLegend =
     "function(e){return !grp.contains(e)&&(e.getAttribute('data-lbl')===s||e.getAttribute('data-series')===s);});}"
     "function ticks(s){return Array.prototype.filter.call(svg.querySelectorAll('.zk-xt,.zk-yt'),"
     "function(t){return t.textContent.trim()===s;});}"
-    "function hide(e,off){if(off){e.style.opacity='0';setTimeout(function(){e.style.display='none';},250);}"
+    "function hide(e,off,s){if(off){e.style.opacity='0';setTimeout(function(){if(hidden[s])e.style.display='none';},250);}"
     "else{e.style.display='';requestAnimationFrame(function(){e.style.opacity='';});}}"
     "function fmt(v){return v>=1000?String(Math.round(v)):v.toFixed(2);}"
     "function relayout(){var vb=Array.prototype.filter.call(svg.querySelectorAll('rect[data-idx][data-v]'),"
@@ -81,8 +83,8 @@ constexpr std::string_view kLegend =
     "b.setAttribute('width',num(b,'data-v')/mx*pW);});yt.forEach(function(t,i){if(i<nV)t.setAttribute('y',"
     "pT+i*s2+s2/2+4);});var ax=svg.querySelectorAll('.zk-xt'),nX=ax.length;ax.forEach(function(t,j){"
     "var f=nX===1?0:j/(nX-1);t.setAttribute('x',pL+f*pW);t.textContent=fmt(f*mx);});}}"
-    "function toggle(it,g){var s=it.s;var off=!hidden[s];hidden[s]=off;marks(s).forEach(function(e){hide(e,off);});"
-    "ticks(s).forEach(function(e){hide(e,off);});g.style.opacity=off?'0.35':'';g.setAttribute('aria-pressed',off?'true':'false');"
+    "function toggle(it,g){var s=it.s;var off=!hidden[s];hidden[s]=off;marks(s).forEach(function(e){hide(e,off,s);});"
+    "ticks(s).forEach(function(e){hide(e,off,s);});g.style.opacity=off?'0.35':'';g.setAttribute('aria-pressed',off?'true':'false');"
     "if(off)setTimeout(relayout,260);else requestAnimationFrame(relayout);}"
     "items.forEach(function(it){if(it.s==null)it.s=it.l;var g=mk('g',{'data-leg-se':it.s,tabindex:0,role:'button',"
     "'aria-label':it.l,'aria-pressed':'false'});g.style.cursor='pointer';"
