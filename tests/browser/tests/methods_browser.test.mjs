@@ -245,6 +245,46 @@ test('the pen draws a path on pointer events and the toolbar steps widths', { sk
   await close();
 });
 
+test('the pen tool writes text, selects, moves and erases drawings', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await open(pages.draw);
+  const box = await page.locator('svg').first().boundingBox();
+  const press = (title) => page.locator(`.zk-draw-bar button[title="${title}"]`).evaluate((b) => b.click());
+  const stroke = async (x, y) => {
+    await page.mouse.move(box.x + x, box.y + y); await page.mouse.down();
+    await page.mouse.move(box.x + x + 30, box.y + y + 10, { steps: 3 }); await page.mouse.up();
+  };
+  await stroke(150, 150);
+  await stroke(400, 150);
+  await press('Text');
+  await page.mouse.click(box.x + 300, box.y + 300);
+  await page.waitForSelector('.zk-draw-input');
+  await page.keyboard.type('note');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.querySelector('#zk-draw-layer text[data-zk-draw]').textContent), 'note');
+  await press('Select / Move');
+  await page.mouse.click(box.x + 165, box.y + 155);
+  await page.keyboard.down('Shift');
+  await page.mouse.click(box.x + 415, box.y + 155);
+  await page.keyboard.up('Shift');
+  assert.equal(await page.locator('#zk-draw-layer .zk-draw-sel').count(), 2);
+  await page.mouse.move(box.x + 415, box.y + 155); await page.mouse.down();
+  await page.mouse.move(box.x + 455, box.y + 175, { steps: 4 }); await page.mouse.up();
+  const moved = await page.evaluate(() => [...document.querySelectorAll('#zk-draw-layer path[data-zk-draw]')]
+    .map((p) => p.getAttribute('transform')));
+  assert.equal(moved.length, 2);
+  assert.equal(moved[0], moved[1]);
+  assert.match(moved[0], /^translate\(/);
+  await page.keyboard.press('Delete');
+  assert.equal(await page.locator('#zk-draw-layer path[data-zk-draw]').count(), 0);
+  await press('Eraser');
+  const t = await page.evaluate(() => { const r = document.querySelector('#zk-draw-layer text[data-zk-draw]').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2]; });
+  await page.mouse.move(t[0], t[1]); await page.mouse.down(); await page.mouse.up();
+  assert.equal(await page.locator('#zk-draw-layer [data-zk-draw]').count(), 0);
+  assertNoErrors(errors);
+  await close();
+});
+
 test('flip lays the bars out horizontally on the value range', { skip: !haveModule }, async () => {
   const { page, errors, close } = await open(pages.flip);
   const [L, , W, H] = await plot(page);

@@ -1,6 +1,8 @@
 // A small annotation board over the chart: pen, text, select-and-move and
 // eraser, with colour, stroke width, clear and SVG download. Everything
 // drawn lives in one layer of the chart's svg, so the download holds both.
+// Pressing on an item that is already selected keeps the selection, so a
+// Shift-built selection can be dragged as a whole.
 #include "bindings/chart_methods/apply/browser/browser_edits.hpp"
 #include "bindings/chart_methods/apply/browser/script_form.hpp"
 
@@ -78,7 +80,7 @@ constexpr std::string_view kDrawTool =
     "else if(mode==='text'){openInput(e,p);}"
     "else if(mode==='erase'){act={k:'erase'};erase(p);}"
     "else{var list=items(),hit=null;for(var j=list.length-1;j>=0;j--){if(inside(box(list[j]),p,4)){hit=list[j];break;}}"
-    "if(hit){if(!e.shiftKey)sel=[];if(sel.indexOf(hit)<0)sel.push(hit);outlines();act={k:'move',p:p,moving:false};}"
+    "if(hit){if(!e.shiftKey&&sel.indexOf(hit)<0)sel=[];if(sel.indexOf(hit)<0)sel.push(hit);outlines();act={k:'move',p:p,moving:false};}"
     "else{if(!e.shiftKey)clearSel();var band=sv('rect',{'class':'zk-draw-band',x:p.x,y:p.y,width:0,height:0,"
     "fill:'rgba(99,102,241,.08)',stroke:'#818cf8','stroke-width':1,'stroke-dasharray':'4 2','pointer-events':'none'});"
     "layer.appendChild(band);act={k:'band',p:p,band:band};}}});"
