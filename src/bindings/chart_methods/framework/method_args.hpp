@@ -31,7 +31,9 @@ struct Param {
   const char* name;
   Kind kind;
   const char* deflt;
-  bool none_is_default = false;  // None passed equals not passed, with a non-None default
+  // None passed means the default, for parameters whose signature shows a
+  // value ("width=2.0") but that take None as well.
+  bool none_is_default = false;
 };
 
 // A converted argument. `present` is false only for an absent optional one.
