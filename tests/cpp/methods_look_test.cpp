@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,4 +96,19 @@ TEST(KindResolver, JointFamilyCatalog) {
                                       "layered_bivariate", "scatter_bar"};
   EXPECT_EQ(names, want);
   EXPECT_EQ(f->default_variant(), "basic");
+}
+
+TEST(KindResolver, CompositeNestingIsBounded) {
+  const CallEntry* facet = find_call("build_facet");
+  ASSERT_NE(facet, nullptr);
+  const std::string payload = R"({"family":"bar","facet_by":["a"],"values":[1]})";
+  auto run_at = [&](int depth) {
+    std::vector<std::unique_ptr<plot::CompositeDepth>> held;
+    for (int i = 0; i < depth; ++i) held.push_back(std::make_unique<plot::CompositeDepth>());
+    std::string out;
+    facet->handler(payload, out);
+    return out;
+  };
+  EXPECT_NE(run_at(plot::CompositeDepth::kMax - 1).find("zk-facet-grid"), std::string::npos);
+  EXPECT_EQ(run_at(plot::CompositeDepth::kMax), "");
 }

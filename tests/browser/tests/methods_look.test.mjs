@@ -14,6 +14,10 @@ dated = page("bar", labels=["2023-12-01", "2024-03-01", "2024-07-01", "2024-12-0
 pts = page("scatter", x=[1, 2, 3, 4, 5], y=[5, 3, 4, 1, 2])
 grouped = page("grouped_bar", labels=["a", "b"], values=[1, 2, 3, 4], series_names=["s1", "s2"])
 out = {
+  "legends": [korvanth.Chart(p).legend_offset(10, -5).html for p in [
+      '<html><head></head><body><svg><g class="zk-leg-grp" transform="translate(100, 40) scale(2)"></g></svg></body></html>',
+      '<html><head></head><body><svg><g class="zk-leg-grp"></g></svg></body></html>',
+      '<html><head></head><body><svg><g id="a" data-legend="0"></g><g id="b" data-legend="1"></g></svg></body></html>']],
   "nudged": bar.title_offset(10, -5).x_labels_rotation(45).y_labels_rotation(0).legend_offset(3, 4).html,
   "slider": bar.range_slider().html,
   "buttons": dated.range_buttons().html,
@@ -63,6 +67,24 @@ test('nudges move the title and turn the labels', { skip: !haveModule }, async (
   }
   await hoverMark(page, 'rect[data-idx="0"]');
   assert.equal((await tooltipCard(page)).title, 'tip-a');
+  await close();
+});
+
+test('legend shifts keep the rest of the transform or wrap the legend groups', { skip: !haveModule }, async () => {
+  const want = ['translate(110,35) scale(2)', 'translate(10,-5)'];
+  for (let i = 0; i < 2; ++i) {
+    const { page, errors, close } = await openPage(browser, { html: pages.legends[i] });
+    assertNoErrors(errors);
+    assert.equal(await page.locator('.zk-leg-grp').getAttribute('transform'), want[i]);
+    await close();
+  }
+  const { page, errors, close } = await openPage(browser, { html: pages.legends[2] });
+  assertNoErrors(errors);
+  const wrap = await page.evaluate(() => {
+    const g = document.getElementById('a').parentNode;
+    return [g.tagName, g.getAttribute('transform'), [...g.children].map((c) => c.id)];
+  });
+  assert.deepEqual(wrap, ['g', 'translate(10,-5)', ['a', 'b']]);
   await close();
 });
 
