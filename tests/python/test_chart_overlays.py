@@ -260,3 +260,16 @@ def test_repeated_calls_stack_their_scripts():
     h = Chart(AXIS).iqr_band().iqr_band().value_labels().value_labels(2).html
     assert h.count("window.__zk_iqr_band__=") == 2
     assert h.count('window.__zk_value_labels__={"d":0,') == 1 and h.count('window.__zk_value_labels__={"d":2,') == 1
+
+
+def test_documentation_records_follow_the_methods():
+    recs = {r["name"]: r for r in json.loads(korvanth._docs_json())}
+    for names, _ in ALIASES:
+        head, aliases = names[0], names[1:]
+        r = recs[head]
+        assert (r["category"], r["file"]) == ("chart_method", "charts/chart.md")
+        assert r["aliases"] == aliases
+        sig = getattr(Chart, head).__text_signature__
+        params = [p.split("=")[0] for p in sig[1:-1].split(", ")[1:]]
+        assert [p["name"] for p in r["params"]] == params, head
+        assert r["en"] and r["fr"] and all(p["ty"] and p["en"] and p["fr"] for p in r["params"])
