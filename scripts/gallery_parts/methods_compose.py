@@ -26,5 +26,5 @@ def demos():
         ("line", "compose_vstack", LINE,
          lambda c: c.event_markers([4, 12], ["launch", "review"]).vstack(_chart("bar", BARS).color_density())),
         ("bar", "compose_filter_legend", BARS,
-         lambda c: c.show_labels("top").dim_others([1, 3]).nice_x_axis()),
+         lambda c: c.show_labels("bottom").dim_others([1, 3]).nice_x_axis()),
     ]
