@@ -304,3 +304,13 @@ def test_overlay_argument_errors(pages):
     # every alias of a group gives the same page
     assert bar.dim_rest([1]).html == bar.dim_others([1]).html == bar.isolate([1], None).html
     assert bar.swing_points().html == bar.turning_points().html
+
+
+def test_hover_slots_skip_data_inside_frames_before_the_page_statement():
+    inner = 'var data=[{&quot;title&quot;:&quot;in&quot;}];\n\n'
+    page = (f'<html><head></head><body><iframe srcdoc="&lt;script&gt;{inner}&lt;/script&gt;"></iframe>'
+            '<script>var data=[];\n\nvar y=2;</script></body></html>')
+    c = Chart(page)
+    out = c.hover_slots('[{"title":"A"}]').html
+    assert re.findall(r'srcdoc="[^"]*"', out) == re.findall(r'srcdoc="[^"]*"', c.html)
+    assert 'var data=[{"title":"A"}];\n\nvar y=2;' in out
