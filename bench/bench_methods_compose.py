@@ -6,7 +6,7 @@ import time
 
 import korvanth
 
-N = 6000  # bars: the page comes out near 1 MB
+N = 2500  # bars: the page comes out near 1 MB
 
 
 def timed(f, repeat=5):

@@ -14,17 +14,17 @@ def _chart(call, payload):
 
 def demos():
     return [
-        ("bar", "compose_stats_chain", BARS,
+        ("build_bar", "compose_stats_chain", BARS,
          lambda c: c.sigma_bands(n=1).stats_badge().turning_points().rank_labels().text_angle(-20).export_button()),
-        ("bar", "compose_stamp_flourish", BARS,
+        ("build_bar", "compose_stamp_flourish", BARS,
          lambda c: c.morph_bg().flourish(0.3, seed=7).stamp("DRAFT", opacity=0.12).reference_band(20, 35)),
-        ("bar", "compose_masks", BARS, lambda c: c.mask_circle().annotate_gap(1, 3).change_points(1.0)),
-        ("line", "compose_overlay_hex", LINE,
-         lambda c: c.compose(_chart("bar", BARS), "multiply").mask_poly(6).rolling_median(4)),
-        ("bar", "compose_hstack", BARS,
-         lambda c: c.hstack(_chart("line", LINE)).stamp("PAIR", size=40, color="#6366f1", opacity=0.2)),
-        ("line", "compose_vstack", LINE,
-         lambda c: c.event_markers([4, 12], ["launch", "review"]).vstack(_chart("bar", BARS).color_density())),
-        ("bar", "compose_filter_legend", BARS,
-         lambda c: c.show_labels("top").dim_others([1, 3]).nice_x_axis()),
+        ("build_bar", "compose_masks", BARS, lambda c: c.mask_circle().annotate_gap(1, 3).change_points(1.0)),
+        ("build_line", "compose_overlay_hex", LINE,
+         lambda c: c.compose(_chart("build_bar", BARS), "multiply").mask_poly(6).rolling_median(4)),
+        ("build_bar", "compose_hstack", BARS,
+         lambda c: c.hstack(_chart("build_line", LINE)).stamp("PAIR", size=40, color="#6366f1", opacity=0.2)),
+        ("build_line", "compose_vstack", LINE,
+         lambda c: c.event_markers([4, 12], ["launch", "review"]).vstack(_chart("build_bar", BARS).color_density())),
+        ("build_bar", "compose_filter_legend", BARS,
+         lambda c: c.show_labels("bottom").dim_others([1, 3]).nice_x_axis()),
     ]

@@ -1,3 +1,4 @@
+import html as htmllib
 import os
 import pathlib
 import re
@@ -30,6 +31,14 @@ def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
         if "<svg" not in page and 'class="c3w"' in page:
             # 3D pages draw on their own canvas from script data.
             assert "],Z=[" in page and page.rstrip().endswith("</html>"), link
+            continue
+        if "<svg" not in page and "<iframe srcdoc=" in page:
+            # Stacked pages hold whole chart pages in their frames.
+            frames = [htmllib.unescape(f) for f in re.findall(r'srcdoc="([^"]*)"', page)]
+            assert len(frames) >= 2, link
+            for f in frames:
+                inner = re.search(r"<svg.*</svg>", f, re.S) or re.search(r"<iframe srcdoc=", f)
+                assert inner, link
             continue
         if "<svg" not in page:
             # Canvas pages draw by script: one canvas, one tooltip, the script.

@@ -259,3 +259,58 @@ def test_downsample_on_a_scatter_page(pages):
     sc = pages["scatter"]
     got = kept_set(sc.downsample(10).html)
     assert got is None or len(got) <= 30
+
+
+OVERLAY_SIGNATURES = [
+    ("sigma_bands", '(n=2.0, color="#6366f1", opacity=0.15)'),
+    ("target_zone", '(low, high, color="#f59e0b", opacity=0.12)'),
+    ("full_ranks", "(ascending=False)"),
+    ("legend_labels", '(position="bottom", labels=None, colors=None)'),
+    ("labels_at", '(position="bottom")'),
+    ("median_trend", '(window=3, color="#a855f7")'),
+    ("event_lines", '(indices, labels, color="#f59e0b")'),
+    ("bracket_diff", '(idx1, idx2, color="#6366f1")'),
+    ("grayscale_elements", "(indices=None, factor=0.15)"),
+    ("rotate_text", "(degrees)"),
+    ("uniform", '(min_size=8, mode="hide")'),
+    ("show_only", "(keep, opacity=0.2)"),
+    ("focus_group", "(labels, dim=0.15)"),
+    ("hover_json", "(slots_json)"),
+    ("lod", '(n=2000, method="lttb")'),
+    ("format_x_axis", "(step=None)"),
+]
+
+
+@pytest.mark.parametrize("name,params", OVERLAY_SIGNATURES)
+def test_overlay_method_signatures(name, params):
+    assert getattr(Chart, name).__text_signature__ == "($self" + (", " + params[1:] if params != "()" else ")")
+
+
+def test_overlay_argument_errors(pages):
+    bar = pages["bar"]
+    cases = [
+        (lambda: bar.focus(), TypeError, "Chart.focus() missing 1 required positional argument: 'keep'"),
+        (lambda: bar.focus([-1]), OverflowError, ""),
+        (lambda: bar.highlight_group(["a"], None), TypeError, "argument 'dim'"),
+        (lambda: bar.downsample(10, None), TypeError, "argument 'method'"),
+        (lambda: bar.ref_band(1), TypeError, "Chart.ref_band() missing 1 required positional argument: 'high'"),
+        (lambda: bar.labels(labels="ab"), TypeError, "argument 'labels'"),
+        (lambda: bar.export_button(1), TypeError, ""),
+    ]
+    for call, exc, text in cases:
+        with pytest.raises(exc) as info:
+            call()
+        assert text in str(info.value)
+    # every alias of a group gives the same page
+    assert bar.dim_rest([1]).html == bar.dim_others([1]).html == bar.isolate([1], None).html
+    assert bar.swing_points().html == bar.turning_points().html
+
+
+def test_hover_slots_skip_data_inside_frames_before_the_page_statement():
+    inner = 'var data=[{&quot;title&quot;:&quot;in&quot;}];\n\n'
+    page = (f'<html><head></head><body><iframe srcdoc="&lt;script&gt;{inner}&lt;/script&gt;"></iframe>'
+            '<script>var data=[];\n\nvar y=2;</script></body></html>')
+    c = Chart(page)
+    out = c.hover_slots('[{"title":"A"}]').html
+    assert re.findall(r'srcdoc="[^"]*"', out) == re.findall(r'srcdoc="[^"]*"', c.html)
+    assert 'var data=[{"title":"A"}];\n\nvar y=2;' in out
