@@ -150,6 +150,35 @@ def test_joint_marginals_and_variants():
     assert "'" not in re.findall(r'srcdoc="([^"]*)"', rug)[0]
 
 
+@pytest.mark.parametrize("variant, main, marginal", [
+    ("basic", "build_hexbin", "build_histogram"),
+    ("hexbin_kde", "build_hexbin", "build_kde_chart"),
+    ("hexbin_outlined_kde", "build_hexbin", "build_kde_chart"),
+    ("kde_histogram", "build_kde_chart", "build_histogram"),
+    ("layered_bivariate", "build_kde_chart", "build_histogram"),
+    ("scatter_bar", "build_scatter_chart", "build_bar"),
+])
+def test_joint_catalog_variants_draw(variant, main, marginal):
+    xs, ys = [1, 2, 2.5, 3, 4], [2, 1, 3, 3.5, 4]
+    page = CALL("build_joint", json.dumps({"variant": variant, "x": xs, "y": ys}))
+    top, panel, right = srcdocs(page)
+    panel_variant = {"hexbin_outlined_kde": "outlined", "kde_histogram": "contour", "layered_bivariate": "contour"}
+    want = {"x": xs, "y": ys, "values": xs, "width": 624, "height": 624, "title": ""}
+    if variant in panel_variant:
+        want["variant"] = panel_variant[variant]
+    assert masked(panel) == masked(CALL(main, json.dumps(want)))
+    assert "<svg" in top and "<svg" in right
+    n = len(xs)
+    marg = {"title": "", "values": xs, "x": xs, "y": xs, "labels": [str(i + 1) for i in range(n)],
+            "words": [str(i + 1) for i in range(n)], "categories": ["Series"] * n, "series": [xs],
+            "sizes": [min(max(abs(v), 1), 60) for v in xs], "width": 624, "height": 130, "colorscale": "",
+            "palette": [], "bins": 24, "color_hex": None}
+    assert masked(top) == masked(CALL(marginal, json.dumps(marg)))
+    # a marginal named in the payload wins over the variant's own
+    other = CALL("build_joint", json.dumps({"variant": variant, "marginal": "none", "x": xs, "y": ys}))
+    assert other.count("<iframe") == 1
+
+
 def test_joint_title_is_escaped():
     page = CALL("build_joint", json.dumps({"title": "it's <x>"}))
     assert "<title>it&#39;s &lt;x&gt;</title>" in page
