@@ -268,6 +268,24 @@ def test_grid_settings(family_pages):
     assert "html,body{background:;" in CALL("build_grid", json.dumps({"charts": three, "background": ""}))
 
 
+def test_grid_background_falls_back_to_the_thread_default(family_pages):
+    one = [family_pages["build_bar"]]
+    korvanth._set_global_background("#102030")
+    try:
+        assert "html,body{background:#102030;" in CALL("build_grid", json.dumps({"charts": one}))
+        assert "html,body{background:red;" in CALL("build_grid", json.dumps({"charts": one, "background": "red"}))
+    finally:
+        korvanth._reset_global_background()
+    assert "html,body{background:transparent;" in CALL("build_grid", json.dumps({"charts": one}))
+
+
+@pytest.mark.parametrize("payload", ['{"charts": ["a"], "gap": 2.5}', '{"charts": ["a"], "cols": -1}', "{bad"])
+def test_grid_read_errors_give_the_empty_grid(payload, capfd):
+    page = CALL("build_grid", payload)
+    assert '<meta name="zk-size" content="900x8">' in page and "<iframe" not in page
+    assert capfd.readouterr().err.count("\n") == 1
+
+
 def test_slideshow_page():
     assert CALL("build_slideshow", "{}") == ""
     assert CALL("build_slideshow", json.dumps({"charts": []})) == ""
@@ -282,6 +300,9 @@ def test_slideshow_page():
     assert 'aria-label="S&quot;&lt;&amp;"' in both
     assert 'aria-label="Slideshow"' in CALL("build_slideshow", json.dumps({"charts": pages}))
     assert CALL("build_slideshow", json.dumps({"charts": pages, "interval_ms": -1})) == ""
+    assert CALL("build_slideshow", json.dumps({"charts": pages, "interval_ms": 2.5})) == ""
+    one = CALL("build_slideshow", json.dumps({"charts": ["x"], "width": -10}))
+    assert "1 / 1" in one and "width:-10px;height:520px" in one and ".zk-prog{width:-10px;" in one
 
 
 def test_composite_call_names_resolve():
