@@ -179,6 +179,33 @@ def test_joint_catalog_variants_draw(variant, main, marginal):
     assert other.count("<iframe") == 1
 
 
+def test_joint_main_panel_payload():
+    xs = ["a", 1, None, 2.5]
+    page = CALL("build_joint", json.dumps({"x": xs, "y": [1, 2], "values": [9, 8], "variant": "kde_smooth",
+                                           "marginal": "none", "bins": 5}))
+    (panel,) = srcdocs(page)
+    want = {"x": xs, "y": [1, 2], "values": [9, 8], "variant": "contour", "bins": 5, "width": 624, "height": 624,
+            "title": ""}
+    assert masked(panel) == masked(CALL("build_kde_chart", json.dumps(want)))
+    page = CALL("build_joint", json.dumps({"x": [1, 2, 3], "variant": "kde_smooth", "panel_variant": "basic",
+                                           "marginal": "none"}))
+    want = {"x": [1, 2, 3], "values": [1, 2, 3], "variant": "basic", "width": 624, "height": 624, "title": ""}
+    assert masked(srcdocs(page)[0]) == masked(CALL("build_kde_chart", json.dumps(want)))
+
+
+def test_joint_marginal_reads_only_numbers():
+    page = CALL("build_joint", json.dumps({"x": ["a", 1, None, 2.5], "x_values": [7, 8, 9]}))
+    top = srcdocs(page)[0]
+    marg = {"title": "", "values": [1, 2.5], "x": [1, 2.5], "y": [1, 2.5], "labels": ["1", "2"], "words": ["1", "2"],
+            "categories": ["Series"] * 2, "series": [[1, 2.5]], "sizes": [1, 2.5], "width": 624, "height": 130,
+            "colorscale": "", "palette": [], "bins": 24, "color_hex": None}
+    assert masked(top) == masked(CALL("build_histogram", json.dumps(marg)))
+    alias = srcdocs(CALL("build_joint", json.dumps({"x": "no list", "x_values": [7, 8, 9]})))[0]
+    marg.update(values=[7, 8, 9], x=[7, 8, 9], y=[7, 8, 9], labels=["1", "2", "3"], words=["1", "2", "3"],
+                categories=["Series"] * 3, series=[[7, 8, 9]], sizes=[7, 8, 9])
+    assert masked(alias) == masked(CALL("build_histogram", json.dumps(marg)))
+
+
 def test_joint_title_is_escaped():
     page = CALL("build_joint", json.dumps({"title": "it's <x>"}))
     assert "<title>it&#39;s &lt;x&gt;</title>" in page
