@@ -68,6 +68,13 @@ def test_color_hex_replaces_collected_colours_only():
     assert h.count("#eeeeee") == 3
 
 
+@pytest.mark.parametrize("colour", ['red" onload="alert(1)', "</script><b>", "url(x)", ""])
+def test_color_hex_takes_css_colours_only(colour):
+    assert Chart(SERIES).color_hex(colour).html == Chart(SERIES).html
+    for ok in ("rgba(1,2,3,.5)", "RebeccaPurple", "#abcd"):
+        assert ok in Chart(SERIES).color_hex(ok).html
+
+
 def test_recolouring_never_rewrites_a_colour_inside_another():
     # A short white used by a series must not eat the start of a long one.
     page = ('<html><body><svg><rect data-series="0" fill="#fff"/><rect data-series="1" fill="#ffffff"/>'
