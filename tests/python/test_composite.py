@@ -91,6 +91,9 @@ def test_facet_splits_rows_and_keeps_other_lists():
     ({"facet_by": list("ab"), "cols": 0}, (352, 650)),
     ({"facet_by": list("ab"), "cols": -2}, (1020, 334)),
     ({"facet_by": list("ab"), "cols": 2.5, "cell_width": 100, "cell_height": 50.5}, (360, 334)),
+    # absurd sizes saturate instead of wrapping round to small or negative widths
+    ({"facet_by": list("ab"), "cols": 2 ** 64 - 1, "cell_width": 2 ** 63 - 1, "cell_height": -2 ** 63},
+     (2 ** 63 - 1, -2 ** 63 + 54)),
 ])
 def test_facet_page_size(payload, size):
     assert size_meta(CALL("build_facet", json.dumps(payload))) == size
