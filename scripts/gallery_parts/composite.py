@@ -21,6 +21,10 @@ def demos():
           "labels": ["Q1", "Q2", "Q1", "Q2", "Q1", "Q2"], "values": [4, 6, 3, 5, 7, 2], "cols": 3}),
         ("build_joint", "composite_joint", {"x": xs, "y": ys, "title": "Joint view"}),
         ("build_joint", "composite_joint_rug", {"x": xs, "y": ys, "variant": "rug", "marginal": "kde"}),
+    ] + [
+        ("build_joint", f"composite_joint_{v}", {"x": xs, "y": ys, "variant": v, "title": f"Joint: {v}"})
+        for v in ("basic", "hexbin_kde", "hexbin_outlined_kde", "kde_histogram", "layered_bivariate", "scatter_bar")
+    ] + [
         ("plot_chart", "composite_plot", {"x": [1, 2, 3, 4], "y": [2, 4, 3, 5], "title": "Quick plot"}),
         ("build_grid", "composite_grid", {"charts": [bar, line, pie], "cols": 3, "title": "Three charts"}),
         ("build_slideshow", "composite_slideshow", {"charts": [bar, line, pie], "title": "Slides"}),

@@ -91,6 +91,9 @@ def test_facet_splits_rows_and_keeps_other_lists():
     ({"facet_by": list("ab"), "cols": 0}, (352, 650)),
     ({"facet_by": list("ab"), "cols": -2}, (1020, 334)),
     ({"facet_by": list("ab"), "cols": 2.5, "cell_width": 100, "cell_height": 50.5}, (360, 334)),
+    # absurd sizes saturate instead of wrapping round to small or negative widths
+    ({"facet_by": list("ab"), "cols": 2 ** 64 - 1, "cell_width": 2 ** 63 - 1, "cell_height": -2 ** 63},
+     (2 ** 63 - 1, -2 ** 63 + 54)),
 ])
 def test_facet_page_size(payload, size):
     assert size_meta(CALL("build_facet", json.dumps(payload))) == size
@@ -148,6 +151,62 @@ def test_joint_marginals_and_variants():
     right = srcdocs(rug)[2]
     assert "transform:rotate(90deg) !important}</style></head>" in right
     assert "'" not in re.findall(r'srcdoc="([^"]*)"', rug)[0]
+
+
+@pytest.mark.parametrize("variant, main, marginal", [
+    ("basic", "build_hexbin", "build_histogram"),
+    ("hexbin_kde", "build_hexbin", "build_kde_chart"),
+    ("hexbin_outlined_kde", "build_hexbin", "build_kde_chart"),
+    ("kde_histogram", "build_kde_chart", "build_histogram"),
+    ("layered_bivariate", "build_kde_chart", "build_histogram"),
+    ("scatter_bar", "build_scatter_chart", "build_bar"),
+])
+def test_joint_catalog_variants_draw(variant, main, marginal):
+    xs, ys = [1, 2, 2.5, 3, 4], [2, 1, 3, 3.5, 4]
+    page = CALL("build_joint", json.dumps({"variant": variant, "x": xs, "y": ys}))
+    top, panel, right = srcdocs(page)
+    panel_variant = {"hexbin_outlined_kde": "outlined", "kde_histogram": "contour", "layered_bivariate": "contour"}
+    want = {"x": xs, "y": ys, "values": xs, "width": 624, "height": 624, "title": ""}
+    if variant in panel_variant:
+        want["variant"] = panel_variant[variant]
+    assert masked(panel) == masked(CALL(main, json.dumps(want)))
+    assert "<svg" in top and "<svg" in right
+    n = len(xs)
+    marg = {"title": "", "values": xs, "x": xs, "y": xs, "labels": [str(i + 1) for i in range(n)],
+            "words": [str(i + 1) for i in range(n)], "categories": ["Series"] * n, "series": [xs],
+            "sizes": [min(max(abs(v), 1), 60) for v in xs], "width": 624, "height": 130, "colorscale": "",
+            "palette": [], "bins": 24, "color_hex": None}
+    assert masked(top) == masked(CALL(marginal, json.dumps(marg)))
+    # a marginal named in the payload wins over the variant's own
+    other = CALL("build_joint", json.dumps({"variant": variant, "marginal": "none", "x": xs, "y": ys}))
+    assert other.count("<iframe") == 1
+
+
+def test_joint_main_panel_payload():
+    xs = ["a", 1, None, 2.5]
+    page = CALL("build_joint", json.dumps({"x": xs, "y": [1, 2], "values": [9, 8], "variant": "kde_smooth",
+                                           "marginal": "none", "bins": 5}))
+    (panel,) = srcdocs(page)
+    want = {"x": xs, "y": [1, 2], "values": [9, 8], "variant": "contour", "bins": 5, "width": 624, "height": 624,
+            "title": ""}
+    assert masked(panel) == masked(CALL("build_kde_chart", json.dumps(want)))
+    page = CALL("build_joint", json.dumps({"x": [1, 2, 3], "variant": "kde_smooth", "panel_variant": "basic",
+                                           "marginal": "none"}))
+    want = {"x": [1, 2, 3], "values": [1, 2, 3], "variant": "basic", "width": 624, "height": 624, "title": ""}
+    assert masked(srcdocs(page)[0]) == masked(CALL("build_kde_chart", json.dumps(want)))
+
+
+def test_joint_marginal_reads_only_numbers():
+    page = CALL("build_joint", json.dumps({"x": ["a", 1, None, 2.5], "x_values": [7, 8, 9]}))
+    top = srcdocs(page)[0]
+    marg = {"title": "", "values": [1, 2.5], "x": [1, 2.5], "y": [1, 2.5], "labels": ["1", "2"], "words": ["1", "2"],
+            "categories": ["Series"] * 2, "series": [[1, 2.5]], "sizes": [1, 2.5], "width": 624, "height": 130,
+            "colorscale": "", "palette": [], "bins": 24, "color_hex": None}
+    assert masked(top) == masked(CALL("build_histogram", json.dumps(marg)))
+    alias = srcdocs(CALL("build_joint", json.dumps({"x": "no list", "x_values": [7, 8, 9]})))[0]
+    marg.update(values=[7, 8, 9], x=[7, 8, 9], y=[7, 8, 9], labels=["1", "2", "3"], words=["1", "2", "3"],
+                categories=["Series"] * 3, series=[[7, 8, 9]], sizes=[7, 8, 9])
+    assert masked(alias) == masked(CALL("build_histogram", json.dumps(marg)))
 
 
 def test_joint_title_is_escaped():
@@ -239,6 +298,24 @@ def test_grid_settings(family_pages):
     assert "html,body{background:;" in CALL("build_grid", json.dumps({"charts": three, "background": ""}))
 
 
+def test_grid_background_falls_back_to_the_thread_default(family_pages):
+    one = [family_pages["build_bar"]]
+    korvanth._set_global_background("#102030")
+    try:
+        assert "html,body{background:#102030;" in CALL("build_grid", json.dumps({"charts": one}))
+        assert "html,body{background:red;" in CALL("build_grid", json.dumps({"charts": one, "background": "red"}))
+    finally:
+        korvanth._reset_global_background()
+    assert "html,body{background:transparent;" in CALL("build_grid", json.dumps({"charts": one}))
+
+
+@pytest.mark.parametrize("payload", ['{"charts": ["a"], "gap": 2.5}', '{"charts": ["a"], "cols": -1}', "{bad"])
+def test_grid_read_errors_give_the_empty_grid(payload, capfd):
+    page = CALL("build_grid", payload)
+    assert '<meta name="zk-size" content="900x8">' in page and "<iframe" not in page
+    assert capfd.readouterr().err.count("\n") == 1
+
+
 def test_slideshow_page():
     assert CALL("build_slideshow", "{}") == ""
     assert CALL("build_slideshow", json.dumps({"charts": []})) == ""
@@ -253,6 +330,9 @@ def test_slideshow_page():
     assert 'aria-label="S&quot;&lt;&amp;"' in both
     assert 'aria-label="Slideshow"' in CALL("build_slideshow", json.dumps({"charts": pages}))
     assert CALL("build_slideshow", json.dumps({"charts": pages, "interval_ms": -1})) == ""
+    assert CALL("build_slideshow", json.dumps({"charts": pages, "interval_ms": 2.5})) == ""
+    one = CALL("build_slideshow", json.dumps({"charts": ["x"], "width": -10}))
+    assert "1 / 1" in one and "width:-10px;height:520px" in one and ".zk-prog{width:-10px;" in one
 
 
 def test_composite_call_names_resolve():

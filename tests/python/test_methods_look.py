@@ -68,6 +68,13 @@ def test_color_hex_replaces_collected_colours_only():
     assert h.count("#eeeeee") == 3
 
 
+@pytest.mark.parametrize("colour", ['red" onload="alert(1)', "</script><b>", "url(x)", ""])
+def test_color_hex_takes_css_colours_only(colour):
+    assert Chart(SERIES).color_hex(colour).html == Chart(SERIES).html
+    for ok in ("rgba(1,2,3,.5)", "RebeccaPurple", "#abcd"):
+        assert ok in Chart(SERIES).color_hex(ok).html
+
+
 def test_recolouring_never_rewrites_a_colour_inside_another():
     # A short white used by a series must not eat the start of a long one.
     page = ('<html><body><svg><rect data-series="0" fill="#fff"/><rect data-series="1" fill="#ffffff"/>'
@@ -230,3 +237,15 @@ def test_dev_panel_once_per_page_and_aliases():
     assert Chart(AXIS).dev().dev().html.count("DEV MODE") == 2  # the second script does nothing in the page
     bare = Chart("<html><body>no end")
     assert bare.dev().html == bare.html
+
+
+def test_documentation_records_follow_the_methods():
+    docs = {d["name"]: d for d in json.loads(korvanth._docs_json()) if d["category"] == "chart_method"}
+    for name in ("title_offset", "legend_offset", "x_labels_rotation", "y_labels_rotation", "png_button", "lasso",
+                 "range_slider", "range_buttons", "frames", "secondary_y", "bar_scale", "dev"):
+        d = docs[name]
+        sig = getattr(Chart, name).__text_signature__
+        params = [p.split("=")[0] for p in sig[1:-1].split(", ")[1:]]
+        assert [p["name"] for p in d["params"]] == params, name
+        for a in d["aliases"]:
+            assert getattr(Chart, a).__text_signature__ == sig, a

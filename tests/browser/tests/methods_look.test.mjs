@@ -217,6 +217,48 @@ test('the developer panel opens and writes the method chain', { skip: !haveModul
   await close();
 });
 
+test('the developer panel stretches bars, recolours marks and sets the background', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.dev });
+  const code = () => page.locator('pre').last().textContent();
+  await page.getByText('SCALE', { exact: true }).click();
+  assert.ok(await page.getByText('no overrides').first().isVisible());
+  const bar = page.locator('rect[data-idx="1"][data-v]');
+  const [y0, h0] = (await attrs(page, 'rect[data-idx="1"][data-v]', ['y', 'height']))[0].map(Number);
+  const box = await bar.boundingBox();
+  const k = await page.evaluate(() => { const s = document.querySelector('svg'); return s.getBoundingClientRect().height / s.viewBox.baseVal.height || 1; });
+  await page.mouse.move(box.x + box.width / 2, box.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2, box.y + 2 - (h0 / 2) * k, { steps: 5 });
+  await page.mouse.up();
+  const [y1, h1] = (await attrs(page, 'rect[data-idx="1"][data-v]', ['y', 'height']))[0].map(Number);
+  assert.ok(Math.abs(h1 - 1.5 * h0) < 1.5, `${h0} -> ${h1}`);
+  assert.ok(Math.abs(y1 + h1 - (y0 + h0)) < 1e-6, 'the base stays');
+  assert.match(await code(), /^chart\n {4}\.bar_scale\(\[1\.000, 1\.[45]\d\d, 1\.000, 1\.000\]\)\n {4}\.dev\(\)$/);
+  assert.match(await page.locator('span', { hasText: ': x1.' }).first().textContent(), /^b: x1\.[45]\d$/);
+  // COLOR: clicking marks 3 then 1 and picking colours lists index 1 first
+  await page.getByText('COLOR', { exact: true }).click();
+  const pick = async (idx, colour) => {
+    await page.locator(`rect[data-idx="${idx}"][data-v]`).click({ force: true });
+    await page.evaluate((c) => { const i = [...document.querySelectorAll('input[type=color]')].pop(); i.value = c; i.dispatchEvent(new Event('input')); }, colour);
+  };
+  await pick(3, '#ff0000');
+  await pick(1, '#00ff00');
+  const lines = (await code()).split('\n');
+  assert.deepEqual(lines.filter((l) => l.includes('.highlight(')), ["    .highlight(1, '#00ff00')", "    .highlight(3, '#ff0000')"]);
+  assert.equal(await page.locator('rect[data-idx="3"][data-v]').evaluate((r) => r.style.getPropertyValue('fill')), 'rgb(255, 0, 0)');
+  await page.locator('button', { hasText: 'Reset all' }).nth(1).click();
+  assert.equal(await page.locator('rect[data-idx="3"][data-v]').evaluate((r) => r.style.getPropertyValue('fill')), '');
+  // BG: a colour, then Reset gives white whatever it was
+  await page.getByText('BG', { exact: true }).click();
+  await page.evaluate(() => { const i = document.querySelectorAll('input[type=color]')[0]; i.value = '#112233'; i.dispatchEvent(new Event('input')); });
+  assert.match(await code(), /\.set_bg\('#112233'\)/);
+  await page.locator('button', { hasText: /^Reset$/ }).click();
+  assert.equal(await page.locator('.zk-bg').first().getAttribute('fill'), '#ffffff');
+  assert.doesNotMatch(await code(), /set_bg/);
+  assertNoErrors(errors);
+  await close();
+});
+
 test('palette colours reach the page and chained methods run together', { skip: !haveModule }, async () => {
   {
     const { page, errors, close } = await openPage(browser, { html: pages.palette });

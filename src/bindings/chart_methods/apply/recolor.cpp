@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 
 namespace korv::methods {
 namespace {
@@ -107,7 +108,11 @@ std::string recolor_palette(std::string page, const std::vector<std::uint64_t>& 
   return page;
 }
 
+// The colour replaces attribute values, style values and script strings
+// alike, so only a CSS colour is taken: any other text (a quote, a "<")
+// could leave the place it is written to.
 std::string recolor_single(std::string page, std::string_view color) {
+  if (!plot::html::is_css_colour(color)) return page;
   for (const auto& [n, colour] : recolor_series(page)) page = replace_colour_token(page, colour, color);
   return page;
 }

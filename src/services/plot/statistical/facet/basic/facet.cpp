@@ -37,12 +37,27 @@ std::int64_t size_of(const json::Value* v, std::int64_t dflt) {
   return dflt;
 }
 
-// Absurd sizes give some number, never undefined behaviour.
-std::int64_t sat(__int128 v) {
-  if (v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
-  if (v < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-  return std::int64_t(v);
-}
+// Absurd sizes give some number, never undefined behaviour: the geometry
+// is worked out in 128 bits with overflow checks and clamped to 64.
+struct Sat {
+  __int128 v;
+  bool over = false;
+  Sat operator*(Sat o) const {
+    Sat r{0, over || o.over};
+    r.over |= __builtin_mul_overflow(v, o.v, &r.v);
+    return r;
+  }
+  Sat operator+(Sat o) const {
+    Sat r{0, over || o.over};
+    r.over |= __builtin_add_overflow(v, o.v, &r.v);
+    return r;
+  }
+  std::int64_t clamp() const {
+    if (over || v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+    if (v < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(v);
+  }
+};
 
 void push_srcdoc(std::string& out, std::string_view page) {
   std::string esc;
@@ -129,9 +144,9 @@ void build_facet_into(std::string_view json_in, std::string& out) {
 
   const std::uint64_t n = distinct.size();
   const std::int64_t rows = std::int64_t(std::max<std::uint64_t>((n + k - 1) / k, 1));
-  const __int128 kk = __int128(k);
-  const std::int64_t W = sat(kk * cw + 14 * (kk - 1) + 32);
-  const std::int64_t H = sat(__int128(rows) * (__int128(ch) + 22) + 14 * (__int128(rows) - 1) + (titled ? 59 : 32));
+  const Sat kk{__int128(k)}, rr{__int128(rows)};
+  const std::int64_t W = (kk * Sat{cw} + Sat{14} * Sat{kk.v - 1} + Sat{32}).clamp();
+  const std::int64_t H = (rr * Sat{__int128(ch) + 22} + Sat{14} * Sat{rr.v - 1} + Sat{titled ? 59 : 32}).clamp();
 
   out.reserve(out.size() + cells.size() + 1024);
   out += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";

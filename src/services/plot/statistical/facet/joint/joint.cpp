@@ -31,6 +31,26 @@ constexpr std::array<SV, 7> kHexbinWords{"hist2d",          "histogram2d",      
                                          "hexbin_marginal", "joint_histogram",  "hexbin_marginals",
                                          "three_variable_histogram"};
 
+// The catalog's variant names, which no kind word covers, drawn as their
+// names say: main kind, its variant, and the marginal kind when the payload
+// names none. "layered_bivariate" is a density word already.
+struct CatalogForm {
+  SV name, kind, panel_variant, marginal;
+};
+constexpr std::array<CatalogForm, 5> kCatalogForms{{
+    {"basic", "hexbin", "", "histogram"},
+    {"hexbin_kde", "hexbin", "", "kde"},
+    {"hexbin_outlined_kde", "hexbin", "outlined", "kde"},
+    {"kde_histogram", "kde", "contour", "histogram"},
+    {"scatter_bar", "scatter", "", "bar"},
+}};
+
+const CatalogForm* catalog_form(SV word) {
+  for (const auto& f : kCatalogForms)
+    if (f.name == word) return &f;
+  return nullptr;
+}
+
 template <std::size_t N>
 bool in(const std::array<SV, N>& t, SV w) {
   return std::find(t.begin(), t.end(), w) != t.end();
@@ -143,7 +163,8 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   const std::string variant = text_of(obj, "variant").value_or("hexbin");
   std::optional<std::string> panel_variant = text_of(obj, "panel_variant");
   if (panel_variant && panel_variant->empty()) panel_variant.reset();
-  const std::string marginal = text_of(obj, "marginal").value_or("histogram");
+  const CatalogForm* form = catalog_form(variant);
+  std::string marginal = text_of(obj, "marginal").value_or(form ? std::string(form->marginal) : "histogram");
   MarginalSettings ms;
   ms.variant = text_of(obj, "marginal_variant");
   ms.colorscale = text_of(obj, "colorscale").value_or("");
@@ -156,7 +177,8 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   const std::int64_t main_h = panel_size(i64_of(obj, "height"));
 
   if (!panel_variant && in(kDensityWords, SV(variant))) panel_variant = "contour";
-  CallHandler main_fn = build_fn_for_kind(joint_panel_kind(variant));
+  if (!panel_variant && form && !form->panel_variant.empty()) panel_variant = std::string(form->panel_variant);
+  CallHandler main_fn = build_fn_for_kind(form ? form->kind : joint_panel_kind(variant));
   if (!main_fn) return;
 
   const std::vector<double> xs = json_numbers_of(obj, "x", "x_values");
