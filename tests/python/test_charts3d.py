@@ -328,3 +328,20 @@ def test_overflowing_vertices_never_reach_the_page(case):
     for k in ("X", "Y", "Z"):
         assert all(math.isfinite(x) for x in v[k]), k
     assert v["TI"], "the finite part of the mesh is still drawn"
+
+
+# Sizes that come from the request itself are bounded, and the cut is said.
+BOUNDS = [
+    ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000}, 1000000,
+     "stacked bar 3D cut to 1000 categories"),
+    ("density categories", "kde3d", {"values": list(range(2001)), "categories": [str(i) for i in range(2001)]},
+     2000 * 120, "density 3D chart cut to the first 2000 categories"),
+]
+
+
+@pytest.mark.parametrize("case", BOUNDS, ids=[c[0] for c in BOUNDS])
+def test_request_sizes_bounded(case, capfd):
+    _, name, payload, points, note = case
+    page = call(name, payload)
+    assert note in capfd.readouterr().err
+    assert len(page_var(page, "X")) == points
