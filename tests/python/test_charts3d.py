@@ -229,7 +229,8 @@ def test_density_single_value_curve():
 
 def test_heatmap_cells():
     v = page_vars(call("heatmap3d", {"matrix": [[1, 2, 3], [4, 5, 6]], "labels": ["a", "b"]}), "Z", "C", "CL")
-    assert v["CL"] == ["a/a", "a/b", "b/a", "b/b"] and v["Z"] == [1, 2, 4, 5] and v["C"] == [0, 0, 0, 0]
+    assert v["CL"] == ["a/a", "a/b", "b/a", "b/b"] and v["Z"] == [1, 2, 4, 5]
+    assert v["C"] == [0, 1, 2, 3], "a cell's tooltip must name that cell"
     v = page_vars(call("heatmap3d", {"matrix": [[1, 2], [3, 4]], "categories": ["r", "s"], "labels": ["x", "y"]}),
                   "CL")
     assert v["CL"] == ["r/x", "r/y", "s/x", "s/y"]

@@ -21,6 +21,14 @@ print(json.dumps([[page, call, korvanth._korv_call(call, json.dumps(payload))] f
 
 const cidOf = (html) => html.match(/cid='(c3d\d+)'/)[1];
 
+// The page's colour indexes and label rows, read from its data line (the
+// gallery's labels hold no quotes or backslashes).
+function lists(html) {
+  const line = html.slice(html.indexOf('<script>'), html.indexOf('\n', html.indexOf('<script>')));
+  const arr = (name) => JSON.parse(line.match(new RegExp(`[ ,]${name}=(\\[[^\\]]*\\])`))[1].replace(/'/g, '"'));
+  return { X: arr('X'), C: arr('C'), CL: arr('CL') };
+}
+
 const canvasState = (cid) => ({ img: document.getElementById(cid + 'c').toDataURL(),
   inked: (() => { const c = document.getElementById(cid + 'c'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let n = 0; for (let k = 3; k < d.length; k += 16) if (d[k] > 0) n++; return n; })() });
@@ -79,8 +87,13 @@ for (const mode of ['webgl', 'canvas']) {
       const tip = await page.evaluate((c) => { const t = document.getElementById(c + 't');
         return { cls: t.className, head: t.querySelector('b')?.textContent ?? '', text: t.textContent }; }, cid);
       assert.equal(tip.cls, 'c3t v');
-      assert.ok(tip.head.length > 0, 'the tooltip has no heading');
-      assert.match(tip.text, /-?\d+\.\d{3}/, 'the tooltip shows no value');
+      const l = lists(html);
+      if (l.CL.length && l.C.length >= l.X.length) assert.ok(l.CL.includes(tip.head), `heading ${tip.head}`);
+      else assert.match(tip.head, /^Point \d+$/);
+      const shown = [...tip.text.matchAll(/(-?\d+\.\d{3})/g)].map((m) => Number(m[1]));
+      assert.equal(shown.length, 3, 'the tooltip shows x, y and z');
+      // A heatmap cell is titled by its own row and column.
+      if (name === 'heatmap') assert.equal(tip.head, `r${shown[1]}/c${shown[0]}`);
 
       const box = await page.locator(`#${cid}`).boundingBox();
       const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
