@@ -252,7 +252,8 @@ def test_bar_background(case):
 COLOUR_BAR = "box-shadow:0 2px 8px rgba(0,0,0,.25),0 0 0 1px rgba(255,255,255,.15)"
 
 
-@pytest.mark.parametrize("extra,count", [({"scene": "terrain"}, 1), ({"scene": "terrain", "colorbar_position": "left"}, 1),
+@pytest.mark.parametrize("extra,count", [({"scene": "terrain"}, 1),
+                                         ({"scene": "terrain", "colorbar_position": "left"}, 1),
                                          ({"scene": "tower"}, 0), ({}, 0)])
 def test_bar_colour_bar(extra, count):
     assert call("bar3d", {"values": [1, 2], **extra}).count(COLOUR_BAR) == count
@@ -300,3 +301,10 @@ def test_dbscan3d_normalize():
 
 def test_dbscan3d_empty_input():
     assert 'class="c3w"' not in call("dbscan3d", "not json")
+
+
+@pytest.mark.parametrize("extra,count", [({"scene": "mountain"}, 1),
+                                         ({"scene": "terrain", "colorbar_position": "top"}, 1),
+                                         ({"scene": "podium"}, 0), ({}, 0)])
+def test_terrain_scatter_gets_a_colour_bar(extra, count):
+    assert call("scatter3d", {**PTS, **extra}).count(COLOUR_BAR) == count
