@@ -292,3 +292,14 @@ def test_signatures():
     for name, sig in cases.items():
         assert getattr(Chart, name).__text_signature__ == sig, name
 
+
+
+def test_documentation_records_name_methods_that_exist():
+    docs = {d["name"]: d for d in json.loads(korvanth._docs_json())}
+    for name, alias in [("trace", "marker_line"), ("dim_above", "highlight_below"), ("draw_tool", "pen"),
+                        ("heatify", "value_heatmap"), ("void_bg", "night_bg"), ("legend", "leg_pos"),
+                        ("text_auto", "data_labels"), ("cadrage", "cluster_frame")]:
+        d = docs[name]
+        assert alias in d["aliases"], name
+        for a in [name] + d["aliases"]:
+            assert hasattr(Chart, a), a
