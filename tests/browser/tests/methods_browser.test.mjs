@@ -47,6 +47,10 @@ out = {
   "pick": series.pick().html,
   "cadrage": heat.cadrage(["A", "C"]).html,
   "void": series.void_bg().html,
+  "colours": page("bar", labels=["a", "b", "c"], values=[0, 5, 10]).gradient().pattern_overlay("grid", 0.5).html,
+  "viridis": page("bar", labels=["a", "b", "c"], values=[0, 5, 10]).gradient("viridis").html,
+  "hover_groups": page("bar", labels=["Q1", "Q2"], series=[[4, 6], [3, 2]], series_names=["N", "S"], variant="grouped")
+                  .group_hover_opacity(0.4).html,
   "callout": series.callout(3, "Ten chars!").html,
   "group": [series.group("sales").html, bar.tab_group("sales").html,
             page("bar", labels=["x", "y"], values=[1, 2]).group("sales").html],
@@ -360,6 +364,32 @@ test('the heatmap frame spans its columns and its arrow buttons step by a cell',
   assert.ok(await page.evaluate(() => document.querySelectorAll('.zk-cad-panel svg rect[data-c]').length > 0));
   assertNoErrors(errors);
   await close();
+});
+
+test('value colours follow the scale; the texture lies over each bar; hovering fades other groups', { skip: !haveModule }, async () => {
+  let { page, errors, close } = await open(pages.colours);
+  const r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')].map((b) => ({
+    fill: b.style.getPropertyValue('fill'), next: b.nextElementSibling && b.nextElementSibling.getAttribute('fill'),
+    op: b.nextElementSibling && b.nextElementSibling.getAttribute('opacity') })));
+  assert.deepEqual(r.map((b) => b.fill), ['rgb(99, 102, 241)', 'rgb(34, 197, 94)', 'rgb(239, 68, 68)']);
+  assert.ok(r.every((b) => b.next === 'url(#zk-texture-pat)' && b.op === '0.5'));
+  assertNoErrors(errors); await close();
+
+  ({ page, errors, close } = await open(pages.viridis));
+  const v = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')].map((b) => b.style.fill));
+  assert.deepEqual(v, ['rgb(68, 1, 84)', 'rgb(33, 144, 140)', 'rgb(253, 231, 37)']);
+  assertNoErrors(errors); await close();
+
+  ({ page, errors, close } = await open(pages.hover_groups));
+  const first = page.locator('svg rect[data-idx][data-v]').first();
+  const key = await first.evaluate((e) => e.getAttribute('data-group') || e.getAttribute('data-lbl'));
+  await first.dispatchEvent('mouseenter');
+  const ops = await page.evaluate((k) => [...document.querySelectorAll('svg [data-group],svg [data-lbl]')].map((e) =>
+    [(e.getAttribute('data-group') || e.getAttribute('data-lbl')) === k, e.style.opacity]), key);
+  assert.ok(ops.every(([same, op]) => (same ? op === '' : op === '0.4')));
+  await first.dispatchEvent('mouseleave');
+  assert.ok(await page.evaluate(() => [...document.querySelectorAll('svg [data-lbl]')].every((e) => e.style.opacity === '')));
+  assertNoErrors(errors); await close();
 });
 
 test('the backdrop draws its starfield', { skip: !haveModule }, async () => {
