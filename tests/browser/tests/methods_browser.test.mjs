@@ -362,6 +362,16 @@ test('the heatmap frame spans its columns and its arrow buttons step by a cell',
   const fx = await page.evaluate(() => +document.querySelector('.zk-cadrage rect[fill="none"]').getAttribute('x'));
   assert.ok(Math.abs(fx - (r.fx + r.cw)) < 1e-6);
   assert.ok(await page.evaluate(() => document.querySelectorAll('.zk-cad-panel svg rect[data-c]').length > 0));
+  // the east handle never makes the frame narrower than one cell
+  await page.locator('.zk-cad-se').scrollIntoViewIfNeeded();
+  const se = await page.locator('.zk-cad-se').boundingBox();
+  await page.mouse.move(se.x + 4, se.y + 4); await page.mouse.down();
+  await page.mouse.move(se.x - 600, se.y + 4, { steps: 5 }); await page.mouse.up();
+  const fw = await page.evaluate(() => +document.querySelector('.zk-cadrage rect[fill="none"]').getAttribute('width'));
+  assert.ok(Math.abs(fw - r.cw) < 1e-6, `width ${fw} after shrinking`);
+  // the left arrow stops at 0
+  for (let i = 0; i < 8; i++) await page.locator('.zk-cad-left').click();
+  assert.equal(await page.evaluate(() => +document.querySelector('.zk-cadrage rect[fill="none"]').getAttribute('x')), 0);
   assertNoErrors(errors);
   await close();
 });
