@@ -34,6 +34,8 @@ out = {
   "trend": page("bar", labels=["a", "b", "c"], values=[2, 4, 6]).trendline().grid_at(4).html,
   "cross": page("bar", labels=["a", "b", "c"], values=[1, 5, 2]).threshold_crossings(3).html,
   "sort": bar.sort_by("desc").html,
+  "sort_h": page("bar", labels=["B", "A", "C"], values=[5, 9, 1], variant="horizontal").sort_by("asc").html,
+  "gap_h": page("bar", labels=["B", "A", "C"], values=[5, 9, 1], variant="horizontal").bar_gap(0.5).html,
   "sort_wide": page("bar", labels=["B", "A", "C"], values=[1, 9, 5], hover_json=json.dumps(tips)).sort_by("desc").html,
   "legend": page("area", labels=["Q1", "Q2", "Q3"], series=[[4, 6, 5], [3, 2, 7]], series_names=["North", "South"],
                  title="Areas").legend("top").html,
@@ -151,6 +153,23 @@ test('wide, short vertical bars are sorted along x, not taken for horizontal one
   assert.equal(new Set(r.map((b) => b.bottom)).size, 1, 'the bars keep their common baseline');
   assertNoErrors(errors);
   await close();
+});
+
+test('horizontal bars are sorted along y and laid out in horizontal slots', { skip: !haveModule }, async () => {
+  let { page, errors, close } = await open(pages.sort_h);
+  let r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')]
+    .map((b) => ({ l: b.getAttribute('data-lbl'), x: +b.getAttribute('x'), y: +b.getAttribute('y') })));
+  assert.equal(new Set(r.map((b) => b.x)).size, 1, 'the bars keep their common left edge');
+  assert.deepEqual([...r].sort((a, b) => a.y - b.y).map((b) => b.l), ['C', 'B', 'A']);
+  assertNoErrors(errors); await close();
+
+  ({ page, errors, close } = await open(pages.gap_h));
+  r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')]
+    .map((b) => ({ y: +b.getAttribute('y'), h: +b.getAttribute('height') })));
+  const [, T, , H] = await plot(page);
+  const slot = H / 3;
+  r.forEach((b, i) => assert.ok(Math.abs(b.y - (T + i * slot + slot / 4)) < 1e-6 && Math.abs(b.h - slot / 2) < 1e-6));
+  assertNoErrors(errors); await close();
 });
 
 test('the legend grows the svg, hides a series on click and shows it again', { skip: !haveModule }, async () => {
