@@ -284,6 +284,8 @@ test('the pen tool writes text, selects, moves and erases drawings', { skip: !ha
   await page.keyboard.type('note');
   await page.keyboard.press('Enter');
   assert.equal(await page.evaluate(() => document.querySelector('#zk-draw-layer text[data-zk-draw]').textContent), 'note');
+  await page.waitForTimeout(300);  // past the blur delay: Enter committed once
+  assert.equal(await page.locator('#zk-draw-layer text[data-zk-draw]').count(), 1);
   await press('Select / Move');
   await page.mouse.click(box.x + 165, box.y + 155);
   await page.keyboard.down('Shift');
