@@ -73,12 +73,13 @@ def test_wrong_kinds_are_dropped_whole(run_python, tmp_path, key, value, stored)
 
 def test_names_never_become_file_names(run_python, tmp_path):
     reg = tmp_path / "a" / "reg"
-    names = ["../../x", "/tmp/abs_model_name", "a\u0000b", "q\"\\"]
+    names = ["../../x", "/tmp/abs_model_name", "a\u0000b", "q\"\\", "e\u001b"]
     out, _ = run_calls(run_python, reg, [("ml_save_model", json.dumps({"name": n})) for n in names] +
                        [("ml_load_model", json.dumps({"name": n})) for n in names])
     assert sorted(os.listdir(reg)) == ["index.json", "index.json.lock"]
     assert not (tmp_path / "x").exists() and not os.path.exists("/tmp/abs_model_name")
     assert [json.loads(o)["name"] for o in out] == names * 2
+    assert '"name":"e\\u001b"' in out[4] and '"a\\u0000b"' in (reg / "index.json").read_text()
     assert set(json.loads((reg / "index.json").read_text())["entries"]) == set(names)
 
 

@@ -183,6 +183,24 @@ CASES = [
      '{"importances_mean":[null,null],"importances_std":[null,null]}'),
     ("ml_permutation_importance", '{"x":[[1],[2]],"y":[1,2],"n_repeats":3}'.replace('[[1],[2]]', '[[7]]')
      .replace('[1,2]', '[3]'), '{"importances_mean":[0.0],"importances_std":[0.0]}'),
+    # request reading: the last repeated key counts, number kinds by their literal form
+    ("ml_standard_scaler", '{"x":[[9]],"x":[[1,2],[3,4]]}',
+     '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
+    ("ml_standard_scaler", '{"x_train":null,"x":[[1,2]]}', '{"data":[],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x_train":[[1,2],3]}', '{"data":[],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x_train":[[]],"with_mean":false}', '{"data":[[]],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x":[1,2,3],"with_std":false}', '{"data":[[-1.0],[0.0],[1.0]],"mean":[2.0],"scale":[1.0]}'),
+    ("ml_standard_scaler", '{"x":[[5,1],[5,3]],"x_test":[[5,1]],"test_x":[[9,9]]}',
+     '{"data":[[0.0,-1.0]],"mean":[5.0,2.0],"scale":[1.0,1.0]}'),
+    ("ml_truncated_svd", '{"x":[[1,0,0],[0,1,0],[0,0,1]],"n_components":2.0}',
+     '{"components":[[1.0,0.0],[0.0,1.0],[0.0,0.0]]}'),
+    ("ml_kfold_split", '{"n":3e0,"k":2.0,"seed":-1}', '[{"test":[],"train":[]},{"test":[],"train":[]},'
+     '{"test":[],"train":[]},{"test":[],"train":[]},{"test":[],"train":[]}]'),
+    # reply forms: array numbers plain within 1e-5 .. 1e15, signed exponents beyond; scalars never
+    ("ml_standard_scaler", '{"x":[[1e16],[1e300],[-0.0],[0.00001],[1.5e-7],[1e15]],"with_mean":false,"with_std":false}',
+     '{"data":[[1e+16],[1e+300],[-0.0],[0.00001],[1.5e-7],[1000000000000000.0]],"mean":[0.0],"scale":[1.0]}'),
+    ("ml_metric_score", '{"name":"max_error","y_true":[1e21],"y_pred":[0]}', '{"value":1000000000000000000000}'),
+    ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[2],"y_pred":[0]}', '{"value":2}'),
     # the refusals of input no core may read past
     ("ml_ridge", '{"x":[[1,2],[3]],"y":[1,2]}', '{"error":"x row 1 has 1 value, expected 2"}'),
     ("ml_ridge", '{"x":[[1,2],[3,4]],"y":[1]}', '{"error":"y has 1 value for 2 training rows"}'),
