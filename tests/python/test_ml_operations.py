@@ -216,3 +216,18 @@ def test_docs_records():
     assert recs["ml_gaussian_nb"]["en"] == "Gaussian Naive Bayes — likelihood modelled as Gaussian per class per feature."
     assert recs["ml_permutation_importance"]["category"] == "Model Selection"
     assert {r["file"] for r in recs.values() if r["category"] == "Neighbors"} == {"knn.md"}
+
+
+@pytest.mark.parametrize("name,rows,labels", [
+    ("ml_adaboost_classifier", 64, True), ("ml_adaboost_regressor", 64, False),
+    ("ml_knn_classifier", 64, True), ("ml_knn_regressor", 64, False),
+    ("ml_nearest_centroid", 256, True), ("ml_gradient_boosting_regressor", 256, False),
+    ("ml_random_forest_classifier", 64, True), ("ml_random_forest_regressor", 256, False),
+    ("ml_linear_svc", 512, True), ("ml_logistic_regression", 512, True), ("ml_sgd_classifier", 256, True),
+])
+def test_sequential_and_parallel_rows_agree(name, rows, labels):
+    q = rng.normal(size=(rows, 5))
+    y = (C3 if labels else Y).tolist()
+    whole = call(name, x_train=X.tolist(), y_train=y, x_test=q.tolist(), n_estimators=10)["predictions"]
+    short = call(name, x_train=X.tolist(), y_train=y, x_test=q[:-1].tolist(), n_estimators=10)["predictions"]
+    assert whole[:-1] == short

@@ -201,6 +201,17 @@ CASES = [
      '{"data":[[1e+16],[1e+300],[-0.0],[0.00001],[1.5e-7],[1000000000000000.0]],"mean":[0.0],"scale":[1.0]}'),
     ("ml_metric_score", '{"name":"max_error","y_true":[1e21],"y_pred":[0]}', '{"value":1000000000000000000000}'),
     ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[2],"y_pred":[0]}', '{"value":2}'),
+    # sizes a request may ask for are capped
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1]],"degree":5000}',
+     '{"error":"degree 5000 is above the cap of 1024"}'),
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1,2,3,4,5,6,7,8,9,10]],"degree":9}',
+     '{"error":"PolynomialFeatures would give more than 65536 output columns"}'),
+    ("ml_fit_transform", '{"name":"KBinsDiscretizer","data":[[1]],"n_bins":70000}',
+     '{"error":"n_bins 70000 is above the cap of 65536"}'),
+    ("ml_fit_transform", '{"name":"QuantileTransformer","data":[[1]],"n_quantiles":200000}',
+     '{"error":"n_quantiles 200000 is above the cap of 100000"}'),
+    ("ml_fit_transform", '{"name":"PowerTransformer","method":"box-cox","data":[[1,2],[3,-1]]}',
+     '{"error":"box-cox needs positive values: column 1 holds -1.0"}'),
     # the refusals of input no core may read past
     ("ml_ridge", '{"x":[[1,2],[3]],"y":[1,2]}', '{"error":"x row 1 has 1 value, expected 2"}'),
     ("ml_ridge", '{"x":[[1,2],[3,4]],"y":[1]}', '{"error":"y has 1 value for 2 training rows"}'),
@@ -238,3 +249,10 @@ def test_label_lines_go_to_stderr(run_python):
     assert lines[1].startswith("korvanth ml: y_train/y present but failed to parse as numeric labels: ")
     assert r.stdout.splitlines() == ['{"error":"y has 0 values for 2 training rows"}',
                                      '{"error":"y has 0 values for 1 training row"}']
+
+
+def test_term_count_below_the_cap_is_built():
+    reply = json.loads(call("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1,2,3,4,5,6,7,8,9,10]],'
+                                                '"degree":9,"interaction_only":true}'))
+    assert reply["cols"] == reply["n_features_out"] == 1023 == len(reply["data"][0])
+    assert reply["data"][0][-1] == 3628800 / 1  # the last term x1 ... x9: 2 * 3 * ... * 10
