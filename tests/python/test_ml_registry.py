@@ -146,6 +146,7 @@ def test_corrupt_index_is_reported_and_kept_aside(run_python, tmp_path, text):
     ('[{}]', None),
     ('{"entries":{},"other":[1,2]}', None),
     ('{"entries":{"m":[["m",3,"k",5,{"a":1},{"p":"q"},"x",["t"]]]}}', {"m": 3}),
+    ('{"entries":{"m":[["m",3,"k",-0,{"a":1},{"p":"q"},"x",["t"]]]}}', {"m": 3}),
     ('{"entries":{"m":[["m",1,"k",5,{},{},"x",[]]],"m":[["m",9,"k",5,{},{},"y",[]]]}}', {"m": 9}),
     ('{"entries":{"m":[["m",2,"a",0,{},{},"first",[]],["m",2,"b",0,{},{},"last",[]]]}}', {"m": 2}),
 ])
