@@ -148,6 +148,17 @@ def test_degenerate_and_edge_rules(name, kw, value):
     assert score(name, **kw) == (pytest.approx(value) if value is not None else None)
 
 
+@pytest.mark.parametrize("op,extra,key", [
+    ("ml_metric_score", {"name": "silhouette_score", "labels": [0, 1] * 2500}, "x"),
+    ("ml_fit_transform", {"name": "MinMaxScaler"}, "data"),
+    ("ml_kmeans_fit_predict", {}, "data"),
+])
+def test_padding_to_the_first_row_is_bounded(op, extra, key):
+    req = dict(extra, **{key: [[0.0] * 5000] + [[1.0]] * 5000})
+    reply = json.loads(korvanth._korv_call(op, json.dumps(req)))
+    assert reply == {"error": f"{key} rows are too short for the width of its first row (5000 values)"}
+
+
 def test_x_rows_are_padded_but_bounded():
     # One long first row and many short ones would ask for far more memory
     # than the request holds.
