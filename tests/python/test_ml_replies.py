@@ -18,6 +18,9 @@ CASES = [
     ("ml_gaussian_nb", '{"x":[[1],[2]],"y":[-3,-7],"x_test":[[1],[2]]}', '{"predictions":[-3,-7]}'),
     ("ml_gaussian_nb", "", '{"predictions":[]}'),
     ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"z":NaN}', '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]],"z":1e400}', '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]]} x', '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[4],"x_test":[[1]]}', '{"predictions":[4]}'),
     # linear regression family
     ("linear_regression", '{"x_train":[[-1],[-1],[1],[1]],"y_train":[-1,-1,3,3],"x_test":[[4]]}',
      '{"predictions":[9.0],"coef":[2.0],"intercept":1}'),
@@ -256,3 +259,10 @@ def test_term_count_below_the_cap_is_built():
                                                 '"degree":9,"interaction_only":true}'))
     assert reply["cols"] == reply["n_features_out"] == 1023 == len(reply["data"][0])
     assert reply["data"][0][-1] == 3628800 / 1  # the last term x1 ... x9: 2 * 3 * ... * 10
+
+
+@pytest.mark.parametrize("depth,reply", [(127, '{"predictions":[4]}'), (128, '{"predictions":[]}')])
+def test_nesting_limit(depth, reply):
+    inner = depth - 1  # the outer object is the first level
+    req = '{"x":[[1]],"y":[4],"x_test":[[1]],"z":' + "[" * inner + "]" * inner + "}"
+    assert call("ml_gaussian_nb", req) == reply
