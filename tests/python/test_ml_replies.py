@@ -32,6 +32,9 @@ CASES = [
     ("ml_lasso", '{"x":[[1],[2],[3]],"y":[1,2,3],"max_iter":0,"x_test":[[5]]}',
      '{"predictions":[2.0],"coef":[0.0],"intercept":2}'),
     ("ridge", '{"x":[[0],[0]],"y":[2,4],"x_test":[[1]]}', '{"predictions":[3.0],"coef":[0.0],"intercept":3}'),
+    ("ridge", '{"x":[[0],[0]],"y":[2,4],"x_test":[[1],"a"]}', '{"predictions":[],"coef":[0.0],"intercept":3}'),
+    ("ridge", '{"x":[0,0],"y":[2,4],"x_test":[1,[2]]}', '{"predictions":[],"coef":[0.0],"intercept":3}'),
+    ("ridge", '{"x":[[0],[0]],"y":[2,4],"x_test":[[1]],"x_test":[]}', '{"predictions":[],"coef":[0.0],"intercept":3}'),
     # scalers
     ("StandardScaler", '{"x":[[1,2],[3,4]]}', '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
     ("standard_scaler", '{"x":[[1,2],[3,4]],"with_std":false}',
