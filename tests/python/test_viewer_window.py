@@ -35,7 +35,7 @@ def viewer(xserver, tmp_path):
     def open_viewer(spec, env=None):
         v = viewerkit.Viewer(xserver, tmp_path, spec, env)
         opened.append(v)
-        v.wait_for("##plot2d" if spec.get("values") else "Waiting for data...")
+        v.wait_for("🔍 1.0x")  # the first frame is drawn
         return v
 
     yield open_viewer
@@ -213,3 +213,42 @@ def test_hover_pictures_are_fetched_once_and_failures_print_once(viewer, tmp_pat
         assert sum(1 for line in err.splitlines() if name in line) == 1, err
     cached = os.listdir(tmp_path / ".korvanth_cache")
     assert len(cached) == 1 and cached[0].endswith(".png"), cached  # only the 2xx body was stored
+
+
+def test_json_documents_and_null_labels(viewer, tmp_path):
+    v = viewer({"labels": [], "values": [], "document": "{}"})
+    v.wait_for("Chart")
+    v.wait_for("No data")
+    out, _ = v.close()
+    assert out.startswith("result True")
+    doc = json.dumps({"title": "Doc", "labels": ["P", "Q"], "values": [1, -2, 2.5, "x"],
+                      "hover": [{"index": 1, "fields": [["k", "v"], ["a", "b", "c"], ["n", 2]]}]})
+    v = viewer({"labels": [], "values": [1.0], "document": doc})
+    v.wait_for("Doc")
+    v.click("📋")
+    v.wait_for("Q")
+    out, _ = v.close()
+    assert out.startswith("result True")
+    # A NULL label keeps its place: the labels stay beside their values.
+    spec = {"labels": ["", "", ""], "raw_labels": ["A", None, "C"], "values": [5.0, 15.0, 8.0], "title": "Json",
+            "hover_json": json.dumps([{"index": 2, "a": "x", "b": 2}, {"index": -1, "a": "y"}])}
+    v = viewer(spec)
+    v.click("📋")
+    v.wait_for("C")
+    labels = v.labels()
+    assert labels.index("A") < labels.index("C"), labels
+    assert [r for r, t in v.items() if t == ""], "the empty label keeps its checkbox"
+    out, _ = v.close()
+    assert out.startswith("result True")
+
+
+def test_show_value_rejects_unusable_documents(run_python):
+    code = ("import ctypes, korvanth\n"
+            "lib = ctypes.CDLL(korvanth.__file__)\n"
+            "lib.korv_show_chart_value.restype = ctypes.c_bool\n"
+            "lib.korv_show_chart.restype = ctypes.c_bool\n"
+            "print([lib.korv_show_chart_value(d) for d in (None, b'[1]', b'3', b'{broken')], lib.korv_show_chart())\n"
+            "lib.korv_set_current_chart_kind(258)\n"
+            "print(lib.korv_get_current_chart_kind())\n")
+    r = run_python(code, env={"DISPLAY": None})
+    assert r.stdout.split("\n")[:2] == ["[False, False, False, False] True", "2"], r.stderr

@@ -29,8 +29,17 @@ if spec.get("kind") is not None:
         lib.korv_set_current_chart_kind(spec["kind"])
     threading.Thread(target=later, daemon=True).start()
 t0 = time.time()
-r = lib.korv_show_chart_data_full(labels, values, n, spec.get("title", "Chart").encode(), None, items,
-                                  255, 255, 255, 255, *spec.get("text_color", [255, 255, 255, 255]))
+if "document" in spec:
+    lib.korv_show_chart_value.restype = ctypes.c_bool
+    r = lib.korv_show_chart_value(spec["document"].encode())
+elif "hover_json" in spec:
+    raw = (ctypes.c_char_p * max(n, 1))(*[None if l is None else l.encode() for l in spec["raw_labels"]])
+    lib.korv_show_chart_data_json.restype = ctypes.c_bool
+    r = lib.korv_show_chart_data_json(raw, values, n, spec.get("title", "Chart").encode(), None,
+                                      spec["hover_json"].encode())
+else:
+    r = lib.korv_show_chart_data_full(labels, values, n, spec.get("title", "Chart").encode(), None, items,
+                                      255, 255, 255, 255, *spec.get("text_color", [255, 255, 255, 255]))
 print("result", r, round(time.time() - t0, 2), flush=True)
 '''
 
@@ -76,6 +85,8 @@ class Viewer:
         self.xs = xs
         self.workdir = str(workdir)
         self.trace = os.path.join(self.workdir, "gui_trace.txt")
+        if os.path.exists(self.trace):
+            os.remove(self.trace)  # an earlier window's trace must not answer for this one
         env = dict(os.environ)
         env.update({"DISPLAY": xs.display, "KORVANTH_GUI_TRACE": self.trace, "TEMP": self.workdir,
                     "LIBGL_ALWAYS_SOFTWARE": "1"})
