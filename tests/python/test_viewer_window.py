@@ -252,3 +252,25 @@ def test_show_value_rejects_unusable_documents(run_python):
             "print(lib.korv_get_current_chart_kind())\n")
     r = run_python(code, env={"DISPLAY": None})
     assert r.stdout.split("\n")[:2] == ["[False, False, False, False] True", "2"], r.stderr
+
+
+def test_rubber_band_keeps_the_bars_it_overlaps(viewer, tmp_path):
+    v = viewer(bars_spec(labels=["A", "B", "C", "D"], values=[10.0, 10.0, 10.0, 10.0]))
+    time.sleep(0.5)
+    x0, y0, x1, y1 = plot_box(v)
+    slot = (x1 - x0) / 4
+    # From inside slot 1 to inside slot 2, low over the bars.
+    v.drag(x0 + slot * 1.4, y1 - 60, x0 + slot * 2.6, y1 - 20)
+    v.move(1250, 790)
+    time.sleep(0.5)
+    shot = v.screenshot(str(tmp_path / "band.png"))
+    # Two bars are left, drawn at the first two display positions.
+    assert shot.count(PALETTE[1], (x0 - 60, y0, x1, y1)) > 2000
+    assert shot.count(PALETTE[2], (x0 - 60, y0, x1, y1)) > 2000
+    assert shot.count(PALETTE[0], (x0 - 60, y0, x1, y1)) == 0
+    v.click("🔄 Reset Selection")
+    v.move(1250, 790)
+    time.sleep(0.4)
+    assert v.screenshot().count(PALETTE[0], (x0 - 60, y0, x1, y1)) > 2000
+    out, _ = v.close()
+    assert out.startswith("result True")

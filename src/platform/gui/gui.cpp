@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -131,8 +132,11 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   ImGui_ImplGlfw_InitForOpenGL(win, true);
   ImGui_ImplOpenGL3_Init("#version 130");
   g_have_gl = true;
-  while (!glfwWindowShouldClose(win)) {
-    glfwWaitEventsTimeout(0.016);
+  int frames = 0;
+  while (!glfwWindowShouldClose(win) && (opt.frame_limit == 0 || frames < opt.frame_limit)) {
+    glfwWaitEventsTimeout(opt.frame_limit ? 0.0 : 0.016);
+    const auto t0 = std::chrono::steady_clock::now();
+    ++frames;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -145,7 +149,10 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(win);
+    if (opt.frame_limit) glFinish();
     trace_flush();
+    if (opt.busy_seconds)
+      *opt.busy_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!g_frame_textures.empty()) {
       glDeleteTextures(static_cast<GLsizei>(g_frame_textures.size()), g_frame_textures.data());
       g_frame_textures.clear();
