@@ -26,7 +26,9 @@ TEST(LiveStreamDocs, FiveRecordsWithTheirParametersAndAliases) {
       EXPECT_EQ(r.category, "chart_method");
       EXPECT_EQ(r.page, "config/streaming.md");
       EXPECT_EQ(r.params.size(), w.params) << w.name;
-      if (w.first_param) EXPECT_EQ(r.params[0].name, w.first_param);
+      if (w.first_param) {
+        EXPECT_EQ(r.params[0].name, w.first_param);
+      }
       std::string al;
       for (auto a : r.aliases) al += (al.empty() ? "" : ",") + std::string(a);
       EXPECT_EQ(al, w.aliases) << w.name;

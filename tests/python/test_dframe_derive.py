@@ -153,3 +153,30 @@ def test_agg_and_with_columns():
     assert w.column("b") == [1.0, 2.0] and w.column("d") == ["x", "y", "z"]
     with pytest.raises(TypeError):
         f.with_columns({"a": "xyz"})
+
+
+@pytest.mark.parametrize("values,dtype,want", [
+    ([1.0, 2.5, nan], "str", ["1", "2.5", ""]),
+    (["1", "2.5", ""], "float", [1.0, 2.5, nan]),
+    ([0.0, -0.0, 2.0, nan], "bool", [False, False, True, True]),
+    (["0", "yes", ""], "boolean", [False, True, True]),
+    ([True, False], "float64", [1.0, 0.0]),
+    ([True, False], "string", ["true", "false"]),
+    (["a", "b"], "object", ["a", "b"]),
+    (["3", "x"], "numeric", [3.0, nan]),
+])
+def test_astype(values, dtype, want):
+    f = zk.KorvDFrame({"a": [1.0] * len(values), "c": values, "z": [0.0] * len(values)}).astype("c", dtype)
+    assert f.columns() == ["a", "c", "z"]
+    same(f.column("c"), want)
+
+
+def test_astype_errors():
+    f = zk.KorvDFrame({"c": [1.0]})
+    with pytest.raises(ValueError, match=r"^unsupported dtype 'Float', expected float/str/bool$"):
+        f.astype("c", "Float")
+    with pytest.raises(KeyError, match="no column 'x'"):
+        f.astype("x", "Float")
+    pd = pytest.importorskip("pandas")
+    v = [0.0, 1.5, nan, -2.0]
+    assert zk.KorvDFrame({"c": v}).astype("c", "bool").column("c") == list(pd.Series(v).astype(bool))

@@ -223,6 +223,32 @@ FrameData frame_rank(const FrameData& f, std::string_view col) {
   return with_suffixed_column(f, col, "rank", Column::num(std::move(w)));
 }
 
+FrameData frame_astype(const FrameData& f, std::string_view col, std::string_view dtype) {
+  const Column& c = column_by_name(f, col);
+  auto in = [&](std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (w == dtype) return true;
+    return false;
+  };
+  Column out;
+  if (in({"float", "float64", "num", "numeric"})) {
+    out = Column::num(column_as_f64(c));
+  } else if (in({"str", "string", "object"})) {
+    out = c.kind() == ColKind::Text ? c : Column::text_owned(column_as_strings(c));
+  } else if (in({"bool", "boolean"})) {
+    // NaN is not equal to 0, so missing and unparsable values become true.
+    const std::vector<double> v = column_as_f64(c);
+    std::vector<std::uint8_t> b(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) b[i] = v[i] != 0.0;
+    out = Column::boolean(std::move(b));
+  } else {
+    throw ValueError("unsupported dtype '" + std::string(dtype) + "', expected float/str/bool");
+  }
+  FrameData r = f;
+  r.columns[std::string(col)] = std::move(out);
+  return r;
+}
+
 namespace {
 std::pair<double, double> min_range(const std::vector<double>& v) {
   const MinMaxSum m = column_min_max_sum(v);

@@ -27,6 +27,9 @@ FrameData frame_shift(const FrameData& f, std::string_view col, std::int64_t per
 FrameData frame_rank(const FrameData& f, std::string_view col);
 FrameData frame_bin(const FrameData& f, std::string_view col, std::uint64_t n_bins);
 FrameData frame_normalize(const FrameData& f, std::string_view col);
+// The column converted to the kind a dtype word names, in its own place;
+// ValueError "unsupported dtype '<w>', expected float/str/bool" otherwise.
+FrameData frame_astype(const FrameData& f, std::string_view col, std::string_view dtype);
 
 double cell_as_number(const PyCell& v);
 bool cell_as_bool(const PyCell& v);

@@ -36,6 +36,7 @@ constexpr DocRecord kRecords[] = {
         "Ajoute {col}_pct_change, variation en pourcentage ligne a ligne."),
     rec("KorvDFrame.shift", "Adds {col}_shiftN, values shifted by N periods.", "Ajoute {col}_shiftN, valeurs decalees de N periodes."),
     rec("KorvDFrame.rank", "Adds {col}_rank, average rank with ties.", "Ajoute {col}_rank, rang moyen en cas d'egalite."),
+    rec("KorvDFrame.astype", "Casts a column to float/str/bool.", "Convertit une colonne en float/str/bool."),
     rec("KorvDFrame.bin", "Adds {col}_bin, an equal-width bin index in 0..n_bins.",
         "Ajoute {col}_bin, un index de bin a largeur egale entre 0 et n_bins."),
     rec("KorvDFrame.normalize", "Adds {col}_norm, min-max scaled to 0..1.", "Ajoute {col}_norm, mis a l'echelle min-max entre 0 et 1."),

@@ -95,6 +95,15 @@ py::Ref normalize(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   return new_dframe_object(frame_normalize(*b->frame, col));
 }
 
+py::Ref astype(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  KORV_PARAMS(spec, "astype", 2, 2, "col", "dtype");
+  auto a = py::parse<2>(spec, args, nargs, kw);
+  const std::string_view col = py::as_str(a[0], "col");
+  const std::string_view dtype = py::as_str(a[1], "dtype");
+  auto b = borrow_dframe(self, "self");
+  return new_dframe_object(frame_astype(*b->frame, col, dtype));
+}
+
 #define KORV_RUN(w) py::method(#w, #w "($self, col)\n--\n\n", py::entry<running<Running::w>>)
 constexpr py::Item kCells[] = {
     py::method_noargs("abs", "abs($self)\n--\n\n", py::entry_noargs<abs_m>),
@@ -116,6 +125,7 @@ constexpr py::Item kDerived[] = {
     KORV_RUN(cummax),
     KORV_RUN(cummin),
     py::method("rank", "rank($self, col)\n--\n\n", py::entry<rank>),
+    py::method("astype", "astype($self, col, dtype)\n--\n\n", py::entry<astype>),
 };
 #undef KORV_RUN
 const py::ClassMethodBlock kB1{kCells, std::size(kCells), nullptr, 0};
