@@ -58,14 +58,13 @@ constexpr ParamDoc pPattern[] = {{"pattern", "str", "dots, diagonal, crosshatch,
                                  {"opacity", "float", "Texture opacity, 0 to 1.", "Opacité de la texture, 0 à 1."}};
 constexpr ParamDoc pDim[] = {{"threshold", "float", "Threshold value.", "Valeur du seuil."},
                              {"opacity", "float | None", "Opacity of dimmed marks.", "Opacité des marques atténuées."}};
-constexpr ParamDoc pGroupDim[] = {{"dim", "float", "Opacity of the other groups.", "Opacité des autres groupes."}};
 constexpr ParamDoc pSort[] = {{"order", "str", "asc, desc, alpha, alpha_desc or none.", "asc, desc, alpha, alpha_desc ou none."}};
 constexpr ParamDoc pLegend[] = {{"position", "str", "right, left, top, bottom or none.", "right, left, top, bottom ou none."}};
 constexpr ParamDoc pGroup[] = {{"name", "str", "Group name shared by the charts.", "Nom de groupe commun aux graphiques."},
                                {"position", "str", "Tab side: top, bottom, left or right.",
                                 "Côté des onglets : top, bottom, left ou right."}};
 constexpr ParamDoc pPen[] = {{"color", "str", "Starting pen colour.", "Couleur initiale du stylo."}};
-constexpr ParamDoc pRatio[] = {{"ratio", "float", "Empty share of each slot, 0 to 0.95.", "Part vide de chaque case, 0 à 0.95."}};
+constexpr ParamDoc pRatio[] = {{"ratio", "float", "Empty share of each slot, 0 to 0.95.", "Proportion vide de chaque case, 0 à 0.95."}};
 constexpr ParamDoc pRadius[] = {{"radius", "str", "A number such as \"8\" or a percentage such as \"50%\".",
                                  "Un nombre comme \"8\" ou un pourcentage comme \"50%\"."}};
 constexpr ParamDoc pCut[] = {{"step", "float | None", "Distance between cuts in px.", "Distance entre les coupes en px."},
@@ -93,11 +92,11 @@ constexpr sv aDimBelow[] = {"dim_under", "fade_below", "fade_under", "highlight_
 constexpr sv aGroupHover[] = {"group_hover", "hover_dim"};
 constexpr sv aPick[] = {"select_compare", "element_compare"};
 constexpr sv aSort[] = {"sort", "order_by", "sort_order"};
-constexpr sv aLegend[] = {"show_leg", "legend_position", "leg_pos"};
+constexpr sv aLegend[] = {"show_leg"};
 constexpr sv aGroup[] = {"tab_group"};
 constexpr sv aZoom[] = {"magnify"};
 constexpr sv aCrosshair[] = {"xhair"};
-constexpr sv aFlip[] = {"swap_axes", "transpose", "horizontal", "hbar", "flip_h"};
+constexpr sv aFlip[] = {"swap_axes", "transpose"};
 constexpr sv aPen[] = {"whiteboard", "sketch", "paintbrush", "annotate_tool", "pen"};
 constexpr sv aGap[] = {"gap"};
 constexpr sv aRadius[] = {"bar_radius"};
@@ -140,7 +139,7 @@ constexpr DocRecord kRecords[] = {
     {"dim_below", kCat, kPage, "Dims the marks whose value lies below the threshold.",
      "Atténue les marques dont la valeur est sous le seuil.", pDim, aDimBelow},
     {"group_hover_opacity", kCat, kPage, "While a mark is hovered, fades the marks of every other group.",
-     "Au survol d'une marque, estompe les marques des autres groupes.", pGroupDim, aGroupHover},
+     "Au survol d'une marque, estompe les marques des autres groupes.", {}, aGroupHover},
     {"pick", kCat, kPage, "Shift-click marks to compare them in a ranked badge.",
      "Maj-clic sur des marques pour les comparer dans un badge classé.", {}, aPick},
     {"sort_by", kCat, kPage, "Reorders the bars by value or label in the browser, relabelling the ticks.",
@@ -159,7 +158,7 @@ constexpr DocRecord kRecords[] = {
      "Ajoute une barre de dessin : stylo, texte, sélection, gomme, couleur, épaisseur, effacer et export SVG.", pPen,
      aPen},
     {"bar_gap", kCat, kPage, "Lays the bars out in equal slots with the given empty share.",
-     "Dispose les barres dans des cases égales avec la part vide donnée.", pRatio, aGap},
+     "Dispose les barres dans des cases égales avec la proportion vide donnée.", pRatio, aGap},
     {"corner_radius_bars", kCat, kPage, "Rounds the corners of the bars.", "Arrondit les coins des barres.", pRadius,
      aRadius},
     {"cut_bars", kCat, kPage, "Cuts every bar horizontally at a regular step.",
