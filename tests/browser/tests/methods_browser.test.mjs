@@ -5,6 +5,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, assertNoErrors, hoverMark, tooltipCard, openPage, haveModule, pythonJson } from '../lib/harness.mjs';
+import { resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const galleryPart = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'scripts', 'gallery_parts',
+  'methods_browser.py');
 
 function makePages() {
   const code = `
@@ -72,6 +77,16 @@ before(async () => {
 after(async () => { if (browser) await browser.close(); });
 
 async function open(html) { return openPage(browser, { html }); }
+async function openUnsettled(html) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  await page.setContent(html, { waitUntil: 'load' });
+  await page.waitForTimeout(800);
+  return { page, errors, close: () => context.close() };
+}
 const plot = (page) => page.evaluate(() => document.querySelector('svg').getAttribute('data-zk').split(',').map(Number));
 
 test('chains of edits run without errors and tooltips still show', { skip: !haveModule }, async () => {
@@ -81,6 +96,25 @@ test('chains of edits run without errors and tooltips still show', { skip: !have
     await hoverMark(page, `svg ${mark}`);
     const card = await tooltipCard(page);
     assert.ok(card, `${name}: a tooltip shows`);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('every gallery page of these methods loads cleanly and shows a tooltip', { skip: !haveModule }, async () => {
+  const gallery = pythonJson(`
+import importlib.util, json, sys, korvanth
+spec = importlib.util.spec_from_file_location("part", sys.argv[1])
+m = importlib.util.module_from_spec(spec); spec.loader.exec_module(m)
+print(json.dumps({name: fin(korvanth.Chart(korvanth._korv_call(call, json.dumps(p)))).html for call, name, p, fin in m.demos()}))
+`.replace('sys.argv[1]', JSON.stringify(galleryPart)));
+  assert.ok(Object.keys(gallery).length >= 20);
+  for (const [name, html] of Object.entries(gallery)) {
+    // a pulsing page never ends its animations, so it is not waited on
+    const { page, errors, close } = name.includes('pulse') ? await openUnsettled(html) : await open(html);
+    const mark = name === 'methods_cadrage' ? 'svg rect[data-c]' : 'svg [data-idx]';
+    await hoverMark(page, mark);
+    assert.ok(await tooltipCard(page), `${name}: a tooltip shows`);
     assertNoErrors(errors);
     await close();
   }
