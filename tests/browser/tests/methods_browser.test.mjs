@@ -101,6 +101,20 @@ test('chains of edits run without errors and tooltips still show', { skip: !have
   }
 });
 
+test('a frame that loads after its later siblings joins their tabbed box', { skip: !haveModule }, async () => {
+  // the first frame is held back until the other two have made their box
+  const esc = (s) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
+  const frames = pages.group.map((p, i) => `<div class="out"><iframe id="f${i}" style="height:420px;width:920px"` +
+    (i === 0 ? ' data-late="1"' : ` srcdoc="${esc(p)}"`) + '></iframe></div>').join('');
+  const { page, errors, close } = await open('<html><head></head><body>' + frames + '</body></html>');
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 2, null, { timeout: 10000 });
+  await page.evaluate((p) => { document.getElementById('f0').srcdoc = p; }, pages.group[0]);
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 10000 });
+  assert.equal(await page.locator('.zk-group-wrap').count(), 1);
+  assertNoErrors(errors);
+  await close();
+});
+
 test('every gallery page of these methods loads cleanly and shows a tooltip', { skip: !haveModule }, async () => {
   const gallery = pythonJson(`
 import importlib.util, json, sys, korvanth
@@ -478,18 +492,19 @@ test('charts of one group in one document become one tabbed box', { skip: !haveM
   const html = '<html><head></head><body>' + pages.group.map((p) =>
     `<div class="out"><iframe style="height:420px;width:920px" srcdoc="${esc(p)}"></iframe></div>`).join('') + '</body></html>';
   const { page, errors, close } = await open(html);
-  await page.waitForTimeout(600);
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 10000 });
   const tabs = () => page.evaluate(() => [...document.querySelectorAll('.zk-group-wrap .zk-group-tab')].map((b) => ({
     t: b.textContent, act: b.classList.contains('zk-group-act') })));
   const t = await tabs();
-  assert.equal(t.length, 3);
-  assert.deepEqual(t.map((x) => x.t), ['Series', 'Bars', 'Chart 3']);
+  // frames may load in any order; the untitled one is named by its tab number
+  assert.deepEqual(t.map((x) => x.t.replace(/^Chart \d$/, 'Chart n')).sort(), ['Bars', 'Chart n', 'Series']);
   assert.equal(await page.locator('.zk-group-wrap').count(), 1);
   assert.equal(await page.evaluate(() => [...document.querySelectorAll('button')].some((b) => b.hasAttribute('onclick'))), false);
   await page.locator('.zk-group-tab', { hasText: 'Bars' }).click();
-  const shown = await page.evaluate(() => [...document.querySelectorAll('.zk-group-body iframe')].map((f) => getComputedStyle(f).display));
-  assert.deepEqual(shown, ['none', 'block', 'none']);
-  assert.deepEqual((await tabs()).map((x) => x.act), [false, true, false]);
+  const shown = await page.evaluate(() => [...document.querySelectorAll('.zk-group-body iframe')].map((f) =>
+    [f.getAttribute('data-zk-group-label'), getComputedStyle(f).display]));
+  assert.deepEqual(shown.filter(([, d]) => d === 'block').map(([l]) => l), ['Bars']);
+  assert.deepEqual((await tabs()).filter((x) => x.act).map((x) => x.t), ['Bars']);
   assertNoErrors(errors);
   await close();
 });
