@@ -297,7 +297,7 @@ def test_signatures():
 def test_documentation_records_name_methods_that_exist():
     docs = {d["name"]: d for d in json.loads(korvanth._docs_json())}
     for name, alias in [("trace", "marker_line"), ("dim_above", "highlight_below"), ("draw_tool", "pen"),
-                        ("heatify", "value_heatmap"), ("void_bg", "night_bg"), ("legend", "leg_pos"),
+                        ("heatify", "value_heatmap"), ("void_bg", "night_bg"), ("legend", "show_leg"),
                         ("text_auto", "data_labels"), ("cadrage", "cluster_frame")]:
         d = docs[name]
         assert alias in d["aliases"], name

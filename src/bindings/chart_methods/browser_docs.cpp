@@ -58,7 +58,6 @@ constexpr ParamDoc pPattern[] = {{"pattern", "str", "dots, diagonal, crosshatch,
                                  {"opacity", "float", "Texture opacity, 0 to 1.", "Opacité de la texture, 0 à 1."}};
 constexpr ParamDoc pDim[] = {{"threshold", "float", "Threshold value.", "Valeur du seuil."},
                              {"opacity", "float | None", "Opacity of dimmed marks.", "Opacité des marques atténuées."}};
-constexpr ParamDoc pGroupDim[] = {{"dim", "float", "Opacity of the other groups.", "Opacité des autres groupes."}};
 constexpr ParamDoc pSort[] = {{"order", "str", "asc, desc, alpha, alpha_desc or none.", "asc, desc, alpha, alpha_desc ou none."}};
 constexpr ParamDoc pLegend[] = {{"position", "str", "right, left, top, bottom or none.", "right, left, top, bottom ou none."}};
 constexpr ParamDoc pGroup[] = {{"name", "str", "Group name shared by the charts.", "Nom de groupe commun aux graphiques."},
@@ -93,11 +92,11 @@ constexpr sv aDimBelow[] = {"dim_under", "fade_below", "fade_under", "highlight_
 constexpr sv aGroupHover[] = {"group_hover", "hover_dim"};
 constexpr sv aPick[] = {"select_compare", "element_compare"};
 constexpr sv aSort[] = {"sort", "order_by", "sort_order"};
-constexpr sv aLegend[] = {"show_leg", "legend_position", "leg_pos"};
+constexpr sv aLegend[] = {"show_leg"};
 constexpr sv aGroup[] = {"tab_group"};
 constexpr sv aZoom[] = {"magnify"};
 constexpr sv aCrosshair[] = {"xhair"};
-constexpr sv aFlip[] = {"swap_axes", "transpose", "horizontal", "hbar", "flip_h"};
+constexpr sv aFlip[] = {"swap_axes", "transpose"};
 constexpr sv aPen[] = {"whiteboard", "sketch", "paintbrush", "annotate_tool", "pen"};
 constexpr sv aGap[] = {"gap"};
 constexpr sv aRadius[] = {"bar_radius"};
@@ -140,7 +139,7 @@ constexpr DocRecord kRecords[] = {
     {"dim_below", kCat, kPage, "Dims the marks whose value lies below the threshold.",
      "Atténue les marques dont la valeur est sous le seuil.", pDim, aDimBelow},
     {"group_hover_opacity", kCat, kPage, "While a mark is hovered, fades the marks of every other group.",
-     "Au survol d'une marque, estompe les marques des autres groupes.", pGroupDim, aGroupHover},
+     "Au survol d'une marque, estompe les marques des autres groupes.", {}, aGroupHover},
     {"pick", kCat, kPage, "Shift-click marks to compare them in a ranked badge.",
      "Maj-clic sur des marques pour les comparer dans un badge classé.", {}, aPick},
     {"sort_by", kCat, kPage, "Reorders the bars by value or label in the browser, relabelling the ticks.",
