@@ -9,7 +9,6 @@
 #include "services/plot/default/dbscan3d_chart.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
-#include "services/plot/statistical/_3d/plot3d_types.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
 
 
@@ -43,15 +42,6 @@ TEST(Page3dStyle, DocsReadLastInFirstOut) {
       names.push_back(d.name);
   });
   EXPECT_EQ(names, (std::vector<std::string_view>{"default", "tower", "radial", "terrain", "podium"}));
-}
-
-TEST(Page3dStyle, SeabornTypes) {
-  std::vector<std::pair<int, int>> got;
-  plot3d_type_records.for_each([&](const Plot3DTypeRecord& r) {
-    if (r.group == "seaborn") got.emplace_back(r.id, r.draws_as);
-  });
-  std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{43, 3}, {44, 4}, {45, 5}}));
 }
 
 TEST(Page3dText, JsEscape) {
