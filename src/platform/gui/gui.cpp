@@ -10,6 +10,9 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -26,6 +29,46 @@ std::vector<std::string>* g_log = nullptr;
 std::deque<std::string> g_clicks;
 ImFont* g_prop = nullptr;
 ImFont* g_mono = nullptr;
+
+// KORVANTH_GUI_TRACE names a file that lists, after every frame, each
+// widget's screen rectangle and text: the window tests click by it.
+struct Trace {
+  std::string path;
+  std::string frame;
+};
+Trace* trace() {
+  static Trace* t = [] {
+    const char* p = std::getenv("KORVANTH_GUI_TRACE");
+    return p && *p ? new Trace{p, {}} : nullptr;
+  }();
+  return t;
+}
+void trace_item(std::string_view s) {
+  Trace* t = trace();
+  if (!t || !ImGui::GetCurrentContext()) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.0f %.0f %.0f %.0f\t", a.x, a.y, b.x, b.y);
+  t->frame.append(buf).append(s).push_back('\n');
+}
+void trace_rect(std::string_view s, float x0, float y0, float x1, float y1) {
+  Trace* t = trace();
+  if (!t) return;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.0f %.0f %.0f %.0f\t", x0, y0, x1, y1);
+  t->frame.append(buf).append(s).push_back('\n');
+}
+void trace_flush() {
+  Trace* t = trace();
+  if (!t) return;
+  const std::string tmp = t->path + ".tmp";
+  if (std::FILE* f = std::fopen(tmp.c_str(), "wb")) {
+    std::fwrite(t->frame.data(), 1, t->frame.size(), f);
+    std::fclose(f);
+    std::rename(tmp.c_str(), t->path.c_str());
+  }
+  t->frame.clear();
+}
 
 bool take_click(std::string_view label) {
   auto it = std::find(g_clicks.begin(), g_clicks.end(), label);
@@ -89,8 +132,11 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   ImGui_ImplGlfw_InitForOpenGL(win, true);
   ImGui_ImplOpenGL3_Init("#version 130");
   g_have_gl = true;
-  while (!glfwWindowShouldClose(win)) {
-    glfwWaitEventsTimeout(0.016);
+  int frames = 0;
+  while (!glfwWindowShouldClose(win) && (opt.frame_limit == 0 || frames < opt.frame_limit)) {
+    glfwWaitEventsTimeout(opt.frame_limit ? 0.0 : 0.016);
+    const auto t0 = std::chrono::steady_clock::now();
+    ++frames;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -103,6 +149,10 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(win);
+    if (opt.frame_limit) glFinish();
+    trace_flush();
+    if (opt.busy_seconds)
+      *opt.busy_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!g_frame_textures.empty()) {
       glDeleteTextures(static_cast<GLsizei>(g_frame_textures.size()), g_frame_textures.data());
       g_frame_textures.clear();
@@ -124,6 +174,7 @@ void heading(std::string_view s) {
   ImGui::PushFont(g_prop ? g_prop : ImGui::GetFont());
   ImGui::SetWindowFontScale(1.25f);
   ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  trace_item(s);
   ImGui::SetWindowFontScale(1.0f);
   ImGui::PopFont();
 }
@@ -138,6 +189,7 @@ void centred_heading(std::string_view s) {
 void label(std::string_view s) {
   log_text(s);
   ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  trace_item(s);
 }
 
 void mono_label(std::string_view s) {
@@ -150,18 +202,21 @@ void mono_label(std::string_view s) {
 bool button(std::string_view s) {
   log_text(s);
   const bool c = ImGui::Button(z(s).c_str());
+  trace_item(s);
   return take_click(s) || c;
 }
 
 bool selectable(std::string_view s, bool selected) {
   log_text(s);
   const bool c = ImGui::Selectable(z(s).c_str(), selected, 0, ImVec2(0, 0));
+  trace_item(s);
   return take_click(s) || c;
 }
 
 bool checkbox(std::string_view s, bool& v) {
   log_text(s);
   bool c = ImGui::Checkbox(z(s).c_str(), &v);
+  trace_item(s);
   if (take_click(s)) {
     v = !v;
     c = true;
@@ -174,7 +229,11 @@ bool slider_double(std::string_view s, double& v, double lo, double hi) {
   return ImGui::SliderScalar(z(s).c_str(), ImGuiDataType_Double, &v, &lo, &hi, "%.1f");
 }
 
-bool input_text(std::string_view id, std::string& text) { return ImGui::InputText(z(id).c_str(), &text); }
+bool input_text(std::string_view id, std::string& text) {
+  const bool c = ImGui::InputText(z(id).c_str(), &text);
+  trace_item(id);
+  return c;
+}
 
 void separator() { ImGui::Separator(); }
 void row_separator() {
@@ -199,6 +258,7 @@ PainterResponse allocate_painter(std::string_view id, float w, float h) {
   PainterResponse r;
   const ImVec2 p = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton(z(id).c_str(), ImVec2(std::max(w, 1.0f), std::max(h, 1.0f)));
+  trace_item(id);
   r.rect = {p.x, p.y, p.x + w, p.y + h};
   r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   const bool active = ImGui::IsItemActive();
@@ -268,6 +328,7 @@ void ImGuiPainter::put_text(ImFont* font, float x, float y, plot::TextAnchor a, 
     case plot::TextAnchor::LeftTop: break;
   }
   dl_->AddText(font, size, ImVec2(px, py), c, s.data(), s.data() + s.size());
+  trace_rect(s, px, py, px + sz.x, py + sz.y);
 }
 
 void ImGuiPainter::text(float x, float y, plot::TextAnchor a, float size, std::uint32_t c, std::string_view s) {

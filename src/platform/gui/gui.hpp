@@ -28,6 +28,10 @@ struct WindowOptions {
   std::string title = "Korvanth";
   std::optional<Icon> icon;
   float clear[4] = {9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
+  // Benchmarks: stop after this many frames (0 runs until closed) and add
+  // up the time spent drawing, without the wait for events.
+  int frame_limit = 0;
+  double* busy_seconds = nullptr;
 };
 
 // Why a window did not open, when it did not.

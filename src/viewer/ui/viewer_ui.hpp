@@ -20,5 +20,7 @@ void show_wiki_window(std::optional<WikiViewerState>& wiki);
 
 // Opens the 1200 x 600 window and runs it until it closes.
 gui::OpenResult run_viewer_window(ChartViewerApp app);
+// The same with the toolkit options given (benchmarks).
+gui::OpenResult run_viewer_window(ChartViewerApp app, gui::WindowOptions opt);
 
 }  // namespace korv::viewer
