@@ -12,6 +12,9 @@ PKGS=(
   libgtest-dev
   libsimdjson-dev  # benchmark peer only (bench/bench_json_simdjson.cpp)
   chromium
+  # the native viewer window, its picture decoders and its tests under Xvfb
+  libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri libstb-dev libtiff-dev libopenexr-dev libqoi-dev
+  libcurl4-openssl-dev xvfb xauth xdotool python3-xlib fonts-dejavu-core
 )
 missing=()
 for p in "${PKGS[@]}"; do

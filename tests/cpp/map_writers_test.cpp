@@ -147,7 +147,7 @@ TEST(MapWriters, SceneWords) {
                                    {"studio", "default"}, {"", "default"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(html::bar3d_style_name(html::parse_bar3d_style(c.word)), c.want);
+    EXPECT_EQ(bar3d_style_of(c.word), c.want);
   }
 }
 

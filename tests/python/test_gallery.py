@@ -1,3 +1,4 @@
+import html as htmllib
 import os
 import pathlib
 import re
@@ -21,9 +22,23 @@ def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
     assert len(links) >= len(korvanth._korv_list()) - 1  # set_bg edits pages, it draws none
     for link in links:
         page = (tmp_path / link).read_text(encoding="utf-8")
-        if "<svg" not in page and 'id="zk3d-cv"' in page:
+        if "srcdoc=\"" in page:
+            # Composite pages hold whole chart pages in their frames.
+            import html as htmllib
+            inner = [htmllib.unescape(d) for d in re.findall(r'srcdoc="([^"]*)"', page)]
+            assert inner and all("<svg" in d or "srcdoc=" in d or "<canvas" in d for d in inner if d), link
+            continue
+        if "<svg" not in page and 'class="c3w"' in page:
             # 3D pages draw on their own canvas from script data.
-            assert "\nvar X=[" in page and page.rstrip().endswith("</html>"), link
+            assert "],Z=[" in page and page.rstrip().endswith("</html>"), link
+            continue
+        if "<svg" not in page and "<iframe srcdoc=" in page:
+            # Stacked pages hold whole chart pages in their frames.
+            frames = [htmllib.unescape(f) for f in re.findall(r'srcdoc="([^"]*)"', page)]
+            assert len(frames) >= 2, link
+            for f in frames:
+                inner = re.search(r"<svg.*</svg>", f, re.S) or re.search(r"<iframe srcdoc=", f)
+                assert inner, link
             continue
         if "<svg" not in page:
             # Canvas pages draw by script: one canvas, one tooltip, the script.

@@ -1,5 +1,6 @@
 import json
 import re
+import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -133,13 +134,14 @@ def test_map_label_text_is_escaped():
 
 
 def globe_vars(page):
-    out = {}
-    for name in ("X", "Y", "Z", "C", "CL"):
-        m = re.search(r"\nvar %s=(\[.*?\]);\n" % name, page)
-        out[name] = json.loads(m.group(1))
-    out["SCENE"] = json.loads(re.search(r"\nvar SCENE=(\".*?\");\n", page).group(1))
-    out["BG"] = json.loads(re.search(r"\nvar BG=(\".*?\");\n", page).group(1))
-    return out
+    """The header values of the 3D page, run in node as the browser would."""
+    start = page.index("<script>(function(){") + len("<script>(function(){")
+    body = page[start:page.index("\nvar yaw=0.785,pitch=0.6,zoom=1.0")]
+    code = ("process.stdout.write(JSON.stringify((function(){" + body
+            + "\nreturn {X:X,Y:Y,Z:Z,C:C,CL:CL,SCENE:SCENE,BG:BG,M:M};})()));")
+    r = subprocess.run(["node"], input=code, capture_output=True, text=True, timeout=30)
+    assert r.returncode == 0, r.stderr
+    return json.loads(r.stdout)
 
 
 @pytest.mark.parametrize("name", ["build_globe3d_chart", "globe", "globe3d", "globe3d_chart", "globe_3d"])
@@ -150,7 +152,7 @@ def test_globe_names(name):
 
 GLOBE = [
     ("shortest list wins", {"lats": [1, 2, 3, 4, 5], "lons": [1, 2, 3], "values": [1, 2, 3, 4]},
-     {"X": [1, 2, 3], "CL": ["Point 1", "Point 2", "Point 3"], "C": [0, 1, 2], "SCENE": "default"}),
+     {"X": [1, 2, 3], "CL": ["Point 1", "Point 2", "Point 3"], "C": [0, 1, 2], "SCENE": "default", "M": 15}),
     ("empty point labels make their own", {"lats": [1], "lons": [2], "values": [3], "point_labels": []},
      {"X": [2], "Y": [1], "Z": [3], "CL": ["Point 1"]}),
     ("point labels passed whatever their length", {"lats": [1, 2, 3], "lons": [1, 2, 3], "values": [1, 2, 3],

@@ -512,6 +512,17 @@ def test_short_periods_tick_every_hundredth(seconds):
     assert len(n) >= 5
 
 
+@pytest.mark.parametrize("seconds", [float("inf"), 1e300])
+def test_periods_no_clock_can_hold_never_tick_and_leave_the_others(seconds):
+    app = korvanth.App()
+    never, other = [], []
+    app.interval(seconds, "a", lambda: never.append(1) or "x")
+    app.interval(0.02, "b", lambda: other.append(1) or "y")
+    serve(app)
+    time.sleep(0.3)
+    assert never == [] and len(other) >= 5
+
+
 def test_timer_publishes_to_sessions_and_pages(capfd):
     app = korvanth.App().chart("t", "start")
     count = iter(range(1, 10**6))

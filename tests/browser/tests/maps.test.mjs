@@ -86,28 +86,35 @@ for (const kind of ['choropleth', 'bubble_map']) {
 }
 
 test('globe: draws, turns when dragged and shows a pin tooltip', { skip: !haveModule }, async () => {
-  const { page, errors, close } = await openPage(browser, { html: pages.globe });
-  const box = await page.locator('#zk3d-cv').boundingBox();
-  const before = await page.evaluate(() => ({ yaw: window.__zk_globe__.state.yaw, img: document.getElementById('zk3d-cv').toDataURL() }));
+  const html = pages.globe;
+  const { page, errors, close } = await openPage(browser, { html });
+  const cid = html.match(/cid='(c3d\d+)'/)[1];
+  const box = await page.locator(`#${cid}`).boundingBox();
+  const img = () => page.evaluate((id) => document.getElementById(id + 'c').toDataURL(), cid);
+  const before = await img();
+  // Where the globe puts the head of a pin at the starting camera (800 x 600 page).
+  const W = 800, H = 600, G = 0.35 * Math.min(W, H), yaw = 0.785, pitch = 0.6, D = Math.PI / 180;
+  const lats = [48.85, 40.7, -33.9], lons = [2.35, -74.0, 18.4], vals = [100, 200, 150];
+  const head = (i) => {
+    const a = lats[i] * D, o = lons[i] * D + yaw, cy = Math.cos(a) * Math.sin(o);
+    const v = (vals[i] - 100) / 100, hh = Math.max(4, 0.35 * v * G);
+    return { x: W / 2 + G * Math.cos(a) * Math.cos(o), y: H / 2 - 0.95 * G * Math.sin(a) - 0.3 * G * cy * Math.sin(pitch) - hh, cy };
+  };
+  const s = box.width / W;
+  const idx = [0, 1, 2].filter((i) => head(i).cy >= -0.1)[0];
+  assert.ok(idx !== undefined);
+  const p = head(idx);
+  await page.mouse.move(box.x + p.x * s, box.y + p.y * s, { steps: 3 });
+  const tip = await page.evaluate((id) => { const t = document.getElementById(id + 't'); return { cls: t.className, head: t.querySelector('b')?.textContent, text: t.textContent }; }, cid);
+  assert.equal(tip.cls, 'c3t v');
+  assert.equal(tip.head, ['Paris', 'New York', 'Cape Town'][idx]);
+  assert.match(tip.text, new RegExp(`Value: ${vals[idx].toFixed(3)}`));
   const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
   await page.mouse.move(cx, cy);
   await page.mouse.down();
   await page.mouse.move(cx + 120, cy + 30, { steps: 6 });
   await page.mouse.up();
-  const afterDrag = await page.evaluate(() => ({ yaw: window.__zk_globe__.state.yaw, img: document.getElementById('zk3d-cv').toDataURL() }));
-  assert.ok(Math.abs(afterDrag.yaw - before.yaw - 1.2) < 1e-9, `yaw ${before.yaw} -> ${afterDrag.yaw}`);
-  assert.notEqual(afterDrag.img, before.img);
-  // Hover the first visible pin.
-  const pins = await page.evaluate(() => window.__zk_globe__.pins());
-  assert.ok(pins.length > 0);
-  const [px, py, idx] = pins[0];
-  const scale = box.width / 800;
-  await page.mouse.move(box.x + px * scale, box.y + py * scale, { steps: 3 });
-  const tip = await page.evaluate(() => {
-    const t = document.getElementById('zk3d-tip');
-    return t.style.display === 'block' ? t.textContent : null;
-  });
-  assert.equal(tip, ['Paris: 100', 'New York: 200', 'Cape Town: 150'][idx]);
+  assert.notEqual(await img(), before);
   assertNoErrors(errors);
   await close();
 });

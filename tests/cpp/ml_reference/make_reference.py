@@ -310,6 +310,39 @@ def trees():
     w.close()
 
 
+def adaboost():
+    from sklearn.ensemble import AdaBoostClassifier, AdaBoostRegressor
+    from sklearn.metrics import accuracy_score, r2_score
+    from sklearn.tree import DecisionTreeClassifier, DecisionTreeRegressor
+
+    rng = np.random.default_rng(31)
+    w = Writer("adaboost")
+    x = rng.normal(size=(800, 4))
+    xt = rng.normal(size=(400, 4))
+    g = lambda a: np.where(a[:, 0] + 0.5 * a[:, 1] > 0.3, 7, np.where(a[:, 2] > 0.5, -3, 2))
+    labels, labels_t = g(x), g(xt)
+    flip = rng.random(800) < 0.05
+    labels[flip] = 2
+    f = lambda a: np.sin(a[:, 0] * 2) + a[:, 1] ** 2 - 0.5 * a[:, 3]
+    y, yt = f(x) + 0.1 * rng.normal(size=800), f(xt)
+    w.put("x", x)
+    w.put("x_test", xt)
+    w.put("labels", labels)
+    w.put("labels_test", labels_t)
+    w.put("y", y)
+    w.put("y_test", yt)
+    stumps = AdaBoostClassifier(DecisionTreeClassifier(max_depth=1), n_estimators=50, algorithm="SAMME",
+                                random_state=0).fit(x, labels)
+    w.put("stump_acc", accuracy_score(labels_t, stumps.predict(xt)))
+    trees = AdaBoostClassifier(DecisionTreeClassifier(max_depth=3), n_estimators=30, algorithm="SAMME",
+                               random_state=0).fit(x, labels)
+    w.put("tree_acc", accuracy_score(labels_t, trees.predict(xt)))
+    reg = AdaBoostRegressor(DecisionTreeRegressor(max_depth=3), n_estimators=50, loss="linear",
+                            random_state=0).fit(x, y)
+    w.put("reg_r2", r2_score(yt, reg.predict(xt)))
+    w.close()
+
+
 def elastic_net():
     from sklearn.linear_model import ElasticNet, Lasso
 
@@ -417,6 +450,7 @@ FAMILIES = {
     "isolation": isolation,
     "elastic_net": elastic_net,
     "trees": trees,
+    "adaboost": adaboost,
     "model_selection": model_selection,
     "curves": curves,
     "neighbors": neighbors,

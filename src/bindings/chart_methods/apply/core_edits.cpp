@@ -95,8 +95,8 @@ constexpr std::string_view kBarGapScript =
     "var p=(svg.getAttribute('data-zk')||'').split(',').map(Number);"
     "var L=p[0]||50,T=p[1]||36,W=p[2]||700,H=p[3]||360;"
     "var rs=svg.querySelectorAll('rect[data-idx][data-v]'),n=rs.length;if(!n)return;"
-    "function g(e,a){var v=parseFloat(e.getAttribute(a));return isNaN(v)?0:v}"
-    "var hz=g(rs[0],'width')>g(rs[0],'height'),mx=0,i;"
+    "function g(e,a){var v=parseFloat(e.getAttribute(a));return isNaN(v)?0:v}" KORV_JS_BARS_HORIZONTAL
+    "var hz=zkHz(rs,g(rs[0],'width')>g(rs[0],'height')),mx=0,i;"
     "for(i=0;i<n;i++)mx=Math.max(mx,g(rs[i],'data-v'));if(mx<=0)return;"
     "var xt=svg.querySelectorAll('.zk-xt'),k=Math.min(n,xt.length);"
     "if(hz){var sh=H/n,bh=sh*(1-gap);for(i=0;i<n;i++){var r=rs[i],v=g(r,'data-v');"
@@ -119,6 +119,8 @@ constexpr std::string_view kSegmentScript =
     "r.setAttribute('fill','#ffffff');r.style.pointerEvents='none';svg.appendChild(r)}})()</script>";
 
 }  // namespace
+
+std::string_view bar_gap_script() { return kBarGapScript; }
 
 std::string edit_title(std::string page, const Arg* a) { return label_edit(std::move(page), a[0].text, Label::Title); }
 std::string edit_x_label(std::string page, const Arg* a) { return label_edit(std::move(page), a[0].text, Label::X); }

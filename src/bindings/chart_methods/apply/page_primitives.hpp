@@ -47,4 +47,19 @@ void push_script_number(std::string& out, double v);
 std::string add_head_style(std::string page, std::string_view style_element);
 std::string add_body_script(std::string page, std::string_view script_element);
 
+// Script function zkHz(bars, fallback): whether the bars lie horizontally.
+// Bars that share their left edge but not their bottom are horizontal, the
+// reverse vertical; only when that does not decide (one bar, negative bars)
+// does the caller's guess from the first bar's shape count. A shape guess
+// alone takes a few wide, short vertical bars for horizontal ones.
+#define KORV_JS_BARS_HORIZONTAL                                                                              \
+  "function zkHz(bs,fb){var n=bs.length;function q(e,a){return parseFloat(e.getAttribute(a))||0;}"          \
+  "if(n>1){var x0=q(bs[0],'x'),b0=q(bs[0],'y')+q(bs[0],'height'),sx=true,sb=true;for(var i=1;i<n;i++){"     \
+  "if(Math.abs(q(bs[i],'x')-x0)>0.5)sx=false;if(Math.abs(q(bs[i],'y')+q(bs[i],'height')-b0)>0.5)sb=false;}" \
+  "if(sx!==sb)return sx;}return fb;}"
+
+// The bar-gap layout script (reads window.__zk_bar_gap__, once per page),
+// shared by the margin and bar-gap edits.
+std::string_view bar_gap_script();
+
 }  // namespace korv::methods

@@ -21,6 +21,7 @@ enum class Kind : std::uint8_t {
   CountList,
   SmallCountList,
   NumberListList,
+  Chart,  // another Chart, borrowed for reading; its page is the Arg's text
 };
 
 // One parameter. `deflt` is the Python literal of the text signature
@@ -30,6 +31,9 @@ struct Param {
   const char* name;
   Kind kind;
   const char* deflt;
+  // None passed means the default, for parameters whose signature shows a
+  // value ("width=2.0") but that take None as well.
+  bool none_is_default = false;
 };
 
 // A converted argument. `present` is false only for an absent optional one.
@@ -39,7 +43,7 @@ struct Arg {
   std::int64_t integer = 0;  // Integer, Long
   std::uint64_t count = 0;   // Count, SmallCount
   bool flag = false;
-  std::string_view text;  // into the Python object or the default literal
+  std::string_view text;  // into the Python object or the default literal (Chart: its page)
   std::vector<double> nums;
   std::vector<std::string_view> texts;
   std::vector<std::uint64_t> counts;

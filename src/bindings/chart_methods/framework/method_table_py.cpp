@@ -127,6 +127,7 @@ std::vector<T> to_list(PyObject* o, F conv) {
 // only while it is held, so the items are kept as well.
 struct Holder {
   std::vector<Ref> refs;
+  std::vector<py::Borrow<ChartRecord>> charts;  // Chart arguments, released with the call
 };
 
 void convert(Kind k, PyObject* o, Arg& a, Holder& h) {
@@ -155,6 +156,7 @@ void convert(Kind k, PyObject* o, Arg& a, Holder& h) {
     case Kind::NumberListList:
       a.num_lists = to_list<std::vector<double>>(o, [](PyObject* x) { return to_list<double>(x, to_number); });
       break;
+    case Kind::Chart: break;  // borrowed by the caller, which names the argument itself
   }
 }
 
@@ -276,9 +278,15 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
   Holder hold;
   for (int i = 0; i < np; ++i) {
     const Param& p = r.params[i];
-    const bool optional = p.deflt && std::strcmp(p.deflt, "None") == 0;
+    const bool optional = p.deflt && (p.none_is_default || std::strcmp(p.deflt, "None") == 0);
     if (!given[i] || (optional && given[i] == Py_None)) {
       apply_default(p, vals[i]);
+      continue;
+    }
+    if (p.kind == Kind::Chart) {
+      hold.charts.push_back(borrow_chart(given[i], p.name));
+      vals[i].present = true;
+      vals[i].text = hold.charts.back()->html;
       continue;
     }
     try {

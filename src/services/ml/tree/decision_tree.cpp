@@ -108,6 +108,12 @@ std::vector<std::uint32_t>& gini_scratch(std::size_t cells) {
   return s;
 }
 
+std::vector<double>& weighted_scratch(std::size_t cells) {
+  thread_local std::vector<double> s;
+  if (s.size() < cells) s.resize(cells);
+  return s;
+}
+
 // Best of the candidates' results in candidate order; ties keep the earliest.
 template <class Search>
 std::pair<std::uint64_t, SplitResult> pick(const std::vector<std::uint64_t>& cand, std::uint64_t n, Search&& search) {
@@ -191,6 +197,41 @@ SplitResult best_split_gini(const BinnedFeatures& b, std::uint64_t f, std::span<
       gr += pr * pr;
     }
     const double gain = parent - (double(lc) / n) * (1 - gl) - (double(rc) / n) * (1 - gr);
+    if (gain > best.gain) best = {bin, gain};
+  }
+  return best;
+}
+
+SplitResult best_split_weighted_gini(const BinnedFeatures& b, std::uint64_t f, std::span<const std::uint32_t> samples,
+                                     std::span<const std::uint32_t> codes, std::span<const double> weights,
+                                     std::span<const double> totals, double total, double parent) {
+  const std::uint64_t nb = b.n_bins[f], k = totals.size();
+  auto& h = weighted_scratch(std::size_t(nb * (k + 1)));
+  std::fill_n(h.begin(), nb * (k + 1), 0.0);
+  double* bin_weight = h.data() + nb * k;
+  const std::uint8_t* bins = b.codes.data() + f * b.n_rows;
+  for (std::uint32_t i : samples) {
+    h[bins[i] * k + codes[i]] += weights[i];
+    bin_weight[bins[i]] += weights[i];
+  }
+  SplitResult best;
+  if (nb < 2) return best;
+  thread_local std::vector<double> left;
+  left.assign(k, 0.0);
+  double wl = 0;
+  for (std::uint64_t bin = 0; bin + 1 < nb; ++bin) {
+    for (std::uint64_t c = 0; c < k; ++c) left[c] += h[bin * k + c];
+    wl += bin_weight[bin];
+    const double wr = total - wl;
+    if (!(bin_weight[bin] > 0) || !(wl >= 1e-15) || !(wr >= 1e-15)) continue;
+    const double il = 1.0 / wl, ir = 1.0 / wr;
+    double gl = 0, gr = 0;
+    for (std::uint64_t c = 0; c < k; ++c) {
+      const double pl = left[c] * il, pr = (totals[c] - left[c]) * ir;
+      gl += pl * pl;
+      gr += pr * pr;
+    }
+    const double gain = parent - (wl / total) * (1 - gl) - (wr / total) * (1 - gr);
     if (gain > best.gain) best = {bin, gain};
   }
   return best;
@@ -334,6 +375,72 @@ std::uint64_t DecisionTreeClassifier::build_class_tree(const BinnedFeatures& b, 
   if (need_dist) node.distribution.assign(count.begin(), count.end());
   node.majority = n_classes ? double(count[major]) : 0.0;
   node.label = n_classes ? classes[major] : 0;
+  return id;
+}
+
+void DecisionTreeClassifier::fit_weighted(std::span<const std::uint32_t> codes, std::span<const double> weights,
+                                          const BinnedFeatures& binned) {
+  nodes.clear();
+  feature_importances.assign(binned.n_features, 0.0);
+  n_classes = classes.size();
+  std::vector<std::uint32_t> samples(binned.n_rows);
+  for (std::uint32_t i = 0; i < samples.size(); ++i) samples[i] = i;
+  Xorshift64 gen(0x0123456789ABCDEFULL);
+  build_weighted_class_tree(binned, codes, weights, samples, 0, gen);
+  normalise_importances(feature_importances);
+}
+
+std::uint64_t DecisionTreeClassifier::build_weighted_class_tree(const BinnedFeatures& b,
+                                                                std::span<const std::uint32_t> codes,
+                                                                std::span<const double> weights,
+                                                                std::span<std::uint32_t> s, std::uint64_t depth,
+                                                                Xorshift64& gen) {
+  std::vector<double> cw(n_classes, 0.0);
+  double total = 0;
+  for (std::uint32_t i : s) {
+    cw[codes[i]] += weights[i];
+    total += weights[i];
+  }
+  const std::uint64_t id = nodes.size();
+  ClassificationNode leaf;
+  leaf.n_samples = s.size();
+  nodes.push_back(std::move(leaf));
+  // A NaN weight sum never wins the majority and never counts as present.
+  std::size_t major = 0, present = 0;
+  for (std::size_t c = 0; c < n_classes; ++c) {
+    if (cw[c] >= cw[major] || std::isnan(cw[major])) major = c;
+    present += cw[c] > 1e-15;
+  }
+  if (depth < max_depth && s.size() >= min_samples_split && present >= 2) {
+    double parent = 0;
+    if (total > 0) {
+      const double inv = 1.0 / total;
+      double g = 0;
+      for (std::size_t c = 0; c < n_classes; ++c) g += (cw[c] * inv) * (cw[c] * inv);
+      parent = 1 - g;
+    }
+    const auto cand = draw_candidates(b.n_features, max_features, gen);
+    const auto [feature, res] = pick(cand, s.size(), [&](std::uint64_t f) {
+      return best_split_weighted_gini(b, f, s, codes, weights, cw, total, parent);
+    });
+    if (res.gain > 0) {
+      feature_importances[feature] += res.gain * total;
+      const std::uint64_t nl = partition_samples(b, feature, res.bin, s);
+      const std::uint64_t left = build_weighted_class_tree(b, codes, weights, s.first(nl), depth + 1, gen);
+      const std::uint64_t right = build_weighted_class_tree(b, codes, weights, s.subspan(nl), depth + 1, gen);
+      ClassificationNode& node = nodes[id];
+      node.split = true;
+      node.feature = feature;
+      node.threshold = b.thresholds[feature][res.bin];
+      node.left = left;
+      node.right = right;
+      return id;
+    }
+  }
+  ClassificationNode& node = nodes[id];
+  node.majority = n_classes ? cw[major] : 0.0;
+  node.label = n_classes ? classes[major] : 0;
+  node.distribution = std::move(cw);
   return id;
 }
 

@@ -89,6 +89,14 @@ struct DecisionTreeClassifier {
   FitStatus fit(std::span<const std::int32_t> y, const BinnedFeatures& binned);
   std::uint64_t build_class_tree(const BinnedFeatures& b, std::span<const std::uint32_t> codes,
                                  std::span<std::uint32_t> samples, std::uint64_t depth, Xorshift64& gen);
+  // Sample-weighted growth: leaves always carry the per-class weight sums,
+  // and `majority` is the heaviest class's sum. Codes are class positions.
+  std::uint64_t build_weighted_class_tree(const BinnedFeatures& b, std::span<const std::uint32_t> codes,
+                                          std::span<const double> weights, std::span<std::uint32_t> samples,
+                                          std::uint64_t depth, Xorshift64& gen);
+  // Fits from the root over rows 0..n-1 with `classes` already set; the
+  // settings are the caller's.
+  void fit_weighted(std::span<const std::uint32_t> codes, std::span<const double> weights, const BinnedFeatures& binned);
   std::int32_t predict_row(std::span<const double> x, std::uint64_t n_features, std::uint64_t row) const noexcept;
   // Empty when the model has no nodes.
   std::vector<std::int32_t> predict(std::span<const double> x, std::uint64_t n_rows, std::uint64_t n_features) const;
@@ -101,6 +109,12 @@ SplitResult best_split_mse(const BinnedFeatures& b, std::uint64_t feature, std::
 SplitResult best_split_gini(const BinnedFeatures& b, std::uint64_t feature, std::span<const std::uint32_t> samples,
                             std::span<const std::uint32_t> codes, std::span<const std::uint32_t> class_counts,
                             double parent, std::uint64_t min_samples_leaf);
+// Per-bin class weight sums; a bin is a cut when it holds weight and both
+// sides weigh at least 1e-15. min_samples_leaf does not apply.
+SplitResult best_split_weighted_gini(const BinnedFeatures& b, std::uint64_t feature,
+                                     std::span<const std::uint32_t> samples, std::span<const std::uint32_t> codes,
+                                     std::span<const double> weights, std::span<const double> class_weights,
+                                     double total, double parent);
 
 // Candidate features of one node (all in order, or max_features drawn).
 std::vector<std::uint64_t> draw_candidates(std::uint64_t n_features, std::optional<std::uint64_t> max_features,

@@ -17,7 +17,7 @@ constexpr std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std
          static_cast<std::uint32_t>(a) << 24;
 }
 
-enum class TextAnchor : std::uint8_t { TopCentre, RightCentre, Centre, BottomCentre };
+enum class TextAnchor : std::uint8_t { TopCentre, RightCentre, Centre, BottomCentre, LeftCentre, LeftTop };
 
 struct PainterPoint {
   float x = 0, y = 0;
@@ -34,6 +34,19 @@ class ChartPainter {
   virtual void closed_path(std::span<const PainterPoint> points, std::uint32_t fill, float outline_width,
                            std::uint32_t outline) {
     (void)points, (void)fill, (void)outline_width, (void)outline;
+  }
+  // Outlines and monospace text, used by the viewer's frame and 3D types.
+  virtual void stroke_circle(float cx, float cy, float r, float width, std::uint32_t colour) {
+    (void)cx, (void)cy, (void)r, (void)width, (void)colour;
+  }
+  virtual void stroke_rect(float x0, float y0, float x1, float y1, float width, std::uint32_t colour) {
+    line(x0, y0, x1, y0, width, colour);
+    line(x1, y0, x1, y1, width, colour);
+    line(x1, y1, x0, y1, width, colour);
+    line(x0, y1, x0, y0, width, colour);
+  }
+  virtual void mono_text(float x, float y, TextAnchor anchor, float size, std::uint32_t colour, std::string_view s) {
+    text(x, y, anchor, size, colour, s);
   }
 };
 
@@ -56,6 +69,13 @@ inline constexpr std::uint32_t kLabelColour = rgba(100, 100, 100);
 // painter draws nothing.
 void draw_bar_type(const ChartDrawContext& ctx);
 void draw_line_type(const ChartDrawContext& ctx);
+
+// One disc per shown value, coloured by its element index.
+void scatter_renderer(const ChartDrawContext& ctx);
+// One circle per sampled value, about one per plot pixel.
+void scatter_svg_renderer(std::string& out, std::span<const double> values, std::span<const std::string> colours,
+                          std::int32_t margin, std::int32_t width, std::int32_t height, double ceiling,
+                          bool vertical);
 
 // One rect per value; nothing without values or without a colour.
 void bar_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,

@@ -5,17 +5,23 @@
 #include "bindings/chart_methods/apply/edits.hpp"
 #include "bindings/chart_methods/apply/effects.hpp"
 #include "bindings/chart_methods/apply/orient_colorbar.hpp"
+#include "bindings/chart_methods/apply/marks.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
 #include "bindings/settings/color_bindings.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/html/page_script.hpp"
+#include "services/plot/statistical/_3d/scene_style.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 
 namespace korv::plot {
 namespace {
 
 using Decorator = std::string (*)(std::string page, const ChartOptions& o, bool is_3d);
+
+std::string_view or_text(const std::optional<std::string>& t, std::string_view fallback) {
+  return t ? std::string_view(*t) : fallback;
+}
 
 std::string settings_3d(std::string page, const ChartOptions& o) {
   std::string patch;
@@ -67,9 +73,13 @@ std::string decorate_orientation3d(std::string page, const ChartOptions& o, bool
   return o.orientation3d ? methods::inject_orient3d(std::move(page), *o.orientation3d) : page;
 }
 
-// The terrain fallback of 3D pages comes with the 3D bar styles.
-std::string decorate_colorbar(std::string page, const ChartOptions& o, bool) {
-  return o.colorbar_position ? methods::inject_colorbar(std::move(page), *o.colorbar_position) : page;
+// A 3D page in the terrain style reads as a height map: it gets a colour
+// bar on the right unless a position is given.
+std::string decorate_colorbar(std::string page, const ChartOptions& o, bool is_3d) {
+  if (o.colorbar_position) return methods::inject_colorbar(std::move(page), *o.colorbar_position);
+  if (is_3d && parse_bar3d_style(o.scene ? std::string_view(*o.scene) : std::string_view("studio")) == 1)
+    return methods::inject_colorbar(std::move(page), "right");
+  return page;
 }
 
 std::string decorate_despine(std::string page, const ChartOptions& o, bool) {
@@ -101,6 +111,13 @@ std::string decorate_highlight(std::string page, const ChartOptions& o, bool) {
                                    o.highlight_color ? std::string_view(*o.highlight_color) : "#f59e0b");
 }
 
+std::string decorate_hline(std::string page, const ChartOptions& o, bool) {
+  if (!o.hline_value) return page;
+  std::optional<std::string_view> label;
+  if (o.hline_label) label = *o.hline_label;
+  return methods::inject_hline(std::move(page), *o.hline_value, or_text(o.hline_color, "#ef4444"), label);
+}
+
 std::string decorate_subtitle(std::string page, const ChartOptions& o, bool) {
   return o.subtitle ? methods::inject_subtitle(std::move(page), *o.subtitle) : page;
 }
@@ -127,7 +144,140 @@ std::string decorate_outline(std::string page, const ChartOptions& o, bool) {
                          : page;
 }
 
-// In table order; a decorator joins when its injector is built.
+// Value labels and badges, trends, markers, bands and glyphs: each acts on
+// its trigger option; the other options it reads only refine it.
+std::string decorate_value_labels(std::string page, const ChartOptions& o, bool) {
+  if (!o.value_labels.value_or(false) && !o.value_labels_decimals && !o.value_labels_color) return page;
+  return methods::inject_value_labels(std::move(page), o.value_labels_decimals.value_or(0),
+                                      or_text(o.value_labels_color, "#475569"));
+}
+
+std::string decorate_error_bars(std::string page, const ChartOptions& o, bool) {
+  return o.error_bars_margin
+             ? methods::inject_error_bars(std::move(page), *o.error_bars_margin, or_text(o.error_bars_color, "#475569"))
+             : page;
+}
+
+std::string decorate_delta_labels(std::string page, const ChartOptions& o, bool) {
+  if (!o.delta_labels.value_or(false)) return page;
+  return methods::inject_delta_labels(std::move(page), or_text(o.delta_labels_pos_color, "#22c55e"),
+                                      or_text(o.delta_labels_neg_color, "#ef4444"));
+}
+
+std::string decorate_cumulative_line(std::string page, const ChartOptions& o, bool) {
+  return o.cumulative_line_color ? methods::inject_cumulative_line(std::move(page), *o.cumulative_line_color) : page;
+}
+
+std::string decorate_rank_badges(std::string page, const ChartOptions& o, bool) {
+  return o.rank_badges_top_n ? methods::inject_rank_badges(std::move(page), *o.rank_badges_top_n,
+                                                           or_text(o.rank_badges_color, "#6366f1"))
+                             : page;
+}
+
+std::string decorate_log_scale(std::string page, const ChartOptions& o, bool) {
+  return o.log_scale.value_or(false) ? methods::inject_log_scale(std::move(page)) : page;
+}
+
+std::string decorate_moving_average(std::string page, const ChartOptions& o, bool) {
+  return o.moving_average_window ? methods::inject_moving_average(std::move(page), *o.moving_average_window,
+                                                                  or_text(o.moving_average_color, "#f59e0b"))
+                                 : page;
+}
+
+std::string decorate_outliers(std::string page, const ChartOptions& o, bool) {
+  return o.outliers_threshold
+             ? methods::inject_outliers(std::move(page), *o.outliers_threshold, or_text(o.outliers_color, "#ef4444"))
+             : page;
+}
+
+std::string decorate_fill_between(std::string page, const ChartOptions& o, bool) {
+  return o.fill_between_color ? methods::inject_fill_between(std::move(page), *o.fill_between_color,
+                                                             o.fill_between_opacity.value_or(0.15))
+                              : page;
+}
+
+std::string decorate_box_annotate(std::string page, const ChartOptions& o, bool) {
+  return o.box_annotate_color ? methods::inject_box_annotate(std::move(page), *o.box_annotate_color) : page;
+}
+
+std::string decorate_pct_of_total(std::string page, const ChartOptions& o, bool) {
+  if (!o.pct_of_total.value_or(false) && !o.pct_of_total_decimals && !o.pct_of_total_color) return page;
+  return methods::inject_pct_of_total(std::move(page), o.pct_of_total_decimals.value_or(1),
+                                      or_text(o.pct_of_total_color, "#475569"));
+}
+
+std::string decorate_correlation_badge(std::string page, const ChartOptions& o, bool) {
+  return o.correlation_badge_color ? methods::inject_correlation_badge(std::move(page), *o.correlation_badge_color)
+                                   : page;
+}
+
+std::string decorate_highlight_range(std::string page, const ChartOptions& o, bool) {
+  if (!o.highlight_range_low || !o.highlight_range_high) return page;
+  return methods::inject_highlight_range(std::move(page), *o.highlight_range_low, *o.highlight_range_high,
+                                         or_text(o.highlight_range_color, "#6366f1"),
+                                         o.highlight_range_opacity.value_or(0.12));
+}
+
+std::string decorate_iqr_band(std::string page, const ChartOptions& o, bool) {
+  return o.iqr_band_color
+             ? methods::inject_iqr_band(std::move(page), *o.iqr_band_color, o.iqr_band_opacity.value_or(0.1))
+             : page;
+}
+
+std::string decorate_growth_badge(std::string page, const ChartOptions& o, bool) {
+  return o.growth_badge_color ? methods::inject_growth_badge(std::move(page), *o.growth_badge_color) : page;
+}
+
+std::string decorate_zscore_heat(std::string page, const ChartOptions& o, bool) {
+  return o.zscore_heat.value_or(false) ? methods::inject_zscore_heat(std::move(page)) : page;
+}
+
+std::string decorate_pareto_marker(std::string page, const ChartOptions& o, bool) {
+  return o.pareto_marker_threshold ? methods::inject_pareto_marker(std::move(page), *o.pareto_marker_threshold,
+                                                                   or_text(o.pareto_marker_color, "#ef4444"))
+                                   : page;
+}
+
+std::string decorate_diff_from_mean(std::string page, const ChartOptions& o, bool) {
+  if (!o.diff_from_mean.value_or(false)) return page;
+  return methods::inject_diff_from_mean(std::move(page), or_text(o.diff_from_mean_pos_color, "#22c55e"),
+                                        or_text(o.diff_from_mean_neg_color, "#ef4444"));
+}
+
+std::string decorate_scatter_regression(std::string page, const ChartOptions& o, bool) {
+  return o.scatter_regression_color
+             ? methods::inject_scatter_regression(std::move(page), *o.scatter_regression_color,
+                                                  o.scatter_regression_width.value_or(2.0))
+             : page;
+}
+
+std::string decorate_cluster(std::string page, const ChartOptions& o, bool) {
+  return o.cluster_eps ? methods::inject_cluster(std::move(page), *o.cluster_eps, o.cluster_min_samples.value_or(3))
+                       : page;
+}
+
+std::string decorate_rolling_std_band(std::string page, const ChartOptions& o, bool) {
+  return o.rolling_std_band_window
+             ? methods::inject_rolling_std_band(std::move(page), *o.rolling_std_band_window,
+                                                or_text(o.rolling_std_band_color, "#6366f1"),
+                                                o.rolling_std_band_opacity.value_or(0.15))
+             : page;
+}
+
+std::string decorate_forecast_line(std::string page, const ChartOptions& o, bool) {
+  return o.forecast_line_periods ? methods::inject_forecast_line(std::move(page), *o.forecast_line_periods,
+                                                                 or_text(o.forecast_line_color, "#8b5cf6"))
+                                 : page;
+}
+
+std::string decorate_percentile_band(std::string page, const ChartOptions& o, bool) {
+  if (!o.percentile_band_low || !o.percentile_band_high) return page;
+  return methods::inject_percentile_band(std::move(page), *o.percentile_band_low, *o.percentile_band_high,
+                                         or_text(o.percentile_band_color, "#6366f1"),
+                                         o.percentile_band_opacity.value_or(0.1));
+}
+
+// The 36 decorators in table order.
 constexpr Decorator kDecorators[] = {
     decorate_orientation3d,
     decorate_colorbar,
@@ -137,10 +287,34 @@ constexpr Decorator kDecorators[] = {
     decorate_caption,
     decorate_glow,
     decorate_highlight,
+    decorate_hline,
     decorate_subtitle,
     decorate_shadow,
     decorate_pulse,
     decorate_outline,
+    decorate_value_labels,
+    decorate_error_bars,
+    decorate_delta_labels,
+    decorate_cumulative_line,
+    decorate_rank_badges,
+    decorate_log_scale,
+    decorate_moving_average,
+    decorate_outliers,
+    decorate_fill_between,
+    decorate_box_annotate,
+    decorate_pct_of_total,
+    decorate_correlation_badge,
+    decorate_highlight_range,
+    decorate_iqr_band,
+    decorate_growth_badge,
+    decorate_zscore_heat,
+    decorate_pareto_marker,
+    decorate_diff_from_mean,
+    decorate_scatter_regression,
+    decorate_cluster,
+    decorate_rolling_std_band,
+    decorate_forecast_line,
+    decorate_percentile_band,
 };
 
 }  // namespace

@@ -1,34 +1,50 @@
 #pragma once
-// The HTML 3D page: the chart data as script variables and the canvas engine
-// that draws the scene. Only the globe scene is drawn so far.
+// The HTML 3D page every 3D chart goes through: a fixed style sheet, a
+// container with canvas, tooltip and export button, the chart data as script
+// arrays, the caller's script and the canvas engine that draws the scene.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/_3d/scene_style.hpp"
+
 namespace korv::plot::html {
 
-inline constexpr std::uint8_t kSceneGlobe = 15;
-
-struct Page3D {
-  std::uint8_t scene_kind = 0;
-  std::string_view title;
-  std::span<const double> x, y, z;
-  std::string_view x_title, y_title, z_title;
-  std::span<const double> colours;  // palette indices
-  std::span<const std::string> labels;
-  std::int32_t width = 800, height = 600;
-  std::optional<std::string_view> background;  // "transparent" when absent, "none" or "transparent"
-  std::string_view style = "default";
-  std::string_view extra_script;  // written unchanged after the data
+// The engine's drawing mode `M`.
+enum class Page3dMode : std::uint8_t {
+  scatter = 0, bar = 1, line = 2, radar = 3, lollipop = 4, kde = 5, ridgeline = 6, pie = 7, violin = 8,
+  heatmap = 9, candlestick = 10, dumbbell = 11, funnel = 12, sunburst = 13, stacked_bar = 14, globe = 15,
+  bubble = 16, mesh = 17,
 };
 
-// Style number of a scene word: 0 default, 1 terrain, 2 tower, 3 radial, 4 podium.
-int parse_bar3d_style(std::string_view word);
-std::string_view bar3d_style_name(int style);
+// Container ids "c3d<k>" come from here, apart from CHART_ID_COUNTER.
+inline constinit std::atomic<std::uint32_t> PAGE3D_ID_COUNTER{0};
 
-// Writes nothing when x, y or z is empty.
+struct Page3D {
+  Page3dMode mode = Page3dMode::scatter;
+  std::string_view title;
+  std::span<const double> x, y, z;
+  std::string_view x_label, y_label, z_label;
+  std::span<const double> color_values;      // palette index per point; ignored when shorter than x, y, z
+  std::span<const std::string> point_labels; // names by colour value: legend rows, tooltip headings
+  std::int32_t width = 900, height = 560;
+  std::optional<std::string_view> background;  // absent, "none", "transparent" or no colour: transparent
+  std::string_view style = "default";           // scene style word
+  std::string_view extra_script;                // written unchanged after the data
+};
+
+// Appends the page; nothing (and no id taken) when x, y or z is empty.
 void build_3d_page(std::string& out, const Page3D& page);
+std::string build_3d_page(const Page3D& page);
+
+// Inside a single-quoted script string: \ ' line feed, carriage return,
+// U+2028 and U+2029 escaped, and "<" as \x3c so no text ends the script.
+void js_escape(std::string& out, std::string_view s);
+
+// The engine script (starts with a line feed, ends the page).
+std::string_view page3d_engine() noexcept;
 
 }  // namespace korv::plot::html

@@ -81,20 +81,20 @@ void build_globe3d_chart(std::string_view json, std::string& out) {
     map_js.reserve(120000);
     append_globe_map_script(map_js, WORLD_MAP());
     html::Page3D pg;
-    pg.scene_kind = html::kSceneGlobe;
+    pg.mode = html::Page3dMode::globe;
     pg.title = all.title;
     pg.x = std::span(lons).first(n);
     pg.y = std::span(lats).first(n);
     pg.z = std::span(values).first(n);
-    pg.x_title = "Longitude";
-    pg.y_title = "Latitude";
-    pg.z_title = "Value";
-    pg.colours = colours;
-    pg.labels = labels;
+    pg.x_label = "Longitude";
+    pg.y_label = "Latitude";
+    pg.z_label = "Value";
+    pg.color_values = colours;
+    pg.point_labels = labels;
     pg.width = opt.width.value_or(800);
     pg.height = opt.height.value_or(600);
     pg.background = bg;
-    pg.style = html::bar3d_style_name(html::parse_bar3d_style(opt.scene.value_or("studio")));
+    pg.style = bar3d_style_of(opt.scene.value_or("studio"));
     pg.extra_script = map_js;
     html::build_3d_page(page, pg);
   }

@@ -1,0 +1,51 @@
+#pragma once
+// Pieces shared by the overlay injectors (lines, bands, labels, trends,
+// markers, glyphs): the script element around a configuration global and
+// the small browser helpers their page scripts open with.
+#include <string>
+#include <string_view>
+
+namespace korv::methods::overlay {
+
+// Definition of the stacked-label helper, exactly as the labelling scripts
+// share it across one page.
+inline constexpr std::string_view kStackHelper =
+    "window.__zkStackTop=window.__zkStackTop||{};window.__zkStackClaim=window.__zkStackClaim||function(i,h){var "
+    "t=window.__zkStackTop,c=t[i]||0;t[i]=c+h;return c;};";
+
+// Opens every page script after its global and svg checks: element maker,
+// value readers (val: 0 when unreadable; raw: NaN), bar centre, data-idx
+// order (unreadable indices last, ties in document order), the plot
+// rectangle with its fallbacks, and insertion under the first matching mark
+// through that mark's own parent so the browser keeps the new element.
+inline constexpr std::string_view kHelpers =
+    "var NS='http://www.w3.org/2000/svg';"
+    "function mk(t,a){var e=document.createElementNS(NS,t);for(var k in a)e.setAttribute(k,a[k]);return e}"
+    "function raw(e){var s=e.getAttribute('data-v');if(s===null||s==='')s=e.getAttribute('data-y');"
+    "return parseFloat(s)}"
+    "function val(e){var v=raw(e);return isNaN(v)?0:v}"
+    "function num(e,a){var v=parseFloat(e.getAttribute(a));return isNaN(v)?0:v}"
+    "function mid(e){return num(e,'x')+num(e,'width')/2}"
+    "function ix(e){var i=parseInt(e.getAttribute('data-idx'),10);return isNaN(i)?Infinity:i}"
+    "function byIdx(a){return a.slice().sort(function(p,q){var x=ix(p),y=ix(q);return x<y?-1:x>y?1:0})}"
+    "function all(s){return Array.prototype.slice.call(svg.querySelectorAll(s))}"
+    "function bars(){return all('rect[data-idx][data-v],rect[data-idx][data-y]')}"
+    "function marks(){return all('[data-idx][data-v],[data-idx][data-y]')}"
+    "var z=(svg.getAttribute('data-zk')||'').split(',');"
+    "function zk(i,f){var v=Number(z[i]);return v&&isFinite(v)?v:f}"
+    "var L=zk(0,50),T=zk(1,36),W=zk(2,700),H=zk(3,360);"
+    "function under(el,s){var f=svg.querySelector(s);if(f&&f.parentNode)f.parentNode.insertBefore(el,f);"
+    "else svg.appendChild(el)}"
+    "function maxOf(M){var m=0;M.forEach(function(e){var v=val(e);if(v>m)m=v});return m}"
+    "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}";
+
+// "<script>" [stack helper] "window.<global>=" config ";(function(){var
+// g=window.<global>;if(!g)return;var svg=...;if(!svg)return;" helpers body
+// "})()</script>", inserted before </body> of the page and its srcdoc pages.
+std::string add_overlay(std::string page, std::string_view global, std::string_view config, std::string_view body,
+                        bool stack);
+
+// Opacity into 0..1; NaN as 0.
+double clamp01(double v);
+
+}  // namespace korv::methods::overlay

@@ -1,0 +1,144 @@
+// The blocking show functions of the C interface and the current chart kind.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bindings/utils/memory_pool.hpp"
+#include "korvanth/korvanth.h"
+#include "platform/json/json.hpp"
+#include "platform/text/unicode.hpp"
+#include "services/plot/registry/chart_type_registry.hpp"
+#include "viewer/chart/ui_state.hpp"
+#include "viewer/ui/viewer_ui.hpp"
+
+#define KORV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using korv::viewer::ChartPayload;
+using korv::viewer::HoverRows;
+
+// UTF-8 with ill-formed sequences replaced by U+FFFD.
+std::string c_text(const char* s) {
+  if (!s) return {};
+  const std::string_view in(s);
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size();) korv::text::append_utf8(out, korv::text::next_code_point(in, i));
+  return out;
+}
+
+void prepare_group(const std::string& group) {
+  auto& r = korv::plot::chart_registries();
+  korv::plot::init_group_loaders(r);
+  korv::plot::load_group(r, group);
+  korv::plot::select_chart_group(r, group);
+  const auto types = korv::plot::current_chart_group_types(r);
+  if (!types.empty()) korv::viewer::set_current_chart_kind(types.front().first);
+  korv::plot::select_plot_3d_group(r, group);
+}
+
+bool show(ChartPayload payload, std::size_t element_count) {
+  auto data = std::make_shared<korv::viewer::ViewerChartData>();
+  data->chart = std::move(payload);
+  auto app = korv::viewer::create_viewer_app(std::move(data), element_count);
+  return korv::viewer::run_viewer_window(std::move(app)) == korv::gui::OpenResult::Closed;
+}
+
+// Rows of one JSON hover object: every string member but "index".
+bool json_index(const korv::json::Value& o, std::uint32_t& index) {
+  const korv::json::Value* i = o.find("index");
+  if (!i || i->kind() != korv::json::Kind::U64) return false;
+  index = static_cast<std::uint32_t>(i->as_u64());
+  return true;
+}
+
+}  // namespace
+
+KORV_EXPORT bool korv_show_chart(void) { return true; }
+
+KORV_EXPORT bool korv_show_chart_data_full(const char* const* labels, const double* values, uint32_t count,
+                                           const char* title, const char* group, const ViewerHoverItem* items,
+                                           uint8_t bg_r, uint8_t bg_g, uint8_t bg_b, uint8_t bg_a, uint8_t text_r,
+                                           uint8_t text_g, uint8_t text_b, uint8_t text_a) {
+  if (!labels || !values || !title) return false;
+  prepare_group(group ? c_text(group) : "default");
+  ChartPayload p;
+  p.title = c_text(title);
+  p.hover_data.resize(count);
+  if (items)
+    for (const ViewerHoverItem* it = items; it->index != 0xFFFFFFFFu; ++it) {
+      if (it->index >= count || !it->key || !it->value || !*it->key || !*it->value) continue;
+      p.hover_data[it->index].emplace_back(c_text(it->key), c_text(it->value));
+    }
+  p.labels.reserve(count);
+  p.values.assign(values, values + count);
+  for (uint32_t i = 0; i < count; ++i) p.labels.push_back(*korv::memory_pool().intern(c_text(labels[i])));
+  p.background = {bg_r, bg_g, bg_b, bg_a};
+  p.text_color = {text_r, text_g, text_b, text_a};
+  return show(std::move(p), count);
+}
+
+KORV_EXPORT bool korv_show_chart_data(const char* const* labels, const double* values, uint32_t count,
+                                      const char* title, const char* group, const ViewerHoverItem* items) {
+  return korv_show_chart_data_full(labels, values, count, title, group, items, 255, 255, 255, 255, 0, 0, 0, 255);
+}
+
+KORV_EXPORT bool korv_show_chart_data_json(const char* const* labels, const double* values, uint32_t count,
+                                           const char* title, const char* group, const char* hover_json) {
+  if (!labels || !values || !title) return false;
+  prepare_group(group ? c_text(group) : "default");
+  ChartPayload p;
+  p.title = c_text(title);
+  // A NULL label keeps its place as an empty label, so labels stay beside
+  // their values and hover rows.
+  for (uint32_t i = 0; i < count; ++i) p.labels.push_back(c_text(labels[i]));
+  p.values.assign(values, values + count);
+  p.hover_data.resize(count);
+  korv::json::Value doc;
+  if (hover_json && korv::json::try_parse(hover_json, doc) && doc.is_array())
+    for (const korv::json::Value& o : doc.items()) {
+      std::uint32_t index = 0;
+      if (!o.is_object() || !json_index(o, index) || index >= count) continue;
+      for (const korv::json::Member& m : o.members())
+        if (m.key != "index" && m.value.is_string()) p.hover_data[index].emplace_back(m.key, m.value.str());
+    }
+  return show(std::move(p), count);
+}
+
+KORV_EXPORT bool korv_show_chart_value(const char* document) {
+  if (!document) return false;
+  korv::json::Value doc;
+  if (!korv::json::try_parse(document, doc) || !doc.is_object()) return false;
+  auto text_of = [&](const char* key, const char* fallback) {
+    const korv::json::Value* v = doc.find(key);
+    return v && v->is_string() ? std::string(v->str()) : std::string(fallback);
+  };
+  ChartPayload p;
+  p.title = text_of("title", "Chart");
+  prepare_group(text_of("group", "default"));
+  if (const korv::json::Value* l = doc.find("labels"); l && l->is_array())
+    for (const korv::json::Value& e : l->items())
+      if (e.is_string()) p.labels.emplace_back(e.str());
+  if (const korv::json::Value* v = doc.find("values"); v && v->is_array())
+    for (const korv::json::Value& e : v->items()) {
+      if (e.kind() == korv::json::Kind::U64) p.values.push_back(static_cast<double>(e.as_u64()));
+      else if (e.kind() == korv::json::Kind::I64) p.values.push_back(static_cast<double>(e.as_i64()));
+      else if (e.kind() == korv::json::Kind::F64) p.values.push_back(e.as_f64());
+    }
+  p.hover_data.resize(p.labels.size());
+  if (const korv::json::Value* h = doc.find("hover"); h && h->is_array())
+    for (const korv::json::Value& o : h->items()) {
+      std::uint32_t index = 0;
+      const korv::json::Value* fields = o.is_object() ? o.find("fields") : nullptr;
+      if (!fields || !fields->is_array() || !json_index(o, index) || index >= p.labels.size()) continue;
+      for (const korv::json::Value& f : fields->items())
+        if (f.is_array() && f.items().size() == 2 && f.items()[0].is_string() && f.items()[1].is_string())
+          p.hover_data[index].emplace_back(f.items()[0].str(), f.items()[1].str());
+    }
+  const std::size_t n = p.labels.size();
+  return show(std::move(p), n);
+}
+
+KORV_EXPORT void korv_set_current_chart_kind(int32_t kind) { korv::viewer::set_current_chart_kind(kind); }
+KORV_EXPORT int32_t korv_get_current_chart_kind(void) { return korv::viewer::get_current_chart_kind(); }

@@ -1,0 +1,359 @@
+#include "platform/gui/gui.hpp"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+namespace korv::gui {
+namespace {
+
+const std::thread::id g_loader_thread = std::this_thread::get_id();
+thread_local bool t_glfw_ready = false;
+bool g_have_gl = false;  // textures only with a live context
+std::vector<GLuint> g_frame_textures;
+std::vector<std::string>* g_log = nullptr;
+std::deque<std::string> g_clicks;
+ImFont* g_prop = nullptr;
+ImFont* g_mono = nullptr;
+
+// KORVANTH_GUI_TRACE names a file that lists, after every frame, each
+// widget's screen rectangle and text: the window tests click by it.
+struct Trace {
+  std::string path;
+  std::string frame;
+};
+Trace* trace() {
+  static Trace* t = [] {
+    const char* p = std::getenv("KORVANTH_GUI_TRACE");
+    return p && *p ? new Trace{p, {}} : nullptr;
+  }();
+  return t;
+}
+void trace_item(std::string_view s) {
+  Trace* t = trace();
+  if (!t || !ImGui::GetCurrentContext()) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.0f %.0f %.0f %.0f\t", a.x, a.y, b.x, b.y);
+  t->frame.append(buf).append(s).push_back('\n');
+}
+void trace_rect(std::string_view s, float x0, float y0, float x1, float y1) {
+  Trace* t = trace();
+  if (!t) return;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.0f %.0f %.0f %.0f\t", x0, y0, x1, y1);
+  t->frame.append(buf).append(s).push_back('\n');
+}
+void trace_flush() {
+  Trace* t = trace();
+  if (!t) return;
+  const std::string tmp = t->path + ".tmp";
+  if (std::FILE* f = std::fopen(tmp.c_str(), "wb")) {
+    std::fwrite(t->frame.data(), 1, t->frame.size(), f);
+    std::fclose(f);
+    std::rename(tmp.c_str(), t->path.c_str());
+  }
+  t->frame.clear();
+}
+
+bool take_click(std::string_view label) {
+  auto it = std::find(g_clicks.begin(), g_clicks.end(), label);
+  if (it == g_clicks.end()) return false;
+  g_clicks.erase(it);
+  return true;
+}
+
+std::string z(std::string_view s) { return std::string(s); }
+
+// The symbols the viewer's texts carry inside the 16-bit range; the icons
+// above it draw the font's fallback glyph.
+const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2100, 0x21FF, 0x2200, 0x22FF,
+                           0x2500, 0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+
+}  // namespace
+
+bool on_loader_thread() { return std::this_thread::get_id() == g_loader_thread; }
+
+void set_text_log(std::vector<std::string>* log) { g_log = log; }
+void log_text(std::string_view s) {
+  if (g_log) g_log->emplace_back(s);
+}
+void queue_click(std::string label) { g_clicks.push_back(std::move(label)); }
+
+void load_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  g_prop = g_mono = nullptr;
+  for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+    if (std::filesystem::exists(f)) g_prop = io.Fonts->AddFontFromFileTTF(f, 15.0f, nullptr, kRanges);
+  if (!g_prop) g_prop = io.Fonts->AddFontDefault();
+  for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"})
+    if (std::filesystem::exists(f)) g_mono = io.Fonts->AddFontFromFileTTF(f, 14.0f, nullptr, kRanges);
+  if (!g_mono) g_mono = g_prop;
+  io.Fonts->Build();
+}
+ImFont* proportional_font() { return g_prop; }
+ImFont* mono_font() { return g_mono; }
+
+OpenResult run_window(const WindowOptions& opt, const std::function<void()>& frame) {
+  if (!on_loader_thread()) return OpenResult::OtherThread;
+  if (!t_glfw_ready) {
+    if (!glfwInit()) return OpenResult::NoDisplay;
+    t_glfw_ready = true;  // kept for later windows on this thread
+  }
+  glfwDefaultWindowHints();
+  GLFWwindow* win = glfwCreateWindow(opt.width, opt.height, opt.title.c_str(), nullptr, nullptr);
+  if (!win) return OpenResult::NoWindow;
+  if (opt.icon && opt.icon->width > 0) {
+    GLFWimage img{opt.icon->width, opt.icon->height, const_cast<unsigned char*>(opt.icon->rgba.data())};
+    glfwSetWindowIcon(win, 1, &img);
+  }
+  glfwMakeContextCurrent(win);
+  glfwSwapInterval(0);
+  IMGUI_CHECKVERSION();
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::StyleColorsDark();
+  load_fonts();
+  ImGui_ImplGlfw_InitForOpenGL(win, true);
+  ImGui_ImplOpenGL3_Init("#version 130");
+  g_have_gl = true;
+  int frames = 0;
+  while (!glfwWindowShouldClose(win) && (opt.frame_limit == 0 || frames < opt.frame_limit)) {
+    glfwWaitEventsTimeout(opt.frame_limit ? 0.0 : 0.016);
+    const auto t0 = std::chrono::steady_clock::now();
+    ++frames;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    frame();
+    ImGui::Render();
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(win, &w, &h);
+    glViewport(0, 0, w, h);
+    glClearColor(opt.clear[0], opt.clear[1], opt.clear[2], opt.clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(win);
+    if (opt.frame_limit) glFinish();
+    trace_flush();
+    if (opt.busy_seconds)
+      *opt.busy_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!g_frame_textures.empty()) {
+      glDeleteTextures(static_cast<GLsizei>(g_frame_textures.size()), g_frame_textures.data());
+      g_frame_textures.clear();
+    }
+  }
+  g_have_gl = false;
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext(ctx);
+  glfwDestroyWindow(win);
+  glfwPollEvents();
+  return OpenResult::Closed;
+}
+
+// ---------------------------------------------------------------- facades
+
+void heading(std::string_view s) {
+  log_text(s);
+  ImGui::PushFont(g_prop ? g_prop : ImGui::GetFont());
+  ImGui::SetWindowFontScale(1.25f);
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  trace_item(s);
+  ImGui::SetWindowFontScale(1.0f);
+  ImGui::PopFont();
+}
+
+void centred_heading(std::string_view s) {
+  const float w = ImGui::CalcTextSize(s.data(), s.data() + s.size()).x * 1.25f;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  if (avail > w) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - w) * 0.5f);
+  heading(s);
+}
+
+void label(std::string_view s) {
+  log_text(s);
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  trace_item(s);
+}
+
+void mono_label(std::string_view s) {
+  log_text(s);
+  ImGui::PushFont(g_mono ? g_mono : ImGui::GetFont());
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  ImGui::PopFont();
+}
+
+bool button(std::string_view s) {
+  log_text(s);
+  const bool c = ImGui::Button(z(s).c_str());
+  trace_item(s);
+  return take_click(s) || c;
+}
+
+bool selectable(std::string_view s, bool selected) {
+  log_text(s);
+  const bool c = ImGui::Selectable(z(s).c_str(), selected, 0, ImVec2(0, 0));
+  trace_item(s);
+  return take_click(s) || c;
+}
+
+bool checkbox(std::string_view s, bool& v) {
+  log_text(s);
+  bool c = ImGui::Checkbox(z(s).c_str(), &v);
+  trace_item(s);
+  if (take_click(s)) {
+    v = !v;
+    c = true;
+  }
+  return c;
+}
+
+bool slider_double(std::string_view s, double& v, double lo, double hi) {
+  log_text(s);
+  return ImGui::SliderScalar(z(s).c_str(), ImGuiDataType_Double, &v, &lo, &hi, "%.1f");
+}
+
+bool input_text(std::string_view id, std::string& text) {
+  const bool c = ImGui::InputText(z(id).c_str(), &text);
+  trace_item(id);
+  return c;
+}
+
+void separator() { ImGui::Separator(); }
+void row_separator() {
+  ImGui::SameLine(0.0f, 6.0f);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float h = ImGui::GetFrameHeight();
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y), ImVec2(p.x, p.y + h), ImGui::GetColorU32(ImGuiCol_Separator));
+  ImGui::Dummy(ImVec2(1.0f, h));
+}
+void same_line() { ImGui::SameLine(); }
+
+void wrap_before(std::string_view s, bool first) {
+  if (first) return;
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float w = ImGui::CalcTextSize(s.data(), s.data() + s.size()).x + st.FramePadding.x * 2;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  ImGui::SameLine();
+  if (ImGui::GetCursorScreenPos().x + w > right) ImGui::NewLine();
+}
+
+PainterResponse allocate_painter(std::string_view id, float w, float h) {
+  PainterResponse r;
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton(z(id).c_str(), ImVec2(std::max(w, 1.0f), std::max(h, 1.0f)));
+  trace_item(id);
+  r.rect = {p.x, p.y, p.x + w, p.y + h};
+  r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  const bool active = ImGui::IsItemActive();
+  r.clicked = ImGui::IsItemDeactivated() && !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left) && r.hovered;
+  // A drag starts once the pointer moves past the threshold while pressed.
+  ImGuiStorage* st = ImGui::GetStateStorage();
+  const ImGuiID key = ImGui::GetItemID();
+  const bool was = st->GetBool(key, false);
+  const bool now = active && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+  r.drag_started = now && !was;
+  r.drag_stopped = was && !active;
+  st->SetBool(key, now || (was && active));
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  if ((active || r.hovered || r.drag_stopped) && ImGui::IsMousePosValid(&m)) r.interact_pos = plot::Point2f{m.x, m.y};
+  return r;
+}
+
+std::optional<plot::Point2f> pointer_hover_pos() {
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  if (!ImGui::IsMousePosValid(&m)) return std::nullopt;
+  return plot::Point2f{m.x, m.y};
+}
+
+float scroll_delta_y() { return ImGui::GetIO().MouseWheel; }
+
+// ---------------------------------------------------------------- painter
+
+void ImGuiPainter::fill_rect(float x0, float y0, float x1, float y1, std::uint32_t c) {
+  dl_->AddRectFilled(ImVec2(std::min(x0, x1), std::min(y0, y1)), ImVec2(std::max(x0, x1), std::max(y0, y1)), c);
+}
+void ImGuiPainter::fill_circle(float cx, float cy, float r, std::uint32_t c) {
+  dl_->AddCircleFilled(ImVec2(cx, cy), r, c, 0);
+}
+void ImGuiPainter::line(float x0, float y0, float x1, float y1, float w, std::uint32_t c) {
+  dl_->AddLine(ImVec2(x0, y0), ImVec2(x1, y1), c, w);
+}
+void ImGuiPainter::stroke_circle(float cx, float cy, float r, float w, std::uint32_t c) {
+  dl_->AddCircle(ImVec2(cx, cy), r, c, 0, w);
+}
+void ImGuiPainter::stroke_rect(float x0, float y0, float x1, float y1, float w, std::uint32_t c) {
+  dl_->AddRect(ImVec2(std::min(x0, x1), std::min(y0, y1)), ImVec2(std::max(x0, x1), std::max(y0, y1)), c, 0.0f, 0, w);
+}
+void ImGuiPainter::closed_path(std::span<const plot::PainterPoint> pts, std::uint32_t fill, float ow,
+                               std::uint32_t outline) {
+  if (pts.size() < 3) return;
+  static thread_local std::vector<ImVec2> buf;
+  buf.clear();
+  for (const auto& p : pts) buf.emplace_back(p.x, p.y);
+  // Country rings are not convex; fill by a fan is close enough for hover
+  // shading and costs nothing per frame.
+  dl_->AddConvexPolyFilled(buf.data(), static_cast<int>(buf.size()), fill);
+  if (ow > 0) dl_->AddPolyline(buf.data(), static_cast<int>(buf.size()), outline, ImDrawFlags_Closed, ow);
+}
+
+void ImGuiPainter::put_text(ImFont* font, float x, float y, plot::TextAnchor a, float size, std::uint32_t c,
+                            std::string_view s) {
+  if (!font) font = ImGui::GetFont();
+  log_text(s);
+  const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size());
+  float px = x, py = y;
+  switch (a) {
+    case plot::TextAnchor::TopCentre: px -= sz.x / 2; break;
+    case plot::TextAnchor::RightCentre: px -= sz.x, py -= sz.y / 2; break;
+    case plot::TextAnchor::Centre: px -= sz.x / 2, py -= sz.y / 2; break;
+    case plot::TextAnchor::BottomCentre: px -= sz.x / 2, py -= sz.y; break;
+    case plot::TextAnchor::LeftCentre: py -= sz.y / 2; break;
+    case plot::TextAnchor::LeftTop: break;
+  }
+  dl_->AddText(font, size, ImVec2(px, py), c, s.data(), s.data() + s.size());
+  trace_rect(s, px, py, px + sz.x, py + sz.y);
+}
+
+void ImGuiPainter::text(float x, float y, plot::TextAnchor a, float size, std::uint32_t c, std::string_view s) {
+  put_text(g_prop, x, y, a, size, c, s);
+}
+void ImGuiPainter::mono_text(float x, float y, plot::TextAnchor a, float size, std::uint32_t c, std::string_view s) {
+  put_text(g_mono, x, y, a, size, c, s);
+}
+
+void ImGuiPainter::image(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h, float x0, float y0, float x1,
+                         float y1) {
+  log_text("[image]");
+  if (!g_have_gl || w == 0 || h == 0) return;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba);
+  g_frame_textures.push_back(tex);
+  dl_->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), ImVec2(x0, y0), ImVec2(x1, y1));
+}
+
+ImGuiPainter window_painter() { return ImGuiPainter(ImGui::GetWindowDrawList()); }
+
+}  // namespace korv::gui

@@ -1,0 +1,112 @@
+#pragma once
+// The window toolkit as the viewer uses it: one GLFW window with an OpenGL
+// context drawn by Dear ImGui, and facades for the few widget calls the
+// viewer makes. Every text a facade draws can be logged, so that panels can be
+// checked in a headless ImGui context; scripted clicks by label drive them.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/plot/default/chart_types.hpp"
+#include "services/plot/registry/plot3d_record.hpp"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace korv::gui {
+
+struct Icon {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct WindowOptions {
+  int width = 1200, height = 600;
+  std::string title = "Korvanth";
+  std::optional<Icon> icon;
+  float clear[4] = {9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
+  // Benchmarks: stop after this many frames (0 runs until closed) and add
+  // up the time spent drawing, without the wait for events.
+  int frame_limit = 0;
+  double* busy_seconds = nullptr;
+};
+
+// Why a window did not open, when it did not.
+enum class OpenResult : std::uint8_t { Closed, OtherThread, NoDisplay, NoWindow };
+
+// Runs the event loop on this thread until the window closes; it draws a
+// frame at least every 16 ms. Only the thread that loaded the library may run it.
+OpenResult run_window(const WindowOptions& opt, const std::function<void()>& frame);
+bool on_loader_thread();
+
+// Fonts of the viewer: proportional and monospace, with the symbols the
+// viewer's texts use. Called once per ImGui context, before the first frame.
+void load_fonts();
+ImFont* proportional_font();
+ImFont* mono_font();
+
+// ---- test seams
+void set_text_log(std::vector<std::string>* log);
+void log_text(std::string_view s);
+// The next widget titled exactly `label` reports a click.
+void queue_click(std::string label);
+
+// ---- facades
+void heading(std::string_view s);
+void label(std::string_view s);
+void mono_label(std::string_view s);
+bool button(std::string_view s);
+bool selectable(std::string_view s, bool selected);
+bool checkbox(std::string_view s, bool& value);
+bool slider_double(std::string_view s, double& v, double lo, double hi);
+// Returns true when the text changed.
+bool input_text(std::string_view id, std::string& text);
+void separator();
+// A vertical line between items of one row (6 points of spacing).
+void row_separator();
+void same_line();
+// Places the next item of a wrapping row: beside the last one when it fits.
+void wrap_before(std::string_view next_text, bool first);
+void centred_heading(std::string_view s);
+
+struct PainterResponse {
+  plot::Rect2f rect;
+  bool hovered = false, clicked = false, drag_started = false, drag_stopped = false;
+  std::optional<plot::Point2f> interact_pos;
+};
+// Reserves an area of the given size that senses clicks and drags; a drag
+// starts once the pointer moved past the toolkit's threshold.
+PainterResponse allocate_painter(std::string_view id, float w, float h);
+std::optional<plot::Point2f> pointer_hover_pos();
+float scroll_delta_y();
+
+// A painter over the current window's draw list.
+class ImGuiPainter : public plot::ChartPainter {
+ public:
+  explicit ImGuiPainter(ImDrawList* dl) : dl_(dl) {}
+  void fill_rect(float x0, float y0, float x1, float y1, std::uint32_t colour) override;
+  void fill_circle(float cx, float cy, float r, std::uint32_t colour) override;
+  void line(float x0, float y0, float x1, float y1, float width, std::uint32_t colour) override;
+  void text(float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour, std::string_view s) override;
+  void closed_path(std::span<const plot::PainterPoint> points, std::uint32_t fill, float outline_width,
+                   std::uint32_t outline) override;
+  void stroke_circle(float cx, float cy, float r, float width, std::uint32_t colour) override;
+  void stroke_rect(float x0, float y0, float x1, float y1, float width, std::uint32_t colour) override;
+  void mono_text(float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour,
+                 std::string_view s) override;
+  // Draws a picture into a rectangle; the texture lives until the frame ends.
+  void image(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h, float x0, float y0, float x1, float y1);
+  ImDrawList* draw_list() const { return dl_; }
+
+ private:
+  void put_text(ImFont* font, float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour,
+                std::string_view s);
+  ImDrawList* dl_;
+};
+
+ImGuiPainter window_painter();
+
+}  // namespace korv::gui

@@ -1,0 +1,255 @@
+#include "services/ml/bindings/helpers.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
+
+namespace korv::ml {
+
+namespace {
+const json::Value kNull;
+}
+
+const json::Value* request_key(const json::Value& request, std::string_view key) noexcept {
+  if (!request.is_object()) return nullptr;
+  const json::Value* found = nullptr;
+  for (const json::Member& m : request.members())
+    if (m.key == key) found = &m.value;
+  return found;
+}
+
+json::Value parse_request(std::string_view text) {
+  json::Value v;
+  if (!json::try_parse(text, v)) return json::Value();
+  return v;
+}
+
+namespace {
+
+bool all_numbers(const json::Array& a) noexcept {
+  for (const json::Value& e : a)
+    if (!e.is_number()) return false;
+  return true;
+}
+
+void read_matrix(const json::Value& v, KeyMatrix& m) {
+  if (!v.is_array()) return;
+  const json::Array& rows = v.items();
+  bool nested = true;
+  for (const json::Value& r : rows)
+    if (!r.is_array() || !all_numbers(r.items())) {
+      nested = false;
+      break;
+    }
+  if (nested) {
+    std::size_t total = 0;
+    for (const json::Value& r : rows) total += r.items().size();
+    m.values.reserve(total);
+    m.rows = rows.size();
+    m.width = rows.empty() ? 0 : rows[0].items().size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const json::Array& r = rows[i].items();
+      if (r.size() != m.width && m.ragged_row < 0) {
+        m.ragged_row = std::int64_t(i);
+        m.ragged_len = r.size();
+      }
+      for (const json::Value& e : r) m.values.push_back(e.number());
+    }
+    return;
+  }
+  if (!all_numbers(rows)) return;
+  m.rows = rows.size();
+  m.width = rows.empty() ? 0 : 1;
+  m.values.reserve(rows.size());
+  for (const json::Value& e : rows) m.values.push_back(e.number());
+}
+
+std::string row_error(std::string_view key, std::uint64_t row, std::uint64_t len, std::uint64_t expect) {
+  std::string s(key);
+  s += " row ";
+  text::append_uint(s, row);
+  s += " has ";
+  text::append_uint(s, len);
+  s += len == 1 ? " value, expected " : " values, expected ";
+  text::append_uint(s, expect);
+  return s;
+}
+
+}  // namespace
+
+KeyMatrix ml_input_key_matrix(const json::Value& request, std::string_view key, std::string_view fallback) {
+  KeyMatrix m;
+  const json::Value* v = request_key(request, key);
+  if (v) m.key = key;
+  else if ((v = request_key(request, fallback))) m.key = fallback;
+  if (v) read_matrix(*v, m);
+  return m;
+}
+
+MlInput ml_input_matrices(std::string_view text) {
+  MlInput in;
+  in.request = parse_request(text);
+  KeyMatrix tr = ml_input_key_matrix(in.request, "x_train", "x");
+  KeyMatrix te = ml_input_key_matrix(in.request, "x_test", "test_x");
+  in.n_train = tr.rows;
+  in.cols = tr.width;
+  in.n_test = te.rows;
+  in.train_key = tr.key;
+  in.test_key = te.key;
+  if (tr.ragged_row >= 0) {
+    in.error = row_error(tr.key, std::uint64_t(tr.ragged_row), tr.ragged_len, tr.width);
+  } else if (in.n_train > 0) {
+    // Test rows are read at the training width; with no training rows the
+    // width is 0 and every test row is an empty run.
+    if (te.rows && (te.width != in.cols || te.ragged_row >= 0)) {
+      const json::Value* v = request_key(in.request, te.key);
+      const json::Array& rows = v->items();
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::uint64_t len = rows[r].is_array() ? rows[r].items().size() : 1;
+        if (len != in.cols) {
+          in.error = row_error(te.key, r, len, in.cols);
+          break;
+        }
+      }
+    }
+  }
+  in.train = std::move(tr.values);
+  in.test = std::move(te.values);
+  return in;
+}
+
+namespace {
+
+template <class T, class Read>
+std::vector<T> read_label_list(const json::Value& request, std::string_view& key, std::string_view what, Read&& read) {
+  const json::Value* v = request_key(request, "y_train");
+  key = "y_train";
+  if (!v) {
+    v = request_key(request, "y");
+    key = v ? "y" : "";
+  }
+  if (!v) return {};
+  std::vector<T> out;
+  try {
+    if (!v->is_array()) throw json::invalid_type(*v, "a sequence");
+    out.reserve(v->items().size());
+    for (const json::Value& e : v->items()) out.push_back(read(e));
+  } catch (const json::Error& e) {
+    std::string line = "korvanth ml: y_train/y present but failed to parse as ";
+    line += what;
+    line += ": ";
+    line += e.text();
+    line += '\n';
+    diag::write_line(line);
+    out.clear();
+  }
+  return out;
+}
+
+}  // namespace
+
+Targets ml_input_labels(const json::Value& request) {
+  Targets t;
+  t.values = read_label_list<double>(request, t.key, "numeric labels", [](const json::Value& e) { return json::F64::read(e); });
+  return t;
+}
+
+ClassLabels ml_input_class_labels(const json::Value& request) {
+  ClassLabels t;
+  t.values = read_label_list<std::int32_t>(request, t.key, "integer labels",
+                                           [](const json::Value& e) { return json::I32::read(e); });
+  return t;
+}
+
+std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows) {
+  if (count == rows) return {};
+  std::string s(key.empty() ? std::string_view("y_train") : key);
+  s += " has ";
+  text::append_uint(s, count);
+  s += count == 1 ? " value for " : " values for ";
+  text::append_uint(s, rows);
+  s += rows == 1 ? " training row" : " training rows";
+  return s;
+}
+
+double opt_f64(const json::Value& request, std::string_view key, double def) noexcept {
+  const json::Value* v = request_key(request, key);
+  return v && v->is_number() ? v->number() : def;
+}
+
+std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def) noexcept {
+  const json::Value* v = request_key(request, key);
+  return v && v->kind() == json::Kind::U64 ? v->as_u64() : def;
+}
+
+bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept {
+  const json::Value* v = request_key(request, key);
+  return v && v->is_bool() ? v->as_bool() : def;
+}
+
+std::string opt_text(const json::Value& request, std::string_view key, std::string_view def) {
+  const json::Value* v = request_key(request, key);
+  return v && v->is_string() ? v->str() : std::string(def);
+}
+
+MaxFeatures resolve_max_features(const json::Value& request) noexcept {
+  const json::Value* v = request_key(request, "max_features");
+  if (!v) return {};
+  if (v->is_string()) {
+    const std::string& s = v->str();
+    if (s == "log2") return {MaxFeaturesKind::log2, 0};
+    if (s == "all" || s == "none") return {MaxFeaturesKind::all, 0};
+    return {};
+  }
+  if (v->kind() == json::Kind::U64) return {MaxFeaturesKind::fixed, v->as_u64()};
+  if (v->is_number()) return {MaxFeaturesKind::fixed, 0};
+  return {};
+}
+
+void put_f64_array(std::string& out, std::span<const double> v) {
+  out.reserve(out.size() + v.size() * 20 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    json::write_f64(out, v[i]);
+  }
+  out += ']';
+}
+
+void put_scalar(std::string& out, double v) {
+  if (!std::isfinite(v)) out += "null";
+  else text::append_shortest(out, v);
+}
+
+void put_int_array(std::string& out, std::span<const std::int32_t> v) {
+  out.reserve(out.size() + v.size() * 4 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    text::append_int(out, v[i]);
+  }
+  out += ']';
+}
+
+void put_string(std::string& out, std::string_view s) { json::write_string(out, s); }
+
+void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_t rows, std::uint64_t cols) {
+  out.reserve(out.size() + rows * (cols * 20 + 3) + 2);
+  out += '[';
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    if (r) out += ',';
+    const std::uint64_t at = r * cols;
+    put_f64_array(out, at + cols <= flat.size() ? flat.subspan(at, cols) : std::span<const double>{});
+  }
+  out += ']';
+}
+
+void put_error(std::string& out, std::string_view text) {
+  out += "{\"error\":";
+  put_string(out, text);
+  out += '}';
+}
+
+}  // namespace korv::ml

@@ -1,0 +1,82 @@
+#pragma once
+// Request readers and reply writers shared by the machine-learning
+// operations. A request is strict JSON (an unparsable text reads as null);
+// matrices come flat and row-major with the first training row's width.
+// Rows of other widths and target counts other than the training rows are
+// refused with an error reply naming the key, so no core reads past a list.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json/json.hpp"
+#include "services/ml/common.hpp"
+
+namespace korv::ml {
+
+// The last member of that key (a repeated key: the last one counts), or null
+// for a missing key and for a value that is no object.
+const json::Value* request_key(const json::Value& request, std::string_view key) noexcept;
+// Strict parse: null for a text that is not one JSON value.
+json::Value parse_request(std::string_view text);
+
+struct KeyMatrix {
+  std::vector<double> values;  // rows concatenated
+  std::uint64_t rows = 0;
+  std::uint64_t width = 0;     // length of the first row
+  std::string_view key;        // the key read ("" when neither was present)
+  std::int64_t ragged_row = -1;  // first row whose length differs from `expect`
+  std::uint64_t ragged_len = 0;
+};
+// Rows of numbers, else a flat list (one value per row), else no rows.
+KeyMatrix ml_input_key_matrix(const json::Value& request, std::string_view key, std::string_view fallback);
+
+struct MlInput {
+  std::vector<double> train, test;
+  json::Value request;
+  std::uint64_t n_train = 0, cols = 0, n_test = 0;
+  std::string_view train_key, test_key;
+  std::string error;  // the rows' error text, empty when every row fits
+  MatrixView train_view() const noexcept { return {train.data(), n_train, cols}; }
+  MatrixView test_view() const noexcept { return {test.data(), n_test, cols}; }
+};
+MlInput ml_input_matrices(std::string_view text);
+
+struct Targets {
+  std::vector<double> values;
+  std::string_view key;  // "" when absent
+};
+struct ClassLabels {
+  std::vector<std::int32_t> values;
+  std::string_view key;
+};
+Targets ml_input_labels(const json::Value& request);
+ClassLabels ml_input_class_labels(const json::Value& request);
+// Error text when the count differs from the training rows, else empty.
+std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows);
+
+// Option kinds.
+double opt_f64(const json::Value& request, std::string_view key, double def) noexcept;
+std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def) noexcept;
+bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept;
+std::string opt_text(const json::Value& request, std::string_view key, std::string_view def);
+
+enum class MaxFeaturesKind : std::uint8_t { sqrt, log2, fixed, all };
+struct MaxFeatures {
+  MaxFeaturesKind kind = MaxFeaturesKind::sqrt;
+  std::uint64_t count = 0;
+};
+MaxFeatures resolve_max_features(const json::Value& request) noexcept;
+
+// Reply forms.
+void put_f64_array(std::string& out, std::span<const double> v);
+void put_scalar(std::string& out, double v);
+void put_int_array(std::string& out, std::span<const std::int32_t> v);
+void put_string(std::string& out, std::string_view s);
+// matrix_to_rows: rows of `cols` values each.
+void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_t rows, std::uint64_t cols);
+// {"error":"<text>"}
+void put_error(std::string& out, std::string_view text);
+
+}  // namespace korv::ml

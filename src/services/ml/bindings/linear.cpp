@@ -1,0 +1,85 @@
+// Least squares, ridge, lasso and elastic net: fit, predict the test rows,
+// and answer the predictions with the coefficients and the intercept.
+#include <cmath>
+
+#include "bindings/call_registry.hpp"
+#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/linalg/linalg.hpp"
+#include "services/ml/linear/elastic_net.hpp"
+#include "services/ml/linear/ridge.hpp"
+
+namespace korv::ml {
+namespace {
+
+void put_linear(std::string& out, std::span<const double> pred, std::span<const double> coef, double intercept) {
+  out += "{\"predictions\":";
+  put_f64_array(out, pred);
+  out += ",\"coef\":";
+  put_f64_array(out, coef);
+  out += ",\"intercept\":";
+  put_scalar(out, intercept);
+  out += '}';
+}
+
+// Reads what every linear operation reads; false when the reply is an error.
+bool linear_input(std::string_view json, MlInput& in, Targets& y, std::string& out) {
+  in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return false;
+  y = ml_input_labels(in.request);
+  return targets_fit(in, y, out);
+}
+
+void ml_linear_regression(std::string_view json, std::string& out) {
+  MlInput in;
+  Targets y;
+  if (!linear_input(json, in, y, out)) return;
+  LinearRegression m;
+  m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  m.fit(in.train_view(), y.values);
+  m.coef.resize(in.cols, 0.0);
+  put_linear(out, m.predict(in.test_view()), m.coef, m.intercept);
+}
+
+void ml_ridge(std::string_view json, std::string& out) {
+  MlInput in;
+  Targets y;
+  if (!linear_input(json, in, y, out)) return;
+  Ridge m;
+  m.alpha = opt_f64(in.request, "alpha", 1.0);
+  m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  m.fit(in.train_view(), y.values);
+  m.coef.resize(in.cols, 0.0);
+  put_linear(out, m.predict(in.test_view()), m.coef, m.intercept);
+}
+
+void elastic(std::string_view json, std::string& out, bool lasso) {
+  MlInput in;
+  Targets y;
+  if (!linear_input(json, in, y, out)) return;
+  ElasticNet m;
+  m.alpha = opt_f64(in.request, "alpha", 1.0);
+  m.l1_ratio = lasso ? 1.0 : opt_f64(in.request, "l1_ratio", 0.5);
+  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  m.tol = opt_f64(in.request, "tol", 1e-4);
+  m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  if (m.fit(in.train, in.n_train, in.cols, y.values) == FitStatus::no_rows) {
+    // No rows: no coefficients, and the target mean is 0 / 0.
+    m.coef.clear();
+    m.intercept = m.fit_intercept ? std::nan("") : 0.0;
+  }
+  std::vector<double> pred(in.n_test);
+  mat_vec(in.test_view(), m.coef, pred);
+  for (double& v : pred) v += m.intercept;
+  put_linear(out, pred, m.coef, m.intercept);
+}
+
+void ml_lasso(std::string_view json, std::string& out) { elastic(json, out, true); }
+void ml_elastic_net(std::string_view json, std::string& out) { elastic(json, out, false); }
+
+}  // namespace
+}  // namespace korv::ml
+
+KORV_REGISTER_CALL(ml_linear_regression, korv::ml::ml_linear_regression)
+KORV_REGISTER_CALL(ml_ridge, korv::ml::ml_ridge)
+KORV_REGISTER_CALL(ml_lasso, korv::ml::ml_lasso)
+KORV_REGISTER_CALL(ml_elastic_net, korv::ml::ml_elastic_net)

@@ -1,0 +1,118 @@
+// Gradient-descent regressor and classifier, ridge classifier and logistic
+// regression.
+#include <tbb/parallel_for.h>
+
+#include "bindings/call_registry.hpp"
+#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/linalg/linalg.hpp"
+#include "services/ml/linear/logistic.hpp"
+#include "services/ml/linear/ridge.hpp"
+#include "services/ml/linear/sgd.hpp"
+
+namespace korv::ml {
+namespace {
+
+void ml_sgd_regressor(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  SGDRegressor m;
+  m.alpha = opt_f64(in.request, "alpha", 1e-4);
+  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  m.tol = opt_f64(in.request, "tol", 1e-3);
+  m.learning_rate = opt_f64(in.request, "eta0", 0.01);
+  m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  const Targets y = ml_input_labels(in.request);
+  if (!targets_fit(in, y, out)) return;
+  // Without training rows the model stays unfitted: zero weights, intercept 0.
+  m.fit(in.train_view(), y.values);
+  m.coef.resize(in.cols, 0.0);
+  std::vector<double> pred(in.n_test, m.intercept);
+  if (in.n_test > 0 && in.cols > 0) pred = m.predict(in.test_view());
+  out += "{\"predictions\":";
+  put_f64_array(out, pred);
+  out += ",\"coef\":";
+  put_f64_array(out, m.coef);
+  out += ",\"intercept\":";
+  put_scalar(out, m.intercept);
+  out += '}';
+}
+
+SGDLoss sgd_loss(const json::Value& request) {
+  const std::string s = opt_text(request, "loss", "hinge");
+  if (s == "log" || s == "log_loss") return SGDLoss::log;
+  if (s == "modified_huber") return SGDLoss::modified_huber;
+  if (s == "squared_hinge") return SGDLoss::squared_hinge;
+  return SGDLoss::hinge;
+}
+
+void ml_sgd_classifier(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  SGDClassifier m;
+  m.loss = sgd_loss(in.request);
+  m.alpha = opt_f64(in.request, "alpha", 1e-4);
+  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  m.tol = opt_f64(in.request, "tol", 1e-3);
+  m.learning_rate = opt_f64(in.request, "eta0", 1.0);
+  m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  const ClassLabels y = ml_input_class_labels(in.request);
+  if (!labels_fit(in, y, out)) return;
+  m.fit(in.train_view(), y.values);
+  const bool multi = m.classes.size() >= 3;
+  out += "{\"predictions\":";
+  put_int_array(out, m.predict(in.test_view()));
+  out += ",\"coef\":";
+  put_f64_array(out, multi ? std::span<const double>{} : std::span<const double>(m.coef));
+  out += ",\"intercept\":";
+  put_scalar(out, multi ? 0.0 : m.intercept);
+  out += '}';
+}
+
+void ml_ridge_classifier(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  RidgeClassifier m;
+  m.ridge.alpha = opt_f64(in.request, "alpha", 1.0);
+  const ClassLabels y = ml_input_class_labels(in.request);
+  if (!labels_fit(in, y, out)) return;
+  if (y.values.empty()) return put_predictions(out, std::span<const std::int32_t>{});
+  m.fit(in.train_view(), y.values);
+  put_predictions(out, m.predict(in.test_view()));
+}
+
+void ml_logistic_regression(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  LogisticRegression m;
+  m.c = opt_f64(in.request, "C", 1.0);
+  m.max_iter = opt_count(in.request, "max_iter", 100);
+  m.tol = opt_f64(in.request, "tol", 1e-4);
+  m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  const ClassLabels y = ml_input_class_labels(in.request);
+  if (!labels_fit(in, y, out)) return;
+  m.fit(in.train_view(), y.values);
+  std::vector<std::int32_t> pred(in.n_test);
+  auto one = [&](std::uint64_t r) { pred[r] = m.predict_row(in.test, in.cols, r); };
+  if (in.n_test < 512)
+    for (std::uint64_t r = 0; r < in.n_test; ++r) one(r);
+  else
+    tbb::parallel_for(std::uint64_t(0), in.n_test, one);
+  const bool binary = m.classes.size() == 2;
+  out += "{\"predictions\":";
+  put_int_array(out, pred);
+  out += ",\"coef\":";
+  put_f64_array(out, binary ? std::span<const double>(m.coef) : std::span<const double>{});
+  out += ",\"intercept\":";
+  put_scalar(out, binary ? m.intercept : 0.0);
+  out += ",\"classes\":";
+  put_int_array(out, m.classes);
+  out += '}';
+}
+
+}  // namespace
+}  // namespace korv::ml
+
+KORV_REGISTER_CALL(ml_sgd_regressor, korv::ml::ml_sgd_regressor)
+KORV_REGISTER_CALL(ml_sgd_classifier, korv::ml::ml_sgd_classifier)
+KORV_REGISTER_CALL(ml_ridge_classifier, korv::ml::ml_ridge_classifier)
+KORV_REGISTER_CALL(ml_logistic_regression, korv::ml::ml_logistic_regression)

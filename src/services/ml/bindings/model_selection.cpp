@@ -1,0 +1,180 @@
+// k-fold splits, the ridge penalty grid search and cross-validated scores.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "bindings/call_registry.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/linalg/linalg.hpp"
+#include "services/ml/linear/ridge.hpp"
+#include "services/ml/model_selection/cross_val.hpp"
+#include "services/ml/model_selection/split.hpp"
+
+namespace korv::ml {
+namespace {
+
+constexpr std::string_view kNoFolds = "k must be at least 1";
+
+void put_indices(std::string& out, const std::vector<std::uint64_t>& v) {
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    text::append_uint(out, v[i]);
+  }
+  out += ']';
+}
+
+std::vector<Fold> stratified_folds(std::span<const std::int32_t> labels, std::uint64_t k, std::uint64_t seed) {
+  const auto classes = unique_class_labels(labels);
+  std::vector<std::vector<std::uint64_t>> dealt(k);
+  SplitMix64 gen(seed);
+  for (std::int32_t c : classes) {
+    std::vector<std::uint64_t> members;
+    for (std::uint64_t i = 0; i < labels.size(); ++i)
+      if (labels[i] == c) members.push_back(i);
+    for (std::uint64_t j = members.size(); j-- > 1;) std::swap(members[j], members[gen.next() % (j + 1)]);
+    for (std::uint64_t m = 0; m < members.size(); ++m) dealt[m % k].push_back(members[m]);
+  }
+  std::vector<Fold> folds(k);
+  for (std::uint64_t l = 0; l < k; ++l) {
+    folds[l].test = dealt[l];
+    for (std::uint64_t o = 0; o < k; ++o)
+      if (o != l) folds[l].train.insert(folds[l].train.end(), dealt[o].begin(), dealt[o].end());
+  }
+  return folds;
+}
+
+void ml_kfold_split(std::string_view json, std::string& out) {
+  const json::Value req = parse_request(json);
+  const std::uint64_t k = opt_count(req, "k", 5), seed = opt_count(req, "seed", 42);
+  if (k == 0) return put_error(out, kNoFolds);
+  std::vector<Fold> folds;
+  if (opt_flag(req, "stratified", false)) folds = stratified_folds(ml_input_class_labels(req).values, k, seed);
+  else folds = kfold_split_indices(opt_count(req, "n", 0), k, seed);
+  out += '[';
+  for (std::size_t f = 0; f < folds.size(); ++f) {
+    if (f) out += ',';
+    out += "{\"test\":";
+    put_indices(out, folds[f].test);
+    out += ",\"train\":";
+    put_indices(out, folds[f].train);
+    out += '}';
+  }
+  out += ']';
+}
+
+double fold_r2(std::span<const double> y, std::span<const double> p) {
+  const std::size_t m = y.size();
+  if (m == 0) return 0;
+  double s = 0;
+  for (double v : y) s += v;
+  const double mean = s / double(m);
+  double res = 0, tot = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    res += (y[i] - p[i]) * (y[i] - p[i]);
+    tot += (y[i] - mean) * (y[i] - mean);
+  }
+  return tot < 1e-15 ? 0.0 : 1 - res / tot;
+}
+
+void ml_grid_search_cv(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  const std::uint64_t k = opt_count(in.request, "k", 5), seed = opt_count(in.request, "seed", 42);
+  std::vector<double> alphas = {0.01, 0.1, 1, 10};
+  if (const json::Value* a = request_key(in.request, "alphas"); a && a->is_array()) {
+    std::vector<double> given;
+    bool numbers = true;
+    for (const json::Value& e : a->items()) {
+      if (!e.is_number()) {
+        numbers = false;
+        break;
+      }
+      given.push_back(e.number());
+    }
+    if (numbers) alphas = std::move(given);
+  }
+  const Targets y = ml_input_labels(in.request);
+  if (!targets_fit(in, y, out)) return;
+  if (k == 0) return put_error(out, kNoFolds);
+  if (alphas.empty()) return put_error(out, "alphas is empty");
+  const auto folds = kfold_split_indices(in.n_train, k, seed);
+  const std::uint64_t c = in.cols;
+  struct FoldData {
+    Matrix tx, sx;
+    std::vector<double> ty, sy;
+  };
+  std::vector<FoldData> data(folds.size());
+  auto gather = [&](const std::vector<std::uint64_t>& idx, Matrix& m, std::vector<double>& t) {
+    m = Matrix(idx.size(), c);
+    t.resize(idx.size());
+    for (std::size_t i = 0; i < idx.size(); ++i) {
+      std::copy_n(in.train.data() + idx[i] * c, c, m.data.data() + i * c);
+      t[i] = y.values[idx[i]];
+    }
+  };
+  for (std::size_t f = 0; f < folds.size(); ++f) {
+    gather(folds[f].train, data[f].tx, data[f].ty);
+    gather(folds[f].test, data[f].sx, data[f].sy);
+  }
+  double best_alpha = alphas[0], best = -std::numeric_limits<double>::infinity();
+  for (double alpha : alphas) {
+    double sum = 0;
+    for (FoldData& d : data) {
+      Ridge m;
+      m.alpha = alpha;
+      m.fit(d.tx, d.ty);
+      std::vector<double> p(d.sx.rows);
+      mat_vec(d.sx, m.coef, p);
+      for (double& v : p) v += m.intercept;
+      sum += fold_r2(d.sy, p);
+    }
+    const double score = sum / double(data.size());
+    if (score > best) {
+      best = score;
+      best_alpha = alpha;
+    }
+  }
+  out += "{\"best_alpha\":";
+  put_scalar(out, best_alpha);
+  out += ",\"best_score\":";
+  put_scalar(out, best);
+  out += '}';
+}
+
+void ml_cross_val_score(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  const std::uint64_t k = opt_count(in.request, "k", 5), seed = opt_count(in.request, "seed", 42);
+  const bool classification = opt_flag(in.request, "classification", false);
+  std::vector<double> scores;
+  std::vector<Fold> folds;
+  if (classification) {
+    const ClassLabels y = ml_input_class_labels(in.request);
+    if (const std::string e = count_mismatch(y.key, y.values.size(), in.n_train); !e.empty()) return put_error(out, e);
+    if (k == 0) return put_error(out, kNoFolds);
+    folds = kfold_split_indices(in.n_train, k, seed);
+    scores = cross_val_ridge_classifier_folds_par(folds, in.train, in.cols, y.values, opt_f64(in.request, "alpha", 1.0));
+  } else {
+    const Targets y = ml_input_labels(in.request);
+    if (!targets_fit(in, y, out)) return;
+    if (k == 0) return put_error(out, kNoFolds);
+    folds = kfold_split_indices(in.n_train, k, seed);
+    scores = cross_val_ridge_folds_par(folds, in.train, in.cols, y.values, opt_f64(in.request, "alpha", 1.0));
+  }
+  double sum = 0;
+  for (double s : scores) sum += s;
+  out += "{\"scores\":";
+  put_f64_array(out, scores);
+  out += ",\"mean\":";
+  put_scalar(out, sum / double(std::max<std::size_t>(scores.size(), 1)));
+  out += '}';
+}
+
+}  // namespace
+}  // namespace korv::ml
+
+KORV_REGISTER_CALL(ml_kfold_split, korv::ml::ml_kfold_split)
+KORV_REGISTER_CALL(ml_grid_search_cv, korv::ml::ml_grid_search_cv)
+KORV_REGISTER_CALL(ml_cross_val_score, korv::ml::ml_cross_val_score)

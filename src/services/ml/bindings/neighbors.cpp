@@ -1,0 +1,59 @@
+// k-nearest-neighbour regressor and classifier, and the nearest centroid.
+#include "bindings/call_registry.hpp"
+#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/neighbors/neighbors.hpp"
+
+namespace korv::ml {
+namespace {
+
+template <class Model>
+bool knn_settings(Model& m, const MlInput& in, std::string& out) {
+  m.k = opt_count(in.request, "n_neighbors", 5);
+  m.weights = opt_text(in.request, "weights", "uniform") == "distance" ? KnnWeights::distance : KnnWeights::uniform;
+  if (m.k == 0 && in.n_test > 0) {
+    put_error(out, "n_neighbors must be at least 1");
+    return false;
+  }
+  return true;
+}
+
+void ml_knn_regressor(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  KNeighborsRegressor m;
+  if (!knn_settings(m, in, out)) return;
+  const Targets y = ml_input_labels(in.request);
+  if (!targets_fit(in, y, out)) return;
+  if (in.n_test == 0) return put_predictions(out, std::span<const double>{});
+  m.fit(in.train_view(), y.values);
+  put_predictions(out, m.predict(in.test_view()));
+}
+
+void ml_knn_classifier(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  KNeighborsClassifier m;
+  if (!knn_settings(m, in, out)) return;
+  const ClassLabels y = ml_input_class_labels(in.request);
+  if (!labels_fit(in, y, out)) return;
+  if (in.n_test == 0) return put_predictions(out, std::span<const std::int32_t>{});
+  m.fit(in.train_view(), y.values);
+  put_predictions(out, m.predict(in.test_view()));
+}
+
+void ml_nearest_centroid(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  NearestCentroid m;
+  const ClassLabels y = ml_input_class_labels(in.request);
+  if (!labels_fit(in, y, out)) return;
+  m.fit(in.train_view(), y.values);
+  put_predictions(out, m.predict(in.test_view()));
+}
+
+}  // namespace
+}  // namespace korv::ml
+
+KORV_REGISTER_CALL(ml_knn_regressor, korv::ml::ml_knn_regressor)
+KORV_REGISTER_CALL(ml_knn_classifier, korv::ml::ml_knn_classifier)
+KORV_REGISTER_CALL(ml_nearest_centroid, korv::ml::ml_nearest_centroid)

@@ -1,0 +1,263 @@
+// Scaler operations and the named transformer operation.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+#include "bindings/call_registry.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/ml/bindings/helpers.hpp"
+#include "services/ml/bindings/records.hpp"
+#include "services/ml/preprocessing/table_transformers.hpp"
+#include "services/ml/preprocessing/scalers.hpp"
+#include "services/ml/preprocessing/transformers.hpp"
+
+namespace korv::ml {
+namespace {
+
+// The transformed rows: the test rows when there are any, else the training rows.
+template <class Scaler>
+void scaler_reply(const MlInput& in, const Scaler& s, std::string& out) {
+  const bool test = in.n_test > 0;
+  const auto& src = test ? in.test : in.train;
+  const std::uint64_t rows = test ? in.n_test : in.n_train;
+  const auto t = s.transform(src, rows, in.cols);
+  out += "{\"data\":";
+  matrix_to_rows(out, t, rows, in.cols);
+}
+
+void ml_standard_scaler(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!in.error.empty()) return put_error(out, in.error);
+  StandardScaler s;
+  s.with_mean = opt_flag(in.request, "with_mean", true);
+  s.with_std = opt_flag(in.request, "with_std", true);
+  s.fit(in.train, in.n_train, in.cols);
+  scaler_reply(in, s, out);
+  out += ",\"mean\":";
+  put_f64_array(out, s.mean);
+  out += ",\"scale\":";
+  put_f64_array(out, s.scale);
+  out += '}';
+}
+
+void ml_minmax_scaler(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!in.error.empty()) return put_error(out, in.error);
+  MinMaxScaler s;
+  s.feature_range = {opt_f64(in.request, "feature_range_min", 0.0), opt_f64(in.request, "feature_range_max", 1.0)};
+  s.fit(in.train, in.n_train, in.cols);
+  scaler_reply(in, s, out);
+  out += '}';
+}
+
+void ml_robust_scaler(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!in.error.empty()) return put_error(out, in.error);
+  RobustScaler s;
+  s.with_centering = opt_flag(in.request, "with_centering", true);
+  s.with_scaling = opt_flag(in.request, "with_scaling", true);
+  s.fit(in.train, in.n_train, in.cols);
+  scaler_reply(in, s, out);
+  out += '}';
+}
+
+// ---- ml_fit_transform
+
+using Cells = std::vector<std::vector<std::optional<double>>>;
+
+struct TransformRequest {
+  std::optional<std::string> name;
+  std::optional<Cells> data;
+  std::optional<std::string> strategy;
+  std::optional<double> fill_value;
+  std::optional<std::uint64_t> degree;
+  std::optional<bool> interaction_only, include_bias;
+  std::optional<std::uint64_t> n_bins;
+  std::optional<std::string> method;
+  std::optional<std::uint64_t> n_quantiles;
+  std::optional<std::string> output_distribution;
+};
+
+const json::RecordSpec<TransformRequest>& transform_spec() {
+  using namespace json;
+  static constexpr Field<TransformRequest> f[] = {
+      field<&TransformRequest::name, Opt<Text>>("name"),
+      field<&TransformRequest::data, Opt<List<List<Opt<F64>>>>>("data"),
+      field<&TransformRequest::strategy, Opt<Text>>("strategy"),
+      field<&TransformRequest::fill_value, Opt<F64>>("fill_value"),
+      field<&TransformRequest::degree, Opt<U64>>("degree"),
+      field<&TransformRequest::interaction_only, Opt<Bool>>("interaction_only"),
+      field<&TransformRequest::include_bias, Opt<Bool>>("include_bias"),
+      field<&TransformRequest::n_bins, Opt<U64>>("n_bins"),
+      field<&TransformRequest::method, Opt<Text>>("method"),
+      field<&TransformRequest::n_quantiles, Opt<U64>>("n_quantiles"),
+      field<&TransformRequest::output_distribution, Opt<Text>>("output_distribution"),
+  };
+  static const RecordSpec<TransformRequest> s{"I", f};
+  return s;
+}
+
+// Sizes a request may ask for.
+constexpr std::uint64_t kMaxDegree = 1024;
+constexpr std::uint64_t kMaxTerms = 65536;
+constexpr std::uint64_t kMaxBins = 65536;
+constexpr std::uint64_t kMaxQuantiles = 100000;
+
+std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap) {
+  std::string s(key);
+  s += ' ';
+  text::append_uint(s, v);
+  s += " is above the cap of ";
+  text::append_uint(s, cap);
+  return s;
+}
+
+// Output columns of the polynomial features, saturating at cap + 1.
+std::uint64_t polynomial_terms(std::uint64_t n, std::uint64_t degree, bool interaction_only, bool bias,
+                               std::uint64_t cap) {
+  std::uint64_t total = bias ? 1 : 0, c = 1;
+  for (std::uint64_t d = 1; d <= degree && total <= cap; ++d) {
+    // c = C(n + d - 1, d), or C(n, d) for interactions only; n * c fits in
+    // 128 bits before the division.
+    if (interaction_only && d > n) break;
+    const std::uint64_t top = interaction_only ? n - d + 1 : n + d - 1;
+    const unsigned __int128 next = (unsigned __int128)c * top / d;
+    c = next > cap ? cap + 1 : std::uint64_t(next);
+    total += c;
+  }
+  return std::min(total, cap + 1);
+}
+
+void transform_reply(std::string& out, std::span<const double> data, std::uint64_t rows, std::uint64_t cols) {
+  out += "{\"data\":";
+  matrix_to_rows(out, data, rows, cols);
+  out += ",\"n\":";
+  text::append_uint(out, rows);
+  out += ",\"cols\":";
+  text::append_uint(out, cols);
+}
+
+void ml_fit_transform(std::string_view json, std::string& out) {
+  TransformRequest r;
+  read_typed_request(json, r, transform_spec(), false);
+  const std::string name = r.name.value_or("");
+  const Cells cells = r.data.value_or(Cells{});
+  const std::uint64_t R = cells.size(), C = R ? cells[0].size() : 0;
+  std::vector<double> x(R * C, 0.0);
+  bool has_missing = false;
+  for (std::uint64_t i = 0; i < R; ++i)
+    for (std::uint64_t j = 0; j < C && j < cells[i].size(); ++j) {
+      if (cells[i][j]) x[i * C + j] = *cells[i][j];
+      else {
+        x[i * C + j] = std::nan("");
+        has_missing = true;
+      }
+    }
+  // Missing cells exist for the imputer alone; elsewhere they make the request unreadable.
+  if (has_missing && name != "SimpleImputer") return put_error(out, "unknown transformer: ");
+  if (name == "MinMaxScaler" || name == "RobustScaler" || name == "MaxAbsScaler" || name == "StandardScaler") {
+    std::vector<double> t;
+    if (name == "MinMaxScaler") {
+      MinMaxScaler s;
+      s.fit(x, R, C);
+      t = s.transform(x, R, C);
+    } else if (name == "RobustScaler") {
+      RobustScaler s;
+      s.fit(x, R, C);
+      t = s.transform(x, R, C);
+    } else if (name == "MaxAbsScaler") {
+      MaxAbsScaler s;
+      s.fit(x, R, C);
+      t = s.transform(x, R, C);
+    } else {
+      StandardScaler s;
+      s.fit(x, R, C);
+      t = s.transform(x, R, C);
+    }
+    transform_reply(out, t, R, C);
+    out += '}';
+    return;
+  }
+  if (name == "SimpleImputer") {
+    const ImputeResult res = simple_impute(x, R, C, r.strategy.value_or("mean"), r.fill_value.value_or(0.0));
+    transform_reply(out, res.data, R, C);
+    out += ",\"statistics\":";
+    put_f64_array(out, res.statistics);
+    out += '}';
+    return;
+  }
+  if (name == "KBinsDiscretizer") {
+    const std::uint64_t bins = r.n_bins.value_or(5);
+    if (bins > kMaxBins) return put_error(out, cap_error("n_bins", bins, kMaxBins));
+    const auto t = kbins_discretize(x, R, C, bins, r.strategy.value_or("quantile"));
+    transform_reply(out, t, R, C);
+    out += '}';
+    return;
+  }
+  if (name == "QuantileTransformer") {
+    const std::uint64_t m = r.n_quantiles.value_or(1000);
+    if (m > kMaxQuantiles) return put_error(out, cap_error("n_quantiles", m, kMaxQuantiles));
+    const auto t = quantile_transform(x, R, C, m, r.output_distribution.value_or("uniform"));
+    transform_reply(out, t, R, C);
+    out += '}';
+    return;
+  }
+  if (name == "PowerTransformer") {
+    const std::string method = r.method.value_or("yeo-johnson");
+    if (method != "yeo-johnson" && method != "box-cox")
+      return put_error(out, "unknown PowerTransformer method: " + method + ", expected yeo-johnson or box-cox");
+    PowerTransformer p(method);
+    if (method == "box-cox") {
+      // Box-Cox is defined on positive values only; zeros would be silent.
+      for (std::uint64_t j = 0; j < C; ++j)
+        for (std::uint64_t i = 0; i < R; ++i)
+          if (!(x[i * C + j] > 0)) {
+            std::string e = "box-cox needs positive values: column ";
+            text::append_uint(e, j);
+            e += " holds ";
+            json::write_f64(e, x[i * C + j]);
+            return put_error(out, e);
+          }
+    }
+    p.fit(x, R, C);
+    const auto t = p.transform(x, R, C);
+    transform_reply(out, t, R, C);
+    out += ",\"lambdas\":";
+    put_f64_array(out, p.lambdas);
+    out += '}';
+    return;
+  }
+  if (name == "PolynomialFeatures") {
+    PolynomialFeatures p;
+    p.degree = r.degree.value_or(2);
+    p.interaction_only = r.interaction_only.value_or(false);
+    p.include_bias = r.include_bias.value_or(true);
+    if (p.degree > kMaxDegree) return put_error(out, cap_error("degree", p.degree, kMaxDegree));
+    const std::uint64_t n = polynomial_terms(C, p.degree, p.interaction_only, p.include_bias, kMaxTerms);
+    if (n > kMaxTerms) {
+      std::string e = "PolynomialFeatures would give more than ";
+      text::append_uint(e, kMaxTerms);
+      e += " output columns";
+      return put_error(out, e);
+    }
+    p.build_powers(C);
+    const auto t = p.transform(x, R, C);
+    const std::uint64_t N = p.powers.size();
+    transform_reply(out, t, R, N);
+    out += ",\"n_features_out\":";
+    text::append_uint(out, N);
+    out += '}';
+    return;
+  }
+  put_error(out, "unknown transformer: " + name);
+}
+
+}  // namespace
+}  // namespace korv::ml
+
+KORV_REGISTER_CALL(ml_standard_scaler, korv::ml::ml_standard_scaler)
+KORV_REGISTER_CALL(ml_minmax_scaler, korv::ml::ml_minmax_scaler)
+KORV_REGISTER_CALL(ml_robust_scaler, korv::ml::ml_robust_scaler)
+KORV_REGISTER_CALL(ml_fit_transform, korv::ml::ml_fit_transform)

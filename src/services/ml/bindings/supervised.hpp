@@ -1,0 +1,45 @@
+#pragma once
+// The common first steps of the fitted operations: matrices, then targets or
+// labels, each checked against the training rows; on a mismatch the error
+// reply is written and false returned.
+#include <string>
+#include <string_view>
+
+#include "services/ml/bindings/helpers.hpp"
+
+namespace korv::ml {
+
+inline bool rows_fit(const MlInput& in, std::string& out) {
+  if (in.error.empty()) return true;
+  put_error(out, in.error);
+  return false;
+}
+
+inline bool targets_fit(const MlInput& in, const Targets& y, std::string& out) {
+  const std::string e = count_mismatch(y.key, y.values.size(), in.n_train);
+  if (e.empty()) return true;
+  put_error(out, e);
+  return false;
+}
+
+// Labels must match the rows, and test rows need at least one class.
+inline bool labels_fit(const MlInput& in, const ClassLabels& y, std::string& out) {
+  std::string e = count_mismatch(y.key, y.values.size(), in.n_train);
+  if (e.empty() && y.values.empty() && in.n_test > 0) e = "no class labels to predict test rows from";
+  if (e.empty()) return true;
+  put_error(out, e);
+  return false;
+}
+
+inline void put_predictions(std::string& out, std::span<const std::int32_t> p) {
+  out += "{\"predictions\":";
+  put_int_array(out, p);
+  out += '}';
+}
+inline void put_predictions(std::string& out, std::span<const double> p) {
+  out += "{\"predictions\":";
+  put_f64_array(out, p);
+  out += '}';
+}
+
+}  // namespace korv::ml

@@ -1,0 +1,133 @@
+// Linear support-vector classifier (Newton steps, one-vs-rest) and the
+// epsilon-insensitive regressor by dual coordinate descent.
+#include <algorithm>
+#include <cmath>
+
+#include <tbb/parallel_for.h>
+
+#include "bindings/call_registry.hpp"
+#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/linalg/linalg.hpp"
+#include "services/ml/svm/svm.hpp"
+
+namespace korv::ml {
+namespace {
+
+template <class T, class F>
+std::vector<T> rows_of(std::uint64_t m, std::uint64_t threshold, F&& one) {
+  std::vector<T> out(m);
+  if (m < threshold)
+    for (std::uint64_t r = 0; r < m; ++r) out[r] = one(r);
+  else
+    tbb::parallel_for(std::uint64_t(0), m, [&](std::uint64_t r) { out[r] = one(r); });
+  return out;
+}
+
+void ml_linear_svc(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  LinearSVC m;
+  m.c = opt_f64(in.request, "C", 1.0);
+  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  m.tol = opt_f64(in.request, "tol", 1e-4);
+  const ClassLabels y = ml_input_class_labels(in.request);
+  if (!labels_fit(in, y, out)) return;
+  m.classes = unique_class_labels(y.values);
+  if (m.classes.size() == 2) {
+    std::vector<double> t(in.n_train);
+    for (std::uint64_t i = 0; i < in.n_train; ++i) t[i] = y.values[i] == m.classes[1] ? 1.0 : -1.0;
+    auto f = LinearSVC::fit_binary(in.train, in.n_train, in.cols, t, m.c, m.max_iter, m.tol, true, true);
+    m.coefs = {std::move(f.first)};
+    m.intercepts = {f.second};
+  } else {
+    for (auto& f : LinearSVC::fit_ovr_par(in.train, in.n_train, in.cols, y.values, m.classes, m.c, m.max_iter, m.tol,
+                                          true)) {
+      m.coefs.push_back(std::move(f.first));
+      m.intercepts.push_back(f.second);
+    }
+  }
+  const MatrixView t = in.test_view();
+  put_predictions(out, rows_of<std::int32_t>(in.n_test, 512, [&](std::uint64_t r) { return m.predict_row(t.row_span(r)); }));
+}
+
+// Dual coordinate descent; the visiting order is reshuffled every epoch by
+// the chained splitmix64 draws seeded 0xCAFEBABE.
+void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std::uint64_t max_iter, double tol,
+             std::vector<double>& w, double& b) {
+  const std::uint64_t n = x.rows, d = x.cols;
+  w.assign(d, 0.0);
+  b = 0;
+  if (n == 0) return;
+  // An empty box [0, C] has nothing to move within: the model stays at zero.
+  if (!(c >= 0)) return;
+  std::vector<double> ap(n, 0.0), am(n, 0.0), q(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    double s = 1;
+    for (std::uint64_t j = 0; j < d; ++j) s += x.at(i, j) * x.at(i, j);
+    q[i] = s;
+  }
+  std::vector<std::uint64_t> order(n);
+  for (std::uint64_t i = 0; i < n; ++i) order[i] = i;
+  std::vector<double> rows(n * d), ys(n), qs(n);
+  SplitMix64 gen(0xCAFEBABEULL);
+  double h0 = 0;
+  auto pg = [&](double g, double a) { return a <= 0 ? std::min(g, 0.0) : a >= c ? std::max(g, 0.0) : g; };
+  for (std::uint64_t e = 0; e < max_iter; ++e) {
+    for (std::uint64_t k = n; k >= 2; --k) std::swap(order[k - 1], order[gen.next() % k]);
+    for (std::uint64_t p = 0; p < n; ++p) {
+      std::copy_n(x.row(order[p]), d, rows.data() + p * d);
+      ys[p] = y[order[p]];
+      qs[p] = q[order[p]];
+    }
+    double h = 0;
+    for (std::uint64_t p = 0; p < n; ++p) {
+      const std::uint64_t i = order[p];
+      const double* xi = rows.data() + p * d;
+      const double gp = (dot(w.data(), xi, d) + b) - ys[p] + eps;
+      const double pgp = pg(gp, ap[i]);
+      if (std::fabs(pgp) > 1e-12) {
+        const double a = std::clamp(ap[i] - gp / qs[p], 0.0, c);
+        const double delta = a - ap[i];
+        ap[i] = a;
+        for (std::uint64_t j = 0; j < d; ++j) w[j] += delta * xi[j];
+        b += delta;
+      }
+      const double gm = ys[p] - (dot(w.data(), xi, d) + b) + eps;
+      const double pgm = pg(gm, am[i]);
+      if (std::fabs(pgm) > 1e-12) {
+        const double a = std::clamp(am[i] - gm / qs[p], 0.0, c);
+        const double delta = a - am[i];
+        am[i] = a;
+        for (std::uint64_t j = 0; j < d; ++j) w[j] -= delta * xi[j];
+        b -= delta;
+      }
+      h = std::max({h, std::fabs(pgp), std::fabs(pgm)});
+    }
+    if (e == 0) {
+      h0 = h;
+      if (h < 1e-15) break;
+    }
+    if (h < tol * h0) break;
+  }
+}
+
+void ml_linear_svr(std::string_view json, std::string& out) {
+  MlInput in = ml_input_matrices(json);
+  if (!rows_fit(in, out)) return;
+  const double c = opt_f64(in.request, "C", 1.0), eps = opt_f64(in.request, "epsilon", 0.1);
+  const std::uint64_t max_iter = opt_count(in.request, "max_iter", 1000);
+  const double tol = opt_f64(in.request, "tol", 1e-4);
+  const Targets y = ml_input_labels(in.request);
+  if (!targets_fit(in, y, out)) return;
+  std::vector<double> w;
+  double b = 0;
+  fit_svr(in.train_view(), y.values, c, eps, max_iter, tol, w, b);
+  const MatrixView t = in.test_view();
+  put_predictions(out, rows_of<double>(in.n_test, 512, [&](std::uint64_t r) { return dot(t.row(r), w.data(), t.cols) + b; }));
+}
+
+}  // namespace
+}  // namespace korv::ml
+
+KORV_REGISTER_CALL(ml_linear_svc, korv::ml::ml_linear_svc)
+KORV_REGISTER_CALL(ml_linear_svr, korv::ml::ml_linear_svr)

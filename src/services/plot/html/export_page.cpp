@@ -1,0 +1,58 @@
+#include "services/plot/html/export_page.hpp"
+
+#include "services/plot/html/hover/escape.hpp"
+
+namespace korv::plot {
+namespace {
+#include "services/plot/html/export_assets.inc"
+}  // namespace
+
+std::string_view export_stylesheet() { return {kStylesheet, sizeof kStylesheet - 1}; }
+std::string_view export_script() { return {kScript, sizeof kScript - 1}; }
+
+std::string build_export_page(const HtmlExport& e) {
+  std::string out;
+  out.reserve(e.svg.size() + 50 * e.labels.size() + 15000);
+  out.append("<!DOCTYPE html><html><head><meta charset=UTF-8><title>");
+  out.append(html::escape_html(e.title));
+  out.append("</title><style>");
+  out.append(export_stylesheet());
+  out.append(
+      "</style></head><body><div class=chart-container><div class=zoom-controls><button class=zoom-btn "
+      "onclick=zo()>\u2212</button><button class=zoom-btn onclick=zr()>\u2299</button><button class=zoom-btn "
+      "onclick=zi()>+</button><button class=zoom-btn onclick=rbs()>\u2715</button><button class=zoom-btn "
+      "onclick=of()>\u26F6</button></div>");
+  out.append(e.svg);
+  out.append(
+      "</div><div id=korvanth-modal class=modal><div class=modal-content><div class=modal-header><h2>Korvanth</h2>"
+      "<button id=modal-close-btn class=modal-close>&times;</button></div><div class=modal-body><svg "
+      "id=modal-svg></svg></div></div></div><script>window.__KORVANTH_STATE__=");
+  json::WriteOptions opt;
+  opt.sort_keys = true;
+  std::string state;
+  if (e.page_state.is_object()) {
+    state = json::to_string(e.page_state, opt);
+  } else {
+    json::Array labels;
+    for (const std::string& l : e.labels) labels.emplace_back(l);
+    json::Array values;
+    for (double v : e.values) values.emplace_back(v);
+    json::Object o;
+    o.push_back({"hover_data", e.page_state});
+    o.push_back({"labels", json::Value(std::move(labels))});
+    o.push_back({"values", json::Value(std::move(values))});
+    o.push_back({"visible_count", json::Value(static_cast<std::uint64_t>(e.labels.size()))});
+    state = json::to_string(json::Value(std::move(o)), opt);
+  }
+  // No text inside the state may end the script element.
+  for (char c : state) {
+    if (c == '<') out.append("\\u003c");
+    else out.push_back(c);
+  }
+  out.append("</script><script>");
+  out.append(export_script());
+  out.append("</script></body></html>");
+  return out;
+}
+
+}  // namespace korv::plot

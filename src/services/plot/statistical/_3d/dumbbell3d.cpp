@@ -1,0 +1,65 @@
+// Dumbbell and lollipop 3D charts.
+#include <algorithm>
+
+#include "bindings/call_registry.hpp"
+#include "services/plot/statistical/_3d/frame3d.hpp"
+#include "services/plot/statistical/_3d/points3d.hpp"
+
+namespace korv::plot::stat3d {
+namespace {
+
+const std::vector<double>& nums(const std::optional<std::vector<double>>& v) {
+  static const std::vector<double> none;
+  return v ? *v : none;
+}
+
+void build_dumbbell3d_chart(std::string_view json, std::string& out) {
+  guarded("dumbbell 3D", [&] {
+    All all = parse_chart_input(json);
+    const ChartOptions& o = all.options;
+    static const std::vector<std::string> none;
+    const auto& labels = all.data.labels ? *all.data.labels : none;
+    const Points3D p = dumbbell_points(labels, nums(all.data.start), nums(all.data.end));
+    Frame3D f = read_frame(all);
+    // The axes are named after the two series compared and the items.
+    f.x_label = o.series_name_start.value_or("Start");
+    f.y_label = o.y_label && !o.y_label->empty() ? *o.y_label : "Item";
+    f.z_label = o.series_name_end.value_or("End");
+    std::string page;
+    write_3d_page(page, f, KIND_DUMBBELL, {p.x, p.y, p.z, p.c, labels, {}});
+    deliver(std::move(page), o, out);
+  });
+}
+
+void build_lollipop3d_chart(std::string_view json, std::string& out) {
+  guarded("lollipop 3D", [&] {
+    All all = parse_chart_input(json);
+    const ChartOptions& o = all.options;
+    const Frame3D f = read_frame(all);
+    std::string page;
+    write_3d_page(page, f, KIND_LOLLIPOP,
+                  {nums(all.data.x), nums(all.data.y), nums(all.data.z), {},
+                   o.color_labels ? std::span<const std::string>(*o.color_labels) : std::span<const std::string>(),
+                   {}});
+    deliver(std::move(page), o, out);
+  });
+}
+
+}  // namespace
+
+Points3D dumbbell_points(std::span<const std::string> labels, std::span<const double> start,
+                         std::span<const double> end) {
+  Points3D p;
+  const std::size_t n = std::min({labels.size(), start.size(), end.size()});
+  p.x.assign(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(n));
+  p.z.assign(end.begin(), end.begin() + static_cast<std::ptrdiff_t>(n));
+  p.y.resize(n);
+  p.c.resize(n);
+  for (std::size_t i = 0; i < n; ++i) p.y[i] = p.c[i] = static_cast<double>(i);
+  return p;
+}
+
+}  // namespace korv::plot::stat3d
+
+KORV_REGISTER_CALL(build_dumbbell3d_chart, ::korv::plot::stat3d::build_dumbbell3d_chart)
+KORV_REGISTER_CALL(build_lollipop3d_chart, ::korv::plot::stat3d::build_lollipop3d_chart)

@@ -1,0 +1,59 @@
+// Heatmap 3D: a matrix as a field of columns, one per labelled cell.
+#include <algorithm>
+
+#include "bindings/call_registry.hpp"
+#include "services/plot/statistical/_3d/frame3d.hpp"
+#include "services/plot/statistical/_3d/points3d.hpp"
+
+namespace korv::plot::stat3d {
+namespace {
+
+void build_heatmap3d_chart(std::string_view json, std::string& out) {
+  guarded("heatmap 3D", [&] {
+    All all = parse_chart_input(json);
+    const ChartData& d = all.data;
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& rows = d.categories ? *d.categories : d.labels ? *d.labels : none;
+    const std::vector<std::string>& cols = d.x_labels ? *d.x_labels : d.labels ? *d.labels : none;
+    static const std::vector<std::vector<double>> no_matrix;
+    const Points3D p = heatmap_points(d.matrix ? *d.matrix : no_matrix, rows, cols);
+    const Frame3D f = read_frame(all);
+    std::string page;
+    write_3d_page(page, f, KIND_HEATMAP, {p.x, p.y, p.z, p.c, p.cl, {}});
+    deliver(std::move(page), all.options, out);
+  });
+}
+
+}  // namespace
+
+Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
+                        std::span<const std::string> col_labels) {
+  Points3D p;
+  const std::size_t R = std::min(matrix.size(), row_labels.size());
+  std::size_t cells = 0;
+  for (std::size_t r = 0; r < R; ++r) cells += std::min(matrix[r].size(), col_labels.size());
+  p.x.reserve(cells);
+  p.y.reserve(cells);
+  p.z.reserve(cells);
+  p.c.assign(cells, 0.0);
+  p.cl.reserve(cells);
+  for (std::size_t r = 0; r < R; ++r) {
+    const std::size_t cols = std::min(matrix[r].size(), col_labels.size());
+    for (std::size_t c = 0; c < cols; ++c) {
+      p.x.push_back(static_cast<double>(c));
+      p.y.push_back(static_cast<double>(r));
+      p.z.push_back(matrix[r][c]);
+      std::string lbl;
+      lbl.reserve(row_labels[r].size() + 1 + col_labels[c].size());
+      lbl += row_labels[r];
+      lbl += '/';
+      lbl += col_labels[c];
+      p.cl.push_back(std::move(lbl));
+    }
+  }
+  return p;
+}
+
+}  // namespace korv::plot::stat3d
+
+KORV_REGISTER_CALL(build_heatmap3d_chart, ::korv::plot::stat3d::build_heatmap3d_chart)

@@ -1,0 +1,52 @@
+#pragma once
+// Point lists of the statistical 3D charts that hand plain points to the
+// page (no mesh): one function per chart, pure, so the numbers can be checked.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv::plot::stat3d {
+
+struct Points3D {
+  std::vector<double> x, y, z, c;
+  std::vector<std::string> cl;
+};
+
+// One cell per matrix entry with a row and a column label: X column, Y row,
+// C 0 and the label "row/column".
+Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
+                        std::span<const std::string> col_labels);
+
+// Series s on layer Y = s, each scaled by its own maximum; m = min(rows, names).
+Points3D radar_points(std::span<const std::vector<double>> series, std::span<const std::string> names,
+                      std::size_t axes);
+// "var RG=<g, 4 decimals>;" and the ring-gap control script.
+std::string radar_script(double gap);
+// Inserts the hidden height marker after the first "<body>".
+void mark_radar_height(std::string& page, std::int32_t height);
+
+// The relative bubble sizes of the first n sizes and their script "var S=[..];".
+std::vector<double> bubble_scales(std::span<const double> sizes);
+std::string bubble_script(std::span<const double> scales);
+
+// Item i from start[i] to end[i] on row i.
+Points3D dumbbell_points(std::span<const std::string> labels, std::span<const double> start,
+                         std::span<const double> end);
+
+// Rings from parents in one pass: a parent seen before gives its ring + 1.
+Points3D sunburst_points(std::span<const std::string> labels, std::span<const std::string> parents,
+                         std::span<const double> values);
+// Pie and funnel items after the sort word.
+Points3D share_points(std::span<const std::string> labels, std::span<const double> values, std::string_view sort);
+
+// Four points per candle: X open, high, low, close; Y the bar; Z 0.
+Points3D candle_points(std::span<const std::string> labels, std::span<const double> open,
+                       std::span<const double> high, std::span<const double> low, std::span<const double> close);
+// Category by category, one layer per series; short rows pad with 0.
+// At most kMaxStackedPoints points: further categories are left out.
+inline constexpr std::size_t kMaxStackedPoints = 1000000;
+Points3D stacked_points(std::size_t categories, std::span<const std::vector<double>> series);
+
+}  // namespace korv::plot::stat3d

@@ -1,0 +1,99 @@
+// Candlestick and stacked-bar 3D charts: boxes per category.
+#include <algorithm>
+
+#include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/statistical/_3d/frame3d.hpp"
+#include "services/plot/statistical/_3d/points3d.hpp"
+
+namespace korv::plot::stat3d {
+namespace {
+
+const std::vector<double>& nums(const std::optional<std::vector<double>>& v) {
+  static const std::vector<double> none;
+  return v ? *v : none;
+}
+std::string given_or(const std::optional<std::string>& v, std::string_view fallback) {
+  return v && !v->empty() ? *v : std::string(fallback);
+}
+
+void build_candlestick3d_chart(std::string_view json, std::string& out) {
+  guarded("candlestick 3D", [&] {
+    All all = parse_chart_input(json);
+    const ChartData& d = all.data;
+    const ChartOptions& o = all.options;
+    static const std::vector<std::string> none;
+    const auto& labels = d.labels ? *d.labels : none;
+    const Points3D p = candle_points(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close));
+    Frame3D f = read_frame(all);
+    f.x_label = given_or(o.x_label, "Price");
+    f.y_label = given_or(o.y_label, "Bar");
+    std::string page;
+    write_3d_page(page, f, KIND_CANDLESTICK, {p.x, p.y, p.z, {}, labels, {}});
+    deliver(std::move(page), o, out);
+  });
+}
+
+void build_stacked_bar3d_chart(std::string_view json, std::string& out) {
+  guarded("stacked bar 3D", [&] {
+    All all = parse_chart_input(json);
+    const ChartData& d = all.data;
+    const ChartOptions& o = all.options;
+    static const std::vector<std::vector<double>> no_series;
+    const auto& series = d.series ? *d.series : no_series;
+    std::vector<std::string> names;
+    if (o.series_names) names = *o.series_names;
+    else names.assign(series.size(), std::string());
+    const std::size_t cats = d.labels ? d.labels->size() : 0;
+    const Points3D p = stacked_points(cats, series);
+    if (!series.empty() && cats > kMaxStackedPoints / series.size())
+      diag::write_line("korvanth: stacked bar 3D cut to " + std::to_string(kMaxStackedPoints / series.size()) +
+                       " categories to bound the page\n");
+    Frame3D f = read_frame(all);
+    f.x_label = given_or(o.x_label, "Category");
+    f.y_label = given_or(o.y_label, "Series");
+    if (f.z_label == "Z") f.z_label = "Value";
+    std::string page;
+    write_3d_page(page, f, KIND_STACKED_BAR, {p.x, p.y, p.z, p.c, names, {}});
+    deliver(std::move(page), o, out);
+  });
+}
+
+}  // namespace
+
+Points3D candle_points(std::span<const std::string> labels, std::span<const double> open,
+                       std::span<const double> high, std::span<const double> low, std::span<const double> close) {
+  Points3D p;
+  const std::size_t n = std::min({labels.size(), open.size(), high.size(), low.size(), close.size()});
+  p.x.reserve(4 * n);
+  p.y.reserve(4 * n);
+  p.z.assign(4 * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    p.x.insert(p.x.end(), {open[i], high[i], low[i], close[i]});
+    p.y.insert(p.y.end(), 4, static_cast<double>(i));
+  }
+  return p;
+}
+
+Points3D stacked_points(std::size_t categories, std::span<const std::vector<double>> series) {
+  Points3D p;
+  if (!series.empty()) categories = std::min(categories, kMaxStackedPoints / series.size());
+  const std::size_t total = categories * series.size();
+  p.x.reserve(total);
+  p.y.reserve(total);
+  p.z.reserve(total);
+  p.c.reserve(total);
+  for (std::size_t u = 0; u < categories; ++u)
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      p.x.push_back(static_cast<double>(u));
+      p.y.push_back(static_cast<double>(i));
+      p.z.push_back(u < series[i].size() ? series[i][u] : 0.0);
+      p.c.push_back(static_cast<double>(i));
+    }
+  return p;
+}
+
+}  // namespace korv::plot::stat3d
+
+KORV_REGISTER_CALL(build_candlestick3d_chart, ::korv::plot::stat3d::build_candlestick3d_chart)
+KORV_REGISTER_CALL(build_stacked_bar3d_chart, ::korv::plot::stat3d::build_stacked_bar3d_chart)

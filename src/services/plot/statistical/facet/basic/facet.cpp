@@ -1,0 +1,190 @@
+// Small multiples: one chart of the family per facet value, each a whole
+// page in its own iframe. Being separate documents, the cells keep their
+// own ids (gradients, clip paths) without clashing.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bindings/call_registry.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/facet/joint/kind_resolver.hpp"
+
+namespace korv::plot {
+namespace {
+
+std::string facet_text(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Kind::String: return v.str();
+    case json::Kind::Bool: return v.as_bool() ? "true" : "false";
+    case json::Kind::U64: return std::to_string(v.as_u64());
+    case json::Kind::I64: return std::to_string(v.as_i64());
+    case json::Kind::F64: return text::debug_float(v.as_f64());
+    default: return "?";
+  }
+}
+
+bool is_key_dropped(std::string_view k) {
+  return k == "cols" || k == "family" || k == "layout" || k == "facet_by" || k == "cell_width" || k == "cell_height";
+}
+
+std::int64_t size_of(const json::Value* v, std::int64_t dflt) {
+  if (!v) return dflt;
+  if (v->kind() == json::Kind::I64) return v->as_i64();
+  if (v->kind() == json::Kind::U64 && v->as_u64() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+    return std::int64_t(v->as_u64());
+  return dflt;
+}
+
+// Absurd sizes give some number, never undefined behaviour: the geometry
+// is worked out in 128 bits with overflow checks and clamped to 64.
+struct Sat {
+  __int128 v;
+  bool over = false;
+  Sat operator*(Sat o) const {
+    Sat r{0, over || o.over};
+    r.over |= __builtin_mul_overflow(v, o.v, &r.v);
+    return r;
+  }
+  Sat operator+(Sat o) const {
+    Sat r{0, over || o.over};
+    r.over |= __builtin_add_overflow(v, o.v, &r.v);
+    return r;
+  }
+  std::int64_t clamp() const {
+    if (over || v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+    if (v < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(v);
+  }
+};
+
+void push_srcdoc(std::string& out, std::string_view page) {
+  std::string esc;
+  esc.reserve(page.size() + 16);
+  for (char c : page) {
+    switch (c) {
+      case '"': esc += "&quot;"; break;
+      case '&': esc += "&amp;"; break;
+      case '<': esc += "&lt;"; break;
+      case '>': esc += "&gt;"; break;
+      default: esc += c;
+    }
+  }
+  out += esc;
+}
+
+void build_facet_into(std::string_view json_in, std::string& out) {
+  CompositeDepth depth;
+  if (!depth.ok()) return;
+  json::Value obj;
+  if (!read_payload_object(json_in, obj)) return;
+  const json::Value* fam = member(obj, "family");
+  const std::string family = fam && fam->is_string() ? fam->str() : "histogram";
+  CallHandler fn = build_fn_for_kind(family);
+  if (!fn) return;
+
+  std::vector<std::string> facets;
+  if (const json::Value* fb = member(obj, "facet_by"); fb && fb->is_array()) {
+    facets.reserve(fb->items().size());
+    for (const auto& e : fb->items()) facets.push_back(facet_text(e));
+  }
+  if (facets.empty()) {
+    fn(json_in, out);
+    return;
+  }
+  const json::Value* t = member(obj, "title");
+  const std::string title = t && t->is_string() ? t->str() : std::string();
+  const bool titled = !title.empty();
+  std::uint64_t k = 3;
+  if (const json::Value* c = member(obj, "cols"); c && c->kind() == json::Kind::U64) k = c->as_u64();
+  if (k == 0) k = 1;
+  const std::int64_t cw = size_of(member(obj, "cell_width"), 320);
+  const std::int64_t ch = size_of(member(obj, "cell_height"), 280);
+
+  std::vector<std::string> distinct;
+  for (const auto& f : facets) {
+    bool seen = false;
+    for (const auto& d : distinct) seen = seen || d == f;
+    if (!seen) distinct.push_back(f);
+  }
+
+  std::string cells;
+  for (const std::string& v : distinct) {
+    json::Value cell = json::Value::object();
+    for (const auto& m : obj.members()) {
+      if (is_key_dropped(m.key)) continue;
+      if (m.value.is_array() && m.value.items().size() == facets.size()) {
+        json::Value part = json::Value::array();
+        for (std::size_t i = 0; i < facets.size(); ++i)
+          if (facets[i] == v) part.push(m.value.items()[i]);
+        cell.members().push_back(json::Member{m.key, std::move(part)});
+      } else {
+        cell.members().push_back(m);
+      }
+    }
+    set_member(cell, "width", json::Value(cw));
+    set_member(cell, "height", json::Value(ch));
+    set_member(cell, "title", json::Value(titled ? title + " \xE2\x80\x94 " + v : v));
+    std::string payload;
+    json::write(cell, payload);
+    const std::string page = run_builder(fn, payload);
+    cells += "<div class=\"zk-facet-cell\" style=\"width:";
+    text::append_int(cells, cw);
+    cells += "px\"><iframe class=\"zk-facet-frame\" style=\"width:";
+    text::append_int(cells, cw);
+    cells += "px;height:";
+    text::append_int(cells, ch);
+    cells += "px;border:0;background:transparent\" loading=\"lazy\" srcdoc=\"";
+    push_srcdoc(cells, page);
+    cells += "\"></iframe><div class=\"zk-facet-label\">";
+    cells += html::escape_html(v);
+    cells += "</div></div>";
+  }
+
+  const std::uint64_t n = distinct.size();
+  const std::int64_t rows = std::int64_t(std::max<std::uint64_t>((n + k - 1) / k, 1));
+  const Sat kk{__int128(k)}, rr{__int128(rows)};
+  const std::int64_t W = (kk * Sat{cw} + Sat{14} * Sat{kk.v - 1} + Sat{32}).clamp();
+  const std::int64_t H = (rr * Sat{__int128(ch) + 22} + Sat{14} * Sat{rr.v - 1} + Sat{titled ? 59 : 32}).clamp();
+
+  out.reserve(out.size() + cells.size() + 1024);
+  out += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  if (titled) out += html::escape_html(title);
+  out += "</title><meta name=\"zk-content-size\" content=\"";
+  text::append_int(out, W);
+  out += 'x';
+  text::append_int(out, H);
+  out +=
+      "\"><style>*{box-sizing:border-box}body{margin:0;padding:16px;font-family:-apple-system,BlinkMacSystemFont,"
+      "'Segoe UI',Roboto,sans-serif;background:transparent}.zk-facet-title{font-size:15px;font-weight:600;margin:0 0 "
+      "12px;color:inherit}.zk-facet-grid{display:grid;grid-template-columns:repeat(";
+  text::append_uint(out, k);
+  out += ",minmax(";
+  text::append_int(out, cw);
+  out +=
+      "px,1fr));gap:14px}.zk-facet-cell{display:flex;flex-direction:column;align-items:center}.zk-facet-label{margin-"
+      "top:4px;font-size:12px;font-weight:500;opacity:.75;text-align:center}</style></head><body>";
+  if (titled) {
+    out += "<p class=\"zk-facet-title\">";
+    out += html::escape_html(title);
+    out += "</p>";
+  }
+  out += "<div class=\"zk-facet-grid\">";
+  out += cells;
+  out += "</div></body></html>";
+}
+
+void build_facet(std::string_view json_in, std::string& out) {
+  const std::size_t mark = out.size();
+  try {
+    build_facet_into(json_in, out);
+  } catch (...) {
+    out.resize(mark);
+  }
+}
+
+}  // namespace
+}  // namespace korv::plot
+
+KORV_REGISTER_CALL(build_facet, ::korv::plot::build_facet)

@@ -1,0 +1,170 @@
+// 3D pages made by the built module, with WebGL and without it (the 2D
+// fallback): every variant draws without script errors, dragging turns the
+// scene, the wheel zooms, and where the page makes hit entries, hovering a
+// point shows its tooltip.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+import { chromiumPath, openPage, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
+
+const PTS = { x: [0, 4, 1, 3, 2], y: [0, 1, 4, 2, 3], z: [1, 3, 0, 4, 2], color_values: [0, 1, 2, 0, 1],
+  color_labels: ['alpha', 'beta', 'gamma'], x_label: 'east', y_label: 'north', background: '#0e1117' };
+const BAR = { labels: ['a', 'b', 'c'], series: [[3, 1, 2], [2, 2, -1]], values: [3, 1, 2] };
+// [page name, call, payload, tooltips expected without WebGL, with WebGL]
+const VARIANTS = [
+  ['scatter', 'scatter3d', PTS, true, false],
+  ['line', 'line3d', PTS, true, true],
+  ['scatter terrain', 'scatter3d', { ...PTS, scene: 'terrain' }, false, false],
+  ['scatter tower', 'scatter3d', { ...PTS, scene: 'fr_tower' }, false, false],
+  ['scatter radial', 'scatter3d', { ...PTS, scene: 'polar' }, false, false],
+  ['scatter podium', 'scatter3d', { ...PTS, scene: 'podium' }, false, false],
+  ['dbscan', 'dbscan3d', { x: [0, 0.1, 0.2, 5, 5.1, 5.2, 9], y: [0, 0.1, 0, 5, 5, 5.1, 0], z: [0, 0, 0.1, 5, 5.1, 5, 9],
+    min_samples: 2, background: '#ffffff' }, true, false],
+  ...['basic', 'horizontal', 'grouped', 'stacked', 'relative', 'grouped_stacked', 'marimekko', 'pictogram',
+    'multicategory', 'circular'].map((v) => [`bar ${v}`, 'bar3d', { ...BAR, variant: v }, false, false]),
+  ...['terrain', 'tower', 'radial', 'podium'].map((s) => [`bar ${s}`, 'bar3d', { ...BAR, scene: s }, false, false]),
+];
+
+function makePages() {
+  const code = `
+import json, sys, korvanth
+rows = json.loads(sys.stdin.read())
+print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for _, c, p, *_ in rows]))
+`;
+  return pythonJson(code, JSON.stringify(VARIANTS));
+}
+
+// The page's header values, read from its text.
+function header(html) {
+  const num = (name) => Number(html.match(new RegExp(`[ ,]${name}=(-?\\d+)`))[1]);
+  const arr = (name) => JSON.parse(html.match(new RegExp(`[ ,]${name}=(\\[[^\\]]*\\])`))[1]);
+  return { W: num('W'), H: num('H'), X: arr('X'), Y: arr('Y'), Z: arr('Z'), cid: html.match(/cid='(c3d\d+)'/)[1] };
+}
+
+// Where the engine puts point i at the starting camera, in canvas pixels.
+function project(h, i) {
+  const b = (a) => { const lo = Math.min(...a), hi = Math.max(...a); return [lo, (hi - lo) || 1]; };
+  const [xm, xr] = b(h.X), [ym, yr] = b(h.Y), [zm, zr] = b(h.Z);
+  const p = [(h.X[i] - xm) / xr - 0.5, (h.Y[i] - ym) / yr - 0.5, (h.Z[i] - zm) / zr - 0.5];
+  const yaw = 0.785, pitch = 0.6, d = 2.4;
+  const e = [d * Math.cos(yaw) * Math.cos(pitch), d * Math.sin(yaw) * Math.cos(pitch), d * Math.sin(pitch)];
+  const f = e.map((v) => -v / d);
+  const rl = Math.hypot(f[1], f[0]), r = [-f[1] / rl, f[0] / rl, 0];
+  const u = [f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]];
+  const dv = p.map((v, k) => v - e[k]), dot = (a, c) => a[0] * c[0] + a[1] * c[1] + a[2] * c[2];
+  const dp = dot(dv, f), th = Math.tan(0.4), sc = Math.min(h.W, h.H) * 0.34;
+  return [h.W / 2 + dot(dv, r) / (dp * th) * sc, h.H / 2 - dot(dv, u) / (dp * th) * sc];
+}
+
+const canvasState = (cid) => ({ img: document.getElementById(cid + 'c').toDataURL(),
+  inked: (() => { const c = document.getElementById(cid + 'c'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0; for (let k = 3; k < d.length; k += 16) if (d[k] > 0) n++; return n; })() });
+
+let pages;
+const browsers = {};
+before(async () => {
+  if (!haveModule) return;
+  pages = makePages();
+  const args = ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-sandbox'];
+  browsers.webgl = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  browsers.canvas = await chromium.launch({ executablePath: chromiumPath(), headless: true,
+    args: [...args, '--disable-webgl', '--disable-3d-apis'] });
+});
+after(async () => { for (const b of Object.values(browsers)) await b.close(); });
+
+for (const mode of ['webgl', 'canvas']) {
+  VARIANTS.forEach(([name, , , tipCanvas, tipGl], k) => {
+    test(`${name} (${mode}): draws, turns, zooms${(mode === 'canvas' ? tipCanvas : tipGl) ? ', shows a tooltip' : ''}`,
+      { skip: !haveModule }, async () => {
+        const html = pages[k];
+        const h = header(html);
+        const { page, errors, close } = await openPage(browsers[mode], { html, viewport: { width: 960, height: 640 } });
+        const gl = await page.evaluate(() => !!document.createElement('canvas').getContext('webgl'));
+        assert.equal(gl, mode === 'webgl');
+        await page.waitForTimeout(50);
+        const start = await page.evaluate(canvasState, h.cid);
+        assert.ok(start.inked > 500, `blank canvas (${start.inked} inked samples)`);
+        const box = await page.locator(`#${h.cid}`).boundingBox();
+        const s = box.width / h.W;
+        const wantTip = mode === 'canvas' ? tipCanvas : tipGl;
+        if (wantTip) {
+          const i = h.X.length - 1;
+          const [px, py] = project(h, i);
+          await page.mouse.move(box.x + px * s, box.y + py * s, { steps: 3 });
+          const tip = await page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return { cls: t.className, text: t.textContent }; }, h.cid);
+          assert.equal(tip.cls, 'c3t v');
+          assert.match(tip.text, new RegExp(`${h.X[i].toFixed(3)}`));
+        }
+        const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+        await page.mouse.move(cx, cy);
+        await page.mouse.down();
+        await page.mouse.move(cx + 90, cy + 20, { steps: 5 });
+        await page.mouse.up();
+        const turned = await page.evaluate(canvasState, h.cid);
+        assert.notEqual(turned.img, start.img, 'dragging did not turn the scene');
+        await page.mouse.wheel(0, 300);
+        await page.waitForTimeout(50);
+        const zoomed = await page.evaluate(canvasState, h.cid);
+        assert.notEqual(zoomed.img, turned.img, 'the wheel did not zoom');
+        assertNoErrors(errors);
+        await close();
+      });
+  });
+}
+
+test('scatter tooltip heading and pin (canvas)', { skip: !haveModule }, async () => {
+  const html = pages[0];
+  const h = header(html);
+  const { page, errors, close } = await openPage(browsers.canvas, { html, viewport: { width: 960, height: 640 } });
+  const box = await page.locator(`#${h.cid}`).boundingBox();
+  const s = box.width / h.W;
+  const [px, py] = project(h, 1);
+  await page.mouse.move(box.x + px * s, box.y + py * s, { steps: 3 });
+  await page.mouse.down();
+  await page.mouse.up();
+  const tip = await page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return { cls: t.className, head: t.querySelector('b').textContent, html: t.innerHTML }; }, h.cid);
+  assert.equal(tip.cls, 'c3t v p');
+  assert.equal(tip.head, 'beta');
+  assert.match(tip.html, /<span>east:<\/span> <span class="tv">4\.000<\/span>/);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate((cid) => document.getElementById(cid + 't').className, h.cid), 'c3t');
+  assertNoErrors(errors);
+  await close();
+});
+
+test('dbscan legend row hides its cluster (canvas)', { skip: !haveModule }, async () => {
+  const html = pages[6];
+  const h = header(html);
+  const { page, errors, close } = await openPage(browsers.canvas, { html, viewport: { width: 960, height: 640 } });
+  const box = await page.locator(`#${h.cid}`).boundingBox();
+  const s = box.width / h.W;
+  const tipAt = async (i) => {
+    const [px, py] = project(h, i);
+    await page.mouse.move(box.x + px * s, box.y + py * s, { steps: 3 });
+    return page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return t.className === 'c3t v' ? t.querySelector('b').textContent : null; }, h.cid);
+  };
+  assert.equal(await tipAt(0), 'Cluster 1');
+  assert.equal(await tipAt(3), 'Cluster 2');
+  // Row 0 of the legend at the right: x from W - 156, y from 30 to 52.
+  await page.mouse.move(box.x + (h.W - 100) * s, box.y + 41 * s);
+  await page.mouse.down();
+  await page.mouse.up();
+  assert.equal(await tipAt(0), null);
+  assert.equal(await tipAt(3), 'Cluster 2');
+  assertNoErrors(errors);
+  await close();
+});
+
+test('page hook: the export button option shows the button', { skip: !haveModule }, async () => {
+  const html = pythonJson(`
+import json, korvanth
+print(json.dumps(korvanth._korv_call("scatter3d", json.dumps({"x": [1, 2], "y": [1, 2], "z": [1, 2], "export_button": True}))))
+`);
+  const h = header(html);
+  const { page, errors, close } = await openPage(browsers.webgl, { html });
+  assert.equal(await page.evaluate((cid) => document.getElementById(cid + 'x').className, h.cid), 'c3x v');
+  assert.equal(await page.evaluate((cid) => getComputedStyle(document.getElementById(cid + 'x')).display, h.cid), 'flex');
+  assertNoErrors(errors);
+  await close();
+});
