@@ -6,13 +6,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "services/canvas/elements/el.hpp"
+#include "services/canvas/elements/element.hpp"
 
 namespace korv::canvas {
+
+// Exactly "bg" is the back layer; every other word the front one.
+inline Layer layer_from_word(std::string_view w) noexcept { return w == "bg" ? Layer::Bg : Layer::Fg; }
+
+// The hover-group field of the five variants that carry one, else nullptr.
+inline std::string* el_group(El& e) noexcept {
+  return std::visit(
+      [](auto& v) -> std::string* {
+        using T = std::remove_cvref_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, el::Chart> || std::is_same_v<T, el::Text> || std::is_same_v<T, el::Line> ||
+                      std::is_same_v<T, el::Circle> || std::is_same_v<T, el::Rect>)
+          return &v.group;
+        else return nullptr;
+      },
+      e);
+}
+inline const std::string* el_group(const El& e) noexcept { return el_group(const_cast<El&>(e)); }
 
 struct Rect4 {
   double x = 0, y = 0, w = 0, h = 0;
@@ -31,7 +49,7 @@ struct Canvas {
   std::uint32_t width = 0, height = 0;
   std::string background = "#0a0a0f";
   std::vector<El> elements;
-  std::unordered_map<std::string, Pt> pins;
+  std::unordered_map<std::string, Point> pins;
   std::unordered_map<std::string, std::uint64_t> names;
   std::unordered_map<std::string, std::vector<std::string>> groups;
   std::vector<std::pair<std::string, std::string>> custom_css;
@@ -51,7 +69,7 @@ std::uint64_t add_element(Canvas& c, El e, const std::string& name);
 
 // ---- geometry
 std::pair<double, double> polar_point(double cx, double cy, double r, double deg) noexcept;
-std::vector<std::uint64_t> voronoi(Canvas& c, const Pts& sites, double x, double y, double w, double h,
+std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
                                    const std::vector<std::string>& fills, const std::string& stroke, double sw,
                                    double opacity, Layer layer, const std::string& prefix);
 std::vector<std::string> grid(Canvas& c, double x, double y, double w, double h, std::uint64_t rows,
@@ -94,7 +112,7 @@ Canvas template_of(const Canvas& c);
 
 // ---- writers
 inline std::atomic<std::uint64_t> ARROW_MARKER_COUNTER{0};
-std::string curve_path_data(const Pts& pts, double tension);
+std::string curve_path_data(const Points& pts, double tension);
 void write_canvas_svg(const El& e, std::string& defs, std::string& body);
 std::string clip_preset(std::string_view word);
 std::string build_canvas_page(const Canvas& c);

@@ -37,7 +37,7 @@ void set_pin(Canvas& c, std::uint64_t ref, std::string_view name, double lx, dou
     px = cx + dx * std::cos(a) - dy * std::sin(a);
     py = cy + dx * std::sin(a) + dy * std::cos(a);
   }
-  c.pins.insert_or_assign(pin_key(ref, name), Pt{px, py});
+  c.pins.insert_or_assign(pin_key(ref, name), Point{px, py});
 }
 
 namespace {
@@ -59,7 +59,7 @@ void apply_chart_settings(Canvas& c, std::uint64_t ref, const Rect4& def, double
   if (ch > 0 && std::isfinite(ch)) pc->native_h = ch;
   if (!pc->frame) pc->frame = def;
   if (pc->element < c.elements.size())
-    if (auto* e = std::get_if<ElChart>(&c.elements[std::size_t(pc->element)])) {
+    if (auto* e = std::get_if<el::Chart>(&c.elements[std::size_t(pc->element)])) {
       e->native_w = pc->native_w;
       e->native_h = pc->native_h;
     }
@@ -115,7 +115,7 @@ void attach_bar(Canvas& c, std::uint64_t ref, const std::vector<double>& values,
   if (values.empty()) return;
   std::vector<Bar> bars;
   if (const PlacedChart* pc = chart_entry(c, ref); pc && pc->element < c.elements.size())
-    if (const auto* e = std::get_if<ElChart>(&c.elements[std::size_t(pc->element)])) bars = page_bars(e->html);
+    if (const auto* e = std::get_if<el::Chart>(&c.elements[std::size_t(pc->element)])) bars = page_bars(e->html);
   const Rect4 def = default_frame(true, cw, ch, has_groups, has_ylabel, has_xlabel);
   apply_chart_settings(c, ref, def, cw, ch);
   const std::string pre = "bar:";
@@ -184,12 +184,12 @@ void connect_pins(Canvas& c, std::uint64_t from_ref, std::string_view from_name,
   auto a = c.pins.find(pin_key(from_ref, from_name));
   auto b = c.pins.find(pin_key(to_ref, to_name));
   if (a == c.pins.end() || b == c.pins.end()) return;
-  const Pt A = a->second, B = b->second;
+  const Point A = a->second, B = b->second;
   const double dx = B.x - A.x, dy = B.y - A.y;
   const double l = std::max(std::sqrt(dx * dx + dy * dy), 1.0);
-  const Pt C{(A.x + B.x) / 2 + bend * (-dy / l) * l, (A.y + B.y) / 2 + bend * (dx / l) * l};
-  ElRawPath p;
-  p.d = curve_path_data(Pts{A, C, B}, 1.0);
+  const Point C{(A.x + B.x) / 2 + bend * (-dy / l) * l, (A.y + B.y) / 2 + bend * (dx / l) * l};
+  el::RawPath p;
+  p.d = curve_path_data(Points{A, C, B}, 1.0);
   p.fill = "none";
   p.stroke = color;
   p.sw = width;
@@ -216,20 +216,20 @@ bool apply_delta(Canvas& c, std::string_view name, double dx, double dy, double 
       [&](auto& v) {
         using T = std::remove_cvref_t<decltype(v)>;
         if (moved) {
-          if constexpr (requires { v.x1; v.y1; v.x2; v.y2; } && !std::is_same_v<T, ElGradDef>) {
+          if constexpr (requires { v.x1; v.y1; v.x2; v.y2; } && !std::is_same_v<T, el::GradDef>) {
             v.x1 += dx, v.y1 += dy, v.x2 += dx, v.y2 += dy;
-          } else if constexpr (std::is_same_v<T, ElAnnotate>) {
+          } else if constexpr (std::is_same_v<T, el::Annotate>) {
             v.ax += dx, v.ay += dy, v.tx += dx, v.ty += dy;
           } else if constexpr (requires { v.pts; }) {
-            for (Pt& p : v.pts) p.x += dx, p.y += dy;
-          } else if constexpr (requires { v.cx; v.cy; } && !std::is_same_v<T, ElRadialGradDef>) {
+            for (Point& p : v.pts) p.x += dx, p.y += dy;
+          } else if constexpr (requires { v.cx; v.cy; } && !std::is_same_v<T, el::RadialGradDef>) {
             v.cx += dx, v.cy += dy;
           } else if constexpr (requires { v.x; v.y; }) {
             v.x += dx, v.y += dy;
           }
         }
         if (sized) {
-          if constexpr (std::is_same_v<T, ElChart> || std::is_same_v<T, ElImage> || std::is_same_v<T, ElRect>) {
+          if constexpr (std::is_same_v<T, el::Chart> || std::is_same_v<T, el::Image> || std::is_same_v<T, el::Rect>) {
             v.w = grow(v.w, dw);
             v.h = grow(v.h, dh);
           } else {
@@ -238,7 +238,7 @@ bool apply_delta(Canvas& c, std::string_view name, double dx, double dy, double 
         }
       },
       *e);
-  if (const auto* ch = std::get_if<ElChart>(e)) {
+  if (const auto* ch = std::get_if<el::Chart>(e)) {
     const std::uint64_t r = ch->ref_id;
     PlacedChart* pc = chart_entry(c, r);
     if (moved) {
@@ -268,7 +268,7 @@ std::uint64_t link(Canvas& c, const std::string& group, const std::vector<std::s
   std::uint64_t n = 0;
   for (const std::string& m : members)
     if (El* e = named_element(c, m))
-      if (std::string* g = el_group(*e); g && !std::holds_alternative<ElImage>(*e)) {
+      if (std::string* g = el_group(*e); g && !std::holds_alternative<el::Image>(*e)) {
         *g = group;
         ++n;
       }
@@ -343,7 +343,7 @@ Canvas template_of(const Canvas& c) {
   std::vector<std::int64_t> moved(c.elements.size(), -1);
   for (std::size_t i = 0; i < c.elements.size(); ++i) {
     const El& e = c.elements[i];
-    if (std::holds_alternative<ElChart>(e) || std::holds_alternative<ElImage>(e)) continue;
+    if (std::holds_alternative<el::Chart>(e) || std::holds_alternative<el::Image>(e)) continue;
     moved[i] = std::int64_t(t.elements.size());
     t.elements.push_back(e);
   }

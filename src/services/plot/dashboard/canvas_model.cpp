@@ -45,25 +45,25 @@ std::pair<double, double> polar_point(double cx, double cy, double r, double deg
   return {std::cos(phi) * r + cx, cy + r * std::sin(phi)};
 }
 
-std::vector<std::uint64_t> voronoi(Canvas& c, const Pts& sites, double x, double y, double w, double h,
+std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
                                    const std::vector<std::string>& fills, const std::string& stroke, double sw,
                                    double opacity, Layer layer, const std::string& prefix) {
-  const Pts rect{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  const Points rect{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
   std::vector<std::uint64_t> out;
-  Pts cell, next;
+  Points cell, next;
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    const Pt s = sites[i];
+    const Point s = sites[i];
     cell = rect;
     for (std::size_t j = 0; j < sites.size() && !cell.empty(); ++j) {
       if (j == i) continue;
-      const Pt t = sites[j];
-      const Pt C{t.x - s.x, t.y - s.y};
-      const Pt M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
+      const Point t = sites[j];
+      const Point C{t.x - s.x, t.y - s.y};
+      const Point M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
       const double D = C.x * M.x + C.y * M.y;
       next.clear();
       for (std::size_t k = 0; k < cell.size(); ++k) {
-        const Pt F = cell[k];
-        const Pt G = cell[k == 0 ? cell.size() - 1 : k - 1];
+        const Point F = cell[k];
+        const Point G = cell[k == 0 ? cell.size() - 1 : k - 1];
         const double H = C.x * F.x + C.y * F.y;
         const double I = C.x * G.x + C.y * G.y;
         const bool fin = H <= D, gin = I <= D;
@@ -79,7 +79,7 @@ std::vector<std::uint64_t> voronoi(Canvas& c, const Pts& sites, double x, double
       std::swap(cell, next);
     }
     if (cell.size() < 3) continue;
-    ElPolygon p;
+    el::Polygon p;
     p.pts = cell;
     p.fill = i < fills.size() ? fills[i] : "none";
     p.stroke = stroke;
@@ -222,7 +222,7 @@ std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, 
                           const std::string& name) {
   if (!name.empty()) {
     if (El* e = named_element(c, name)) {
-      if (auto* ch = std::get_if<ElChart>(e)) {
+      if (auto* ch = std::get_if<el::Chart>(e)) {
         const std::uint64_t r = ch->ref_id;
         const ChartPageFacts f = read_chart_page(page, w, h);
         drop_chart_pins(c, r);
@@ -243,7 +243,7 @@ std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, 
   const std::uint64_t e = c.elements.size();
   const ChartPageFacts f = read_chart_page(page, w, h);
   c.charts.push_back(PlacedChart{f.frame, x, y, w, h, f.native_w, f.native_h, rotation, e});
-  ElChart ch;
+  el::Chart ch;
   ch.html.assign(page);
   ch.x = x, ch.y = y, ch.w = w, ch.h = h, ch.native_w = f.native_w, ch.native_h = f.native_h;
   ch.rotation = rotation, ch.opacity = opacity, ch.clip = clip, ch.group = group, ch.name = name, ch.ref_id = r;
@@ -253,7 +253,7 @@ std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, 
 
 bool refill(Canvas& c, std::string_view name, std::string_view page) {
   El* e = named_element(c, name);
-  auto* ch = e ? std::get_if<ElChart>(e) : nullptr;
+  auto* ch = e ? std::get_if<el::Chart>(e) : nullptr;
   if (!ch) return false;
   const ChartPageFacts f = read_chart_page(page, ch->w, ch->h);
   ch->html.assign(page);
@@ -269,7 +269,7 @@ bool refill(Canvas& c, std::string_view name, std::string_view page) {
 void rebuild_chart_table(Canvas& c) {
   c.charts.clear();
   for (std::size_t i = 0; i < c.elements.size(); ++i)
-    if (const auto* ch = std::get_if<ElChart>(&c.elements[i])) {
+    if (const auto* ch = std::get_if<el::Chart>(&c.elements[i])) {
       const ChartPageFacts f = read_chart_page(ch->html, ch->w, ch->h);
       c.charts.push_back(PlacedChart{f.frame, ch->x, ch->y, ch->w, ch->h, ch->native_w, ch->native_h, ch->rotation, i});
     }

@@ -15,7 +15,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/errors.hpp"
-#include "services/canvas/elements/el_json.hpp"
+#include "services/plot/dashboard/pretty.hpp"
 #include "services/plot/dashboard/canvas_named.hpp"
 
 namespace korv::canvas {
@@ -42,7 +42,7 @@ CanvasIndex parse_index(std::string_view text) {
       } else if (key == "canvases") {
         if (has_c) c.fail(json::duplicate_field("canvases").message());
         has_c = true;
-        idx.canvases = read_canvas_index_entry(c);
+        idx.canvases = read_canvas_entries(c);
       } else {
         c.skip_value();
       }
@@ -56,7 +56,7 @@ CanvasIndex parse_index(std::string_view text) {
     if (!c.next_element(first)) c.fail(json::invalid_length(0, "struct CanvasIndex with 2 elements").message());
     idx.version = c.read_as<json::U32>();
     if (!c.next_element(first)) c.fail(json::invalid_length(1, "struct CanvasIndex with 2 elements").message());
-    idx.canvases = read_canvas_index_entry(c);
+    idx.canvases = read_canvas_entries(c);
     c.end_tuple();
   } else {
     c.invalid_here("struct CanvasIndex");
@@ -157,12 +157,13 @@ class FolderLock {
 };
 
 void make_dirs(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
   for (std::size_t i = 1; i <= dir.size(); ++i) {
     if (i != dir.size() && dir[i] != '/') continue;
     const std::string part = dir.substr(0, i);
     if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) throw OSError("cannot create '" + dir + "': " + sys_text(errno));
   }
-  struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw OSError("cannot create '" + dir + "': " + sys_text(ENOTDIR));
 }

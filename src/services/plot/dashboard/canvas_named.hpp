@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "services/canvas/elements/el_json.hpp"
+#include "services/plot/dashboard/pretty.hpp"
 #include "services/plot/dashboard/canvas.hpp"
 
 namespace korv::canvas {

@@ -88,7 +88,7 @@ double native(double n, double box) {
   return std::isnan(box) ? 1.0 : std::max(box, 1.0);
 }
 
-void chart_box(std::string& o, const ElChart& c) {
+void chart_box(std::string& o, const el::Chart& c) {
   box_open(o, c.x, c.y, c.w, c.h, c.rotation, c.opacity, c.clip, c.group, c.name);
   const double nw = native(c.native_w, c.w), nh = native(c.native_h, c.h);
   const double qa = c.w / nw, qb = c.h / nh;
@@ -118,7 +118,7 @@ void chart_box(std::string& o, const ElChart& c) {
   o += "\"></iframe>\n</div>\n";
 }
 
-void image_box(std::string& o, const ElImage& im) {
+void image_box(std::string& o, const el::Image& im) {
   box_open(o, im.x, im.y, im.w, im.h, im.rotation, im.opacity, im.clip, im.group, im.name);
   o += "<img src=\"";
   push_xml_escaped(o, im.src);
@@ -152,15 +152,15 @@ std::string build_canvas_page(const Canvas& c) {
   std::size_t html_bytes = 0;
   bool hover = false;
   for (const El& e : c.elements) {
-    if (const auto* ch = std::get_if<ElChart>(&e)) html_bytes += ch->html.size() + ch->html.size() / 8;
+    if (const auto* ch = std::get_if<el::Chart>(&e)) html_bytes += ch->html.size() + ch->html.size() / 8;
     if (const std::string* g = el_group(e); g && !g->empty()) hover = true;
   }
   boxes.reserve(html_bytes + 512 * c.elements.size());
   for (const El& e : c.elements) {
-    if (const auto* ch = std::get_if<ElChart>(&e)) chart_box(boxes, *ch);
-    else if (const auto* im = std::get_if<ElImage>(&e)) image_box(boxes, *im);
-    else if (std::holds_alternative<ElGradDef>(e)) write_canvas_svg(e, back_defs, back);
-    else if (std::holds_alternative<ElRadialGradDef>(e)) write_canvas_svg(e, front_defs, front);
+    if (const auto* ch = std::get_if<el::Chart>(&e)) chart_box(boxes, *ch);
+    else if (const auto* im = std::get_if<el::Image>(&e)) image_box(boxes, *im);
+    else if (std::holds_alternative<el::GradDef>(e)) write_canvas_svg(e, back_defs, back);
+    else if (std::holds_alternative<el::RadialGradDef>(e)) write_canvas_svg(e, front_defs, front);
     else {
       const Layer l = std::visit(
           [](const auto& v) {

@@ -63,8 +63,8 @@ std::vector<std::string> texts(PyObject* o, const char* arg) {
 }
 
 // Items with fewer than two numbers are dropped; further numbers ignored.
-Pts point_pairs(PyObject* o, const char* arg) {
-  Pts out;
+Points point_pairs(PyObject* o, const char* arg) {
+  Points out;
   for (const Ref& item : seq(o, arg)) {
     std::vector<double> v = nums(item.get(), arg);
     if (v.size() >= 2) out.push_back({v[0], v[1]});
@@ -132,7 +132,7 @@ METHOD(refill_m) {
 METHOD(image) {
   ARGS(10, "image", 5, "src", "x", "y", "w", "h", "rotation", "opacity", "clip", "group", "name");
   auto b = mut(self);
-  ElImage im;
+  el::Image im;
   im.src = txt(a[0], "src");
   im.x = num(a[1], "x"), im.y = num(a[2], "y"), im.w = num(a[3], "w"), im.h = num(a[4], "h");
   im.rotation = num(a[5], "rotation", 0), im.opacity = num(a[6], "opacity", 1);
@@ -293,7 +293,7 @@ METHOD(set_group) {
   const std::uint64_t r = py::as_u64(a[0], "chart_ref");
   std::string g = txt(a[1], "group");
   if (PlacedChart* pc = chart_entry(b->c, r); pc && pc->element < b->c.elements.size())
-    if (auto* ch = std::get_if<ElChart>(&b->c.elements[std::size_t(pc->element)])) ch->group = std::move(g);
+    if (auto* ch = std::get_if<el::Chart>(&b->c.elements[std::size_t(pc->element)])) ch->group = std::move(g);
   return py::none();
 }
 
@@ -372,7 +372,7 @@ METHOD(annotate_at) {
   auto b = mut(self);
   const std::uint64_t r = py::as_u64(a[0], "chart_ref");
   const std::string pn = txt(a[1], "pin_name");
-  ElAnnotate e;
+  el::Annotate e;
   e.text = txt(a[2], "text");
   const double ox = num(a[3], "offset_x", 60), oy = num(a[4], "offset_y", -30);
   e.color = txt(a[5], "color", "#ffffff");
@@ -396,7 +396,7 @@ METHOD(text) {
   ARGS(13, "text", 3, "content", "x", "y", "size", "color", "weight", "anchor", "rotation", "letter_spacing", "font",
        "opacity", "layer", "name");
   auto b = mut(self);
-  ElText e;
+  el::Text e;
   e.content = txt(a[0], "content");
   e.x = num(a[1], "x"), e.y = num(a[2], "y"), e.size = num(a[3], "size", 24);
   e.color = txt(a[4], "color", "#ffffff"), e.weight = txt(a[5], "weight", "normal");
@@ -417,7 +417,7 @@ METHOD(line) {
   ARGS(12, "line", 4, "x1", "y1", "x2", "y2", "color", "width", "dash", "opacity", "cap", "layer", "hover_group",
        "name");
   auto b = mut(self);
-  ElLine e;
+  el::Line e;
   e.x1 = num(a[0], "x1"), e.y1 = num(a[1], "y1"), e.x2 = num(a[2], "x2"), e.y2 = num(a[3], "y2");
   e.color = txt(a[4], "color", "#ffffff"), e.width = num(a[5], "width", 1.5), e.dash = txt(a[6], "dash");
   e.opacity = num(a[7], "opacity", 1), e.cap = txt(a[8], "cap", "round");
@@ -428,7 +428,7 @@ METHOD(line) {
 METHOD(curve) {
   ARGS(8, "curve", 1, "points", "color", "width", "opacity", "tension", "fill", "layer", "name");
   auto b = mut(self);
-  ElCurve e;
+  el::Curve e;
   e.pts = point_pairs(a[0], "points");
   e.color = txt(a[1], "color", "#ffffff"), e.width = num(a[2], "width", 1.5), e.opacity = num(a[3], "opacity", 1);
   e.tension = num(a[4], "tension", 1), e.fill = txt(a[5], "fill", "none");
@@ -439,7 +439,7 @@ METHOD(curve) {
 METHOD(connector) {
   ARGS(10, "connector", 4, "x1", "y1", "x2", "y2", "color", "width", "opacity", "bend", "layer", "name");
   auto b = mut(self);
-  ElConnector e;
+  el::Connector e;
   e.x1 = num(a[0], "x1"), e.y1 = num(a[1], "y1"), e.x2 = num(a[2], "x2"), e.y2 = num(a[3], "y2");
   e.color = txt(a[4], "color", "#ffffff"), e.width = num(a[5], "width", 1.5), e.opacity = num(a[6], "opacity", 1);
   e.bend = num(a[7], "bend", 0.5), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
@@ -449,7 +449,7 @@ METHOD(connector) {
 METHOD(circle) {
   ARGS(10, "circle", 3, "cx", "cy", "r", "fill", "stroke", "stroke_width", "opacity", "layer", "hover_group", "name");
   auto b = mut(self);
-  ElCircle e;
+  el::Circle e;
   e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r = num(a[2], "r");
   e.fill = txt(a[3], "fill", "none"), e.stroke = txt(a[4], "stroke", "#ffffff"), e.sw = num(a[5], "stroke_width", 1.5);
   e.opacity = num(a[6], "opacity", 1), e.layer = layer_from_word(txt(a[7], "layer", "fg"));
@@ -460,7 +460,7 @@ METHOD(circle) {
 METHOD(ring) {
   ARGS(10, "ring", 4, "cx", "cy", "inner_r", "outer_r", "fill", "stroke", "stroke_width", "opacity", "layer", "name");
   auto b = mut(self);
-  ElRing e;
+  el::Ring e;
   e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r_inner = num(a[2], "inner_r"), e.r_outer = num(a[3], "outer_r");
   e.fill = txt(a[4], "fill", "#ffffff"), e.stroke = txt(a[5], "stroke", "none"), e.sw = num(a[6], "stroke_width", 0);
   e.opacity = num(a[7], "opacity", 1), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
@@ -470,7 +470,7 @@ METHOD(ring) {
 METHOD(arc) {
   ARGS(11, "arc", 5, "cx", "cy", "r", "start_deg", "end_deg", "color", "width", "opacity", "cap", "layer", "name");
   auto b = mut(self);
-  ElArc e;
+  el::Arc e;
   e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r = num(a[2], "r");
   e.start_deg = num(a[3], "start_deg"), e.end_deg = num(a[4], "end_deg");
   e.color = txt(a[5], "color", "#ffffff"), e.width = num(a[6], "width", 1.5), e.opacity = num(a[7], "opacity", 1);
@@ -482,7 +482,7 @@ METHOD(wedge) {
   ARGS(12, "wedge", 6, "cx", "cy", "r_inner", "r_outer", "start_deg", "end_deg", "fill", "stroke", "stroke_width",
        "opacity", "layer", "name");
   auto b = mut(self);
-  ElWedge e;
+  el::Wedge e;
   e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r_inner = num(a[2], "r_inner"), e.r_outer = num(a[3], "r_outer");
   e.start_deg = num(a[4], "start_deg"), e.end_deg = num(a[5], "end_deg");
   e.fill = txt(a[6], "fill", "#ffffff"), e.stroke = txt(a[7], "stroke", "none"), e.sw = num(a[8], "stroke_width", 0);
@@ -493,7 +493,7 @@ METHOD(wedge) {
 METHOD(ribbon) {
   ARGS(11, "ribbon", 7, "cx", "cy", "r", "a_start", "a_end", "b_start", "b_end", "fill", "opacity", "layer", "name");
   auto b = mut(self);
-  ElRibbon e;
+  el::Ribbon e;
   e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r = num(a[2], "r");
   e.a_start = num(a[3], "a_start"), e.a_end = num(a[4], "a_end"), e.b_start = num(a[5], "b_start");
   e.b_end = num(a[6], "b_end"), e.fill = txt(a[7], "fill", "#ffffff"), e.opacity = num(a[8], "opacity", 0.7);
@@ -512,7 +512,7 @@ METHOD(polar) {
 METHOD(radial_gradient) {
   ARGS(6, "radial_gradient", 3, "id", "from_color", "to_color", "cx", "cy", "r");
   auto b = mut(self);
-  ElRadialGradDef e;
+  el::RadialGradDef e;
   e.id = txt(a[0], "id"), e.from_color = txt(a[1], "from_color"), e.to_color = txt(a[2], "to_color");
   e.cx = num(a[3], "cx", 0.5), e.cy = num(a[4], "cy", 0.5), e.r = num(a[5], "r", 0.5);
   b->c.elements.push_back(std::move(e));
@@ -523,7 +523,7 @@ METHOD(rect) {
   ARGS(12, "rect", 4, "x", "y", "w", "h", "fill", "stroke", "stroke_width", "rx", "opacity", "rotation", "layer",
        "name");
   auto b = mut(self);
-  ElRect e;
+  el::Rect e;
   e.x = num(a[0], "x"), e.y = num(a[1], "y"), e.w = num(a[2], "w"), e.h = num(a[3], "h");
   e.fill = txt(a[4], "fill", "none"), e.stroke = txt(a[5], "stroke", "#ffffff"), e.sw = num(a[6], "stroke_width", 1.5);
   e.rx = num(a[7], "rx", 0), e.opacity = num(a[8], "opacity", 1), e.rotation = num(a[9], "rotation", 0);
@@ -534,7 +534,7 @@ METHOD(rect) {
 METHOD(polygon) {
   ARGS(7, "polygon", 1, "points", "fill", "stroke", "stroke_width", "opacity", "layer", "name");
   auto b = mut(self);
-  ElPolygon e;
+  el::Polygon e;
   e.pts = point_pairs(a[0], "points");
   e.fill = txt(a[1], "fill", "none"), e.stroke = txt(a[2], "stroke", "#ffffff"), e.sw = num(a[3], "stroke_width", 1.5);
   e.opacity = num(a[4], "opacity", 1), e.layer = layer_from_word(txt(a[5], "layer", "fg")), e.name = txt(a[6], "name");
@@ -545,7 +545,7 @@ METHOD(voronoi_m) {
   ARGS(11, "voronoi", 5, "sites", "x", "y", "w", "h", "fills", "stroke", "stroke_width", "opacity", "layer",
        "name_prefix");
   auto b = mut(self);
-  const Pts sites = point_pairs(a[0], "sites");
+  const Points sites = point_pairs(a[0], "sites");
   const double x = num(a[1], "x"), y = num(a[2], "y"), w = num(a[3], "w"), h = num(a[4], "h");
   const std::vector<std::string> fills = a.has(5) ? texts(a[5], "fills") : std::vector<std::string>{};
   const std::string stroke = txt(a[6], "stroke", "#0d1117");
@@ -562,7 +562,7 @@ METHOD(voronoi_m) {
 METHOD(path) {
   ARGS(7, "path", 1, "d", "fill", "stroke", "stroke_width", "opacity", "layer", "name");
   auto b = mut(self);
-  ElRawPath e;
+  el::RawPath e;
   e.d = txt(a[0], "d");
   e.fill = txt(a[1], "fill", "none"), e.stroke = txt(a[2], "stroke", "#ffffff"), e.sw = num(a[3], "stroke_width", 1.5);
   e.opacity = num(a[4], "opacity", 1), e.layer = layer_from_word(txt(a[5], "layer", "fg")), e.name = txt(a[6], "name");
@@ -572,7 +572,7 @@ METHOD(path) {
 METHOD(arrow) {
   ARGS(10, "arrow", 4, "x1", "y1", "x2", "y2", "color", "width", "head_size", "opacity", "layer", "name");
   auto b = mut(self);
-  ElArrow e;
+  el::Arrow e;
   e.x1 = num(a[0], "x1"), e.y1 = num(a[1], "y1"), e.x2 = num(a[2], "x2"), e.y2 = num(a[3], "y2");
   e.color = txt(a[4], "color", "#ffffff"), e.width = num(a[5], "width", 1.5), e.head_size = num(a[6], "head_size", 4);
   e.opacity = num(a[7], "opacity", 1), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
@@ -583,7 +583,7 @@ METHOD(annotate) {
   ARGS(12, "annotate", 5, "text", "ax", "ay", "tx", "ty", "color", "size", "line_dash", "line_width", "bg", "layer",
        "name");
   auto b = mut(self);
-  ElAnnotate e;
+  el::Annotate e;
   e.text = txt(a[0], "text");
   e.ax = num(a[1], "ax"), e.ay = num(a[2], "ay"), e.tx = num(a[3], "tx"), e.ty = num(a[4], "ty");
   e.color = txt(a[5], "color", "#ffffff"), e.size = num(a[6], "size", 13), e.line_dash = txt(a[7], "line_dash");
@@ -595,7 +595,7 @@ METHOD(annotate) {
 METHOD(gradient) {
   ARGS(7, "gradient", 3, "id", "from_color", "to_color", "x1", "y1", "x2", "y2");
   auto b = mut(self);
-  ElGradDef e;
+  el::GradDef e;
   e.id = txt(a[0], "id"), e.from_color = txt(a[1], "from_color"), e.to_color = txt(a[2], "to_color");
   e.x1 = num(a[3], "x1", 0), e.y1 = num(a[4], "y1", 0), e.x2 = num(a[5], "x2", 1), e.y2 = num(a[6], "y2", 0);
   b->c.elements.push_back(std::move(e));

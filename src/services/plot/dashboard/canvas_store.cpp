@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/fs.hpp"
-#include "services/canvas/elements/el_json.hpp"
+#include "services/plot/dashboard/pretty.hpp"
 #include "services/plot/dashboard/canvas.hpp"
 
 namespace korv::canvas {
@@ -30,7 +30,7 @@ std::string write_canvas_state(const Canvas& c) {
   std::string out;
   std::size_t guess = 256;
   for (const El& e : c.elements)
-    guess += std::holds_alternative<ElChart>(e) ? std::get<ElChart>(e).html.size() + 400 : 400;
+    guess += std::holds_alternative<el::Chart>(e) ? std::get<el::Chart>(e).html.size() + 600 : 600;
   out.reserve(guess);
   Pretty w(out);
   w.begin_object();
@@ -40,7 +40,7 @@ std::string write_canvas_state(const Canvas& c) {
   w.key("background"), w.str(c.background);
   w.key("elements");
   w.begin_array();
-  for (std::size_t i = 0; i < c.elements.size(); ++i) write_element_json(c.elements[i], i, w);
+  for (std::size_t i = 0; i < c.elements.size(); ++i) w.element(c.elements[i], i);
   w.end_array();
   w.key("pins");
   w.begin_object();
@@ -131,7 +131,7 @@ void read_value(json::Cursor& c, std::size_t k, Canvas& cv) {
     case 4: cv.elements = read_element_list(c); break;
     case 5:
       cv.pins.clear();
-      read_point_map(c, 2, [&](std::string key, const double* v) { cv.pins.insert_or_assign(std::move(key), Pt{v[0], v[1]}); });
+      read_point_map(c, 2, [&](std::string key, const double* v) { cv.pins.insert_or_assign(std::move(key), Point{v[0], v[1]}); });
       break;
     case 6: cv.names = read_canvas_names(c); break;
     case 7: {

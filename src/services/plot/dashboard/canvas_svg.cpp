@@ -76,7 +76,7 @@ struct Out {
   }
 };
 
-Pt at_angle(double cx, double cy, double r, double deg) {
+Point at_angle(double cx, double cy, double r, double deg) {
   const double phi = (deg - 90.0) * kPi / 180.0;
   return {cx + r * std::cos(phi), cy + r * std::sin(phi)};
 }
@@ -110,7 +110,7 @@ void stops(Out& o, const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string curve_path_data(const Pts& p, double t) {
+std::string curve_path_data(const Points& p, double t) {
   std::string s;
   if (p.empty()) return s;
   Out o{s};
@@ -118,7 +118,7 @@ std::string curve_path_data(const Pts& p, double t) {
   o.tok_pt(p[0].x, p[0].y);
   const std::size_t n = p.size();
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    const Pt p0 = p[i == 0 ? 0 : i - 1], p1 = p[i], p2 = p[i + 1], p3 = p[i + 2 < n ? i + 2 : n - 1];
+    const Point p0 = p[i == 0 ? 0 : i - 1], p1 = p[i], p2 = p[i + 1], p3 = p[i + 2 < n ? i + 2 : n - 1];
     o.lit(" C");
     o.tok_pt(p1.x + ((p2.x - p0.x) * t) / 6, p1.y + ((p2.y - p0.y) * t) / 6);
     o.tok_pt(p2.x - ((p3.x - p1.x) * t) / 6, p2.y - ((p3.y - p1.y) * t) / 6);
@@ -133,7 +133,7 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
   std::visit(
       [&](const auto& v) {
         using T = std::remove_cvref_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, ElText>) {
+        if constexpr (std::is_same_v<T, el::Text>) {
           o.lit("<text");
           o.attr("x", v.x), o.attr("y", v.y), o.attr("font-size", v.size), o.attr("fill", v.color);
           o.attr("opacity", v.opacity, 4), o.attr("font-weight", v.weight), o.attr("text-anchor", v.anchor);
@@ -142,7 +142,7 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.lit(">\n");
           lines(o, v.content, v.x, v.size * 1.25);
           o.lit("</text>\n");
-        } else if constexpr (std::is_same_v<T, ElLine>) {
+        } else if constexpr (std::is_same_v<T, el::Line>) {
           if (v.group.empty()) {
             o.lit("<line");
             o.attr("x1", v.x1), o.attr("y1", v.y1), o.attr("x2", v.x2), o.attr("y2", v.y2);
@@ -161,16 +161,16 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
             o.attr("x1", v.x1), o.attr("y1", v.y1), o.attr("x2", v.x2), o.attr("y2", v.y2);
             o.lit(" stroke=\"transparent\" stroke-width=\"12\" pointer-events=\"stroke\" fill=\"none\"/>\n");
           }
-        } else if constexpr (std::is_same_v<T, ElCurve>) {
+        } else if constexpr (std::is_same_v<T, el::Curve>) {
           o.lit("<path");
           o.attr("d", curve_path_data(v.pts, v.tension)), o.attr("fill", v.fill), o.attr("stroke", v.color);
           o.attr("stroke-width", v.width), o.attr("opacity", v.opacity, 4);
           o.lit(" stroke-linejoin=\"round\" stroke-linecap=\"round\"");
           o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElConnector>) {
+        } else if constexpr (std::is_same_v<T, el::Connector>) {
           const double dx = v.x2 - v.x1, dy = v.y2 - v.y1;
-          Pt c1, c2;
+          Point c1, c2;
           if (std::fabs(dx) >= std::fabs(dy)) c1 = {v.x1 + dx * v.bend, v.y1}, c2 = {v.x1 + dx * v.bend, v.y2};
           else c1 = {v.x1, v.y1 + dy * v.bend}, c2 = {v.x2, v.y1 + dy * v.bend};
           o.lit("<path d=\"M");
@@ -182,7 +182,7 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.lit(" stroke-linecap=\"round\"");
           o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElCircle>) {
+        } else if constexpr (std::is_same_v<T, el::Circle>) {
           if (v.group.empty()) {
             o.lit("<circle");
           } else {
@@ -192,7 +192,7 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.attr("cx", v.cx), o.attr("cy", v.cy), o.attr("r", v.r), o.attr("fill", v.fill);
           o.attr("stroke", v.stroke), o.attr("stroke-width", v.sw), o.attr("opacity", v.opacity, 4), o.name(v.name);
           o.lit(v.group.empty() ? "/>\n" : " pointer-events=\"none\"/>\n");
-        } else if constexpr (std::is_same_v<T, ElRing>) {
+        } else if constexpr (std::is_same_v<T, el::Ring>) {
           double ro = std::max(v.r_inner, v.r_outer), ri = std::min(v.r_inner, v.r_outer);
           if (std::isnan(v.r_inner)) ro = ri = v.r_outer;
           else if (std::isnan(v.r_outer)) ro = ri = v.r_inner;
@@ -209,13 +209,13 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.lit(" fill-rule=\"evenodd\"");
           o.attr("stroke", v.stroke), o.attr("stroke-width", v.sw), o.attr("opacity", v.opacity, 4);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElRect>) {
+        } else if constexpr (std::is_same_v<T, el::Rect>) {
           o.lit("<rect");
           o.attr("x", v.x), o.attr("y", v.y), o.attr("width", v.w), o.attr("height", v.h), o.attr("fill", v.fill);
           o.attr("stroke", v.stroke), o.attr("stroke-width", v.sw), o.attr("rx", v.rx), o.attr("opacity", v.opacity, 4);
           o.rotation(v.rotation, v.x + v.w * 0.5, v.y + 0.5 * v.h), o.name(v.name), o.group(v.group);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElPolygon>) {
+        } else if constexpr (std::is_same_v<T, el::Polygon>) {
           o.lit("<polygon points=\"");
           for (std::size_t i = 0; i < v.pts.size(); ++i) {
             if (i) o.lit(" ");
@@ -225,12 +225,12 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.attr("fill", v.fill), o.attr("stroke", v.stroke), o.attr("stroke-width", v.sw);
           o.attr("opacity", v.opacity, 4), o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElRawPath>) {
+        } else if constexpr (std::is_same_v<T, el::RawPath>) {
           o.lit("<path");
           o.attr("d", v.d), o.attr("fill", v.fill), o.attr("stroke", v.stroke), o.attr("stroke-width", v.sw);
           o.attr("opacity", v.opacity, 4), o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElArrow>) {
+        } else if constexpr (std::is_same_v<T, el::Arrow>) {
           const std::uint64_t n = ARROW_MARKER_COUNTER.fetch_add(1);
           const double hs = v.head_size * 2.5;
           const std::string id = "zk-arr-" + std::to_string(n);
@@ -252,8 +252,8 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.lit(")\"");
           o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElAnnotate>) {
-          const Pt elbow = std::fabs(v.tx - v.ax) >= std::fabs(v.ty - v.ay) ? Pt{v.tx, v.ay} : Pt{v.ax, v.ty};
+        } else if constexpr (std::is_same_v<T, el::Annotate>) {
+          const Point elbow = std::fabs(v.tx - v.ax) >= std::fabs(v.ty - v.ay) ? Point{v.tx, v.ay} : Point{v.ax, v.ty};
           o.lit("<polyline points=\"");
           o.pt(v.ax, v.ay), o.tok_pt(elbow.x, elbow.y), o.tok_pt(v.tx, v.ty);
           o.lit("\" fill=\"none\"");
@@ -282,20 +282,20 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.lit(">\n");
           lines(o, v.text, v.tx, v.size * 1.3);
           o.lit("</text>\n");
-        } else if constexpr (std::is_same_v<T, ElGradDef>) {
+        } else if constexpr (std::is_same_v<T, el::GradDef>) {
           d.lit("<linearGradient");
           d.attr("id", v.id), d.attr("x1", v.x1, 3), d.attr("y1", v.y1, 3), d.attr("x2", v.x2, 3), d.attr("y2", v.y2, 3);
           d.lit(" gradientUnits=\"objectBoundingBox\">");
           stops(d, v.from_color, v.to_color);
           d.lit("</linearGradient>\n");
-        } else if constexpr (std::is_same_v<T, ElRadialGradDef>) {
+        } else if constexpr (std::is_same_v<T, el::RadialGradDef>) {
           d.lit("<radialGradient");
           d.attr("id", v.id), d.attr("cx", v.cx, 3), d.attr("cy", v.cy, 3), d.attr("r", v.r, 3);
           d.lit(" gradientUnits=\"objectBoundingBox\">");
           stops(d, v.from_color, v.to_color);
           d.lit("</radialGradient>\n");
-        } else if constexpr (std::is_same_v<T, ElArc>) {
-          const Pt S = at_angle(v.cx, v.cy, v.r, v.start_deg), E = at_angle(v.cx, v.cy, v.r, v.end_deg);
+        } else if constexpr (std::is_same_v<T, el::Arc>) {
+          const Point S = at_angle(v.cx, v.cy, v.r, v.start_deg), E = at_angle(v.cx, v.cy, v.r, v.end_deg);
           const int large = std::fabs(v.end_deg - v.start_deg) > 180 ? 1 : 0;
           const int sweep = v.end_deg >= v.start_deg ? 1 : 0;
           o.lit("<path d=\"M");
@@ -305,8 +305,8 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.attr("stroke", v.color), o.attr("stroke-width", v.width), o.attr("opacity", v.opacity, 4);
           o.attr("stroke-linecap", v.cap), o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElWedge>) {
-          const Pt OS = at_angle(v.cx, v.cy, v.r_outer, v.start_deg), OE = at_angle(v.cx, v.cy, v.r_outer, v.end_deg);
+        } else if constexpr (std::is_same_v<T, el::Wedge>) {
+          const Point OS = at_angle(v.cx, v.cy, v.r_outer, v.start_deg), OE = at_angle(v.cx, v.cy, v.r_outer, v.end_deg);
           const int large = std::fabs(v.end_deg - v.start_deg) > 180 ? 1 : 0;
           o.lit("<path d=\"M");
           if (v.r_inner <= 0.001) {
@@ -315,7 +315,7 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
             o.tok_pt(OS.x, OS.y);
             o.arc(v.r_outer, large, 1, OE.x, OE.y);
           } else {
-            const Pt IS = at_angle(v.cx, v.cy, v.r_inner, v.start_deg), IE = at_angle(v.cx, v.cy, v.r_inner, v.end_deg);
+            const Point IS = at_angle(v.cx, v.cy, v.r_inner, v.start_deg), IE = at_angle(v.cx, v.cy, v.r_inner, v.end_deg);
             o.tok_pt(OS.x, OS.y);
             o.arc(v.r_outer, large, 1, OE.x, OE.y);
             o.lit(" L");
@@ -326,9 +326,9 @@ void write_canvas_svg(const El& el, std::string& defs, std::string& body) {
           o.attr("fill", v.fill), o.attr("stroke", v.stroke), o.attr("stroke-width", v.sw);
           o.attr("opacity", v.opacity, 4), o.name(v.name);
           o.lit("/>\n");
-        } else if constexpr (std::is_same_v<T, ElRibbon>) {
-          const Pt A0 = at_angle(v.cx, v.cy, v.r, v.a_start), A1 = at_angle(v.cx, v.cy, v.r, v.a_end);
-          const Pt B0 = at_angle(v.cx, v.cy, v.r, v.b_start), B1 = at_angle(v.cx, v.cy, v.r, v.b_end);
+        } else if constexpr (std::is_same_v<T, el::Ribbon>) {
+          const Point A0 = at_angle(v.cx, v.cy, v.r, v.a_start), A1 = at_angle(v.cx, v.cy, v.r, v.a_end);
+          const Point B0 = at_angle(v.cx, v.cy, v.r, v.b_start), B1 = at_angle(v.cx, v.cy, v.r, v.b_end);
           const int la = std::fabs(v.a_end - v.a_start) > 180 ? 1 : 0;
           const int lb = std::fabs(v.b_start - v.b_end) > 180 ? 1 : 0;
           o.lit("<path d=\"M");
