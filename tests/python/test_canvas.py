@@ -642,3 +642,26 @@ def test_dev_page_carries_overlay_once_per_document():
     assert html.count("if(window.__zkcvdev__)return;") == 3
     assert "</script></body>" in html
     assert cv.build().html.count("__zkcvdev__") == 0
+
+
+def test_loaded_names_and_pins_past_the_list_act_as_absent(tmp_path):
+    cv = Canvas(10, 10)
+    cv.rect(0, 0, 1, 1, name="r")
+    r = cv.place(page(), 0, 0, 5, 5, name="c")
+    cv.pin(r, "p", 0, 0)
+    doc = json.loads(cv.to_json())
+    doc["names"] = {"r": 0, "ghost": 99, "c": 1}
+    doc["elements"][1]["Chart"]["ref_id"] = 7
+    doc["groups"] = {"g": ["ghost", "r"]}
+    p = tmp_path / "c.json"
+    p.write_text(json.dumps(doc))
+    back = korvanth.canvas_load(str(p))
+    assert back.element_ref("ghost") is None and back.element_ref("r") == 0
+    assert [back.nudge("ghost", 1, 1), back.resize("ghost", 1, 1), back.link("h", ["ghost"])] == [False, False, 0]
+    assert back.move_group("g", 1, 0) == 1
+    assert back.apply_deltas_json('{"ghost": [1, 1]}') == 0
+    assert back.nudge("c", 1, 1) is True and back.refill("c", page()) is True
+    back.set_group(0, "x")
+    assert "Rect" in back.template().to_json() and back.build().html and back.dev().html
+    back.place(page(), 0, 0, 1, 1, name="ghost")
+    assert back.element_ref("ghost") == 2

@@ -273,8 +273,8 @@ METHOD(script) {
 METHOD(element_ref) {
   ARGS(1, "element_ref", 1, "name");
   auto b = shared(self);
-  auto it = b->c.names.find(txt(a[0], "name"));
-  return it == b->c.names.end() ? py::none() : py::from_u64(it->second);
+  std::uint64_t index = 0;
+  return named_element(b->c, txt(a[0], "name"), &index) ? py::from_u64(index) : py::none();
 }
 
 Ref to_json(PyObject* self) { return py::str(write_canvas_state(shared(self)->c)); }
