@@ -165,3 +165,29 @@ print(json.dumps({"n": n, "r": els[3]["Rect"], "c": els[0]["Chart"]}))
   assert.deepEqual(errors, []);
   await close();
 });
+
+test('gallery canvas pages load cleanly and the placed chart shows its tooltip', { skip: !haveModule }, async () => {
+  const scripts = new URL('../../../scripts/gallery_parts/canvas.py', import.meta.url).pathname;
+  const got = pythonJson(`
+import importlib.util, json, korvanth
+spec = importlib.util.spec_from_file_location("canvas_part", ${JSON.stringify(scripts)})
+mod = importlib.util.module_from_spec(spec); spec.loader.exec_module(mod)
+out = {}
+for call, name, payload, finish in mod.demos():
+    out[name] = finish(korvanth.Chart(korvanth._korv_call(call, json.dumps(payload)))).html
+print(json.dumps(out))
+`);
+  for (const [name, html] of Object.entries(got)) {
+    const { page, errors, close } = await open(html, { width: 1200, height: 800 });
+    await sleep(300);
+    assert.deepEqual(errors, [], name);
+    if (name === 'canvas_dashboard') {
+      const frame = page.frames().find((f) => f !== page.mainFrame());
+      const bar = frame.locator('rect[data-idx]').first();
+      await bar.hover();
+      await sleep(300);
+      assert.equal(await frame.evaluate(() => document.getElementById('zk-tip')?.classList.contains('zk-vis')), true);
+    }
+    await close();
+  }
+});
