@@ -97,6 +97,15 @@ def test_first_arrow_marker_is_numbered_from_zero():
 def test_constructor_refusals(args, kwargs, exc):
     with pytest.raises(exc):
         Canvas(*args, **kwargs)
+    with pytest.raises(exc):
+        korvanth.canvas(*args, **kwargs)
+
+
+def test_constructor_size_messages():
+    with pytest.raises(OverflowError, match="^out of range integral type conversion attempted$"):
+        Canvas(4294967296, 1)
+    with pytest.raises(TypeError, match="^argument 'width': 'float' object cannot be interpreted as an integer$"):
+        Canvas(10.0, 10)
 
 
 def test_constructor_forms_agree():
