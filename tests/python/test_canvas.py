@@ -197,7 +197,7 @@ def test_voronoi_cells():
          [("cell0", "red", None), ("cell1", "none", None), ("cell2", "none", None)]),
         (dict(sites=[[10, 10], [10, 10]]), [("cell0", "none", None), ("cell1", "none", None)]),
         (dict(sites=[[10, 10], [20, 20]], name_prefix=""), [("0", "none", None), ("1", "none", None)]),
-        (dict(sites=[[50, 25], [5000, 25], [-5000, 25]]), [("cell0", "none", None)]),
+        (dict(sites=[[5000, 25], [50, 25], [-5000, 25]]), [("cell1", "none", None)]),
         (dict(sites=[]), []),
     ]
     for kw, want in cases:
@@ -597,6 +597,16 @@ def test_page_structure_and_safety():
     assert 'data-zk-name="c&amp;1" data-zk-x="0.00" data-zk-y="0.00" data-zk-w="400.00" data-zk-h="300.00"' in html
     assert "@keyframes zk-sat-pulse" in html
     assert html.endswith("</body>\n</html>")
+    import html as htmllib
+    chart_page = '<svg width="10" height="10"><text>a "b" & <c> \'d\'</text></svg>'
+    cv2 = Canvas(10, 10)
+    cv2.place(korvanth.Chart(html=chart_page), 0, 0, 10, 10)
+    cv2.style("", "a{}")
+    cv2.style("n", "b:1")
+    cv2.style("n", "c:2")
+    out2 = cv2.build().html
+    assert htmllib.unescape(re.search(r'srcdoc="([^"]*)"', out2).group(1)) == chart_page
+    assert "a{}\n[data-zk-name='n']{b:1}\n[data-zk-name='n']{c:2}\n</style>" in out2
     plain = Canvas(10, 10)
     plain.image("data:,", 0, 0, 1, 1, group="g")
     out = plain.build().html
