@@ -684,3 +684,27 @@ def test_loaded_names_and_pins_past_the_list_act_as_absent(tmp_path):
     assert "Rect" in back.template().to_json() and back.build().html and back.dev().html
     back.place(page(), 0, 0, 1, 1, name="ghost")
     assert back.element_ref("ghost") == 2
+
+
+def test_borrows_and_signatures():
+    cv = Canvas(10, 10)
+
+    class Sneaky:
+        def __float__(self):
+            cv.text("inner", 0, 0)
+            return 1.0
+
+    with pytest.raises(RuntimeError, match="Already borrowed"):
+        cv.rect(Sneaky(), 0, 1, 1)
+    assert cv.to_json() == Canvas(10, 10).to_json()
+    with pytest.raises(TypeError, match="cannot be converted to 'Canvas'"):
+        korvanth.canvas_save_named(object(), "a")
+    with pytest.raises(TypeError, match="argument 'chart'"):
+        cv.place("page", 0, 0, 1, 1)
+    assert Canvas.place.__text_signature__ == (
+        '($self, chart, x, y, w, h, rotation=0.0, opacity=1.0, clip="", group="", name="")')
+    assert Canvas.annotate_at.__text_signature__.startswith("($self, chart_ref, pin_name, text, offset_x=60.0, offset_y=...,")
+    assert Canvas.build.__text_signature__ == "($self)"
+    assert korvanth.canvas.__text_signature__ == '(width, height, bg="#0a0a0f")'
+    assert korvanth.__all__[2:7] == ["canvas", "canvas_load", "canvas_save_named", "canvas_load_named",
+                                     "canvas_default_dir"]
