@@ -97,6 +97,15 @@ def test_first_arrow_marker_is_numbered_from_zero():
 def test_constructor_refusals(args, kwargs, exc):
     with pytest.raises(exc):
         Canvas(*args, **kwargs)
+    with pytest.raises(exc):
+        korvanth.canvas(*args, **kwargs)
+
+
+def test_constructor_size_messages():
+    with pytest.raises(OverflowError, match="^out of range integral type conversion attempted$"):
+        Canvas(4294967296, 1)
+    with pytest.raises(TypeError, match="^argument 'width': 'float' object cannot be interpreted as an integer$"):
+        Canvas(10.0, 10)
 
 
 def test_constructor_forms_agree():
@@ -188,7 +197,7 @@ def test_voronoi_cells():
          [("cell0", "red", None), ("cell1", "none", None), ("cell2", "none", None)]),
         (dict(sites=[[10, 10], [10, 10]]), [("cell0", "none", None), ("cell1", "none", None)]),
         (dict(sites=[[10, 10], [20, 20]], name_prefix=""), [("0", "none", None), ("1", "none", None)]),
-        (dict(sites=[[50, 25], [5000, 25], [-5000, 25]]), [("cell0", "none", None)]),
+        (dict(sites=[[5000, 25], [50, 25], [-5000, 25]]), [("cell1", "none", None)]),
         (dict(sites=[]), []),
     ]
     for kw, want in cases:
@@ -588,6 +597,16 @@ def test_page_structure_and_safety():
     assert 'data-zk-name="c&amp;1" data-zk-x="0.00" data-zk-y="0.00" data-zk-w="400.00" data-zk-h="300.00"' in html
     assert "@keyframes zk-sat-pulse" in html
     assert html.endswith("</body>\n</html>")
+    import html as htmllib
+    chart_page = '<svg width="10" height="10"><text>a "b" & <c> \'d\'</text></svg>'
+    cv2 = Canvas(10, 10)
+    cv2.place(korvanth.Chart(html=chart_page), 0, 0, 10, 10)
+    cv2.style("", "a{}")
+    cv2.style("n", "b:1")
+    cv2.style("n", "c:2")
+    out2 = cv2.build().html
+    assert htmllib.unescape(re.search(r'srcdoc="([^"]*)"', out2).group(1)) == chart_page
+    assert "a{}\n[data-zk-name='n']{b:1}\n[data-zk-name='n']{c:2}\n</style>" in out2
     plain = Canvas(10, 10)
     plain.image("data:,", 0, 0, 1, 1, group="g")
     out = plain.build().html
@@ -665,3 +684,27 @@ def test_loaded_names_and_pins_past_the_list_act_as_absent(tmp_path):
     assert "Rect" in back.template().to_json() and back.build().html and back.dev().html
     back.place(page(), 0, 0, 1, 1, name="ghost")
     assert back.element_ref("ghost") == 2
+
+
+def test_borrows_and_signatures():
+    cv = Canvas(10, 10)
+
+    class Sneaky:
+        def __float__(self):
+            cv.text("inner", 0, 0)
+            return 1.0
+
+    with pytest.raises(RuntimeError, match="Already borrowed"):
+        cv.rect(Sneaky(), 0, 1, 1)
+    assert cv.to_json() == Canvas(10, 10).to_json()
+    with pytest.raises(TypeError, match="cannot be converted to 'Canvas'"):
+        korvanth.canvas_save_named(object(), "a")
+    with pytest.raises(TypeError, match="argument 'chart'"):
+        cv.place("page", 0, 0, 1, 1)
+    assert Canvas.place.__text_signature__ == (
+        '($self, chart, x, y, w, h, rotation=0.0, opacity=1.0, clip="", group="", name="")')
+    assert Canvas.annotate_at.__text_signature__.startswith("($self, chart_ref, pin_name, text, offset_x=60.0, offset_y=...,")
+    assert Canvas.build.__text_signature__ == "($self)"
+    assert korvanth.canvas.__text_signature__ == '(width, height, bg="#0a0a0f")'
+    assert korvanth.__all__[2:7] == ["canvas", "canvas_load", "canvas_save_named", "canvas_load_named",
+                                     "canvas_default_dir"]

@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { launch, haveModule, pythonJson, moduleDir, sleep } from '../lib/harness.mjs';
 
 function makePages() {
@@ -146,7 +147,13 @@ test('developer overlay turns drags into calls and deltas', { skip: !haveModule 
     { input: literal, encoding: 'utf8' });
   assert.equal(name, 'q"x\\y');
   assert.equal(lines[2], `cv.nudge(${literal}, 3.0, 7.0)`);
-  const deltas = await page.evaluate(() => window.__zkDevDeltas());
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Download JSON' }).click(),
+  ]);
+  assert.equal(download.suggestedFilename(), 'canvas_layout.json');
+  const deltas = readFileSync(await download.path(), 'utf8');
+  assert.equal(deltas, await page.evaluate(() => window.__zkDevDeltas()));
   assert.match(deltas, /^\{\n {2}"r": \{\n {4}"dx": 15,/);
   // Applied to the canvas, the document moves the elements as on screen.
   const applied = pythonJson(`

@@ -62,7 +62,7 @@ e.__zkLastDx=0;e.__zkLastDy=0;}
 document.addEventListener('mousemove',mv);document.addEventListener('mouseup',up);});
 if(isBox&&e.hasAttribute('data-zk-w')&&e.hasAttribute('data-zk-h')){
 var h=el('div','position:absolute;right:-5px;bottom:-5px;width:13px;height:13px;z-index:10;cursor:nwse-resize;background:linear-gradient(135deg,#3987e5,#9085e9);border:2px solid #0a0a0f');
-h.className='zk-dev-handle';e.style.overflow='visible';e.appendChild(h);
+h.className='zk-dev-handle';e.appendChild(h);
 h.addEventListener('mousedown',function(ev){ev.preventDefault();ev.stopPropagation();
 var sx=ev.clientX,sy=ev.clientY,w0=parseFloat(e.style.width),h0=parseFloat(e.style.height);
 if(isNaN(w0))w0=e.getBoundingClientRect().width;if(isNaN(h0))h0=e.getBoundingClientRect().height;

@@ -87,8 +87,21 @@ py::Borrow<CanvasRecord> shared(PyObject* self) { return borrow_canvas(self, "se
 
 Canvas make_canvas(PyObject* w, PyObject* h, PyObject* bg) {
   Canvas c;
-  c.width = py::as_u32(w, "width");
-  c.height = py::as_u32(h, "height");
+  // An integer index conversion; its OverflowError passes unprefixed.
+  auto size = [](PyObject* o, const char* arg) {
+    Ref idx = Ref::steal(PyNumber_Index(o));
+    if (!idx) {
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::ErrorAlreadySet();
+      PyErr_Clear();
+      py::throw_arg_error(arg, "'" + py::type_name(o) + "' object cannot be interpreted as an integer");
+    }
+    const unsigned long long v = PyLong_AsUnsignedLongLong(idx.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw py::ErrorAlreadySet();
+    if (v > 0xFFFFFFFFull) throw py::overflow_error("out of range integral type conversion attempted");
+    return std::uint32_t(v);
+  };
+  c.width = size(w, "width");
+  c.height = size(h, "height");
   c.background = txt(bg, "bg", "#0a0a0f");
   return c;
 }
