@@ -8,8 +8,8 @@
 
 #include "services/plot/default/dbscan3d_chart.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
+#include "services/plot/registry/chart_type_registry.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
-#include "services/plot/statistical/_3d/plot3d_types.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
 
 
@@ -45,13 +45,26 @@ TEST(Page3dStyle, DocsReadLastInFirstOut) {
   EXPECT_EQ(names, (std::vector<std::string_view>{"default", "tower", "radial", "terrain", "podium"}));
 }
 
-TEST(Page3dStyle, SeabornTypes) {
-  std::vector<std::pair<int, int>> got;
-  plot3d_type_records.for_each([&](const Plot3DTypeRecord& r) {
-    if (r.group == "seaborn") got.emplace_back(r.id, r.draws_as);
-  });
-  std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{43, 3}, {44, 4}, {45, 5}}));
+TEST(Page3dStyle, SeabornTypesDrawLikeTheDefaultOnes) {
+  ChartRegistries r;
+  init_group_loaders(r);
+  load_group(r, "default");
+  load_group(r, "seaborn");
+  {
+    auto g = r.plot3d_groups.lock();
+    EXPECT_EQ(*plot_3d_group_types(**g, "seaborn"), (std::vector<std::uint8_t>{43, 44, 45}));
+  }
+  auto t = r.plot3d_types.lock();
+  const struct {
+    std::uint8_t seaborn, base;
+    const char* name;
+  } cases[] = {{43, 3, "seaborn_line_3d"}, {44, 4, "seaborn_scatter_3d"}, {45, 5, "seaborn_bar_3d"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((*t)->types.at(c.seaborn).name, c.name);
+    EXPECT_EQ((*t)->types.at(c.seaborn).draw, (*t)->types.at(c.base).draw);
+    EXPECT_EQ((*t)->positioners.at(c.seaborn), (*t)->positioners.at(c.base));
+  }
 }
 
 TEST(Page3dText, JsEscape) {
