@@ -285,6 +285,7 @@ def test_export_page_of_a_fresh_handle():
 def test_export_save_writes_side_files_equal_to_the_inline_copies(tmp_path):
     h = LIB.korv_html_export_create(800, 600, b"t", 0)
     target = tmp_path / "page.html"
+    (tmp_path / "s.css").write_text("old")  # side files beside the page are replaced
     assert LIB.korv_html_export_save(h, str(target).encode())
     page = target.read_text()
     css = (tmp_path / "s.css").read_text()
