@@ -15,6 +15,7 @@
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/preprocessing/scalers.hpp"
 #include "services/ml/tree/decision_tree.hpp"
+#include "services/ml/tree/adaboost.hpp"
 #include "services/ml/tree/random_forest.hpp"
 
 #include <cmath>
@@ -92,6 +93,15 @@ int main(int argc, char** argv) {
       std::vector<std::int32_t> pred(qrows);
       tbb::parallel_for(std::uint64_t(0), qrows, [&](std::uint64_t r) { pred[r] = forest_class_vote(votes, classes, r); });
       sink += pred[0];
+    } else if (core == "adaboost") {
+      // 50 stumps, as the peer's defaults.
+      AdaBoostClassifier m;
+      m.fit(xv, labels);
+      sink += m.predict(qv)[0];
+    } else if (core == "adaboost_regressor") {
+      AdaBoostRegressor m;
+      m.fit(xv, y);
+      sink += m.predict(qv)[0];
     } else {
       std::fprintf(stderr, "unknown core %s\n", core.c_str());
       return 2;

@@ -29,7 +29,7 @@ def peers():
     from sklearn.naive_bayes import GaussianNB
     from sklearn.neighbors import KNeighborsClassifier
     from sklearn.preprocessing import StandardScaler
-    from sklearn.ensemble import RandomForestClassifier
+    from sklearn.ensemble import AdaBoostClassifier, AdaBoostRegressor, RandomForestClassifier
     from sklearn.tree import DecisionTreeClassifier
 
     fit_predict = lambda make: (lambda x, y, q: make().fit(x, y).predict(q))
@@ -43,6 +43,8 @@ def peers():
         "knn": (fit_predict(KNeighborsClassifier), fit_predict(lambda: KNeighborsClassifier(n_jobs=-1))),
         "tree": (fit_predict(DecisionTreeClassifier), None),
         "forest": (fit_predict(RandomForestClassifier), fit_predict(lambda: RandomForestClassifier(n_jobs=-1))),
+        "adaboost": (fit_predict(lambda: AdaBoostClassifier(algorithm="SAMME")), None),
+        "adaboost_regressor": (fit_predict(AdaBoostRegressor), None),
     }
 
 
@@ -68,7 +70,7 @@ def main():
                 x = rng.normal(size=(n, cols))
                 w = rng.normal(size=cols)
                 s = x @ w
-                y = (s + rng.normal(size=n)) if core in ("ridge", "ols", "standard_scaler") else (s > 0).astype(float) + (s > 1)
+                y = (s + rng.normal(size=n)) if core in ("ridge", "ols", "standard_scaler", "adaboost_regressor") else (s > 0).astype(float) + (s > 1)
                 q = rng.normal(size=(qn, cols))
                 paths = [os.path.join(tmp, f) for f in ("x.bin", "y.bin", "q.bin")]
                 for p, v in zip(paths, (x, y, q)):
@@ -76,7 +78,7 @@ def main():
                 out = subprocess.run([driver, core, paths[0], str(n), str(cols), paths[1], paths[2], str(qn), str(a.reps)],
                                      check=True, capture_output=True, text=True).stdout
                 ours = float(out.split()[0])
-                yl = y if core in ("ridge", "ols", "standard_scaler") else y.astype(int)
+                yl = y if core in ("ridge", "ols", "standard_scaler", "adaboost_regressor") else y.astype(int)
                 plain, par = table[core]
                 t_plain = best_of(lambda: plain(x, yl, q), a.reps)
                 line = f"{core:<18}{n:>9}{cols:>5}{ours:>12.4f}{t_plain:>11.4f}{t_plain / ours:>8.1f}"

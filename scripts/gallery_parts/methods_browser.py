@@ -17,7 +17,7 @@ def demos():
         ("build_bar", "methods_mean_median", BARS, lambda c: c.mean().median()),
         ("build_bar", "methods_trendline", SERIES, lambda c: c.trendline()),
         ("build_bar", "methods_grid_at", BARS, lambda c: c.grid_at(10, label="Target").grid_at(5, "#f59e0b")),
-        ("build_line", "methods_trace", SERIES, lambda c: c.trace(0, 0.2, 1, 0.8, dash="dashed").trace(values=[4, 6, 5, 9, 7, 5, 8, 10], color="#10b981")),
+        ("build_bar", "methods_trace", SERIES, lambda c: c.trace(0, 0.2, 1, 0.8, dash="dashed").trace(values=[4, 6, 5, 9, 7, 5, 8, 10], color="#10b981")),
         ("build_bar", "methods_threshold_crossings", SERIES, lambda c: c.threshold_crossings(6)),
         ("build_scatter_chart", "methods_callout", POINTS, lambda c: c.callout(5, "Best run")),
         ("build_heatmap", "methods_cadrage", HEAT, lambda c: c.cadrage(["B", "C"])),

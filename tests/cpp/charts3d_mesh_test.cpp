@@ -302,3 +302,15 @@ TEST(Isosurface, EmptyAndDegenerateInputs) {
   ASSERT_EQ(m.size(), 6u);
   expect_point(m[0][0], P(0.5, 0, 0));
 }
+
+TEST(Isosurface, TriangleCountBounded) {
+  // Every cell of a checkerboard field is cut; the extraction stops at the bound.
+  const std::size_t n = 6;
+  std::vector<double> g(n), field(n * n * n);
+  for (std::size_t i = 0; i < n; ++i) g[i] = static_cast<double>(i);
+  for (std::size_t k = 0; k < field.size(); ++k) field[k] = static_cast<double>((k % n + k / n % n + k / (n * n)) % 2);
+  const std::size_t all = extract_isosurface(g, g, g, field, 0.5).size();
+  ASSERT_GT(all, 100u);
+  EXPECT_EQ(extract_isosurface(g, g, g, field, 0.5, 100).size(), 100u);
+  EXPECT_EQ(extract_isosurface(g, g, g, field, 0.5, all).size(), all);
+}

@@ -81,7 +81,7 @@ TEST(HeatmapPoints, LabelsCutTheCells) {
   EXPECT_EQ(p.cl, (Texts{"a/a", "a/b", "b/a", "b/b"}));
   EXPECT_EQ(p.z, (Nums{1, 2, 4, 5}));
   EXPECT_EQ(p.x, (Nums{0, 1, 0, 1}));
-  EXPECT_EQ(p.c, (Nums{0, 0, 0, 0}));
+  EXPECT_EQ(p.c, (Nums{0, 1, 2, 3}));  // each cell names itself in its tooltip
   const std::vector<Nums> ragged{{1}, {2, 3, 4}};
   p = heatmap_points(ragged, Texts{"r", "s"}, Texts{"x", "y", "z"});
   EXPECT_EQ(p.cl, (Texts{"r/x", "s/x", "s/y", "s/z"}));

@@ -8,6 +8,7 @@
 
 #include "services/plot/default/dbscan3d_chart.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
+#include "services/plot/registry/chart_type_registry.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
 
@@ -42,6 +43,28 @@ TEST(Page3dStyle, DocsReadLastInFirstOut) {
       names.push_back(d.name);
   });
   EXPECT_EQ(names, (std::vector<std::string_view>{"default", "tower", "radial", "terrain", "podium"}));
+}
+
+TEST(Page3dStyle, SeabornTypesDrawLikeTheDefaultOnes) {
+  ChartRegistries r;
+  init_group_loaders(r);
+  load_group(r, "default");
+  load_group(r, "seaborn");
+  {
+    auto g = r.plot3d_groups.lock();
+    EXPECT_EQ(*plot_3d_group_types(**g, "seaborn"), (std::vector<std::uint8_t>{43, 44, 45}));
+  }
+  auto t = r.plot3d_types.lock();
+  const struct {
+    std::uint8_t seaborn, base;
+    const char* name;
+  } cases[] = {{43, 3, "seaborn_line_3d"}, {44, 4, "seaborn_scatter_3d"}, {45, 5, "seaborn_bar_3d"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((*t)->types.at(c.seaborn).name, c.name);
+    EXPECT_EQ((*t)->types.at(c.seaborn).draw, (*t)->types.at(c.base).draw);
+    EXPECT_EQ((*t)->positioners.at(c.seaborn), (*t)->positioners.at(c.base));
+  }
 }
 
 TEST(Page3dText, JsEscape) {

@@ -229,7 +229,8 @@ def test_density_single_value_curve():
 
 def test_heatmap_cells():
     v = page_vars(call("heatmap3d", {"matrix": [[1, 2, 3], [4, 5, 6]], "labels": ["a", "b"]}), "Z", "C", "CL")
-    assert v["CL"] == ["a/a", "a/b", "b/a", "b/b"] and v["Z"] == [1, 2, 4, 5] and v["C"] == [0, 0, 0, 0]
+    assert v["CL"] == ["a/a", "a/b", "b/a", "b/b"] and v["Z"] == [1, 2, 4, 5]
+    assert v["C"] == [0, 1, 2, 3], "a cell's tooltip must name that cell"
     v = page_vars(call("heatmap3d", {"matrix": [[1, 2], [3, 4]], "categories": ["r", "s"], "labels": ["x", "y"]}),
                   "CL")
     assert v["CL"] == ["r/x", "r/y", "s/x", "s/y"]
@@ -328,3 +329,20 @@ def test_overflowing_vertices_never_reach_the_page(case):
     for k in ("X", "Y", "Z"):
         assert all(math.isfinite(x) for x in v[k]), k
     assert v["TI"], "the finite part of the mesh is still drawn"
+
+
+# Sizes that come from the request itself are bounded, and the cut is said.
+BOUNDS = [
+    ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000}, 1000000,
+     "stacked bar 3D cut to 1000 categories"),
+    ("density categories", "kde3d", {"values": list(range(2001)), "categories": [str(i) for i in range(2001)]},
+     2000 * 120, "density 3D chart cut to the first 2000 categories"),
+]
+
+
+@pytest.mark.parametrize("case", BOUNDS, ids=[c[0] for c in BOUNDS])
+def test_request_sizes_bounded(case, capfd):
+    _, name, payload, points, note = case
+    page = call(name, payload)
+    assert note in capfd.readouterr().err
+    assert len(page_var(page, "X")) == points

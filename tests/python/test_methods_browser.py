@@ -292,3 +292,30 @@ def test_signatures():
     for name, sig in cases.items():
         assert getattr(Chart, name).__text_signature__ == sig, name
 
+
+
+def test_documentation_records_name_methods_that_exist():
+    docs = {d["name"]: d for d in json.loads(korvanth._docs_json())}
+    for name, alias in [("trace", "marker_line"), ("dim_above", "highlight_below"), ("draw_tool", "pen"),
+                        ("heatify", "value_heatmap"), ("void_bg", "night_bg"), ("legend", "show_leg"),
+                        ("text_auto", "data_labels"), ("cadrage", "cluster_frame")]:
+        d = docs[name]
+        assert alias in d["aliases"], name
+        for a in [name] + d["aliases"]:
+            assert hasattr(Chart, a), a
+
+
+@pytest.mark.parametrize("family_name,lo,hi", [("bar", "1.00", "4.00"), ("scatter", "1.00", "4.00"),
+                                               ("heatmap", "1.00", "4.00"), ("line", "0.00", "1.00")])
+def test_heat_bar_on_family_pages(pages, family_name, lo, hi):
+    h = pages[family_name].heatify().html
+    assert f'bottom:0">{lo}</span>' in h and f'top:0">{hi}</span>' in h
+    # the bar sits in the page's own markup, before the scripts that end it
+    assert h.index("rgba(255,255,255,.15);z-index:50") < h.rindex("</div>") < h.index("</body>")
+
+
+@pytest.mark.parametrize("family_name", ["bar", "scatter", "heatmap"])
+def test_texture_definition_opens_the_first_svg(pages, family_name):
+    h = pages[family_name].pattern_overlay("noise").html
+    svg = h.index("<svg")
+    assert h.index('<defs><pattern id="zk-texture-pat" width="10"') == h.index(">", svg) + 1

@@ -64,7 +64,7 @@ constexpr ParamDoc pGroup[] = {{"name", "str", "Group name shared by the charts.
                                {"position", "str", "Tab side: top, bottom, left or right.",
                                 "Côté des onglets : top, bottom, left ou right."}};
 constexpr ParamDoc pPen[] = {{"color", "str", "Starting pen colour.", "Couleur initiale du stylo."}};
-constexpr ParamDoc pRatio[] = {{"ratio", "float", "Empty share of each slot, 0 to 0.95.", "Part vide de chaque case, 0 à 0.95."}};
+constexpr ParamDoc pRatio[] = {{"ratio", "float", "Empty share of each slot, 0 to 0.95.", "Proportion vide de chaque case, 0 à 0.95."}};
 constexpr ParamDoc pRadius[] = {{"radius", "str", "A number such as \"8\" or a percentage such as \"50%\".",
                                  "Un nombre comme \"8\" ou un pourcentage comme \"50%\"."}};
 constexpr ParamDoc pCut[] = {{"step", "float | None", "Distance between cuts in px.", "Distance entre les coupes en px."},
@@ -158,7 +158,7 @@ constexpr DocRecord kRecords[] = {
      "Ajoute une barre de dessin : stylo, texte, sélection, gomme, couleur, épaisseur, effacer et export SVG.", pPen,
      aPen},
     {"bar_gap", kCat, kPage, "Lays the bars out in equal slots with the given empty share.",
-     "Dispose les barres dans des cases égales avec la part vide donnée.", pRatio, aGap},
+     "Dispose les barres dans des cases égales avec la proportion vide donnée.", pRatio, aGap},
     {"corner_radius_bars", kCat, kPage, "Rounds the corners of the bars.", "Arrondit les coins des barres.", pRadius,
      aRadius},
     {"cut_bars", kCat, kPage, "Cuts every bar horizontally at a regular step.",

@@ -34,6 +34,8 @@ out = {
   "trend": page("bar", labels=["a", "b", "c"], values=[2, 4, 6]).trendline().grid_at(4).html,
   "cross": page("bar", labels=["a", "b", "c"], values=[1, 5, 2]).threshold_crossings(3).html,
   "sort": bar.sort_by("desc").html,
+  "sort_h": page("bar", labels=["B", "A", "C"], values=[5, 9, 1], variant="horizontal").sort_by("asc").html,
+  "gap_h": page("bar", labels=["B", "A", "C"], values=[5, 9, 1], variant="horizontal").bar_gap(0.5).html,
   "sort_wide": page("bar", labels=["B", "A", "C"], values=[1, 9, 5], hover_json=json.dumps(tips)).sort_by("desc").html,
   "legend": page("area", labels=["Q1", "Q2", "Q3"], series=[[4, 6, 5], [3, 2, 7]], series_names=["North", "South"],
                  title="Areas").legend("top").html,
@@ -47,6 +49,10 @@ out = {
   "pick": series.pick().html,
   "cadrage": heat.cadrage(["A", "C"]).html,
   "void": series.void_bg().html,
+  "colours": page("bar", labels=["a", "b", "c"], values=[0, 5, 10]).gradient().pattern_overlay("grid", 0.5).html,
+  "viridis": page("bar", labels=["a", "b", "c"], values=[0, 5, 10]).gradient("viridis").html,
+  "hover_groups": page("bar", labels=["Q1", "Q2"], series=[[4, 6], [3, 2]], series_names=["N", "S"], variant="grouped")
+                  .group_hover_opacity(0.4).html,
   "callout": series.callout(3, "Ten chars!").html,
   "group": [series.group("sales").html, bar.tab_group("sales").html,
             page("bar", labels=["x", "y"], values=[1, 2]).group("sales").html],
@@ -147,6 +153,23 @@ test('wide, short vertical bars are sorted along x, not taken for horizontal one
   assert.equal(new Set(r.map((b) => b.bottom)).size, 1, 'the bars keep their common baseline');
   assertNoErrors(errors);
   await close();
+});
+
+test('horizontal bars are sorted along y and laid out in horizontal slots', { skip: !haveModule }, async () => {
+  let { page, errors, close } = await open(pages.sort_h);
+  let r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')]
+    .map((b) => ({ l: b.getAttribute('data-lbl'), x: +b.getAttribute('x'), y: +b.getAttribute('y') })));
+  assert.equal(new Set(r.map((b) => b.x)).size, 1, 'the bars keep their common left edge');
+  assert.deepEqual([...r].sort((a, b) => a.y - b.y).map((b) => b.l), ['C', 'B', 'A']);
+  assertNoErrors(errors); await close();
+
+  ({ page, errors, close } = await open(pages.gap_h));
+  r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')]
+    .map((b) => ({ y: +b.getAttribute('y'), h: +b.getAttribute('height') })));
+  const [, T, , H] = await plot(page);
+  const slot = H / 3;
+  r.forEach((b, i) => assert.ok(Math.abs(b.y - (T + i * slot + slot / 4)) < 1e-6 && Math.abs(b.h - slot / 2) < 1e-6));
+  assertNoErrors(errors); await close();
 });
 
 test('the legend grows the svg, hides a series on click and shows it again', { skip: !haveModule }, async () => {
@@ -261,6 +284,8 @@ test('the pen tool writes text, selects, moves and erases drawings', { skip: !ha
   await page.keyboard.type('note');
   await page.keyboard.press('Enter');
   assert.equal(await page.evaluate(() => document.querySelector('#zk-draw-layer text[data-zk-draw]').textContent), 'note');
+  await page.waitForTimeout(300);  // past the blur delay: Enter committed once
+  assert.equal(await page.locator('#zk-draw-layer text[data-zk-draw]').count(), 1);
   await press('Select / Move');
   await page.mouse.click(box.x + 165, box.y + 155);
   await page.keyboard.down('Shift');
@@ -358,8 +383,44 @@ test('the heatmap frame spans its columns and its arrow buttons step by a cell',
   const fx = await page.evaluate(() => +document.querySelector('.zk-cadrage rect[fill="none"]').getAttribute('x'));
   assert.ok(Math.abs(fx - (r.fx + r.cw)) < 1e-6);
   assert.ok(await page.evaluate(() => document.querySelectorAll('.zk-cad-panel svg rect[data-c]').length > 0));
+  // the east handle never makes the frame narrower than one cell
+  await page.locator('.zk-cad-se').scrollIntoViewIfNeeded();
+  const se = await page.locator('.zk-cad-se').boundingBox();
+  await page.mouse.move(se.x + 4, se.y + 4); await page.mouse.down();
+  await page.mouse.move(se.x - 600, se.y + 4, { steps: 5 }); await page.mouse.up();
+  const fw = await page.evaluate(() => +document.querySelector('.zk-cadrage rect[fill="none"]').getAttribute('width'));
+  assert.ok(Math.abs(fw - r.cw) < 1e-6, `width ${fw} after shrinking`);
+  // the left arrow stops at 0
+  for (let i = 0; i < 8; i++) await page.locator('.zk-cad-left').click();
+  assert.equal(await page.evaluate(() => +document.querySelector('.zk-cadrage rect[fill="none"]').getAttribute('x')), 0);
   assertNoErrors(errors);
   await close();
+});
+
+test('value colours follow the scale; the texture lies over each bar; hovering fades other groups', { skip: !haveModule }, async () => {
+  let { page, errors, close } = await open(pages.colours);
+  const r = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')].map((b) => ({
+    fill: b.style.getPropertyValue('fill'), next: b.nextElementSibling && b.nextElementSibling.getAttribute('fill'),
+    op: b.nextElementSibling && b.nextElementSibling.getAttribute('opacity') })));
+  assert.deepEqual(r.map((b) => b.fill), ['rgb(99, 102, 241)', 'rgb(34, 197, 94)', 'rgb(239, 68, 68)']);
+  assert.ok(r.every((b) => b.next === 'url(#zk-texture-pat)' && b.op === '0.5'));
+  assertNoErrors(errors); await close();
+
+  ({ page, errors, close } = await open(pages.viridis));
+  const v = await page.evaluate(() => [...document.querySelectorAll('svg rect[data-idx][data-v]')].map((b) => b.style.fill));
+  assert.deepEqual(v, ['rgb(68, 1, 84)', 'rgb(33, 144, 140)', 'rgb(253, 231, 37)']);
+  assertNoErrors(errors); await close();
+
+  ({ page, errors, close } = await open(pages.hover_groups));
+  const first = page.locator('svg rect[data-idx][data-v]').first();
+  const key = await first.evaluate((e) => e.getAttribute('data-group') || e.getAttribute('data-lbl'));
+  await first.dispatchEvent('mouseenter');
+  const ops = await page.evaluate((k) => [...document.querySelectorAll('svg [data-group],svg [data-lbl]')].map((e) =>
+    [(e.getAttribute('data-group') || e.getAttribute('data-lbl')) === k, e.style.opacity]), key);
+  assert.ok(ops.every(([same, op]) => (same ? op === '' : op === '0.4')));
+  await first.dispatchEvent('mouseleave');
+  assert.ok(await page.evaluate(() => [...document.querySelectorAll('svg [data-lbl]')].every((e) => e.style.opacity === '')));
+  assertNoErrors(errors); await close();
 });
 
 test('the backdrop draws its starfield', { skip: !haveModule }, async () => {

@@ -102,11 +102,11 @@ for (const mode of ['webgl', 'canvas']) {
         await page.mouse.move(cx + 90, cy + 20, { steps: 5 });
         await page.mouse.up();
         const turned = await page.evaluate(canvasState, h.cid);
-        assert.notEqual(turned.img, start.img, 'dragging did not turn the scene');
+        assert.ok(turned.img !== start.img, 'dragging did not turn the scene');
         await page.mouse.wheel(0, 300);
         await page.waitForTimeout(50);
         const zoomed = await page.evaluate(canvasState, h.cid);
-        assert.notEqual(zoomed.img, turned.img, 'the wheel did not zoom');
+        assert.ok(zoomed.img !== turned.img, 'the wheel did not zoom');
         assertNoErrors(errors);
         await close();
       });
@@ -168,3 +168,95 @@ print(json.dumps(korvanth._korv_call("scatter3d", json.dumps({"x": [1, 2], "y": 
   assertNoErrors(errors);
   await close();
 });
+
+test('sizes that are no positive number raise no script error', { skip: !haveModule }, async () => {
+  const got = pythonJson(`
+import json, korvanth
+p = {"x": [1, 2], "y": [1, 2], "z": [1, 2]}
+print(json.dumps([korvanth._korv_call(c, json.dumps(dict(p, width=w, height=h)))
+                  for c in ["scatter3d", "bar3d"] for w, h in [(0, 0), (-40, -30), (300, 0)]]))
+`);
+  for (const mode of ['webgl', 'canvas']) {
+    for (const html of got) {
+      const { page, errors, close } = await openPage(browsers[mode], { html });
+      await page.waitForTimeout(30);
+      assertNoErrors(errors);
+      await close();
+    }
+  }
+});
+
+// Every drawing mode of the engine, on a real page whose mode and caller
+// script are set as a builder would set them.
+const MODE_DATA = (() => {
+  const n = 40, r = (k, s) => Math.sin(k * 12.9898 + s) * 0.5 + 0.5;
+  const pts = { x: [], y: [], z: [] };
+  for (let k = 0; k < n; k++) { pts.x.push(r(k, 1) * 10); pts.y.push(r(k, 2) * 10); pts.z.push(r(k, 3) * 10); }
+  const grid = { x: [], y: [], z: [] };
+  for (let k = 0; k < 40; k++) { grid.x.push(k % 10); grid.y.push(Math.floor(k / 10)); grid.z.push(Math.exp(-(((k % 10) - 5) ** 2) / 6)); }
+  const few = { x: [1, 2, 3, 4, 5], y: [0, 1, 0, 1, 0], z: [5, 3, 2, 4, 1] };
+  const globe = { x: [2.35, 30, 60, -10, 45], y: [48.85, 10, 20, 0, 30], z: [1, 2, 3, 4, 5] };
+  const ring = { x: [1, 2, 3, 4, 5, 6], y: [0, 0, 1, 1, 1, 2], z: [3, 2, 1, 2, 2, 4] };
+  return [pts, pts, pts, pts, pts, grid, grid, few, grid, grid, few, pts, few, ring, grid, globe, pts, few];
+})();
+const MODE_SCRIPT = { 3: 'var RG=2;', 16: 'var S=[0.1,0.9,0.5];', 17: 'var TI=[0,1,2,1,2,3,2,3,4,0,2,4],WIRE=false;',
+  15: 'var MAP=[[4000,2000,6000,2000,6000,5000,4000,5000]];' };
+
+function modePages() {
+  const code = `
+import json, sys, korvanth
+rows = json.loads(sys.stdin.read())
+print(json.dumps([korvanth._korv_call("scatter3d", json.dumps(dict(p, color_values=[k % 3 for k in range(len(p["x"]))],
+                                                                   color_labels=["a", "b", "c"], background="#0e1117")))
+                  for p in rows]))
+`;
+  return pythonJson(code, JSON.stringify(MODE_DATA)).map((html, m) =>
+    html.replace(/,M=0,/, `,M=${m},`).replace('\nvar yaw=0.785,pitch=0.6,zoom=1.0', `${MODE_SCRIPT[m] || ''}\nvar yaw=0.785,pitch=0.6,zoom=1.0`));
+}
+
+// The first grid position whose hover shows the tooltip, or null: a sweep of
+// pointer moves sent inside the page, one round trip for the whole grid.
+function findTooltip(page, cid) {
+  return page.evaluate((id) => {
+    const box = document.getElementById(id).getBoundingClientRect(), t = document.getElementById(id + 't');
+    for (let y = 6; y < box.height; y += 8) {
+      for (let x = 6; x < box.width; x += 8) {
+        window.dispatchEvent(new MouseEvent('mousemove', { clientX: box.left + x, clientY: box.top + y, bubbles: true }));
+        if (t.className === 'c3t v') return [x, y];
+      }
+    }
+    return null;
+  }, cid);
+}
+
+for (const mode of ['webgl', 'canvas']) {
+  test(`every drawing mode draws, turns and answers hover (${mode})`, { skip: !haveModule }, async () => {
+    const list = modePages();
+    for (let m = 0; m < list.length; m++) {
+      const html = list[m];
+      const cid = html.match(/cid='(c3d\d+)'/)[1];
+      const { page, errors, close } = await openPage(browsers[mode], { html, viewport: { width: 960, height: 640 } });
+      const start = await page.evaluate(canvasState, cid);
+      assert.ok(start.inked > 500, `mode ${m}: blank canvas`);
+      const box = await page.locator(`#${cid}`).boundingBox();
+      const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+      await page.mouse.move(cx, cy);
+      await page.mouse.down();
+      await page.mouse.move(cx + 60, cy + 40, { steps: 4 });
+      await page.mouse.up();
+      await page.dblclick(`#${cid}`);  // back to the starting camera
+      const reset = await page.evaluate(canvasState, cid);
+      await page.keyboard.down('ArrowUp');
+      await page.waitForTimeout(120);
+      await page.keyboard.up('ArrowUp');
+      const keyed = await page.evaluate(canvasState, cid);
+      assert.ok(keyed.img !== reset.img, `mode ${m}: a held arrow key does not move the camera`);
+      await page.dblclick(`#${cid}`);
+      const wantTip = !(m === 0 && mode === 'webgl');
+      const at = await findTooltip(page, cid);
+      assert.equal(at !== null, wantTip, `mode ${m}: tooltip ${at ? 'shown' : 'missing'}`);
+      assertNoErrors(errors.map((e) => `mode ${m}: ${e}`));
+      await close();
+    }
+  });
+}

@@ -68,6 +68,7 @@ void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
     out += "{\"labels\":[],\"inertia\":0.0}";
     return;
   }
+  if (const std::string e = padding_error("data", rows); !e.empty()) return put_error(out, e);
   const std::uint64_t n = rows.size(), d = rows[0].size();
   std::vector<double> flat(n * d, 0.0);
   for (std::uint64_t i = 0; i < n; ++i)

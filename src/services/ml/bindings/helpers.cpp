@@ -88,11 +88,85 @@ KeyMatrix ml_input_key_matrix(const json::Value& request, std::string_view key, 
   return m;
 }
 
+namespace {
+
+constexpr std::string_view kMatrixKeys[4] = {"x_train", "x", "x_test", "test_x"};
+
+// One pass over the request that reads the four matrix keys straight into
+// flat lists (no tree of values for them) and every other member into the
+// request value. False for any shape it does not take (a request that is no
+// object, a matrix value in neither list form, a syntax error): the tree
+// reader then reads the text again and decides, so both give one answer.
+bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], bool (&present)[4]) {
+  try {
+    json::Cursor c(text);
+    if (!c.begin_object()) return false;
+    json::Object members;
+    std::string scratch;
+    bool first = true;
+    while (c.next_member(first)) {
+      const std::string_view key = c.read_key(scratch);
+      int slot = -1;
+      for (int k = 0; k < 4; ++k)
+        if (key == kMatrixKeys[k]) slot = k;
+      if (slot < 0) {
+        std::string name(key);
+        members.push_back(json::Member{std::move(name), c.read_value()});
+        continue;
+      }
+      KeyMatrix& km = m[slot];
+      km = KeyMatrix{};
+      km.key = kMatrixKeys[slot];
+      present[slot] = true;
+      if (!c.begin_array()) return false;
+      const std::size_t open = c.offset();
+      bool outer = true;
+      c.skip_ws();
+      if (c.peek() == '[') {
+        while (c.next_element(outer)) {
+          if (!c.begin_array()) return false;
+          const std::size_t before = km.values.size();
+          bool row_first = true;
+          if (!c.read_number_run(km.values, row_first, open)) return false;
+          const std::uint64_t len = km.values.size() - before;
+          if (km.rows == 0) km.width = len;
+          else if (len != km.width && km.ragged_row < 0) {
+            km.ragged_row = std::int64_t(km.rows);
+            km.ragged_len = len;
+          }
+          ++km.rows;
+        }
+        c.end_array();
+      } else {
+        if (!c.read_number_run(km.values, outer, open)) return false;
+        km.rows = km.values.size();
+        km.width = km.rows ? 1 : 0;
+      }
+    }
+    c.end_object();
+    c.finish();
+    request = json::Value(std::move(members));
+    return true;
+  } catch (const json::Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 MlInput ml_input_matrices(std::string_view text) {
   MlInput in;
-  in.request = parse_request(text);
-  KeyMatrix tr = ml_input_key_matrix(in.request, "x_train", "x");
-  KeyMatrix te = ml_input_key_matrix(in.request, "x_test", "test_x");
+  KeyMatrix m[4];
+  bool present[4] = {false, false, false, false};
+  KeyMatrix tr, te;
+  if (fast_input(text, in.request, m, present)) {
+    tr = present[0] ? std::move(m[0]) : present[1] ? std::move(m[1]) : KeyMatrix{};
+    te = present[2] ? std::move(m[2]) : present[3] ? std::move(m[3]) : KeyMatrix{};
+  } else {
+    in.request = parse_request(text);
+    tr = ml_input_key_matrix(in.request, "x_train", "x");
+    te = ml_input_key_matrix(in.request, "x_test", "test_x");
+  }
   in.n_train = tr.rows;
   in.cols = tr.width;
   in.n_test = te.rows;
@@ -100,20 +174,11 @@ MlInput ml_input_matrices(std::string_view text) {
   in.test_key = te.key;
   if (tr.ragged_row >= 0) {
     in.error = row_error(tr.key, std::uint64_t(tr.ragged_row), tr.ragged_len, tr.width);
-  } else if (in.n_train > 0) {
+  } else if (in.n_train > 0 && te.rows > 0) {
     // Test rows are read at the training width; with no training rows the
     // width is 0 and every test row is an empty run.
-    if (te.rows && (te.width != in.cols || te.ragged_row >= 0)) {
-      const json::Value* v = request_key(in.request, te.key);
-      const json::Array& rows = v->items();
-      for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::uint64_t len = rows[r].is_array() ? rows[r].items().size() : 1;
-        if (len != in.cols) {
-          in.error = row_error(te.key, r, len, in.cols);
-          break;
-        }
-      }
-    }
+    if (te.width != in.cols) in.error = row_error(te.key, 0, te.width, in.cols);
+    else if (te.ragged_row >= 0) in.error = row_error(te.key, std::uint64_t(te.ragged_row), te.ragged_len, in.cols);
   }
   in.train = std::move(tr.values);
   in.test = std::move(te.values);

@@ -12,6 +12,7 @@
 
 #include "platform/json/json.hpp"
 #include "services/ml/common.hpp"
+#include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
 
@@ -55,6 +56,22 @@ Targets ml_input_labels(const json::Value& request);
 ClassLabels ml_input_class_labels(const json::Value& request);
 // Error text when the count differs from the training rows, else empty.
 std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows);
+
+// Rows padded to the first row's width may not make a matrix much larger
+// than the values the request holds: the error text when they would.
+template <class Rows>
+std::string padding_error(std::string_view key, const Rows& rows) {
+  if (rows.empty()) return {};
+  std::uint64_t held = 0;
+  for (const auto& r : rows) held += r.size();
+  const std::uint64_t width = rows[0].size();
+  if (sat_mul(rows.size(), width) <= sat_mul(held, 4) + 4096) return {};
+  std::string e(key);
+  e += " rows are too short for the width of its first row (";
+  e += std::to_string(width);
+  e += " values)";
+  return e;
+}
 
 // Option kinds.
 double opt_f64(const json::Value& request, std::string_view key, double def) noexcept;

@@ -114,17 +114,8 @@ void ml_metric_score(std::string_view json, std::string& out) {
     const auto& rows = *r.x;
     a.n_rows = rows.size();
     a.n_cols = rows[0].size();
-    // Short rows are padded to the first row's width; the padding may not
-    // make the matrix much larger than what the request holds.
-    std::uint64_t held = 0;
-    for (const Reals& row : rows) held += row.size();
-    const std::uint64_t want = sat_mul(a.n_rows, a.n_cols);
-    if (want > sat_mul(held, 4) + 4096) {
-      std::string e = "x rows are too short for the width of its first row (";
-      text::append_uint(e, a.n_cols);
-      e += " values)";
-      return put_error(out, e);
-    }
+    if (const std::string e = padding_error("x", rows); !e.empty()) return put_error(out, e);
+    const std::uint64_t want = a.n_rows * a.n_cols;
     a.x.assign(want, 0.0);
     for (std::uint64_t i = 0; i < a.n_rows; ++i)
       for (std::uint64_t j = 0; j < a.n_cols && j < rows[i].size(); ++j) a.x[i * a.n_cols + j] = rows[i][j];

@@ -144,6 +144,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
   read_typed_request(json, r, transform_spec(), false);
   const std::string name = r.name.value_or("");
   const Cells cells = r.data.value_or(Cells{});
+  if (const std::string e = padding_error("data", cells); !e.empty()) return put_error(out, e);
   const std::uint64_t R = cells.size(), C = R ? cells[0].size() : 0;
   std::vector<double> x(R * C, 0.0);
   bool has_missing = false;

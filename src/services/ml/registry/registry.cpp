@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -49,12 +50,23 @@ struct ParamsKind {
   }
 };
 
+// An integer literal from 0 to 2^64 - 1; a minus zero reads as 0.
+struct TimeKind {
+  using type = std::uint64_t;
+  static constexpr std::string_view expected = "u64";
+  static constexpr bool required = true;
+  static type read(const json::Value& v) {
+    if (v.kind() == json::Kind::F64 && v.as_f64() == 0 && std::signbit(v.as_f64())) return 0;
+    return json::U64::read(v);
+  }
+};
+
 const json::RecordSpec<ModelRecord>& record_spec() {
   static constexpr json::Field<ModelRecord> f[] = {
       json::field<&ModelRecord::name, json::Text>("name"),
       json::field<&ModelRecord::version, json::U32>("version"),
       json::field<&ModelRecord::kind, json::Text>("kind"),
-      json::field<&ModelRecord::created_ms, json::U64>("created_ms"),
+      json::field<&ModelRecord::created_ms, TimeKind>("created_ms"),
       json::field<&ModelRecord::metrics, MetricsKind>("metrics"),
       json::field<&ModelRecord::params, ParamsKind>("params"),
       json::field<&ModelRecord::payload, json::Text>("payload"),

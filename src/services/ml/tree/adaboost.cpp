@@ -29,46 +29,83 @@ std::vector<std::uint32_t> presort_feature_indices(MatrixView x, std::uint64_t f
 
 namespace {
 
-StumpCandidate stump_search(std::span<const std::uint32_t> order, MatrixView x, std::uint64_t f,
-                            std::span<const double> w, std::span<const std::uint32_t> codes,
-                            std::span<const double> class_weights, double total, double parent) {
+// One sweep over a feature in sorted order: v and c are the feature's values
+// and the rows' class positions in that order, order maps back to the rows
+// for their weights.
+StumpCandidate stump_search(std::span<const double> v, std::span<const std::uint32_t> c,
+                            std::span<const std::uint32_t> order, std::span<const double> w,
+                            std::span<const double> class_weights, double total, double parent,
+                            std::vector<double>& left, std::vector<double>& right) {
   const std::size_t k = class_weights.size();
-  std::vector<double> left(k, 0.0), right(class_weights.begin(), class_weights.end());
+  left.assign(k, 0.0);
+  right.assign(class_weights.begin(), class_weights.end());
   StumpCandidate best;
   double s = 0;
   std::size_t i = 0;
   const std::size_t n = order.size();
   while (i < n) {
-    const double t = x.at(order[i], f);
+    const double t = v[i];
     if (std::isnan(t)) break;
     do {
-      const std::uint32_t r = order[i];
-      left[codes[r]] += w[r];
-      right[codes[r]] -= w[r];
-      s += w[r];
+      const double wi = w[order[i]];
+      left[c[i]] += wi;
+      right[c[i]] -= wi;
+      s += wi;
       ++i;
-    } while (i < n && x.at(order[i], f) == t);
+    } while (i < n && v[i] == t);
     if (i >= n) break;
-    const double u = x.at(order[i], f);
+    const double u = v[i];
     if (std::isnan(u)) break;
     if (s < 1e-15 || total - s < 1e-15) continue;
     const double il = 1.0 / s, ir = 1.0 / (total - s);
     double gl = 0, gr = 0;
-    for (std::size_t c = 0; c < k; ++c) {
-      gl += (left[c] * il) * (left[c] * il);
-      gr += (right[c] * ir) * (right[c] * ir);
+    for (std::size_t j = 0; j < k; ++j) {
+      gl += (left[j] * il) * (left[j] * il);
+      gr += (right[j] * ir) * (right[j] * ir);
     }
     const double gain = parent - (s / total) * (1 - gl) - ((total - s) / total) * (1 - gr);
     if (gain > best.gain) {
       std::size_t lc = 0, rc = 0;
-      for (std::size_t c = 0; c < k; ++c) {
-        if (left[c] >= left[lc]) lc = c;
-        if (right[c] >= right[rc]) rc = c;
+      for (std::size_t j = 0; j < k; ++j) {
+        if (left[j] >= left[lc]) lc = j;
+        if (right[j] >= right[rc]) rc = j;
       }
       best = {gain, (t + u) * 0.5, lc, rc};
     }
   }
   return best;
+}
+
+// A feature's values and class positions laid out in its sorted order, so
+// each sweep reads memory in sequence.
+struct SortedFeature {
+  std::vector<std::uint32_t> order;
+  std::vector<double> values;
+  std::vector<std::uint32_t> codes;
+};
+
+SortedFeature lay_out(std::vector<std::uint32_t> order, MatrixView x, std::uint64_t f,
+                      std::span<const std::uint32_t> codes) {
+  SortedFeature s;
+  s.values.resize(order.size());
+  s.codes.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    s.values[i] = x.at(order[i], f);
+    s.codes[i] = codes[order[i]];
+  }
+  s.order = std::move(order);
+  return s;
+}
+
+std::vector<StumpCandidate> search_sorted(const std::vector<SortedFeature>& feats, std::span<const double> w,
+                                          std::span<const double> class_weights, double total, double parent) {
+  std::vector<StumpCandidate> out(feats.size());
+  tbb::parallel_for(std::size_t(0), feats.size(), [&](std::size_t f) {
+    thread_local std::vector<double> left, right;
+    out[f] = stump_search(feats[f].values, feats[f].codes, feats[f].order, w, class_weights, total, parent, left,
+                          right);
+  });
+  return out;
 }
 
 }  // namespace
@@ -78,11 +115,9 @@ std::vector<StumpCandidate> weighted_gini_split_search_par(const std::vector<std
                                                            std::span<const std::uint32_t> codes,
                                                            std::span<const double> class_weights, double total,
                                                            double parent) {
-  std::vector<StumpCandidate> out(presorted.size());
-  tbb::parallel_for(std::size_t(0), presorted.size(), [&](std::size_t f) {
-    out[f] = stump_search(presorted[f], x, f, w, codes, class_weights, total, parent);
-  });
-  return out;
+  std::vector<SortedFeature> feats(presorted.size());
+  for (std::size_t f = 0; f < presorted.size(); ++f) feats[f] = lay_out(presorted[f], x, f, codes);
+  return search_sorted(feats, w, class_weights, total, parent);
 }
 
 // ---- classifier (SAMME)
@@ -150,8 +185,9 @@ FitStatus AdaBoostClassifier::fit(MatrixView x, std::span<const std::int32_t> la
   };
 
   if (max_depth == 1) {
-    std::vector<std::vector<std::uint32_t>> sorted(x.cols);
-    tbb::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) { sorted[f] = presort_feature_indices(x, f); });
+    std::vector<SortedFeature> sorted(x.cols);
+    tbb::parallel_for(std::uint64_t(0), x.cols,
+                      [&](std::uint64_t f) { sorted[f] = lay_out(presort_feature_indices(x, f), x, f, codes); });
     std::vector<double> cw(k);
     run([&]() -> AdaBoostEstimator {
       std::fill(cw.begin(), cw.end(), 0.0);
@@ -167,7 +203,7 @@ FitStatus AdaBoostClassifier::fit(MatrixView x, std::span<const std::int32_t> la
         for (double v : cw) g += (v * inv) * (v * inv);
         parent = 1 - g;
       }
-      const auto cands = weighted_gini_split_search_par(sorted, x, w, codes, cw, total, parent);
+      const auto cands = search_sorted(sorted, w, cw, total, parent);
       StumpCandidate best;
       std::uint64_t feature = 0;
       for (std::uint64_t f = 0; f < cands.size(); ++f)

@@ -20,7 +20,7 @@ void push_text_list(std::string& out, const std::vector<std::string_view>& list)
 inline double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 // The plot rectangle of the first svg with the usual fallbacks (50, 36,
-// 700, 360 for a missing or zero part), as script variables pL pT pW pH.
+// 700, 360 for a missing or zero number), as script variables pL pT pW pH.
 inline constexpr std::string_view kPlotRect =
     "var zk=(svg.getAttribute('data-zk')||'').split(',').map(Number);"
     "var pL=zk[0]||50,pT=zk[1]||36,pW=zk[2]||700,pH=zk[3]||360;";

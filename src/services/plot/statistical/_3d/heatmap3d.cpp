@@ -35,7 +35,7 @@ Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<c
   p.x.reserve(cells);
   p.y.reserve(cells);
   p.z.reserve(cells);
-  p.c.assign(cells, 0.0);
+  p.c.reserve(cells);
   p.cl.reserve(cells);
   for (std::size_t r = 0; r < R; ++r) {
     const std::size_t cols = std::min(matrix[r].size(), col_labels.size());
@@ -43,6 +43,9 @@ Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<c
       p.x.push_back(static_cast<double>(c));
       p.y.push_back(static_cast<double>(r));
       p.z.push_back(matrix[r][c]);
+      // Each cell is its own colour index, so its tooltip is titled by its own
+      // label (the page colours the columns by height, not by index).
+      p.c.push_back(static_cast<double>(p.cl.size()));
       std::string lbl;
       lbl.reserve(row_labels[r].size() + 1 + col_labels[c].size());
       lbl += row_labels[r];

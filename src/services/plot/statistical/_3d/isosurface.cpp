@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bindings/call_registry.hpp"
+#include "platform/diag.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -86,6 +87,8 @@ void build_isosurface_chart(std::string_view json, std::string& out) {
     };
     const auto tris = extract_isosurface(get(d.x), get(d.y), get(d.z), get(d.field),
                                          all.options.iso_level.value_or(0.0));
+    if (tris.size() == kMaxIsoTriangles)
+      diag::write_line("korvanth: isosurface cut to its first " + std::to_string(kMaxIsoTriangles) + " triangles\n");
     const Frame3D f = read_frame(all);
     std::string page;
     write_mesh_page(page, f, soup_mesh(tris), false);
@@ -97,7 +100,7 @@ void build_isosurface_chart(std::string_view json, std::string& out) {
 
 std::vector<IsoTriangle> extract_isosurface(std::span<const double> x, std::span<const double> y,
                                             std::span<const double> z, std::span<const double> field,
-                                            double level) {
+                                            double level, std::size_t max_triangles) {
   std::vector<IsoTriangle> out;
   const std::size_t nx = x.size(), ny = y.size(), nz = z.size();
   if (nx < 2 || ny < 2 || nz < 2) return out;
@@ -106,6 +109,10 @@ std::vector<IsoTriangle> extract_isosurface(std::span<const double> x, std::span
   for (std::size_t k = 0; k + 1 < nz; ++k)
     for (std::size_t j = 0; j + 1 < ny; ++j)
       for (std::size_t i = 0; i + 1 < nx; ++i) {
+        if (out.size() >= max_triangles) {
+          out.resize(max_triangles);
+          return out;
+        }
         V3 cp[8];
         double cf[8];
         bool finite[8];
@@ -127,6 +134,7 @@ std::vector<IsoTriangle> extract_isosurface(std::span<const double> x, std::span
           if (ok) tetrahedron(p, f, level, out);
         }
       }
+  if (out.size() > max_triangles) out.resize(max_triangles);
   return out;
 }
 

@@ -15,7 +15,7 @@ struct Points3D {
 };
 
 // One cell per matrix entry with a row and a column label: X column, Y row,
-// C 0 and the label "row/column".
+// C the cell's number and the label "row/column".
 Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
                         std::span<const std::string> col_labels);
 

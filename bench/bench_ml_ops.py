@@ -1,0 +1,82 @@
+"""Machine-learning operations end to end through _korv_call (the caller's
+json.dumps counted) beside the scikit-learn estimator each stands for, in one
+run, with the share of our time spent building and reading JSON.
+
+Run by hand after a build (needs python3-sklearn):
+    PYTHONPATH=build/python /usr/bin/python3 bench/bench_ml_ops.py [--rows 10000,100000] [--ops forest,knn]
+The test rows are a tenth of the training rows. Best of --reps runs; the
+ratio is scikit-learn's time over ours.
+"""
+import argparse
+import json
+import time
+
+import numpy as np
+
+import korvanth
+
+
+def best_of(fn, reps):
+    best = 1e300
+    for _ in range(reps):
+        t = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - t)
+    return best
+
+
+def operations():
+    from sklearn import ensemble, linear_model, neighbors, svm
+    return {
+        # name: (operation, extra keys, peer factory, classification)
+        "ridge": ("ml_ridge", {}, lambda: linear_model.Ridge(), False),
+        "logistic": ("ml_logistic_regression", {}, lambda: linear_model.LogisticRegression(), True),
+        "svm": ("ml_linear_svc", {}, lambda: svm.LinearSVC(dual=False), True),
+        "knn": ("ml_knn_classifier", {}, lambda: neighbors.KNeighborsClassifier(), True),
+        "forest": ("ml_random_forest_classifier", {"n_estimators": 100}, lambda: ensemble.RandomForestClassifier(), True),
+        "boosting": ("ml_gradient_boosting_regressor", {"n_estimators": 100},
+                     lambda: ensemble.GradientBoostingRegressor(), False),
+        "adaboost": ("ml_adaboost_classifier", {}, lambda: ensemble.AdaBoostClassifier(algorithm="SAMME"), True),
+    }
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--rows", default="10000,100000")
+    ap.add_argument("--cols", type=int, default=10)
+    ap.add_argument("--reps", type=int, default=2)
+    ap.add_argument("--ops", default="")
+    a = ap.parse_args()
+    table = operations()
+    chosen = a.ops.split(",") if a.ops else list(table)
+    rng = np.random.default_rng(0)
+    print(f"{'operation':<10} {'rows':>8} {'ours s':>9} {'json %':>7} {'sklearn s':>10} {'ratio':>7}")
+    for rows in (int(r) for r in a.rows.split(",")):
+        x = rng.normal(size=(rows, a.cols))
+        xt = rng.normal(size=(rows // 10, a.cols))
+        y = x @ rng.normal(size=a.cols) + 0.1 * rng.normal(size=rows)
+        labels = (x[:, 0] + x[:, 1] > 0).astype(int) + (x[:, 2] > 1)
+        xl, xtl = x.tolist(), xt.tolist()
+        for key in chosen:
+            op, extra, peer, classify = table[key]
+            target = labels.tolist() if classify else y.tolist()
+            request = dict(x_train=xl, x_test=xtl, y_train=target, **extra)
+
+            def ours():
+                return json.loads(korvanth._korv_call(op, json.dumps(request)))
+
+            ours()
+            t_ours = best_of(ours, a.reps)
+            # JSON share: the caller's dumps plus our parse of the same text,
+            # timed through an operation that reads the request and nothing more.
+            text = json.dumps(request)
+            t_dumps = best_of(lambda: json.dumps(request), a.reps)
+            t_read = best_of(lambda: korvanth._korv_call("ml_kfold_split", text), a.reps)
+            share = min(100.0, 100.0 * (t_dumps + t_read) / t_ours)
+            t_peer = best_of(lambda: peer().fit(x, labels if classify else y).predict(xt), a.reps)
+            print(f"{key:<10} {rows:>8} {t_ours:>9.3f} {share:>6.0f}% {t_peer:>10.3f} {t_peer / t_ours:>6.2f}x",
+                  flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,169 @@
+"""The 37 metrics of ml_metric_score beside scikit-learn on random inputs,
+and their fixed answers on degenerate input. Known differences from the peer
+are the rules of this system: binary mode reads pos_label whatever classes
+occur, NMI is the geometric mean, empty lists give 0 (1 for zero_one_loss)."""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import korvanth
+
+sk = pytest.importorskip("sklearn.metrics")
+
+
+def score(name, **kw):
+    reply = json.loads(korvanth._korv_call("ml_metric_score", json.dumps(dict(name=name, **kw))))
+    assert "value" in reply, reply
+    return reply["value"]
+
+
+rng = np.random.default_rng(7)
+N = 300
+T = rng.integers(0, 3, N)
+P = np.where(rng.random(N) < 0.7, T, rng.integers(0, 3, N))
+TB = rng.integers(0, 2, N)
+PB = np.where(rng.random(N) < 0.8, TB, 1 - TB)
+PROB = np.clip(TB * 0.6 + rng.random(N) * 0.5, 0.01, 0.99)
+SCORES = rng.random(N) + TB * 0.4  # distinct scores
+YT = rng.normal(size=N) * 3 + 5
+YP = YT + rng.normal(size=N)
+X = rng.normal(size=(120, 3)) + np.repeat(np.array([[0, 0, 0], [4, 4, 0], [0, 5, 5]]), 40, axis=0)
+LAB = np.repeat([0, 1, 2], 40)
+LAB[::7] = 1
+
+CLASSIFICATION = [
+    ("accuracy_score", {}, lambda: sk.accuracy_score(T, P)),
+    ("balanced_accuracy_score", {}, lambda: sk.balanced_accuracy_score(T, P)),
+    ("precision_score", {"average": "macro"}, lambda: sk.precision_score(T, P, average="macro")),
+    ("precision_score", {"average": "weighted"}, lambda: sk.precision_score(T, P, average="weighted")),
+    ("precision_score", {"pos_label": 2}, lambda: sk.precision_score(T == 2, P == 2)),
+    ("recall_score", {"average": "macro"}, lambda: sk.recall_score(T, P, average="macro")),
+    ("recall_score", {}, lambda: sk.recall_score(T == 1, P == 1)),
+    ("f1_score", {"average": "weighted"}, lambda: sk.f1_score(T, P, average="weighted")),
+    ("f1_score", {"average": "macro"}, lambda: sk.f1_score(T, P, average="macro")),
+    ("fbeta_score", {"beta": 0.5, "average": "macro"}, lambda: sk.fbeta_score(T, P, beta=0.5, average="macro")),
+    ("jaccard_score", {"pos_label": 1}, lambda: sk.jaccard_score(T == 1, P == 1)),
+    ("matthews_corrcoef", {}, lambda: sk.matthews_corrcoef(T, P)),
+    ("cohen_kappa_score", {}, lambda: sk.cohen_kappa_score(T, P)),
+    ("hamming_loss", {}, lambda: sk.hamming_loss(T, P)),
+    ("zero_one_loss", {}, lambda: sk.zero_one_loss(T, P)),
+]
+
+
+@pytest.mark.parametrize("name,kw,peer", CLASSIFICATION, ids=[f"{c[0]}-{i}" for i, c in enumerate(CLASSIFICATION)])
+def test_classification_metrics(name, kw, peer):
+    assert score(name, y_true=T.tolist(), y_pred=P.tolist(), **kw) == pytest.approx(peer(), rel=1e-12, abs=1e-12)
+
+
+PROBABILITY = [
+    ("binary_log_loss", {"y_pred": PROB.tolist()}, lambda: sk.log_loss(TB, PROB)),
+    ("brier_score_loss", {"y_pred": PROB.tolist()}, lambda: sk.brier_score_loss(TB, PROB)),
+    ("hinge_loss", {"y_pred": (PROB * 2 - 1).tolist()}, lambda: sk.hinge_loss(TB * 2 - 1, PROB * 2 - 1)),
+    ("roc_auc_score", {"y_score": SCORES.tolist()}, lambda: sk.roc_auc_score(TB, SCORES)),
+    ("average_precision_score", {"y_score": SCORES.tolist()}, lambda: sk.average_precision_score(TB, SCORES)),
+]
+
+
+@pytest.mark.parametrize("name,kw,peer", PROBABILITY, ids=[c[0] for c in PROBABILITY])
+def test_probability_metrics(name, kw, peer):
+    assert score(name, y_true=TB.tolist(), **kw) == pytest.approx(peer(), rel=1e-12, abs=1e-12)
+
+
+REGRESSION = [
+    ("mean_squared_error", lambda: sk.mean_squared_error(YT, YP)),
+    ("root_mean_squared_error", lambda: math.sqrt(sk.mean_squared_error(YT, YP))),
+    ("mean_absolute_error", lambda: sk.mean_absolute_error(YT, YP)),
+    ("median_absolute_error", lambda: sk.median_absolute_error(YT, YP)),
+    ("r2_score", lambda: sk.r2_score(YT, YP)),
+    ("explained_variance_score", lambda: sk.explained_variance_score(YT, YP)),
+    ("max_error", lambda: sk.max_error(YT, YP)),
+    ("mean_absolute_percentage_error", lambda: sk.mean_absolute_percentage_error(YT, YP)),
+    ("mean_squared_log_error", lambda: sk.mean_squared_log_error(np.abs(YT), np.abs(YP))),
+    ("root_mean_squared_log_error", lambda: math.sqrt(sk.mean_squared_log_error(np.abs(YT), np.abs(YP)))),
+    ("mean_pinball_loss", lambda: sk.mean_pinball_loss(YT, YP, alpha=0.3)),
+    ("d2_absolute_error_score", lambda: sk.d2_absolute_error_score(YT, YP)),
+]
+
+
+@pytest.mark.parametrize("name,peer", REGRESSION, ids=[c[0] for c in REGRESSION])
+def test_regression_metrics(name, peer):
+    t, p = (np.abs(YT), np.abs(YP)) if "log" in name else (YT, YP)
+    assert score(name, y_true=t.tolist(), y_pred=p.tolist(), alpha=0.3) == pytest.approx(peer(), rel=1e-12)
+
+
+LT = rng.integers(0, 4, N)
+LP = np.where(rng.random(N) < 0.6, LT, rng.integers(0, 5, N))
+CLUSTERING = [
+    ("silhouette_score", lambda: sk.silhouette_score(X, LAB)),
+    ("davies_bouldin_score", lambda: sk.davies_bouldin_score(X, LAB)),
+    ("calinski_harabasz_score", lambda: sk.calinski_harabasz_score(X, LAB)),
+    ("adjusted_rand_score", lambda: sk.adjusted_rand_score(LT, LP)),
+    ("normalized_mutual_info_score", lambda: sk.normalized_mutual_info_score(LT, LP, average_method="geometric")),
+    ("fowlkes_mallows_score", lambda: sk.fowlkes_mallows_score(LT, LP)),
+    ("homogeneity_score", lambda: sk.homogeneity_score(LT, LP)),
+    ("completeness_score", lambda: sk.completeness_score(LT, LP)),
+    ("v_measure_score", lambda: sk.v_measure_score(LT, LP)),
+]
+
+
+@pytest.mark.parametrize("name,peer", CLUSTERING, ids=[c[0] for c in CLUSTERING])
+def test_clustering_metrics(name, peer):
+    got = score(name, x=X.tolist(), labels=LAB.tolist(), labels_true=LT.tolist(), labels_pred=LP.tolist())
+    assert got == pytest.approx(peer(), rel=1e-10)
+
+
+def test_empty_lists_give_fixed_answers():
+    names = [c[0] for c in CLASSIFICATION] + [c[0] for c in PROBABILITY] + [c[0] for c in REGRESSION] + \
+            [c[0] for c in CLUSTERING]
+    for name in set(names):
+        assert score(name) == (1 if name == "zero_one_loss" else 0), name
+
+
+@pytest.mark.parametrize("name,kw,value", [
+    ("f1_score", {"y_true": [1, 0, 1], "y_pred": [1, 0, 1], "average": "macro"}, 1),
+    ("precision_score", {"y_true": [0, 2], "y_pred": [0, 2]}, 0),  # pos_label 1 absent
+    ("precision_score", {"y_true": [], "y_pred": [1, 2], "average": "weighted"}, None),  # 0 / 0
+    ("matthews_corrcoef", {"y_true": [3, 3], "y_pred": [3, 3]}, 0),
+    ("cohen_kappa_score", {"y_true": [3, 3], "y_pred": [3, 3]}, 0),
+    ("accuracy_score", {"y_true": [1.9, -1.9], "y_pred": [1, -1]}, 1),
+    ("roc_auc_score", {"y_true": [1, 1], "y_score": [0.2, 0.4]}, 0.5),
+    ("average_precision_score", {"y_true": [0, 0], "y_score": [0.2, 0.4]}, 0),
+    ("fbeta_score", {"y_true": [1, 0, 1, 1], "y_pred": [1, 1, 0, 1], "beta": 0}, 2 / 3),
+    ("binary_log_loss", {"y_true": [1], "y_pred": [1], "eps": 0}, None),
+    ("mean_squared_log_error", {"y_true": [-1, 3], "y_pred": [2, 3]}, 0),
+    ("median_absolute_error", {"y_true": [0, 0, 0, 0], "y_pred": [1, 2, 3, 10]}, 2.5),
+    ("d2_absolute_error_score", {"y_true": [1, 2, 3]}, 1),
+    ("r2_score", {"y_true": [2, 2], "y_pred": [1, 3]}, 0),
+    ("davies_bouldin_score", {"x": [[1, 1], [1, 1]], "labels": [0, 1]}, 0),
+    ("calinski_harabasz_score", {"x": [[0], [1]], "labels": [0, 1]}, 0),
+    ("silhouette_score", {"x": [], "labels": [0, 1]}, 0),
+    ("homogeneity_score", {"labels_true": [0, 0, 0], "labels_pred": [0, 1, 2]}, 1),
+    ("completeness_score", {"labels_true": [0, 0, 0], "labels_pred": [0, 1, 2]}, 0),
+    ("adjusted_rand_score", {"labels_true": [5, 5], "labels_pred": [5, 5]}, 0),
+    ("fowlkes_mallows_score", {"labels_true": [5, 5], "labels_pred": [5, 5]}, 1),
+])
+def test_degenerate_and_edge_rules(name, kw, value):
+    assert score(name, **kw) == (pytest.approx(value) if value is not None else None)
+
+
+@pytest.mark.parametrize("op,extra,key", [
+    ("ml_metric_score", {"name": "silhouette_score", "labels": [0, 1] * 2500}, "x"),
+    ("ml_fit_transform", {"name": "MinMaxScaler"}, "data"),
+    ("ml_kmeans_fit_predict", {}, "data"),
+])
+def test_padding_to_the_first_row_is_bounded(op, extra, key):
+    req = dict(extra, **{key: [[0.0] * 5000] + [[1.0]] * 5000})
+    reply = json.loads(korvanth._korv_call(op, json.dumps(req)))
+    assert reply == {"error": f"{key} rows are too short for the width of its first row (5000 values)"}
+
+
+def test_x_rows_are_padded_but_bounded():
+    # One long first row and many short ones would ask for far more memory
+    # than the request holds.
+    req = {"name": "silhouette_score", "x": [[0.0] * 5000] + [[1.0]] * 5000, "labels": [0, 1] * 2500}
+    reply = json.loads(korvanth._korv_call("ml_metric_score", json.dumps(req)))
+    assert reply == {"error": "x rows are too short for the width of its first row (5000 values)"}
+    ok = score("calinski_harabasz_score", x=[[0, 0, 0], [4], [5, 6, 7, 8], [1, 1, 1]], labels=[0, 1, 0, 1])
+    assert ok == pytest.approx(sk.calinski_harabasz_score([[0, 0, 0], [4, 0, 0], [5, 6, 7], [1, 1, 1]], [0, 1, 0, 1]))

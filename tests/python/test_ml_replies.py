@@ -1,0 +1,271 @@
+"""Machine-learning operations as a caller meets them: one request in, one
+reply out, byte for byte, through the operation names and their aliases."""
+import json
+
+import pytest
+
+import korvanth
+
+call = korvanth._korv_call
+
+NB = '{"x":[[1,0],[0,1]],"y":[0,1],"x_test":[[1,0]]}'
+
+CASES = [
+    # naive Bayes: the frame every table-driven operation shares
+    ("gaussian_nb", NB, '{"predictions":[0]}'),
+    ("bernoulli_nb", NB, '{"predictions":[0]}'),
+    ("multinomial_nb", NB, '{"predictions":[0]}'),
+    ("ml_gaussian_nb", '{"x":[[1],[2]],"y":[-3,-7],"x_test":[[1],[2]]}', '{"predictions":[-3,-7]}'),
+    ("ml_gaussian_nb", "", '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"z":NaN}', '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]],"z":1e400}', '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]]} x', '{"predictions":[]}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[4],"x_test":[[1]]}', '{"predictions":[4]}'),
+    # linear regression family
+    ("linear_regression", '{"x_train":[[-1],[-1],[1],[1]],"y_train":[-1,-1,3,3],"x_test":[[4]]}',
+     '{"predictions":[9.0],"coef":[2.0],"intercept":1}'),
+    ("linreg", "", '{"predictions":[],"coef":[],"intercept":null}'),
+    ("ml_linear_regression", '{"fit_intercept":false}', '{"predictions":[],"coef":[],"intercept":0}'),
+    ("ml_linear_regression", '{"x_test":[[1],[2]]}', '{"predictions":[null,null],"coef":[],"intercept":null}'),
+    ("ml_linear_regression", '{"x":[[1],[2],[3]],"y":[2,4,6],"fit_intercept":false,"x_test":[[1]]}',
+     '{"predictions":[2.0],"coef":[2.0],"intercept":0}'),
+    ("ml_lasso", '{"x":[[1],[2],[3]],"y":[1,2,3],"max_iter":0,"x_test":[[5]]}',
+     '{"predictions":[2.0],"coef":[0.0],"intercept":2}'),
+    ("ridge", '{"x":[[0],[0]],"y":[2,4],"x_test":[[1]]}', '{"predictions":[3.0],"coef":[0.0],"intercept":3}'),
+    ("ridge", '{"x":[[0],[0]],"y":[2,4],"x_test":[[1],"a"]}', '{"predictions":[],"coef":[0.0],"intercept":3}'),
+    ("ridge", '{"x":[0,0],"y":[2,4],"x_test":[1,[2]]}', '{"predictions":[],"coef":[0.0],"intercept":3}'),
+    ("ridge", '{"x":[[0],[0]],"y":[2,4],"x_test":[[1]],"x_test":[]}', '{"predictions":[],"coef":[0.0],"intercept":3}'),
+    # scalers
+    ("StandardScaler", '{"x":[[1,2],[3,4]]}', '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
+    ("standard_scaler", '{"x":[[1,2],[3,4]],"with_std":false}',
+     '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
+    ("ml_standard_scaler", "not json", '{"data":[],"mean":[],"scale":[]}'),
+    ("minmax_scaler", '{"x":[[0],[10]],"x_test":[[20]],"feature_range_min":-1,"feature_range_max":1}',
+     '{"data":[[3.0]]}'),
+    ("RobustScaler", '{"x":[[1],[2],[3]],"with_centering":"no"}', '{"data":[[-1.0],[0.0],[1.0]]}'),
+    # named transformers
+    ("fit_transform", '{"name":"MinMaxScaler","data":[[1],[3]]}', '{"data":[[0.0],[1.0]],"n":2,"cols":1}'),
+    ("ml_transform", '{"name":"PolynomialFeatures","data":[[2,3]]}',
+     '{"data":[[1.0,2.0,3.0,4.0,6.0,9.0]],"n":1,"cols":6,"n_features_out":6}'),
+    ("preprocess_fit_transform", '{"name":"PolynomialFeatures","data":[[2,3]],"interaction_only":true}',
+     '{"data":[[1.0,2.0,3.0,6.0]],"n":1,"cols":4,"n_features_out":4}'),
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1],[2]],"degree":0,"include_bias":false}',
+     '{"data":[[],[]],"n":2,"cols":0,"n_features_out":0}'),
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[]}', '{"data":[],"n":0,"cols":1,"n_features_out":1}'),
+    ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1,2],[3,4]]}',
+     '{"data":[[1.0,2.0],[3.0,4.0]],"n":2,"cols":2,"statistics":[2.0,3.0]}'),
+    ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1,null],[3,4],[5,6]]}',
+     '{"data":[[1.0,5.0],[3.0,4.0],[5.0,6.0]],"n":3,"cols":2,"statistics":[3.0,5.0]}'),
+    ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1],[2],[2],[3]],"strategy":"most_frequent"}',
+     '{"data":[[1.0],[2.0],[2.0],[3.0]],"n":4,"cols":1,"statistics":[2.0]}'),
+    ("ml_fit_transform", '{"name":"SimpleImputer","data":[[3],[1],[2]],"strategy":"most_frequent"}',
+     '{"data":[[3.0],[1.0],[2.0]],"n":3,"cols":1,"statistics":[1.0]}'),
+    ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1],[2],[10]],"strategy":"median"}',
+     '{"data":[[1.0],[2.0],[10.0]],"n":3,"cols":1,"statistics":[2.0]}'),
+    ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1]],"strategy":"constant","fill_value":7}',
+     '{"data":[[1.0]],"n":1,"cols":1,"statistics":[7.0]}'),
+    ("ml_fit_transform", '{"name":"KBinsDiscretizer","data":[[0],[1],[2],[3],[4]],"strategy":"uniform","n_bins":2}',
+     '{"data":[[0.0],[0.0],[1.0],[1.0],[1.0]],"n":5,"cols":1}'),
+    ("ml_fit_transform", '{"name":"QuantileTransformer","data":[[1],[2],[3]]}',
+     '{"data":[[0.25],[0.75],[1.0]],"n":3,"cols":1}'),
+    ("ml_fit_transform", '{"name":"QuantileTransformer","data":[[1],[2]],"n_quantiles":0}',
+     '{"data":[[0.0],[0.0]],"n":2,"cols":1}'),
+    ("ml_fit_transform", '{"name":"PowerTransformer","data":[]}', '{"data":[],"n":0,"cols":0,"lambdas":[]}'),
+    ("ml_fit_transform", '{"data":[[1]]}', '{"error":"unknown transformer: "}'),
+    ("ml_fit_transform", '{"name":"minmaxscaler"}', '{"error":"unknown transformer: minmaxscaler"}'),
+    ("ml_fit_transform", '{"name":"MinMaxScaler","data":[[1]],"n_bins":"5"}', '{"error":"unknown transformer: "}'),
+    ("ml_fit_transform", '{"name":"MinMaxScaler","data":[[1,null]]}', '{"error":"unknown transformer: "}'),
+    ("ml_fit_transform", '["StandardScaler",[[1],[3]],null,null,null,null,null,null,null,null,null]',
+     '{"data":[[-1.0],[1.0]],"n":2,"cols":1}'),
+    ("ml_fit_transform", '["StandardScaler",[[1],[3]],null,null,null,null,null,null,null,null]',
+     '{"error":"unknown transformer: "}'),
+    ("ml_fit_transform", '{"name":"PowerTransformer","method":"Box-Cox","data":[[1]]}',
+     '{"error":"unknown PowerTransformer method: Box-Cox, expected yeo-johnson or box-cox"}'),
+    ("ml_fit_transform", '{"name":"a\\"b"}', '{"error":"unknown transformer: a\\"b"}'),
+    # decomposition
+    ("truncated_svd", '{"x":[[1,0],[0,1]],"n_components":2}', '{"components":[[1.0,0.0],[0.0,1.0]]}'),
+    ("pca", "", '{"components":[],"explained_variance_ratio":[]}'),
+    ("ml_pca", '{"x":[[1,2],[3,4]],"n_components":0}', '{"components":[[],[]],"explained_variance_ratio":[]}'),
+    ("ml_truncated_svd", '{"x":[[1,2],[3,4]],"n_components":0}', '{"components":[[],[]]}'),
+    # model selection
+    ("kfold_split", '{"n":2,"k":5}', '[{"test":[],"train":[0,1]},{"test":[],"train":[0,1]},{"test":[],'
+     '"train":[0,1]},{"test":[],"train":[0,1]},{"test":[0,1],"train":[]}]'),
+    ("ml_kfold_split", "[1,2]", '[{"test":[],"train":[]},{"test":[],"train":[]},{"test":[],"train":[]},'
+     '{"test":[],"train":[]},{"test":[],"train":[]}]'),
+    ("ml_kfold_split", '{"stratified":true,"k":2}', '[{"test":[],"train":[]},{"test":[],"train":[]}]'),
+    ("ml_kfold_split", '{"n":4,"k":0}', '{"error":"k must be at least 1"}'),
+    ("grid_search_cv", '{"x":[[1],[2],[3],[4]],"y":[1,2,3,4],"k":0}', '{"error":"k must be at least 1"}'),
+    ("ml_grid_search_cv", '{"x":[[1],[2],[3],[4]],"y":[1,2,3,4],"alphas":[]}', '{"error":"alphas is empty"}'),
+    ("cross_val_score", '{"x":[[1],[2]],"y":[1,2],"k":0}', '{"error":"k must be at least 1"}'),
+    # support vectors
+    ("svc", '{"x":[[0],[1],[2],[3]],"y":[7,7,3,3],"x_test":[[0],[3]]}', '{"predictions":[7,3]}'),
+    ("linear_svc", '{"x":[[0],[1]],"y":[5,5],"x_test":[[9]]}', '{"predictions":[5]}'),
+    ("svr", '{"x":[[1],[2]],"y":[0.05,-0.05],"x_test":[[3]]}', '{"predictions":[0.0]}'),
+    ("linear_svr", '{"x":[[1],[2]],"y":[1,2],"max_iter":0,"x_test":[[3]]}', '{"predictions":[0.0]}'),
+    ("ml_linear_svr", '{"x":[[1],[2]],"y":[1,2],"C":0,"x_test":[[3]]}', '{"predictions":[0.0]}'),
+    ("ml_linear_svr", '{"x_test":[[3]]}', '{"predictions":[0.0]}'),
+    # gradient descent, ridge classifier, logistic
+    ("sgd_reg", '{"x":[[1],[2]],"y":[1,2],"max_iter":0,"x_test":[[3]]}',
+     '{"predictions":[0.0],"coef":[0.0],"intercept":0}'),
+    ("sgd_regressor", '{"x":[[1],[2]],"y":[1,2],"max_iter":0}', '{"predictions":[],"coef":[0.0],"intercept":0}'),
+    ("sgd_cls", '{"x":[[0],[1],[2]],"y":[1,2,3],"x_test":[]}', '{"predictions":[],"coef":[],"intercept":0}'),
+    ("sgd_classifier", '{"x":[[0],[1]],"y":[4,4],"x_test":[[5]],"max_iter":0}',
+     '{"predictions":[4],"coef":[0.0],"intercept":0}'),
+    ("ridge_cls", '{"x":[[-1],[1]],"y":[-1,1],"x_test":[[-5],[5]]}', '{"predictions":[-1,1]}'),
+    ("logistic", '{"x":[[0],[1],[2]],"y":[1,2,3],"x_test":[]}', '{"predictions":[],"coef":[],"intercept":0,'
+     '"classes":[1,2,3]}'),
+    # trees
+    ("dt_reg", '{"x":[[1],[2]],"y":[1,1],"x_test":[[5]]}', '{"predictions":[1.0],"feature_importances":[0.0]}'),
+    ("decision_tree_regressor", '{"x_test":[[5]]}', '{"predictions":[null],"feature_importances":[]}'),
+    ("dt_cls", '{"x":[[0],[1],[2]],"y":[4,9,9],"x_test":[[0],[1.5]],"max_depth":0}',
+     '{"predictions":[9,9],"feature_importances":[0.0],"classes":[4,9]}'),
+    ("decision_tree_classifier", '{"x":[[0],[1],[2],[3]],"y":[4,4,9,9],"x_test":[[1.5],[1.6]]}',
+     '{"predictions":[4,9],"feature_importances":[1.0],"classes":[4,9]}'),
+    ("rf_reg", '{"x":[[1],[2]],"y":[1,2],"n_estimators":0,"x_test":[[1]]}',
+     '{"predictions":[null],"feature_importances":[null]}'),
+    ("rf_cls", '{"x":[[1],[2]],"y":[5,3],"n_estimators":0,"x_test":[[1]]}',
+     '{"predictions":[3],"feature_importances":[null]}'),
+    ("isolation_forest", '{"x":[[1],[2]],"n_estimators":0}', '{"error":"n_estimators must be at least 1"}'),
+    ("ml_isolation_forest", '{"x_test":[[1]]}', '{"error":"no training rows to fit the isolation forest"}'),
+    ("ml_isolation_forest", '{}', '{"predictions":[]}'),
+    # neighbours
+    ("knn_reg", '{"x":[[0],[10]],"y":[1,3],"n_neighbors":5,"x_test":[[1]]}', '{"predictions":[2.0]}'),
+    ("knn_regressor", '{"x_test":[[1]]}', '{"predictions":[null]}'),
+    ("knn_cls", '{"x":[[0],[2]],"y":[8,3],"n_neighbors":2,"x_test":[[1]]}', '{"predictions":[3]}'),
+    ("knn_classifier", '{"x":[[0],[2]],"y":[8,3],"n_neighbors":0,"x_test":[[1]]}',
+     '{"error":"n_neighbors must be at least 1"}'),
+    ("nearest_centroid", '{"x":[[0],[2]],"y":[8,3],"x_test":[[1],[1.9]]}', '{"predictions":[3,3]}'),
+    # boosting
+    ("ada_reg", '{"x":[[1],[2],[3]],"y":[5,5,5],"x_test":[[7]]}', '{"predictions":[5.0]}'),
+    ("adaboost_regressor", '{"x":[[1],[2]],"y":[1,2],"n_estimators":0,"x_test":[[7]]}', '{"predictions":[0.0]}'),
+    ("ada_cls", '{"x":[[1],[2]],"y":[3,8],"n_estimators":0,"x_test":[[7]]}', '{"predictions":[8]}'),
+    ("adaboost_classifier", '{"x":[[1],[2]],"y":[6,6],"x_test":[[7]]}', '{"predictions":[6]}'),
+    ("gb_reg", '{"x":[[1],[2],[3]],"y":[5,5,5],"x_test":[[7]]}', '{"predictions":[5.0]}'),
+    ("gradient_boosting_regressor", '{"x_test":[[7]]}', '{"predictions":[null]}'),
+    ("gb_cls", '{"x":[[1],[2],[3]],"y":[2,9,9],"n_estimators":0,"x_test":[[1]]}', '{"predictions":[9]}'),
+    ("gradient_boosting_classifier", '{"x":[[1],[2]],"y":[4,4],"x_test":[[1]]}', '{"predictions":[4]}'),
+    # metric curve and score
+    ("metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[0.1,0.9]}',
+     '{"fpr":[0.0,0.0,0.0,1.0],"tpr":[0.0,0.0,1.0,1.0],"thresholds":[0.9,0.1]}'),
+    ("pr_curve", '{"name":"precision_recall_curve","y_true":[0,1],"y_score":[0.1,0.9]}',
+     '{"precision":[1.0,0.5,1.0],"recall":[1.0,1.0,0.0],"thresholds":[0.9,0.1]}'),
+    ("ml_curve", '["roc_curve",[0,1],[0.1,0.9],1]',
+     '{"fpr":[0.0,0.0,0.0,1.0],"tpr":[0.0,0.0,1.0,1.0],"thresholds":[0.9,0.1]}'),
+    ("ml_metric_curve", '{"name":"roc_curve"}', '{"fpr":[],"tpr":[],"thresholds":[]}'),
+    ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,0],"y_score":[1,2]}',
+     '{"fpr":[0.0,1.0],"tpr":[0.0,1.0],"thresholds":[]}'),
+    ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[0.1,0.9],"pos_label":1.0}',
+     '{"error":"unknown curve: "}'),
+    ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[NaN,0.9]}',
+     '{"fpr":[0.0,0.0,0.0,1.0],"tpr":[0.0,0.0,1.0,1.0],"thresholds":[0.9,0.0]}'),
+    ("ml_metric_curve", "", '{"error":"unknown curve: "}'),
+    ("ml_metric_curve", '{"name":"ROC_curve"}', '{"error":"unknown curve: ROC_curve"}'),
+    ("score_metric", '{"name":"accuracy_score","y_true":[0,1],"y_pred":[0,1]}', '{"value":1}'),
+    ("ml_metric", '{"name":"accuracy"}', '{"error":"unknown metric: accuracy"}'),
+    ("metric_score", "[]", '{"error":"unknown metric: "}'),
+    ("ml_metric_score", '{"name":"accuracy_score","labels_true":[1.0]}', '{"error":"unknown metric: "}'),
+    ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[0],"y_pred":[0.0000001]}', '{"value":0.0000001}'),
+    ("ml_metric_score", '{"name":"mean_squared_error","y_true":[1e300],"y_pred":[-1e300]}', '{"value":null}'),
+    ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[0],"y_pred":[NaN]}', '{"value":0}'),
+    ("ml_metric_score", '{"name":"f1_score","y_true":[1],"y_pred":[1],"average":"micro"}',
+     '{"error":"unknown average \\"micro\\", expected \\"binary\\", \\"macro\\" or \\"weighted\\""}'),
+    ("ml_metric_score", '{"name":"zero_one_loss"}', '{"value":1}'),
+    ("ml_metric_score", '{"name":"mean_pinball_loss","y_true":[10],"y_pred":[8],"alpha":0.9}', '{"value":1.8}'),
+    ("ml_metric_score", '{"name":"mean_absolute_percentage_error","y_true":[0,0],"y_pred":[1,1]}',
+     '{"value":4503599627370496}'),
+    # clustering
+    ("DBSCAN_fit_predict", '{"data":[[0,0],[0,0.1],[5,5]],"eps":0.5,"min_samples":2}',
+     '{"labels":[0,0,-1],"n_clusters":1,"n_noise":1}'),
+    ("cluster_dbscan", '{"data":[[0,0]],"min_samples":5.0}', '{"labels":[],"n_clusters":0,"n_noise":0}'),
+    ("ml_dbscan", '[[[0,0],[0,0.1]],0.3,2]', '{"labels":[0,0],"n_clusters":1,"n_noise":0}'),
+    ("dbscan_fit_predict", '[[[0,0]],0.3]', '{"labels":[],"n_clusters":0,"n_noise":0}'),
+    ("KMeans_fit_predict", '{"data":[]}', '{"labels":[],"inertia":0.0}'),
+    ("cluster_kmeans", '{"data":[[]]}', '{"labels":[],"inertia":0.000000}'),
+    ("kmeans_fit_predict", '{"data":[[0,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
+    ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":-1}', '{"labels":[],"inertia":0.0}'),
+    ("ml_kmeans_fit_predict", '{"data":[[NaN,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
+    # permutation importance
+    ("permutation_importance", '{"x":[[1,5],[2,5],[3,5],[4,5]],"y":[1,2,3,4],"n_repeats":0}',
+     '{"importances_mean":[null,null],"importances_std":[null,null]}'),
+    ("ml_permutation_importance", '{"x":[[1],[2]],"y":[1,2],"n_repeats":3}'.replace('[[1],[2]]', '[[7]]')
+     .replace('[1,2]', '[3]'), '{"importances_mean":[0.0],"importances_std":[0.0]}'),
+    # request reading: the last repeated key counts, number kinds by their literal form
+    ("ml_standard_scaler", '{"x":[[9]],"x":[[1,2],[3,4]]}',
+     '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
+    ("ml_standard_scaler", '{"x_train":null,"x":[[1,2]]}', '{"data":[],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x_train":[[1,2],3]}', '{"data":[],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x_train":[[]],"with_mean":false}', '{"data":[[]],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x":[1,2,3],"with_std":false}', '{"data":[[-1.0],[0.0],[1.0]],"mean":[2.0],"scale":[1.0]}'),
+    ("ml_standard_scaler", '{"x":[[5,1],[5,3]],"x_test":[[5,1]],"test_x":[[9,9]]}',
+     '{"data":[[0.0,-1.0]],"mean":[5.0,2.0],"scale":[1.0,1.0]}'),
+    ("ml_truncated_svd", '{"x":[[1,0,0],[0,1,0],[0,0,1]],"n_components":2.0}',
+     '{"components":[[1.0,0.0],[0.0,1.0],[0.0,0.0]]}'),
+    ("ml_kfold_split", '{"n":3e0,"k":2.0,"seed":-1}', '[{"test":[],"train":[]},{"test":[],"train":[]},'
+     '{"test":[],"train":[]},{"test":[],"train":[]},{"test":[],"train":[]}]'),
+    # reply forms: array numbers plain within 1e-5 .. 1e15, signed exponents beyond; scalars never
+    ("ml_standard_scaler", '{"x":[[1e16],[1e300],[-0.0],[0.00001],[1.5e-7],[1e15]],"with_mean":false,"with_std":false}',
+     '{"data":[[1e+16],[1e+300],[-0.0],[0.00001],[1.5e-7],[1000000000000000.0]],"mean":[0.0],"scale":[1.0]}'),
+    ("ml_metric_score", '{"name":"max_error","y_true":[1e21],"y_pred":[0]}', '{"value":1000000000000000000000}'),
+    ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[2],"y_pred":[0]}', '{"value":2}'),
+    # sizes a request may ask for are capped
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1]],"degree":5000}',
+     '{"error":"degree 5000 is above the cap of 1024"}'),
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1,2,3,4,5,6,7,8,9,10]],"degree":9}',
+     '{"error":"PolynomialFeatures would give more than 65536 output columns"}'),
+    ("ml_fit_transform", '{"name":"KBinsDiscretizer","data":[[1]],"n_bins":70000}',
+     '{"error":"n_bins 70000 is above the cap of 65536"}'),
+    ("ml_fit_transform", '{"name":"QuantileTransformer","data":[[1]],"n_quantiles":200000}',
+     '{"error":"n_quantiles 200000 is above the cap of 100000"}'),
+    ("ml_fit_transform", '{"name":"PowerTransformer","method":"box-cox","data":[[1,2],[3,-1]]}',
+     '{"error":"box-cox needs positive values: column 1 holds -1.0"}'),
+    # the refusals of input no core may read past
+    ("ml_ridge", '{"x":[[1,2],[3]],"y":[1,2]}', '{"error":"x row 1 has 1 value, expected 2"}'),
+    ("ml_ridge", '{"x":[[1,2],[3,4]],"y":[1]}', '{"error":"y has 1 value for 2 training rows"}'),
+    ("ml_gaussian_nb", '{"x":[[1],[2]],"y_train":[1,2,3]}', '{"error":"y_train has 3 values for 2 training rows"}'),
+    ("ml_adaboost_classifier", '{"x_train":[[1,2]],"y":[1],"x_test":[[1]]}',
+     '{"error":"x_test row 0 has 1 value, expected 2"}'),
+    ("ml_gradient_boosting_classifier", '{"x":[[1],[2]],"y":[1,2.5]}', '{"error":"y has 0 values for 2 training rows"}'),
+    ("ml_logistic_regression", '{"x_test":[[1]]}', '{"error":"no class labels to predict test rows from"}'),
+    ("ml_knn_classifier", '{"test_x":[[1]]}', '{"error":"no class labels to predict test rows from"}'),
+    ("ml_random_forest_classifier", '{"x":[[1],[2]],"y":[1,2],"x_test":[[1,2,3]]}',
+     '{"error":"x_test row 0 has 3 values, expected 1"}'),
+    ("ml_sgd_classifier", '{"x":[[1],[2]],"y":[1]}', '{"error":"y has 1 value for 2 training rows"}'),
+    ("ml_cross_val_score", '{"x":[[1],[2]],"y":[1],"classification":true}',
+     '{"error":"y has 1 value for 2 training rows"}'),
+]
+
+
+@pytest.mark.parametrize("name,request_text,reply", CASES, ids=[f"{i}-{c[0]}" for i, c in enumerate(CASES)])
+def test_reply(name, request_text, reply):
+    assert call(name, request_text) == reply
+
+
+def test_every_reply_is_json():
+    for name, req, _ in CASES:
+        json.loads(call(name, req))
+
+
+def test_label_lines_go_to_stderr(run_python):
+    code = ("import korvanth\n"
+            "print(korvanth._korv_call('ml_gaussian_nb', '{\"x\":[[1],[2]],\"y\":[0,1.0]}'))\n"
+            "print(korvanth._korv_call('ml_ridge', '{\"x\":[[1]],\"y\":[null]}'))\n")
+    r = run_python(code)
+    lines = r.stderr.splitlines()
+    assert lines[0].startswith("korvanth ml: y_train/y present but failed to parse as integer labels: ")
+    assert lines[1].startswith("korvanth ml: y_train/y present but failed to parse as numeric labels: ")
+    assert r.stdout.splitlines() == ['{"error":"y has 0 values for 2 training rows"}',
+                                     '{"error":"y has 0 values for 1 training row"}']
+
+
+def test_term_count_below_the_cap_is_built():
+    reply = json.loads(call("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1,2,3,4,5,6,7,8,9,10]],'
+                                                '"degree":9,"interaction_only":true}'))
+    assert reply["cols"] == reply["n_features_out"] == 1023 == len(reply["data"][0])
+    assert reply["data"][0][-1] == 3628800 / 1  # the last term x1 ... x9: 2 * 3 * ... * 10
+
+
+@pytest.mark.parametrize("depth,reply", [(127, '{"predictions":[4]}'), (128, '{"predictions":[]}')])
+def test_nesting_limit(depth, reply):
+    inner = depth - 1  # the outer object is the first level
+    req = '{"x":[[1]],"y":[4],"x_test":[[1]],"z":' + "[" * inner + "]" * inner + "}"
+    assert call("ml_gaussian_nb", req) == reply
