@@ -189,13 +189,8 @@ const plot::Plot3DTypeRecord kRows[] = {
     {"default", "line_3d", draw_line_3d, position_line_3d, 3},
     {"default", "scatter_3d", draw_scatter_3d, position_scatter_3d, 4},
     {"default", "bar_3d", draw_bar_3d, position_bar_3d, 5},
-    // The seaborn group draws exactly as the default one.
-    {"seaborn", "seaborn_line_3d", draw_line_3d, position_line_3d, 43},
-    {"seaborn", "seaborn_scatter_3d", draw_scatter_3d, position_scatter_3d, 44},
-    {"seaborn", "seaborn_bar_3d", draw_bar_3d, position_bar_3d, 45},
 };
-plot::Plot3DTypeRegistrar kReg0(kRows[0]), kReg1(kRows[1]), kReg2(kRows[2]), kReg3(kRows[3]), kReg4(kRows[4]),
-    kReg5(kRows[5]);
+plot::Plot3DTypeRegistrar kReg0(kRows[0]), kReg1(kRows[1]), kReg2(kRows[2]);
 }  // namespace
 
 }  // namespace korv::viewer
