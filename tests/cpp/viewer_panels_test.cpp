@@ -204,3 +204,42 @@ TEST_F(Panels, PainterDropsTextPrintedOverTheLastOnItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Panels, RegionFilterWindow) {
+  auto data = std::make_shared<ViewerChartData>();
+  ChartPayload p;
+  p.labels = {"FR", "us", "JP", "France"};
+  p.values = {1, 2, 3, 4};
+  p.hover_data.resize(4);
+  data->chart = p;
+  auto app = create_viewer_app(data, 4);
+  korv::plot::select_chart_group(korv::plot::chart_registries(), "map");
+  frame(app);
+  korv::gui::queue_click("🗺");
+  frame(app);
+  auto t = frame(app);
+  for (const char* s : {"All", "None", "Apply", "Africa", "Europe", "Asia", "Americas", "Oceania",
+                        "Click a country on the map to toggle it"})
+    EXPECT_TRUE(has(t, s)) << s;
+  korv::gui::queue_click("None");
+  frame(app);
+  EXPECT_TRUE(display_order(app, p).empty());
+  korv::gui::queue_click("Europe");  // ticks it again, nothing applied yet
+  frame(app);
+  EXPECT_TRUE(display_order(app, p).empty());
+  korv::gui::queue_click("Apply");
+  frame(app);
+  EXPECT_EQ(display_order(app, p), (std::vector<std::uint64_t>{0}));
+  korv::gui::queue_click("All");
+  frame(app);
+  EXPECT_EQ(display_order(app, p), (std::vector<std::uint64_t>{0, 1, 2}));
+  // Leaving the map group hides the menu entry; the open window stays.
+  korv::plot::select_chart_group(korv::plot::chart_registries(), "default");
+  t = frame(app);
+  EXPECT_FALSE(has(t, "🗺"));
+  EXPECT_TRUE(has(t, "Oceania"));
+}
+
+}  // namespace
