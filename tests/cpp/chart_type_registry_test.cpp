@@ -123,6 +123,9 @@ TEST(ChartTypeRegistry, LoaderGroups) {
   EXPECT_EQ(group3d(r, "default"), (std::vector<std::uint8_t>{3, 4, 5}));
   EXPECT_EQ(group3d(r, "seaborn"), (std::vector<std::uint8_t>{43, 44, 45}));
   EXPECT_EQ(group3d(r, "map"), (std::vector<std::uint8_t>{23}));
+  std::vector<std::uint8_t> stat;
+  for (int k = 70; k <= 88; ++k) stat.push_back(static_cast<std::uint8_t>(k));
+  EXPECT_EQ(group3d(r, "statistical"), stat);
   auto t = r.plot3d_types.lock();
   EXPECT_EQ((*t)->types.at(4).name, "scatter_3d");
   EXPECT_EQ((*t)->types.at(44).draw, (*t)->types.at(4).draw);

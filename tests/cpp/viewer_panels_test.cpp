@@ -24,6 +24,7 @@ class Panels : public testing::Test {
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(1200, 600);
     io.DeltaTime = 1.0f / 60;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // as the OpenGL3 backend: large lists split
     korv::gui::load_fonts();
     unsigned char* px;
     int w, h;
@@ -201,6 +202,127 @@ TEST_F(Panels, PainterDropsTextPrintedOverTheLastOnItsLine) {
   ImGui::End();
   ImGui::Render();
   EXPECT_EQ(log_, (std::vector<std::string>{"first", "lower", "apart"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Panels, RegionFilterWindow) {
+  auto data = std::make_shared<ViewerChartData>();
+  ChartPayload p;
+  p.labels = {"FR", "us", "JP", "France"};
+  p.values = {1, 2, 3, 4};
+  p.hover_data.resize(4);
+  data->chart = p;
+  auto app = create_viewer_app(data, 4);
+  korv::plot::select_chart_group(korv::plot::chart_registries(), "map");
+  frame(app);
+  korv::gui::queue_click("🗺");
+  frame(app);
+  auto t = frame(app);
+  for (const char* s : {"All", "None", "Apply", "Africa", "Europe", "Asia", "Americas", "Oceania",
+                        "Click a country on the map to toggle it"})
+    EXPECT_TRUE(has(t, s)) << s;
+  korv::gui::queue_click("None");
+  frame(app);
+  EXPECT_TRUE(display_order(app, p).empty());
+  korv::gui::queue_click("Europe");  // ticks it again, nothing applied yet
+  frame(app);
+  EXPECT_TRUE(display_order(app, p).empty());
+  korv::gui::queue_click("Apply");
+  frame(app);
+  EXPECT_EQ(display_order(app, p), (std::vector<std::uint64_t>{0}));
+  korv::gui::queue_click("All");
+  frame(app);
+  EXPECT_EQ(display_order(app, p), (std::vector<std::uint64_t>{0, 1, 2}));
+  // Leaving the map group hides the menu entry; the open window stays.
+  korv::plot::select_chart_group(korv::plot::chart_registries(), "default");
+  t = frame(app);
+  EXPECT_FALSE(has(t, "🗺"));
+  EXPECT_TRUE(has(t, "Oceania"));
+}
+
+}  // namespace
+
+#include "services/plot/map/svg_parser.hpp"
+
+namespace {
+
+// One frame of the 2D painter alone, its area at the screen's top-left.
+void paint_frame(ChartViewerApp& app, const ChartPayload& p, std::uint8_t kind) {
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(1200, 600));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin("painter2d", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoDecoration);
+  paint_chart_2d(600, 400, 40, 20, app, true, max_value_of(p.values), p, display_order(app, p), kind);
+  ImGui::End();
+  ImGui::PopStyleVar();
+  ImGui::Render();
+}
+
+TEST_F(Panels, MapClickTogglesTheCountry) {
+  ChartPayload p;
+  p.labels = {"DE", "FR"};
+  p.values = {3, 5};
+  p.hover_data.resize(2);
+  auto data = std::make_shared<ViewerChartData>();
+  data->chart = p;
+  auto app = create_viewer_app(data, 2);
+  const korv::plot::map::CountryShape* fr = korv::plot::map::find_country("FR");
+  ASSERT_NE(fr, nullptr);
+  const auto a = korv::plot::map::country_label_anchor(*fr);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(40 + a.x / korv::plot::map::kMapWidth * 600, 20 + a.y / korv::plot::map::kMapHeight * 400);
+  auto click = [&] {
+    io.MouseDown[0] = true;
+    paint_frame(app, p, 20);
+    io.MouseDown[0] = false;
+    paint_frame(app, p, 20);
+  };
+  paint_frame(app, p, 20);  // the window exists from the second frame on
+  paint_frame(app, p, 20);
+  EXPECT_EQ(app.hovered_index, std::optional<std::uint64_t>(1));  // the country under the pointer
+  click();
+  EXPECT_FALSE(app.visible_elements.test(1));
+  EXPECT_FALSE(app.selected_elements.test(1));
+  EXPECT_TRUE(app.visible_elements.test(0));
+  click();  // the hidden country's shape still answers the click
+  EXPECT_TRUE(app.visible_elements.test(1));
+  EXPECT_TRUE(app.selected_elements.test(1));
+}
+
+TEST_F(Panels, BarHoverAndRubberBand) {
+  ChartPayload p;
+  p.labels = {"A", "B", "C", "D"};
+  p.values = {10, 10, 10, 10};
+  p.hover_data = {{{"Name", "a"}}, {{"Name", "b"}}, {}, {}};
+  auto data = std::make_shared<ViewerChartData>();
+  data->chart = p;
+  auto app = create_viewer_app(data, 4);
+  ImGuiIO& io = ImGui::GetIO();
+  // Slot 150 px: bar 1 spans x 40 + 150 .. 40 + 300 (widened by 15 %).
+  io.MousePos = ImVec2(40 + 225, 400);
+  paint_frame(app, p, 2);  // the window exists from the second frame on
+  paint_frame(app, p, 2);
+  EXPECT_EQ(app.hovered_index, std::optional<std::uint64_t>(1));
+  log_.clear();
+  paint_frame(app, p, 2);
+  EXPECT_TRUE(has(log_, "Name: b"));  // its tooltip at the anchor point
+  // A band from slot 1 into slot 2.
+  io.MousePos = ImVec2(40 + 210, 360);
+  io.MouseDown[0] = true;
+  paint_frame(app, p, 2);
+  for (float x = 220; x <= 390; x += 10) {
+    io.MousePos = ImVec2(40 + x, 400);
+    paint_frame(app, p, 2);
+    EXPECT_FALSE(app.hovered_index);  // nothing is hovered while dragging
+  }
+  io.MouseDown[0] = false;
+  paint_frame(app, p, 2);
+  EXPECT_FALSE(app.selecting);
+  EXPECT_EQ(display_order(app, p), (std::vector<std::uint64_t>{1, 2}));
 }
 
 }  // namespace

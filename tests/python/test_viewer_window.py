@@ -32,8 +32,8 @@ def xserver():
 def viewer(xserver, tmp_path):
     opened = []
 
-    def open_viewer(spec, env=None):
-        v = viewerkit.Viewer(xserver, tmp_path, spec, env)
+    def open_viewer(payload, env=None):
+        v = viewerkit.Viewer(xserver, tmp_path, payload, env)
         opened.append(v)
         v.wait_for("🔍 1.0x")  # the first frame is drawn
         return v
@@ -43,10 +43,10 @@ def viewer(xserver, tmp_path):
         v.kill()
 
 
-def bars_spec(**kw):
-    spec = {"labels": ["A", "B", "C"], "values": [5.0, 15.0, 8.0], "title": "Three bars", "kind": 2}
-    spec.update(kw)
-    return spec
+def bars_payload(**kw):
+    payload = {"labels": ["A", "B", "C"], "values": [5.0, 15.0, 8.0], "title": "Three bars", "kind": 2}
+    payload.update(kw)
+    return payload
 
 
 def plot_box(v):
@@ -69,7 +69,7 @@ def test_no_display_returns_false_at_once(run_python):
 
 
 def test_window_shows_bars_and_closes_with_true(viewer, tmp_path):
-    v = viewer(bars_spec())
+    v = viewer(bars_payload())
     geo = v.geometry()
     assert (geo["WIDTH"], geo["HEIGHT"]) == ("1200", "600")
     v.move(1250, 790)  # off the window: nothing hovered
@@ -85,7 +85,7 @@ def test_window_shows_bars_and_closes_with_true(viewer, tmp_path):
 
 
 def test_processor_window_and_api_search(viewer, tmp_path):
-    v = viewer(bars_spec())
+    v = viewer(bars_payload())
     v.click("⚙")
     v.wait_for("Data Processing Operations")
     v.click("Compute")
@@ -107,7 +107,7 @@ def test_processor_window_and_api_search(viewer, tmp_path):
 
 
 def test_three_d_view_orbits_on_drag(viewer, tmp_path):
-    v = viewer(bars_spec())
+    v = viewer(bars_payload())
     v.click("🎲")
     v.click("ℹInfo")
     before = [t for t in v.labels() if t.startswith("Drag: Rotation")]
@@ -126,7 +126,7 @@ def test_three_d_view_orbits_on_drag(viewer, tmp_path):
 
 
 def test_export_writes_the_state_of_the_shown_chart(viewer, tmp_path):
-    v = viewer(bars_spec())
+    v = viewer(bars_payload())
     v.click("🌐")
     v.click("🌐")  # two clicks in one second must give two files
     deadline = time.time() + 20
@@ -188,10 +188,10 @@ def picture_server(png):
 def test_hover_pictures_are_fetched_once_and_failures_print_once(viewer, tmp_path):
     srv, hits = picture_server(viewerkit.solid_png(8, 8, (255, 0, 255)))
     base = f"http://127.0.0.1:{srv.server_address[1]}"
-    spec = {"labels": ["A", "B", "C", "D"], "values": [10.0, 10.0, 10.0, 10.0], "title": "Pictures", "kind": 2,
+    payload = {"labels": ["A", "B", "C", "D"], "values": [10.0, 10.0, 10.0, 10.0], "title": "Pictures", "kind": 2,
             "hover": [[0, "image", base + "/cat.png"], [0, "Name", "Cat"], [1, "image", base + "/missing.png"],
                       [2, "image", base + "/stall.png"], [3, "image", base + "/big.png"]]}
-    v = viewer(spec)
+    v = viewer(payload)
     time.sleep(0.5)
     x0, y0, x1, y1 = plot_box(v)
     slot = (x1 - x0) / 4
@@ -230,9 +230,9 @@ def test_json_documents_and_null_labels(viewer, tmp_path):
     out, _ = v.close()
     assert out.startswith("result True")
     # A NULL label keeps its place: the labels stay beside their values.
-    spec = {"labels": ["", "", ""], "raw_labels": ["A", None, "C"], "values": [5.0, 15.0, 8.0], "title": "Json",
+    payload = {"labels": ["", "", ""], "raw_labels": ["A", None, "C"], "values": [5.0, 15.0, 8.0], "title": "Json",
             "hover_json": json.dumps([{"index": 2, "a": "x", "b": 2}, {"index": -1, "a": "y"}])}
-    v = viewer(spec)
+    v = viewer(payload)
     v.click("📋")
     v.wait_for("C")
     labels = v.labels()
@@ -255,7 +255,7 @@ def test_show_value_rejects_unusable_documents(run_python):
 
 
 def test_rubber_band_keeps_the_bars_it_overlaps(viewer, tmp_path):
-    v = viewer(bars_spec(labels=["A", "B", "C", "D"], values=[10.0, 10.0, 10.0, 10.0]))
+    v = viewer(bars_payload(labels=["A", "B", "C", "D"], values=[10.0, 10.0, 10.0, 10.0]))
     time.sleep(0.5)
     x0, y0, x1, y1 = plot_box(v)
     slot = (x1 - x0) / 4

@@ -13,23 +13,23 @@ import zlib
 
 CHILD = r'''
 import ctypes, json, sys, threading, time
-spec = json.loads(sys.argv[2])
+payload = json.loads(sys.argv[2])
 lib = ctypes.CDLL(sys.argv[1])
 class Item(ctypes.Structure):
     _fields_ = [("index", ctypes.c_uint32), ("key", ctypes.c_char_p), ("value", ctypes.c_char_p)]
-n = len(spec["labels"])
-labels = (ctypes.c_char_p * max(n, 1))(*[l.encode() for l in spec["labels"]])
-values = (ctypes.c_double * max(n, 1))(*spec["values"])
-rows = [Item(i, k.encode(), v.encode()) for i, k, v in spec.get("hover", [])] + [Item(0xFFFFFFFF, None, None)]
+n = len(payload["labels"])
+labels = (ctypes.c_char_p * max(n, 1))(*[l.encode() for l in payload["labels"]])
+values = (ctypes.c_double * max(n, 1))(*payload["values"])
+rows = [Item(i, k.encode(), v.encode()) for i, k, v in payload.get("hover", [])] + [Item(0xFFFFFFFF, None, None)]
 items = (Item * len(rows))(*rows)
 lib.korv_show_chart_data_full.restype = ctypes.c_bool
-if spec.get("kind") is not None:
+if payload.get("kind") is not None:
     def later():
         time.sleep(0.3)
-        lib.korv_set_current_chart_kind(spec["kind"])
+        lib.korv_set_current_chart_kind(payload["kind"])
     threading.Thread(target=later, daemon=True).start()
 t0 = time.time()
-if spec.get("thread"):
+if payload.get("thread"):
     box = []
     th = threading.Thread(target=lambda: box.append(lib.korv_show_chart_data_full(
         labels, values, n, b"T", None, items, 255, 255, 255, 255, 0, 0, 0, 255)))
@@ -37,17 +37,17 @@ if spec.get("thread"):
     th.start()
     th.join()
     r = box[0]
-elif "document" in spec:
+elif "document" in payload:
     lib.korv_show_chart_value.restype = ctypes.c_bool
-    r = lib.korv_show_chart_value(spec["document"].encode())
-elif "hover_json" in spec:
-    raw = (ctypes.c_char_p * max(n, 1))(*[None if l is None else l.encode() for l in spec["raw_labels"]])
+    r = lib.korv_show_chart_value(payload["document"].encode())
+elif "hover_json" in payload:
+    raw = (ctypes.c_char_p * max(n, 1))(*[None if l is None else l.encode() for l in payload["raw_labels"]])
     lib.korv_show_chart_data_json.restype = ctypes.c_bool
-    r = lib.korv_show_chart_data_json(raw, values, n, spec.get("title", "Chart").encode(), None,
-                                      spec["hover_json"].encode())
+    r = lib.korv_show_chart_data_json(raw, values, n, payload.get("title", "Chart").encode(), None,
+                                      payload["hover_json"].encode())
 else:
-    r = lib.korv_show_chart_data_full(labels, values, n, spec.get("title", "Chart").encode(), None, items,
-                                      255, 255, 255, 255, *spec.get("text_color", [255, 255, 255, 255]))
+    r = lib.korv_show_chart_data_full(labels, values, n, payload.get("title", "Chart").encode(), None, items,
+                                      255, 255, 255, 255, *payload.get("text_color", [255, 255, 255, 255]))
 print("result", r, round(time.time() - t0, 2), flush=True)
 '''
 
@@ -89,7 +89,7 @@ class XServer:
 
 
 class Viewer:
-    def __init__(self, xs, workdir, spec, extra_env=None):
+    def __init__(self, xs, workdir, payload, extra_env=None):
         self.xs = xs
         self.workdir = str(workdir)
         self.trace = os.path.join(self.workdir, "gui_trace.txt")
@@ -99,7 +99,7 @@ class Viewer:
         env.update({"DISPLAY": xs.display, "KORVANTH_GUI_TRACE": self.trace, "TEMP": self.workdir,
                     "LIBGL_ALWAYS_SOFTWARE": "1"})
         env.update(extra_env or {})
-        self.proc = subprocess.Popen([sys.executable, "-c", CHILD, module_path(), json.dumps(spec)],
+        self.proc = subprocess.Popen([sys.executable, "-c", CHILD, module_path(), json.dumps(payload)],
                                      cwd=self.workdir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)
 

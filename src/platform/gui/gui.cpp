@@ -273,6 +273,12 @@ PainterResponse allocate_painter(std::string_view id, float w, float h) {
   st->SetBool(key, now || (was && active));
   const ImVec2 m = ImGui::GetIO().MousePos;
   if ((active || r.hovered || r.drag_stopped) && ImGui::IsMousePosValid(&m)) r.interact_pos = plot::Point2f{m.x, m.y};
+  // A drag begins where the button went down, not where it passed the
+  // threshold, so neither a rubber band nor an orbit loses those pixels.
+  if (r.drag_started) {
+    const ImVec2 c = ImGui::GetIO().MouseClickedPos[0];
+    r.interact_pos = plot::Point2f{c.x, c.y};
+  }
   return r;
 }
 
