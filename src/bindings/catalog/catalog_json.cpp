@@ -11,9 +11,9 @@ namespace {
 
 constexpr json::WriteOptions kSorted{.sort_keys = true};
 
-std::string written(const json::Value& v) {
+std::string written(const json::Value& v, std::size_t expect = 256) {
   std::string out;
-  out.reserve(256);
+  out.reserve(expect);
   json::write(v, out, kSorted);
   return out;
 }
@@ -128,7 +128,7 @@ std::string chart_variants_json() {
     out.set(n->value->name, list_variant_names(n->value->variants(), n->value->default_variant()));
   for (std::string_view name : scene_3d_charts()) out.set(name, scene_family());
   for (std::string_view name : plain_3d_charts()) out.set(name, list_variant_names(single_3d_variant(), "default"));
-  return written(out);
+  return written(out, 32 * 1024);
 }
 
 std::string chart_themes_json() {
@@ -142,7 +142,7 @@ std::string chart_themes_json() {
 
 std::string params_json(std::optional<std::string_view> chart, std::optional<std::string_view> variant) {
   std::span<const ParamExample> table = param_examples();
-  if (!chart) return written(whole_table(table));
+  if (!chart) return written(whole_table(table), 96 * 1024);
   std::span<const ParamExample> rows = family_rows(table, *chart);
   if (rows.empty()) return "null";
   if (!variant) return written(variant_map(rows));
@@ -156,7 +156,7 @@ std::string params_json(std::optional<std::string_view> chart, std::optional<std
 
 std::string names_json(std::span<const ParamNames> table, std::optional<std::string_view> chart,
                        std::optional<std::string_view> variant) {
-  if (!chart) return written(whole_table(table));
+  if (!chart) return written(whole_table(table), 64 * 1024);
   std::span<const ParamNames> rows = family_rows(table, *chart);
   if (!variant) return written(variant_map(rows));
   const ParamNames* r = find_row(rows, *variant);

@@ -30,7 +30,11 @@ void write_value(const Value& v, std::string& out, const WriteOptions& opt);
 
 void write_members(const Object& o, std::string& out, const WriteOptions& opt) {
   out.push_back('{');
-  if (!opt.sort_keys) {
+  // Objects built in key order (most answer trees) need no sorting pass.
+  bool in_order = true;
+  if (opt.sort_keys)
+    for (std::size_t i = 1; i < o.size() && in_order; ++i) in_order = !(o[i].key < o[i - 1].key);
+  if (in_order) {
     for (std::size_t i = 0; i < o.size(); ++i) {
       if (i) out.push_back(',');
       write_string(out, o[i].key);

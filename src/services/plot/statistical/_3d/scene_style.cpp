@@ -80,12 +80,12 @@ std::string scenes3d_json() {
   json::Array scenes;
   for (const SceneStyleRow& row : kTable) {
     json::Value scene = json::Value::object();
-    scene.set("key", json::Value(row.key));
     scene.set("aliases", json::Value(json::Array{json::Value(row.aliases[0]), json::Value(row.aliases[1])}));
     if (const Bar3dStyleDoc* d = find_bar3d_style_doc(row.key)) {
       scene.set("en", json::Value(d->en));
       scene.set("fr", json::Value(d->fr));
     }
+    scene.set("key", json::Value(row.key));
     scenes.push_back(std::move(scene));
   }
   json::Value out = json::Value::object();
