@@ -1,10 +1,6 @@
 """Example texts written out here instead of taken from the gallery, and the
 rules for the rest."""
 
-# Call names that differ from the family word (none today: every family word
-# is itself a call name or alias).
-CALLS = {}
-
 # Rows whose text is written out.
 TEXTS = {
     ("bar", "basic"): 'labels=["Alpha","Beta","Gamma","Delta","Epsilon"], values=[24,38,17,42,29]',

@@ -12,7 +12,6 @@ Run from the repository root with a built module on the path:
 - Needed keys are the data keys of the example without which the variant
   draws nothing: each is dropped in turn and the page checked for marks.
 """
-import ast
 import json
 import os
 import re
@@ -164,7 +163,7 @@ def used_keys_only(call, payload):
 def main():
     alias = dict(korvanth._korv_aliases())
     families = sorted({f for f, _v, _m in ROWS})
-    call_of = {f: examples.CALLS.get(f, alias.get(f, f)) for f in families}
+    call_of = {f: alias.get(f, f) for f in families}  # every family word is a call name or alias
     gallery = gallery_payloads(call_of)
     reads = {f: keys_read(call_of[f]) for f in families}
 
