@@ -76,10 +76,8 @@ def test_variant_words(word, expected):
 
 
 def test_catalog_lists_six_variants_in_order():
-    fam = [f for f in json.loads(korvanth._chart_variants_json()) if f["family"] == "bubble"][0] \
-        if hasattr(korvanth, "_chart_variants_json") else None
-    if fam is not None:
-        assert [v["name"] for v in fam["variants"]] == list(VARIANTS)
+    fam = json.loads(korvanth._chart_variants_json())["bubble"]
+    assert [v["key"] for v in fam["variants"]] == list(VARIANTS)
 
 
 # --- pinned examples ---------------------------------------------------------

@@ -1,6 +1,7 @@
 // Compact JSON writers: value trees and the ordered field-by-field writer.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/json/json.hpp"
@@ -30,7 +31,11 @@ void write_value(const Value& v, std::string& out, const WriteOptions& opt);
 
 void write_members(const Object& o, std::string& out, const WriteOptions& opt) {
   out.push_back('{');
-  if (!opt.sort_keys) {
+  // Objects built in key order (most answer trees) need no sorting pass.
+  bool in_order = true;
+  if (opt.sort_keys)
+    for (std::size_t i = 1; i < o.size() && in_order; ++i) in_order = !(o[i].key < o[i - 1].key);
+  if (in_order) {
     for (std::size_t i = 0; i < o.size(); ++i) {
       if (i) out.push_back(',');
       write_string(out, o[i].key);
@@ -79,10 +84,18 @@ void write_value(const Value& v, std::string& out, const WriteOptions& opt) {
 
 void write_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
-  out.reserve(out.size() + s.size() + 2);
-  out.push_back('"');
   const char* p = s.data();
   const char* end = p + s.size();
+  const char* clean = p;
+  while (clean != end && kEscape.esc[static_cast<unsigned char>(*clean)] == 0) ++clean;
+  if (clean == end) {  // most texts: nothing to escape, one copy between the quotes
+    const std::size_t at = out.size();
+    out.append(s.size() + 2, '"');
+    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+    return;
+  }
+  out.reserve(out.size() + s.size() + 2);
+  out.push_back('"');
   while (p != end) {
     const char* run = p;
     while (p != end && kEscape.esc[static_cast<unsigned char>(*p)] == 0) ++p;

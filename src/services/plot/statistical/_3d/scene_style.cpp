@@ -77,28 +77,24 @@ const Bar3dStyleDoc* find_bar3d_style_doc(std::string_view name) noexcept {
 }
 
 std::string scenes3d_json() {
-  std::string out = "{\"default\":\"default\",\"scenes\":[";
-  bool first = true;
+  json::Array scenes;
   for (const SceneStyleRow& row : kTable) {
-    if (!first) out += ',';
-    first = false;
-    out += "{\"key\":";
-    json::write_string(out, row.key);
-    out += ",\"aliases\":[";
-    json::write_string(out, row.aliases[0]);
-    out += ',';
-    json::write_string(out, row.aliases[1]);
-    out += ']';
+    json::Value scene = json::Value::object();
+    scene.set("aliases", json::Value(json::Array{json::Value(row.aliases[0]), json::Value(row.aliases[1])}));
     if (const Bar3dStyleDoc* d = find_bar3d_style_doc(row.key)) {
-      out += ",\"en\":";
-      json::write_string(out, d->en);
-      out += ",\"fr\":";
-      json::write_string(out, d->fr);
+      scene.set("en", json::Value(d->en));
+      scene.set("fr", json::Value(d->fr));
     }
-    out += '}';
+    scene.set("key", json::Value(row.key));
+    scenes.push_back(std::move(scene));
   }
-  out += "]}";
-  return out;
+  json::Value out = json::Value::object();
+  out.set("default", json::Value("default"));
+  out.set("scenes", json::Value(std::move(scenes)));
+  std::string text;
+  text.reserve(2048);
+  json::write(out, text, json::WriteOptions{.sort_keys = true});
+  return text;
 }
 
 }  // namespace korv::plot

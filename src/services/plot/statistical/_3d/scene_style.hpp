@@ -32,7 +32,7 @@ struct Bar3dStyleDoc {
 inline constinit reg::List<Bar3dStyleDoc> bar3d_style_docs{};
 const Bar3dStyleDoc* find_bar3d_style_doc(std::string_view name) noexcept;
 
-// {"default":"default","scenes":[{"key":..,"aliases":[..],"en":..,"fr":..},..]}
+// {"default":"default","scenes":[{"aliases":[..],"en":..,"fr":..,"key":..},..]}, keys sorted
 std::string scenes3d_json();
 
 }  // namespace korv::plot

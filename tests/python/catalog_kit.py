@@ -1,0 +1,87 @@
+"""Reading an example argument text into a payload and telling whether the
+page drawn from it shows marks."""
+import ast
+import html
+import json
+import os
+import re
+import tempfile
+
+import korvanth
+
+SCENE_WORDS = {"default", "classic", "categorical", "terrain", "mountain", "dense", "tower", "cylinder", "skyline",
+               "radial", "circular", "polar", "podium", "stepped", "amphitheater"}
+FALLBACK = "failed to parse chart input JSON"
+SHAPES = re.compile(r'<(?:path|rect|circle|polygon|polyline|line|ellipse)\b(?![^>]*class="zk-bg")')
+DATA_VAR = re.compile(r"var [A-Z][A-Z0-9]*=\[(?:-?[0-9.]|\[)")
+
+
+def payload_of(text):
+    """The keyword arguments of an example text, as a dict of plain values."""
+    call = ast.parse("f(" + text + ")", mode="eval").body
+    assert not call.args, "examples hold keyword arguments only"
+    return {kw.arg: ast.literal_eval(kw.value) for kw in call.keywords}
+
+
+def payload_with_variant(family, variant, payload):
+    """The payload with the argument `_demo` adds for this row."""
+    out = dict(payload)
+    if variant not in ("basic", "default") and "variant" not in out:
+        out["variant"] = variant
+    return out
+
+
+def marks(page):
+    """Data marks of a page: hover-indexed elements, else drawn shapes of the
+    SVG, else the numbers of a 3D page's data arrays; nested pages count."""
+    if not page:
+        return 0
+    if "<svg" not in page and "srcdoc=" in page:
+        return sum(marks(html.unescape(m)) for m in re.findall(r'srcdoc="([^"]*)"', page))
+    if "<svg" in page:
+        svg = page[page.index("<svg"):page.rindex("</svg>")]
+        n = svg.count("data-idx=") or len(SHAPES.findall(svg)) or svg.count('class="zk-val"')
+        if n:
+            return n
+    # drawn by the page script from its data arrays
+    return len(DATA_VAR.findall(page))
+
+
+def render(call, payload):
+    """(page, standard error text) of one chart call."""
+    with tempfile.TemporaryFile(mode="w+b") as err:
+        saved = os.dup(2)
+        os.dup2(err.fileno(), 2)
+        try:
+            page = korvanth._korv_call(call, json.dumps(payload))
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        err.seek(0)
+        return page, err.read().decode("utf-8", "replace")
+
+
+def draws(call, payload):
+    page, err = render(call, payload)
+    return FALLBACK not in err and marks(page) > 0
+
+
+def rows():
+    """(family, variant) of every example row, in table order."""
+    table = json.loads(korvanth._params_json())
+    return [(f, v) for f in table for v in table[f]]
+
+
+def demo_call(family, variant):
+    """(call name, payload) of the program `_demo` answers for the row."""
+    src = korvanth._demo(family, variant)
+    call = ast.parse(src).body[-1].value
+    assert call.func.attr == family
+    payload = {"title": ast.literal_eval(call.args[0])}
+    payload.update({kw.arg: ast.literal_eval(kw.value) for kw in call.keywords})
+    return family, payload
+
+
+def demo_pages():
+    """{"family/variant": page} of every demo."""
+    return {f"{f}/{v}": render(*demo_call(f, v))[0] for f, v in rows()}
