@@ -1142,7 +1142,30 @@ __attribute__((flatten)) bool Cursor::read_string_run(std::vector<std::string>& 
 
 #undef KORV_JSON_SCAN_RUN
 
-void Cursor::skip_value() { (void)read_value(); }
+// Containers are walked with the tree reader's own steps (same messages,
+// same positions) but nothing is kept; scalars are read into a local value.
+void Cursor::skip_value() {
+  skip_ws();
+  if (p_ != end_ && (*p_ == '[' || *p_ == '{')) {
+    const bool array = *p_ == '[';
+    ++p_;
+    enter();
+    bool first = true;
+    if (array) {
+      while (next_element(first)) skip_value();
+      end_array();
+    } else {
+      while (next_member(first)) {
+        (void)read_key(key_);
+        skip_value();
+      }
+      end_object();
+    }
+    return;
+  }
+  Value v;
+  parse_into(v);
+}
 
 // Flattened: the separator, the number and the append form one loop.
 __attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, bool& first, std::size_t open) {
