@@ -183,6 +183,8 @@ TEST(DFrameKernels, CsvColumnsMatchTextInference) {
       {"bool", [](std::size_t i) { return std::string(i % 3 == 0 ? "True" : i % 3 == 1 ? "FALSE" : ""); }, ColKind::Bool},
       {"bool_then_num", [](std::size_t i) { return std::string(i + 1 == n ? "1" : "true"); }, ColKind::Text},
       {"empty", [](std::size_t) { return std::string(); }, ColKind::Num},
+      {"late_bool", [](std::size_t i) { return std::string(i < 20000 ? "" : i % 2 ? "true" : "False"); }, ColKind::Bool},
+      {"late_num", [](std::size_t i) { return i < 20000 ? std::string() : std::to_string(i); }, ColKind::Num},
       {"bad_syntax", [](std::size_t i) { return std::string(i == 20000 ? "1e" : "2"); }, ColKind::Text},
       {"text", [](std::size_t i) { return "t" + std::to_string(i % 11); }, ColKind::Text},
       {"bad_utf8", [](std::size_t i) { return i % 4 ? std::string("ok") : std::string("a\xff\xfe"); }, ColKind::Text},

@@ -73,6 +73,8 @@ std::optional<double> parse_number(std::string_view s) noexcept {
   return std::nullopt;
 }
 
+bool bool_text(std::string_view s) noexcept { return iequals(s, "true") || iequals(s, "false"); }
+
 bool number_syntax(std::string_view s) noexcept {
   std::string_view body = s;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
@@ -85,7 +87,7 @@ bool number_syntax(std::string_view s) noexcept {
 void TextKind::take(std::string_view s) noexcept {
   if (s.empty()) return;
   any_ = true;
-  if (bool_ && !(iequals(s, "true") || iequals(s, "false"))) bool_ = false;
+  if (bool_ && !bool_text(s)) bool_ = false;
   if (num_ && !number_syntax(s)) num_ = false;
 }
 

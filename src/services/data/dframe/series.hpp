@@ -36,6 +36,8 @@ struct ColumnTexts {
 };
 ColumnTexts column_texts(const Column& c);
 
+// true or false in any case.
+bool bool_text(std::string_view s) noexcept;
 // True for the texts parse_number takes, by their syntax alone.
 bool number_syntax(std::string_view s) noexcept;
 

@@ -107,14 +107,14 @@ std::vector<std::string> numeric_column_names(const FrameData& f) {
 }
 
 std::vector<std::string> column_unique(const FrameData& f, std::string_view col) {
-  const ColumnTexts texts = column_texts(column_by_name(f, col));  // the codes' views point here
-  const TextCodes c = encode_texts(texts, false);
+  const ColumnTexts held = column_texts(column_by_name(f, col));  // the codes' views point here
+  const TextCodes c = encode_texts(held, false);
   return {c.distinct.begin(), c.distinct.end()};
 }
 
 FrameData column_value_counts(const FrameData& f, std::string_view col) {
-  const ColumnTexts texts = column_texts(column_by_name(f, col));  // the codes' views point here
-  const TextCodes c = encode_texts(texts, false);
+  const ColumnTexts held = column_texts(column_by_name(f, col));  // the codes' views point here
+  const TextCodes c = encode_texts(held, false);
   std::vector<std::uint32_t> order(c.distinct.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = std::uint32_t(k);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return c.counts[b] < c.counts[a]; });
@@ -135,8 +135,8 @@ FrameData column_value_counts(const FrameData& f, std::string_view col) {
 }
 
 std::vector<std::string> column_mode(const FrameData& f, std::string_view col) {
-  const ColumnTexts texts = column_texts(column_by_name(f, col));  // the codes' views point here
-  const TextCodes c = encode_texts(texts, false);
+  const ColumnTexts held = column_texts(column_by_name(f, col));  // the codes' views point here
+  const TextCodes c = encode_texts(held, false);
   std::uint64_t top = 0;
   for (const std::uint64_t n : c.counts) top = std::max(top, n);
   std::vector<std::string> out;

@@ -140,57 +140,47 @@ FrameData split_road(std::shared_ptr<const std::string> bytes) {
   constexpr std::size_t kRows = 16384;
   const std::size_t nchunks = (n + kRows - 1) / kRows;
 
-  // First pass: each column's kind, by the texts' syntax alone.
-  std::vector<TextKind> kinds(ncols);
-  {
-    std::vector<std::vector<TextKind>> part(nchunks, std::vector<TextKind>(ncols));
-    std::vector<std::atomic<bool>> text(ncols);
-    for (auto& t : text) t.store(false);
-    tbb::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
-      auto& tk = part[k];
-      const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
-      for (std::size_t r = lo; r < hi; ++r)
-        each_field(r, [&](std::size_t j, std::string_view f) {
-          if (!tk[j].is_text() && !text[j].load(std::memory_order_relaxed)) tk[j].take(f);
-        });
-      for (std::size_t j = 0; j < ncols; ++j)
-        if (tk[j].is_text()) text[j].store(true, std::memory_order_relaxed);
-    });
-    for (const auto& tk : part)
-      for (std::size_t j = 0; j < ncols; ++j) kinds[j].join(tk[j]);
-    for (std::size_t j = 0; j < ncols; ++j)
-      if (text[j].load()) kinds[j].set_text();
-  }
+  // Each column is filled as the kind its first block of rows shows: numbers
+  // and flags straight into their columns, views for texts. A column that a
+  // later row refutes gets its kind from every row and is filled again.
   std::vector<ColKind> kind(ncols);
-  for (std::size_t j = 0; j < ncols; ++j) kind[j] = kinds[j].kind();
-
-  // Second pass: numbers and flags straight into their columns, views for
-  // the texts. A number the converter refuses turns its column back to text.
+  {
+    std::vector<TextKind> first(ncols);
+    for (std::size_t r = 0; r < std::min(n, kRows); ++r)
+      each_field(r, [&](std::size_t j, std::string_view f) { first[j].take(f); });
+    for (std::size_t j = 0; j < ncols; ++j) kind[j] = first[j].kind();
+  }
   std::vector<std::vector<double>> nums(ncols);
   std::vector<std::vector<std::uint8_t>> flags(ncols);
   std::vector<TextData> texts(ncols);
-  for (std::size_t j = 0; j < ncols; ++j) {
+  const auto prepare = [&](std::size_t j) {
+    std::vector<double>().swap(nums[j]);
+    std::vector<std::uint8_t>().swap(flags[j]);
+    std::vector<std::string_view>().swap(texts[j].values);
     if (kind[j] == ColKind::Num) nums[j].assign(n, std::numeric_limits<double>::quiet_NaN());
     if (kind[j] == ColKind::Bool) flags[j].assign(n, 0);
     if (kind[j] == ColKind::Text) texts[j].values.resize(n);
-  }
+  };
+  std::vector<char> active(ncols, 1);
   std::vector<std::atomic<bool>> refused(ncols);
   for (auto& t : refused) t.store(false);
   std::vector<std::shared_ptr<std::deque<std::string>>> stores(nchunks);
-  const auto fill = [&](bool retry) {
+  const auto fill = [&] {
     tbb::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
       std::shared_ptr<std::deque<std::string>>& store = stores[k];
       const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
       for (std::size_t r = lo; r < hi; ++r)
         each_field(r, [&](std::size_t j, std::string_view f) {
-          if (retry != refused[j].load(std::memory_order_relaxed)) return;
+          if (!active[j] || refused[j].load(std::memory_order_relaxed)) return;
           if (kind[j] == ColKind::Num) {
             if (f.empty()) return;
             const auto v = parse_number(f);
             if (v) nums[j][r] = *v;
             else refused[j].store(true, std::memory_order_relaxed);
           } else if (kind[j] == ColKind::Bool) {
-            flags[j][r] = f.size() == 4 ? 1 : 0;
+            if (f.empty()) return;
+            if (bool_text(f)) flags[j][r] = f.size() == 4 ? 1 : 0;
+            else refused[j].store(true, std::memory_order_relaxed);
           } else {
             if (!ascii && csv::first_invalid_utf8(f) != std::string_view::npos) {
               if (!store) store = std::make_shared<std::deque<std::string>>();
@@ -202,16 +192,46 @@ FrameData split_road(std::shared_ptr<const std::string> bytes) {
         });
     });
   };
-  fill(false);
-  bool again = false;
-  for (std::size_t j = 0; j < ncols; ++j)
-    if (refused[j].load()) {
-      kind[j] = ColKind::Text;
-      std::vector<double>().swap(nums[j]);
-      texts[j].values.resize(n);
-      again = true;
+  // Marks the refused columns active, the others not; false when none is.
+  const auto take_refused = [&] {
+    bool any = false;
+    for (std::size_t j = 0; j < ncols; ++j) {
+      active[j] = refused[j].load() ? 1 : 0;
+      refused[j].store(false);
+      any = any || active[j];
     }
-  if (again) fill(true);
+    return any;
+  };
+  for (std::size_t j = 0; j < ncols; ++j) prepare(j);
+  fill();
+  if (take_refused()) {
+    std::vector<std::vector<TextKind>> part(nchunks, std::vector<TextKind>(ncols));
+    tbb::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+      auto& tk = part[k];
+      const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
+      for (std::size_t r = lo; r < hi; ++r)
+        each_field(r, [&](std::size_t j, std::string_view f) {
+          if (active[j] && !tk[j].is_text()) tk[j].take(f);
+        });
+    });
+    for (std::size_t j = 0; j < ncols; ++j) {
+      if (!active[j]) continue;
+      TextKind all_rows;
+      for (const auto& tk : part) all_rows.join(tk[j]);
+      kind[j] = all_rows.kind();
+      prepare(j);
+    }
+    fill();
+    // A number the converter refuses despite its syntax makes the column text.
+    if (take_refused()) {
+      for (std::size_t j = 0; j < ncols; ++j)
+        if (active[j]) {
+          kind[j] = ColKind::Text;
+          prepare(j);
+        }
+      fill();
+    }
+  }
 
   std::vector<Column> typed(ncols);
   for (std::size_t j = 0; j < ncols; ++j) {
