@@ -97,39 +97,24 @@ std::uint64_t row_position(std::int64_t p, std::uint64_t nrows);
 
 #include <tbb/parallel_for.h>
 
-#include <algorithm>
-
 namespace korv::data {
 
 template <class Test>
 std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
-  // One bit per row and a count per block on the first pass; the second
-  // writes each block's positions at its offset, so nothing grows.
-  constexpr std::size_t kBlock = 16384;  // a multiple of 64
+  constexpr std::size_t kBlock = 16384;
   const std::size_t nb = (n + kBlock - 1) / kBlock;
-  std::vector<std::uint64_t> bits((n + 63) / 64);
-  std::vector<std::size_t> at(nb + 1, 0);
+  std::vector<std::vector<std::uint64_t>> parts(nb);
   tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    auto& out = parts[b];
     const std::size_t hi = std::min(n, (b + 1) * kBlock);
-    std::size_t kept = 0;
-    for (std::size_t i = b * kBlock; i < hi; i += 64) {
-      const std::size_t e = std::min(hi, i + 64);
-      std::uint64_t w = 0;
-      for (std::size_t k = i; k < e; ++k)
-        if (test(k)) w |= std::uint64_t(1) << (k - i);
-      bits[i / 64] = w;
-      kept += std::size_t(__builtin_popcountll(w));
-    }
-    at[b + 1] = kept;
+    for (std::size_t i = b * kBlock; i < hi; ++i)
+      if (test(i)) out.push_back(i);
   });
-  for (std::size_t b = 0; b < nb; ++b) at[b + 1] += at[b];
-  std::vector<std::uint64_t> rows(at[nb]);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    std::size_t pos = at[b];
-    const std::size_t wend = std::min(bits.size(), (b + 1) * (kBlock / 64));
-    for (std::size_t j = b * (kBlock / 64); j < wend; ++j)
-      for (std::uint64_t w = bits[j]; w; w &= w - 1) rows[pos++] = j * 64 + std::uint64_t(__builtin_ctzll(w));
-  });
+  std::size_t total = 0;
+  for (const auto& p : parts) total += p.size();
+  std::vector<std::uint64_t> rows;
+  rows.reserve(total);
+  for (const auto& p : parts) rows.insert(rows.end(), p.begin(), p.end());
   return rows;
 }
 
