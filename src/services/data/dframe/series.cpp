@@ -73,6 +73,24 @@ std::optional<double> parse_number(std::string_view s) noexcept {
   return std::nullopt;
 }
 
+bool bool_text(std::string_view s) noexcept { return iequals(s, "true") || iequals(s, "false"); }
+
+bool number_syntax(std::string_view s) noexcept {
+  std::string_view body = s;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (body.empty()) return false;
+  const char c0 = body[0];
+  if ((c0 >= '0' && c0 <= '9') || c0 == '.') return decimal_syntax(body);
+  return iequals(body, "inf") || iequals(body, "infinity") || iequals(body, "nan");
+}
+
+void TextKind::take(std::string_view s) noexcept {
+  if (s.empty()) return;
+  any_ = true;
+  if (bool_ && !bool_text(s)) bool_ = false;
+  if (num_ && !number_syntax(s)) num_ = false;
+}
+
 void append_number(std::string& out, double x) {
   if (std::isnan(x)) return;
   const double t = std::trunc(x);
@@ -202,6 +220,21 @@ ColumnTexts column_texts(const Column& c) {
   return t;
 }
 
+std::uint64_t text_hash(std::string_view s) noexcept {
+  constexpr std::uint64_t K = 0x517cc1b727220a95ULL;
+  const auto rotl5 = [](std::uint64_t x) { return (x << 5) | (x >> 59); };
+  std::uint64_t t = s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    t = (rotl5(t) ^ w) * K;
+  }
+  std::uint64_t w = 0;
+  if (s.size() > i) std::memcpy(&w, s.data() + i, s.size() - i);
+  return (rotl5(t) ^ w) * K;
+}
+
 std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) noexcept {
   constexpr std::uint64_t K = 0x517cc1b727220a95ULL;
   const auto rotl5 = [](std::uint64_t x) { return (x << 5) | (x >> 59); };
@@ -215,21 +248,7 @@ std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) 
         break;
       }
       case ColKind::Bool: v = c->bool_at(row) ? 1 : 0; break;
-      case ColKind::Text: {
-        const std::string_view s = c->text_at(row);
-        std::uint64_t t = s.size();
-        std::size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-          std::uint64_t w;
-          std::memcpy(&w, s.data() + i, 8);
-          t = (rotl5(t) ^ w) * K;
-        }
-        std::uint64_t w = 0;
-        if (s.size() > i) std::memcpy(&w, s.data() + i, s.size() - i);
-        t = (rotl5(t) ^ w) * K;
-        v = t;
-        break;
-      }
+      case ColKind::Text: v = text_hash(c->text_at(row)); break;
     }
     h = (rotl5(h) ^ v) * K;
   }

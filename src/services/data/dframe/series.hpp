@@ -36,10 +36,41 @@ struct ColumnTexts {
 };
 ColumnTexts column_texts(const Column& c);
 
+// true or false in any case.
+bool bool_text(std::string_view s) noexcept;
+// True for the texts parse_number takes, by their syntax alone.
+bool number_syntax(std::string_view s) noexcept;
+
+// The kind inference gives a column, gathered one text at a time and joined
+// over blocks of rows: Bool when every non-empty text is true/false (any
+// case) and one is non-empty, Num when every non-empty text has number
+// syntax, Text otherwise.
+class TextKind {
+ public:
+  void take(std::string_view s) noexcept;
+  void join(const TextKind& o) noexcept {
+    any_ = any_ || o.any_;
+    bool_ = bool_ && o.bool_;
+    num_ = num_ && o.num_;
+  }
+  void set_text() noexcept { bool_ = num_ = false; }
+  bool is_text() const noexcept { return !bool_ && !num_; }
+  ColKind kind() const noexcept {
+    if (any_ && bool_) return ColKind::Bool;
+    return num_ ? ColKind::Num : ColKind::Text;
+  }
+
+ private:
+  bool any_ = false, bool_ = true, num_ = true;
+};
+
 // Bool when every non-empty text is true/false (any case) and one is
 // non-empty; Num when every non-empty text is a number; Text otherwise.
 Column infer_column_from_strings(TextData t);
 
+// Hash of a text's bytes, the text part of row_hash; its high bits are the
+// well-mixed ones.
+std::uint64_t text_hash(std::string_view s) noexcept;
 // Row key of duplicate detection, joins and grouping.
 std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) noexcept;
 

@@ -14,25 +14,11 @@
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/series.hpp"
+#include "services/data/dframe/text_codes.hpp"
 
 namespace korv::data {
 
 namespace {
-
-struct Counted {
-  std::vector<std::string_view> order;
-  std::unordered_map<std::string_view, std::uint64_t> count;
-};
-
-Counted count_texts(const ColumnTexts& t) {
-  Counted out;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    auto [it, fresh] = out.count.try_emplace(t.at(i), 0);
-    if (fresh) out.order.push_back(t.at(i));
-    ++it->second;
-  }
-  return out;
-}
 
 std::vector<double> valid_values(const FrameData& f, std::string_view col) { return column_non_nan_values(f, col); }
 
@@ -121,33 +107,41 @@ std::vector<std::string> numeric_column_names(const FrameData& f) {
 }
 
 std::vector<std::string> column_unique(const FrameData& f, std::string_view col) {
-  const Counted c = count_texts(column_texts(column_by_name(f, col)));
-  return {c.order.begin(), c.order.end()};
+  const ColumnTexts held = column_texts(column_by_name(f, col));  // the codes' views point here
+  const TextCodes c = encode_texts(held, false);
+  return {c.distinct.begin(), c.distinct.end()};
 }
 
 FrameData column_value_counts(const FrameData& f, std::string_view col) {
-  Counted c = count_texts(column_texts(column_by_name(f, col)));
-  std::stable_sort(c.order.begin(), c.order.end(),
-                   [&](std::string_view a, std::string_view b) { return c.count.at(b) < c.count.at(a); });
-  std::vector<std::string> texts(c.order.begin(), c.order.end());
+  const ColumnTexts held = column_texts(column_by_name(f, col));  // the codes' views point here
+  const TextCodes c = encode_texts(held, false);
+  std::vector<std::uint32_t> order(c.distinct.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = std::uint32_t(k);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return c.counts[b] < c.counts[a]; });
+  std::vector<std::string> texts;
   std::vector<double> counts;
-  counts.reserve(texts.size());
-  for (std::string_view t : c.order) counts.push_back(double(c.count.at(t)));
+  texts.reserve(order.size());
+  counts.reserve(order.size());
+  for (const std::uint32_t k : order) {
+    texts.emplace_back(c.distinct[k]);
+    counts.push_back(double(c.counts[k]));
+  }
   FrameData out;
   out.names = unique_names({std::string(col), "count"});
   out.columns.insert_or_assign(out.names[0], Column::text_owned(std::move(texts)));
   out.columns.insert_or_assign(out.names[1], Column::num(std::move(counts)));
-  out.nrows = c.order.size();
+  out.nrows = order.size();
   return out;
 }
 
 std::vector<std::string> column_mode(const FrameData& f, std::string_view col) {
-  const Counted c = count_texts(column_texts(column_by_name(f, col)));
+  const ColumnTexts held = column_texts(column_by_name(f, col));  // the codes' views point here
+  const TextCodes c = encode_texts(held, false);
   std::uint64_t top = 0;
-  for (const auto& [t, n] : c.count) top = std::max(top, n);
+  for (const std::uint64_t n : c.counts) top = std::max(top, n);
   std::vector<std::string> out;
-  for (std::string_view t : c.order)
-    if (c.count.at(t) == top) out.emplace_back(t);
+  for (std::size_t k = 0; k < c.distinct.size(); ++k)
+    if (c.counts[k] == top) out.emplace_back(c.distinct[k]);
   return out;
 }
 

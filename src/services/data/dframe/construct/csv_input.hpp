@@ -17,6 +17,9 @@ FrameData read_csv_bytes(std::shared_ptr<const std::string> bytes);
 // that repeats is kept reachable under "<name>.<k>" (the first free k from 1).
 FrameData frame_from_text_columns(std::vector<std::string> names, std::vector<TextData> cols, std::uint64_t nrows);
 
+// The same from typed columns.
+FrameData frame_from_columns(std::vector<std::string> names, std::vector<Column> typed, std::uint64_t nrows);
+
 // Header names made unique as above.
 std::vector<std::string> unique_names(std::vector<std::string> names);
 

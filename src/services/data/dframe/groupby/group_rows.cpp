@@ -10,6 +10,7 @@
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/groupby.hpp"
 #include "services/data/dframe/series.hpp"
+#include "services/data/dframe/text_codes.hpp"
 
 namespace korv::data {
 
@@ -66,16 +67,10 @@ RowGroups group_rows(const FrameData& f, const std::vector<std::string>& keys) {
   RowGroups g;
   g.key_texts.resize(keys.size());
   if (keys.size() == 1) {
-    const ColumnTexts texts = column_texts(*cols[0]);
-    const std::size_t n = texts.size();
-    std::unordered_map<std::string_view, std::uint32_t> slot;
-    g.ids.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view t = texts.at(i);
-      auto [it, fresh] = slot.try_emplace(t, std::uint32_t(g.key_texts[0].size()));
-      if (fresh) g.key_texts[0].emplace_back(t);
-      g.ids.push_back(it->second);
-    }
+    const ColumnTexts texts = column_texts(*cols[0]);  // the codes' views point here
+    TextCodes codes = encode_texts(texts, true);
+    g.key_texts[0].assign(codes.distinct.begin(), codes.distinct.end());
+    g.ids = std::move(codes.ids);
     return g;
   }
   const std::size_t n = std::size_t(f.nrows);

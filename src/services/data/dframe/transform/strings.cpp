@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/errors.hpp"
@@ -264,7 +265,23 @@ std::unique_ptr<re2::RE2> compile_pattern(std::string_view pattern) {
 std::vector<std::uint8_t> str_match(const FrameData& f, std::string_view col, const re2::RE2& re) {
   const ColumnTexts t = texts(f, col);
   std::vector<std::uint8_t> m(t.size());
-  par_each(t.size(), [&](std::size_t i) { m[i] = RE2::PartialMatch(re2::StringPiece(t.at(i).data(), t.at(i).size()), re); });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, t.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+    // Texts repeat in most columns: a small cache per range, keyed by the
+    // text's hash, skips running the pattern again on a text just seen.
+    struct Seen {
+      std::string_view s;
+      std::uint64_t h = 0;
+      bool used = false, hit = false;
+    };
+    std::array<Seen, 256> seen{};
+    for (std::size_t i = r.begin(); i < r.end(); ++i) {
+      const std::string_view s = t.at(i);
+      const std::uint64_t h = text_hash(s);
+      Seen& c = seen[h >> 56];
+      if (!(c.used && c.h == h && c.s == s)) c = Seen{s, h, true, RE2::PartialMatch(re2::StringPiece(s.data(), s.size()), re)};
+      m[i] = c.hit;
+    }
+  });
   return m;
 }
 

@@ -1,0 +1,115 @@
+#include "services/data/dframe/text_codes.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+
+namespace korv::data {
+
+namespace {
+
+constexpr std::size_t kBlock = std::size_t(1) << 16;
+
+// Open addressing over the hashes' high bits; slots hold key index + 1.
+class ViewTable {
+ public:
+  ViewTable() { rehash(1024); }
+
+  // The key's index, added at the end when new.
+  std::uint32_t find_or_add(std::string_view s, std::uint64_t h) {
+    std::size_t i = std::size_t(h >> shift_);
+    for (;;) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) break;
+      if (hashes_[slot - 1] == h && keys_[slot - 1] == s) return slot - 1;
+      i = (i + 1) & mask_;
+    }
+    const std::uint32_t id = std::uint32_t(keys_.size());
+    keys_.push_back(s);
+    hashes_.push_back(h);
+    slots_[i] = id + 1;
+    if (keys_.size() * 2 > slots_.size()) rehash(slots_.size() * 2);
+    return id;
+  }
+
+  std::vector<std::string_view>& keys() noexcept { return keys_; }
+  const std::vector<std::uint64_t>& hashes() const noexcept { return hashes_; }
+
+ private:
+  void rehash(std::size_t cap) {
+    slots_.assign(cap, 0);
+    mask_ = cap - 1;
+    shift_ = 64 - unsigned(__builtin_ctzll(cap));
+    for (std::size_t k = 0; k < hashes_.size(); ++k) {
+      std::size_t i = std::size_t(hashes_[k] >> shift_);
+      while (slots_[i]) i = (i + 1) & mask_;
+      slots_[i] = std::uint32_t(k + 1);
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::string_view> keys_;
+  std::vector<std::uint64_t> hashes_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 0;
+};
+
+struct BlockCodes {
+  ViewTable table;
+  std::vector<std::uint64_t> counts;
+  std::vector<std::uint32_t> remap;  // local code -> joined code
+};
+
+}  // namespace
+
+TextCodes encode_texts(const ColumnTexts& t, bool with_ids) {
+  const std::size_t n = t.size();
+  TextCodes out;
+  if (with_ids) out.ids.resize(n);
+  const std::size_t nb = n > kParallelConvert ? (n + kBlock - 1) / kBlock : (n ? 1 : 0);
+  const std::size_t len = nb > 1 ? kBlock : n;
+  std::vector<BlockCodes> blocks(nb);
+  const auto code_block = [&](std::size_t b) {
+    BlockCodes& bc = blocks[b];
+    const std::size_t lo = b * len, hi = std::min(n, lo + len);
+    for (std::size_t i = lo; i < hi; ++i) {
+      const std::string_view s = t.at(i);
+      const std::uint32_t id = bc.table.find_or_add(s, text_hash(s));
+      if (id == bc.counts.size()) bc.counts.push_back(0);
+      ++bc.counts[id];
+      if (with_ids) out.ids[i] = id;
+    }
+  };
+  if (nb > 1)
+    tbb::parallel_for(std::size_t(0), nb, code_block);
+  else if (nb == 1)
+    code_block(0);
+  if (nb == 1) {
+    out.distinct = std::move(blocks[0].table.keys());
+    out.counts = std::move(blocks[0].counts);
+    return out;
+  }
+  // Joined in block order: a text's first block gives its place.
+  ViewTable all;
+  for (BlockCodes& bc : blocks) {
+    const auto& keys = bc.table.keys();
+    const auto& hashes = bc.table.hashes();
+    bc.remap.resize(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const std::uint32_t id = all.find_or_add(keys[k], hashes[k]);
+      if (id == out.counts.size()) out.counts.push_back(0);
+      out.counts[id] += bc.counts[k];
+      bc.remap[k] = id;
+    }
+  }
+  out.distinct = std::move(all.keys());
+  if (with_ids)
+    tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+      const auto& remap = blocks[b].remap;
+      const std::size_t lo = b * len, hi = std::min(n, lo + len);
+      for (std::size_t i = lo; i < hi; ++i) out.ids[i] = remap[out.ids[i]];
+    });
+  return out;
+}
+
+}  // namespace korv::data

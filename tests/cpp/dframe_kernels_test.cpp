@@ -1,0 +1,224 @@
+// The parallel column kernels give the same result as the plain per-row
+// forms, on one worker and on many.
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+#include <tbb/task_arena.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/csv/csv.hpp"
+#include "services/data/dframe/construct/csv_input.hpp"
+#include "services/data/dframe/series.hpp"
+#include "services/data/dframe/text_codes.hpp"
+#include "services/data/dframe/transform/strings.hpp"
+
+using namespace korv::data;
+
+namespace {
+
+template <class F>
+auto on_workers(int w, F&& f) {
+  tbb::task_arena arena(w);
+  return arena.execute(std::forward<F>(f));
+}
+
+Column text_column(std::vector<std::string> v) { return Column::text_owned(std::move(v)); }
+
+// Texts of n rows: row i gets gen(i).
+std::vector<std::string> texts_of(std::size_t n, const std::function<std::string(std::size_t)>& gen) {
+  std::vector<std::string> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = gen(i);
+  return v;
+}
+
+struct TextCase {
+  const char* what;
+  std::size_t n;
+  std::function<std::string(std::size_t)> gen;
+};
+
+const std::vector<TextCase>& text_cases() {
+  static const std::vector<TextCase> cases = {
+      {"few, spread over many blocks", 300000, [](std::size_t i) { return "k" + std::to_string((i * 7919) % 37); }},
+      {"all distinct", 200000, [](std::size_t i) { return std::to_string(i * 2654435761u); }},
+      {"new texts only in late blocks", 250000,
+       [](std::size_t i) { return i < 200000 ? std::string(i % 2 ? "a" : "") : "late" + std::to_string(i % 1000); }},
+      {"long texts sharing a prefix", 120000,
+       [](std::size_t i) { return std::string(40, 'p') + std::to_string(i % 5000); }},
+      {"small", 5, [](std::size_t i) { return std::string(1, char('a' + i % 2)); }},
+      {"empty", 0, [](std::size_t) { return std::string(); }},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(DFrameKernels, TextCodesMatchFirstAppearance) {
+  for (const TextCase& tc : text_cases()) {
+    SCOPED_TRACE(tc.what);
+    const Column c = text_column(texts_of(tc.n, tc.gen));
+    // Reference: one map, rows in order.
+    std::unordered_map<std::string_view, std::uint32_t> slot;
+    std::vector<std::string_view> distinct;
+    std::vector<std::uint64_t> counts;
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < tc.n; ++i) {
+      auto [it, fresh] = slot.try_emplace(c.text_at(i), std::uint32_t(distinct.size()));
+      if (fresh) {
+        distinct.push_back(c.text_at(i));
+        counts.push_back(0);
+      }
+      ++counts[it->second];
+      ids.push_back(it->second);
+    }
+    for (int w : {1, 8}) {
+      const TextCodes got = on_workers(w, [&] { return encode_texts(column_texts(c), true); });
+      EXPECT_EQ(got.distinct, distinct) << w << " workers";
+      EXPECT_EQ(got.counts, counts) << w << " workers";
+      EXPECT_EQ(got.ids, ids) << w << " workers";
+      const TextCodes bare = on_workers(w, [&] { return encode_texts(column_texts(c), false); });
+      EXPECT_EQ(bare.distinct, distinct);
+      EXPECT_EQ(bare.counts, counts);
+      EXPECT_TRUE(bare.ids.empty());
+    }
+  }
+}
+
+TEST(DFrameKernels, RegexMatchEqualsPerRowMatch) {
+  const std::vector<const char*> patterns = {R"(-\d+$)", "^a", "b|c", "", "x{3}"};
+  for (const TextCase& tc : text_cases()) {
+    SCOPED_TRACE(tc.what);
+    FrameData f;
+    f.names = {"t"};
+    f.columns.emplace("t", text_column(texts_of(tc.n, tc.gen)));
+    f.nrows = tc.n;
+    const Column& c = f.columns.at("t");
+    for (const char* p : patterns) {
+      const auto re = compile_pattern(p);
+      std::vector<std::uint8_t> want(tc.n);
+      for (std::size_t i = 0; i < tc.n; ++i)
+        want[i] = RE2::PartialMatch(re2::StringPiece(c.text_at(i).data(), c.text_at(i).size()), *re);
+      for (int w : {1, 8}) EXPECT_EQ(on_workers(w, [&] { return str_match(f, "t", *re); }), want) << p;
+    }
+  }
+  // Texts whose hashes share a cache slot still get their own answers.
+  std::vector<std::string> v;
+  for (int i = 0; i < 5000; ++i) v.push_back(i % 3 ? "zz-" + std::to_string(i) : "zz" + std::to_string(i));
+  FrameData f;
+  f.names = {"t"};
+  f.columns.emplace("t", text_column(v));
+  f.nrows = v.size();
+  const auto re = compile_pattern(R"(-\d+$)");
+  const std::vector<std::uint8_t> got = str_match(f, "t", *re);
+  for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(got[i], i % 3 ? 1 : 0) << v[i];
+}
+
+namespace {
+
+// The frame of a CSV text the slow way: every field kept as text, then the
+// per-column inference.
+FrameData reference_frame(const std::string& csv) {
+  std::vector<std::string_view> lines;
+  std::string_view all(csv);
+  while (!all.empty()) {
+    const std::size_t e = all.find('\n');
+    std::string_view l = all.substr(0, e);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    if (e == std::string_view::npos) break;
+    all.remove_prefix(e + 1);
+  }
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  std::vector<std::string> names;
+  for (std::string_view h = lines[0];;) {
+    const std::size_t c = h.find(',');
+    names.emplace_back(h.substr(0, c));
+    if (c == std::string_view::npos) break;
+    h.remove_prefix(c + 1);
+  }
+  auto keep = std::make_shared<std::vector<std::string>>();
+  keep->reserve(lines.size() * names.size());
+  std::vector<TextData> cols(names.size());
+  for (auto& c : cols) {
+    c.values.resize(lines.size() - 1);
+    c.keep.push_back(keep);
+  }
+  for (std::size_t r = 1; r < lines.size(); ++r) {
+    std::string_view l = lines[r];
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      const std::size_t c = l.find(',');
+      keep->push_back(korv::csv::replace_invalid_utf8(l.substr(0, c)));
+      cols[j].values[r - 1] = keep->back();
+      if (c == std::string_view::npos) break;
+      l.remove_prefix(c + 1);
+    }
+  }
+  return frame_from_text_columns(std::move(names), std::move(cols), lines.size() - 1);
+}
+
+}  // namespace
+
+TEST(DFrameKernels, CsvColumnsMatchTextInference) {
+  constexpr std::size_t n = 40000;  // a few blocks of rows
+  struct Col {
+    const char* name;
+    std::function<std::string(std::size_t)> gen;
+    ColKind kind;
+  };
+  const std::vector<Col> cols = {
+      {"num", [](std::size_t i) { return std::to_string(double(i) / 7.0); }, ColKind::Num},
+      {"num_gaps", [](std::size_t i) { return i % 5 ? std::to_string(i) : std::string(); }, ColKind::Num},
+      {"num_forms",
+       [](std::size_t i) {
+         static const char* f[] = {"inf", "-Infinity", "+3", ".5", "5.", "1e5", "-2E-3", "NaN", "1e99999", "007"};
+         return std::string(f[i % 10]);
+       },
+       ColKind::Num},
+      {"late_text", [](std::size_t i) { return i == 35000 ? std::string("x1") : std::to_string(i); }, ColKind::Text},
+      {"bool", [](std::size_t i) { return std::string(i % 3 == 0 ? "True" : i % 3 == 1 ? "FALSE" : ""); }, ColKind::Bool},
+      {"bool_then_num", [](std::size_t i) { return std::string(i + 1 == n ? "1" : "true"); }, ColKind::Text},
+      {"empty", [](std::size_t) { return std::string(); }, ColKind::Num},
+      {"late_bool", [](std::size_t i) { return std::string(i < 20000 ? "" : i % 2 ? "true" : "False"); }, ColKind::Bool},
+      {"late_num", [](std::size_t i) { return i < 20000 ? std::string() : std::to_string(i); }, ColKind::Num},
+      {"bad_syntax", [](std::size_t i) { return std::string(i == 20000 ? "1e" : "2"); }, ColKind::Text},
+      {"text", [](std::size_t i) { return "t" + std::to_string(i % 11); }, ColKind::Text},
+      {"bad_utf8", [](std::size_t i) { return i % 4 ? std::string("ok") : std::string("a\xff\xfe"); }, ColKind::Text},
+  };
+  std::string csv;
+  for (std::size_t j = 0; j < cols.size(); ++j) csv += (j ? "," : "") + std::string(cols[j].name);
+  csv += "\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    // Some lines stop early or run long.
+    const std::size_t upto = i % 997 == 0 ? 3 : cols.size();
+    for (std::size_t j = 0; j < upto; ++j) csv += (j ? "," : "") + cols[j].gen(i);
+    if (i % 1009 == 5) csv += ",extra";
+    csv += i % 13 ? "\n" : "\r\n";
+  }
+  const FrameData want = reference_frame(csv);
+  for (int w : {1, 8}) {
+    const FrameData got = on_workers(w, [&] { return read_csv_bytes(std::make_shared<const std::string>(csv)); });
+    ASSERT_EQ(got.names, want.names);
+    ASSERT_EQ(got.nrows, want.nrows);
+    for (const Col& c : cols) {
+      SCOPED_TRACE(c.name);
+      const Column& g = got.columns.at(c.name);
+      const Column& e = want.columns.at(c.name);
+      EXPECT_EQ(g.kind(), c.kind);
+      ASSERT_EQ(g.kind(), e.kind());
+      ASSERT_EQ(g.size(), e.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        if (g.kind() == ColKind::Num) {
+          const double a = g.num_at(i), b = e.num_at(i);
+          ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "row " << i << ": " << a << " vs " << b;
+        } else {
+          ASSERT_EQ(format_cell(g, i), format_cell(e, i)) << "row " << i;
+        }
+      }
+    }
+  }
+}
