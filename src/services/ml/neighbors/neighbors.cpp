@@ -20,6 +20,36 @@ inline double sq_dist(const double* a, const double* b, std::uint64_t n) noexcep
   return s;
 }
 
+// sq_dist, stopping once the partial sum reaches cap: the terms are never
+// negative, so the full sum would be at least cap as well.
+inline double sq_dist_capped(const double* a, const double* b, std::uint64_t n, double cap) noexcept {
+  double s = 0;
+  std::uint64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    for (std::uint64_t t = j; t < j + 4; ++t) {
+      const double d = a[t] - b[t];
+      s += d * d;
+    }
+    if (s >= cap) return s;
+  }
+  for (; j < n; ++j) {
+    const double d = a[j] - b[j];
+    s += d * d;
+  }
+  return s;
+}
+
+// Squared distance from a to the box lo[0..n), hi[0..n), summed as sq_dist sums.
+inline double box_dist(const double* a, const double* lo, std::uint64_t n) noexcept {
+  const double* hi = lo + n;
+  double s = 0;
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double d = a[j] < lo[j] ? a[j] - lo[j] : (a[j] > hi[j] ? a[j] - hi[j] : 0.0);
+    s += d * d;
+  }
+  return s;
+}
+
 inline double weight_of(double d2) noexcept { return 1.0 / std::max(std::sqrt(d2), 1e-10); }
 
 template <class T, class F>
@@ -105,24 +135,33 @@ std::int32_t BallTree::build_node(MatrixView x, std::uint32_t start, std::uint32
   for (std::uint64_t j = 0; j < f; ++j) centroids[base + j] *= inv;
   double r2 = 0;
   for (std::uint32_t i = start; i < end; ++i) r2 = std::max(r2, sq_dist(centroids.data() + base, x.row(index[i]), f));
+  // The feature ranges serve both the split choice and the box bound.
+  const std::size_t bb = bounds.size();
+  bounds.resize(bb + 2 * f);
+  double* lo = bounds.data() + bb;
+  double* hi = lo + f;
+  for (std::uint64_t j = 0; j < f; ++j) {
+    lo[j] = std::numeric_limits<double>::infinity();
+    hi[j] = -lo[j];
+  }
+  for (std::uint32_t i = start; i < end; ++i) {
+    const double* row = x.row(index[i]);
+    for (std::uint64_t j = 0; j < f; ++j) {
+      lo[j] = std::min(lo[j], row[j]);
+      hi[j] = std::max(hi[j], row[j]);
+    }
+  }
   if (count <= 40) {
     nodes.push_back({std::sqrt(r2), -1, -1, start, end});
     return id;
   }
   std::uint64_t split = 0;
   double best = 0;
-  for (std::uint64_t j = 0; j < f; ++j) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::uint32_t i = start; i < end; ++i) {
-      const double v = x.at(index[i], j);
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    if (hi - lo > best) {
-      best = hi - lo;
+  for (std::uint64_t j = 0; j < f; ++j)
+    if (hi[j] - lo[j] > best) {
+      best = hi[j] - lo[j];
       split = j;
     }
-  }
   const std::uint32_t mid = count / 2;
   std::nth_element(index.begin() + start, index.begin() + start + mid, index.begin() + end,
                    [&](std::uint32_t a, std::uint32_t b) {
@@ -138,22 +177,43 @@ std::int32_t BallTree::build_node(MatrixView x, std::uint32_t start, std::uint32
 }
 
 void BallTree::query(const double* row, std::int32_t node, NeighborHeap& heap) const {
+  query_from(row, node, sq_dist(row, centroids.data() + std::size_t(node) * n_features, n_features), heap);
+}
+
+void BallTree::query_from(const double* row, std::int32_t node, double d2c, NeighborHeap& heap) const {
   const BallNode& nd = nodes[std::size_t(node)];
   const std::uint64_t f = n_features;
-  const double d2c = sq_dist(row, centroids.data() + std::size_t(node) * f, f);
   if (heap.full()) {
-    const double reach = std::sqrt(heap.root()) + nd.radius;
+    const double root = heap.root();
+    const double reach = std::sqrt(root) + nd.radius;
     if (reach * reach <= d2c) return;
+    // Every point's computed distance is at least the box's (rounding is
+    // monotonic), so a box at the root's distance or beyond holds nothing
+    // the heap would take.
+    if (!bounds.empty() && box_dist(row, bounds.data() + std::size_t(node) * 2 * f, f) >= root) return;
   }
   if (nd.left < 0) {
-    for (std::uint32_t i = nd.start; i < nd.end; ++i) heap.offer(sq_dist(row, points.data() + std::size_t(i) * f, f), i);
+    for (std::uint32_t i = nd.start; i < nd.end; ++i) {
+      const double* p = points.data() + std::size_t(i) * f;
+      if (heap.full()) {
+        const double d2 = sq_dist_capped(row, p, f, heap.root());
+        if (d2 < heap.root()) heap.offer(d2, i);
+      } else {
+        heap.offer(sq_dist(row, p, f), i);
+      }
+    }
     return;
   }
   const double dl = sq_dist(row, centroids.data() + std::size_t(nd.left) * f, f);
   const double dr = sq_dist(row, centroids.data() + std::size_t(nd.right) * f, f);
   const bool right_first = f > 0 && !(dl <= dr);
-  query(row, right_first ? nd.right : nd.left, heap);
-  query(row, right_first ? nd.left : nd.right, heap);
+  if (right_first) {
+    query_from(row, nd.right, dr, heap);
+    query_from(row, nd.left, dl, heap);
+  } else {
+    query_from(row, nd.left, dl, heap);
+    query_from(row, nd.right, dr, heap);
+  }
 }
 
 BallTree build_ball_tree(MatrixView x) {
@@ -165,6 +225,7 @@ BallTree build_ball_tree(MatrixView x) {
   const std::size_t reserve = std::size_t(2 * std::uint64_t(n) / 40 + 4);
   t.nodes.reserve(reserve);
   t.centroids.reserve(reserve * x.cols);
+  t.bounds.reserve(reserve * 2 * x.cols);
   t.build_node(x, 0, n);
   t.points.resize(std::size_t(n) * x.cols);
   for (std::uint32_t i = 0; i < n; ++i) std::copy(x.row(t.index[i]), x.row(t.index[i]) + x.cols, t.points.begin() + std::ptrdiff_t(std::size_t(i) * x.cols));
