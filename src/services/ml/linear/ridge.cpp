@@ -177,18 +177,32 @@ FitStatus RidgeClassifier::fit(MatrixView x, std::span<const std::int32_t> label
   std::vector<double> m(ridge.fit_intercept ? c : 0), g(c * c, 0.0), bt(nc * c, 0.0);
   auto column = [&](std::uint64_t i) {
     std::vector<double> acc(c - i + nc, 0.0);
-    double* gi = acc.data();
-    double* bi = gi + (c - i);
+    double* __restrict gi = acc.data();
+    double* __restrict bi = gi + (c - i);
+    const std::uint64_t width = c - i;
     double msum = 0;
-    for (std::uint64_t r = 0; r < n; ++r) {
-      const double* p = x.row(r);
-      const double v = p[i];
-      msum += v;
-      for (std::uint64_t j = i; j < c; ++j) gi[j - i] += p[j] * v;
-      const std::uint32_t own = pos[r];
-      for (std::size_t k = 0; k < nc; ++k) bi[k] += (k == own ? 1.0 : -1.0) * v;
+    // The first pass also takes the first four classes; their sums stay in
+    // registers. Further classes take four a pass.
+    for (std::size_t k0 = 0; k0 == 0 || k0 < nc; k0 += 4) {
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      const std::uint32_t k = std::uint32_t(k0);
+      for (std::uint64_t r = 0; r < n; ++r) {
+        const double* __restrict p = x.row(r) + i;
+        const double v = p[0];
+        if (k0 == 0) {
+          msum += v;
+          for (std::uint64_t j = 0; j < width; ++j) gi[j] += p[j] * v;
+        }
+        const std::uint32_t own = pos[r];
+        s0 += (own == k ? 1.0 : -1.0) * v;
+        s1 += (own == k + 1 ? 1.0 : -1.0) * v;
+        s2 += (own == k + 2 ? 1.0 : -1.0) * v;
+        s3 += (own == k + 3 ? 1.0 : -1.0) * v;
+      }
+      const double got[4] = {s0, s1, s2, s3};
+      for (std::size_t t = 0; t < 4 && k0 + t < nc; ++t) bi[k0 + t] = got[t];
     }
-    std::copy(gi, gi + (c - i), g.begin() + std::ptrdiff_t(i * c + i));
+    std::copy(gi, gi + width, g.begin() + std::ptrdiff_t(i * c + i));
     for (std::size_t k = 0; k < nc; ++k) bt[k * c + i] = bi[k];
     if (ridge.fit_intercept) m[i] = msum * inv;
   };
