@@ -142,6 +142,38 @@ TEST(MlNeighbors, BoxBoundKeepsTheSameHeap) {
   }
 }
 
+// Large subtrees build their halves side by side; the numbering, the row
+// order and every node's numbers are those of one sequential build.
+TEST(MlNeighbors, TreeBuildIndependentOfWorkers) {
+  Matrix x = random_matrix(70000, 3, 41);
+  for (std::uint64_t i = 0; i < 70000; i += 3) x.at(i, 1) = std::round(x.at(i, 1));
+  const auto runs = korv::ml::testing::on_worker_counts([&] {
+    const BallTree t = build_ball_tree(x);
+    std::vector<double> out(t.centroids);
+    out.insert(out.end(), t.bounds.begin(), t.bounds.end());
+    for (const auto& n : t.nodes) {
+      out.push_back(n.radius);
+      out.push_back(double(n.left));
+      out.push_back(double(n.right));
+      out.push_back(double(n.start));
+      out.push_back(double(n.end));
+    }
+    for (std::uint32_t i : t.index) out.push_back(double(i));
+    return out;
+  });
+  EXPECT_TRUE(korv::ml::testing::same_bits(runs[0], runs[1]));
+  EXPECT_TRUE(korv::ml::testing::same_bits(runs[0], runs[2]));
+  // Preorder: the left child follows its parent and the right one follows the left subtree.
+  const BallTree t = build_ball_tree(x);
+  for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+    const auto& n = t.nodes[i];
+    if (n.left < 0) continue;
+    EXPECT_EQ(n.left, std::int32_t(i + 1));
+    EXPECT_EQ(t.nodes[std::size_t(n.left)].start, n.start);
+    EXPECT_EQ(t.nodes[std::size_t(n.right)].end, n.end);
+  }
+}
+
 TEST(MlNeighbors, TiesWeightsAndEmptyTraining) {
   Matrix x({0, 1, 2, 3}, 4, 1);
   KNeighborsClassifier c;
