@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
     } else if (core == "standard_scaler") {
       StandardScaler m;
       m.fit(x, rows, cols);
-      sink += m.transform(x, rows, cols)[0];
+      const std::unique_ptr<double[]> out(new double[rows * cols]);
+      m.transform_to(x, rows, cols, out.get());
+      sink += out[0];
     } else if (core == "knn") {
       KNeighborsClassifier m;
       m.fit(xv, labels);

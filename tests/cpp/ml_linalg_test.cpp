@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <Eigen/Dense>
 #include <cmath>
 #include <limits>
@@ -209,6 +211,15 @@ TEST(MlLinalg, ClassLabelsAndTheirPositions) {
   EXPECT_EQ(class_index(c, lo), 0);
   EXPECT_EQ(class_index(c, 0), -1);
   EXPECT_EQ(linear_row_score(std::vector<double>{1, 2}, std::vector<double>{3, 4, 5}, 0.5), 11.5);
+  // Few distinct labels and many (past the insertion list's reach): the same sorted set.
+  for (std::int32_t distinct : {1, 3, 64, 65, 1000}) {
+    std::vector<std::int32_t> labels;
+    for (std::int32_t i = 0; i < 5000; ++i) labels.push_back(((i * 7919) % distinct) * (i % 2 ? -1 : 1));
+    std::vector<std::int32_t> want = labels;
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    EXPECT_EQ(unique_class_labels(labels), want) << distinct;
+  }
 }
 
 }  // namespace

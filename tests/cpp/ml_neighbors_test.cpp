@@ -111,6 +111,69 @@ TEST(MlNeighbors, TreeAndScanAgree) {
   EXPECT_NEAR(all.predict_row_brute(q, 0), mean, 1e-12);
 }
 
+// The box bound may only skip nodes whose every candidate the heap refuses:
+// the kept entries, their order included, match a search without it, on data
+// with repeated rows, a NaN cell and queries sitting on training rows.
+TEST(MlNeighbors, BoxBoundKeepsTheSameHeap) {
+  Matrix x = random_matrix(8000, 4, 29);
+  for (std::uint64_t i = 0; i < 1500; ++i)
+    for (std::uint64_t j = 0; j < 4; ++j) x.at(4000 + i, j) = x.at(i, j);
+  for (std::uint64_t i = 0; i < 8000; i += 5) x.at(i, 3) = std::round(x.at(i, 3) * 2) / 2;
+  x.at(77, 2) = std::nan("");
+  Matrix q = random_matrix(400, 4, 30, -1.5, 1.5);
+  for (std::uint64_t i = 0; i < 100; ++i)
+    for (std::uint64_t j = 0; j < 4; ++j) q.at(i, j) = x.at(i * 7, j);
+  const BallTree with = build_ball_tree(x);
+  ASSERT_FALSE(with.bounds.empty());
+  BallTree without = with;
+  without.bounds.clear();
+  for (std::size_t k : {1u, 5u, 30u}) {
+    for (std::uint64_t i = 0; i < q.rows; ++i) {
+      NeighborHeap a(k), b(k);
+      with.query(q.view().row(i), 0, a);
+      without.query(q.view().row(i), 0, b);
+      ASSERT_EQ(a.entries().size(), b.entries().size());
+      for (std::size_t e = 0; e < a.entries().size(); ++e) {
+        EXPECT_EQ(a.entries()[e].index, b.entries()[e].index) << "query " << i << " k " << k;
+        const double da = a.entries()[e].d2, db = b.entries()[e].d2;
+        EXPECT_TRUE(da == db || (std::isnan(da) && std::isnan(db))) << da << " vs " << db;
+      }
+    }
+  }
+}
+
+// Large subtrees build their halves side by side; the numbering, the row
+// order and every node's numbers are those of one sequential build.
+TEST(MlNeighbors, TreeBuildIndependentOfWorkers) {
+  Matrix x = random_matrix(70000, 3, 41);
+  for (std::uint64_t i = 0; i < 70000; i += 3) x.at(i, 1) = std::round(x.at(i, 1));
+  const auto runs = korv::ml::testing::on_worker_counts([&] {
+    const BallTree t = build_ball_tree(x);
+    std::vector<double> out(t.centroids);
+    out.insert(out.end(), t.bounds.begin(), t.bounds.end());
+    for (const auto& n : t.nodes) {
+      out.push_back(n.radius);
+      out.push_back(double(n.left));
+      out.push_back(double(n.right));
+      out.push_back(double(n.start));
+      out.push_back(double(n.end));
+    }
+    for (std::uint32_t i : t.index) out.push_back(double(i));
+    return out;
+  });
+  EXPECT_TRUE(korv::ml::testing::same_bits(runs[0], runs[1]));
+  EXPECT_TRUE(korv::ml::testing::same_bits(runs[0], runs[2]));
+  // Preorder: the left child follows its parent and the right one follows the left subtree.
+  const BallTree t = build_ball_tree(x);
+  for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+    const auto& n = t.nodes[i];
+    if (n.left < 0) continue;
+    EXPECT_EQ(n.left, std::int32_t(i + 1));
+    EXPECT_EQ(t.nodes[std::size_t(n.left)].start, n.start);
+    EXPECT_EQ(t.nodes[std::size_t(n.right)].end, n.end);
+  }
+}
+
 TEST(MlNeighbors, TiesWeightsAndEmptyTraining) {
   Matrix x({0, 1, 2, 3}, 4, 1);
   KNeighborsClassifier c;

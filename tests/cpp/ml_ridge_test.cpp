@@ -191,4 +191,64 @@ TEST(MlRidge, ChunkedNormalEquationsIndependentOfWorkers) {
   }
 }
 
+// Three or more classes: the columns' sums run side by side on the pool yet
+// each is one chain over the rows in order, so the fit has the bits of a
+// single sequential pass at any worker count.
+TEST(MlRidge, ClassifierSumsAreOneRowOrderPass) {
+  Matrix x = random_matrix(6000, 4, 11, -2, 3);
+  std::vector<std::int32_t> labels(x.rows);
+  for (std::uint64_t r = 0; r < x.rows; ++r) labels[r] = x.at(r, 0) > 0.5 ? 7 : (x.at(r, 1) > 0 ? -3 : std::int32_t(r % 3));
+  for (bool centred : {true, false}) {
+    const auto runs = on_worker_counts([&] {
+      RidgeClassifier m;
+      m.ridge.fit_intercept = centred;
+      m.fit(x, labels);
+      std::vector<double> out = m.intercepts;
+      for (const auto& w : m.coefs) out.insert(out.end(), w.begin(), w.end());
+      for (std::int32_t p : m.predict(x)) out.push_back(double(p));
+      return out;
+    });
+    EXPECT_TRUE(same_bits(runs[0], runs[1]));
+    EXPECT_TRUE(same_bits(runs[0], runs[2]));
+    // The same fit written as one pass of rank-one updates.
+    const std::uint64_t c = x.cols, n = x.rows;
+    const auto classes = unique_class_labels(labels);
+    std::vector<double> m(c, 0.0), g(c * c, 0.0);
+    for (std::uint64_t r = 0; r < n; ++r)
+      for (std::uint64_t i = 0; i < c; ++i) {
+        if (centred) m[i] += x.at(r, i);
+        for (std::uint64_t j = i; j < c; ++j) g[i * c + j] += x.at(r, j) * x.at(r, i);
+      }
+    const double rows = double(n), inv = 1.0 / rows;
+    for (double& v : m) v *= inv;
+    for (std::uint64_t i = 0; i < c; ++i)
+      for (std::uint64_t j = i; j < c; ++j) {
+        if (centred) g[i * c + j] -= (m[i] * rows) * m[j];
+        g[j * c + i] = g[i * c + j];
+      }
+    for (std::uint64_t i = 0; i < c; ++i) g[i * c + i] += 1.0;
+    const auto l = cholesky_factor(g, c);
+    ASSERT_TRUE(l.has_value());
+    std::vector<double> want;
+    std::vector<double> ws;
+    for (const std::int32_t cls : classes) {
+      std::vector<double> b(c, 0.0), w(c, 0.0);
+      double s = 0;
+      for (std::uint64_t r = 0; r < n; ++r) {
+        const double t = labels[r] == cls ? 1.0 : -1.0;
+        for (std::uint64_t j = 0; j < c; ++j) b[j] += t * x.at(r, j);
+        s += t;
+      }
+      if (centred)
+        for (std::uint64_t j = 0; j < c; ++j) b[j] -= m[j] * ((s * inv) * rows);
+      cholesky_substitute(*l, c, b, w);
+      want.push_back(centred ? s * inv - dot(w, m) : 0.0);
+      ws.insert(ws.end(), w.begin(), w.end());
+    }
+    want.insert(want.end(), ws.begin(), ws.end());
+    std::vector<double> got(runs[0].begin(), runs[0].begin() + std::ptrdiff_t(want.size()));
+    EXPECT_TRUE(same_bits(got, want)) << "centred " << centred;
+  }
+}
+
 }  // namespace

@@ -128,6 +128,34 @@ TEST(MlScalers, NanEmptyAndShortInputs) {
 
 // 49,999 rows run in one pass and 50,000 in chunks: the same values apart from
 // the standard scaler's chunked sums, and the same bits on any worker count.
+// transform_to fills a buffer that starts unset: every entry is written,
+// rows past a short list included, on both sides of the pool threshold.
+TEST(MlScalers, TransformToWritesEveryEntry) {
+  Matrix big = random_matrix(60000, 3, 21, -2, 8);
+  StandardScaler st;
+  MinMaxScaler mm;
+  MaxAbsScaler ma;
+  RobustScaler rb;
+  st.fit(big.data, big.rows, 3);
+  mm.fit(big.data, big.rows, 3);
+  ma.fit(big.data, big.rows, 3);
+  rb.fit(big.data, big.rows, 3);
+  for (std::uint64_t rows : {std::uint64_t(10), std::uint64_t(60000)}) {
+    // A list one row and a bit short of rows.
+    const std::span<const double> in = std::span<const double>(big.data).first(rows * 3 - 4);
+    auto check = [&](const auto& s, const char* what) {
+      std::vector<double> buf(rows * 3, std::nan(""));
+      s.transform_to(in, rows, 3, buf.data());
+      EXPECT_TRUE(same_bits(buf, s.transform(in, rows, 3))) << what << " " << rows;
+      EXPECT_EQ(buf[rows * 3 - 1], 0.0) << what;
+    };
+    check(st, "standard");
+    check(mm, "minmax");
+    check(ma, "maxabs");
+    check(rb, "robust");
+  }
+}
+
 TEST(MlScalers, ThresholdPathsAgree) {
   Matrix big = random_matrix(50000, 3, 9, -4, 6);
   for (std::uint64_t rows : {49999u, 50000u}) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -22,9 +23,11 @@ void scaler_reply(const MlInput& in, const Scaler& s, std::string& out) {
   const bool test = in.n_test > 0;
   const auto& src = test ? in.test : in.train;
   const std::uint64_t rows = test ? in.n_test : in.n_train;
-  const auto t = s.transform(src, rows, in.cols);
+  // Every entry is written by the transform, so the buffer starts unset.
+  const std::unique_ptr<double[]> t(new double[rows * in.cols]);
+  s.transform_to(src, rows, in.cols, t.get());
   out += "{\"data\":";
-  matrix_to_rows(out, t, rows, in.cols);
+  matrix_to_rows(out, {t.get(), rows * in.cols}, rows, in.cols);
 }
 
 void ml_standard_scaler(std::string_view json, std::string& out) {

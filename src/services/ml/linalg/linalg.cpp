@@ -399,9 +399,26 @@ EigenResult jacobi_eigen_symmetric(std::span<const double> a_in, std::uint64_t n
 }
 
 std::vector<std::int32_t> unique_class_labels(std::span<const std::int32_t> labels) {
-  std::vector<std::int32_t> out(labels.begin(), labels.end());
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  // Label lists hold few distinct values: a sorted list grown by insertion
+  // beats sorting a copy of every label; past 64 values the sort takes over.
+  std::vector<std::int32_t> out;
+  std::int32_t last = 0;
+  bool have = false;
+  for (const std::int32_t v : labels) {
+    if (have && v == last) continue;
+    const auto it = std::lower_bound(out.begin(), out.end(), v);
+    if (it == out.end() || *it != v) {
+      if (out.size() == 64) {
+        out.assign(labels.begin(), labels.end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+      }
+      out.insert(it, v);
+    }
+    last = v;
+    have = true;
+  }
   return out;
 }
 

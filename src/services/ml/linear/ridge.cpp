@@ -69,15 +69,6 @@ Centre centre_of(MatrixView x, std::span<const double> y) {
   return c;
 }
 
-std::vector<double> column_mean_rows(MatrixView x) {
-  std::vector<double> m(x.cols, 0.0);
-  const double inv = 1.0 / double(x.rows);
-  for (std::uint64_t r = 0; r < x.rows; ++r)
-    for (std::uint64_t j = 0; j < x.cols; ++j) m[j] += x.at(r, j);
-  for (double& v : m) v *= inv;
-  return m;
-}
-
 // Least squares of the centred problem (or of X, y as given without means).
 std::vector<double> centred_lstsq(MatrixView x, std::span<const double> y, const Centre* c) {
   if (!c) return lstsq_qr(x, y.first(x.rows));
@@ -175,14 +166,56 @@ FitStatus RidgeClassifier::fit(MatrixView x, std::span<const std::int32_t> label
   }
   const double rows = double(x.rows);
   const double inv = 1.0 / rows;
-  std::vector<double> m;
-  if (ridge.fit_intercept) m = column_mean_rows(x);
-  std::vector<double> g(c * c, 0.0);
-  for (std::uint64_t r = 0; r < x.rows; ++r) {
-    const double* p = x.row(r);
-    for (std::uint64_t i = 0; i < c; ++i)
-      for (std::uint64_t j = i; j < c; ++j) g[i * c + j] += p[j] * p[i];
-  }
+  const std::uint64_t n = x.rows;
+  const std::size_t nc = classes.size();
+  std::vector<std::uint32_t> pos(n);
+  for (std::uint64_t r = 0; r < n; ++r) pos[r] = std::uint32_t(class_index(classes, labels[r]));
+  // Each column's mean, its row of the upper triangle of X'X and its entry of
+  // every class's X't are sums over the rows in order, one chain per entry;
+  // columns run side by side on the pool, so the sums are the same at any
+  // worker count and equal to one sequential pass.
+  std::vector<double> m(ridge.fit_intercept ? c : 0), g(c * c, 0.0), bt(nc * c, 0.0);
+  auto column = [&](std::uint64_t i) {
+    std::vector<double> acc(c - i + nc, 0.0);
+    double* __restrict gi = acc.data();
+    double* __restrict bi = gi + (c - i);
+    const std::uint64_t width = c - i;
+    double msum = 0;
+    // The first pass also takes the first four classes; their sums stay in
+    // registers. Further classes take four a pass.
+    for (std::size_t k0 = 0; k0 == 0 || k0 < nc; k0 += 4) {
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      const std::uint32_t k = std::uint32_t(k0);
+      for (std::uint64_t r = 0; r < n; ++r) {
+        const double* __restrict p = x.row(r) + i;
+        const double v = p[0];
+        if (k0 == 0) {
+          msum += v;
+          for (std::uint64_t j = 0; j < width; ++j) gi[j] += p[j] * v;
+        }
+        const std::uint32_t own = pos[r];
+        s0 += (own == k ? 1.0 : -1.0) * v;
+        s1 += (own == k + 1 ? 1.0 : -1.0) * v;
+        s2 += (own == k + 2 ? 1.0 : -1.0) * v;
+        s3 += (own == k + 3 ? 1.0 : -1.0) * v;
+      }
+      const double got[4] = {s0, s1, s2, s3};
+      for (std::size_t t = 0; t < 4 && k0 + t < nc; ++t) bi[k0 + t] = got[t];
+    }
+    std::copy(gi, gi + width, g.begin() + std::ptrdiff_t(i * c + i));
+    for (std::size_t k = 0; k < nc; ++k) bt[k * c + i] = bi[k];
+    if (ridge.fit_intercept) m[i] = msum * inv;
+  };
+  if (n >= 1024 && c > 1)
+    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, c, 1),
+                      [&](const tbb::blocked_range<std::uint64_t>& rg) {
+                        for (std::uint64_t i = rg.begin(); i < rg.end(); ++i) column(i);
+                      });
+  else
+    for (std::uint64_t i = 0; i < c; ++i) column(i);
+  // A sum of ±1 in row order is exact at every step: the count says it.
+  std::vector<std::uint64_t> members(nc, 0);
+  for (std::uint64_t r = 0; r < n; ++r) members[pos[r]] += 1;
   if (ridge.fit_intercept)
     for (std::uint64_t i = 0; i < c; ++i)
       for (std::uint64_t j = i; j < c; ++j) g[i * c + j] -= (m[i] * rows) * m[j];
@@ -195,15 +228,9 @@ FitStatus RidgeClassifier::fit(MatrixView x, std::span<const std::int32_t> label
     return FitStatus::ok;
   }
   std::vector<double> b(c);
-  for (const std::int32_t cls : classes) {
-    std::fill(b.begin(), b.end(), 0.0);
-    double s = 0;
-    for (std::uint64_t r = 0; r < x.rows; ++r) {
-      const double t = labels[r] == cls ? 1.0 : -1.0;
-      const double* p = x.row(r);
-      for (std::uint64_t j = 0; j < c; ++j) b[j] += t * p[j];
-      s += t;
-    }
+  for (std::size_t k = 0; k < nc; ++k) {
+    std::copy(bt.begin() + std::ptrdiff_t(k * c), bt.begin() + std::ptrdiff_t((k + 1) * c), b.begin());
+    const double s = double(std::int64_t(2 * members[k]) - std::int64_t(n));
     if (ridge.fit_intercept)
       for (std::uint64_t j = 0; j < c; ++j) b[j] -= m[j] * ((s * inv) * rows);
     std::vector<double> w(c, 0.0);
@@ -224,11 +251,11 @@ std::vector<std::int32_t> RidgeClassifier::predict(MatrixView x) const {
     for (std::uint64_t j = 0; j < n; ++j) s += p[j] * w[j];
     return s;
   };
-  for (std::uint64_t r = 0; r < x.rows; ++r) {
+  auto one = [&](std::uint64_t r) {
     const double* p = x.row(r);
     if (classes.size() <= 2) {
       out[r] = score(p, 0) >= 0 ? classes.back() : classes[0];
-      continue;
+      return;
     }
     double best = -std::numeric_limits<double>::infinity();
     std::int32_t label = classes[0];
@@ -240,7 +267,14 @@ std::vector<std::int32_t> RidgeClassifier::predict(MatrixView x) const {
       }
     }
     out[r] = label;
-  }
+  };
+  // Rows are independent; chunks on the pool from 2048 rows.
+  if (x.rows >= 2048)
+    for_each_chunk(x.rows, 2048, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) {
+      for (std::uint64_t r = b; r < e; ++r) one(r);
+    });
+  else
+    for (std::uint64_t r = 0; r < x.rows; ++r) one(r);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include "services/ml/linalg/linalg.hpp"
 
@@ -15,6 +16,36 @@ inline double sq_dist(const double* a, const double* b, std::uint64_t n) noexcep
   double s = 0;
   for (std::uint64_t j = 0; j < n; ++j) {
     const double d = a[j] - b[j];
+    s += d * d;
+  }
+  return s;
+}
+
+// sq_dist, stopping once the partial sum reaches cap: the terms are never
+// negative, so the full sum would be at least cap as well.
+inline double sq_dist_capped(const double* a, const double* b, std::uint64_t n, double cap) noexcept {
+  double s = 0;
+  std::uint64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    for (std::uint64_t t = j; t < j + 4; ++t) {
+      const double d = a[t] - b[t];
+      s += d * d;
+    }
+    if (s >= cap) return s;
+  }
+  for (; j < n; ++j) {
+    const double d = a[j] - b[j];
+    s += d * d;
+  }
+  return s;
+}
+
+// Squared distance from a to the box lo[0..n), hi[0..n), summed as sq_dist sums.
+inline double box_dist(const double* a, const double* lo, std::uint64_t n) noexcept {
+  const double* hi = lo + n;
+  double s = 0;
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double d = a[j] < lo[j] ? a[j] - lo[j] : (a[j] > hi[j] ? a[j] - hi[j] : 0.0);
     s += d * d;
   }
   return s;
@@ -91,69 +122,122 @@ void NeighborHeap::offer(double d2, std::uint32_t index) {
   }
 }
 
-std::int32_t BallTree::build_node(MatrixView x, std::uint32_t start, std::uint32_t end) {
-  const std::uint64_t f = n_features;
+namespace {
+
+// Nodes of the subtree over count points: fixed by the count alone, so each
+// subtree's numbers are known before it is built.
+std::uint32_t subtree_nodes(std::uint32_t count) noexcept {
+  return count <= 40 ? 1 : 1 + subtree_nodes(count / 2) + subtree_nodes(count - count / 2);
+}
+
+// Builds the subtree over positions [start, end) as node id and its
+// successors, in the order one pass of appends would number them; subtrees
+// over many points build their two halves side by side.
+void build_at(BallTree& t, MatrixView x, std::uint32_t id, std::uint32_t start, std::uint32_t end) {
+  const std::uint64_t f = t.n_features;
   const std::uint32_t count = end - start;
-  const std::int32_t id = std::int32_t(nodes.size());
-  const std::size_t base = centroids.size();
-  centroids.resize(base + f, 0.0);
+  double* cen = t.centroids.data() + std::size_t(id) * f;
+  std::fill(cen, cen + f, 0.0);
   for (std::uint32_t i = start; i < end; ++i) {
-    const double* row = x.row(index[i]);
-    for (std::uint64_t j = 0; j < f; ++j) centroids[base + j] += row[j];
+    const double* row = x.row(t.index[i]);
+    for (std::uint64_t j = 0; j < f; ++j) cen[j] += row[j];
   }
   const double inv = 1.0 / double(count);
-  for (std::uint64_t j = 0; j < f; ++j) centroids[base + j] *= inv;
+  for (std::uint64_t j = 0; j < f; ++j) cen[j] *= inv;
   double r2 = 0;
-  for (std::uint32_t i = start; i < end; ++i) r2 = std::max(r2, sq_dist(centroids.data() + base, x.row(index[i]), f));
+  for (std::uint32_t i = start; i < end; ++i) r2 = std::max(r2, sq_dist(cen, x.row(t.index[i]), f));
+  // The feature ranges serve both the split choice and the box bound.
+  double* lo = t.bounds.data() + std::size_t(id) * 2 * f;
+  double* hi = lo + f;
+  for (std::uint64_t j = 0; j < f; ++j) {
+    lo[j] = std::numeric_limits<double>::infinity();
+    hi[j] = -lo[j];
+  }
+  for (std::uint32_t i = start; i < end; ++i) {
+    const double* row = x.row(t.index[i]);
+    for (std::uint64_t j = 0; j < f; ++j) {
+      lo[j] = std::min(lo[j], row[j]);
+      hi[j] = std::max(hi[j], row[j]);
+    }
+  }
   if (count <= 40) {
-    nodes.push_back({std::sqrt(r2), -1, -1, start, end});
-    return id;
+    t.nodes[id] = {std::sqrt(r2), -1, -1, start, end};
+    return;
   }
   std::uint64_t split = 0;
   double best = 0;
-  for (std::uint64_t j = 0; j < f; ++j) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::uint32_t i = start; i < end; ++i) {
-      const double v = x.at(index[i], j);
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    if (hi - lo > best) {
-      best = hi - lo;
+  for (std::uint64_t j = 0; j < f; ++j)
+    if (hi[j] - lo[j] > best) {
+      best = hi[j] - lo[j];
       split = j;
     }
-  }
   const std::uint32_t mid = count / 2;
-  std::nth_element(index.begin() + start, index.begin() + start + mid, index.begin() + end,
+  std::nth_element(t.index.begin() + start, t.index.begin() + start + mid, t.index.begin() + end,
                    [&](std::uint32_t a, std::uint32_t b) {
                      const double va = x.at(a, split), vb = x.at(b, split);
                      return va < vb || (!std::isnan(va) && std::isnan(vb));
                    });
-  nodes.push_back({std::sqrt(r2), 0, 0, start, end});
-  const std::int32_t left = build_node(x, start, start + mid);
-  const std::int32_t right = build_node(x, start + mid, end);
-  nodes[std::size_t(id)].left = left;
-  nodes[std::size_t(id)].right = right;
-  return id;
+  const std::uint32_t left = id + 1, right = left + subtree_nodes(mid);
+  t.nodes[id] = {std::sqrt(r2), std::int32_t(left), std::int32_t(right), start, end};
+  if (count >= 16384) {
+    tbb::parallel_invoke([&] { build_at(t, x, left, start, start + mid); },
+                         [&] { build_at(t, x, right, start + mid, end); });
+  } else {
+    build_at(t, x, left, start, start + mid);
+    build_at(t, x, right, start + mid, end);
+  }
+}
+
+}  // namespace
+
+std::int32_t BallTree::build_node(MatrixView x, std::uint32_t start, std::uint32_t end) {
+  const std::uint32_t id = std::uint32_t(nodes.size());
+  const std::uint32_t added = subtree_nodes(end - start);
+  nodes.resize(std::size_t(id) + added);
+  centroids.resize((std::size_t(id) + added) * n_features);
+  bounds.resize((std::size_t(id) + added) * 2 * n_features);
+  build_at(*this, x, id, start, end);
+  return std::int32_t(id);
 }
 
 void BallTree::query(const double* row, std::int32_t node, NeighborHeap& heap) const {
+  query_from(row, node, sq_dist(row, centroids.data() + std::size_t(node) * n_features, n_features), heap);
+}
+
+void BallTree::query_from(const double* row, std::int32_t node, double d2c, NeighborHeap& heap) const {
   const BallNode& nd = nodes[std::size_t(node)];
   const std::uint64_t f = n_features;
-  const double d2c = sq_dist(row, centroids.data() + std::size_t(node) * f, f);
   if (heap.full()) {
-    const double reach = std::sqrt(heap.root()) + nd.radius;
+    const double root = heap.root();
+    const double reach = std::sqrt(root) + nd.radius;
     if (reach * reach <= d2c) return;
+    // Every point's computed distance is at least the box's (rounding is
+    // monotonic), so a box at the root's distance or beyond holds nothing
+    // the heap would take.
+    if (!bounds.empty() && box_dist(row, bounds.data() + std::size_t(node) * 2 * f, f) >= root) return;
   }
   if (nd.left < 0) {
-    for (std::uint32_t i = nd.start; i < nd.end; ++i) heap.offer(sq_dist(row, points.data() + std::size_t(i) * f, f), i);
+    for (std::uint32_t i = nd.start; i < nd.end; ++i) {
+      const double* p = points.data() + std::size_t(i) * f;
+      if (heap.full()) {
+        const double d2 = sq_dist_capped(row, p, f, heap.root());
+        if (d2 < heap.root()) heap.offer(d2, i);
+      } else {
+        heap.offer(sq_dist(row, p, f), i);
+      }
+    }
     return;
   }
   const double dl = sq_dist(row, centroids.data() + std::size_t(nd.left) * f, f);
   const double dr = sq_dist(row, centroids.data() + std::size_t(nd.right) * f, f);
   const bool right_first = f > 0 && !(dl <= dr);
-  query(row, right_first ? nd.right : nd.left, heap);
-  query(row, right_first ? nd.left : nd.right, heap);
+  if (right_first) {
+    query_from(row, nd.right, dr, heap);
+    query_from(row, nd.left, dl, heap);
+  } else {
+    query_from(row, nd.left, dl, heap);
+    query_from(row, nd.right, dr, heap);
+  }
 }
 
 BallTree build_ball_tree(MatrixView x) {
@@ -162,9 +246,6 @@ BallTree build_ball_tree(MatrixView x) {
   const std::uint32_t n = std::uint32_t(x.rows);
   t.index.resize(n);
   for (std::uint32_t i = 0; i < n; ++i) t.index[i] = i;
-  const std::size_t reserve = std::size_t(2 * std::uint64_t(n) / 40 + 4);
-  t.nodes.reserve(reserve);
-  t.centroids.reserve(reserve * x.cols);
   t.build_node(x, 0, n);
   t.points.resize(std::size_t(n) * x.cols);
   for (std::uint32_t i = 0; i < n; ++i) std::copy(x.row(t.index[i]), x.row(t.index[i]) + x.cols, t.points.begin() + std::ptrdiff_t(std::size_t(i) * x.cols));

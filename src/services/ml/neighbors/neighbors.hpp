@@ -44,9 +44,15 @@ struct BallTree {
   std::vector<std::uint32_t> index;
   std::vector<double> points;
   std::uint64_t n_features = 0;
+  // Per node the smallest then the largest value of each feature over its
+  // points: a second, box-shaped bound that only skips nodes whose every
+  // candidate the heap would refuse, so it never changes an answer.
+  std::vector<double> bounds;
 
   std::int32_t build_node(MatrixView x, std::uint32_t start, std::uint32_t end);
   void query(const double* row, std::int32_t node, NeighborHeap& heap) const;
+  // As query, with d2c the squared distance from row to the node's centroid.
+  void query_from(const double* row, std::int32_t node, double d2c, NeighborHeap& heap) const;
 };
 
 BallTree build_ball_tree(MatrixView x);

@@ -27,17 +27,18 @@ std::uint64_t to_index(double p) noexcept {
 }
 
 // out = f(value, column) over rows x cols; columns past the fitted count pass
-// through. Chunked on the pool from the threshold when chunk is non-zero.
+// through and rows past the list come out 0. Every entry of out is written,
+// so it may start unset. Chunked on the pool from the threshold when chunk is
+// non-zero.
 template <class F>
-std::vector<double> map_values(std::span<const double> v, std::uint64_t rows, std::uint64_t cols, std::uint64_t fitted,
-                               std::uint64_t chunk, F&& f) {
+void map_values(std::span<const double> v, std::uint64_t rows, std::uint64_t cols, std::uint64_t fitted,
+                std::uint64_t chunk, double* out, F&& f) {
   const std::uint64_t n = usable_rows(v, rows, cols);
-  std::vector<double> out(rows * cols, 0.0);
   const std::uint64_t used = std::min(cols, fitted);
   auto run = [&](std::uint64_t b, std::uint64_t e) {
     for (std::uint64_t r = b; r < e; ++r) {
       const double* in = v.data() + r * cols;
-      double* o = out.data() + r * cols;
+      double* o = out + r * cols;
       for (std::uint64_t c = 0; c < used; ++c) o[c] = f(in[c], c);
       for (std::uint64_t c = used; c < cols; ++c) o[c] = in[c];
     }
@@ -46,7 +47,7 @@ std::vector<double> map_values(std::span<const double> v, std::uint64_t rows, st
     for_each_chunk(n, chunk, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) { run(b, e); });
   else
     run(0, n);
-  return out;
+  std::fill(out + n * cols, out + rows * cols, 0.0);
 }
 
 // Per-chunk column vectors merged in chunk order on the calling thread.
@@ -82,21 +83,21 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
   const double inv = 1.0 / double(rows);
   // A column is constant when every value equals the first row's.
   std::vector<char> varies(cols, 0);
-  auto note_varies = [&](std::uint64_t b, std::uint64_t e, std::vector<char>& out) {
-    for (std::uint64_t r = b; r < e; ++r)
-      for (std::uint64_t c = 0; c < cols; ++c)
-        if (!(values[r * cols + c] == values[c])) out[c] = 1;
-  };
   if (with_std) {
     const std::uint64_t chunk = std::max<std::uint64_t>(4096, cols);
     std::vector<double> sum(cols, 0.0), sq(cols, 0.0);
-    auto add = [&](double* s, double* q, std::uint64_t b, std::uint64_t e) {
-      for (std::uint64_t r = b; r < e; ++r)
+    // Sums, squares and the constant-column test in one pass over the rows.
+    auto add = [&](double* s, double* q, char* v, std::uint64_t b, std::uint64_t e) {
+      const double* first = values.data();
+      for (std::uint64_t r = b; r < e; ++r) {
+        const double* row = values.data() + r * cols;
         for (std::uint64_t c = 0; c < cols; ++c) {
-          const double x = values[r * cols + c];
+          const double x = row[c];
           s[c] += x;
           q[c] += x * x;
+          v[c] |= char(!(x == first[c]));
         }
+      }
     };
     if (rows >= kRowThreshold && rows > chunk) {
       struct Part {
@@ -105,10 +106,7 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
       };
       chunked_scan(
           rows, chunk, [&] { return Part{std::vector<double>(cols, 0.0), std::vector<double>(cols, 0.0), std::vector<char>(cols, 0)}; },
-          [&](Part& p, std::uint64_t b, std::uint64_t e) {
-            add(p.s.data(), p.q.data(), b, e);
-            note_varies(b, e, p.v);
-          },
+          [&](Part& p, std::uint64_t b, std::uint64_t e) { add(p.s.data(), p.q.data(), p.v.data(), b, e); },
           [&](const Part& p) {
             for (std::uint64_t c = 0; c < cols; ++c) {
               sum[c] += p.s[c];
@@ -117,8 +115,7 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
             }
           });
     } else {
-      add(sum.data(), sq.data(), 0, rows);
-      note_varies(0, rows, varies);
+      add(sum.data(), sq.data(), varies.data(), 0, rows);
     }
     for (std::uint64_t c = 0; c < cols; ++c) {
       const double m = sum[c] * inv;
@@ -140,14 +137,24 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
   }
 }
 
-std::vector<double> StandardScaler::transform(std::span<const double> values, std::uint64_t rows,
-                                              std::uint64_t cols) const {
+void StandardScaler::transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols,
+                                  double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>({n_features, mean.size(), inv_scale.size()});
   if (with_mean && with_std)
-    return map_values(values, rows, cols, fitted, 4096, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
-  if (with_mean) return map_values(values, rows, cols, fitted, 0, [&](double x, std::uint64_t c) { return x - mean[c]; });
-  if (with_std) return map_values(values, rows, cols, fitted, 0, [&](double x, std::uint64_t c) { return x * inv_scale[c]; });
-  return map_values(values, rows, cols, fitted, 0, [](double x, std::uint64_t) { return x; });
+    map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
+  else if (with_mean)
+    map_values(values, rows, cols, fitted, 0, out, [&](double x, std::uint64_t c) { return x - mean[c]; });
+  else if (with_std)
+    map_values(values, rows, cols, fitted, 0, out, [&](double x, std::uint64_t c) { return x * inv_scale[c]; });
+  else
+    map_values(values, rows, cols, fitted, 0, out, [](double x, std::uint64_t) { return x; });
+}
+
+std::vector<double> StandardScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                     std::uint64_t cols) const {
+  std::vector<double> out(rows * cols);
+  transform_to(values, rows, cols, out.data());
+  return out;
 }
 
 void MinMaxScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
@@ -186,14 +193,21 @@ void MinMaxScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   n_features = cols;
 }
 
-std::vector<double> MinMaxScaler::transform(std::span<const double> values, std::uint64_t rows,
-                                            std::uint64_t cols) const {
+void MinMaxScaler::transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols,
+                                  double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>({n_features, min.size(), range.size()});
   const auto [lower, upper] = feature_range;
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = (upper - lower) / range[c];
-  return map_values(values, rows, cols, fitted, 2048,
+  map_values(values, rows, cols, fitted, 2048, out,
                     [&](double x, std::uint64_t c) { return (x - min[c]) * factor[c] + lower; });
+}
+
+std::vector<double> MinMaxScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                     std::uint64_t cols) const {
+  std::vector<double> out(rows * cols);
+  transform_to(values, rows, cols, out.data());
+  return out;
 }
 
 void MaxAbsScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
@@ -223,12 +237,19 @@ void MaxAbsScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   n_features = cols;
 }
 
-std::vector<double> MaxAbsScaler::transform(std::span<const double> values, std::uint64_t rows,
-                                            std::uint64_t cols) const {
+void MaxAbsScaler::transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols,
+                                  double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>(n_features, max_abs.size());
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / max_abs[c];
-  return map_values(values, rows, cols, fitted, 2048, [&](double x, std::uint64_t c) { return x * factor[c]; });
+  map_values(values, rows, cols, fitted, 2048, out, [&](double x, std::uint64_t c) { return x * factor[c]; });
+}
+
+std::vector<double> MaxAbsScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                     std::uint64_t cols) const {
+  std::vector<double> out(rows * cols);
+  transform_to(values, rows, cols, out.data());
+  return out;
 }
 
 void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
@@ -262,18 +283,25 @@ void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   }
 }
 
-std::vector<double> RobustScaler::transform(std::span<const double> values, std::uint64_t rows,
-                                            std::uint64_t cols) const {
+void RobustScaler::transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols,
+                                  double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>({n_features, center.size(), scale.size()});
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / scale[c];
   const bool cen = with_centering, sca = with_scaling;
-  return map_values(values, rows, cols, fitted, 2048, [&](double x, std::uint64_t c) {
+  map_values(values, rows, cols, fitted, 2048, out, [&](double x, std::uint64_t c) {
     if (cen && sca) return (x - center[c]) * factor[c];
     if (sca) return x * factor[c];
     if (cen) return x - center[c];
     return x;
   });
+}
+
+std::vector<double> RobustScaler::transform(std::span<const double> values, std::uint64_t rows,
+                                     std::uint64_t cols) const {
+  std::vector<double> out(rows * cols);
+  transform_to(values, rows, cols, out.data());
+  return out;
 }
 
 }  // namespace korv::ml

@@ -18,6 +18,8 @@ struct StandardScaler {
 
   void fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols);
   std::vector<double> transform(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) const;
+  // transform, written to out[0, rows * cols), which may start unset.
+  void transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols, double* out) const;
 };
 
 struct MinMaxScaler {
@@ -28,6 +30,8 @@ struct MinMaxScaler {
 
   void fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols);
   std::vector<double> transform(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) const;
+  // transform, written to out[0, rows * cols), which may start unset.
+  void transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols, double* out) const;
 };
 
 struct MaxAbsScaler {
@@ -37,6 +41,8 @@ struct MaxAbsScaler {
 
   void fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols);
   std::vector<double> transform(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) const;
+  // transform, written to out[0, rows * cols), which may start unset.
+  void transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols, double* out) const;
 };
 
 struct RobustScaler {
@@ -48,6 +54,8 @@ struct RobustScaler {
 
   void fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols);
   std::vector<double> transform(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) const;
+  // transform, written to out[0, rows * cols), which may start unset.
+  void transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols, double* out) const;
 };
 
 // Linear interpolation between order statistics of ascending s at position p;
