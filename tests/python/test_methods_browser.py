@@ -69,8 +69,8 @@ STATEMENTS = [
     (lambda c: c.callout(3, "Peak"), 'window.__zk_callout__={"i":3,"t":"Peak","c":"#1e293b"};'),
     (lambda c: c.cadrage(["A", "C"]), 'window.__zk_cadrage__={c:["A","C"],r:null,f:"#6366f1"};'),
     (lambda c: c.frame_cols(["A"], ["r1", "r2"], "red"), 'window.__zk_cadrage__={c:["A"],r:["r1","r2"],f:"red"};'),
-    (lambda c: c.gradient("viridis"), 'window.__zk_gradient__={scale:"viridis"};(function(){var cfg=window.__zk_gradient__||{};'),
-    (lambda c: c.colorize(), "<script>(function(){var cfg=window.__zk_gradient__||{};"),
+    (lambda c: c.gradient("viridis"), 'window.__zk_gradient__={scale:"viridis"};(function(){var g=window.__zk_gradient__||{};'),
+    (lambda c: c.colorize(), "<script>(function(){var g=window.__zk_gradient__||{};"),
     (lambda c: c.pattern_overlay(opacity=1.5), 'window.__zk_texture__={"op":1};', False),
     (lambda c: c.hatch("dots", -1), 'window.__zk_texture__={"op":0};', False),
     (lambda c: c.dim_above(10), "(function(){var svg=document.querySelector('svg');if(!svg)return;var thr=10;var dim=0.2;"),
@@ -130,7 +130,7 @@ def test_the_heat_bar_shows_the_value_range_once():
     assert "width:14px;height:150px;" in h
     twice = Chart(AXIS).heatify().heatify("top").html
     assert twice.count("rgba(255,255,255,.15);z-index:50") == 1
-    assert twice.count("var cfg=window.__zk_gradient__||{};") == 2
+    assert twice.count("var g=window.__zk_gradient__||{};") == 2
 
 
 @pytest.mark.parametrize("page,pos,expect", [
