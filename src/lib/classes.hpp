@@ -4,6 +4,7 @@
 #include "bindings/chart_record.hpp"
 #include "platform/python/classes.hpp"
 #include "services/data/dframe/mod.hpp"
+#include "services/plot/dashboard/canvas.hpp"
 #include "services/data/generic/dataset.hpp"
 #include "services/data/table/table.hpp"
 
@@ -19,7 +20,9 @@ namespace webapp {
 struct AppShared;
 }
 
-struct CanvasRecord {};
+struct CanvasRecord {
+  canvas::Canvas c;
+};
 struct DatasetRecord {
   data::Dataset ds;
 };

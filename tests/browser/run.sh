@@ -31,6 +31,7 @@ fi
 targets=(page_script_dump korvanth)
 [ -f "$root/tests/tools/fixture_page.cpp" ] && targets+=(fixture_page)
 [ -f "$root/tests/tools/canvas_points_page.cpp" ] && targets+=(canvas_points_page)
+[ -f "$root/tests/tools/export_page.cpp" ] && targets+=(export_page)
 cmake --build "$build" --target "${targets[@]}"
 
 out="$(mktemp -d "${TMPDIR:-/tmp}/korv-browser.XXXXXX")"
@@ -39,6 +40,9 @@ trap 'rm -rf "$out"' EXIT
 "$build/tools/page_script_dump" legend > "$out/legend_placement.js"
 if [ -x "$build/tools/fixture_page" ]; then
   "$build/tools/fixture_page" > "$out/fixture_page.html"
+fi
+if [ -x "$build/tools/export_page" ]; then
+  "$build/tools/export_page" > "$out/export_page.html"
 fi
 
 cd "$here"

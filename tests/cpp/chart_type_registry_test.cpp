@@ -121,8 +121,11 @@ TEST(ChartTypeRegistry, LoaderGroups) {
   s(out, std::vector<double>{1, 2}, std::vector<std::string>{"#fff"}, 0, 10, 10, 1, true);
   EXPECT_EQ(out, "");
   EXPECT_EQ(group3d(r, "default"), (std::vector<std::uint8_t>{3, 4, 5}));
+  EXPECT_EQ(group3d(r, "seaborn"), (std::vector<std::uint8_t>{43, 44, 45}));
+  EXPECT_EQ(group3d(r, "map"), (std::vector<std::uint8_t>{23}));
   auto t = r.plot3d_types.lock();
   EXPECT_EQ((*t)->types.at(4).name, "scatter_3d");
+  EXPECT_EQ((*t)->types.at(44).draw, (*t)->types.at(4).draw);
   EXPECT_TRUE((*t)->positioners.contains(5));
 }
 

@@ -185,3 +185,22 @@ TEST_F(Panels, WaitingAndEmptyStates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Panels, PainterDropsTextPrintedOverTheLastOnItsLine) {
+  log_.clear();
+  ImGui::NewFrame();
+  ImGui::Begin("painter");
+  korv::gui::ImGuiPainter p = korv::gui::window_painter();
+  using korv::plot::TextAnchor;
+  p.text(100, 50, TextAnchor::TopCentre, 10, 0xffffffff, "first");
+  p.text(101, 50, TextAnchor::TopCentre, 10, 0xffffffff, "overlaps");   // same line, over it
+  p.text(101, 80, TextAnchor::TopCentre, 10, 0xffffffff, "lower");      // another line
+  p.text(300, 80, TextAnchor::TopCentre, 10, 0xffffffff, "apart");      // clear of the last
+  ImGui::End();
+  ImGui::Render();
+  EXPECT_EQ(log_, (std::vector<std::string>{"first", "lower", "apart"}));
+}
+
+}  // namespace

@@ -185,9 +185,9 @@ EXPORT_PAGES = {"to_svg", "export_svg", "save", "export_button"}
 def test_chart_method_records_carry_their_names_parameters_and_aliases():
     recs = {r["name"]: r for r in json.loads(korvanth._docs_json())}
     for name, (params, aliases) in CHART_METHODS.items():
-        if not hasattr(korvanth.Chart, name):
-            assert name not in recs, name
-            continue
+        if name == "diff":
+            # documents the comparison page, which Chart serves as `compare`
+            assert hasattr(korvanth.Chart, "compare")
         r = recs[name]
         assert r["category"] == "chart_method", name
         assert r["file"] == ("charts/export.md" if name in EXPORT_PAGES else "charts/chart.md"), name
@@ -196,6 +196,7 @@ def test_chart_method_records_carry_their_names_parameters_and_aliases():
         assert r["en"] and r["fr"], name
         for a in aliases.split():
             assert hasattr(korvanth.Chart, a), (name, a)
+    assert len(set(CHART_METHODS) - set(recs)) == 0
 
 
 def test_quoted_records():

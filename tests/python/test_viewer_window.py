@@ -274,3 +274,13 @@ def test_rubber_band_keeps_the_bars_it_overlaps(viewer, tmp_path):
     assert v.screenshot().count(PALETTE[0], (x0 - 60, y0, x1, y1)) > 2000
     out, _ = v.close()
     assert out.startswith("result True")
+
+
+def test_show_from_another_thread_opens_nothing(xserver, tmp_path):
+    v = viewerkit.Viewer(xserver, tmp_path, {"labels": ["A"], "values": [1.0], "thread": True})
+    try:
+        out, err = v.finish(timeout=20)
+    finally:
+        v.kill()
+    assert out.startswith("result False"), (out, err)
+    assert not os.path.exists(tmp_path / "gui_trace.txt")  # no frame was drawn

@@ -29,7 +29,15 @@ if spec.get("kind") is not None:
         lib.korv_set_current_chart_kind(spec["kind"])
     threading.Thread(target=later, daemon=True).start()
 t0 = time.time()
-if "document" in spec:
+if spec.get("thread"):
+    box = []
+    th = threading.Thread(target=lambda: box.append(lib.korv_show_chart_data_full(
+        labels, values, n, b"T", None, items, 255, 255, 255, 255, 0, 0, 0, 255)))
+    lib.korv_show_chart_data_full.restype = ctypes.c_bool
+    th.start()
+    th.join()
+    r = box[0]
+elif "document" in spec:
     lib.korv_show_chart_value.restype = ctypes.c_bool
     r = lib.korv_show_chart_value(spec["document"].encode())
 elif "hover_json" in spec:

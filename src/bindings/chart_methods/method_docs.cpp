@@ -150,7 +150,14 @@ constexpr string_view kA87[] = {"width"};
 constexpr ParamDoc kP88[] = {{"text", "str", "", ""}};
 constexpr ParamDoc kP89[] = {{"text", "str", "", ""}};
 
+constexpr ParamDoc kPDiff[] = {{"other", "Chart", "The chart to set beside this one.", "Le graphique à placer à côté de celui-ci."}};
+constexpr string_view kADiff[] = {"compare"};
+
 constexpr docs::DocRecord kRecords[] = {
+    {"diff", "chart_method", "charts/chart.md",
+     "Sets this chart beside another one on a comparison page.",
+     "Place ce graphique à côté d'un autre sur une page de comparaison.",
+     kPDiff, kADiff},
     {"a11y", "chart_method", "charts/chart.md",
      "Adds accessibility labels: an ARIA title and description on the chart.",
      "Ajoute des libellés d'accessibilité : un titre et une description ARIA sur le graphique.",

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/utils/c_frame.hpp"
 #include "bindings/utils/memory_pool.hpp"
 #include "korvanth/korvanth.h"
 #include "platform/json/json.hpp"
@@ -11,22 +12,14 @@
 #include "viewer/chart/ui_state.hpp"
 #include "viewer/ui/viewer_ui.hpp"
 
-#define KORV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 using korv::viewer::ChartPayload;
 using korv::viewer::HoverRows;
 
-// UTF-8 with ill-formed sequences replaced by U+FFFD.
-std::string c_text(const char* s) {
-  if (!s) return {};
-  const std::string_view in(s);
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size();) korv::text::append_utf8(out, korv::text::next_code_point(in, i));
-  return out;
-}
+// Lossy UTF-8 of the interface; NULL is the empty text.
+std::string c_text(const char* s) { return s ? korv::capi::c_text(s) : std::string(); }
 
 void prepare_group(const std::string& group) {
   auto& r = korv::plot::chart_registries();
@@ -57,7 +50,7 @@ bool json_index(const korv::json::Value& o, std::uint32_t& index) {
 
 KORV_EXPORT bool korv_show_chart(void) { return true; }
 
-KORV_EXPORT bool korv_show_chart_data_full(const char* const* labels, const double* values, uint32_t count,
+static bool show_chart_data_full_body(const char* const* labels, const double* values, uint32_t count,
                                            const char* title, const char* group, const ViewerHoverItem* items,
                                            uint8_t bg_r, uint8_t bg_g, uint8_t bg_b, uint8_t bg_a, uint8_t text_r,
                                            uint8_t text_g, uint8_t text_b, uint8_t text_a) {
@@ -84,7 +77,7 @@ KORV_EXPORT bool korv_show_chart_data(const char* const* labels, const double* v
   return korv_show_chart_data_full(labels, values, count, title, group, items, 255, 255, 255, 255, 0, 0, 0, 255);
 }
 
-KORV_EXPORT bool korv_show_chart_data_json(const char* const* labels, const double* values, uint32_t count,
+static bool show_chart_data_json_body(const char* const* labels, const double* values, uint32_t count,
                                            const char* title, const char* group, const char* hover_json) {
   if (!labels || !values || !title) return false;
   prepare_group(group ? c_text(group) : "default");
@@ -106,7 +99,7 @@ KORV_EXPORT bool korv_show_chart_data_json(const char* const* labels, const doub
   return show(std::move(p), count);
 }
 
-KORV_EXPORT bool korv_show_chart_value(const char* document) {
+static bool show_chart_value_body(const char* document) {
   if (!document) return false;
   korv::json::Value doc;
   if (!korv::json::try_parse(document, doc) || !doc.is_object()) return false;
@@ -140,5 +133,37 @@ KORV_EXPORT bool korv_show_chart_value(const char* document) {
   return show(std::move(p), n);
 }
 
-KORV_EXPORT void korv_set_current_chart_kind(int32_t kind) { korv::viewer::set_current_chart_kind(kind); }
-KORV_EXPORT int32_t korv_get_current_chart_kind(void) { return korv::viewer::get_current_chart_kind(); }
+KORV_EXPORT bool korv_show_chart_data_full(const char* const* labels, const double* values, uint32_t count,
+                                           const char* title, const char* group, const ViewerHoverItem* items,
+                                           uint8_t bg_r, uint8_t bg_g, uint8_t bg_b, uint8_t bg_a, uint8_t text_r,
+                                           uint8_t text_g, uint8_t text_b, uint8_t text_a) {
+  return korv::capi::guarded([&] {
+    return show_chart_data_full_body(labels, values, count, title, group, items, bg_r, bg_g, bg_b, bg_a, text_r,
+                                     text_g, text_b, text_a);
+  });
+}
+
+KORV_EXPORT bool korv_show_chart_data_json(const char* const* labels, const double* values, uint32_t count,
+                                           const char* title, const char* group, const char* hover_json) {
+  return korv::capi::guarded([&] { return show_chart_data_json_body(labels, values, count, title, group, hover_json); });
+}
+
+KORV_EXPORT bool korv_show_chart_value(const char* document) {
+  return korv::capi::guarded([&] { return show_chart_value_body(document); });
+}
+
+KORV_EXPORT void korv_set_current_chart_kind(int32_t kind) {
+  korv::capi::guarded([&] { korv::viewer::set_current_chart_kind(kind); });
+}
+KORV_EXPORT int32_t korv_get_current_chart_kind(void) {
+  return korv::capi::guarded([] { return korv::viewer::get_current_chart_kind(); });
+}
+
+// Sets the two viewer values a variant picker needs; opens no window.
+KORV_EXPORT bool korv_show_with_variants(bool enabled, int32_t kind) {
+  korv::capi::guarded([&] {
+    korv::viewer::enable_variant_selector(enabled);
+    korv::viewer::set_current_chart_kind(kind);
+  });
+  return true;
+}

@@ -316,7 +316,6 @@ void ImGuiPainter::closed_path(std::span<const plot::PainterPoint> pts, std::uin
 void ImGuiPainter::put_text(ImFont* font, float x, float y, plot::TextAnchor a, float size, std::uint32_t c,
                             std::string_view s) {
   if (!font) font = ImGui::GetFont();
-  log_text(s);
   const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size());
   float px = x, py = y;
   switch (a) {
@@ -327,6 +326,13 @@ void ImGuiPainter::put_text(ImFont* font, float x, float y, plot::TextAnchor a, 
     case plot::TextAnchor::LeftCentre: py -= sz.y / 2; break;
     case plot::TextAnchor::LeftTop: break;
   }
+  // A text that would print over the last one on the same line cannot be
+  // read; dropping it keeps thousands of category labels from flooding the
+  // vertex buffer (most of a frame's cost under software OpenGL).
+  if (has_last_ && py == last_y_ && px < last_x1_ && px + sz.x > last_x0_) return;
+  has_last_ = true;
+  last_x0_ = px, last_x1_ = px + sz.x, last_y_ = py;
+  log_text(s);
   dl_->AddText(font, size, ImVec2(px, py), c, s.data(), s.data() + s.size());
   trace_rect(s, px, py, px + sz.x, py + sz.y);
 }

@@ -105,6 +105,8 @@ class ImGuiPainter : public plot::ChartPainter {
   void put_text(ImFont* font, float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour,
                 std::string_view s);
   ImDrawList* dl_;
+  bool has_last_ = false;
+  float last_x0_ = 0, last_x1_ = 0, last_y_ = 0;
 };
 
 ImGuiPainter window_painter();

@@ -629,7 +629,7 @@ Error& Cursor::locate(Error& e) const {
 }
 
 void Cursor::enter() {
-  if (++depth_ > kMaxDepth) fail("recursion limit exceeded");
+  if (++depth_ > max_depth_) fail("recursion limit exceeded");
 }
 
 bool Cursor::begin_object() {

@@ -242,8 +242,9 @@ class Cursor {
   Error& locate(Error& e) const;
 
   // Nesting budget: enter() fails with "recursion limit exceeded" at level
-  // kMaxDepth + 1.
+  // kMaxDepth + 1 (or the budget a record reader set).
   void enter();
+  void set_depth_budget(int levels) noexcept { max_depth_ = levels; }
   void leave() noexcept { --depth_; }
   int depth() const noexcept { return depth_; }
 
@@ -337,6 +338,7 @@ class Cursor {
   const char* begin_;
   const char* end_;
   int depth_ = 0;
+  int max_depth_ = kMaxDepth;
   std::string key_;
 };
 

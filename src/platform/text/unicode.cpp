@@ -73,19 +73,26 @@ char32_t next_code_point(std::string_view s, std::size_t& i) noexcept {
     ++i;
     return c;
   }
+  // The second byte's range rules out overlongs, surrogates and values past
+  // U+10FFFF, so an ill-formed sequence is replaced one maximal subpart at a
+  // time (the Unicode recommendation: "E0 80 41" gives two U+FFFD and "A").
   std::size_t len;
-  char32_t cp, min;
-  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
   else {
     ++i;
     return 0xFFFD;
   }
   std::size_t k = 1;
-  for (; k < len && i + k < s.size() && (b(i + k) & 0xC0) == 0x80; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
-  if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    i += std::max<std::size_t>(1, k == len ? 1 : k);
+  if (i + 1 < s.size() && b(i + 1) >= lo && b(i + 1) <= hi) {
+    cp = (cp << 6) | (b(i + 1) & 0x3F);
+    for (k = 2; k < len && i + k < s.size() && (b(i + k) & 0xC0) == 0x80; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (k < len) {
+    i += k;
     return 0xFFFD;
   }
   i += len;

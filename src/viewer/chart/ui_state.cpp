@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <unordered_map>
 
 namespace korv::viewer {
 namespace {
@@ -39,6 +40,60 @@ std::int32_t get_current_chart_kind() {
     return 1;
   }
   return (*g)->current_chart_kind;
+}
+
+namespace {
+
+template <class T>
+struct UiValue {
+  sync::PoisonMutex<T> m;
+  explicit UiValue(T v) : m(v) {}
+  T get(T initial) {
+    auto g = m.lock();
+    if (!g) {
+      warn();
+      return initial;
+    }
+    return **g;
+  }
+  void set(T v) {
+    auto g = m.lock();
+    if (!g) return warn();
+    **g = v;
+  }
+};
+
+UiValue<std::uint8_t>& orientation() {
+  static UiValue<std::uint8_t> v(1);
+  return v;
+}
+UiValue<std::uint32_t>& sort_mode() {
+  static UiValue<std::uint32_t> v(0);
+  return v;
+}
+UiValue<bool>& variant_selector() {
+  static UiValue<bool> v(false);
+  return v;
+}
+sync::PoisonMutex<std::unordered_map<std::uint8_t, std::string>>& variant_names() {
+  static sync::PoisonMutex<std::unordered_map<std::uint8_t, std::string>> m;
+  return m;
+}
+
+}  // namespace
+
+std::uint8_t get_chart_orientation() { return orientation().get(1); }
+void set_chart_orientation(std::uint8_t v) { orientation().set(v); }
+std::uint32_t get_chart_sort() { return sort_mode().get(0); }
+void set_chart_sort(std::int32_t mode) { sort_mode().set(mode < 0 ? 0u : mode > 2 ? 2u : static_cast<std::uint32_t>(mode)); }
+bool is_variant_selector_enabled() { return variant_selector().get(false); }
+void enable_variant_selector(bool on) { variant_selector().set(on); }
+
+bool add_chart_variant(std::uint8_t kind, std::string name) {
+  auto g = variant_names().lock();
+  if (!g) return false;
+  (**g)[kind] = std::move(name);
+  return true;
 }
 
 }  // namespace korv::viewer

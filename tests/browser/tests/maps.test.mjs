@@ -98,7 +98,7 @@ test('globe: draws, turns when dragged and shows a pin tooltip', { skip: !haveMo
   const head = (i) => {
     const a = lats[i] * D, o = lons[i] * D + yaw, cy = Math.cos(a) * Math.sin(o);
     const v = (vals[i] - 100) / 100, hh = Math.max(4, 0.35 * v * G);
-    return { x: W / 2 + G * Math.cos(a) * Math.cos(o), y: H / 2 - 0.95 * G * Math.sin(a) - 0.3 * G * cy * Math.sin(pitch) - hh, cy };
+    return { x: W / 2 - G * Math.cos(a) * Math.cos(o), y: H / 2 - 0.95 * G * Math.sin(a) - 0.3 * G * cy * Math.sin(pitch) - hh, cy };
   };
   const s = box.width / W;
   const idx = [0, 1, 2].filter((i) => head(i).cy >= -0.1)[0];

@@ -5,6 +5,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, assertNoErrors, hoverMark, tooltipCard, openPage, haveModule, pythonJson } from '../lib/harness.mjs';
+import { resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const galleryPart = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'scripts', 'gallery_parts',
+  'methods_browser.py');
 
 function makePages() {
   const code = `
@@ -72,6 +77,16 @@ before(async () => {
 after(async () => { if (browser) await browser.close(); });
 
 async function open(html) { return openPage(browser, { html }); }
+async function openUnsettled(html) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  await page.setContent(html, { waitUntil: 'load' });
+  await page.waitForTimeout(800);
+  return { page, errors, close: () => context.close() };
+}
 const plot = (page) => page.evaluate(() => document.querySelector('svg').getAttribute('data-zk').split(',').map(Number));
 
 test('chains of edits run without errors and tooltips still show', { skip: !haveModule }, async () => {
@@ -81,6 +96,39 @@ test('chains of edits run without errors and tooltips still show', { skip: !have
     await hoverMark(page, `svg ${mark}`);
     const card = await tooltipCard(page);
     assert.ok(card, `${name}: a tooltip shows`);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('a frame that loads after its later siblings joins their tabbed box', { skip: !haveModule }, async () => {
+  // the first frame is held back until the other two have made their box
+  const esc = (s) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
+  const frames = pages.group.map((p, i) => `<div class="out"><iframe id="f${i}" style="height:420px;width:920px"` +
+    (i === 0 ? ' data-late="1"' : ` srcdoc="${esc(p)}"`) + '></iframe></div>').join('');
+  const { page, errors, close } = await open('<html><head></head><body>' + frames + '</body></html>');
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 2, null, { timeout: 10000 });
+  await page.evaluate((p) => { document.getElementById('f0').srcdoc = p; }, pages.group[0]);
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 10000 });
+  assert.equal(await page.locator('.zk-group-wrap').count(), 1);
+  assertNoErrors(errors);
+  await close();
+});
+
+test('every gallery page of these methods loads cleanly and shows a tooltip', { skip: !haveModule }, async () => {
+  const gallery = pythonJson(`
+import importlib.util, json, sys, korvanth
+spec = importlib.util.spec_from_file_location("part", sys.argv[1])
+m = importlib.util.module_from_spec(spec); spec.loader.exec_module(m)
+print(json.dumps({name: fin(korvanth.Chart(korvanth._korv_call(call, json.dumps(p)))).html for call, name, p, fin in m.demos()}))
+`.replace('sys.argv[1]', JSON.stringify(galleryPart)));
+  assert.ok(Object.keys(gallery).length >= 20);
+  for (const [name, html] of Object.entries(gallery)) {
+    // a pulsing page never ends its animations, so it is not waited on
+    const { page, errors, close } = name.includes('pulse') ? await openUnsettled(html) : await open(html);
+    const mark = name === 'methods_cadrage' ? 'svg rect[data-c]' : 'svg [data-idx]';
+    await hoverMark(page, mark);
+    assert.ok(await tooltipCard(page), `${name}: a tooltip shows`);
     assertNoErrors(errors);
     await close();
   }
@@ -444,18 +492,19 @@ test('charts of one group in one document become one tabbed box', { skip: !haveM
   const html = '<html><head></head><body>' + pages.group.map((p) =>
     `<div class="out"><iframe style="height:420px;width:920px" srcdoc="${esc(p)}"></iframe></div>`).join('') + '</body></html>';
   const { page, errors, close } = await open(html);
-  await page.waitForTimeout(600);
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 10000 });
   const tabs = () => page.evaluate(() => [...document.querySelectorAll('.zk-group-wrap .zk-group-tab')].map((b) => ({
     t: b.textContent, act: b.classList.contains('zk-group-act') })));
   const t = await tabs();
-  assert.equal(t.length, 3);
-  assert.deepEqual(t.map((x) => x.t), ['Series', 'Bars', 'Chart 3']);
+  // frames may load in any order; the untitled one is named by its tab number
+  assert.deepEqual(t.map((x) => x.t.replace(/^Chart \d$/, 'Chart n')).sort(), ['Bars', 'Chart n', 'Series']);
   assert.equal(await page.locator('.zk-group-wrap').count(), 1);
   assert.equal(await page.evaluate(() => [...document.querySelectorAll('button')].some((b) => b.hasAttribute('onclick'))), false);
   await page.locator('.zk-group-tab', { hasText: 'Bars' }).click();
-  const shown = await page.evaluate(() => [...document.querySelectorAll('.zk-group-body iframe')].map((f) => getComputedStyle(f).display));
-  assert.deepEqual(shown, ['none', 'block', 'none']);
-  assert.deepEqual((await tabs()).map((x) => x.act), [false, true, false]);
+  const shown = await page.evaluate(() => [...document.querySelectorAll('.zk-group-body iframe')].map((f) =>
+    [f.getAttribute('data-zk-group-label'), getComputedStyle(f).display]));
+  assert.deepEqual(shown.filter(([, d]) => d === 'block').map(([l]) => l), ['Bars']);
+  assert.deepEqual((await tabs()).filter((x) => x.act).map((x) => x.t), ['Bars']);
   assertNoErrors(errors);
   await close();
 });

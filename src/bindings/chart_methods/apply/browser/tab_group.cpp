@@ -26,6 +26,10 @@ constexpr std::string_view kGroupCss =
     ".zk-group-body{flex:1;min-width:0}"
     ".zk-group-body iframe{width:100%;border:none}";
 
+// Frames load in any order: a frame that arrives after the box was made
+// before a later sibling still joins that box, so the box is looked for
+// among all the group's frames, not only the first.
+
 // Runs in the parent document (its own realm), so the listener outlives
 // the frames, which reload when they move into the box.
 constexpr std::string_view kParentScript =
@@ -52,8 +56,9 @@ constexpr std::string_view kChartMid =
 constexpr std::string_view kChartTail =
     ";hd.appendChild(sc);}function sfx(){return Math.random().toString(36).slice(2)+Date.now().toString(36);}"
     "function gather(){var fs=Array.prototype.filter.call(pd.querySelectorAll('iframe'),function(f){"
-    "return f.getAttribute('data-zk-group')===name;});if(fs.length<2)return;var first=fs[0],pp=first.parentNode,box;"
-    "if(pp&&pp.classList&&pp.classList.contains('zk-group-body'))box=pp.parentNode;else{box=pd.createElement('div');"
+    "return f.getAttribute('data-zk-group')===name;});if(fs.length<2)return;var first=fs[0],pp=first.parentNode,box=null;"
+    "fs.forEach(function(f){var q=f.parentNode;if(!box&&q&&q.classList&&q.classList.contains('zk-group-body'))"
+    "box=q.parentNode;});if(!box){box=pd.createElement('div');"
     "box.id='zk-wrap-'+sfx();box.className='zk-group-wrap '+(pos==='left'||pos==='right'?'zk-group-row':'zk-group-col')"
     "+(pos==='right'||pos==='bottom'?' zk-group-rev':'');var tb=pd.createElement('div');tb.className='zk-group-tabs';"
     "var bd=pd.createElement('div');bd.className='zk-group-body';box.appendChild(tb);box.appendChild(bd);"

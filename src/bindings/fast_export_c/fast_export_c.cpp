@@ -1,0 +1,42 @@
+// The fast export handle of the C interface: labels and values to a whole
+// bar-chart page in one call.
+#include <string>
+#include <vector>
+
+#include "bindings/utils/c_frame.hpp"
+#include "bindings/utils/lazy_builders.hpp"
+#include "services/plot/html/fast_builders.hpp"
+
+namespace {
+
+struct FastExport {
+  std::string title;
+  int32_t width = 0, height = 0;
+};
+
+}  // namespace
+
+KORV_EXPORT void* korv_fast_export_create(int32_t width, int32_t height, const char* title) {
+  if (!title) return nullptr;
+  return korv::capi::guarded(
+      [&] { return static_cast<void*>(new FastExport{korv::capi::c_text(title), width, height}); });
+}
+
+KORV_EXPORT void korv_fast_export_destroy(void* handle) {
+  if (!handle) return;
+  korv::capi::guarded([&] { delete static_cast<FastExport*>(handle); });
+}
+
+KORV_EXPORT char* korv_fast_build_html(void* handle, const char* const* labels, const double* values, size_t count) {
+  if (!handle || !labels || !values) return nullptr;
+  return korv::capi::guarded([&] {
+    if (count == 0) return korv::capi::new_c_string("");
+    const auto* h = static_cast<const FastExport*>(handle);
+    const std::vector<std::string> l = korv::capi::c_texts(labels, count);
+    const std::vector<double> v(values, values + count);
+    const std::string svg = korv::plot::fast_page_svg(v);
+    std::string state;
+    korv::capi::append_fast_state(state, l, v);
+    return korv::capi::new_c_string(korv::plot::fast_page(h->title, svg, state));
+  });
+}

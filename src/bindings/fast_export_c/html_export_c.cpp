@@ -1,0 +1,114 @@
+// The export handle of the C interface: a title, an SVG and optional data
+// wrapped into the stand-alone page, returned or saved beside s.css and s.js.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "bindings/utils/c_frame.hpp"
+#include "bindings/utils/chart_state.hpp"
+#include "platform/fs.hpp"
+#include "services/plot/html/export_page.hpp"
+
+namespace {
+
+using korv::capi::c_text;
+using korv::capi::guarded;
+
+struct HtmlExportHandle {
+  korv::plot::HtmlExport page;
+  std::optional<korv::capi::ChartState> state;
+};
+
+HtmlExportHandle* create(int32_t width, int32_t height, std::string title, uint8_t theme) {
+  auto* h = new HtmlExportHandle();
+  h->page.title = std::move(title);
+  h->page.width = width;
+  h->page.height = height;
+  h->page.theme = theme == 1 || theme == 2 ? theme : 0;
+  return h;
+}
+
+// The side-file folder: the path's parent, "." for a bare name.
+std::string side_folder(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+KORV_EXPORT void* korv_html_export_create(int32_t width, int32_t height, const char* title, uint8_t theme) {
+  if (!title) return nullptr;
+  return guarded([&] { return static_cast<void*>(create(width, height, c_text(title), theme)); });
+}
+KORV_EXPORT void* korv_html_export_create_dark(int32_t width, int32_t height) {
+  return guarded([&] { return static_cast<void*>(create(width, height, "Korvanth", 1)); });
+}
+KORV_EXPORT void* korv_html_export_create_light(int32_t width, int32_t height) {
+  return guarded([&] { return static_cast<void*>(create(width, height, "Korvanth", 0)); });
+}
+KORV_EXPORT void korv_html_export_free(void* handle) {
+  if (!handle) return;
+  guarded([&] { delete static_cast<HtmlExportHandle*>(handle); });
+}
+
+KORV_EXPORT void korv_html_export_set_data(void* handle, const char* const* labels, const double* values,
+                                           size_t count) {
+  if (!handle || !labels || !values) return;
+  guarded([&] {
+    auto* h = static_cast<HtmlExportHandle*>(handle);
+    h->page.labels = korv::capi::c_texts(labels, count);
+    h->page.values.assign(values, values + count);
+  });
+}
+
+KORV_EXPORT bool korv_html_export_set_state_json(void* handle, const char* json) {
+  if (!handle || !json) return false;
+  return guarded([&] {
+    auto state = korv::capi::parse_chart_state(c_text(json));
+    if (!state) return false;
+    static_cast<HtmlExportHandle*>(handle)->state = std::move(state);
+    return true;
+  });
+}
+
+KORV_EXPORT void korv_html_export_set_svg(void* handle, const char* svg) {
+  if (!handle || !svg) return;
+  guarded([&] { static_cast<HtmlExportHandle*>(handle)->page.svg = c_text(svg); });
+}
+
+KORV_EXPORT void korv_html_export_set_title(void* handle, const char* title) {
+  if (!handle || !title) return;
+  guarded([&] { static_cast<HtmlExportHandle*>(handle)->page.title = c_text(title); });
+}
+
+KORV_EXPORT char* korv_html_export_build(void* handle) {
+  if (!handle) return nullptr;
+  return guarded([&] {
+    return korv::capi::new_c_string(korv::plot::build_export_page(static_cast<HtmlExportHandle*>(handle)->page));
+  });
+}
+KORV_EXPORT char* korv_html_export_build_fast(void* handle) __attribute__((alias("korv_html_export_build")));
+
+// The page path is checked before anything is written, so a refused save
+// leaves no side files behind; each file lands whole (temporary + rename).
+// Side files already beside the page are replaced.
+KORV_EXPORT bool korv_html_export_save(void* handle, const char* path) {
+  if (!handle || !path) return false;
+  return guarded([&] {
+    const std::string page_path = c_text(path);
+    if (page_path.empty() || page_path.back() == '/') return false;
+    const std::string folder = side_folder(page_path);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return false;
+    const auto* h = static_cast<HtmlExportHandle*>(handle);
+    try {
+      korv::fs::write_file_atomic(folder + "/s.css", korv::plot::export_stylesheet(), false);
+      korv::fs::write_file_atomic(folder + "/s.js", korv::plot::export_script(), false);
+      korv::fs::write_file_atomic(page_path, korv::plot::build_export_page(h->page), false);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  });
+}

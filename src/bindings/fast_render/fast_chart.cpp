@@ -1,0 +1,101 @@
+#include "bindings/fast_render/fast_chart.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "bindings/utils/c_frame.hpp"
+#include "bindings/utils/simd_ops.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/registry/chart_type_registry.hpp"
+
+namespace korv::capi {
+
+namespace {
+
+const std::array<std::string, 10>& fast_chart_palette() {
+  static const std::array<std::string, 10> p = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                                "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
+  return p;
+}
+
+}  // namespace
+
+std::string build_fast_chart(std::int32_t kind, std::string_view title, std::span<const double> values) {
+  const bool wide = kind != 0;
+  const std::int32_t W = wide ? 1600 : 1000, H = wide ? 900 : 800, m = wide ? 80 : 300;
+  const std::int32_t pw = std::max(W - 2 * m, 1), ph = std::max(H - 2 * m, 1);
+  const double M = max_not_nan(values, 1.0);
+
+  std::string out;
+  out.reserve(65536);
+  auto num = [&](std::int64_t v) { text::append_int(out, v); };
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  num(W);
+  out += "\" height=\"";
+  num(H);
+  out += "\" viewBox=\"0 0 ";
+  num(W);
+  out.push_back(' ');
+  num(H);
+  out +=
+      "\" style=\"background:white\"><defs><style>text{font-family:Arial,sans-serif;font-size:12px}.title{font-size:"
+      "18px;font-weight:bold}.label{font-size:11px;fill:#666}.axis{stroke:#333;stroke-width:1.5}.grid{stroke:"
+      "#e0e0e0;stroke-width:0.5}</style></defs><text x=\"";
+  num(W / 2);
+  out += "\" y=\"30\" class=\"title\" text-anchor=\"middle\">";
+  plot::html::push_html_quoted(out, title);
+  out += "</text>";
+  for (int i = 0; i <= 5; ++i) {
+    const std::int32_t d = text::to_px((static_cast<double>(i) / -5.0 + 1.0) * static_cast<double>(ph));
+    const std::int64_t y = static_cast<std::int64_t>(m) + d;
+    out += "<line x1=\"";
+    num(m - 5);
+    out += "\" y1=\"";
+    num(y);
+    out += "\" x2=\"";
+    num(static_cast<std::int64_t>(m) + pw);
+    out += "\" y2=\"";
+    num(y);
+    out += "\" class=\"grid\"/><text x=\"";
+    num(m - 10);
+    out += "\" y=\"";
+    num(y + 4);
+    out += "\" class=\"label\" text-anchor=\"end\">";
+    text::append_fixed(out, (M / 5.0) * i, 1);
+    out += "</text>";
+  }
+  out += "<line x1=\"";
+  num(m);
+  out += "\" y1=\"";
+  num(m);
+  out += "\" x2=\"";
+  num(m);
+  out += "\" y2=\"";
+  num(m + ph);
+  out += "\" class=\"axis\"/><line x1=\"";
+  num(m);
+  out += "\" y1=\"";
+  num(m + ph);
+  out += "\" x2=\"";
+  num(m + pw);
+  out += "\" y2=\"";
+  num(m + ph);
+  out += "\" class=\"axis\"/>";
+  if (const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind & 0xff)))
+    r(out, values, fast_chart_palette(), m, pw, ph, M, wide);
+  out += "</svg>";
+  return out;
+}
+
+}  // namespace korv::capi
+
+KORV_EXPORT char* korv_create_fast_chart(int32_t kind, const char* title, const char* const* labels,
+                                         const double* values, uint32_t count) {
+  if (!title || !labels || !values) return nullptr;
+  return korv::capi::guarded([&] {
+    const std::vector<double> copy(values, values + count);
+    return korv::capi::new_c_string(korv::capi::build_fast_chart(kind, korv::capi::c_text(title), copy));
+  });
+}

@@ -1,0 +1,101 @@
+#include "bindings/utils/c_frame.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/alloc/alloc.hpp"
+#include "platform/text/unicode.hpp"
+
+namespace korv::capi {
+
+std::string c_text(const char* s) {
+  const std::string_view in(s);
+  std::string out;
+  out.reserve(in.size());
+  std::size_t i = 0;
+  while (i < in.size()) {
+    // ASCII runs are copied whole.
+    std::size_t j = i;
+    while (j < in.size() && static_cast<unsigned char>(in[j]) < 0x80) ++j;
+    out.append(in.data() + i, j - i);
+    i = j;
+    if (i < in.size()) text::append_utf8(out, text::next_code_point(in, i));
+  }
+  return out;
+}
+
+std::vector<std::string> c_texts(const char* const* texts, std::size_t count) {
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(texts[i] ? c_text(texts[i]) : std::string());
+  return out;
+}
+
+void* new_c_array(std::size_t bytes) {
+  void* p = alloc::allocate(bytes ? bytes : 1);
+  if (!p) {
+    std::fprintf(stderr, "memory allocation of %zu bytes failed\n", bytes);
+    std::abort();
+  }
+  return p;
+}
+
+char* new_c_string(std::string_view s) {
+  if (s.find('\0') != std::string_view::npos) s = {};
+  char* p = static_cast<char*>(new_c_array(s.size() + 1));
+  std::memcpy(p, s.data(), s.size());
+  p[s.size()] = '\0';
+  return p;
+}
+
+void append_c_json_string(std::string& out, std::string_view s, bool script_safe) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    unsigned code;
+    if (c == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80) {
+      code = static_cast<unsigned char>(s[++i]);  // U+0080..U+009F
+    } else if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+      continue;
+    } else if (c == '\t') {
+      out += "\\t";
+      continue;
+    } else if (c == '\n') {
+      out += "\\n";
+      continue;
+    } else if (c == '\r') {
+      out += "\\r";
+      continue;
+    } else if (c < 0x20 || c == 0x7F || (script_safe && c == '<')) {
+      code = c;
+    } else {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    out += "\\u00";
+    out.push_back(kHex[code >> 4]);
+    out.push_back(kHex[code & 0xF]);
+  }
+  out.push_back('"');
+}
+
+void panic(const char* message) noexcept {
+  std::fprintf(stderr, "%s\npanic in a function that cannot unwind\n", message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace korv::capi
+
+// One body under three exported names.
+KORV_EXPORT void korv_free_html(char* s) {
+  if (!s) return;
+  s[0] = '\0';
+  korv::alloc::release(s);
+}
+KORV_EXPORT void korv_string_free_html(char* s) __attribute__((alias("korv_free_html")));
+KORV_EXPORT void korv_fast_chart_free(char* s) __attribute__((alias("korv_free_html")));

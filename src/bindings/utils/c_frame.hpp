@@ -1,0 +1,51 @@
+#pragma once
+// What every export of the flat C interface shares: texts read as lossy
+// UTF-8, result strings from the library's allocator, and the guard that
+// keeps C++ exceptions from unwinding into a C caller.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korvanth/korvanth.h"
+
+#define KORV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace korv::capi {
+
+// The bytes up to the first NUL as UTF-8, one U+FFFD per maximal ill-formed
+// subpart. The caller has tested s for NULL.
+std::string c_text(const char* s);
+// count texts; a NULL element is the empty text.
+std::vector<std::string> c_texts(const char* const* texts, std::size_t count);
+
+// A new NUL-terminated copy for the caller, released by korv_free_html; a
+// text holding a NUL byte comes back as the empty string.
+char* new_c_string(std::string_view s);
+// A new array of count elements of the library's allocator (never released
+// by the interface); non-NULL even when count is 0.
+void* new_c_array(std::size_t bytes);
+
+// A JSON string of the interface's outputs: quote, backslash, \t \n \r
+// escaped; other C0 controls and U+007F..U+009F as \u00xx; with
+// script_safe also "<" as \u003c, so the text cannot end a script element.
+void append_c_json_string(std::string& out, std::string_view s, bool script_safe = false);
+
+[[noreturn]] void panic(const char* message) noexcept;
+
+// Runs f; an exception that escapes it writes its message and "panic in a
+// function that cannot unwind" to stderr and aborts.
+template <class F>
+auto guarded(F&& f) noexcept -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    panic(e.what());
+  } catch (...) {
+    panic("unknown exception");
+  }
+}
+
+}  // namespace korv::capi

@@ -1,0 +1,330 @@
+// Canvas record operations: lookups, adding, radial geometry, Voronoi cells,
+// grids and chart placement.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/errors.hpp"
+#include "platform/fs.hpp"
+#include "platform/errors.hpp"
+#include "platform/text/unicode.hpp"
+#include "services/plot/dashboard/canvas.hpp"
+
+namespace korv::canvas {
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+}
+
+El* named_element(Canvas& c, std::string_view name, std::uint64_t* index) {
+  auto it = c.names.find(std::string(name));
+  if (it == c.names.end() || it->second >= c.elements.size()) return nullptr;
+  if (index) *index = it->second;
+  return &c.elements[std::size_t(it->second)];
+}
+
+const El* named_element(const Canvas& c, std::string_view name) {
+  return named_element(const_cast<Canvas&>(c), name, nullptr);
+}
+
+PlacedChart* chart_entry(Canvas& c, std::uint64_t ref) {
+  return ref < c.charts.size() ? &c.charts[std::size_t(ref)] : nullptr;
+}
+
+std::uint64_t add_element(Canvas& c, El e, const std::string& name) {
+  const std::uint64_t index = c.elements.size();
+  if (!name.empty()) c.names.insert_or_assign(name, index);
+  c.elements.push_back(std::move(e));
+  return index;
+}
+
+std::pair<double, double> polar_point(double cx, double cy, double r, double deg) noexcept {
+  const double phi = (deg - 90.0) * kPi / 180.0;
+  return {std::cos(phi) * r + cx, cy + r * std::sin(phi)};
+}
+
+std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
+                                   const std::vector<std::string>& fills, const std::string& stroke, double sw,
+                                   double opacity, Layer layer, const std::string& prefix) {
+  const Points rect{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  std::vector<std::uint64_t> out;
+  Points cell, next;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const Point s = sites[i];
+    cell = rect;
+    for (std::size_t j = 0; j < sites.size() && !cell.empty(); ++j) {
+      if (j == i) continue;
+      const Point t = sites[j];
+      const Point C{t.x - s.x, t.y - s.y};
+      const Point M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
+      const double D = C.x * M.x + C.y * M.y;
+      next.clear();
+      for (std::size_t k = 0; k < cell.size(); ++k) {
+        const Point F = cell[k];
+        const Point G = cell[k == 0 ? cell.size() - 1 : k - 1];
+        const double H = C.x * F.x + C.y * F.y;
+        const double I = C.x * G.x + C.y * G.y;
+        const bool fin = H <= D, gin = I <= D;
+        if (fin != gin) {
+          const double J = (I - D) - (H - D);
+          if (std::fabs(J) >= 1e-12) {
+            const double u = (I - D) / J;
+            next.push_back({G.x + u * (F.x - G.x), G.y + u * (F.y - G.y)});
+          }
+        }
+        if (fin) next.push_back(F);
+      }
+      std::swap(cell, next);
+    }
+    if (cell.size() < 3) continue;
+    el::Polygon p;
+    p.pts = cell;
+    p.fill = i < fills.size() ? fills[i] : "none";
+    p.stroke = stroke;
+    p.sw = sw;
+    p.opacity = opacity;
+    p.layer = layer;
+    p.name = prefix + std::to_string(i);
+    // The cell name is registered even when the prefix is empty.
+    const std::uint64_t index = c.elements.size();
+    c.names.insert_or_assign(p.name, index);
+    c.elements.push_back(std::move(p));
+    out.push_back(index);
+  }
+  return out;
+}
+
+std::vector<std::string> grid(Canvas& c, double x, double y, double w, double h, std::uint64_t rows,
+                              std::uint64_t cols, double gap_x, double gap_y) {
+  if (rows == 0) rows = 1;
+  if (cols == 0) cols = 1;
+  const double cw = (w - double(cols - 1) * gap_x) / double(cols);
+  const double ch = (h - double(rows - 1) * gap_y) / double(rows);
+  const double sx = cw + gap_x, sy = ch + gap_y;
+  std::vector<std::string> out;
+  out.reserve(std::size_t(std::min<std::uint64_t>(rows * cols, 1u << 16)));
+  for (std::uint64_t r = 0; r < rows; ++r)
+    for (std::uint64_t k = 0; k < cols; ++k) {
+      std::string name = "cell_" + std::to_string(r) + "_" + std::to_string(k);
+      c.slots.insert_or_assign(name, Rect4{x + double(k) * sx, y + double(r) * sy, cw, ch});
+      out.push_back(std::move(name));
+    }
+  return out;
+}
+
+// ------------------------------------------------------------ placement
+
+std::optional<std::string_view> tag_attribute(std::string_view t, std::string_view name) noexcept {
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = t.find(name, from);
+    if (at == std::string_view::npos) return std::nullopt;
+    from = at + 1;
+    const std::size_t eq = at + name.size();
+    if (eq >= t.size() || t[eq] != '=') continue;
+    if (at != 0) {
+      std::size_t i = 0;
+      // The character before the name must be white space (Unicode sense).
+      std::size_t back = at - 1;
+      while (back > 0 && (static_cast<unsigned char>(t[back]) & 0xC0) == 0x80) --back;
+      i = back;
+      const char32_t cp = text::next_code_point(t, i);
+      if (!text::is_white_space(cp)) continue;
+    }
+    std::size_t v = eq + 1;
+    if (v >= t.size()) return std::nullopt;
+    if (t[v] == '"' || t[v] == '\'') {
+      const std::size_t close = t.find(t[v], v + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      return t.substr(v + 1, close - v - 1);
+    }
+    std::size_t e = v;
+    while (e < t.size() && t[e] != '>') {
+      std::size_t j = e;
+      const char32_t cp = text::next_code_point(t, j);
+      if (text::is_white_space(cp)) break;
+      e = j;
+    }
+    return t.substr(v, e - v);
+  }
+}
+
+namespace {
+
+bool read_number(std::string_view s, double& out) noexcept {
+  if (s.empty()) return false;
+  const char* b = s.data();
+  const char* e = b + s.size();
+  if (*b == '+') ++b;
+  // from_chars reads inf / infinity / nan in any letter case.
+  auto r = std::from_chars(b, e, out);
+  return r.ec == std::errc() && r.ptr == e;
+}
+
+}  // namespace
+
+ChartPageFacts read_chart_page(std::string_view page, double fw, double fh) noexcept {
+  ChartPageFacts f;
+  double cw = fw, ch = fh;
+  const std::size_t open = page.find("<svg");
+  const std::size_t close = open == std::string_view::npos ? open : page.find('>', open);
+  if (close != std::string_view::npos) {
+    const std::string_view tag = page.substr(open + 4, close - open - 4);
+    auto wa = tag_attribute(tag, "width"), ha = tag_attribute(tag, "height");
+    double wv, hv;
+    if (wa && ha && read_number(*wa, wv) && read_number(*ha, hv)) {
+      cw = wv, ch = hv;
+    } else if (auto vb = tag_attribute(tag, "viewBox")) {
+      std::vector<double> nums;
+      std::size_t i = 0;
+      while (i <= vb->size()) {
+        std::size_t j = i;
+        while (j < vb->size() && (*vb)[j] != ',' && (*vb)[j] != ' ' && (*vb)[j] != '\t' && (*vb)[j] != '\n' &&
+               (*vb)[j] != '\r' && (*vb)[j] != '\f')
+          ++j;
+        double d;
+        if (read_number(vb->substr(i, j - i), d)) nums.push_back(d);
+        i = j + 1;
+      }
+      if (nums.size() == 4) cw = nums[2], ch = nums[3];
+    }
+    if (auto dz = tag_attribute(tag, "data-zk")) {
+      std::vector<double> nums;
+      std::size_t i = 0;
+      while (i <= dz->size()) {
+        std::size_t j = dz->find(',', i);
+        if (j == std::string_view::npos) j = dz->size();
+        double d;
+        if (read_number(text::strip_white_space(dz->substr(i, j - i)), d)) nums.push_back(d);
+        i = j + 1;
+      }
+      if (nums.size() >= 4 && nums[2] > 0 && nums[3] > 0) f.frame = Rect4{nums[0], nums[1], nums[2], nums[3]};
+    }
+  }
+  auto pick = [](double cand, double fb) {
+    if (cand > 0 && std::isfinite(cand)) return cand;
+    return std::isnan(fb) ? 1.0 : std::max(fb, 1.0);
+  };
+  f.native_w = pick(cw, fw);
+  f.native_h = pick(ch, fh);
+  return f;
+}
+
+void drop_chart_pins(Canvas& c, std::uint64_t ref) {
+  const std::string prefix = std::to_string(ref) + "::";
+  std::erase_if(c.pins, [&](const auto& kv) { return kv.first.starts_with(prefix); });
+}
+
+std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, double w, double h,
+                          double rotation, double opacity, const std::string& clip, const std::string& group,
+                          const std::string& name) {
+  if (!name.empty()) {
+    if (El* e = named_element(c, name)) {
+      if (auto* ch = std::get_if<el::Chart>(e)) {
+        const std::uint64_t r = ch->ref_id;
+        const ChartPageFacts f = read_chart_page(page, w, h);
+        drop_chart_pins(c, r);
+        if (PlacedChart* pc = chart_entry(c, r)) {
+          pc->frame = f.frame;
+          pc->x = x, pc->y = y, pc->w = w, pc->h = h;
+          pc->native_w = f.native_w, pc->native_h = f.native_h, pc->rotation = rotation;
+        }
+        ch->html.assign(page);
+        ch->x = x, ch->y = y, ch->w = w, ch->h = h;
+        ch->native_w = f.native_w, ch->native_h = f.native_h;
+        ch->rotation = rotation, ch->opacity = opacity, ch->clip = clip, ch->group = group;
+        return r;
+      }
+    }
+  }
+  const std::uint64_t r = c.charts.size();
+  const std::uint64_t e = c.elements.size();
+  const ChartPageFacts f = read_chart_page(page, w, h);
+  c.charts.push_back(PlacedChart{f.frame, x, y, w, h, f.native_w, f.native_h, rotation, e});
+  el::Chart ch;
+  ch.html.assign(page);
+  ch.x = x, ch.y = y, ch.w = w, ch.h = h, ch.native_w = f.native_w, ch.native_h = f.native_h;
+  ch.rotation = rotation, ch.opacity = opacity, ch.clip = clip, ch.group = group, ch.name = name, ch.ref_id = r;
+  add_element(c, std::move(ch), name);
+  return r;
+}
+
+bool refill(Canvas& c, std::string_view name, std::string_view page) {
+  El* e = named_element(c, name);
+  auto* ch = e ? std::get_if<el::Chart>(e) : nullptr;
+  if (!ch) return false;
+  const ChartPageFacts f = read_chart_page(page, ch->w, ch->h);
+  ch->html.assign(page);
+  ch->native_w = f.native_w, ch->native_h = f.native_h;
+  if (PlacedChart* pc = chart_entry(c, ch->ref_id)) {
+    pc->frame = f.frame;
+    pc->native_w = f.native_w, pc->native_h = f.native_h;
+  }
+  drop_chart_pins(c, ch->ref_id);
+  return true;
+}
+
+void rebuild_chart_table(Canvas& c) {
+  c.charts.clear();
+  for (std::size_t i = 0; i < c.elements.size(); ++i)
+    if (const auto* ch = std::get_if<el::Chart>(&c.elements[i])) {
+      const ChartPageFacts f = read_chart_page(ch->html, ch->w, ch->h);
+      c.charts.push_back(PlacedChart{f.frame, ch->x, ch->y, ch->w, ch->h, ch->native_w, ch->native_h, ch->rotation, i});
+    }
+}
+
+namespace {
+
+const char* media_type(std::string_view path) {
+  if (path.size() < 4) return "application/octet-stream";
+  const std::string low = text::to_lower(path);
+  struct Row {
+    const char* end;
+    const char* type;
+  };
+  static constexpr Row kRows[] = {{".png", "image/png"},   {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},
+                                  {".gif", "image/gif"},   {".webp", "image/webp"}, {".svg", "image/svg+xml"}};
+  for (const Row& r : kRows)
+    if (low.ends_with(r.end)) return r.type;
+  return "application/octet-stream";
+}
+
+void base64(std::string& out, std::string_view in) {
+  static constexpr char kAlpha[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out.reserve(out.size() + (in.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  for (; i + 3 <= in.size(); i += 3) {
+    const std::uint32_t v = (std::uint32_t(p[i]) << 16) | (std::uint32_t(p[i + 1]) << 8) | p[i + 2];
+    out += kAlpha[v >> 18], out += kAlpha[(v >> 12) & 63], out += kAlpha[(v >> 6) & 63], out += kAlpha[v & 63];
+  }
+  if (const std::size_t rest = in.size() - i) {
+    std::uint32_t v = std::uint32_t(p[i]) << 16;
+    if (rest == 2) v |= std::uint32_t(p[i + 1]) << 8;
+    out += kAlpha[v >> 18], out += kAlpha[(v >> 12) & 63];
+    out += rest == 2 ? kAlpha[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+}  // namespace
+
+std::string embed_image_source(const std::string& src) {
+  if (src.starts_with("data:") || src.starts_with("http://") || src.starts_with("https://")) return src;
+  std::optional<std::string> bytes;
+  try {
+    bytes = fs::read_file(src);
+  } catch (const OSError& e) {
+    throw OSError("cannot read image '" + src + "': " + e.what());
+  }
+  if (!bytes) throw OSError("cannot read image '" + src + "': No such file or directory (os error 2)");
+  std::string out = "data:";
+  out += media_type(src);
+  out += ";base64,";
+  base64(out, *bytes);
+  return out;
+}
+
+}  // namespace korv::canvas

@@ -1,0 +1,25 @@
+#pragma once
+// Files of canvases: any path, and the per-user folder of named saves.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "services/plot/dashboard/pretty.hpp"
+#include "services/plot/dashboard/canvas.hpp"
+
+namespace korv::canvas {
+
+struct CanvasIndex {
+  std::uint32_t version = 1;
+  std::unordered_map<std::string, CanvasIndexEntry> canvases;
+};
+
+// ValueError unless the name can be a file name inside the folder.
+void check_canvas_name(std::string_view name);
+CanvasIndex read_canvas_index();
+std::string canvas_save_named(const Canvas& c, std::string_view name);
+Canvas canvas_load_path(const std::string& path);
+Canvas canvas_load_named(std::string_view name);
+void save_canvas_state(const Canvas& c, const std::string& path);
+
+}  // namespace korv::canvas

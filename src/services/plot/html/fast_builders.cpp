@@ -1,0 +1,64 @@
+#include "services/plot/html/fast_builders.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "bindings/utils/simd_ops.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+
+namespace korv::plot {
+
+std::string fast_page_svg(std::span<const double> values) {
+  const std::size_t n = values.size();
+  std::string out;
+  out.reserve(std::min<std::size_t>(n, std::size_t{1} << 20) * 7200 / 64 + 256);
+  out += "<svg viewBox=\"0 0 1200 600\" xmlns=\"http://www.w3.org/2000/svg\"><rect class=\"zk-bg\" width=\"1200\" "
+         "height=\"600\"/>";
+  const double top = capi::max_not_nan(values, -INFINITY);
+  const double s = 500.0 / std::max(top, 1.0);
+  const float step = 1200.0f / static_cast<float>(std::max<std::size_t>(n, 1));
+  const std::int32_t w = text::to_px(step);
+  const std::uint32_t colours = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
+  char buf[160];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t h = text::to_i64_sat(values[i] * s);
+    const std::int32_t x = text::to_px(static_cast<float>(i) * step);
+    const std::int32_t y = static_cast<std::int32_t>(550u - static_cast<std::uint32_t>(h));
+    char* p = buf;
+    p = text::write_lit(p, "<rect x=\"");
+    p = text::write_int(p, x);
+    p = text::write_lit(p, "\" y=\"");
+    p = text::write_int(p, y);
+    p = text::write_lit(p, "\" width=\"");
+    p = text::write_int(p, w);
+    p = text::write_lit(p, "\" height=\"");
+    p = text::write_int(p, h);
+    p = text::write_lit(p, "\" fill=\"");
+    p = text::write_hex_rgb(p, capi::bar_hue_colour(static_cast<std::uint32_t>(i), colours));
+    p = text::write_lit(p, "\"/>");
+    out.append(buf, static_cast<std::size_t>(p - buf));
+  }
+  out += "</svg>";
+  return out;
+}
+
+std::string fast_page(std::string_view title, std::string_view svg, std::string_view state) {
+  std::string out;
+  out.reserve(state.size() + svg.size() + title.size() + 3000);
+  out += "<!DOCTYPE html><html><head><meta charset=UTF-8><title>";
+  html::push_html_quoted(out, title);
+  out +=
+      "</title><style>*{margin:0;padding:0;box-sizing:border-box}body{background:#f5f5f5;font:12px sans-serif}"
+      ".chart-container{width:100%;height:100vh;display:flex;align-items:center;justify-content:center;"
+      "background:#fff;position:relative;overflow:hidden}svg{width:90%;height:90%;max-width:1200px;"
+      "max-height:600px;display:block}</style></head><body><div class=chart-container>";
+  out += svg;
+  out += "</div><script>window.__KORVANTH_STATE__=";
+  out += state;
+  out += "</script></body></html>";
+  return out;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,16 @@
+#pragma once
+// The fast export page: bars on a 1200 by 600 view box and the data as a
+// state object, with no script of its own.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korv::plot {
+
+// <svg viewBox="0 0 1200 600" ...> with one coloured bar per value standing
+// on y = 550, the maximum (or 1) reaching y = 50.
+std::string fast_page_svg(std::span<const double> values);
+// The page around the SVG and the state object.
+std::string fast_page(std::string_view title, std::string_view svg, std::string_view state);
+
+}  // namespace korv::plot
