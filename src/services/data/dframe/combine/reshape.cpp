@@ -3,6 +3,7 @@
 #include <tbb/parallel_sort.h>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <unordered_map>
 
@@ -121,9 +122,12 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   const std::size_t N = std::size_t(f.nrows), K = vals.size();
   bool num = true;
   for (const Column* c : vals) num = num && c->kind() == ColKind::Num;
-  std::vector<std::string> variable;
-  variable.reserve(N * K);
-  for (std::size_t j = 0; j < K; ++j) variable.insert(variable.end(), N, value_vars[j]);
+  // The variable column views K shared names: no text per row.
+  auto names = std::make_shared<const std::vector<std::string>>(value_vars);
+  TextData variable;
+  variable.keep.push_back(names);
+  variable.values.reserve(N * K);
+  for (std::size_t j = 0; j < K; ++j) variable.values.insert(variable.values.end(), N, std::string_view((*names)[j]));
   // Each id column repeated K times: row j*N + i reads row i.
   std::vector<std::uint64_t> rep;
   rep.reserve(N * K);
@@ -138,7 +142,7 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   // later column takes the repeated-name suffix.
   out.names = unique_names(std::move(out.names));
   for (std::size_t k = 0; k < ids.size(); ++k) out.columns.insert_or_assign(out.names[k], column_take(*ids[k], rep));
-  out.columns.insert_or_assign(out.names[ids.size()], Column::text_owned(std::move(variable)));
+  out.columns.insert_or_assign(out.names[ids.size()], Column::text(std::move(variable)));
   if (num) {
     std::vector<double> v;
     v.reserve(N * K);
