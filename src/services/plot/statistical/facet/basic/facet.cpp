@@ -149,16 +149,8 @@ void build_facet_into(std::string_view json_in, std::string& out) {
   const std::int64_t H = (rr * Sat{__int128(ch) + 22} + Sat{14} * Sat{rr.v - 1} + Sat{titled ? 59 : 32}).clamp();
 
   out.reserve(out.size() + cells.size() + 1024);
-  out += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-  if (titled) out += html::escape_html(title);
-  out += "</title><meta name=\"zk-content-size\" content=\"";
-  text::append_int(out, W);
-  out += 'x';
-  text::append_int(out, H);
-  out +=
-      "\"><style>*{box-sizing:border-box}body{margin:0;padding:16px;font-family:-apple-system,BlinkMacSystemFont,"
-      "'Segoe UI',Roboto,sans-serif;background:transparent}.zk-facet-title{font-size:15px;font-weight:600;margin:0 0 "
-      "12px;color:inherit}.zk-facet-grid{display:grid;grid-template-columns:repeat(";
+  append_composite_head(out, titled ? html::escape_html(title) : std::string(), W, H, "facet");
+  out += ".zk-facet-grid{display:grid;grid-template-columns:repeat(";
   text::append_uint(out, k);
   out += ",minmax(";
   text::append_int(out, cw);

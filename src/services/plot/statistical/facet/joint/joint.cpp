@@ -222,16 +222,10 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   const std::int64_t W = plus(main_w, 168);
   const std::int64_t H = plus(main_h, title ? 195 : 168);
   out.reserve(out.size() + main_cell.size() + top_cell.size() + right_cell.size() + 1200);
-  out += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-  if (title) html::push_xml_escaped(out, *title);
-  out += "</title><meta name=\"zk-content-size\" content=\"";
-  text::append_int(out, W);
-  out += 'x';
-  text::append_int(out, H);
-  out +=
-      "\"><style>*{box-sizing:border-box}body{margin:0;padding:16px;font-family:-apple-system,BlinkMacSystemFont,"
-      "'Segoe UI',Roboto,sans-serif;background:transparent}.zk-joint-title{font-size:15px;font-weight:600;margin:0 0 "
-      "12px;color:inherit}.zk-joint-grid{display:grid;grid-template-columns:";
+  std::string escaped;
+  if (title) html::push_xml_escaped(escaped, *title);
+  append_composite_head(out, escaped, W, H, "joint");
+  out += ".zk-joint-grid{display:grid;grid-template-columns:";
   text::append_int(out, main_w);
   out += "px 130px;grid-template-rows:130px ";
   text::append_int(out, main_h);

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/sanitize.hpp"
 
 namespace korv::plot {
@@ -136,6 +137,21 @@ void set_member(json::Value& obj, std::string_view key, json::Value v) {
 void drop_member(json::Value& obj, std::string_view key) {
   auto& ms = obj.members();
   ms.erase(std::remove_if(ms.begin(), ms.end(), [&](const json::Member& m) { return m.key == key; }), ms.end());
+}
+
+void append_composite_head(std::string& out, std::string_view escaped_title, std::int64_t W, std::int64_t H,
+                           std::string_view kind) {
+  out += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  out += escaped_title;
+  out += "</title><meta name=\"zk-content-size\" content=\"";
+  text::append_int(out, W);
+  out += 'x';
+  text::append_int(out, H);
+  out +=
+      "\"><style>*{box-sizing:border-box}body{margin:0;padding:16px;font-family:-apple-system,BlinkMacSystemFont,"
+      "'Segoe UI',Roboto,sans-serif;background:transparent}.zk-";
+  out += kind;
+  out += "-title{font-size:15px;font-weight:600;margin:0 0 12px;color:inherit}";
 }
 
 }  // namespace korv::plot

@@ -1,6 +1,7 @@
 #pragma once
 // Chart-kind words of the composite pages turned into chart builders, and
 // the pieces the facet grid and the joint chart share.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,10 @@ bool read_payload_object(std::string_view json, json::Value& out);
 const json::Value* member(const json::Value& obj, std::string_view key) noexcept;
 void set_member(json::Value& obj, std::string_view key, json::Value v);
 void drop_member(json::Value& obj, std::string_view key);
+
+// The head shared by the facet and joint pages, up to and including the
+// `.zk-<kind>-title` rule: the escaped title, the content size W x H.
+void append_composite_head(std::string& out, std::string_view escaped_title, std::int64_t W, std::int64_t H,
+                           std::string_view kind);
 
 }  // namespace korv::plot
