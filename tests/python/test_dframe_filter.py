@@ -163,3 +163,31 @@ def test_filters_agree_with_pandas():
     assert df.duplicated(["g"]) == ref.duplicated(["g"]).tolist()
     filled = df.ffill("v").column("v")
     assert [x for x in filled if not math.isnan(x)] == [x for x in ref.v.ffill() if not math.isnan(x)]
+
+
+def test_filters_gather_every_kind_across_blocks():
+    # Several gather blocks, a block that keeps nothing, one that keeps
+    # everything, and a column shorter than the frame.
+    n = 70_000
+    y = [(-1.0 if 16384 <= i < 32768 else 1.0 if 32768 <= i < 49152 else (i % 7) - 3.0) for i in range(n)]
+    data = {"y": y, "i": [float(i) for i in range(n)], "t": [f"r{i}" for i in range(n)],
+            "b": [i % 3 == 0 for i in range(n)], "short": [float(i) for i in range(40_000)]}
+    df = k.KorvDFrame(data)
+
+    def expect(keep):
+        rows = [i for i in range(n) if keep(y[i])]
+        return {"i": [float(i) for i in rows], "t": [f"r{i}" for i in rows], "b": [i % 3 == 0 for i in rows],
+                "short": [float(i) if i < 40_000 else "nan" for i in rows]}
+
+    cases = [
+        (df.filter_gt("y", 0.0), lambda v: v > 0.0),
+        (df.filter_le("y", -1.0), lambda v: v <= -1.0),
+        (df.between("y", -1.0, 1.0), lambda v: -1.0 <= v <= 1.0),
+        (df.query("y > 0"), lambda v: v > 0),
+        (df.filter_gt("y", 100.0), lambda v: False),
+    ]
+    for got, keep in cases:
+        want = expect(keep)
+        assert len(got) == len(want["i"]) and got.columns() == ["y", "i", "t", "b", "short"]
+        assert got.column("i") == want["i"] and got.column("t") == want["t"] and got.column("b") == want["b"]
+        assert nums(got, "short") == want["short"]

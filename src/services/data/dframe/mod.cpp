@@ -120,6 +120,81 @@ FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
   return out;
 }
 
+FrameData take_masked_rows(const FrameData& f, const std::uint8_t* mask, std::size_t n,
+                           const std::vector<std::size_t>& offsets) {
+  const std::size_t m = offsets.back();
+  FrameData out;
+  out.names = f.names;
+  out.nrows = m;
+  // A repeated name is one entry of the map, so it is gathered once.
+  std::vector<std::pair<const std::string*, const Column*>> todo;
+  todo.reserve(f.columns.size());
+  for (const auto& [name, col] : f.columns) todo.emplace_back(&name, &col);
+  const std::size_t nc = todo.size();
+  // Outputs are sized first, one column per task, so no one thread clears
+  // every buffer.
+  std::vector<std::vector<double>> nums(nc);
+  std::vector<std::vector<std::uint8_t>> bools(nc);
+  std::vector<TextData> texts(nc);
+  tbb::parallel_for(std::size_t(0), nc, [&](std::size_t j) {
+    const Column& c = *todo[j].second;
+    switch (c.kind()) {
+      case ColKind::Num: nums[j].resize(m); break;
+      case ColKind::Bool: bools[j].resize(m); break;
+      case ColKind::Text:
+        texts[j].keep = c.texts().keep;
+        texts[j].values.resize(m);
+        break;
+    }
+  });
+  // One task per block gathers every column, while the block's positions
+  // are still in cache.
+  const std::size_t nb = offsets.size() - 1;
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    const std::size_t lo = b * kMaskBlock, hi = std::min(n, lo + kMaskBlock);
+    std::uint32_t at[kMaskBlock];
+    std::size_t k = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+      at[k] = std::uint32_t(i - lo);
+      k += mask[i];
+    }
+    const std::size_t o = offsets[b];
+    for (std::size_t j = 0; j < nc; ++j) {
+      const Column& c = *todo[j].second;
+      switch (c.kind()) {
+        case ColKind::Num: {
+          double* dst = nums[j].data() + o;
+          const std::vector<double>& src = c.nums();
+          if (hi <= src.size())
+            for (std::size_t r = 0; r < k; ++r) dst[r] = src[lo + at[r]];
+          else
+            for (std::size_t r = 0; r < k; ++r) dst[r] = c.num_at(lo + at[r]);
+          break;
+        }
+        case ColKind::Bool: {
+          std::uint8_t* dst = bools[j].data() + o;
+          for (std::size_t r = 0; r < k; ++r) dst[r] = c.bool_at(lo + at[r]) ? 1 : 0;
+          break;
+        }
+        case ColKind::Text: {
+          std::string_view* dst = texts[j].values.data() + o;
+          for (std::size_t r = 0; r < k; ++r) dst[r] = c.text_at(lo + at[r]);
+          break;
+        }
+      }
+    }
+  });
+  out.columns.reserve(nc);
+  for (std::size_t j = 0; j < nc; ++j) {
+    const Column& c = *todo[j].second;
+    Column taken = c.kind() == ColKind::Num    ? Column::num(std::move(nums[j]))
+                   : c.kind() == ColKind::Bool ? Column::boolean(std::move(bools[j]))
+                                               : Column::text(std::move(texts[j]));
+    out.columns.emplace(*todo[j].first, std::move(taken));
+  }
+  return out;
+}
+
 FrameData select_columns(const FrameData& f, const std::vector<std::string>& names) {
   FrameData out;
   for (const std::string& n : names) out.columns.insert_or_assign(n, column_by_name(f, n));

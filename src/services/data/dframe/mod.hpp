@@ -1,6 +1,7 @@
 #pragma once
 // The column store behind frames, tables and datasets: immutable columns
 // shared by reference, and frames that list them in order.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +86,19 @@ std::uint64_t longest(const FrameData& f);
 template <class Test>
 std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
 
+// The rows below n that pass the test, in order, with every column gathered:
+// take_rows(f, collect_rows(n, test)) without the joined position list. The
+// test runs once per row on the pool into a keep mask.
+template <class Test>
+FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
+
+// Row blocks of the keep mask below.
+inline constexpr std::size_t kMaskBlock = 16384;
+// Gathers the rows whose mask byte is set; offsets[b] is the number of kept
+// rows before block b (one more entry than blocks).
+FrameData take_masked_rows(const FrameData& f, const std::uint8_t* mask, std::size_t n,
+                           const std::vector<std::size_t>& offsets);
+
 // The frame with <col>_<suffix> holding col: replaced in place when that
 // name exists, else appended; every other column shared.
 FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::string_view suffix, Column c);
@@ -103,19 +117,47 @@ template <class Test>
 std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
   constexpr std::size_t kBlock = 16384;
   const std::size_t nb = (n + kBlock - 1) / kBlock;
-  std::vector<std::vector<std::uint64_t>> parts(nb);
+  // Each block compacts without branching (kept rows are often a coin toss,
+  // which a branch would mispredict half the time) into room for the whole
+  // block, then the blocks are copied into place in parallel.
+  std::vector<std::unique_ptr<std::uint64_t[]>> parts(nb);
+  std::vector<std::size_t> counts(nb + 1, 0);
   tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    auto& out = parts[b];
-    const std::size_t hi = std::min(n, (b + 1) * kBlock);
-    for (std::size_t i = b * kBlock; i < hi; ++i)
-      if (test(i)) out.push_back(i);
+    const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+    parts[b].reset(new std::uint64_t[hi - lo]);
+    std::uint64_t* out = parts[b].get();
+    std::size_t k = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+      out[k] = i;
+      k += test(i) ? 1 : 0;
+    }
+    counts[b + 1] = k;
   });
-  std::size_t total = 0;
-  for (const auto& p : parts) total += p.size();
-  std::vector<std::uint64_t> rows;
-  rows.reserve(total);
-  for (const auto& p : parts) rows.insert(rows.end(), p.begin(), p.end());
+  for (std::size_t b = 0; b < nb; ++b) counts[b + 1] += counts[b];
+  std::vector<std::uint64_t> rows(counts[nb]);
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    std::copy_n(parts[b].get(), counts[b + 1] - counts[b], rows.data() + counts[b]);
+  });
   return rows;
+}
+
+template <class Test>
+FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test) {
+  const std::size_t nb = (n + kMaskBlock - 1) / kMaskBlock;
+  std::unique_ptr<std::uint8_t[]> mask(new std::uint8_t[n ? n : 1]);
+  std::vector<std::size_t> offsets(nb + 1, 0);
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    const std::size_t lo = b * kMaskBlock, hi = std::min(n, lo + kMaskBlock);
+    std::size_t k = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+      const std::uint8_t keep = test(i) ? 1 : 0;
+      mask[i] = keep;
+      k += keep;
+    }
+    offsets[b + 1] = k;
+  });
+  for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
+  return take_masked_rows(f, mask.get(), n, offsets);
 }
 
 }  // namespace korv::data

@@ -18,11 +18,6 @@ namespace {
 
 using Rows = std::vector<std::uint64_t>;
 
-template <class Test>
-Rows collect(std::size_t n, Test&& test) {
-  return collect_rows(n, std::forward<Test>(test));
-}
-
 std::vector<const Column*> key_columns(const FrameData& f, const std::optional<std::vector<std::string>>& subset) {
   std::vector<const Column*> keys;
   const std::vector<std::string>& names = subset ? *subset : f.names;
@@ -183,20 +178,17 @@ FrameData filter_rows_compare(const FrameData& f, std::string_view name, NumTest
     if (c.kind() == ColKind::Num) return c.num_at(i);
     return i < conv.size() ? conv[i] : std::numeric_limits<double>::quiet_NaN();
   };
-  Rows kept;
   switch (t) {
-    case NumTest::Gt: kept = collect(n, [&](std::size_t i) { return value(i) > a; }); break;
-    case NumTest::Lt: kept = collect(n, [&](std::size_t i) { return value(i) < a; }); break;
-    case NumTest::Ge: kept = collect(n, [&](std::size_t i) { return value(i) >= a; }); break;
-    case NumTest::Le: kept = collect(n, [&](std::size_t i) { return value(i) <= a; }); break;
-    case NumTest::Between:
-      kept = collect(n, [&](std::size_t i) {
-        const double v = value(i);
-        return a <= v && v <= b;
-      });
-      break;
+    case NumTest::Gt: return filter_frame(f, n, [&](std::size_t i) { return value(i) > a; });
+    case NumTest::Lt: return filter_frame(f, n, [&](std::size_t i) { return value(i) < a; });
+    case NumTest::Ge: return filter_frame(f, n, [&](std::size_t i) { return value(i) >= a; });
+    case NumTest::Le: return filter_frame(f, n, [&](std::size_t i) { return value(i) <= a; });
+    case NumTest::Between: break;
   }
-  return take_rows(f, kept);
+  return filter_frame(f, n, [&](std::size_t i) {
+    const double v = value(i);
+    return a <= v && v <= b;
+  });
 }
 
 FrameData filter_rows_equal(const FrameData& f, std::string_view name, const PyCell& v) {
@@ -222,19 +214,18 @@ FrameData filter_rows_equal(const FrameData& f, std::string_view name, const PyC
 FrameData filter_rows_in(const FrameData& f, std::string_view name, const std::vector<std::string>& values) {
   const Column& c = column_by_name(f, name);
   const std::size_t n = std::size_t(f.nrows);
-  Rows kept;
-  for_membership(c, n, values, [&](auto&& in) { kept = collect(n, in); });
-  return take_rows(f, kept);
+  FrameData out;
+  for_membership(c, n, values, [&](auto&& in) { out = filter_frame(f, n, in); });
+  return out;
 }
 
 FrameData drop_missing_rows(const FrameData& f, const std::optional<std::vector<std::string>>& subset) {
   const std::vector<const Column*> keys = key_columns(f, subset);
-  const Rows kept = collect(std::size_t(f.nrows), [&](std::size_t i) {
+  return filter_frame(f, std::size_t(f.nrows), [&](std::size_t i) {
     for (const Column* c : keys)
       if (is_missing(*c, i)) return false;
     return true;
   });
-  return take_rows(f, kept);
 }
 
 FrameData drop_duplicate_rows(const FrameData& f, const std::optional<std::vector<std::string>>& subset) {

@@ -114,7 +114,6 @@ FrameData query_rows(const FrameData& f, std::string_view expr) {
       throw ValueError("only ==/!= supported for column '" + c.column + "'");
     res.push_back({&col, &c});
   }
-  using Rows = std::vector<std::uint64_t>;
   const auto test = [&](std::size_t row) {
     if (any_mode) {
       for (const Resolved& r : res)
@@ -125,8 +124,7 @@ FrameData query_rows(const FrameData& f, std::string_view expr) {
       if (!clause_matches(r, row)) return false;
     return true;
   };
-  const Rows kept = collect_rows(std::size_t(f.nrows), test);
-  return take_rows(f, kept);
+  return filter_frame(f, std::size_t(f.nrows), test);
 }
 
 }  // namespace korv::data
