@@ -2,6 +2,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/errors.hpp"
@@ -99,6 +100,50 @@ Column column_take(const Column& c, const std::vector<std::uint64_t>& idx) {
       t.keep = c.texts().keep;
       t.values.resize(n);
       for_each_index(n, [&](std::size_t i) { t.values[i] = c.text_at(idx[i]); });
+      return Column::text(std::move(t));
+    }
+  }
+  return Column();
+}
+
+namespace {
+
+// dst[j*n + i] = get(i) for every copy j, in parallel over copies and
+// stretches: a plain copy where the source covers all n rows.
+template <class T, class Get>
+void tile_into(std::vector<T>& dst, const T* src, std::size_t have, std::size_t n, std::size_t times, Get&& get) {
+  constexpr std::size_t kStretch = 1 << 16;
+  const std::size_t per = (n + kStretch - 1) / kStretch;
+  tbb::parallel_for(std::size_t(0), per * times, [&](std::size_t t) {
+    const std::size_t j = t / per, lo = (t % per) * kStretch, hi = std::min(n, lo + kStretch);
+    T* out = dst.data() + j * n;
+    const std::size_t direct = std::min(hi, std::max(lo, have));
+    if (direct > lo) std::copy(src + lo, src + direct, out + lo);
+    for (std::size_t i = direct; i < hi; ++i) out[i] = get(i);
+  });
+}
+
+}  // namespace
+
+Column column_tile(const Column& c, std::size_t n, std::size_t times) {
+  const std::size_t m = n * times;
+  switch (c.kind()) {
+    case ColKind::Num: {
+      std::vector<double> out(m);
+      tile_into(out, c.nums().data(), c.nums().size(), n, times, [&](std::size_t i) { return c.num_at(i); });
+      return Column::num(std::move(out));
+    }
+    case ColKind::Bool: {
+      std::vector<std::uint8_t> out(m);
+      tile_into(out, c.bools().data(), c.bools().size(), n, times, [&](std::size_t i) -> std::uint8_t { return c.bool_at(i); });
+      return Column::boolean(std::move(out));
+    }
+    case ColKind::Text: {
+      TextData t;
+      t.keep = c.texts().keep;
+      t.values.resize(m);
+      const auto& v = c.texts().values;
+      tile_into(t.values, v.data(), v.size(), n, times, [&](std::size_t i) { return c.text_at(i); });
       return Column::text(std::move(t));
     }
   }

@@ -74,6 +74,8 @@ const Column& column_by_name(const FrameData& f, std::string_view name);
 // Gathers one value per index, in index order; an index past the column's
 // end gives the missing value.
 Column column_take(const Column& c, const std::vector<std::uint64_t>& idx);
+// Rows 0..n-1 of the column, `times` times over (missing past its end).
+Column column_tile(const Column& c, std::size_t n, std::size_t times);
 // Every column gathered with the same indices; nrows = the index count.
 FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx);
 // The named columns in the given order (repeats stay in names).

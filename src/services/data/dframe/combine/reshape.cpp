@@ -1,5 +1,7 @@
 #include "services/data/dframe/combine/reshape.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include <cmath>
@@ -126,13 +128,14 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   auto names = std::make_shared<const std::vector<std::string>>(value_vars);
   TextData variable;
   variable.keep.push_back(names);
-  variable.values.reserve(N * K);
-  for (std::size_t j = 0; j < K; ++j) variable.values.insert(variable.values.end(), N, std::string_view((*names)[j]));
-  // Each id column repeated K times: row j*N + i reads row i.
-  std::vector<std::uint64_t> rep;
-  rep.reserve(N * K);
-  for (std::size_t j = 0; j < K; ++j)
-    for (std::size_t i = 0; i < N; ++i) rep.push_back(i);
+  variable.values.resize(N * K);
+  tbb::parallel_for(std::size_t(0), K, [&](std::size_t j) {
+    const std::string_view name((*names)[j]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, N), [&](const tbb::blocked_range<std::size_t>& r) {
+      std::fill(variable.values.begin() + std::ptrdiff_t(j * N + r.begin()),
+                variable.values.begin() + std::ptrdiff_t(j * N + r.end()), name);
+    });
+  });
   FrameData out;
   out.nrows = N * K;
   out.names = id_vars;
@@ -141,13 +144,20 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   // An id named "variable" or "value" (or given twice) keeps its name; the
   // later column takes the repeated-name suffix.
   out.names = unique_names(std::move(out.names));
-  for (std::size_t k = 0; k < ids.size(); ++k) out.columns.insert_or_assign(out.names[k], column_take(*ids[k], rep));
+  // Each id column repeated K times: row j*N + i reads row i.
+  for (std::size_t k = 0; k < ids.size(); ++k) out.columns.insert_or_assign(out.names[k], column_tile(*ids[k], N, K));
   out.columns.insert_or_assign(out.names[ids.size()], Column::text(std::move(variable)));
   if (num) {
-    std::vector<double> v;
-    v.reserve(N * K);
-    for (const Column* c : vals)
-      for (std::size_t i = 0; i < N; ++i) v.push_back(c->num_at(i));
+    std::vector<double> v(N * K);
+    tbb::parallel_for(std::size_t(0), K, [&](std::size_t j) {
+      const Column& c = *vals[j];
+      const std::vector<double>& src = c.nums();
+      const std::size_t have = std::min(N, src.size());
+      double* dst = v.data() + j * N;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, N), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) dst[i] = i < have ? src[i] : c.num_at(i);
+      });
+    });
     out.columns.insert_or_assign(out.names[ids.size() + 1], Column::num(std::move(v)));
   } else {
     std::vector<std::string> v;
