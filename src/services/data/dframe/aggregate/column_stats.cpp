@@ -73,6 +73,12 @@ std::array<double, 3> pair_sums(const std::vector<double>& a, const std::vector<
       [](std::array<double, 3> x, const std::array<double, 3>& y) { return std::array<double, 3>{x[0] + y[0], x[1] + y[1], x[2] + y[2]}; });
 }
 
+// The mean of the first m values; a copy only when m is short of the whole.
+double mean_of_first(const std::vector<double>& v, std::size_t m) {
+  if (m == v.size()) return mean_of(v);
+  return mean_of({v.begin(), v.begin() + std::ptrdiff_t(m)});
+}
+
 template <class IsTrue>
 bool search(std::size_t n, IsTrue&& deciding) {
   std::atomic<bool> found{false};
@@ -174,8 +180,8 @@ bool column_all(const FrameData& f, std::string_view col) {
 double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
   const std::size_t m = std::min(a.size(), b.size());
   if (m < 2) return 0.0;
-  const double ma = mean_of({a.begin(), a.begin() + std::ptrdiff_t(m)});
-  const double mb = mean_of({b.begin(), b.begin() + std::ptrdiff_t(m)});
+  const double ma = mean_of_first(a, m);
+  const double mb = mean_of_first(b, m);
   const auto s = pair_sums(a, b, m, ma, mb);
   const double d = std::sqrt(s[1] * s[2]);
   if (std::fabs(d) < 1e-12) return 0.0;
@@ -185,8 +191,8 @@ double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
 double sample_covariance(const std::vector<double>& a, const std::vector<double>& b) {
   const std::size_t m = std::min(a.size(), b.size());
   if (m < 2) return 0.0;
-  const double ma = mean_of({a.begin(), a.begin() + std::ptrdiff_t(m)});
-  const double mb = mean_of({b.begin(), b.begin() + std::ptrdiff_t(m)});
+  const double ma = mean_of_first(a, m);
+  const double mb = mean_of_first(b, m);
   return pair_sums(a, b, m, ma, mb)[0] / double(m - 1);
 }
 
