@@ -181,3 +181,34 @@ TEST(JsonWriter, CleanRunsOfEveryLength) {
   write_string(out, kept);
   EXPECT_EQ(out, "\"" + kept + "\"");
 }
+
+// Texts far longer than any buffer the writer keeps on the side, escapes
+// dense or far apart, alone and inside an array of texts.
+TEST(JsonWriter, LongTextsWithEscapes) {
+  struct Case {
+    const char* name;
+    std::string unit, want;
+    int copies;
+  };
+  const Case cases[] = {
+      {"escape in every other byte", "x\"", "x\\\"", 3000},
+      {"escape every byte", "\n", "\\n", 5000},
+      {"control bytes in a row", "\x01\x02\x03", "\\u0001\\u0002\\u0003", 1500},
+      {"long clean runs between escapes", std::string(300, 'a') + "\\\t" + "bbbbb",
+       std::string(300, 'a') + "\\\\\\t" + "bbbbb", 20},
+      {"run just under a word", "abcdefg\"", "abcdefg\\\"", 700},
+      {"run just over a word", "abcdefghi\r", "abcdefghi\\r", 700},
+  };
+  for (const Case& c : cases) {
+    std::string text, want;
+    for (int i = 0; i < c.copies; ++i) text += c.unit, want += c.want;
+    std::string out = "[";
+    write_string(out, text);
+    EXPECT_EQ(out, "[\"" + want + "\"") << c.name;
+
+    const std::string_view items[] = {"k", text, "\"", text};
+    std::string list;
+    Writer(list).strings(items);
+    EXPECT_EQ(list, "[\"k\",\"" + want + "\",\"\\\"\",\"" + want + "\"]") << c.name;
+  }
+}
