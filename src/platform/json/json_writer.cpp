@@ -231,9 +231,13 @@ class Chunk {
 
 // A quoted text with the punctuation on either side of it (0: none).
 void put_quoted(std::string& out, char lead, std::string_view s, char trail) {
+  // Short texts: one branch-free check; longer: where the first escape sits.
   constexpr std::size_t kShort = 16;
-  const std::size_t clean = s.size() <= kShort ? (is_clean(s.data(), s.size()) ? s.size() : 0)
-                                              : static_cast<std::size_t>(clean_run_end(s.data(), s.data() + s.size()) - s.data());
+  std::size_t clean;
+  if (s.size() <= kShort)
+    clean = is_clean(s.data(), s.size()) ? s.size() : 0;
+  else
+    clean = static_cast<std::size_t>(clean_run_end(s.data(), s.data() + s.size()) - s.data());
   if (lead) out.push_back(lead);
   if (clean == s.size()) {
     out.push_back('"');
