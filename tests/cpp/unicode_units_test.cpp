@@ -20,7 +20,7 @@ std::vector<char32_t> code_points(std::string_view s) {
 template <class Unit>
 std::vector<char32_t> widened(std::string_view s, std::size_t n) {
   std::vector<Unit> units(n + 1, Unit(0x5A));
-  widen_utf8(s, units.data());
+  widen_utf8(s, units.data(), n);
   EXPECT_EQ(units[n], Unit(0x5A)) << "wrote past the last unit";
   return {units.begin(), units.begin() + static_cast<std::ptrdiff_t>(n)};
 }

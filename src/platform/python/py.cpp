@@ -232,9 +232,9 @@ PyObject* decode_wide(std::string_view s) {
   PyObject* o = PyUnicode_New(Py_ssize_t(n), max < 0x80 ? 0x7F : max);
   if (!o) throw ErrorAlreadySet();
   switch (PyUnicode_KIND(o)) {
-    case PyUnicode_1BYTE_KIND: text::widen_utf8(s, PyUnicode_1BYTE_DATA(o)); break;
-    case PyUnicode_2BYTE_KIND: text::widen_utf8(s, PyUnicode_2BYTE_DATA(o)); break;
-    default: text::widen_utf8(s, PyUnicode_4BYTE_DATA(o)); break;
+    case PyUnicode_1BYTE_KIND: text::widen_utf8(s, PyUnicode_1BYTE_DATA(o), n); break;
+    case PyUnicode_2BYTE_KIND: text::widen_utf8(s, PyUnicode_2BYTE_DATA(o), n); break;
+    default: text::widen_utf8(s, PyUnicode_4BYTE_DATA(o), n); break;
   }
   return o;
 }

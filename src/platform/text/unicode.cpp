@@ -73,20 +73,30 @@ const unsigned char* ascii_run_end(const unsigned char* p, const unsigned char* 
   return p;
 }
 
+// While eight units of room are left, each word is stored whole and only
+// its ASCII prefix is kept: no copy call and no byte loop per short run.
 template <class Unit>
-void widen(std::string_view s, Unit* out) noexcept {
+void widen(std::string_view s, Unit* out, std::size_t count) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
-  while (true) {
-    const unsigned char* run = ascii_run_end(p, end);
-    const auto k = static_cast<std::size_t>(run - p);
-    if constexpr (sizeof(Unit) == 1)
-      std::memcpy(out, p, k);
-    else
-      for (std::size_t i = 0; i < k; ++i) out[i] = p[i];
-    out += k;
-    p = run;
-    if (p == end) break;
+  Unit* const last = out + count;
+  while (p != end) {
+    if (std::endian::native == std::endian::little && end - p >= 8 && last - out >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      if constexpr (sizeof(Unit) == 1)
+        std::memcpy(out, p, 8);
+      else
+        for (int i = 0; i < 8; ++i) out[i] = p[i];
+      const std::uint64_t high = w & 0x8080808080808080ULL;
+      const unsigned k = high ? static_cast<unsigned>(std::countr_zero(high)) >> 3 : 8;
+      out += k;
+      p += k;
+      if (k == 8) continue;
+    } else if (*p < 0x80) {
+      *out++ = *p++;
+      continue;
+    }
     char32_t cp = 0;
     p += utf8_at(p, end, cp);
     *out++ = static_cast<Unit>(cp);
@@ -278,8 +288,8 @@ bool measure_utf8(std::string_view s, std::size_t& count, char32_t& max) noexcep
   return true;
 }
 
-void widen_utf8(std::string_view s, std::uint8_t* out) noexcept { widen(s, out); }
-void widen_utf8(std::string_view s, std::uint16_t* out) noexcept { widen(s, out); }
-void widen_utf8(std::string_view s, std::uint32_t* out) noexcept { widen(s, out); }
+void widen_utf8(std::string_view s, std::uint8_t* out, std::size_t count) noexcept { widen(s, out, count); }
+void widen_utf8(std::string_view s, std::uint16_t* out, std::size_t count) noexcept { widen(s, out, count); }
+void widen_utf8(std::string_view s, std::uint32_t* out, std::size_t count) noexcept { widen(s, out, count); }
 
 }  // namespace korv::text

@@ -25,10 +25,10 @@ std::size_t code_point_offset(std::string_view s, std::size_t k) noexcept;
 // false when the text is not well-formed UTF-8 (overlong, surrogate, past
 // U+10FFFF, cut short, stray continuation byte).
 bool measure_utf8(std::string_view s, std::size_t& count, char32_t& max) noexcept;
-// One unit per code point of a text measure_utf8 accepted, into units wide
-// enough for its largest code point.
-void widen_utf8(std::string_view s, std::uint8_t* out) noexcept;
-void widen_utf8(std::string_view s, std::uint16_t* out) noexcept;
-void widen_utf8(std::string_view s, std::uint32_t* out) noexcept;
+// One unit per code point of a text measure_utf8 accepted: its `count`
+// units, wide enough for its largest code point; nothing written past them.
+void widen_utf8(std::string_view s, std::uint8_t* out, std::size_t count) noexcept;
+void widen_utf8(std::string_view s, std::uint16_t* out, std::size_t count) noexcept;
+void widen_utf8(std::string_view s, std::uint32_t* out, std::size_t count) noexcept;
 
 }  // namespace korv::text
