@@ -100,6 +100,16 @@ TEST(JsonWriter, OrderedWriter) {
   std::string arr;
   Writer(arr).begin_array().value("x").value(std::string("y")).end_array();
   EXPECT_EQ(arr, R"(["x","y"])");
+  const std::string_view texts[] = {"a", "b\"c", std::string_view("\0", 1)};
+  std::string lists;
+  Writer(lists)
+      .begin_array()
+      .strings(texts)
+      .strings({})
+      .begin_object().key("k").strings({}).key("l").strings(std::span(texts, 1)).end_object()
+      .strings(texts)
+      .end_array();
+  EXPECT_EQ(lists, R"([["a","b\"c","\u0000"],[],{"k":[],"l":["a"]},["a","b\"c","\u0000"]])");
   std::string prefix = "data=";
   Writer(prefix).begin_array().end_array();
   EXPECT_EQ(prefix, "data=[]");
@@ -114,4 +124,91 @@ TEST(JsonWriter, EscapesEveryControlCharacter) {
             R"("\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f)"
             R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f")");
   EXPECT_EQ(parse(out).str(), all);
+}
+
+// Each escape and its neighbours, set at every offset of a clean run so the
+// hit falls on each byte of a word and on the tail past the last whole word.
+TEST(JsonWriter, StringEscapesAtEveryOffset) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"quote", "\"", "\\\""},
+      {"backslash", "\\", "\\\\"},
+      {"backspace", "\b", "\\b"},
+      {"tab", "\t", "\\t"},
+      {"line feed", "\n", "\\n"},
+      {"form feed", "\f", "\\f"},
+      {"carriage return", "\r", "\\r"},
+      {"nul", std::string(1, '\0'), "\\u0000"},
+      {"unit separator", "\x1f", "\\u001f"},
+      {"escape byte", "\x1b", "\\u001b"},
+      {"space stays", " ", " "},
+      {"bytes beside the quote stay", "!#", "!#"},
+      {"bytes beside the backslash stay", "[]", "[]"},
+      {"delete stays", "\x7f", "\x7f"},
+      {"high bytes stay", "\x80\xff\xc3\xa9", "\x80\xff\xc3\xa9"},
+      {"nul then bytes a borrow could flag", std::string("\0!#] ", 5), "\\u0000!#] "},
+      {"two hits in one word", "\"\\\n", "\\\"\\\\\\n"},
+      {"hit after high bytes", "\xe2\x82\xac\"", "\xe2\x82\xac\\\""},
+  };
+  for (const Case& c : cases)
+    for (std::size_t before = 0; before <= 17; ++before)
+      for (std::size_t after : {0, 1, 7, 8, 9, 15, 16, 17}) {
+        const std::string head(before, 'a'), tail(after, 'z');
+        std::string out = "x";
+        write_string(out, head + c.text + tail);
+        EXPECT_EQ(out, "x\"" + head + c.want + tail + "\"") << c.name << " after " << before << " bytes";
+      }
+}
+
+// Clean texts of lengths around the word size come out whole, and every
+// byte that needs no escape stays itself wherever it sits.
+TEST(JsonWriter, CleanRunsOfEveryLength) {
+  std::string kept;
+  for (int c = 0x20; c < 0x100; ++c)
+    if (c != '"' && c != '\\') kept.push_back(static_cast<char>(c));
+  for (std::size_t n = 0; n <= 33; ++n)
+    for (std::size_t from = 0; from + n <= kept.size(); from += 29) {
+      const std::string s = kept.substr(from, n);
+      std::string out;
+      write_string(out, s);
+      EXPECT_EQ(out, "\"" + s + "\"") << n << " bytes from " << from;
+    }
+  std::string out;
+  write_string(out, kept);
+  EXPECT_EQ(out, "\"" + kept + "\"");
+}
+
+// Texts far longer than any buffer the writer keeps on the side, escapes
+// dense or far apart, alone and inside an array of texts.
+TEST(JsonWriter, LongTextsWithEscapes) {
+  struct Case {
+    const char* name;
+    std::string unit, want;
+    int copies;
+  };
+  const Case cases[] = {
+      {"escape in every other byte", "x\"", "x\\\"", 3000},
+      {"escape every byte", "\n", "\\n", 5000},
+      {"control bytes in a row", "\x01\x02\x03", "\\u0001\\u0002\\u0003", 1500},
+      {"long clean runs between escapes", std::string(300, 'a') + "\\\t" + "bbbbb",
+       std::string(300, 'a') + "\\\\\\t" + "bbbbb", 20},
+      {"run just under a word", "abcdefg\"", "abcdefg\\\"", 700},
+      {"run just over a word", "abcdefghi\r", "abcdefghi\\r", 700},
+  };
+  for (const Case& c : cases) {
+    std::string text, want;
+    for (int i = 0; i < c.copies; ++i) text += c.unit, want += c.want;
+    std::string out = "[";
+    write_string(out, text);
+    EXPECT_EQ(out, "[\"" + want + "\"") << c.name;
+
+    const std::string_view items[] = {"k", text, "\"", text};
+    std::string list;
+    Writer(list).strings(items);
+    EXPECT_EQ(list, "[\"k\",\"" + want + "\",\"\\\"\",\"" + want + "\"]") << c.name;
+  }
 }

@@ -123,3 +123,24 @@ def test_other_cpp_extensions_keep_their_allocator(run_python):
         "print('mimalloc' in maps, len(buf.getvalue()) > 1000, len(page) > 1000)\n")
     assert r.returncode == 0, r.stderr
     assert r.stdout.split() == ["True", "True", "True"]
+
+
+# Texts handed back to Python: long ones take the word-at-a-time decoder, so
+# each letter is set at every offset of a word, in a short text and a long one.
+LETTER_CASES = [
+    ("latin-1", "caf\u00e9 \u00ff"),
+    ("two-byte", "\u0100\u03b1\u0416"),
+    ("three-byte", "\u20ac \u4e2d\u6587 \uffff"),
+    ("four-byte", "\U0001f600 \U00010348 \U0010ffff"),
+    ("every width", "a\u00e9\u20ac\U0001f600b\u0416"),
+]
+
+
+@pytest.mark.parametrize("name,letters", LETTER_CASES, ids=[c[0] for c in LETTER_CASES])
+def test_long_texts_come_back_as_decoded(name, letters):
+    for copies in (1, 120):
+        for before in range(17):
+            raw = (b"a" * before + letters.encode() + b"z" * 3) * copies
+            want = raw.decode("utf-8")
+            got = korvanth.KorvDFrame({"c": [want]}).column("c")[0]
+            assert got == want, (name, copies, before)

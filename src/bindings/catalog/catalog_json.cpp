@@ -1,6 +1,7 @@
 #include "bindings/catalog/catalog_json.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/json/json.hpp"
 #include "platform/text/unicode.hpp"
@@ -9,48 +10,61 @@
 namespace korv::catalog {
 namespace {
 
-constexpr json::WriteOptions kSorted{.sort_keys = true};
-
-std::string written(const json::Value& v, std::size_t expect = 256) {
+// The answers are written as they are walked, keys in byte order: every
+// object below has its keys in that order by construction, and the tables
+// come sorted by family then variant (a test holds them to it).
+template <class Body>
+std::string streamed(std::size_t expect, Body&& body) {
   std::string out;
   out.reserve(expect);
-  json::write(v, out, kSorted);
+  json::Writer w(out);
+  body(w);
   return out;
 }
 
-json::Value string_array(std::span<const std::string_view> items) {
-  json::Array a;
-  a.reserve(items.size());
-  for (std::string_view s : items) a.emplace_back(s);
-  return json::Value(std::move(a));
+void aliased(json::Writer& w, std::string_view key, std::span<const std::string_view> aliases) {
+  w.begin_object().key("aliases").strings(aliases).key("key").value(key).end_object();
 }
 
-json::Value aliased(std::string_view key, std::span<const std::string_view> aliases) {
-  json::Object o;
-  o.reserve(2);
-  o.push_back({"aliases", string_array(aliases)});
-  o.push_back({"key", json::Value(key)});
-  return json::Value(std::move(o));
-}
-
-json::Value list_variant_names(std::span<const ChartVariant> variants, std::string_view default_variant) {
-  json::Array rows;
-  rows.reserve(variants.size());
-  for (const ChartVariant& v : variants) rows.push_back(aliased(v.name, v.aliases));
-  json::Object o;
-  o.push_back({"default", json::Value(default_variant)});
-  o.push_back({"variants", json::Value(std::move(rows))});
-  return json::Value(std::move(o));
+void variant_list(json::Writer& w, std::span<const ChartVariant> variants, std::string_view default_variant) {
+  w.begin_object().key("default").value(default_variant).key("variants").begin_array();
+  for (const ChartVariant& v : variants) aliased(w, v.name, v.aliases);
+  w.end_array().end_object();
 }
 
 // The scene styles as variant rows, in table order.
-json::Value scene_family() {
-  json::Array rows;
-  for (const plot::SceneStyleRow& r : plot::scene_style_table()) rows.push_back(aliased(r.key, r.aliases));
-  json::Object o;
-  o.push_back({"default", json::Value("default")});
-  o.push_back({"variants", json::Value(std::move(rows))});
-  return json::Value(std::move(o));
+void scene_family(json::Writer& w) {
+  w.begin_object().key("default").value("default").key("variants").begin_array();
+  for (const plot::SceneStyleRow& r : plot::scene_style_table()) aliased(w, r.key, r.aliases);
+  w.end_array().end_object();
+}
+
+enum class Source : std::uint8_t { Family, Scene, Plain3d };
+
+struct CatalogEntry {
+  std::string_view name;
+  Source source;
+  const ChartFamily* family;
+};
+
+// Registered families and the two 3D lists in byte order of the name, worked
+// out once: the registries are complete once the module has loaded. Under a
+// name given twice the later entry wins, as a map insertion would have it.
+const std::vector<CatalogEntry>& catalog_order() {
+  static const std::vector<CatalogEntry> order = [] {
+    std::vector<CatalogEntry> v;
+    for (const reg::Node<ChartFamily>* n = chart_families.head(); n; n = n->next)
+      v.push_back({n->value->name, Source::Family, n->value});
+    for (std::string_view name : scene_3d_charts()) v.push_back({name, Source::Scene, nullptr});
+    for (std::string_view name : plain_3d_charts()) v.push_back({name, Source::Plain3d, nullptr});
+    std::stable_sort(v.begin(), v.end(), [](const CatalogEntry& a, const CatalogEntry& b) { return a.name < b.name; });
+    std::vector<CatalogEntry> last;
+    last.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      if (i + 1 == v.size() || v[i + 1].name != v[i].name) last.push_back(v[i]);
+    return last;
+  }();
+  return order;
 }
 
 template <class Row>
@@ -68,30 +82,33 @@ const Row* find_row(std::span<const Row> rows, std::string_view variant) {
   return nullptr;
 }
 
-json::Value row_value(const ParamExample& r) { return json::Value(r.text); }
-json::Value row_value(const ParamNames& r) { return string_array(r.names); }
+void row_value(json::Writer& w, const ParamExample& r) { w.value(r.text); }
+void row_value(json::Writer& w, const ParamNames& r) { w.strings(r.names); }
 
 // {variant: value} over rows of one family.
 template <class Row>
-json::Value variant_map(std::span<const Row> rows) {
-  json::Object o;
-  o.reserve(rows.size());
-  for (const Row& r : rows) o.push_back({std::string(r.variant), row_value(r)});
-  return json::Value(std::move(o));
+void variant_map(json::Writer& w, std::span<const Row> rows) {
+  w.begin_object();
+  for (const Row& r : rows) {
+    w.key(r.variant);
+    row_value(w, r);
+  }
+  w.end_object();
 }
 
 // {family: {variant: value}}; the rows come grouped by family.
 template <class Row>
-json::Value whole_table(std::span<const Row> table) {
-  json::Object out;
+void whole_table(json::Writer& w, std::span<const Row> table) {
+  w.begin_object();
   std::size_t i = 0;
   while (i < table.size()) {
     std::size_t j = i;
     while (j < table.size() && table[j].family == table[i].family) ++j;
-    out.push_back({std::string(table[i].family), variant_map(table.subspan(i, j - i))});
+    w.key(table[i].family);
+    variant_map(w, table.subspan(i, j - i));
     i = j;
   }
-  return json::Value(std::move(out));
+  w.end_object();
 }
 
 constexpr std::string_view kSceneWords[] = {"default", "classic",  "categorical", "terrain", "mountain",
@@ -123,29 +140,34 @@ std::string title_word(std::string_view w) {
 }  // namespace
 
 std::string chart_variants_json() {
-  json::Value out = json::Value::object();
-  for (const reg::Node<ChartFamily>* n = chart_families.head(); n; n = n->next)
-    out.set(n->value->name, list_variant_names(n->value->variants(), n->value->default_variant()));
-  for (std::string_view name : scene_3d_charts()) out.set(name, scene_family());
-  for (std::string_view name : plain_3d_charts()) out.set(name, list_variant_names(single_3d_variant(), "default"));
-  return written(out, 32 * 1024);
+  return streamed(32 * 1024, [](json::Writer& w) {
+    w.begin_object();
+    for (const CatalogEntry& e : catalog_order()) {
+      w.key(e.name);
+      switch (e.source) {
+        case Source::Family: variant_list(w, e.family->variants(), e.family->default_variant()); break;
+        case Source::Scene: scene_family(w); break;
+        case Source::Plain3d: variant_list(w, single_3d_variant(), "default"); break;
+      }
+    }
+    w.end_object();
+  });
 }
 
 std::string chart_themes_json() {
-  json::Array rows;
-  for (const ThemeRow& t : chart_themes()) rows.push_back(aliased(t.key, t.aliases));
-  json::Object o;
-  o.push_back({"default", json::Value("none")});
-  o.push_back({"themes", json::Value(std::move(rows))});
-  return written(json::Value(std::move(o)));
+  return streamed(1024, [](json::Writer& w) {
+    w.begin_object().key("default").value("none").key("themes").begin_array();
+    for (const ThemeRow& t : chart_themes()) aliased(w, t.key, t.aliases);
+    w.end_array().end_object();
+  });
 }
 
 std::string params_json(std::optional<std::string_view> chart, std::optional<std::string_view> variant) {
   std::span<const ParamExample> table = param_examples();
-  if (!chart) return written(whole_table(table), 96 * 1024);
+  if (!chart) return streamed(96 * 1024, [&](json::Writer& w) { whole_table(w, table); });
   std::span<const ParamExample> rows = family_rows(table, *chart);
   if (rows.empty()) return "null";
-  if (!variant) return written(variant_map(rows));
+  if (!variant) return streamed(4096, [&](json::Writer& w) { variant_map(w, rows); });
   const ParamExample* r = find_row(rows, *variant);
   if (!r) return "null";
   std::string out;
@@ -156,12 +178,12 @@ std::string params_json(std::optional<std::string_view> chart, std::optional<std
 
 std::string names_json(std::span<const ParamNames> table, std::optional<std::string_view> chart,
                        std::optional<std::string_view> variant) {
-  if (!chart) return written(whole_table(table), 64 * 1024);
+  if (!chart) return streamed(64 * 1024, [&](json::Writer& w) { whole_table(w, table); });
   std::span<const ParamNames> rows = family_rows(table, *chart);
-  if (!variant) return written(variant_map(rows));
+  if (!variant) return streamed(4096, [&](json::Writer& w) { variant_map(w, rows); });
   const ParamNames* r = find_row(rows, *variant);
   if (!r) r = find_row(rows, "basic");
-  return r ? written(string_array(r->names)) : std::string("[]");
+  return r ? streamed(512, [&](json::Writer& w) { w.strings(r->names); }) : std::string("[]");
 }
 
 std::vector<std::string_view> demo_names() {

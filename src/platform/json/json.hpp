@@ -578,6 +578,8 @@ class Writer {
   Writer& value(const char* s) { return value(std::string_view(s)); }
   Writer& value(const std::string& s) { return value(std::string_view(s)); }
   Writer& value(const Value& v);
+  // An array of texts.
+  Writer& strings(std::span<const std::string_view> items);
   template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
   Writer& value(T v) {
@@ -597,6 +599,8 @@ class Writer {
   Writer& open(char c);
   Writer& close(char c);
   void before_value();
+  // Takes the value's place: the comma it needs before it, or 0.
+  char comma() noexcept;
   void write_i64(std::int64_t v);
   void write_u64(std::uint64_t v);
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/errors.hpp"
+#include "platform/text/unicode.hpp"
 
 namespace korv::py {
 
@@ -220,69 +221,20 @@ bool all_ascii(std::string_view s) noexcept {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
-// Length of the well-formed UTF-8 sequence at p (1 to 4) and its code
-// point, or 0 when it is ill-formed (overlong, surrogate, beyond U+10FFFF).
-int utf8_at(const unsigned char* p, const unsigned char* end, char32_t& cp) noexcept {
-  const unsigned c = p[0];
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  auto cont = [&](std::ptrdiff_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-    cp = ((c & 0x1F) << 6) | (p[1] & 0x3F);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-    cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
-  }
-  return 0;
-}
-
-template <class Unit>
-void fill_units(Unit* out, const unsigned char* p, const unsigned char* end) noexcept {
-  char32_t cp = 0;
-  while (p != end) {
-    if (*p < 0x80) {
-      *out++ = *p++;
-      continue;
-    }
-    p += utf8_at(p, end, cp);
-    *out++ = static_cast<Unit>(cp);
-  }
-}
-
 // A long text with non-ASCII letters, decoded in two passes straight into
 // the str's own storage (the generic decoder widens its buffer as it goes).
 // nullptr when the text is not well-formed: the generic decoder then
 // reports it the usual way.
 PyObject* decode_wide(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
   std::size_t n = 0;
   char32_t max = 0;
-  for (const unsigned char* q = p; q != end; ++n) {
-    if (*q < 0x80) {
-      ++q;
-      continue;
-    }
-    char32_t cp = 0;
-    const int len = utf8_at(q, end, cp);
-    if (len == 0) return nullptr;
-    q += len;
-    if (cp > max) max = cp;
-  }
+  if (!text::measure_utf8(s, n, max)) return nullptr;
   PyObject* o = PyUnicode_New(Py_ssize_t(n), max < 0x80 ? 0x7F : max);
   if (!o) throw ErrorAlreadySet();
   switch (PyUnicode_KIND(o)) {
-    case PyUnicode_1BYTE_KIND: fill_units(PyUnicode_1BYTE_DATA(o), p, end); break;
-    case PyUnicode_2BYTE_KIND: fill_units(PyUnicode_2BYTE_DATA(o), p, end); break;
-    default: fill_units(PyUnicode_4BYTE_DATA(o), p, end); break;
+    case PyUnicode_1BYTE_KIND: text::widen_utf8(s, PyUnicode_1BYTE_DATA(o), n); break;
+    case PyUnicode_2BYTE_KIND: text::widen_utf8(s, PyUnicode_2BYTE_DATA(o), n); break;
+    default: text::widen_utf8(s, PyUnicode_4BYTE_DATA(o), n); break;
   }
   return o;
 }

@@ -1,6 +1,8 @@
 #include "platform/text/unicode.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace korv::text {
 
@@ -27,6 +29,78 @@ template <std::size_t N>
 bool in_ranges(const CpRange (&t)[N], char32_t cp) noexcept {
   const CpRange* it = std::upper_bound(t, t + N, cp, [](char32_t c, const CpRange& r) { return c < r.lo; });
   return it != t && (it - 1)->hi >= cp;
+}
+
+// Length of the well-formed sequence at p (1 to 4) and its code point, or 0
+// when it is ill-formed.
+int utf8_at(const unsigned char* p, const unsigned char* end, char32_t& cp) noexcept {
+  const unsigned c = p[0];
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  auto cont = [&](std::ptrdiff_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
+    cp = ((c & 0x1F) << 6) | (p[1] & 0x3F);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
+    cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+  }
+  return 0;
+}
+
+// End of the ASCII run from p: a word at a time, then byte by byte.
+const unsigned char* ascii_run_end(const unsigned char* p, const unsigned char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    w &= 0x8080808080808080ULL;
+    if (w) {
+      if constexpr (std::endian::native == std::endian::little)
+        return p + (std::countr_zero(w) >> 3);
+      else
+        return p + (std::countl_zero(w) >> 3);
+    }
+    p += 8;
+  }
+  while (p != end && *p < 0x80) ++p;
+  return p;
+}
+
+// While eight units of room are left, each word is stored whole and only
+// its ASCII prefix is kept: no copy call and no byte loop per short run.
+template <class Unit>
+void widen(std::string_view s, Unit* out, std::size_t count) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  Unit* const last = out + count;
+  while (p != end) {
+    if (std::endian::native == std::endian::little && end - p >= 8 && last - out >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      if constexpr (sizeof(Unit) == 1)
+        std::memcpy(out, p, 8);
+      else
+        for (int i = 0; i < 8; ++i) out[i] = p[i];
+      const std::uint64_t high = w & 0x8080808080808080ULL;
+      const unsigned k = high ? static_cast<unsigned>(std::countr_zero(high)) >> 3 : 8;
+      out += k;
+      p += k;
+      if (k == 8) continue;
+    } else if (*p < 0x80) {
+      *out++ = *p++;
+      continue;
+    }
+    char32_t cp = 0;
+    p += utf8_at(p, end, cp);
+    *out++ = static_cast<Unit>(cp);
+  }
 }
 
 bool cased(char32_t cp) noexcept { return in_ranges(kCased, cp); }
@@ -191,5 +265,31 @@ std::size_t code_point_offset(std::string_view s, std::size_t k) noexcept {
   for (std::size_t c = 0; c < k && i < s.size(); ++c) next_code_point(s, i);
   return i;
 }
+
+bool measure_utf8(std::string_view s, std::size_t& count, char32_t& max) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  std::size_t n = 0;
+  char32_t top = 0;
+  while (true) {
+    const unsigned char* run = ascii_run_end(p, end);
+    n += static_cast<std::size_t>(run - p);
+    p = run;
+    if (p == end) break;
+    char32_t cp = 0;
+    const int len = utf8_at(p, end, cp);
+    if (len == 0) return false;
+    p += len;
+    ++n;
+    top = std::max(top, cp);
+  }
+  count = n;
+  max = top;
+  return true;
+}
+
+void widen_utf8(std::string_view s, std::uint8_t* out, std::size_t count) noexcept { widen(s, out, count); }
+void widen_utf8(std::string_view s, std::uint16_t* out, std::size_t count) noexcept { widen(s, out, count); }
+void widen_utf8(std::string_view s, std::uint32_t* out, std::size_t count) noexcept { widen(s, out, count); }
 
 }  // namespace korv::text

@@ -20,4 +20,15 @@ std::size_t count_code_points(std::string_view s) noexcept;
 // Byte offset of code point k (the end when k is past it).
 std::size_t code_point_offset(std::string_view s, std::size_t k) noexcept;
 
+// Whole texts into fixed-width code units (the storage of a Python str).
+// measure_utf8 gives the code point count and the largest code point, or
+// false when the text is not well-formed UTF-8 (overlong, surrogate, past
+// U+10FFFF, cut short, stray continuation byte).
+bool measure_utf8(std::string_view s, std::size_t& count, char32_t& max) noexcept;
+// One unit per code point of a text measure_utf8 accepted: its `count`
+// units, wide enough for its largest code point; nothing written past them.
+void widen_utf8(std::string_view s, std::uint8_t* out, std::size_t count) noexcept;
+void widen_utf8(std::string_view s, std::uint16_t* out, std::size_t count) noexcept;
+void widen_utf8(std::string_view s, std::uint32_t* out, std::size_t count) noexcept;
+
 }  // namespace korv::text

@@ -76,24 +76,18 @@ const Bar3dStyleDoc* find_bar3d_style_doc(std::string_view name) noexcept {
   return nullptr;
 }
 
+// Written as walked: the keys of each object come in byte order.
 std::string scenes3d_json() {
-  json::Array scenes;
-  for (const SceneStyleRow& row : kTable) {
-    json::Value scene = json::Value::object();
-    scene.set("aliases", json::Value(json::Array{json::Value(row.aliases[0]), json::Value(row.aliases[1])}));
-    if (const Bar3dStyleDoc* d = find_bar3d_style_doc(row.key)) {
-      scene.set("en", json::Value(d->en));
-      scene.set("fr", json::Value(d->fr));
-    }
-    scene.set("key", json::Value(row.key));
-    scenes.push_back(std::move(scene));
-  }
-  json::Value out = json::Value::object();
-  out.set("default", json::Value("default"));
-  out.set("scenes", json::Value(std::move(scenes)));
   std::string text;
   text.reserve(2048);
-  json::write(out, text, json::WriteOptions{.sort_keys = true});
+  json::Writer w(text);
+  w.begin_object().key("default").value("default").key("scenes").begin_array();
+  for (const SceneStyleRow& row : kTable) {
+    w.begin_object().key("aliases").strings(row.aliases);
+    if (const Bar3dStyleDoc* d = find_bar3d_style_doc(row.key)) w.key("en").value(d->en).key("fr").value(d->fr);
+    w.key("key").value(row.key).end_object();
+  }
+  w.end_array().end_object();
   return text;
 }
 
