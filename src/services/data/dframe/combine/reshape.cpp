@@ -13,6 +13,7 @@
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/select/sort.hpp"
 #include "services/data/dframe/series.hpp"
+#include "services/data/dframe/text_codes.hpp"
 
 namespace korv::data {
 
@@ -25,18 +26,13 @@ struct Labels {
   std::vector<std::uint32_t> at;  // per row, the label's position
 };
 
+// Labels in first-appearance order through the shared distinct-text kernel.
 Labels labels_of(const Column& c) {
-  Labels l;
   const ColumnTexts t = column_texts(c);
-  const std::size_t n = t.size();
-  std::unordered_map<std::string_view, std::uint32_t> pos;
-  l.at.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view v = t.at(i);
-    auto [it, fresh] = pos.try_emplace(v, std::uint32_t(l.texts.size()));
-    if (fresh) l.texts.emplace_back(v);
-    l.at.push_back(it->second);
-  }
+  TextCodes codes = encode_texts(t, true);
+  Labels l;
+  l.texts.assign(codes.distinct.begin(), codes.distinct.end());
+  l.at = std::move(codes.ids);
   return l;
 }
 
