@@ -45,6 +45,17 @@ Table open_table() {
     using OptionFn = void (*)(mi_option_t, bool);
     if (auto opt = reinterpret_cast<OptionFn>(::dlsym(h, "mi_option_set_enabled_default")))
       opt(mi_option_large_os_pages, true);
+    // Frame kernels free and take back tens of megabytes per call; with the
+    // allocator's 25 ms default, freed pages went back to the OS between
+    // calls and every new result faulted them in again. A second (two for
+    // whole segments) keeps them for the next call. mimalloc reads its
+    // options when it loads, so they are set outright, unless the
+    // environment names them.
+    using SetFn = void (*)(mi_option_t, long);
+    if (auto set = reinterpret_cast<SetFn>(::dlsym(h, "mi_option_set"))) {
+      if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) set(mi_option_decommit_delay, 1000);
+      if (!std::getenv("MIMALLOC_SEGMENT_DECOMMIT_DELAY")) set(mi_option_segment_decommit_delay, 2000);
+    }
     if (m && a && f) return {m, a, f, true};
   }
   // Without mimalloc the library still works, consistently on libc.
