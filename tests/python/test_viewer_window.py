@@ -127,6 +127,7 @@ def test_three_d_view_orbits_on_drag(viewer, tmp_path):
 
 def test_export_writes_the_state_of_the_shown_chart(viewer, tmp_path):
     v = viewer(bars_payload())
+    time.sleep(0.8)  # the kind change from the other thread reaches the frame
     v.click("🌐")
     v.click("🌐")  # two clicks in one second must give two files
     deadline = time.time() + 20
