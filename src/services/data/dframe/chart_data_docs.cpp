@@ -1,15 +1,13 @@
 // Documentation records of the chart-data down-sampling methods.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, "data_method", "canvas/dframe.md", en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.to_chart_data",

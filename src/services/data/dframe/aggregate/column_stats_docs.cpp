@@ -2,19 +2,15 @@
 // summary methods.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kCounts[] = {"counts"};
 constexpr sv kKurt[] = {"kurtosis"};
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
     {"KorvDFrame.value_counts", kCat, kPage, "Counts occurrences per unique value.",

@@ -2,22 +2,16 @@
 // Python callbacks over cells.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kMerge[] = {"join"};
 constexpr sv kAsof[] = {"merge_asof", "asof_join"};
 constexpr sv kRecordsAlias[] = {"to_dicts"};
-constexpr DocRecord rec(sv name, sv en, sv fr, std::span<const sv> aliases = {}) {
-  return {name, kCat, kPage, en, fr, {}, aliases};
-}
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.merge", "Relational join with another KorvDFrame on one or more keys.",

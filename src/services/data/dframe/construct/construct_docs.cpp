@@ -2,18 +2,14 @@
 // interchange and display methods.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kMemory[] = {"estimated_size"};
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame", "Columnar native data frame built from a dict of columns.",

@@ -1,19 +1,15 @@
 // Documentation records of grouping.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kGroupAliases[] = {"group_by"};
 
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kGroupBy{"KorvDFrame.groupby", kCat, kPage, "Groups rows by one or more columns for aggregation.",
                              "Groupe les lignes par une ou plusieurs colonnes pour agregation.", {}, kGroupAliases};

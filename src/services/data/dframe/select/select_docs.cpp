@@ -2,16 +2,13 @@
 // language, row filters, missing values and sorting.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kColumnsLike[] = {"columns_like"};
 constexpr sv kRowAt[] = {"row_at"};
 constexpr sv kT[] = {"T"};
@@ -23,9 +20,6 @@ constexpr sv kQuery[] = {"filter"};
 constexpr sv kWhereEq[] = {"where_eq"};
 constexpr sv kDedupe[] = {"dedupe"};
 constexpr sv kSort[] = {"sort"};
-constexpr DocRecord rec(sv name, sv en, sv fr, std::span<const sv> aliases = {}) {
-  return {name, kCat, kPage, en, fr, {}, aliases};
-}
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.select", "Keeps only the given columns.", "Ne garde que les colonnes donnees."),

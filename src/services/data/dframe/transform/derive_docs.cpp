@@ -1,21 +1,17 @@
 // Documentation records of the cell-wise rewrites and derived columns.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kMap[] = {"map"};
 constexpr sv kTop[] = {"top_k"};
 constexpr sv kBottom[] = {"bottom_k"};
 constexpr sv kAgg[] = {"aggregate"};
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.round", "Rounds every numeric column to n decimals.", "Arrondit chaque colonne numerique a n decimales."),

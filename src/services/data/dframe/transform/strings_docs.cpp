@@ -1,20 +1,16 @@
 // Documentation records of the string methods.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr sv kPage = "canvas/dframe.md";
-constexpr sv kCat = "data_method";
 constexpr sv kSlice[] = {"substr"};
 constexpr sv kPad[] = {"pad_str"};
 constexpr sv kCatAl[] = {"concat_str", "str_join"};
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, kCat, kPage, en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.str_upper", "Uppercases a string column.", "Met une colonne texte en majuscules."),

@@ -2,15 +2,13 @@
 // of time resampling.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/data/dframe/frame_docs.hpp"
 
 namespace korv::data {
 namespace {
 
-using docs::DocRecord;
-using sv = std::string_view;
+using namespace frame_docs;
 
-constexpr DocRecord rec(sv name, sv en, sv fr) { return {name, "data_method", "canvas/dframe.md", en, fr, {}, {}}; }
 
 constexpr DocRecord kRecords[] = {
     rec("KorvDFrame.rolling_mean", "Adds {col}_rollN_mean, a trailing rolling mean of window N.",
