@@ -165,8 +165,30 @@ FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
   return out;
 }
 
-FrameData take_masked_rows(const FrameData& f, const std::uint8_t* mask, std::size_t n,
-                           const std::vector<std::size_t>& offsets) {
+namespace {
+
+// dst[r] = src[lo + at[r]] for r < k, with `missing` past the source's end.
+// Raw pointers, so the stores (bytes alias anything) reload nothing.
+template <class T, class Fix>
+void gather_block(T* dst, const T* src, std::size_t size, std::size_t lo, const std::uint16_t* at, std::size_t k,
+                  std::size_t hi, T missing, Fix fix) {
+  if (hi <= size) {
+    src += lo;
+    for (std::size_t r = 0; r < k; ++r) dst[r] = fix(src[at[r]]);
+  } else {
+    for (std::size_t r = 0; r < k; ++r) {
+      const std::size_t i = lo + at[r];
+      dst[r] = i < size ? fix(src[i]) : missing;
+    }
+  }
+}
+
+constexpr auto same = [](auto v) { return v; };
+
+}  // namespace
+
+FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, std::size_t n,
+                         const std::vector<std::size_t>& offsets) {
   const std::size_t m = offsets.back();
   FrameData out;
   out.names = f.names;
@@ -176,11 +198,20 @@ FrameData take_masked_rows(const FrameData& f, const std::uint8_t* mask, std::si
   todo.reserve(f.columns.size());
   for (const auto& [name, col] : f.columns) todo.emplace_back(&name, &col);
   const std::size_t nc = todo.size();
-  // Outputs are sized first, one column per task, so no one thread clears
-  // every buffer.
   std::vector<std::vector<double>> nums(nc);
   std::vector<std::vector<std::uint8_t>> bools(nc);
   std::vector<TextData> texts(nc);
+  // Reserved here, so the buffers belong to the calling thread's heap: the
+  // caller frees earlier results, and the allocator hands their pages
+  // straight back instead of a worker faulting in fresh ones.
+  for (std::size_t j = 0; j < nc; ++j) {
+    switch (todo[j].second->kind()) {
+      case ColKind::Num: nums[j].reserve(m); break;
+      case ColKind::Bool: bools[j].reserve(m); break;
+      case ColKind::Text: texts[j].values.reserve(m); break;
+    }
+  }
+  // Then cleared one column per task, so no one thread clears every buffer.
   tbb::parallel_for(std::size_t(0), nc, [&](std::size_t j) {
     const Column& c = *todo[j].second;
     switch (c.kind()) {
@@ -196,36 +227,23 @@ FrameData take_masked_rows(const FrameData& f, const std::uint8_t* mask, std::si
   // are still in cache.
   const std::size_t nb = offsets.size() - 1;
   tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    const std::size_t lo = b * kMaskBlock, hi = std::min(n, lo + kMaskBlock);
-    std::uint32_t at[kMaskBlock];
-    std::size_t k = 0;
-    for (std::size_t i = lo; i < hi; ++i) {
-      at[k] = std::uint32_t(i - lo);
-      k += mask[i];
-    }
-    const std::size_t o = offsets[b];
+    const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
+    const std::uint16_t* p = at + lo;
+    const std::size_t k = offsets[b + 1] - offsets[b], o = offsets[b];
     for (std::size_t j = 0; j < nc; ++j) {
       const Column& c = *todo[j].second;
       switch (c.kind()) {
-        case ColKind::Num: {
-          double* dst = nums[j].data() + o;
-          const std::vector<double>& src = c.nums();
-          if (hi <= src.size())
-            for (std::size_t r = 0; r < k; ++r) dst[r] = src[lo + at[r]];
-          else
-            for (std::size_t r = 0; r < k; ++r) dst[r] = c.num_at(lo + at[r]);
+        case ColKind::Num:
+          gather_block(nums[j].data() + o, c.nums().data(), c.nums().size(), lo, p, k, hi, __builtin_nan(""), same);
           break;
-        }
-        case ColKind::Bool: {
-          std::uint8_t* dst = bools[j].data() + o;
-          for (std::size_t r = 0; r < k; ++r) dst[r] = c.bool_at(lo + at[r]) ? 1 : 0;
+        case ColKind::Bool:
+          gather_block(bools[j].data() + o, c.bools().data(), c.bools().size(), lo, p, k, hi, std::uint8_t(0),
+                       [](std::uint8_t v) { return std::uint8_t(v != 0); });
           break;
-        }
-        case ColKind::Text: {
-          std::string_view* dst = texts[j].values.data() + o;
-          for (std::size_t r = 0; r < k; ++r) dst[r] = c.text_at(lo + at[r]);
+        case ColKind::Text:
+          gather_block(texts[j].values.data() + o, c.texts().values.data(), c.texts().values.size(), lo, p, k, hi,
+                       std::string_view(), same);
           break;
-        }
       }
     }
   });

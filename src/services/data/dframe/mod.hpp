@@ -94,12 +94,13 @@ std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
 template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
 
-// Row blocks of the keep mask below.
-inline constexpr std::size_t kMaskBlock = 16384;
-// Gathers the rows whose mask byte is set; offsets[b] is the number of kept
-// rows before block b (one more entry than blocks).
-FrameData take_masked_rows(const FrameData& f, const std::uint8_t* mask, std::size_t n,
-                           const std::vector<std::size_t>& offsets);
+// Row blocks of filter_frame: a block's kept positions fit in 16 bits.
+inline constexpr std::size_t kKeepBlock = 16384;
+// Gathers the kept rows; block b's kept positions (relative to its first row)
+// are at[b * kKeepBlock ...], offsets[b] rows kept before block b (one more
+// entry than blocks).
+FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, std::size_t n,
+                         const std::vector<std::size_t>& offsets);
 
 // The frame with <col>_<suffix> holding col: replaced in place when that
 // name exists, else appended; every other column shared.
@@ -145,21 +146,24 @@ std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
 
 template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test) {
-  const std::size_t nb = (n + kMaskBlock - 1) / kMaskBlock;
-  std::unique_ptr<std::uint8_t[]> mask(new std::uint8_t[n ? n : 1]);
+  const std::size_t nb = (n + kKeepBlock - 1) / kKeepBlock;
+  std::unique_ptr<std::uint16_t[]> at(new std::uint16_t[n ? n : 1]);
   std::vector<std::size_t> offsets(nb + 1, 0);
   tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    const std::size_t lo = b * kMaskBlock, hi = std::min(n, lo + kMaskBlock);
+    const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
+    // Compacted into a local buffer first: stores to it cannot alias the
+    // columns the test reads, so their pointers stay in registers.
+    std::uint16_t local[kKeepBlock];
     std::size_t k = 0;
     for (std::size_t i = lo; i < hi; ++i) {
-      const std::uint8_t keep = test(i) ? 1 : 0;
-      mask[i] = keep;
-      k += keep;
+      local[k] = std::uint16_t(i - lo);
+      k += test(i) ? 1 : 0;
     }
+    std::copy_n(local, k, at.get() + lo);
     offsets[b + 1] = k;
   });
   for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
-  return take_masked_rows(f, mask.get(), n, offsets);
+  return take_kept_rows(f, at.get(), n, offsets);
 }
 
 }  // namespace korv::data

@@ -174,18 +174,21 @@ FrameData filter_rows_compare(const FrameData& f, std::string_view name, NumTest
   const std::size_t n = std::size_t(f.nrows);
   std::vector<double> conv;
   if (c.kind() != ColKind::Num) conv = column_as_f64(c);
-  const auto value = [&](std::size_t i) {
-    if (c.kind() == ColKind::Num) return c.num_at(i);
-    return i < conv.size() ? conv[i] : std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double>& src = c.kind() == ColKind::Num ? c.nums() : conv;
+  // Copied into the tests, so the row loops keep them in registers.
+  const double* p = src.data();
+  const std::size_t size = src.size();
+  const auto value = [p, size](std::size_t i) {
+    return i < size ? p[i] : std::numeric_limits<double>::quiet_NaN();
   };
   switch (t) {
-    case NumTest::Gt: return filter_frame(f, n, [&](std::size_t i) { return value(i) > a; });
-    case NumTest::Lt: return filter_frame(f, n, [&](std::size_t i) { return value(i) < a; });
-    case NumTest::Ge: return filter_frame(f, n, [&](std::size_t i) { return value(i) >= a; });
-    case NumTest::Le: return filter_frame(f, n, [&](std::size_t i) { return value(i) <= a; });
+    case NumTest::Gt: return filter_frame(f, n, [value, a](std::size_t i) { return value(i) > a; });
+    case NumTest::Lt: return filter_frame(f, n, [value, a](std::size_t i) { return value(i) < a; });
+    case NumTest::Ge: return filter_frame(f, n, [value, a](std::size_t i) { return value(i) >= a; });
+    case NumTest::Le: return filter_frame(f, n, [value, a](std::size_t i) { return value(i) <= a; });
     case NumTest::Between: break;
   }
-  return filter_frame(f, n, [&](std::size_t i) {
+  return filter_frame(f, n, [value, a, b](std::size_t i) {
     const double v = value(i);
     return a <= v && v <= b;
   });
