@@ -1,6 +1,8 @@
 // Times the frame row filter on a CSV file without Python in the way.
-//   bench_frame_filter <file.csv> <column> <reps>
-// Prints the best and median time of filter_gt(column, 0) in milliseconds.
+//   bench_frame_filter <file.csv> <column> <reps> [threads]
+// Prints the first calls (fresh memory), then the best and median time of
+// filter_gt(column, 0) in milliseconds. Each result is kept until the next
+// one is made, as a caller holding it would.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
 #include "services/data/dframe/construct/csv_input.hpp"
@@ -18,7 +19,7 @@ using namespace korv::data;
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bench_frame_filter file.csv column reps\n");
+    std::fprintf(stderr, "usage: bench_frame_filter file.csv column reps [threads]\n");
     return 2;
   }
   const FrameData f = read_csv_columns(argv[1]);
