@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const FrameData f = read_csv_columns(argv[1]);
-  tbb::task_arena arena(argc > 4 ? std::atoi(argv[4]) : 15);
+  tbb::task_arena arena(argc > 4 ? std::atoi(argv[4]) : int(tbb::task_arena::automatic));
   const int reps = std::atoi(argv[3]);
   std::vector<double> ms;
   std::size_t kept = 0;
