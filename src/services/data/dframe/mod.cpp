@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bindings/utils/parallel_tuning.hpp"
 #include "platform/errors.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -256,6 +257,21 @@ FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, std::size_
     out.columns.emplace(*todo[j].first, std::move(taken));
   }
   return out;
+}
+
+tbb::task_arena& streaming_arena(std::size_t rows) {
+  constexpr std::size_t kMost = 8;
+  static const std::size_t pool = [] {
+    // Read before any pass runs in a smaller arena, so the process-wide
+    // tuning record sees the whole pool.
+    (void)korv::parallel_tuning();
+    return std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
+  }();
+  static tbb::task_arena arenas[kMost] = {tbb::task_arena(1), tbb::task_arena(2), tbb::task_arena(3),
+                                          tbb::task_arena(4), tbb::task_arena(5), tbb::task_arena(6),
+                                          tbb::task_arena(7), tbb::task_arena(8)};
+  const std::size_t want = std::clamp<std::size_t>((rows + (std::size_t(1) << 18) - 1) >> 18, 2, kMost);
+  return arenas[std::min(want, pool) - 1];
 }
 
 FrameData select_columns(const FrameData& f, const std::vector<std::string>& names) {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <tbb/task_arena.h>
+
 namespace korv::data {
 
 enum class ColKind : std::uint8_t { Num = 0, Text = 1, Bool = 2 };
@@ -94,6 +96,11 @@ std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
 template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
 
+// The pool's threads for a pass that streams `rows` rows through memory: one
+// per 256Ki rows, at least 2 and at most 8 (and never more than the pool).
+// Past that such a pass only waits on memory and on its own stragglers.
+tbb::task_arena& streaming_arena(std::size_t rows);
+
 // Row blocks of filter_frame: a block's kept positions fit in 16 bits.
 inline constexpr std::size_t kKeepBlock = 16384;
 // Gathers the kept rows; block b's kept positions (relative to its first row)
@@ -149,21 +156,25 @@ FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test) {
   const std::size_t nb = (n + kKeepBlock - 1) / kKeepBlock;
   std::unique_ptr<std::uint16_t[]> at(new std::uint16_t[n ? n : 1]);
   std::vector<std::size_t> offsets(nb + 1, 0);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
-    // Compacted into a local buffer first: stores to it cannot alias the
-    // columns the test reads, so their pointers stay in registers.
-    std::uint16_t local[kKeepBlock];
-    std::size_t k = 0;
-    for (std::size_t i = lo; i < hi; ++i) {
-      local[k] = std::uint16_t(i - lo);
-      k += test(i) ? 1 : 0;
-    }
-    std::copy_n(local, k, at.get() + lo);
-    offsets[b + 1] = k;
+  FrameData out;
+  streaming_arena(n).execute([&] {
+    tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+      const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
+      // Compacted into a local buffer first: stores to it cannot alias the
+      // columns the test reads, so their pointers stay in registers.
+      std::uint16_t local[kKeepBlock];
+      std::size_t k = 0;
+      for (std::size_t i = lo; i < hi; ++i) {
+        local[k] = std::uint16_t(i - lo);
+        k += test(i) ? 1 : 0;
+      }
+      std::copy_n(local, k, at.get() + lo);
+      offsets[b + 1] = k;
+    });
+    for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
+    out = take_kept_rows(f, at.get(), n, offsets);
   });
-  for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
-  return take_kept_rows(f, at.get(), n, offsets);
+  return out;
 }
 
 }  // namespace korv::data
