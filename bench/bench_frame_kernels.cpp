@@ -1,6 +1,7 @@
 // Times one frame kernel on a CSV file without Python in the way.
 //   bench_frame_kernels <filter|sort> <file.csv> <column> <reps> [threads]
-// filter is filter_gt(column, 0), sort is sort_values(column). Prints the
+// filter is filter_gt(column, 0), sort is sort_values(columns), the columns
+// given as one argument joined by commas. Prints the
 // first calls (fresh memory), then the best and median time in milliseconds.
 // Each result is kept until the next one is made, as a caller holding it
 // would. threads runs the calls in an arena of that many threads.
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
   const bool sort = std::strcmp(argv[1], "sort") == 0;
   const FrameData f = read_csv_columns(argv[2]);
   const std::string col = argv[3];
+  std::vector<std::string> cols;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = col.find(',', at);
+    cols.push_back(col.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
   const int reps = std::max(1, std::atoi(argv[4]));
   tbb::task_arena arena(argc > 5 ? std::atoi(argv[5]) : int(tbb::task_arena::automatic));
   std::vector<double> ms;
@@ -36,7 +44,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < reps; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     FrameData out;
-    arena.execute([&] { out = sort ? sort_rows(f, {col}, true) : filter_rows_compare(f, col, NumTest::Gt, 0.0); });
+    arena.execute([&] { out = sort ? sort_rows(f, cols, true) : filter_rows_compare(f, col, NumTest::Gt, 0.0); });
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     rows = out.nrows;
     held = std::move(out);

@@ -232,3 +232,33 @@ def test_sort_agrees_with_pandas():
         got = df.sort_values(cols, ascending=asc).column("i")
         want = ref.sort_values(cols, ascending=asc, kind="stable", na_position="last").i.tolist()
         assert got == [float(v) for v in want], (cols, asc)
+
+
+def test_sort_text_keys_across_blocks():
+    # Thousands of distinct texts over several coding blocks, a text column
+    # shorter than the frame (read as "" past its end), and multi-key orders
+    # in both directions, against Python's stable sorts pass by pass.
+    rng = random.Random(5)
+    n = 120_000
+    words = ["", "é", "Z", "a", "ab"] + [f"w{j}" for j in range(3000)]
+    t = [rng.choice(words) for _ in range(n)]
+    short = [rng.choice(["m", "", "b"]) for _ in range(70_000)]
+    x = [rng.choice([float(rng.randint(0, 20)), float("nan")]) for _ in range(n)]
+    df = k.KorvDFrame({"t": t, "short": short, "x": x, "i": [float(i) for i in range(n)]})
+    cell = {"t": lambda r: t[r], "short": lambda r: short[r] if r < len(short) else "", "x": lambda r: x[r]}
+
+    def expect(cols, asc):
+        rows = list(range(n))
+        for c in reversed(cols):
+            if c == "x":
+                # NaN last in both directions.
+                key = (lambda r: (1, 0.0) if math.isnan(x[r]) else (0, x[r])) if asc else \
+                      (lambda r: (0, 0.0) if math.isnan(x[r]) else (1, x[r]))
+            else:
+                key = cell[c]
+            rows.sort(key=key, reverse=not asc)
+        return [float(r) for r in rows]
+
+    for cols in (["t"], ["short", "t"], ["t", "x"], ["short", "x", "t"]):
+        for asc in (True, False):
+            assert df.sort_values(cols, ascending=asc).column("i") == expect(cols, asc), (cols, asc)
