@@ -201,7 +201,10 @@ TEST(DFrameKernels, CsvColumnsMatchTextInference) {
   }
   const FrameData want = reference_frame(csv);
   for (int w : {1, 8}) {
-    const FrameData got = on_workers(w, [&] { return read_csv_bytes(std::make_shared<const std::string>(csv)); });
+    const FrameData got = on_workers(w, [&] {
+      auto held = std::make_shared<const std::string>(csv);
+      return read_csv_bytes(CsvBytes{held, *held});
+    });
     ASSERT_EQ(got.names, want.names);
     ASSERT_EQ(got.nrows, want.nrows);
     for (const Col& c : cols) {

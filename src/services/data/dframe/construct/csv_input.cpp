@@ -26,20 +26,26 @@ namespace {
   throw OSError(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
 }
 
-std::shared_ptr<const std::string> read_all(const std::string& path) {
+// The file's bytes in a buffer that is not cleared first: the read fills it,
+// and clearing tens of megabytes on one thread cost as much as the read.
+CsvBytes read_all(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_os(errno);
-  auto buf = std::make_shared<std::string>();
   struct stat st {};
   // A regular file is read straight into a buffer of its size; the buffer
   // grows if the file did too.
   std::size_t cap = 1 << 16;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) cap = std::size_t(st.st_size) + 1;
-  buf->resize(cap);
+  std::shared_ptr<char[]> buf(new char[cap]);
   std::size_t len = 0;
   for (;;) {
-    if (len == buf->size()) buf->resize(buf->size() * 2);
-    const ssize_t r = ::read(fd, buf->data() + len, buf->size() - len);
+    if (len == cap) {
+      std::shared_ptr<char[]> bigger(new char[cap * 2]);
+      std::memcpy(bigger.get(), buf.get(), len);
+      buf = std::move(bigger);
+      cap *= 2;
+    }
+    const ssize_t r = ::read(fd, buf.get() + len, cap - len);
     if (r < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
@@ -50,8 +56,8 @@ std::shared_ptr<const std::string> read_all(const std::string& path) {
     len += std::size_t(r);
   }
   ::close(fd);
-  buf->resize(len);
-  return buf;
+  const std::string_view view(buf.get(), len);
+  return {std::move(buf), view};
 }
 
 inline std::string_view strip_cr(std::string_view l) {
@@ -59,8 +65,8 @@ inline std::string_view strip_cr(std::string_view l) {
   return l;
 }
 
-FrameData split_road(std::shared_ptr<const std::string> bytes) {
-  const std::string_view all(*bytes);
+FrameData split_road(const CsvBytes& bytes) {
+  const std::string_view all = bytes.view;
   // Line starts; a final line feed leaves an empty last line.
   // Both scans run over byte spans on the pool. A UTF-8 sequence never holds
   // a line feed, so spans cut at line feeds validate as the whole does.
@@ -202,7 +208,9 @@ FrameData split_road(std::shared_ptr<const std::string> bytes) {
     }
     return any;
   };
-  for (std::size_t j = 0; j < ncols; ++j) prepare(j);
+  // Columns are cleared side by side: each is tens of megabytes of fresh
+  // memory at a million rows.
+  tbb::parallel_for(std::size_t(0), ncols, prepare);
   fill();
   if (take_refused()) {
     std::vector<std::vector<TextKind>> part(nchunks, std::vector<TextKind>(ncols));
@@ -239,7 +247,7 @@ FrameData split_road(std::shared_ptr<const std::string> bytes) {
       case ColKind::Num: typed[j] = Column::num(std::move(nums[j])); break;
       case ColKind::Bool: typed[j] = Column::boolean(std::move(flags[j])); break;
       case ColKind::Text: {
-        texts[j].keep.push_back(bytes);
+        texts[j].keep.push_back(bytes.keep);
         for (const auto& st : stores)
           if (st) texts[j].keep.push_back(st);
         typed[j] = Column::text(std::move(texts[j]));
@@ -250,8 +258,8 @@ FrameData split_road(std::shared_ptr<const std::string> bytes) {
   return frame_from_columns(std::move(names), std::move(typed), n);
 }
 
-FrameData reader_road(std::shared_ptr<const std::string> bytes) {
-  csv::Reader rd(*bytes);
+FrameData reader_road(const CsvBytes& bytes) {
+  csv::Reader rd(bytes.view);
   std::vector<std::string_view> rec;
   std::vector<std::string> names;
   if (!rd.next(rec)) {
@@ -267,7 +275,7 @@ FrameData reader_road(std::shared_ptr<const std::string> bytes) {
   }
   if (!rd.error().empty()) throw OSError(rd.error());
   for (auto& c : cols) {
-    c.keep.push_back(bytes);
+    c.keep.push_back(bytes.keep);
     c.keep.push_back(rd.store());
   }
   return frame_from_text_columns(std::move(names), std::move(cols), rows);
@@ -310,9 +318,9 @@ FrameData frame_from_columns(std::vector<std::string> names, std::vector<Column>
   return f;
 }
 
-FrameData read_csv_bytes(std::shared_ptr<const std::string> bytes) {
-  if (std::memchr(bytes->data(), '"', bytes->size())) return reader_road(std::move(bytes));
-  return split_road(std::move(bytes));
+FrameData read_csv_bytes(const CsvBytes& bytes) {
+  if (std::memchr(bytes.view.data(), '"', bytes.view.size())) return reader_road(bytes);
+  return split_road(bytes);
 }
 
 FrameData read_csv_columns(const std::string& path) { return read_csv_bytes(read_all(path)); }

@@ -1,7 +1,9 @@
 #pragma once
 // Loading a CSV file into a frame: a fast parallel splitter for files without
 // quotes, the strict reader for the rest, then per-column type inference.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/data/dframe/mod.hpp"
@@ -10,8 +12,13 @@ namespace korv::data {
 
 // The frame of the file at path; OSError with the failing step's text.
 FrameData read_csv_columns(const std::string& path);
-// The same from bytes already in memory (held by the text columns).
-FrameData read_csv_bytes(std::shared_ptr<const std::string> bytes);
+// Bytes in memory and what keeps them alive (the text columns hold it).
+struct CsvBytes {
+  std::shared_ptr<const void> keep;
+  std::string_view view;
+};
+// The same from bytes already in memory.
+FrameData read_csv_bytes(const CsvBytes& bytes);
 
 // Typed columns from text columns, one inference task per column. A name
 // that repeats is kept reachable under "<name>.<k>" (the first free k from 1).
