@@ -1,5 +1,6 @@
 #include "services/data/dframe/mod.hpp"
 
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -265,7 +266,8 @@ tbb::task_arena& streaming_arena(std::size_t rows) {
     // Read before any pass runs in a smaller arena, so the process-wide
     // tuning record sees the whole pool.
     (void)korv::parallel_tuning();
-    return std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
+    // The machine's pool, whatever arena the first caller runs in.
+    return std::size_t(std::max(1, tbb::info::default_concurrency()));
   }();
   static tbb::task_arena arenas[kMost] = {tbb::task_arena(1), tbb::task_arena(2), tbb::task_arena(3),
                                           tbb::task_arena(4), tbb::task_arena(5), tbb::task_arena(6),
