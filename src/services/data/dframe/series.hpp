@@ -22,6 +22,25 @@ void append_cell(std::string& out, const Column& c, std::size_t row);
 std::string format_cell(const Column& c, std::size_t row);
 
 std::vector<double> column_as_f64(const Column& c);
+
+// The same without copying a Num column: its own values are borrowed (the
+// column must outlive this), the other kinds are converted.
+class F64Values {
+ public:
+  explicit F64Values(const Column& c) : v_(c.kind() == ColKind::Num ? &c.nums() : nullptr) {
+    if (!v_) {
+      own_ = column_as_f64(c);
+      v_ = &own_;
+    }
+  }
+  F64Values(const F64Values&) = delete;
+  F64Values& operator=(const F64Values&) = delete;
+  const std::vector<double>& values() const noexcept { return *v_; }
+
+ private:
+  std::vector<double> own_;
+  const std::vector<double>* v_;
+};
 std::vector<std::string> column_as_strings(const Column& c);
 
 // A column's value texts without copying a Text column: its own texts in

@@ -172,12 +172,10 @@ bool frames_equal(const FrameData& a, const FrameData& b) {
 FrameData filter_rows_compare(const FrameData& f, std::string_view name, NumTest t, double a, double b) {
   const Column& c = column_by_name(f, name);
   const std::size_t n = std::size_t(f.nrows);
-  std::vector<double> conv;
-  if (c.kind() != ColKind::Num) conv = column_as_f64(c);
-  const std::vector<double>& src = c.kind() == ColKind::Num ? c.nums() : conv;
+  const F64Values src(c);
   // Copied into the tests, so the row loops keep them in registers.
-  const double* p = src.data();
-  const std::size_t size = src.size();
+  const double* p = src.values().data();
+  const std::size_t size = src.values().size();
   const auto value = [p, size](std::size_t i) {
     return i < size ? p[i] : std::numeric_limits<double>::quiet_NaN();
   };

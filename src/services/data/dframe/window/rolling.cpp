@@ -64,8 +64,10 @@ std::vector<double> rolling_values(const std::vector<double>& x, std::uint64_t w
   std::vector<double> out(n, kNaN);
   if (w > n) return out;
   const std::size_t ws = std::size_t(w);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(ws - 1, n), [&](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t i = r.begin(); i < r.end(); ++i) out[i] = window_at(x.data() + (i + 1 - ws), ws, s);
+  streaming_arena(n).execute([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(ws - 1, n), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i < r.end(); ++i) out[i] = window_at(x.data() + (i + 1 - ws), ws, s);
+    });
   });
   return out;
 }
@@ -104,9 +106,9 @@ std::vector<double> ewm_values(const std::vector<double>& x, double alpha) {
 }
 
 FrameData rolling_frame(const FrameData& f, std::string_view col, std::uint64_t window, WindowStat s) {
-  const std::vector<double> x = column_as_f64(column_by_name(f, col));
+  const F64Values x(column_by_name(f, col));
   const std::string suffix = "roll" + std::to_string(window) + "_" + stat_word(s);
-  return with_suffixed_column(f, col, suffix, Column::num(rolling_values(x, window, s)));
+  return with_suffixed_column(f, col, suffix, Column::num(rolling_values(x.values(), window, s)));
 }
 
 FrameData expanding_frame(const FrameData& f, std::string_view col, WindowStat s) {
