@@ -152,115 +152,137 @@ Column column_tile(const Column& c, std::size_t n, std::size_t times) {
   return Column();
 }
 
-FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
-  FrameData out;
-  out.names = f.names;
-  out.nrows = idx.size();
-  // One task per distinct column; a repeated name is gathered once.
-  std::vector<std::pair<const std::string*, const Column*>> todo;
-  todo.reserve(f.columns.size());
-  for (const auto& [name, col] : f.columns) todo.emplace_back(&name, &col);
-  std::vector<Column> taken(todo.size());
-  tbb::parallel_for(std::size_t(0), todo.size(), [&](std::size_t i) { taken[i] = column_take(*todo[i].second, idx); });
-  out.columns.reserve(todo.size());
-  for (std::size_t i = 0; i < todo.size(); ++i) out.columns.emplace(*todo[i].first, std::move(taken[i]));
-  return out;
-}
-
 namespace {
 
-// dst[r] = src[lo + at[r]] for r < k, with `missing` past the source's end.
-// Raw pointers, so the stores (bytes alias anything) reload nothing.
-template <class T, class Fix>
-void gather_block(T* dst, const T* src, std::size_t size, std::size_t lo, const std::uint16_t* at, std::size_t k,
-                  std::size_t hi, T missing, Fix fix) {
-  if (hi <= size) {
-    src += lo;
-    for (std::size_t r = 0; r < k; ++r) dst[r] = fix(src[at[r]]);
-  } else {
-    for (std::size_t r = 0; r < k; ++r) {
-      const std::size_t i = lo + at[r];
-      dst[r] = i < size ? fix(src[i]) : missing;
+// The gathered columns of a frame, m rows each. The buffers are reserved on
+// the calling thread, so they belong to its heap: the caller frees earlier
+// results, and the allocator hands their pages straight back instead of a
+// worker faulting in fresh ones. They are then cleared one column per task,
+// so no one thread clears every buffer.
+class Gathered {
+ public:
+  Gathered(const FrameData& f, std::size_t m) : m_(m) {
+    // A repeated name is one entry of the map, so it is gathered once.
+    todo_.reserve(f.columns.size());
+    for (const auto& [name, col] : f.columns) todo_.emplace_back(&name, &col);
+    const std::size_t nc = todo_.size();
+    nums_.resize(nc);
+    bools_.resize(nc);
+    texts_.resize(nc);
+    for (std::size_t j = 0; j < nc; ++j) {
+      switch (todo_[j].second->kind()) {
+        case ColKind::Num: nums_[j].reserve(m); break;
+        case ColKind::Bool: bools_[j].reserve(m); break;
+        case ColKind::Text: texts_[j].values.reserve(m); break;
+      }
+    }
+    tbb::parallel_for(std::size_t(0), nc, [&](std::size_t j) {
+      const Column& c = *todo_[j].second;
+      switch (c.kind()) {
+        case ColKind::Num: nums_[j].resize(m); break;
+        case ColKind::Bool: bools_[j].resize(m); break;
+        case ColKind::Text:
+          texts_[j].keep = c.texts().keep;
+          texts_[j].values.resize(m);
+          break;
+      }
+    });
+  }
+
+  // Rows [o, o + k) of every column: dst[r] = source row at(r), where at
+  // gives a source position or one past the column's end for a missing value.
+  template <class At>
+  void gather(std::size_t o, std::size_t k, At&& at) {
+    for (std::size_t j = 0; j < todo_.size(); ++j) {
+      const Column& c = *todo_[j].second;
+      // Raw pointers, so the stores (bytes alias anything) reload nothing.
+      switch (c.kind()) {
+        case ColKind::Num: {
+          double* dst = nums_[j].data() + o;
+          const double* src = c.nums().data();
+          const std::size_t size = c.nums().size();
+          for (std::size_t r = 0; r < k; ++r) {
+            const std::size_t i = at(r);
+            dst[r] = i < size ? src[i] : __builtin_nan("");
+          }
+          break;
+        }
+        case ColKind::Bool: {
+          std::uint8_t* dst = bools_[j].data() + o;
+          const std::uint8_t* src = c.bools().data();
+          const std::size_t size = c.bools().size();
+          for (std::size_t r = 0; r < k; ++r) {
+            const std::size_t i = at(r);
+            dst[r] = i < size && src[i] != 0 ? 1 : 0;
+          }
+          break;
+        }
+        case ColKind::Text: {
+          std::string_view* dst = texts_[j].values.data() + o;
+          const std::string_view* src = c.texts().values.data();
+          const std::size_t size = c.texts().values.size();
+          for (std::size_t r = 0; r < k; ++r) {
+            const std::size_t i = at(r);
+            dst[r] = i < size ? src[i] : std::string_view();
+          }
+          break;
+        }
+      }
     }
   }
-}
 
-constexpr auto same = [](auto v) { return v; };
+  FrameData finish(const FrameData& f) {
+    FrameData out;
+    out.names = f.names;
+    out.nrows = m_;
+    out.columns.reserve(todo_.size());
+    for (std::size_t j = 0; j < todo_.size(); ++j) {
+      const Column& c = *todo_[j].second;
+      Column taken = c.kind() == ColKind::Num    ? Column::num(std::move(nums_[j]))
+                     : c.kind() == ColKind::Bool ? Column::boolean(std::move(bools_[j]))
+                                                 : Column::text(std::move(texts_[j]));
+      out.columns.emplace(*todo_[j].first, std::move(taken));
+    }
+    return out;
+  }
+
+ private:
+  std::size_t m_;
+  std::vector<std::pair<const std::string*, const Column*>> todo_;
+  std::vector<std::vector<double>> nums_;
+  std::vector<std::vector<std::uint8_t>> bools_;
+  std::vector<TextData> texts_;
+};
 
 }  // namespace
 
-FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, std::size_t n,
-                         const std::vector<std::size_t>& offsets) {
-  const std::size_t m = offsets.back();
-  FrameData out;
-  out.names = f.names;
-  out.nrows = m;
-  // A repeated name is one entry of the map, so it is gathered once.
-  std::vector<std::pair<const std::string*, const Column*>> todo;
-  todo.reserve(f.columns.size());
-  for (const auto& [name, col] : f.columns) todo.emplace_back(&name, &col);
-  const std::size_t nc = todo.size();
-  std::vector<std::vector<double>> nums(nc);
-  std::vector<std::vector<std::uint8_t>> bools(nc);
-  std::vector<TextData> texts(nc);
-  // Reserved here, so the buffers belong to the calling thread's heap: the
-  // caller frees earlier results, and the allocator hands their pages
-  // straight back instead of a worker faulting in fresh ones.
-  for (std::size_t j = 0; j < nc; ++j) {
-    switch (todo[j].second->kind()) {
-      case ColKind::Num: nums[j].reserve(m); break;
-      case ColKind::Bool: bools[j].reserve(m); break;
-      case ColKind::Text: texts[j].values.reserve(m); break;
-    }
-  }
-  // Then cleared one column per task, so no one thread clears every buffer.
-  tbb::parallel_for(std::size_t(0), nc, [&](std::size_t j) {
-    const Column& c = *todo[j].second;
-    switch (c.kind()) {
-      case ColKind::Num: nums[j].resize(m); break;
-      case ColKind::Bool: bools[j].resize(m); break;
-      case ColKind::Text:
-        texts[j].keep = c.texts().keep;
-        texts[j].values.resize(m);
-        break;
-    }
+FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
+  const std::size_t m = idx.size();
+  Gathered g(f, m);
+  // One task per stretch of positions gathers every column.
+  constexpr std::size_t kStretch = 16384;
+  const std::uint64_t* p = idx.data();
+  tbb::parallel_for(std::size_t(0), (m + kStretch - 1) / kStretch, [&](std::size_t b) {
+    const std::size_t o = b * kStretch, k = std::min(m, o + kStretch) - o;
+    // Positions past any size_t read as missing, as positions past a column's end do.
+    g.gather(o, k, [&](std::size_t r) { return std::size_t(std::min<std::uint64_t>(p[o + r], SIZE_MAX)); });
   });
-  // One task per block gathers every column, while the block's positions
-  // are still in cache.
-  const std::size_t nb = offsets.size() - 1;
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
-    const std::uint16_t* p = at + lo;
-    const std::size_t k = offsets[b + 1] - offsets[b], o = offsets[b];
-    for (std::size_t j = 0; j < nc; ++j) {
-      const Column& c = *todo[j].second;
-      switch (c.kind()) {
-        case ColKind::Num:
-          gather_block(nums[j].data() + o, c.nums().data(), c.nums().size(), lo, p, k, hi, __builtin_nan(""), same);
-          break;
-        case ColKind::Bool:
-          gather_block(bools[j].data() + o, c.bools().data(), c.bools().size(), lo, p, k, hi, std::uint8_t(0),
-                       [](std::uint8_t v) { return std::uint8_t(v != 0); });
-          break;
-        case ColKind::Text:
-          gather_block(texts[j].values.data() + o, c.texts().values.data(), c.texts().values.size(), lo, p, k, hi,
-                       std::string_view(), same);
-          break;
-      }
-    }
-  });
-  out.columns.reserve(nc);
-  for (std::size_t j = 0; j < nc; ++j) {
-    const Column& c = *todo[j].second;
-    Column taken = c.kind() == ColKind::Num    ? Column::num(std::move(nums[j]))
-                   : c.kind() == ColKind::Bool ? Column::boolean(std::move(bools[j]))
-                                               : Column::text(std::move(texts[j]));
-    out.columns.emplace(*todo[j].first, std::move(taken));
-  }
-  return out;
+  return g.finish(f);
 }
 
-tbb::task_arena& streaming_arena(std::size_t rows) {
+FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, const std::vector<std::size_t>& offsets) {
+  Gathered g(f, offsets.back());
+  // One task per block gathers every column, while the block's positions
+  // are still in cache.
+  tbb::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
+    const std::size_t lo = b * kKeepBlock;
+    const std::uint16_t* p = at + lo;
+    g.gather(offsets[b], offsets[b + 1] - offsets[b], [&](std::size_t r) { return lo + p[r]; });
+  });
+  return g.finish(f);
+}
+
+tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread) {
   constexpr std::size_t kMost = 8;
   static const std::size_t pool = [] {
     // Read before any pass runs in a smaller arena, so the process-wide
@@ -272,7 +294,8 @@ tbb::task_arena& streaming_arena(std::size_t rows) {
   static tbb::task_arena arenas[kMost] = {tbb::task_arena(1), tbb::task_arena(2), tbb::task_arena(3),
                                           tbb::task_arena(4), tbb::task_arena(5), tbb::task_arena(6),
                                           tbb::task_arena(7), tbb::task_arena(8)};
-  const std::size_t want = std::clamp<std::size_t>((rows + (std::size_t(1) << 18) - 1) >> 18, 2, kMost);
+  const std::size_t per = std::max<std::size_t>(per_thread, 1);
+  const std::size_t want = std::clamp<std::size_t>(rows / per + (rows % per != 0), 2, kMost);
   return arenas[std::min(want, pool) - 1];
 }
 

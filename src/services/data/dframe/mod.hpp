@@ -96,18 +96,18 @@ std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
 template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
 
-// The pool's threads for a pass that streams `rows` rows through memory: one
-// per 256Ki rows, at least 2 and at most 8 (and never more than the pool).
-// Past that such a pass only waits on memory and on its own stragglers.
-tbb::task_arena& streaming_arena(std::size_t rows);
+// The pool's threads for a pass over `rows` rows bound by memory: one per
+// `per_thread` rows (256Ki for one streaming pass), at least 2 and at most 8,
+// never more than the pool. Past that such a pass only waits on memory and
+// on its own stragglers.
+tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread = std::size_t(1) << 18);
 
 // Row blocks of filter_frame: a block's kept positions fit in 16 bits.
 inline constexpr std::size_t kKeepBlock = 16384;
 // Gathers the kept rows; block b's kept positions (relative to its first row)
 // are at[b * kKeepBlock ...], offsets[b] rows kept before block b (one more
 // entry than blocks).
-FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, std::size_t n,
-                         const std::vector<std::size_t>& offsets);
+FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, const std::vector<std::size_t>& offsets);
 
 // The frame with <col>_<suffix> holding col: replaced in place when that
 // name exists, else appended; every other column shared.
@@ -172,7 +172,7 @@ FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test) {
       offsets[b + 1] = k;
     });
     for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
-    out = take_kept_rows(f, at.get(), n, offsets);
+    out = take_kept_rows(f, at.get(), offsets);
   });
   return out;
 }
