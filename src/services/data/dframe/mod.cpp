@@ -71,45 +71,6 @@ const Column& column_by_name(const FrameData& f, std::string_view name) {
 
 namespace {
 
-template <class F>
-void for_each_index(std::size_t n, F&& f) {
-  if (n > kParallelConvert) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
-      for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
-    });
-  } else {
-    for (std::size_t i = 0; i < n; ++i) f(i);
-  }
-}
-
-}  // namespace
-
-Column column_take(const Column& c, const std::vector<std::uint64_t>& idx) {
-  const std::size_t n = idx.size();
-  switch (c.kind()) {
-    case ColKind::Num: {
-      std::vector<double> out(n);
-      for_each_index(n, [&](std::size_t i) { out[i] = c.num_at(idx[i]); });
-      return Column::num(std::move(out));
-    }
-    case ColKind::Bool: {
-      std::vector<std::uint8_t> out(n);
-      for_each_index(n, [&](std::size_t i) { out[i] = c.bool_at(idx[i]) ? 1 : 0; });
-      return Column::boolean(std::move(out));
-    }
-    case ColKind::Text: {
-      TextData t;
-      t.keep = c.texts().keep;
-      t.values.resize(n);
-      for_each_index(n, [&](std::size_t i) { t.values[i] = c.text_at(idx[i]); });
-      return Column::text(std::move(t));
-    }
-  }
-  return Column();
-}
-
-namespace {
-
 // dst[j*n + i] = get(i) for every copy j, in parallel over copies and
 // stretches: a plain copy where the source covers all n rows.
 template <class T, class Get>
@@ -154,30 +115,27 @@ Column column_tile(const Column& c, std::size_t n, std::size_t times) {
 
 namespace {
 
-// The gathered columns of a frame, m rows each. The buffers are reserved on
-// the calling thread, so they belong to its heap: the caller frees earlier
-// results, and the allocator hands their pages straight back instead of a
-// worker faulting in fresh ones. They are then cleared one column per task,
-// so no one thread clears every buffer.
+// Columns gathered to m rows each. The buffers are reserved on the calling
+// thread, so they belong to its heap: the caller frees earlier results, and
+// the allocator hands their pages straight back instead of a worker faulting
+// in fresh ones. They are then cleared one column per task, so no one thread
+// clears every buffer.
 class Gathered {
  public:
-  Gathered(const FrameData& f, std::size_t m) : m_(m) {
-    // A repeated name is one entry of the map, so it is gathered once.
-    todo_.reserve(f.columns.size());
-    for (const auto& [name, col] : f.columns) todo_.emplace_back(&name, &col);
-    const std::size_t nc = todo_.size();
+  Gathered(std::vector<const Column*> cols, std::size_t m) : cols_(std::move(cols)) {
+    const std::size_t nc = cols_.size();
     nums_.resize(nc);
     bools_.resize(nc);
     texts_.resize(nc);
     for (std::size_t j = 0; j < nc; ++j) {
-      switch (todo_[j].second->kind()) {
+      switch (cols_[j]->kind()) {
         case ColKind::Num: nums_[j].reserve(m); break;
         case ColKind::Bool: bools_[j].reserve(m); break;
         case ColKind::Text: texts_[j].values.reserve(m); break;
       }
     }
     tbb::parallel_for(std::size_t(0), nc, [&](std::size_t j) {
-      const Column& c = *todo_[j].second;
+      const Column& c = *cols_[j];
       switch (c.kind()) {
         case ColKind::Num: nums_[j].resize(m); break;
         case ColKind::Bool: bools_[j].resize(m); break;
@@ -189,12 +147,12 @@ class Gathered {
     });
   }
 
-  // Rows [o, o + k) of every column: dst[r] = source row at(r), where at
-  // gives a source position or one past the column's end for a missing value.
+  // Rows [o, o + k) of every column: dst[r] = source row at(r); a position
+  // past a column's end gives its missing value.
   template <class At>
   void gather(std::size_t o, std::size_t k, At&& at) {
-    for (std::size_t j = 0; j < todo_.size(); ++j) {
-      const Column& c = *todo_[j].second;
+    for (std::size_t j = 0; j < cols_.size(); ++j) {
+      const Column& c = *cols_[j];
       // Raw pointers, so the stores (bytes alias anything) reload nothing.
       switch (c.kind()) {
         case ColKind::Num: {
@@ -231,55 +189,78 @@ class Gathered {
     }
   }
 
-  FrameData finish(const FrameData& f) {
-    FrameData out;
-    out.names = f.names;
-    out.nrows = m_;
-    out.columns.reserve(todo_.size());
-    for (std::size_t j = 0; j < todo_.size(); ++j) {
-      const Column& c = *todo_[j].second;
-      Column taken = c.kind() == ColKind::Num    ? Column::num(std::move(nums_[j]))
-                     : c.kind() == ColKind::Bool ? Column::boolean(std::move(bools_[j]))
-                                                 : Column::text(std::move(texts_[j]));
-      out.columns.emplace(*todo_[j].first, std::move(taken));
+  // Every position of idx, one task per stretch.
+  void gather_positions(const std::vector<std::uint64_t>& idx) {
+    constexpr std::size_t kStretch = 16384;
+    const std::size_t m = idx.size();
+    const std::uint64_t* p = idx.data();
+    tbb::parallel_for(std::size_t(0), (m + kStretch - 1) / kStretch, [&](std::size_t b) {
+      const std::size_t o = b * kStretch;
+      gather(o, std::min(m, o + kStretch) - o, [&](std::size_t r) { return std::size_t(p[o + r]); });
+    });
+  }
+
+  // Column j, moved out.
+  Column take(std::size_t j) {
+    switch (cols_[j]->kind()) {
+      case ColKind::Num: return Column::num(std::move(nums_[j]));
+      case ColKind::Bool: return Column::boolean(std::move(bools_[j]));
+      case ColKind::Text: return Column::text(std::move(texts_[j]));
     }
-    return out;
+    return Column();
   }
 
  private:
-  std::size_t m_;
-  std::vector<std::pair<const std::string*, const Column*>> todo_;
+  std::vector<const Column*> cols_;
   std::vector<std::vector<double>> nums_;
   std::vector<std::vector<std::uint8_t>> bools_;
   std::vector<TextData> texts_;
 };
 
+// The frame's columns, once per distinct name (a repeated name is one entry
+// of the map), gathered with `fill`.
+template <class Fill>
+FrameData gather_frame(const FrameData& f, std::size_t m, Fill&& fill) {
+  std::vector<const std::string*> names;
+  std::vector<const Column*> cols;
+  names.reserve(f.columns.size());
+  cols.reserve(f.columns.size());
+  for (const auto& [name, col] : f.columns) {
+    names.push_back(&name);
+    cols.push_back(&col);
+  }
+  Gathered g(std::move(cols), m);
+  fill(g);
+  FrameData out;
+  out.names = f.names;
+  out.nrows = m;
+  out.columns.reserve(names.size());
+  for (std::size_t j = 0; j < names.size(); ++j) out.columns.emplace(*names[j], g.take(j));
+  return out;
+}
+
 }  // namespace
 
+Column column_take(const Column& c, const std::vector<std::uint64_t>& idx) {
+  Gathered g({&c}, idx.size());
+  g.gather_positions(idx);
+  return g.take(0);
+}
+
 FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
-  const std::size_t m = idx.size();
-  Gathered g(f, m);
-  // One task per stretch of positions gathers every column.
-  constexpr std::size_t kStretch = 16384;
-  const std::uint64_t* p = idx.data();
-  tbb::parallel_for(std::size_t(0), (m + kStretch - 1) / kStretch, [&](std::size_t b) {
-    const std::size_t o = b * kStretch, k = std::min(m, o + kStretch) - o;
-    // Positions past any size_t read as missing, as positions past a column's end do.
-    g.gather(o, k, [&](std::size_t r) { return std::size_t(std::min<std::uint64_t>(p[o + r], SIZE_MAX)); });
-  });
-  return g.finish(f);
+  return gather_frame(f, idx.size(), [&](Gathered& g) { g.gather_positions(idx); });
 }
 
 FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, const std::vector<std::size_t>& offsets) {
-  Gathered g(f, offsets.back());
-  // One task per block gathers every column, while the block's positions
-  // are still in cache.
-  tbb::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
-    const std::size_t lo = b * kKeepBlock;
-    const std::uint16_t* p = at + lo;
-    g.gather(offsets[b], offsets[b + 1] - offsets[b], [&](std::size_t r) { return lo + p[r]; });
+  return gather_frame(f, offsets.back(), [&](Gathered& g) {
+    // One task per block gathers every column, while the block's positions
+    // are still in cache.
+    tbb::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
+      const std::size_t lo = b * kKeepBlock;
+      const std::uint16_t* p = at + lo;
+      g.gather(offsets[b], offsets[b + 1] - offsets[b], [&](std::size_t r) { return lo + p[r]; });
+    });
   });
-  return g.finish(f);
 }
 
 tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread) {
