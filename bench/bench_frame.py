@@ -5,7 +5,9 @@ Run by hand (needs python3-pandas and a built tree):
 For each size it writes one CSV file (id, x, y, g, flag), then, in a fresh
 process per library, times read_csv, a query/filter, sort_values on a float
 column and on a text column, a rolling mean, a merge and a group-by sum, and reports each one's best time, the ratio and
-the process's peak resident memory. The row counts of the results are
+the process's peak resident memory. Each operation's first call is timed apart (it runs on memory the new
+process has not touched yet, which costs both libraries alike); the best is taken over the calls after it,
+each with the previous result released. The row counts of the results are
 checked to agree.
 """
 import argparse
@@ -21,9 +23,15 @@ CHILD = r"""
 import json, resource, sys, time
 lib, path, reps = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
+first = {}
+
 def best(fn):
-    b, out = 1e300, None
+    # The first call of a fresh process lands on memory the process has never touched; it is timed
+    # apart. Each timed call starts with the previous result released, as a user's next call would.
+    t = time.perf_counter(); out = fn(); first[len(first)] = time.perf_counter() - t
+    b = 1e300
     for _ in range(reps):
+        out = None
         t = time.perf_counter(); out = fn(); b = min(b, time.perf_counter() - t)
     return b, out
 
@@ -54,6 +62,7 @@ else:
     res["groupby_sum"], gs = best(lambda: df.groupby("g", sort=False).sum(numeric_only=True))
     rows = {"group_x": {k_: round(float(v), 6) for k_, v in gs.x.items()}, "read_csv": len(df), "query": len(q), "filter_gt": len(f), "sort_first": float(s.id.iloc[0]),
             "merge": len(m), "roll_last": round(float(r.iloc[-1]), 9)}
+res["first"] = list(first.values())
 res["peak_mb"] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 print(json.dumps({"times": res, "rows": rows}))
 """
@@ -92,12 +101,14 @@ def main():
             mb = os.path.getsize(path) / 1e6
             kv = run("korvanth", path, a.reps, a.build)
             pd_ = run("pandas", path, a.reps, a.build)
-        print(f"\n{n:,} rows ({mb:.0f} MB CSV); best of {a.reps}")
-        print(f"{'operation':<12} {'korvanth s':>11} {'pandas s':>10} {'speed-up':>9}")
-        for op in ["read_csv", "query", "filter_gt", "sort_float", "sort_text", "rolling_mean", "merge",
-                   "groupby_sum"]:
+        print(f"\n{n:,} rows ({mb:.0f} MB CSV); best of {a.reps} after a first call, which is shown apart")
+        print(f"{'operation':<12} {'korvanth s':>11} {'pandas s':>10} {'speed-up':>9}   "
+              f"{'first: korvanth s':>17} {'pandas s':>10} {'speed-up':>9}")
+        for i, op in enumerate(["read_csv", "query", "filter_gt", "sort_float", "sort_text", "rolling_mean", "merge",
+                                "groupby_sum"]):
             k_, p_ = kv["times"][op], pd_["times"][op]
-            print(f"{op:<12} {k_:>11.4f} {p_:>10.4f} {p_ / k_:>8.1f}x")
+            k1, p1 = kv["times"]["first"][i], pd_["times"]["first"][i]
+            print(f"{op:<12} {k_:>11.4f} {p_:>10.4f} {p_ / k_:>8.1f}x   {k1:>17.4f} {p1:>10.4f} {p1 / k1:>8.1f}x")
         print(f"{'peak MB':<12} {kv['times']['peak_mb']:>11.0f} {pd_['times']['peak_mb']:>10.0f}")
         agree = kv["rows"] == pd_["rows"]
         print("results agree:", agree, "" if agree else (kv["rows"], pd_["rows"]))

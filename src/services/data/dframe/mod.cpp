@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bindings/utils/parallel_tuning.hpp"
 #include "platform/errors.hpp"
@@ -118,11 +119,10 @@ namespace {
 // Columns gathered to m rows each. The buffers are reserved on the calling
 // thread, so they belong to its heap: the caller frees earlier results, and
 // the allocator hands their pages straight back instead of a worker faulting
-// in fresh ones. They are then cleared one column per task, so no one thread
-// clears every buffer.
+// in fresh ones.
 class Gathered {
  public:
-  Gathered(std::vector<const Column*> cols, std::size_t m) : cols_(std::move(cols)) {
+  Gathered(std::vector<const Column*> cols, std::size_t m) : cols_(std::move(cols)), m_(m) {
     const std::size_t nc = cols_.size();
     nums_.resize(nc);
     bools_.resize(nc);
@@ -134,69 +134,77 @@ class Gathered {
         case ColKind::Text: texts_[j].values.reserve(m); break;
       }
     }
-    tbb::parallel_for(std::size_t(0), nc, [&](std::size_t j) {
+  }
+
+  // Every column: one task clears it, then its stretches are gathered by
+  // `parts` tasks, each calling each(j, s) to gather stretch s of column j.
+  // A column's gather starts as soon as its own clear ends, so a long clear
+  // (a text column) overlaps the other columns' gathers.
+  template <class Each>
+  void run(std::size_t parts, Each&& each) {
+    tbb::parallel_for(std::size_t(0), cols_.size(), [&](std::size_t j) {
       const Column& c = *cols_[j];
       switch (c.kind()) {
-        case ColKind::Num: nums_[j].resize(m); break;
-        case ColKind::Bool: bools_[j].resize(m); break;
+        case ColKind::Num: nums_[j].resize(m_); break;
+        case ColKind::Bool: bools_[j].resize(m_); break;
         case ColKind::Text:
           texts_[j].keep = c.texts().keep;
-          texts_[j].values.resize(m);
+          texts_[j].values.resize(m_);
           break;
       }
+      tbb::parallel_for(std::size_t(0), parts, [&](std::size_t s) { each(j, s); });
     });
   }
 
-  // Rows [o, o + k) of every column: dst[r] = source row at(r); a position
-  // past a column's end gives its missing value.
+  // Rows [o, o + k) of column j: dst[r] = source row at(r); a position past
+  // the column's end gives its missing value. Every at(r) is below `bound`:
+  // when the column reaches it, no position needs its check.
   template <class At>
-  void gather(std::size_t o, std::size_t k, At&& at) {
-    for (std::size_t j = 0; j < cols_.size(); ++j) {
-      const Column& c = *cols_[j];
-      // Raw pointers, so the stores (bytes alias anything) reload nothing.
-      switch (c.kind()) {
-        case ColKind::Num: {
-          double* dst = nums_[j].data() + o;
-          const double* src = c.nums().data();
-          const std::size_t size = c.nums().size();
-          for (std::size_t r = 0; r < k; ++r) {
-            const std::size_t i = at(r);
-            dst[r] = i < size ? src[i] : __builtin_nan("");
-          }
-          break;
+  void gather(std::size_t j, std::size_t o, std::size_t k, std::size_t bound, At&& at) {
+    const Column& c = *cols_[j];
+    // Raw pointers, so the stores (bytes alias anything) reload nothing.
+    switch (c.kind()) {
+      case ColKind::Num:
+        copy_at(nums_[j].data() + o, c.nums().data(), c.nums().size(), k, bound, at, __builtin_nan(""));
+        break;
+      case ColKind::Bool: {
+        std::uint8_t* dst = bools_[j].data() + o;
+        const std::uint8_t* src = c.bools().data();
+        const std::size_t size = c.bools().size();
+        for (std::size_t r = 0; r < k; ++r) {
+          const std::size_t i = at(r);
+          dst[r] = i < size && src[i] != 0 ? 1 : 0;
         }
-        case ColKind::Bool: {
-          std::uint8_t* dst = bools_[j].data() + o;
-          const std::uint8_t* src = c.bools().data();
-          const std::size_t size = c.bools().size();
-          for (std::size_t r = 0; r < k; ++r) {
-            const std::size_t i = at(r);
-            dst[r] = i < size && src[i] != 0 ? 1 : 0;
-          }
-          break;
-        }
-        case ColKind::Text: {
-          std::string_view* dst = texts_[j].values.data() + o;
-          const std::string_view* src = c.texts().values.data();
-          const std::size_t size = c.texts().values.size();
-          for (std::size_t r = 0; r < k; ++r) {
-            const std::size_t i = at(r);
-            dst[r] = i < size ? src[i] : std::string_view();
-          }
-          break;
-        }
+        break;
+      }
+      case ColKind::Text:
+        copy_at(texts_[j].values.data() + o, c.texts().values.data(), c.texts().values.size(), k, bound, at,
+                std::string_view());
+        break;
+    }
+  }
+
+  template <class T, class At>
+  static void copy_at(T* dst, const T* src, std::size_t size, std::size_t k, std::size_t bound, At& at, T missing) {
+    if (bound <= size) {
+      for (std::size_t r = 0; r < k; ++r) dst[r] = src[at(r)];
+    } else {
+      for (std::size_t r = 0; r < k; ++r) {
+        const std::size_t i = at(r);
+        dst[r] = i < size ? src[i] : missing;
       }
     }
   }
 
-  // Every position of idx, one task per stretch.
+  // Every position of idx, in stretches.
   void gather_positions(const std::vector<std::uint64_t>& idx) {
     constexpr std::size_t kStretch = 16384;
     const std::size_t m = idx.size();
     const std::uint64_t* p = idx.data();
-    tbb::parallel_for(std::size_t(0), (m + kStretch - 1) / kStretch, [&](std::size_t b) {
+    run((m + kStretch - 1) / kStretch, [&](std::size_t j, std::size_t b) {
       const std::size_t o = b * kStretch;
-      gather(o, std::min(m, o + kStretch) - o, [&](std::size_t r) { return std::size_t(p[o + r]); });
+      gather(j, o, std::min(m, o + kStretch) - o, std::numeric_limits<std::size_t>::max(),
+             [&](std::size_t r) { return std::size_t(p[o + r]); });
     });
   }
 
@@ -212,6 +220,7 @@ class Gathered {
 
  private:
   std::vector<const Column*> cols_;
+  std::size_t m_;
   std::vector<std::vector<double>> nums_;
   std::vector<std::vector<std::uint8_t>> bools_;
   std::vector<TextData> texts_;
@@ -253,12 +262,10 @@ FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx) {
 
 FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, const std::vector<std::size_t>& offsets) {
   return gather_frame(f, offsets.back(), [&](Gathered& g) {
-    // One task per block gathers every column, while the block's positions
-    // are still in cache.
-    tbb::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
+    g.run(offsets.size() - 1, [&](std::size_t j, std::size_t b) {
       const std::size_t lo = b * kKeepBlock;
       const std::uint16_t* p = at + lo;
-      g.gather(offsets[b], offsets[b + 1] - offsets[b], [&](std::size_t r) { return lo + p[r]; });
+      g.gather(j, offsets[b], offsets[b + 1] - offsets[b], lo + kKeepBlock, [&](std::size_t r) { return lo + p[r]; });
     });
   });
 }

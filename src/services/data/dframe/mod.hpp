@@ -97,10 +97,9 @@ template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
 
 // The pool's threads for a pass over `rows` rows bound by memory: one per
-// `per_thread` rows (256Ki for one streaming pass), at least 2 and at most 8,
-// never more than the pool. Past that such a pass only waits on memory and
-// on its own stragglers.
-tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread = std::size_t(1) << 18);
+// `per_thread` rows, at least 2 and at most 8, never more than the pool.
+// Past that such a pass only waits on memory and on its own stragglers.
+tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread = std::size_t(1) << 17);
 
 // Row blocks of filter_frame: a block's kept positions fit in 16 bits.
 inline constexpr std::size_t kKeepBlock = 16384;

@@ -118,9 +118,7 @@ FrameData sort_rows(const FrameData& f, const std::vector<std::string>& cols, bo
   for (const std::string& n : cols) keyed.push_back(&column_by_name(f, n));
   FrameData out;
   // Keys are looked up first, so a missing column fails before any work.
-  // Sorting does more work per row than one streaming pass: a thread per
-  // 128Ki rows.
-  streaming_arena(std::size_t(f.nrows), std::size_t(1) << 17).execute([&] {
+  streaming_arena(std::size_t(f.nrows)).execute([&] {
     out = sort_keyed_rows(f, keyed, ascending);
   });
   return out;
