@@ -98,3 +98,31 @@ def test_joins_agree_with_pandas():
                                                            "t", direction=d).column("w")
         want = pd.merge_asof(lt, rt, on="t", direction=d).w.tolist()
         assert [None if math.isnan(x) else x for x in got] == [None if math.isnan(x) else x for x in want], d
+
+
+def test_merge_order_across_probe_blocks():
+    # Enough left rows for several probe blocks, right keys repeated and some
+    # missing: every match in left row order, right row order within a row.
+    rng = random.Random(9)
+    n = 100_000
+    lk = [float(rng.randint(0, 5000)) for _ in range(n)]
+    lg = [rng.choice("ab") for _ in range(n)]
+    rk = [float(rng.randint(0, 6000)) for _ in range(8000)] + [NAN]
+    rg = [rng.choice("ab") for _ in range(len(rk))]
+    L = k.KorvDFrame({"k": lk, "g": lg, "i": [float(i) for i in range(n)]})
+    R = k.KorvDFrame({"k": rk, "g": rg, "j": [float(j) for j in range(len(rk))]})
+    for on in (["k"], ["k", "g"]):
+        by = {}
+        for j in range(len(rk)):
+            by.setdefault(tuple((rk, rg)[c == "g"][j] for c in on), []).append(float(j))
+        for how in ("inner", "left"):
+            want_i, want_j = [], []
+            for i in range(n):
+                js = by.get(tuple((lk, lg)[c == "g"][i] for c in on), [])
+                if not js and how == "left":
+                    js = [None]
+                want_i += [float(i)] * len(js)
+                want_j += js
+            got = L.merge(R, on, how)
+            assert got.column("i") == want_i, (on, how)
+            assert [None if math.isnan(x) else x for x in got.column("j")] == want_j, (on, how)

@@ -1,8 +1,11 @@
 #include "services/data/dframe/combine/relational.hpp"
 
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/errors.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
@@ -37,6 +40,64 @@ bool keys_equal(const std::vector<const Column*>& a, std::size_t i, const std::v
   return true;
 }
 
+// Right rows by key hash. Rows sharing a hash are one run of `rows`, in row
+// order; an open-addressing table over the hash's high bits finds the run.
+// Built once, then probed from many threads without locks.
+class JoinIndex {
+ public:
+  JoinIndex(const std::vector<const Column*>& keys, std::size_t n) : rows_(n) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> hr(n);
+    tbb::parallel_for(std::size_t(0), n, [&](std::size_t j) { hr[j] = {mix(row_hash(keys, j)), j}; });
+    // Pairs are distinct, so any sort gives (hash, row) order.
+    tbb::parallel_sort(hr.begin(), hr.end());
+    for (std::size_t j = 0; j < n; ++j) {
+      rows_[j] = hr[j].second;
+      if (j == 0 || hr[j].first != hr[j - 1].first) {
+        hashes_.push_back(hr[j].first);
+        starts_.push_back(j);
+      }
+    }
+    starts_.push_back(n);
+    std::size_t cap = 16;
+    while (cap < hashes_.size() * 2) cap *= 2;
+    slots_.assign(cap, 0);
+    mask_ = cap - 1;
+    shift_ = 64 - unsigned(__builtin_ctzll(cap));
+    for (std::size_t k = 0; k < hashes_.size(); ++k) {
+      std::size_t i = std::size_t(hashes_[k] >> shift_);
+      while (slots_[i]) i = (i + 1) & mask_;
+      slots_[i] = std::uint32_t(k + 1);
+    }
+  }
+
+  // The right rows whose key hash is h's, as [first, last).
+  std::pair<const std::uint64_t*, const std::uint64_t*> find(std::uint64_t h) const noexcept {
+    h = mix(h);
+    for (std::size_t i = std::size_t(h >> shift_);; i = (i + 1) & mask_) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) return {nullptr, nullptr};
+      if (hashes_[slot - 1] == h) return {rows_.data() + starts_[slot - 1], rows_.data() + starts_[slot]};
+    }
+  }
+
+ private:
+  // Whole floats leave the low bits of row_hash at zero; this spreads them.
+  static std::uint64_t mix(std::uint64_t h) noexcept {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
+
+  std::vector<std::uint64_t> rows_;
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 0;
+};
+
 // Values at the given positions; kNone gives the kind's missing value.
 Column gather_or_fill(const Column& c, const std::vector<std::uint64_t>& pos) {
   // Past the column's end reads as missing, which is also the fill value.
@@ -61,33 +122,46 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
   for (const std::string& k : keys) lk.push_back(&column_by_name(l, k));
   for (const std::string& k : keys) rk.push_back(&column_by_name(r, k));
   const std::size_t nl = std::size_t(l.nrows), nr = std::size_t(r.nrows);
-  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> index;
-  index.reserve(std::min<std::size_t>(nr, std::size_t(1) << 24));
-  for (std::size_t j = 0; j < nr; ++j) index[row_hash(rk, j)].push_back(j);
+  const JoinIndex index(rk, nr);
   const auto is_key = [&](const std::string& n) { return std::find(keys.begin(), keys.end(), n) != keys.end(); };
   std::vector<std::string> lnon, rnon;
   for (const std::string& n : l.names)
     if (!is_key(n)) lnon.push_back(n);
   for (const std::string& n : r.names)
     if (!is_key(n)) rnon.push_back(n);
-  std::vector<std::uint64_t> lp, rp;
-  lp.reserve(nl);
-  rp.reserve(nl);
-  for (std::size_t i = 0; i < nl; ++i) {
-    bool matched = false;
-    auto it = index.find(row_hash(lk, i));
-    if (it != index.end())
-      for (const std::uint64_t j : it->second)
-        if (keys_equal(lk, i, rk, j)) {
-          lp.push_back(i);
-          rp.push_back(j);
+  // Blocks of left rows are probed on the pool, each into its own pairs, then
+  // joined in block order: left row order, and right row order within a row.
+  constexpr std::size_t kProbeBlock = std::size_t(1) << 15;
+  const std::size_t nb = (nl + kProbeBlock - 1) / kProbeBlock;
+  std::vector<std::vector<std::uint64_t>> blp(nb), brp(nb);
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    const std::size_t lo = b * kProbeBlock, hi = std::min(nl, lo + kProbeBlock);
+    auto& bl = blp[b];
+    auto& br = brp[b];
+    bl.reserve(hi - lo);
+    br.reserve(hi - lo);
+    for (std::size_t i = lo; i < hi; ++i) {
+      bool matched = false;
+      const auto [first, last] = index.find(row_hash(lk, i));
+      for (const std::uint64_t* j = first; j != last; ++j)
+        if (keys_equal(lk, i, rk, std::size_t(*j))) {
+          bl.push_back(i);
+          br.push_back(*j);
           matched = true;
         }
-    if (!matched && left) {
-      lp.push_back(i);
-      rp.push_back(kNone);
+      if (!matched && left) {
+        bl.push_back(i);
+        br.push_back(kNone);
+      }
     }
-  }
+  });
+  std::vector<std::size_t> at(nb + 1, 0);
+  for (std::size_t b = 0; b < nb; ++b) at[b + 1] = at[b] + blp[b].size();
+  std::vector<std::uint64_t> lp(at[nb]), rp(at[nb]);
+  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    std::copy(blp[b].begin(), blp[b].end(), lp.begin() + std::ptrdiff_t(at[b]));
+    std::copy(brp[b].begin(), brp[b].end(), rp.begin() + std::ptrdiff_t(at[b]));
+  });
   std::vector<std::string> names;
   std::vector<Column> cols;
   for (std::size_t k = 0; k < keys.size(); ++k) {
