@@ -4,31 +4,31 @@
 
 #include <algorithm>
 
+#include "services/data/dframe/hash_slots.hpp"
+
 namespace korv::data {
 
 namespace {
 
 constexpr std::size_t kBlock = std::size_t(1) << 16;
 
-// Open addressing over the hashes' high bits; slots hold key index + 1.
+// Distinct texts with their hashes, found through open addressing.
 class ViewTable {
  public:
-  ViewTable() { rehash(1024); }
+  ViewTable() { slots_.reset(512); }
 
   // The key's index, added at the end when new.
   std::uint32_t find_or_add(std::string_view s, std::uint64_t h) {
-    std::size_t i = std::size_t(h >> shift_);
-    for (;;) {
-      const std::uint32_t slot = slots_[i];
-      if (slot == 0) break;
-      if (hashes_[slot - 1] == h && keys_[slot - 1] == s) return slot - 1;
-      i = (i + 1) & mask_;
-    }
+    const std::size_t i = slots_.probe(h, [&](std::size_t k) { return hashes_[k] == h && keys_[k] == s; });
+    if (const std::int64_t k = slots_.entry(i); k >= 0) return std::uint32_t(k);
     const std::uint32_t id = std::uint32_t(keys_.size());
     keys_.push_back(s);
     hashes_.push_back(h);
-    slots_[i] = id + 1;
-    if (keys_.size() * 2 > slots_.size()) rehash(slots_.size() * 2);
+    slots_.set(i, id);
+    if (keys_.size() * 2 > slots_.capacity()) {
+      slots_.reset(slots_.capacity());
+      for (std::size_t k = 0; k < hashes_.size(); ++k) slots_.place(hashes_[k], std::uint32_t(k));
+    }
     return id;
   }
 
@@ -36,22 +36,9 @@ class ViewTable {
   const std::vector<std::uint64_t>& hashes() const noexcept { return hashes_; }
 
  private:
-  void rehash(std::size_t cap) {
-    slots_.assign(cap, 0);
-    mask_ = cap - 1;
-    shift_ = 64 - unsigned(__builtin_ctzll(cap));
-    for (std::size_t k = 0; k < hashes_.size(); ++k) {
-      std::size_t i = std::size_t(hashes_[k] >> shift_);
-      while (slots_[i]) i = (i + 1) & mask_;
-      slots_[i] = std::uint32_t(k + 1);
-    }
-  }
-
-  std::vector<std::uint32_t> slots_;
+  HashSlots slots_;
   std::vector<std::string_view> keys_;
   std::vector<std::uint64_t> hashes_;
-  std::size_t mask_ = 0;
-  unsigned shift_ = 0;
 };
 
 struct BlockCodes {

@@ -9,6 +9,7 @@
 
 #include "platform/errors.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
+#include "services/data/dframe/hash_slots.hpp"
 #include "services/data/dframe/series.hpp"
 
 namespace korv::data {
@@ -58,26 +59,16 @@ class JoinIndex {
       }
     }
     starts_.push_back(n);
-    std::size_t cap = 16;
-    while (cap < hashes_.size() * 2) cap *= 2;
-    slots_.assign(cap, 0);
-    mask_ = cap - 1;
-    shift_ = 64 - unsigned(__builtin_ctzll(cap));
-    for (std::size_t k = 0; k < hashes_.size(); ++k) {
-      std::size_t i = std::size_t(hashes_[k] >> shift_);
-      while (slots_[i]) i = (i + 1) & mask_;
-      slots_[i] = std::uint32_t(k + 1);
-    }
+    slots_.reset(hashes_.size());
+    for (std::size_t k = 0; k < hashes_.size(); ++k) slots_.place(hashes_[k], std::uint32_t(k));
   }
 
   // The right rows whose key hash is h's, as [first, last).
   std::pair<const std::uint64_t*, const std::uint64_t*> find(std::uint64_t h) const noexcept {
     h = mix(h);
-    for (std::size_t i = std::size_t(h >> shift_);; i = (i + 1) & mask_) {
-      const std::uint32_t slot = slots_[i];
-      if (slot == 0) return {nullptr, nullptr};
-      if (hashes_[slot - 1] == h) return {rows_.data() + starts_[slot - 1], rows_.data() + starts_[slot]};
-    }
+    const std::int64_t k = slots_.entry(slots_.probe(h, [&](std::size_t e) { return hashes_[e] == h; }));
+    if (k < 0) return {nullptr, nullptr};
+    return {rows_.data() + starts_[std::size_t(k)], rows_.data() + starts_[std::size_t(k) + 1]};
   }
 
  private:
@@ -93,9 +84,7 @@ class JoinIndex {
   std::vector<std::uint64_t> rows_;
   std::vector<std::uint64_t> hashes_;
   std::vector<std::size_t> starts_;
-  std::vector<std::uint32_t> slots_;
-  std::size_t mask_ = 0;
-  unsigned shift_ = 0;
+  HashSlots slots_;
 };
 
 // Values at the given positions; kNone gives the kind's missing value.
