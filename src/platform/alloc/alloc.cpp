@@ -4,10 +4,21 @@
 
 #include <dlfcn.h>
 #include <mimalloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace korv::alloc {
 namespace {
@@ -69,13 +80,206 @@ const Table& table() noexcept {
   return t;
 }
 
+// Past its largest size class (16 MiB) mimalloc maps every block afresh and
+// unmaps it on free, so each column of a 10M-row result was faulted in and
+// cleared by the kernel on every call. Blocks that big are mapped here
+// instead: a freed one is kept for the next request of about its size and
+// unmapped after kKeepFor, at most an eighth of the machine's memory at once.
+// (Freed through mimalloc from a timer thread, a block would only be unmapped
+// when its allocating thread next called the allocator.)
+class BigBlocks {
+ public:
+  static constexpr std::size_t kAlign = std::size_t(2) << 20;  // an OS huge page
+
+  // Set while this thread holds the lock: the bookkeeping's own small frees
+  // must not come back here (a small block can be huge-page aligned too).
+  static inline thread_local bool inside = false;
+
+  static BigBlocks& get() {
+    // Never destroyed: frees can come after static destructors have run.
+    static BigBlocks* b = new BigBlocks;
+    return *b;
+  }
+
+  // n rounded up to whole huge pages, kAlign-aligned; nullptr when the OS
+  // has no room.
+  void* allocate(std::size_t n) noexcept {
+    if (n > std::numeric_limits<std::size_t>::max() - 2 * kAlign) return nullptr;
+    const std::size_t size = (n + kAlign - 1) & ~(kAlign - 1);
+    try {
+      std::unique_lock<std::mutex> lock(mu_);
+      Inside in;
+      std::size_t best = kept_.size();
+      for (std::size_t i = 0; i < kept_.size(); ++i)
+        if (kept_[i].size >= size && kept_[i].size <= size + size / 2 &&
+            (best == kept_.size() || kept_[i].size < kept_[best].size))
+          best = i;
+      if (best != kept_.size()) {
+        const Kept k = kept_[best];
+        kept_.erase(kept_.begin() + std::ptrdiff_t(best));
+        bytes_ -= k.size;
+        live_.emplace(k.p, k.size);
+        return k.p;
+      }
+      lock.unlock();
+      void* p = map(size);
+      if (!p) return nullptr;
+      lock.lock();
+      live_.emplace(p, size);
+      return p;
+    } catch (...) {  // no room to note the block
+      return nullptr;
+    }
+  }
+
+  // Takes back p when it is one of these blocks; false otherwise.
+  bool release(void* p) noexcept {
+    std::vector<Kept> out;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      Inside in;
+      const auto it = live_.find(p);
+      if (it == live_.end()) return false;
+      const std::size_t size = it->second;
+      live_.erase(it);
+      try {
+        if (size <= cap_) {
+          while (bytes_ + size > cap_) {  // the oldest go first
+            out.push_back(kept_.front());
+            bytes_ -= kept_.front().size;
+            kept_.erase(kept_.begin());
+          }
+          kept_.push_back({p, size, Clock::now()});
+          bytes_ += size;
+          if (!purging_) {
+            std::thread([this] { purge(); }).detach();
+            purging_ = true;
+          }
+        } else {
+          ::munmap(p, size);
+        }
+      } catch (...) {  // no room to note it: unmapped now
+        ::munmap(p, size);
+      }
+    }
+    cv_.notify_one();
+    for (const Kept& k : out) ::munmap(k.p, k.size);
+    return true;
+  }
+
+  std::size_t kept_bytes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return bytes_;
+  }
+
+ private:
+  struct Inside {
+    Inside() { inside = true; }
+    ~Inside() { inside = false; }
+  };
+
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kKeepFor = std::chrono::seconds(2);
+  struct Kept {
+    void* p;
+    std::size_t size;
+    Clock::time_point freed;
+  };
+
+  BigBlocks() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    cap_ = pages > 0 && page > 0 ? std::size_t(pages) * std::size_t(page) / 8 : std::size_t(1) << 30;
+    // A child forked while another thread held the lock must not inherit it
+    // held, and has no purging thread.
+    ::pthread_atfork([] { get().mu_.lock(); }, [] { get().mu_.unlock(); },
+                     [] {
+                       BigBlocks& b = get();
+                       b.purging_ = false;
+                       b.mu_.unlock();
+                     });
+  }
+
+  // kAlign-aligned anonymous memory, asked to be backed by huge pages.
+  static void* map(std::size_t size) noexcept {
+    void* raw = ::mmap(nullptr, size + kAlign, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const std::uintptr_t r = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t a = (r + kAlign - 1) & ~std::uintptr_t(kAlign - 1);
+    if (a > r) ::munmap(raw, a - r);
+    if (const std::uintptr_t tail = r + size + kAlign - (a + size)) ::munmap(reinterpret_cast<void*>(a + size), tail);
+    ::madvise(reinterpret_cast<void*>(a), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(a);
+  }
+
+  // Unmaps blocks kept longer than kKeepFor; sleeps while none are kept.
+  void purge() {
+    inside = true;  // this thread frees only its own bookkeeping
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      if (kept_.empty()) {
+        cv_.wait(lock);
+        continue;
+      }
+      const auto due = kept_.front().freed + kKeepFor;
+      if (Clock::now() < due) {
+        cv_.wait_until(lock, due);
+        continue;
+      }
+      std::vector<Kept> out;
+      const auto now = Clock::now();
+      while (!kept_.empty() && kept_.front().freed + kKeepFor <= now) {
+        out.push_back(kept_.front());
+        bytes_ -= kept_.front().size;
+        kept_.erase(kept_.begin());
+      }
+      lock.unlock();
+      for (const Kept& k : out) ::munmap(k.p, k.size);
+      lock.lock();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::unordered_map<void*, std::size_t> live_;  // handed out, with their sizes
+  std::vector<Kept> kept_;                       // freed, oldest first
+  std::size_t bytes_ = 0;                        // of kept_
+  std::size_t cap_ = 0;
+  bool purging_ = false;
+};
+
+constexpr std::size_t kBigBlock = std::size_t(16) << 20;
+
+// Blocks are only ever big when mimalloc serves the rest: sanitizer builds
+// keep every block on libc, where the sanitizer watches it.
+bool big(std::size_t n) noexcept { return n > kBigBlock && table().mimalloc; }
+
+// A block this file may have mapped: huge-page aligned, from the big path.
+bool maybe_big(const void* p) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(p) & (BigBlocks::kAlign - 1)) == 0 && table().mimalloc &&
+         !BigBlocks::inside;
+}
+
 }  // namespace
 
-void* allocate(std::size_t n) noexcept { return table().malloc_fn(n ? n : 1); }
-void* allocate_aligned(std::size_t n, std::size_t align) noexcept { return table().aligned_fn(n ? n : 1, align); }
-void release(void* p) noexcept {
-  if (p) table().free_fn(p);
+void* allocate(std::size_t n) noexcept {
+  if (big(n)) return BigBlocks::get().allocate(n);
+  return table().malloc_fn(n ? n : 1);
 }
+void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
+  if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);
+  return table().aligned_fn(n ? n : 1, align);
+}
+void release(void* p) noexcept {
+  if (!p) return;
+  if (maybe_big(p) && BigBlocks::get().release(p)) return;
+  table().free_fn(p);
+}
+void release_sized(void* p, std::size_t n) noexcept {
+  if (!p) return;
+  if (big(n) && !BigBlocks::inside && BigBlocks::get().release(p)) return;
+  release(p);
+}
+std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
 bool using_mimalloc() noexcept { return table().mimalloc; }
 
 }  // namespace korv::alloc
@@ -113,8 +317,8 @@ void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) n
 }
 void operator delete(void* p) noexcept { korv::alloc::release(p); }
 void operator delete[](void* p) noexcept { korv::alloc::release(p); }
-void operator delete(void* p, std::size_t) noexcept { korv::alloc::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { korv::alloc::release(p); }
+void operator delete(void* p, std::size_t n) noexcept { korv::alloc::release_sized(p, n); }
+void operator delete[](void* p, std::size_t n) noexcept { korv::alloc::release_sized(p, n); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { korv::alloc::release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { korv::alloc::release(p); }
 void operator delete(void* p, std::align_val_t) noexcept { korv::alloc::release(p); }

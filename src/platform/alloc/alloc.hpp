@@ -10,6 +10,11 @@ namespace korv::alloc {
 void* allocate(std::size_t n) noexcept;                     // nullptr on failure
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept;
 void release(void* p) noexcept;
+// release(p) for a block of n bytes asked for; blocks past the allocator's
+// largest size class are kept briefly for the next request of their size.
+void release_sized(void* p, std::size_t n) noexcept;
+// Bytes of freed big blocks kept for reuse.
+std::size_t kept_big_bytes() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
 
