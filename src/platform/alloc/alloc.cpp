@@ -125,9 +125,14 @@ class BigBlocks {
       void* p = map(size);
       if (!p) return nullptr;
       lock.lock();
-      live_.emplace(p, size);
+      try {
+        live_.emplace(p, size);
+      } catch (...) {  // no room to note the block
+        ::munmap(p, size);
+        return nullptr;
+      }
       return p;
-    } catch (...) {  // no room to note the block
+    } catch (...) {  // no room to look
       return nullptr;
     }
   }
@@ -149,16 +154,16 @@ class BigBlocks {
             bytes_ -= kept_.front().size;
             kept_.erase(kept_.begin());
           }
-          kept_.push_back({p, size, Clock::now()});
-          bytes_ += size;
           if (!purging_) {
             std::thread([this] { purge(); }).detach();
             purging_ = true;
           }
+          kept_.push_back({p, size, Clock::now()});
+          bytes_ += size;
         } else {
           ::munmap(p, size);
         }
-      } catch (...) {  // no room to note it: unmapped now
+      } catch (...) {  // no room to note it, or no thread to hand it back: unmapped now
         ::munmap(p, size);
       }
     }
