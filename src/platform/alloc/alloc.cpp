@@ -1,5 +1,6 @@
-// Every C++ allocation of the library goes through mimalloc. libstdc++ is
-// linked statically with its symbols hidden, so these operators bind locally.
+// Every C++ allocation of the library goes through mimalloc, but for blocks
+// past its largest size class (BigBlocks below). libstdc++ is linked
+// statically with its symbols hidden, so these operators bind locally.
 #include "platform/alloc/alloc.hpp"
 
 #include <dlfcn.h>
