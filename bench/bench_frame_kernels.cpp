@@ -1,10 +1,10 @@
 // Times one frame kernel on a CSV file without Python in the way.
-//   bench_frame_kernels <filter|sort> <file.csv> <column> <reps> [threads]
+//   bench_frame_kernels <filter|sort> <file.csv> <column> <reps>
 // filter is filter_gt(column, 0), sort is sort_values(columns), the columns
 // given as one argument joined by commas. Prints the
 // first calls (fresh memory), then the best and median time in milliseconds.
 // Each result is kept until the next one is made, as a caller holding it
-// would. threads runs the calls in an arena of that many threads.
+// would. The kernels choose their own threads (a row-sized arena).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <tbb/task_arena.h>
 
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/select/filter.hpp"
@@ -23,7 +21,7 @@ using namespace korv::data;
 
 int main(int argc, char** argv) {
   if (argc < 5 || (std::strcmp(argv[1], "filter") != 0 && std::strcmp(argv[1], "sort") != 0)) {
-    std::fprintf(stderr, "usage: bench_frame_kernels filter|sort file.csv column reps [threads]\n");
+    std::fprintf(stderr, "usage: bench_frame_kernels filter|sort file.csv column reps\n");
     return 2;
   }
   const bool sort = std::strcmp(argv[1], "sort") == 0;
@@ -37,14 +35,13 @@ int main(int argc, char** argv) {
     at = comma + 1;
   }
   const int reps = std::max(1, std::atoi(argv[4]));
-  tbb::task_arena arena(argc > 5 ? std::atoi(argv[5]) : int(tbb::task_arena::automatic));
   std::vector<double> ms;
   std::size_t rows = 0;
   FrameData held;
   for (int i = 0; i < reps; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     FrameData out;
-    arena.execute([&] { out = sort ? sort_rows(f, cols, true) : filter_rows_compare(f, col, NumTest::Gt, 0.0); });
+    out = sort ? sort_rows(f, cols, true) : filter_rows_compare(f, col, NumTest::Gt, 0.0);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     rows = out.nrows;
     held = std::move(out);

@@ -92,7 +92,7 @@ std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test);
 
 // The rows below n that pass the test, in order, with every column gathered:
 // take_rows(f, collect_rows(n, test)) without the joined position list. The
-// test runs once per row on the pool into a keep mask.
+// test runs once per row on the pool.
 template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
 
@@ -122,55 +122,51 @@ std::uint64_t row_position(std::int64_t p, std::uint64_t nrows);
 
 namespace korv::data {
 
+// The rows below n that pass the test, block by block on the pool: block b's
+// positions (relative to b * kKeepBlock) go to at[b * kKeepBlock ...], and
+// offsets[b] (nb + 1 entries) becomes the count kept before block b.
 template <class Test>
-std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
-  constexpr std::size_t kBlock = 16384;
-  const std::size_t nb = (n + kBlock - 1) / kBlock;
-  // Each block compacts without branching (kept rows are often a coin toss,
-  // which a branch would mispredict half the time) into room for the whole
-  // block, then the blocks are copied into place in parallel.
-  std::vector<std::unique_ptr<std::uint64_t[]>> parts(nb);
-  std::vector<std::size_t> counts(nb + 1, 0);
+void keep_positions(std::size_t n, Test&& test, std::uint16_t* at, std::vector<std::size_t>& offsets) {
+  const std::size_t nb = (n + kKeepBlock - 1) / kKeepBlock;
+  offsets.assign(nb + 1, 0);
   tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
-    parts[b].reset(new std::uint64_t[hi - lo]);
-    std::uint64_t* out = parts[b].get();
+    const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
+    // Compacted without branching (kept rows are often a coin toss, which a
+    // branch would mispredict half the time), into a local buffer: stores to
+    // it cannot alias the columns the test reads, so their pointers stay in
+    // registers.
+    std::uint16_t local[kKeepBlock];
     std::size_t k = 0;
     for (std::size_t i = lo; i < hi; ++i) {
-      out[k] = i;
+      local[k] = std::uint16_t(i - lo);
       k += test(i) ? 1 : 0;
     }
-    counts[b + 1] = k;
+    std::copy_n(local, k, at + lo);
+    offsets[b + 1] = k;
   });
-  for (std::size_t b = 0; b < nb; ++b) counts[b + 1] += counts[b];
-  std::vector<std::uint64_t> rows(counts[nb]);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    std::copy_n(parts[b].get(), counts[b + 1] - counts[b], rows.data() + counts[b]);
+  for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
+}
+
+template <class Test>
+std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
+  std::unique_ptr<std::uint16_t[]> at(new std::uint16_t[n ? n : 1]);
+  std::vector<std::size_t> offsets;
+  keep_positions(n, test, at.get(), offsets);
+  std::vector<std::uint64_t> rows(offsets.back());
+  tbb::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
+    const std::size_t lo = b * kKeepBlock;
+    for (std::size_t r = offsets[b]; r < offsets[b + 1]; ++r) rows[r] = lo + at[lo + (r - offsets[b])];
   });
   return rows;
 }
 
 template <class Test>
 FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test) {
-  const std::size_t nb = (n + kKeepBlock - 1) / kKeepBlock;
   std::unique_ptr<std::uint16_t[]> at(new std::uint16_t[n ? n : 1]);
-  std::vector<std::size_t> offsets(nb + 1, 0);
+  std::vector<std::size_t> offsets;
   FrameData out;
   streaming_arena(n).execute([&] {
-    tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-      const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
-      // Compacted into a local buffer first: stores to it cannot alias the
-      // columns the test reads, so their pointers stay in registers.
-      std::uint16_t local[kKeepBlock];
-      std::size_t k = 0;
-      for (std::size_t i = lo; i < hi; ++i) {
-        local[k] = std::uint16_t(i - lo);
-        k += test(i) ? 1 : 0;
-      }
-      std::copy_n(local, k, at.get() + lo);
-      offsets[b + 1] = k;
-    });
-    for (std::size_t b = 0; b < nb; ++b) offsets[b + 1] += offsets[b];
+    keep_positions(n, test, at.get(), offsets);
     out = take_kept_rows(f, at.get(), offsets);
   });
   return out;

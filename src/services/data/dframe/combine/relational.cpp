@@ -16,6 +16,8 @@ namespace korv::data {
 
 namespace {
 
+// No match: a position past every column's end, which column_take reads as
+// the kind's missing value.
 constexpr std::uint64_t kNone = ~std::uint64_t(0);
 
 bool keys_equal(const std::vector<const Column*>& a, std::size_t i, const std::vector<const Column*>& b,
@@ -86,12 +88,6 @@ class JoinIndex {
   std::vector<std::size_t> starts_;
   HashSlots slots_;
 };
-
-// Values at the given positions; kNone gives the kind's missing value.
-Column gather_or_fill(const Column& c, const std::vector<std::uint64_t>& pos) {
-  // Past the column's end reads as missing, which is also the fill value.
-  return column_take(c, pos);
-}
 
 // Output names made unique so that a prefixed right column never hides a
 // left one of the same name.
@@ -164,7 +160,7 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
   for (const std::string& n : rnon) {
     const bool clash = std::find(lnon.begin(), lnon.end(), n) != lnon.end();
     names.push_back(clash ? "right_" + n : n);
-    cols.push_back(gather_or_fill(r.columns.at(n), rp));
+    cols.push_back(column_take(r.columns.at(n), rp));
   }
   FrameData out;
   out.nrows = lp.size();
@@ -228,7 +224,7 @@ FrameData asof_join_frames(const FrameData& l, const FrameData& r, const std::st
     if (nme == rkey) continue;
     const bool clash = l.columns.count(nme) != 0;
     names.push_back(clash ? "right_" + nme : nme);
-    cols.push_back(gather_or_fill(r.columns.at(nme), match));
+    cols.push_back(column_take(r.columns.at(nme), match));
   }
   FrameData out;
   out.nrows = l.nrows;
