@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/utils/finish.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 
 int main() {
   const char* names[] = {"wordcloud", "build_bar", "ml_ridge", "DBSCAN"};

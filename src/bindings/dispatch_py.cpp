@@ -1,8 +1,8 @@
 // Python entries of the call door and of the user aliases.
 #include <optional>
 
-#include "bindings/alias_registry.hpp"
-#include "bindings/call_registry.hpp"
+#include "services/registry/alias_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/python/module.hpp"
 #include "services/plot/html/page_buffer.hpp"
 

@@ -6,7 +6,7 @@
 #include "lib/classes.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv {
 

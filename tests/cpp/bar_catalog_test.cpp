@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 
 namespace {

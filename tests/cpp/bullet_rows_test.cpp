@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 
 namespace {

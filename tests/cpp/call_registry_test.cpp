@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "bindings/alias_registry.hpp"
-#include "bindings/call_registry.hpp"
+#include "services/registry/alias_registry.hpp"
+#include "services/registry/call_registry.hpp"
 
 TEST(CallDispatch, StaticAliasesResolveFirstRowAndKeepCase) {
   struct Case { const char* name; const char* resolved; };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 #include "svg_wellformed.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"

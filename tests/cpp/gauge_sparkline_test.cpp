@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 
 namespace {

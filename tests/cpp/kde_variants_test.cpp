@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
-#include "bindings/chart_families.hpp"
+#include "services/registry/call_registry.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/kde/kde_catalog.hpp"
 #include "services/plot/statistical/kde/kde_density.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"

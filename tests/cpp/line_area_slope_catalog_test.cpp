@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
 #include "services/plot/statistical/slope/slope_record.hpp"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "services/plot/statistical/lollipop/lollipop.hpp"
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "svg_wellformed.hpp"
 
 using namespace korv::plot;

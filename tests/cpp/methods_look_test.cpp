@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "bindings/chart_methods/apply/recolor.hpp"
 #include "services/docs/doc_record.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 #include "svg_wellformed.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <tbb/parallel_for.h>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/tree/adaboost.hpp"

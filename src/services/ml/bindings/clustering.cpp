@@ -2,7 +2,7 @@
 // are typed records, and an unreadable one is the empty request.
 #include <optional>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/bindings/records.hpp"

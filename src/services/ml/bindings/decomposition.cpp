@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/decomposition/decomposition.hpp"
 #include "services/ml/linalg/linalg.hpp"

@@ -2,7 +2,7 @@
 // and answer the predictions with the coefficients and the intercept.
 #include <cmath>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/elastic_net.hpp"

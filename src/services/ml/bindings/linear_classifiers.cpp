@@ -2,7 +2,7 @@
 // regression.
 #include <tbb/parallel_for.h>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/logistic.hpp"

@@ -1,7 +1,7 @@
 // The metric curve and metric score operations.
 #include <optional>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/linalg/linalg.hpp"

@@ -1,5 +1,5 @@
 // Naive Bayes operations: fit on the training rows, predict the test rows.
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/naive_bayes/naive_bayes.hpp"
 

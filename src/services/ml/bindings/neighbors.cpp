@@ -1,5 +1,5 @@
 // k-nearest-neighbour regressor and classifier, and the nearest centroid.
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/neighbors/neighbors.hpp"
 

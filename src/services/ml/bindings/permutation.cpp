@@ -1,5 +1,5 @@
 // Permutation importance of a ridge model (R²) or ridge classifier (accuracy).
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/model_selection/permutation.hpp"
 

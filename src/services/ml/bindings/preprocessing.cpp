@@ -6,7 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/bindings/records.hpp"

@@ -1,5 +1,5 @@
 // Save and load of named, versioned model records.
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/registry/registry.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "bindings/settings/color_bindings.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/sanitize.hpp"

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"

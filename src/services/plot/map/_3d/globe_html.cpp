@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"

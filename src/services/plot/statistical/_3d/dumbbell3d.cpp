@@ -1,7 +1,7 @@
 // Dumbbell and lollipop 3D charts.
 #include <algorithm>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 

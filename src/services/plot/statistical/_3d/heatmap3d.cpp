@@ -1,7 +1,7 @@
 // Heatmap 3D: a matrix as a field of columns, one per labelled cell.
 #include <algorithm>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 

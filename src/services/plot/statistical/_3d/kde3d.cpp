@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 
 namespace korv::plot::stat3d {

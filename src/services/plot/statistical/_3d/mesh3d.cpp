@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv::plot::stat3d {
 namespace {

@@ -1,5 +1,5 @@
 // Ridgeline 3D: one density curve per category, no curve without names.
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/kde3d.hpp"
 
 namespace korv::plot::stat3d {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/utils/finish.hpp"
 

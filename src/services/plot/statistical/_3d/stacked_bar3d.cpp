@@ -1,7 +1,7 @@
 // Candlestick and stacked-bar 3D charts: boxes per category.
 #include <algorithm>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 
 namespace korv::plot::stat3d {

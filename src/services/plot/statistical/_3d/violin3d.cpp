@@ -1,5 +1,5 @@
 // Violin 3D: one density curve per category, or one "Series" curve.
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/kde3d.hpp"
 
 namespace korv::plot::stat3d {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"

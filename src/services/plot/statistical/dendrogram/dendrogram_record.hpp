@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 
 namespace korv::plot {

@@ -1,7 +1,7 @@
 // The `dumbbell` family of the chart catalog.
 #include <array>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 

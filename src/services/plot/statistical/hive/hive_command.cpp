@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
-#include "bindings/chart_families.hpp"
+#include "services/registry/call_registry.hpp"
+#include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"

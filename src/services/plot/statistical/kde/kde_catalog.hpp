@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 
 namespace korv::plot {
 

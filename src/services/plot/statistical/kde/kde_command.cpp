@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/kde/kde_catalog.hpp"

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
 

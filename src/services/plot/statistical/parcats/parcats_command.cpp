@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "bindings/call_registry.hpp"
-#include "bindings/chart_families.hpp"
+#include "services/registry/call_registry.hpp"
+#include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"

@@ -1,7 +1,7 @@
 // The `scatter` family of the chart catalog.
 #include <array>
 
-#include "bindings/chart_families.hpp"
+#include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 

@@ -1,7 +1,7 @@
 // The `build_scatter_ternary` command.
 #include <string>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "bindings/chart_methods/apply/orient_colorbar.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"

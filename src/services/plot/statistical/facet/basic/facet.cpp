@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bindings/call_registry.hpp"
-#include "bindings/chart_families.hpp"
+#include "services/registry/call_registry.hpp"
+#include "services/registry/chart_families.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/collect.hpp"

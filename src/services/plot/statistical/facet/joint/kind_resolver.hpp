@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 #include "platform/json/json.hpp"
 
 namespace korv::plot {

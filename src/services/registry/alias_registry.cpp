@@ -1,4 +1,4 @@
-#include "bindings/alias_registry.hpp"
+#include "services/registry/alias_registry.hpp"
 
 #include <cstdio>
 #include <random>

@@ -1,18 +1,18 @@
-#include "bindings/call_registry.hpp"
+#include "services/registry/call_registry.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "bindings/alias_registry.hpp"
+#include "services/registry/alias_registry.hpp"
 
 namespace korv {
 
 namespace {
 constexpr CallAlias kAliases[] = {
-#include "bindings/call_aliases.inc"
+#include "services/registry/call_aliases.inc"
 };
 constexpr std::string_view kOrder[] = {
-#include "bindings/call_order.inc"
+#include "services/registry/call_order.inc"
 };
 }  // namespace
 
