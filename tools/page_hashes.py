@@ -8,6 +8,7 @@ to show that a change left every page byte-identical:
 import hashlib
 import json
 import os
+import re
 import sys
 import tempfile
 
@@ -17,8 +18,12 @@ sys.path[:0] = [os.path.join(ROOT, "scripts"), os.path.join(ROOT, "tests", "pyth
 import korvanth  # noqa: E402
 
 
+NONCE = re.compile(r"nonce-[A-Za-z0-9+/=]+|nonce=\"[^\"]*\"")
+
+
 def digest(text):
     if isinstance(text, str):
+        text = NONCE.sub("nonce", text)  # a fresh nonce per page
         text = text.encode("utf-8", "surrogatepass")
     return hashlib.sha256(text).hexdigest()[:20]
 
