@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "bindings/chart_methods/pages/chart_pages.hpp"
-#include "bindings/settings/global_config.hpp"
-#include "bindings/settings/page_wrap.hpp"
+#include "services/plot/settings/global_config.hpp"
+#include "services/plot/settings/page_wrap.hpp"
 #include "lib/classes.hpp"
 #include "platform/fs.hpp"
 #include "services/plot/html/hover/transform.hpp"

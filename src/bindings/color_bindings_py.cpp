@@ -1,7 +1,7 @@
 // Python entries of the colour bindings.
 #include <optional>
 
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "platform/python/module.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bindings/settings/global_config.hpp"
+#include "services/plot/settings/global_config.hpp"
 #include "platform/python/module.hpp"
 
 namespace {

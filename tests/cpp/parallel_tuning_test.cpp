@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bindings/utils/memory_pool.hpp"
-#include "bindings/utils/parallel_tuning.hpp"
+#include "services/common/parallel_tuning.hpp"
 
 TEST(ParallelTuning, ThresholdByWorkerCount) {
   struct Case { std::uint32_t workers; std::uint64_t threshold; };

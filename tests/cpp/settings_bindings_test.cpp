@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "bindings/settings/color_bindings.hpp"
-#include "bindings/settings/global_config.hpp"
-#include "bindings/settings/page_wrap.hpp"
+#include "services/plot/settings/color_bindings.hpp"
+#include "services/plot/settings/global_config.hpp"
+#include "services/plot/settings/page_wrap.hpp"
 
 namespace st = korv::settings;
 

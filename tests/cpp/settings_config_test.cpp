@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "bindings/settings/global_config.hpp"
+#include "services/plot/settings/global_config.hpp"
 #include "platform/errors.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bindings/utils/c_frame.hpp"
-#include "bindings/utils/simd_ops.hpp"
+#include "services/plot/utils/simd_ops.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"

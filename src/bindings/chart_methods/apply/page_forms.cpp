@@ -7,7 +7,7 @@
 
 #include "bindings/chart_methods/apply/edits.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"

@@ -1,5 +1,5 @@
 // KorvDFrame chart-data export: columns reduced to chart-ready float lists.
-#include "bindings/utils/data_processor.hpp"
+#include "services/data/data_processor.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/series.hpp"
 #include "services/data/dict_lists_py.hpp"

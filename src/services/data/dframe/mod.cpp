@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bindings/utils/parallel_tuning.hpp"
+#include "services/common/parallel_tuning.hpp"
 #include "platform/errors.hpp"
 #include "services/data/dframe/series.hpp"
 

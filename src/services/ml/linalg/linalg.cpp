@@ -7,7 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "bindings/utils/parallel_tuning.hpp"
+#include "services/common/parallel_tuning.hpp"
 #include "services/ml/linalg/chunks.hpp"
 
 namespace korv::ml {

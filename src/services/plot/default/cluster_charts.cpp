@@ -10,7 +10,7 @@
 #include <tbb/parallel_reduce.h>
 
 #include "services/registry/call_registry.hpp"
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"

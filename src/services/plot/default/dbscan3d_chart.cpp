@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/utils/finish.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bindings/utils/simd_ops.hpp"
+#include "services/plot/utils/simd_ops.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 

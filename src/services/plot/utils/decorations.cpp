@@ -7,7 +7,7 @@
 #include "bindings/chart_methods/apply/orient_colorbar.hpp"
 #include "bindings/chart_methods/apply/marks.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/html/page_script.hpp"

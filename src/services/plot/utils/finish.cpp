@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "services/plot/chart_input/annotate/draw_annotations.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"

@@ -5,8 +5,8 @@
 #include "bindings/chart_methods/apply/browser/browser_edits.hpp"
 #include "bindings/chart_methods/apply/browser/script_form.hpp"
 #include "bindings/chart_methods/apply/page_primitives.hpp"
-#include "bindings/settings/page_wrap.hpp"
-#include "bindings/settings/wrap_scripts.hpp"
+#include "services/plot/settings/page_wrap.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 

@@ -2,7 +2,7 @@
 // Both write the settings the shared value-label script reads.
 #include "bindings/chart_methods/apply/browser/browser_edits.hpp"
 #include "bindings/chart_methods/apply/browser/script_form.hpp"
-#include "bindings/settings/wrap_scripts.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 
 namespace korv::methods {

@@ -3,7 +3,7 @@
 // settings add, so a method and a setting give the same page.
 #include "bindings/chart_methods/apply/browser/browser_edits.hpp"
 #include "bindings/chart_methods/apply/browser/script_form.hpp"
-#include "bindings/settings/wrap_scripts.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 
 namespace korv::methods {
 namespace {

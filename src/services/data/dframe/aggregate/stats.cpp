@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bindings/utils/parallel_tuning.hpp"
+#include "services/common/parallel_tuning.hpp"
 
 namespace korv::data {
 

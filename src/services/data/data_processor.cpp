@@ -1,4 +1,4 @@
-#include "bindings/utils/data_processor.hpp"
+#include "services/data/data_processor.hpp"
 
 #include <tbb/parallel_for.h>
 

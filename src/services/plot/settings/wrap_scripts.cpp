@@ -1,4 +1,4 @@
-#include "bindings/settings/wrap_scripts.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 
 namespace korv::settings::scripts {
 

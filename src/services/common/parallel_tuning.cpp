@@ -1,4 +1,4 @@
-#include "bindings/utils/parallel_tuning.hpp"
+#include "services/common/parallel_tuning.hpp"
 
 #include <cstdlib>
 #include <cstring>

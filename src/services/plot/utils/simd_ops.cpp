@@ -1,4 +1,4 @@
-#include "bindings/utils/simd_ops.hpp"
+#include "services/plot/utils/simd_ops.hpp"
 
 #include <cmath>
 

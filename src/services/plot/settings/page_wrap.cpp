@@ -1,11 +1,11 @@
-#include "bindings/settings/page_wrap.hpp"
+#include "services/plot/settings/page_wrap.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <utility>
 
-#include "bindings/settings/global_config.hpp"
-#include "bindings/settings/wrap_scripts.hpp"
+#include "services/plot/settings/global_config.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/css_value.hpp"

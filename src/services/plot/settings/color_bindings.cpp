@@ -1,4 +1,4 @@
-#include "bindings/settings/color_bindings.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "bindings/settings/global_config.hpp"
+#include "services/plot/settings/global_config.hpp"
 
 #include <utility>
 
