@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "bindings/chart_methods/pages/chart_pages.hpp"
+#include "services/plot/pages/chart_pages.hpp"
 #include "services/plot/settings/global_config.hpp"
 #include "services/plot/settings/page_wrap.hpp"
 #include "lib/classes.hpp"

@@ -1,8 +1,8 @@
 // Chart.compare and Chart.subplot: the chart and others framed side by side,
 // ranked on cards or laid out in a grid page.
 #include "bindings/chart_methods/pages/chart_list_py.hpp"
-#include "bindings/chart_methods/pages/chart_pages.hpp"
-#include "bindings/chart_methods/pages/compare.hpp"
+#include "services/plot/pages/chart_pages.hpp"
+#include "services/plot/pages/compare.hpp"
 #include "lib/classes.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "bindings/chart_methods/apply/edits.hpp"
-#include "bindings/chart_methods/apply/page_primitives.hpp"
+#include "services/plot/edits/edits.hpp"
+#include "services/plot/edits/page_primitives.hpp"
 
 namespace m = korv::methods;
 

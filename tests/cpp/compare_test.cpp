@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_methods/pages/compare.hpp"
+#include "services/plot/pages/compare.hpp"
 
 namespace pg = korv::pages;
 

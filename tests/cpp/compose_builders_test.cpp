@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/chart_methods/compose/builders.hpp"
+#include "services/plot/compose/builders.hpp"
 
 namespace c = korv::methods::compose;
 

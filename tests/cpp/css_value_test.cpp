@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bindings/chart_methods/pages/chart_pages.hpp"
+#include "services/plot/pages/chart_pages.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 
 namespace h = korv::plot::html;

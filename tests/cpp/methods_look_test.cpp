@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "services/registry/chart_families.hpp"
-#include "bindings/chart_methods/apply/recolor.hpp"
+#include "services/plot/edits/recolor.hpp"
 #include "services/docs/doc_record.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "bindings/chart_methods/pages/chart_pages.hpp"
+#include "services/plot/pages/chart_pages.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace pg = korv::pages;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bindings/chart_methods/pages/chart_pages.hpp"
+#include "services/plot/pages/chart_pages.hpp"
 
 namespace pg = korv::pages;
 

@@ -1,5 +1,5 @@
 // The interactive add-on block of Chart.
-#include "bindings/chart_methods/apply/addons.hpp"
+#include "services/plot/edits/addons.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -2,7 +2,7 @@
 // reference lines, callouts, recolouring, dimming, sorting and legend, tab
 // groups, zoom and flip, the drawing overlay and bar effects. One block of
 // the Chart class; a row joins when its edit is built.
-#include "bindings/chart_methods/apply/browser/browser_edits.hpp"
+#include "services/plot/edits/browser/browser_edits.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -1,5 +1,5 @@
 // Series recolouring methods of Chart.
-#include "bindings/chart_methods/apply/recolor.hpp"
+#include "services/plot/edits/recolor.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -1,5 +1,5 @@
 // The developer mode block of Chart.
-#include "bindings/chart_methods/apply/dev_panel.hpp"
+#include "services/plot/edits/dev_panel.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

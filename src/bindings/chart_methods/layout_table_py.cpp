@@ -1,6 +1,6 @@
 // The layout nudge block of Chart: title and legend shifts and tick label
 // turns.
-#include "bindings/chart_methods/apply/layout_nudge.hpp"
+#include "services/plot/edits/layout_nudge.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -2,7 +2,7 @@
 // names without parameters that stand together with one edit form an alias
 // group sharing one trampoline. A method joins the table when its edit is
 // built.
-#include "bindings/chart_methods/apply/edits.hpp"
+#include "services/plot/edits/edits.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -2,7 +2,7 @@
 // labels and badges, trends, data markers and statistical glyphs. Kept in
 // their own block so the groups stay together; names are unique across all
 // Chart blocks.
-#include "bindings/chart_methods/apply/mark_edits.hpp"
+#include "services/plot/edits/mark_edits.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

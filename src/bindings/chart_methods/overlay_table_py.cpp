@@ -1,7 +1,7 @@
 // Chart methods over the value-label settings, statistical overlays,
 // highlighting, hover data, series filter, point thinning and page tools.
 // A block of its own, beside the main table.
-#include "bindings/chart_methods/apply/overlays.hpp"
+#include "services/plot/edits/overlays.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -4,7 +4,7 @@
 // the two-chart pages.
 #include <optional>
 
-#include "bindings/chart_methods/compose/builders.hpp"
+#include "services/plot/compose/builders.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/chart_methods/framework/method_args.hpp"
+#include "services/plot/edits/method_args.hpp"
 #include "platform/python/classes.hpp"
 
 namespace korv::methods {

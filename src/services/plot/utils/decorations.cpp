@@ -2,11 +2,11 @@
 
 #include <span>
 
-#include "bindings/chart_methods/apply/edits.hpp"
-#include "bindings/chart_methods/apply/effects.hpp"
-#include "bindings/chart_methods/apply/orient_colorbar.hpp"
-#include "bindings/chart_methods/apply/marks.hpp"
-#include "bindings/chart_methods/apply/page_primitives.hpp"
+#include "services/plot/edits/edits.hpp"
+#include "services/plot/edits/effects.hpp"
+#include "services/plot/edits/orient_colorbar.hpp"
+#include "services/plot/edits/marks.hpp"
+#include "services/plot/edits/page_primitives.hpp"
 #include "services/plot/settings/color_bindings.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/transform.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
-#include "bindings/chart_methods/pages/chart_pages.hpp"
+#include "services/plot/pages/chart_pages.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/hover/escape.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
-#include "bindings/chart_methods/apply/orient_colorbar.hpp"
+#include "services/plot/edits/orient_colorbar.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"

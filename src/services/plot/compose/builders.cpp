@@ -1,0 +1,251 @@
+#include "services/plot/compose/builders.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/transform.hpp"
+
+namespace korv::methods::compose {
+namespace {
+
+using plot::html::find_text;
+constexpr std::size_t npos = std::string_view::npos;
+
+double clamp01(double v) {
+  if (v < 0) return 0;
+  if (v > 1) return 1;
+  return v;  // NaN passes
+}
+
+void attr(std::string& out, std::string_view s) { plot::html::push_html_quoted(out, s); }
+
+// The value after the first `key` (which ends with its opening quote) up to
+// the next quote, read as a whole number.
+std::optional<double> number_after(std::string_view s, std::string_view key) {
+  const std::size_t at = find_text(s, key);
+  if (at == npos) return std::nullopt;
+  const std::size_t start = at + key.size();
+  const std::size_t end = s.find('"', start);
+  if (end == npos) return std::nullopt;
+  return read_number(s.substr(start, end - start));
+}
+
+// A plain decimal field of the polygon rewrite: no inf or NaN.
+double decimal_field(std::string_view s) {
+  if (s.empty()) s = "0";
+  auto v = read_number(s);
+  return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+std::string stacked(std::string_view page, std::string_view other, std::int32_t gap, std::string_view head,
+                    std::string_view tail) {
+  std::string out;
+  out.reserve(head.size() + tail.size() + 160 + (page.size() + other.size()) * 11 / 10);
+  out.append(head);
+  text::append_int(out, gap);
+  out.append(tail);
+  plot::html::push_xml_escaped(out, page);
+  out.append("\" scrolling='no'></iframe><iframe srcdoc=\"");
+  plot::html::push_xml_escaped(out, other);
+  out.append("\" scrolling='no'></iframe></div></body></html>");
+  return out;
+}
+
+}  // namespace
+
+std::optional<double> read_number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::string_view body = s;
+  bool neg = false;
+  if (body.front() == '+' || body.front() == '-') {
+    neg = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (body.empty() || body.front() == '+' || body.front() == '-') return std::nullopt;
+  double v = 0;
+  auto r = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
+  return neg ? -v : v;
+}
+
+std::string compose_overlay(std::string page, std::string_view other, std::optional<std::string_view> blend) {
+  const std::size_t s = find_text(other, "<svg");
+  if (s == npos) return page;
+  const std::size_t e = other.rfind("</svg>");
+  if (e == npos || e < s) return page;
+  const std::string_view svg = other.substr(s, e + 6 - s);
+  const double w = number_after(svg, "width=\"").value_or(900.0);
+  const double h = number_after(svg, "height=\"").value_or(500.0);
+  const std::size_t gt = svg.find('>');
+  const std::size_t from = gt == npos ? 0 : gt + 1;
+  const std::size_t to = svg.size() - 6;
+  const std::string_view inner = from <= to ? svg.substr(from, to - from) : std::string_view();
+
+  std::string snip;
+  snip.reserve(inner.size() + 120);
+  snip.append("<g style=\"mix-blend-mode:");
+  attr(snip, blend ? *blend : std::string_view("screen"));
+  snip.append(";pointer-events:none;\" width=\"");
+  text::append_shortest(snip, w);
+  snip.append("\" height=\"");
+  text::append_shortest(snip, h);
+  snip.append("\">").append(inner).append("</g></svg>");
+  return plot::html::transform_page_deep(std::move(page), plot::html::insert_before_svg_end(snip));
+}
+
+std::string compose_mask_circle(std::string page, std::optional<double> cx, std::optional<double> cy,
+                                std::optional<double> r) {
+  const std::size_t open = find_text(page, "<svg");
+  if (open == npos) return page;
+  const std::size_t gt = page.find('>', open);
+  if (gt == npos) return page;
+  std::string def = "<defs><clipPath id=\"zk-cm\"><circle cx=\"";
+  text::append_fixed(def, clamp01(cx.value_or(0.5)) * 100, 1);
+  def.append("%\" cy=\"");
+  text::append_fixed(def, clamp01(cy.value_or(0.5)) * 100, 1);
+  def.append("%\" r=\"");
+  text::append_fixed(def, clamp01(r.value_or(0.48)) * 100, 1);
+  def.append("%\"/></clipPath></defs>");
+  page.insert(gt + 1, def);
+  const std::string_view tag = std::string_view(page).substr(open, gt + 1 - open);
+  if (tag.find("clip-path") == npos) page.insert(gt, " clip-path=\"url(#zk-cm)\"");
+  return page;
+}
+
+std::string compose_mask_poly(std::string page, std::uint64_t sides, double rotation) {
+  const std::size_t open = find_text(page, "<svg");
+  if (open == npos) return page;
+  const std::size_t gt = page.find('>', open);
+  if (gt == npos) return page;
+  std::uint64_t n = sides < 3 ? 3 : sides;
+  if (n > kMaxPolygonSides) n = kMaxPolygonSides;
+  const double step = 6.283185307179586 / static_cast<double>(n);
+
+  // The vertices as two-decimal percentages, then read back and written as
+  // four-decimal fractions of the bounding box.
+  std::string def = "<defs><clipPath id=\"zk-poly\" clipPathUnits=\"objectBoundingBox\"><polygon points=\"";
+  def.reserve(def.size() + n * 16 + 32);
+  std::string pct;
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double a = static_cast<double>(j) * step + rotation * 0.017453292519943295;
+    const double xy[2] = {std::cos(a) * 48 + 50, std::sin(a) * 48 + 50};
+    if (j > 0) def += ' ';
+    for (int k = 0; k < 2; ++k) {
+      pct.clear();
+      text::append_fixed(pct, xy[k], 2);
+      if (k == 1) def += ',';
+      text::append_fixed(def, decimal_field(pct) / 100, 4);
+    }
+  }
+  def.append("\"/></clipPath></defs>");
+  page.insert(gt + 1, def);
+  page.replace(open, 4, "<svg clip-path=\"url(#zk-poly)\"");
+  return page;
+}
+
+std::string compose_stamp(std::string page, std::string_view text, double x, double y, double size,
+                          std::string_view color, double opacity) {
+  std::string el;
+  el.reserve(text.size() + color.size() + 260);
+  el.append("<text x=\"");
+  text::append_fixed(el, x, 1);
+  el.append("%\" y=\"");
+  text::append_fixed(el, y, 1);
+  el.append("%\" text-anchor=\"middle\" dominant-baseline=\"middle\" font-size=\"");
+  text::append_fixed(el, size, 0);
+  el.append("\" font-weight=\"900\" fill=\"");
+  attr(el, color);
+  el.append("\" opacity=\"");
+  text::append_fixed(el, clamp01(opacity), 3);
+  el.append("\" pointer-events=\"none\" style=\"user-select:none;letter-spacing:0.08em;\">");
+  el.append(plot::html::escape_html(text));
+  el.append("</text></svg>");
+  return plot::html::transform_page_deep(std::move(page), plot::html::insert_before_svg_end(el));
+}
+
+std::string compose_flourish(std::string page, double density, std::uint64_t seed,
+                             std::optional<std::string_view> color) {
+  constexpr std::uint64_t M = 6364136223846793005ull;
+  constexpr std::uint64_t C = 1442695040888963407ull;
+  std::string fill;
+  attr(fill, color ? *color : std::string_view("#ffffff"));
+  const double d = std::isnan(density) ? 0.0 : clamp01(density);
+  const int count = static_cast<int>(d * 300);
+
+  std::string g;
+  g.reserve(std::size_t(count) * (60 + fill.size()) + 64);
+  g.append("<g class=\"zk-flourish\" style=\"pointer-events:none\">");
+  std::uint64_t state = seed * M + C;
+  auto draw = [&state] {
+    state = state * M + C;
+    return static_cast<double>(state >> 32) / 4294967295.0;
+  };
+  for (int i = 0; i < count; ++i) {
+    const double u1 = draw(), u2 = draw(), u3 = draw(), u4 = draw();
+    g.append("<circle cx=\"");
+    text::append_fixed(g, 100 * u1, 1);
+    g.append("%\" cy=\"");
+    text::append_fixed(g, 100 * u2, 1);
+    g.append("%\" r=\"");
+    text::append_fixed(g, 1.2 * u3 + 0.3, 2);
+    g.append("\" fill=\"").append(fill).append("\" opacity=\"");
+    text::append_fixed(g, 0.35 * u4 + 0.08, 2);
+    g.append("\" pointer-events=\"none\"/>");
+  }
+  g.append("</g></svg>");
+  return plot::html::transform_page_deep(std::move(page), plot::html::insert_before_svg_end(g));
+}
+
+std::string compose_image_bg(std::string page, std::string_view url, double opacity) {
+  std::string el;
+  el.reserve(url.size() + 140);
+  el.append("<image href=\"");
+  attr(el, url);
+  el.append("\" x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" preserveAspectRatio=\"xMidYMid slice\" opacity=\"");
+  text::append_fixed(el, clamp01(opacity), 2);
+  el.append("\"/>");
+  return plot::html::transform_page_deep(std::move(page), plot::html::insert_after_svg_open_closure(el));
+}
+
+std::string compose_morph_bg(std::string page, std::string_view from_color, std::string_view to_color,
+                             double duration) {
+  if (!(duration >= 0.5)) duration = 0.5;
+  std::string a, b, dur;
+  attr(a, from_color);
+  attr(b, to_color);
+  text::append_shortest(dur, duration);
+  std::string blk;
+  blk.reserve(560 + 3 * (a.size() + b.size()));
+  blk.append(
+      "<defs><linearGradient id=\"zk-morph-bg\" x1=\"0%\" y1=\"0%\" x2=\"100%\" y2=\"100%\"><stop offset=\"0%\">"
+      "<animate attributeName=\"stop-color\" values=\"");
+  blk.append(a).append(";").append(b).append(";").append(a).append("\" dur=\"").append(dur);
+  blk.append(
+      "s\" repeatCount=\"indefinite\"/></stop><stop offset=\"100%\"><animate attributeName=\"stop-color\" "
+      "values=\"");
+  blk.append(b).append(";").append(a).append(";").append(b).append("\" dur=\"").append(dur);
+  blk.append(
+      "s\" repeatCount=\"indefinite\"/></stop></linearGradient></defs><rect width=\"100%\" height=\"100%\" "
+      "fill=\"url(#zk-morph-bg)\" style=\"pointer-events:none\"/>");
+  return plot::html::insert_after_svg_open(std::move(page), blk);
+}
+
+std::string compose_hstack(std::string_view page, std::string_view other, std::int32_t gap) {
+  return stacked(page, other, gap,
+                 "<!DOCTYPE html><html><head><meta charset='utf-8'><style>body{margin:0;background:#0a0a0f;}"
+                 ".zk-hstack{display:flex;flex-direction:row;gap:",
+                 "px;width:100%;box-sizing:border-box;}.zk-hstack>iframe{flex:1;border:none;min-width:0;}</style>"
+                 "</head><body><div class='zk-hstack'><iframe srcdoc=\"");
+}
+
+std::string compose_vstack(std::string_view page, std::string_view other, std::int32_t gap) {
+  return stacked(page, other, gap,
+                 "<!DOCTYPE html><html><head><meta charset='utf-8'><style>body{margin:0;background:#0a0a0f;}"
+                 ".zk-vstack{display:flex;flex-direction:column;gap:",
+                 "px;width:100%;box-sizing:border-box;}.zk-vstack>iframe{border:none;width:100%;}</style>"
+                 "</head><body><div class='zk-vstack'><iframe srcdoc=\"");
+}
+
+}  // namespace korv::methods::compose

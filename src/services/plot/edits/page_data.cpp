@@ -1,0 +1,185 @@
+// Hover data replacement and the thinning of point marks: both read the page
+// text itself rather than add a browser-side computation.
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "services/plot/edits/overlays.hpp"
+#include "services/plot/edits/page_primitives.hpp"
+#include "platform/json/json.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/default/decimate.hpp"
+#include "services/plot/html/hover/transform.hpp"
+
+namespace korv::methods {
+namespace {
+
+using plot::html::find_text;
+constexpr std::size_t npos = std::string_view::npos;
+
+// The first `needle` of the page that lies outside every srcdoc attribute
+// value: on a composed page the statement of an embedded chart is escaped
+// inside the attribute and is left alone.
+std::size_t find_outside_srcdoc(std::string_view page, std::string_view needle) {
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t hit = find_text(page, needle, from);
+    const std::size_t sd = find_text(page, "srcdoc=\"", from);
+    if (hit == npos) return npos;
+    if (sd == npos || hit < sd) return hit;
+    const std::size_t end = page.find('"', sd + 8);
+    if (end == npos) return npos;
+    from = end + 1;
+  }
+}
+
+// A caller's text placed in the page script: "</" and "<!--" cannot end or
+// change the script element; inside JSON strings both read back unchanged.
+void push_script_safe(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size() + 16);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/') {
+      out.append("<\\/");
+      ++i;
+    } else if (s[i] == '<' && s.substr(i, 4) == "<!--") {
+      out.append("\\u003c");
+    } else {
+      out += s[i];
+    }
+  }
+}
+
+std::optional<std::int64_t> read_i64(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.front() == '+') return std::nullopt;
+  std::int64_t v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> read_f64(std::string_view s) {
+  bool neg = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return neg ? -v : v;
+}
+
+}  // namespace
+
+std::optional<std::string_view> tag_attr_value(std::string_view tag, std::string_view name) {
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = find_text(tag, name, from);
+    if (at == npos) return std::nullopt;
+    const std::size_t eq = at + name.size();
+    if (eq + 1 < tag.size() && tag[eq] == '=' && tag[eq + 1] == '"') {
+      const std::size_t end = tag.find('"', eq + 2);
+      if (end == npos) return std::nullopt;
+      return tag.substr(eq + 2, end - eq - 2);
+    }
+    from = at + 1;
+  }
+}
+
+std::string edit_hover_slots(std::string page, const Arg* a) {
+  const std::string_view given = a[0].text;
+  std::string replacement, images;
+  bool moved = false;
+  json::Value v;
+  if (json::try_parse(given, v) && v.is_array()) {
+    std::vector<std::string> list;
+    for (json::Value& item : v.items()) {
+      if (!item.is_object()) continue;
+      json::Object& m = item.members();
+      std::optional<std::string> img;
+      for (std::size_t i = 0; i < m.size();) {
+        if (m[i].key == "image") {
+          if (m[i].value.is_string() && !img) img = m[i].value.str();
+          m.erase(m.begin() + std::ptrdiff_t(i));
+        } else {
+          ++i;
+        }
+      }
+      if (!img) continue;
+      std::size_t k = 0;
+      while (k < list.size() && list[k] != *img) ++k;
+      if (k == list.size()) list.push_back(*img);
+      item.set("imgIdx", json::Value(static_cast<std::uint64_t>(k)));
+      moved = true;
+    }
+    if (moved) {
+      std::string compact;
+      json::write(v, compact, json::WriteOptions{true, json::FloatForm::Short});
+      push_script_safe(replacement, compact);
+      std::string il = "[";
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) il += ',';
+        json::write_string(il, list[i]);
+      }
+      il += ']';
+      push_script_safe(images, il);
+    }
+  }
+  if (!moved) push_script_safe(replacement, given);
+
+  const std::size_t at = find_outside_srcdoc(page, "var data=");
+  if (at == npos) return page;
+  const std::size_t start = at + 9;
+  const std::size_t end = find_text(page, ";\n\n", start);
+  if (end == npos) return page;
+  std::string out;
+  out.reserve(page.size() + replacement.size() + images.size() + 32);
+  out.append(std::string_view(page).substr(0, start)).append(replacement);
+  if (moved) out.append(";\nvar _hsImgs=").append(images).append(";\n\n");
+  else out.append(";\n\n");
+  out.append(std::string_view(page).substr(end + 3));
+  return out;
+}
+
+std::string edit_downsample(std::string page, const Arg* a) {
+  std::vector<std::int64_t> idx;
+  std::vector<double> ys;
+  const std::string_view p = page;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t lt = p.find('<', pos);
+    if (lt == npos) break;
+    const std::size_t gt = p.find('>', lt);
+    if (gt == npos) break;
+    const std::string_view tag = p.substr(lt, gt + 1 - lt);
+    pos = gt + 1;
+    if (tag.find("data-idx") == npos) continue;
+    auto i = tag_attr_value(tag, "data-idx");
+    auto x = tag_attr_value(tag, "data-x");
+    auto y = tag_attr_value(tag, "data-y");
+    if (!i || !x || !y) continue;
+    auto iv = read_i64(*i);
+    auto yv = read_f64(*y);
+    if (!iv || !yv) continue;
+    idx.push_back(*iv);
+    ys.push_back(*yv);
+  }
+  if (idx.empty()) return page;
+  const std::size_t n = a[0].count > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(a[0].count);
+  const std::vector<std::size_t> kept = plot::lttb_indices(ys, n);
+  std::string s = "<script>(function(){var keep=new Set([";
+  s.reserve(s.size() + kept.size() * 8 + 300);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (k) s += ',';
+    text::append_int(s, idx[kept[k]]);
+  }
+  s.append(
+      "]);var svg=document.querySelector('svg');if(!svg)return;svg.querySelectorAll('[data-idx][data-x][data-y]')"
+      ".forEach(function(el){var idx=parseInt(el.getAttribute('data-idx'));if(!keep.has(idx))"
+      "el.style.display='none';});})()</script>");
+  return add_body_script(std::move(page), s);
+}
+
+}  // namespace korv::methods

@@ -1,0 +1,149 @@
+// Trend overlays drawn in the browser on their own value scale, and the
+// logarithmic re-plot of the bars.
+#include <cmath>
+
+#include "services/plot/edits/mark_edits.hpp"
+#include "services/plot/edits/mark_script.hpp"
+#include "services/plot/edits/marks.hpp"
+#include "services/plot/edits/page_primitives.hpp"
+#include "platform/text/numtext.hpp"
+
+namespace korv::methods {
+namespace {
+
+using overlay::add_overlay;
+
+constexpr std::string_view kPolyline =
+    "function line(pts,a){a.points=pts.join(' ');a.fill='none';svg.appendChild(mk('polyline',a))}";
+
+// With no positive value there is no scale to draw on, as for the sister
+// overlays.
+constexpr std::string_view kMovingAverage =
+    "var b=byIdx(bars());if(b.length<2)return;var w=Math.max(1,g.w),v=b.map(val),M=maxOf(b);if(!(M>0))return;"
+    "var pts=[];for(var i=0;i<b.length;i++){var a=Math.max(0,i-w+1),s=0;for(var j=a;j<=i;j++)s+=v[j];"
+    "pts.push(mid(b[i])+','+(T+H-s/(i-a+1)/M*H))}"
+    "line(pts,{stroke:'#fff','stroke-width':'5.5','stroke-linecap':'round','stroke-linejoin':'round',"
+    "opacity:'0.85'});line(pts,{stroke:g.c,'stroke-width':'2.2','stroke-linecap':'round','stroke-linejoin':'round',"
+    "'stroke-dasharray':'0'})";
+
+constexpr std::string_view kCumulative =
+    "var b=byIdx(bars());if(!b.length)return;var tot=0;b.forEach(function(e){tot+=val(e)});if(!(tot>0))return;"
+    "var r=0,pts=[],xy=[];b.forEach(function(e){r+=val(e);var x=mid(e),y=T+H-r/tot*H;pts.push(x+','+y);"
+    "xy.push([x,y])});line(pts,{stroke:'#fff','stroke-width':'5','stroke-linecap':'round','stroke-linejoin':"
+    "'round',opacity:'0.85'});line(pts,{stroke:g.c,'stroke-width':'2','stroke-linecap':'round','stroke-linejoin':"
+    "'round'});xy.forEach(function(p){svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3.5',fill:'#fff'}));"
+    "svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3',fill:g.c}))})";
+
+constexpr std::string_view kTickText =
+    "function tick(v){return Math.abs(v)>=1000?String(Math.round(v)):v.toFixed(2)}";
+
+constexpr std::string_view kForecast =
+    "var m=byIdx(marks());if(m.length<2)return;var n=m.length,v=m.map(val),mx=(n-1)/2,my=0,i;"
+    "for(i=0;i<n;i++)my+=v[i];my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(i-mx)*(v[i]-my);sd+=(i-mx)*(i-mx)}"
+    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m);if(!(M>0))return;var f=[],fm=-Infinity;"
+    "for(var p=1;p<=g.n;p++){var fp=sl*(n-1+p)+ic;f.push(fp);if(fp>fm)fm=fp}"
+    "if(fm>M){M=fm*1.08;m.forEach(function(e,k){var h=v[k]/M*H;e.setAttribute('height',h);"
+    "e.setAttribute('y',T+H-h)});var tk=all('.zk-yt');tk.forEach(function(t,j){var fr=tk.length>1?"
+    "j/(tk.length-1):0;t.setAttribute('y',T+H-fr*H+4);t.textContent=tick(fr*M)})}"
+    "var x0=mid(m[n-1]),st=x0-mid(m[n-2]),pts=[x0+','+(T+H-v[n-1]/M*H)],xy=[];"
+    "f.forEach(function(fp,k){var x=x0+(k+1)*st,y=T+H-fp/M*H;pts.push(x+','+y);xy.push([x,y])});"
+    "line(pts,{stroke:g.c,'stroke-width':'2','stroke-dasharray':'6,4','stroke-linecap':'round'});"
+    "xy.forEach(function(p){svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3',fill:g.c,opacity:'0.7'}))})";
+
+// The axis scale comes from two reference points per axis: the first and
+// the last, or the first and the second when those share the coordinate.
+constexpr std::string_view kScatterRegression =
+    "var p=all('circle[data-idx][data-x][data-y]');if(p.length<2)return;var n=p.length,"
+    "X=p.map(function(e){return num(e,'data-x')}),Y=p.map(function(e){return num(e,'data-y')}),"
+    "PX=p.map(function(e){return num(e,'cx')}),PY=p.map(function(e){return num(e,'cy')}),mx=0,my=0,i;"
+    "for(i=0;i<n;i++){mx+=X[i];my+=Y[i]}mx/=n;my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(X[i]-mx)*(Y[i]-my);"
+    "sd+=(X[i]-mx)*(X[i]-mx)}var sl=sd>0?sn/sd:0,ic=my-sl*mx;"
+    "function ax(D,P){var k=D[n-1]===D[0]?1:n-1,d=D[k]-D[0];if(d===0)d=1;var a=(P[k]-P[0])/d;return [a,P[0]-a*D[0]]}"
+    "var sx=ax(X,PX),sy=ax(Y,PY),lo=Math.min.apply(null,X),hi=Math.max.apply(null,X);"
+    "var a={x1:sx[0]*lo+sx[1],y1:sy[0]*(sl*lo+ic)+sy[1],x2:sx[0]*hi+sx[1],y2:sy[0]*(sl*hi+ic)+sy[1]};"
+    "if(!ok(a.x1,a.y1,a.x2,a.y2))return;var h=mk('line',a);h.setAttribute('stroke','#fff');"
+    "h.setAttribute('stroke-width',g.w+3);h.setAttribute('opacity','0.85');svg.appendChild(h);var l=mk('line',a);"
+    "l.setAttribute('stroke',g.c);l.setAttribute('stroke-width',g.w);l.setAttribute('stroke-linecap','round');"
+    "svg.appendChild(l)";
+
+constexpr std::string_view kLogScale =
+    "(function(){if(window.__zklg__)return;window.__zklg__=1;var svg=document.querySelector('svg');if(!svg)return;";
+constexpr std::string_view kLogScaleBody =
+    "var b=bars();if(!b.length)return;var v=b.map(val),lo=Infinity,hi=0;v.forEach(function(x){if(x>0&&x<lo)lo=x;"
+    "if(x>hi)hi=x});if(!(lo<Infinity)||!(hi>0)||lo>=hi)return;var l0=Math.log10(lo),lr=Math.log10(hi)-l0;"
+    "if(lr===0)lr=1;b.forEach(function(e,k){var lv=v[k]>0?Math.log10(v[k]):l0,h=Math.max(1,(lv-l0)/lr*H);"
+    "e.setAttribute('y',T+H-h);e.setAttribute('height',h)});var tk=all('.zk-yt');tk.forEach(function(t,j){"
+    "var f=tk.length>1?j/(tk.length-1):0,x=Math.pow(10,l0+f*lr);t.setAttribute('y',T+H-f*H+4);"
+    "t.textContent=x>=1000?String(Math.round(x)):x.toPrecision(2)})})()";
+
+std::string with(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a).append(b);
+  return s;
+}
+
+std::string count_colour(std::string_view key, std::uint64_t n, std::string_view color) {
+  std::string c = "{\"";
+  c.append(key).append("\":");
+  text::append_uint(c, n);
+  c.append(",\"c\":");
+  push_script_string(c, color);
+  c.append("}");
+  return c;
+}
+
+}  // namespace
+
+std::string inject_moving_average(std::string page, std::uint64_t window, std::string_view color) {
+  return add_overlay(std::move(page), "__zk_moving_avg__", count_colour("w", window == 0 ? 1 : window, color),
+                     with(kPolyline, kMovingAverage), false);
+}
+
+std::string inject_cumulative_line(std::string page, std::string_view color) {
+  std::string c = "{\"c\":";
+  push_script_string(c, color);
+  c.append("}");
+  return add_overlay(std::move(page), "__zk_cumulative_line__", c, with(kPolyline, kCumulative), false);
+}
+
+std::string inject_forecast_line(std::string page, std::uint64_t periods, std::string_view color) {
+  const std::uint64_t n = periods == 0 ? 1 : periods > kMaxForecastPeriods ? kMaxForecastPeriods : periods;
+  std::string body;
+  body.append(kPolyline).append(kTickText).append(kForecast);
+  return add_overlay(std::move(page), "__zk_forecast_line__", count_colour("n", n, color), body, false);
+}
+
+std::string inject_scatter_regression(std::string page, std::string_view color, double width) {
+  // A width below 0.5, NaN or infinite would draw nothing sensible.
+  const double w = (width >= 0.5 && std::isfinite(width)) ? width : 0.5;
+  std::string c = "{\"c\":";
+  push_script_string(c, color);
+  c.append(",\"w\":");
+  text::append_shortest(c, w);
+  c.append("}");
+  return add_overlay(std::move(page), "__zk_scatter_regression__", c, kScatterRegression, false);
+}
+
+std::string inject_log_scale(std::string page) {
+  std::string sc;
+  sc.reserve(overlay::kHelpers.size() + kLogScale.size() + kLogScaleBody.size() + 20);
+  sc.append("<script>").append(kLogScale).append(overlay::kHelpers).append(kLogScaleBody).append("</script>");
+  return add_body_script(std::move(page), sc);
+}
+
+std::string edit_moving_average(std::string page, const Arg* a) {
+  return inject_moving_average(std::move(page), a[0].count, a[1].text);
+}
+std::string edit_cumulative_line(std::string page, const Arg* a) {
+  return inject_cumulative_line(std::move(page), a[0].text);
+}
+std::string edit_forecast_line(std::string page, const Arg* a) {
+  return inject_forecast_line(std::move(page), a[0].count, a[1].text);
+}
+std::string edit_scatter_regression(std::string page, const Arg* a) {
+  return inject_scatter_regression(std::move(page), a[0].text, a[1].num);
+}
+std::string edit_log_scale(std::string page, const Arg*) { return inject_log_scale(std::move(page)); }
+
+}  // namespace korv::methods
