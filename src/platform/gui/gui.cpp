@@ -272,20 +272,20 @@ PainterResponse allocate_painter(std::string_view id, float w, float h) {
   r.drag_stopped = was && !active;
   st->SetBool(key, now || (was && active));
   const ImVec2 m = ImGui::GetIO().MousePos;
-  if ((active || r.hovered || r.drag_stopped) && ImGui::IsMousePosValid(&m)) r.interact_pos = plot::Point2f{m.x, m.y};
+  if ((active || r.hovered || r.drag_stopped) && ImGui::IsMousePosValid(&m)) r.interact_pos = gfx::Point2f{m.x, m.y};
   // A drag begins where the button went down, not where it passed the
   // threshold, so neither a rubber band nor an orbit loses those pixels.
   if (r.drag_started) {
     const ImVec2 c = ImGui::GetIO().MouseClickedPos[0];
-    r.interact_pos = plot::Point2f{c.x, c.y};
+    r.interact_pos = gfx::Point2f{c.x, c.y};
   }
   return r;
 }
 
-std::optional<plot::Point2f> pointer_hover_pos() {
+std::optional<gfx::Point2f> pointer_hover_pos() {
   const ImVec2 m = ImGui::GetIO().MousePos;
   if (!ImGui::IsMousePosValid(&m)) return std::nullopt;
-  return plot::Point2f{m.x, m.y};
+  return gfx::Point2f{m.x, m.y};
 }
 
 float scroll_delta_y() { return ImGui::GetIO().MouseWheel; }
@@ -307,7 +307,7 @@ void ImGuiPainter::stroke_circle(float cx, float cy, float r, float w, std::uint
 void ImGuiPainter::stroke_rect(float x0, float y0, float x1, float y1, float w, std::uint32_t c) {
   dl_->AddRect(ImVec2(std::min(x0, x1), std::min(y0, y1)), ImVec2(std::max(x0, x1), std::max(y0, y1)), c, 0.0f, 0, w);
 }
-void ImGuiPainter::closed_path(std::span<const plot::PainterPoint> pts, std::uint32_t fill, float ow,
+void ImGuiPainter::closed_path(std::span<const gfx::PainterPoint> pts, std::uint32_t fill, float ow,
                                std::uint32_t outline) {
   if (pts.size() < 3) return;
   static thread_local std::vector<ImVec2> buf;
@@ -319,18 +319,18 @@ void ImGuiPainter::closed_path(std::span<const plot::PainterPoint> pts, std::uin
   if (ow > 0) dl_->AddPolyline(buf.data(), static_cast<int>(buf.size()), outline, ImDrawFlags_Closed, ow);
 }
 
-void ImGuiPainter::put_text(ImFont* font, float x, float y, plot::TextAnchor a, float size, std::uint32_t c,
+void ImGuiPainter::put_text(ImFont* font, float x, float y, gfx::TextAnchor a, float size, std::uint32_t c,
                             std::string_view s) {
   if (!font) font = ImGui::GetFont();
   const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size());
   float px = x, py = y;
   switch (a) {
-    case plot::TextAnchor::TopCentre: px -= sz.x / 2; break;
-    case plot::TextAnchor::RightCentre: px -= sz.x, py -= sz.y / 2; break;
-    case plot::TextAnchor::Centre: px -= sz.x / 2, py -= sz.y / 2; break;
-    case plot::TextAnchor::BottomCentre: px -= sz.x / 2, py -= sz.y; break;
-    case plot::TextAnchor::LeftCentre: py -= sz.y / 2; break;
-    case plot::TextAnchor::LeftTop: break;
+    case gfx::TextAnchor::TopCentre: px -= sz.x / 2; break;
+    case gfx::TextAnchor::RightCentre: px -= sz.x, py -= sz.y / 2; break;
+    case gfx::TextAnchor::Centre: px -= sz.x / 2, py -= sz.y / 2; break;
+    case gfx::TextAnchor::BottomCentre: px -= sz.x / 2, py -= sz.y; break;
+    case gfx::TextAnchor::LeftCentre: py -= sz.y / 2; break;
+    case gfx::TextAnchor::LeftTop: break;
   }
   // A text that would print over the last one on the same line cannot be
   // read; dropping it keeps thousands of category labels from flooding the
@@ -343,10 +343,10 @@ void ImGuiPainter::put_text(ImFont* font, float x, float y, plot::TextAnchor a, 
   trace_rect(s, px, py, px + sz.x, py + sz.y);
 }
 
-void ImGuiPainter::text(float x, float y, plot::TextAnchor a, float size, std::uint32_t c, std::string_view s) {
+void ImGuiPainter::text(float x, float y, gfx::TextAnchor a, float size, std::uint32_t c, std::string_view s) {
   put_text(g_prop, x, y, a, size, c, s);
 }
-void ImGuiPainter::mono_text(float x, float y, plot::TextAnchor a, float size, std::uint32_t c, std::string_view s) {
+void ImGuiPainter::mono_text(float x, float y, gfx::TextAnchor a, float size, std::uint32_t c, std::string_view s) {
   put_text(g_mono, x, y, a, size, c, s);
 }
 

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/plot/default/chart_types.hpp"
-#include "services/plot/registry/plot3d_record.hpp"
+#include "platform/gui/painter.hpp"
 
 struct ImDrawList;
 struct ImFont;
@@ -73,36 +72,36 @@ void wrap_before(std::string_view next_text, bool first);
 void centred_heading(std::string_view s);
 
 struct PainterResponse {
-  plot::Rect2f rect;
+  gfx::Rect2f rect;
   bool hovered = false, clicked = false, drag_started = false, drag_stopped = false;
-  std::optional<plot::Point2f> interact_pos;
+  std::optional<gfx::Point2f> interact_pos;
 };
 // Reserves an area of the given size that senses clicks and drags; a drag
 // starts once the pointer moved past the toolkit's threshold.
 PainterResponse allocate_painter(std::string_view id, float w, float h);
-std::optional<plot::Point2f> pointer_hover_pos();
+std::optional<gfx::Point2f> pointer_hover_pos();
 float scroll_delta_y();
 
 // A painter over the current window's draw list.
-class ImGuiPainter : public plot::ChartPainter {
+class ImGuiPainter : public gfx::ChartPainter {
  public:
   explicit ImGuiPainter(ImDrawList* dl) : dl_(dl) {}
   void fill_rect(float x0, float y0, float x1, float y1, std::uint32_t colour) override;
   void fill_circle(float cx, float cy, float r, std::uint32_t colour) override;
   void line(float x0, float y0, float x1, float y1, float width, std::uint32_t colour) override;
-  void text(float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour, std::string_view s) override;
-  void closed_path(std::span<const plot::PainterPoint> points, std::uint32_t fill, float outline_width,
+  void text(float x, float y, gfx::TextAnchor anchor, float size, std::uint32_t colour, std::string_view s) override;
+  void closed_path(std::span<const gfx::PainterPoint> points, std::uint32_t fill, float outline_width,
                    std::uint32_t outline) override;
   void stroke_circle(float cx, float cy, float r, float width, std::uint32_t colour) override;
   void stroke_rect(float x0, float y0, float x1, float y1, float width, std::uint32_t colour) override;
-  void mono_text(float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour,
+  void mono_text(float x, float y, gfx::TextAnchor anchor, float size, std::uint32_t colour,
                  std::string_view s) override;
   // Draws a picture into a rectangle; the texture lives until the frame ends.
   void image(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h, float x0, float y0, float x1, float y1);
   ImDrawList* draw_list() const { return dl_; }
 
  private:
-  void put_text(ImFont* font, float x, float y, plot::TextAnchor anchor, float size, std::uint32_t colour,
+  void put_text(ImFont* font, float x, float y, gfx::TextAnchor anchor, float size, std::uint32_t colour,
                 std::string_view s);
   ImDrawList* dl_;
   bool has_last_ = false;

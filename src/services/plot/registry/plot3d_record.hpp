@@ -37,16 +37,6 @@ struct Camera3D {
 
 inline constexpr float kPitchLimit = 1.4707963f;
 
-struct Rect2f {
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  float width() const noexcept { return max_x - min_x; }
-  float height() const noexcept { return max_y - min_y; }
-};
-
-struct Point2f {
-  float x = 0, y = 0;
-};
-
 struct Plot3DDrawContext {
   std::optional<std::uint64_t> hovered;
   ChartPainter* painter = nullptr;
