@@ -164,7 +164,7 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
 }
 
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
-                             KvKeys kv_keys) {
+                             KvKeys kv_keys, bool responsive) {
   const std::uint64_t id = next_chart_id();
   title = page_title(title);
   std::string out;
@@ -176,7 +176,9 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   out.append(kAccessCss);
   out.append("</style><style>");
   out.append(kMotionCss);
-  out.append("</style></head><body>");
+  out.append("</style>");
+  if (responsive) out.append(kResponsiveCss);
+  out.append("</head><body>");
   write_body_open(out, title, id);
   out.append(svg);
   write_page_tail(out, id, hover_json, kv_keys);

@@ -49,9 +49,10 @@ void write_chart_page_head(std::string& out, std::string_view title, std::uint64
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {});
 
 // One-call form; takes the next chart id itself. The access rules close the
-// first style element here instead of the second.
+// first style element here instead of the second. `responsive` writes the
+// responsive style the 2D finisher would otherwise insert.
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
-                             KvKeys kv_keys = {});
+                             KvKeys kv_keys = {}, bool responsive = true);
 
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);
