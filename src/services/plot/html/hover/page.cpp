@@ -140,10 +140,13 @@ void write_chart_page_head(std::string& out, std::string_view title, std::uint64
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
   // One growth for the whole tail: the page script alone is larger than
   // most charts' SVG, and growing in steps would copy the page each time.
+  // The spare room takes the scripts and styles the finisher's options add
+  // without moving the page to a larger buffer.
+  constexpr std::size_t kEditRoom = 4096;
   std::size_t keys = 0;
   for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
   out.reserve(out.size() + kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_json.size() +
-              keys + 24 + page_script().size() + kPageClose.size());
+              keys + 24 + page_script().size() + kPageClose.size() + kEditRoom);
   out.append(kOverlayPanel);
   out.append(kScriptOpen1);
   text::append_uint(out, chart_id);
