@@ -89,79 +89,82 @@ def test_every_save_flushes_the_file_renames_it_and_flushes_the_folder(tmp_path,
 
 CANVAS_LOOP = """
 import korvanth, sys
-start = int(sys.argv[1])
+start, who = int(sys.argv[1]), sys.argv[2]
 for i in range(start, start + 100000):
-    cv = korvanth.Canvas(i + 1, 3)
-    korvanth.canvas_save_named(cv, "c%d" % (i % 7))
+    korvanth.canvas_save_named(korvanth.Canvas(i + 1, 3), who + str(i % 7))
     print(i, flush=True)
 """
 
 REGISTRY_LOOP = """
 import json, korvanth, sys
-start = int(sys.argv[1])
+start, who = int(sys.argv[1]), sys.argv[2]
 for i in range(start, start + 100000):
-    r = json.loads(korvanth._korv_call("ml_save_model", json.dumps({"name": "m%d" % (i % 5), "payload": "p%d" % i})))
+    r = json.loads(korvanth._korv_call("ml_save_model", json.dumps({"name": who + str(i % 5), "payload": "p%d" % i})))
     print(i, r["version"], flush=True)
 """
 
 
-def check_canvases(home, acked, inflight):
-    """Every name holds its last acknowledged canvas, or the one whose save was cut."""
-    folder = home / ".korvanth" / "canvas"
-    idx = json.loads((folder / "index.json").read_text())  # whole, never a part
-    for name, i in acked.items():
-        assert name in idx["canvases"], name
-        width = json.loads(korvanth.canvas_load_named(name).to_json())["width"]
-        allowed = {i + 1} | ({inflight + 1} if inflight % 7 == int(name[1:]) else set())
-        assert width in allowed, (name, width, allowed)
+def run_and_kill(home, loop, starts, rng):
+    """Starts one saving loop per writer, kills each at a random moment after
+    its first acknowledged save, and returns each one's acknowledged lines."""
+    procs = {who: subprocess.Popen([sys.executable, "-c", loop, str(start), who], env=child_env(home),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+             for who, start in starts.items()}
+    lines = {}
+    for who, p in procs.items():
+        lines[who] = [p.stdout.readline()]
+        assert lines[who][0], p.stderr.read()
+    for who, p in procs.items():
+        # A random number of further saves, then a kill wherever the save stands.
+        for _ in range(rng.randrange(0, 6)):
+            lines[who].append(p.stdout.readline())
+        os.kill(p.pid, signal.SIGKILL)
+    for who, p in procs.items():
+        # read() and not communicate(), which would skip what readline() buffered.
+        lines[who] += p.stdout.read().splitlines(keepends=True)
+        err = p.stderr.read()
+        p.wait(timeout=60)
+        assert p.returncode == -signal.SIGKILL
+        assert "korvanth:" not in err, err  # no index was ever found damaged
+        lines[who] = [ln.split() for ln in lines[who] if ln.endswith("\n")]
+    return lines
 
 
-def check_models(home, acked):
-    for (name, version), payload in acked.items():
-        r = json.loads(korvanth._korv_call("ml_load_model", json.dumps({"name": name, "version": version})))
-        assert r.get("payload") == payload, (name, version, r)
-
-
-def run_and_kill(home, loop, start, rng):
-    """Starts the saving loop, kills it at a random moment after its first
-    acknowledged save, and returns the acknowledged lines."""
-    p = subprocess.Popen([sys.executable, "-c", loop, str(start)], env=child_env(home), stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, text=True)
-    lines = [p.stdout.readline()]
-    assert lines[0], p.stderr.read()
-    # A random number of further saves, then a kill wherever the save stands.
-    for _ in range(rng.randrange(0, 6)):
-        lines.append(p.stdout.readline())
-    os.kill(p.pid, signal.SIGKILL)
-    out, err = p.communicate(timeout=60)
-    lines += out.splitlines(keepends=True)
-    assert p.returncode == -signal.SIGKILL
-    assert "korvanth:" not in err, err  # no index was ever found damaged
-    return [ln.split() for ln in lines if ln.endswith("\n")]
-
-
+@pytest.mark.parametrize("writers", [1, 3])
 @pytest.mark.parametrize("store", ["canvas", "registry"])
-def test_random_kills_lose_no_acknowledged_save(tmp_path, monkeypatch, store):
+def test_random_kills_lose_no_acknowledged_save(tmp_path, monkeypatch, store, writers):
     monkeypatch.setenv("HOME", str(tmp_path))
     monkeypatch.delenv("USERPROFILE", raising=False)
     monkeypatch.setenv("KORVANTH_REGISTRY_DIR", str(tmp_path / "reg"))
-    rng = random.Random(40)
-    acked_canvas, acked_models = {}, {}
-    start = 0
-    for _ in range(40):
-        lines = run_and_kill(tmp_path, CANVAS_LOOP if store == "canvas" else REGISTRY_LOOP, start, rng)
-        for parts in lines:
-            i = int(parts[0])
+    rng = random.Random(40 + writers)
+    starts = {w: 0 for w in "abc"[:writers]}
+    acked = {}  # canvas name: the widths it may hold (None: not saved yet); model (name, version): its payload
+    for _ in range(40 if writers == 1 else 20):
+        for who, lines in run_and_kill(tmp_path, CANVAS_LOOP if store == "canvas" else REGISTRY_LOOP, starts,
+                                       rng).items():
+            for parts in lines:
+                i = int(parts[0])
+                if store == "canvas":
+                    acked[who + str(i % 7)] = {i + 1}
+                else:
+                    acked[(who + str(i % 5), int(parts[1]))] = "p%d" % i
+            cut = int(lines[-1][0]) + 1
             if store == "canvas":
-                acked_canvas["c%d" % (i % 7)] = i
-            else:
-                acked_models[("m%d" % (i % 5), int(parts[1]))] = "p%d" % i
-        inflight = int(lines[-1][0]) + 1
+                # The save that was cut may have landed: until the name is saved again, either is sound.
+                acked.setdefault(who + str(cut % 7), {None}).add(cut + 1)
+            starts[who] = cut + 1
         if store == "canvas":
-            check_canvases(tmp_path, acked_canvas, inflight)
+            json.loads((tmp_path / ".korvanth" / "canvas" / "index.json").read_text())  # whole, never a part
+            for name, widths in acked.items():
+                try:
+                    width = json.loads(korvanth.canvas_load_named(name).to_json())["width"]
+                except KeyError:
+                    width = None
+                assert width in widths, (name, width, widths)
         else:
-            check_models(tmp_path, acked_models)
-        start = inflight + 1
+            for (name, version), payload in acked.items():
+                r = json.loads(korvanth._korv_call("ml_load_model", json.dumps({"name": name, "version": version})))
+                assert r.get("payload") == payload, (name, version, r)
     # The next save clears what the killed ones left.
     if store == "canvas":
         korvanth.canvas_save_named(korvanth.Canvas(1, 1), "last")
@@ -173,7 +176,7 @@ def test_random_kills_lose_no_acknowledged_save(tmp_path, monkeypatch, store):
     assert left == []
 
 
-INJECT_CASES = [(store, call, k) for store, counts in (("canvas", {"fsync": 4, "rename": 2}),
+INJECT_CASES = [(store, call, k) for store, counts in (("canvas", {"fsync": 8, "rename": 4}),
                                                        ("registry", {"fsync": 4, "rename": 2}))
                 for call, n in counts.items() for k in range(1, n + 1)]
 
@@ -186,7 +189,7 @@ def test_a_kill_at_each_flush_and_rename_leaves_the_old_save_or_the_new(tmp_path
     monkeypatch.setenv("KORVANTH_REGISTRY_DIR", str(tmp_path / "reg"))
     if store == "canvas":
         korvanth.canvas_save_named(korvanth.Canvas(1, 1), "a")
-        code = "korvanth.canvas_save_named(korvanth.Canvas(2, 2), 'a')"
+        code = "korvanth.canvas_save_named(korvanth.Canvas(2, 2), 'a')\nkorvanth.canvas_save_named(korvanth.Canvas(2, 2), 'b')"
     else:
         korvanth._korv_call("ml_save_model", '{"name":"m","payload":"old"}')
         code = "korvanth._korv_call('ml_save_model', '{\"name\":\"m\",\"payload\":\"new\"}')"
@@ -198,7 +201,14 @@ def test_a_kill_at_each_flush_and_rename_leaves_the_old_save_or_the_new(tmp_path
     assert r.returncode != 0, "the kill point was never reached"
     assert "korvanth:" not in r.stderr
     if store == "canvas":
-        assert json.loads(korvanth.canvas_load_named("a").to_json())["width"] in (1, 2)
+        widths = []
+        for name in "ab":
+            try:
+                widths.append(json.loads(korvanth.canvas_load_named(name).to_json())["width"])
+            except KeyError:
+                widths.append(None)
+        # Old or new, and a new name is listed only once its document is whole.
+        assert widths in ([1, None], [2, None], [2, 2]), widths
         korvanth.canvas_save_named(korvanth.Canvas(3, 3), "a")
         assert json.loads(korvanth.canvas_load_named("a").to_json())["width"] == 3
         folder = tmp_path / ".korvanth" / "canvas"
