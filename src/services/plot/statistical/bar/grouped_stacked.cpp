@@ -77,7 +77,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   for (std::size_t c = 0; c < n; ++c) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
     for (std::size_t g = 0; g < g_count; ++g) {
-      const std::int32_t x = add32(to_px(g * sw + b + sw * 0.5), -half);
+      const std::int32_t x = sub32(to_px(g * sw + b + sw * 0.5), half);
       double a = 0.0;
       for (std::size_t m : stacks[g].members) {
         const double v = value_at(in.series[m], c);
