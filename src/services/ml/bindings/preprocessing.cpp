@@ -108,15 +108,6 @@ constexpr std::uint64_t kMaxTerms = 65536;
 constexpr std::uint64_t kMaxBins = 65536;
 constexpr std::uint64_t kMaxQuantiles = 100000;
 
-std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap) {
-  std::string s(key);
-  s += ' ';
-  text::append_uint(s, v);
-  s += " is above the cap of ";
-  text::append_uint(s, cap);
-  return s;
-}
-
 // Output columns of the polynomial features, saturating at cap + 1.
 std::uint64_t polynomial_terms(std::uint64_t n, std::uint64_t degree, bool interaction_only, bool bias,
                                std::uint64_t cap) {
@@ -261,7 +252,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_standard_scaler, korv::ml::ml_standard_scaler)
-KORV_REGISTER_CALL(ml_minmax_scaler, korv::ml::ml_minmax_scaler)
-KORV_REGISTER_CALL(ml_robust_scaler, korv::ml::ml_robust_scaler)
-KORV_REGISTER_CALL(ml_fit_transform, korv::ml::ml_fit_transform)
+KORV_REGISTER_ML_CALL(ml_standard_scaler, korv::ml::ml_standard_scaler)
+KORV_REGISTER_ML_CALL(ml_minmax_scaler, korv::ml::ml_minmax_scaler)
+KORV_REGISTER_ML_CALL(ml_robust_scaler, korv::ml::ml_robust_scaler)
+KORV_REGISTER_ML_CALL(ml_fit_transform, korv::ml::ml_fit_transform)
