@@ -511,7 +511,7 @@ def test_named_store_without_home(run_python, tmp_path):
     assert out.stdout.strip() == "./.korvanth/canvas"
 
 
-@pytest.mark.parametrize("name", ["../x", "a/b", "..", "", "a\0b", "/tmp/abs", "a\\b"])
+@pytest.mark.parametrize("name", ["../x", "a/b", "..", "", "a\0b", "/tmp/abs", "a\\b", ".", "a\nb", "a\rb", "\n"])
 def test_hostile_names_refused(home, name):
     with pytest.raises(ValueError, match="invalid canvas name"):
         korvanth.canvas_save_named(Canvas(1, 1), name)

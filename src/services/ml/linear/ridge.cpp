@@ -207,7 +207,7 @@ FitStatus RidgeClassifier::fit(MatrixView x, std::span<const std::int32_t> label
     if (ridge.fit_intercept) m[i] = msum * inv;
   };
   if (n >= 1024 && c > 1)
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, c, 1),
+    par::parallel_for(tbb::blocked_range<std::uint64_t>(0, c, 1),
                       [&](const tbb::blocked_range<std::uint64_t>& rg) {
                         for (std::uint64_t i = rg.begin(); i < rg.end(); ++i) column(i);
                       });

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/chunks.hpp"
 
 namespace korv::ml {
@@ -278,7 +277,7 @@ void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::
     for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = one(c);
   } else {
     std::vector<std::pair<double, double>> res(cols);
-    tbb::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
+    par::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
     for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = res[c];
   }
 }

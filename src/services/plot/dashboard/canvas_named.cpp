@@ -183,6 +183,8 @@ void check_canvas_name(std::string_view name) {
   else if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
     why = "it holds a path separator";
   else if (name == "..") why = "it names the parent folder";
+  else if (name == ".") why = "it names the folder itself";
+  else if (name.find_first_of("\r\n") != std::string_view::npos) why = "it holds a line break";
   if (why) throw ValueError("invalid canvas name '" + std::string(name) + "': " + why);
   // "<name>.json" must never be the index, on a file system that ignores case too.
   if (name.size() == 5 && std::equal(name.begin(), name.end(), "index", [](char a, char b) {

@@ -169,7 +169,7 @@ void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i
   out.append(wick_width);
   out.append("\"/><rect");
   write_ohlc_attrs(out, f, i);
-  text::put_i(out, " x=\"", add32(cx, -(f.candle_width / 2)));
+  text::put_i(out, " x=\"", sub32(cx, f.candle_width / 2));
   text::put_i(out, "\" y=\"", std::min(yo, yc));
   text::put_i(out, "\" width=\"", f.candle_width);
   text::put_i(out, "\" height=\"", body_height(yo, yc));

@@ -69,7 +69,7 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
   f.left = kLeft;
   f.top = kTop;
   f.plot_width = non_negative(add32(f.width, series_count == 1 ? -76 : -196));
-  f.plot_height = non_negative(add32(f.height, -add32(axes.below_plot, 42)));
+  f.plot_height = non_negative(sub32(f.height, add32(axes.below_plot, 42)));
   write_svg_open(f.out, f.width, f.height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t right = add32(f.left, f.plot_width);
