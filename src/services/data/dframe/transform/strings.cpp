@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
 
 #include "platform/errors.hpp"
 #include "platform/text/unicode.hpp"
@@ -16,11 +19,36 @@ namespace korv::data {
 
 namespace {
 
+// A worker's first exception needs this module's thread-local block, which
+// the C library allocates on first use and, out of memory, cannot refuse
+// without ending the process. Touched when a range starts, it is allocated
+// while there is still room.
+void own_thread_locals() noexcept {
+  static thread_local volatile char touched = 0;
+  touched = 1;
+}
+
+// An exception must not unwind through the pool's frames (a failed
+// allocation of a long result would end the process there): the first one is
+// kept, the remaining ranges are skipped, and it is raised again on the
+// calling thread.
 template <class F>
 void par_each(std::size_t n, F&& f) {
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  std::mutex first;
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
+    own_thread_locals();
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
+    } catch (...) {
+      const std::lock_guard<std::mutex> g(first);
+      if (!failure) failure = std::current_exception();
+      failed.store(true, std::memory_order_relaxed);
+    }
   });
+  if (failure) std::rethrow_exception(failure);
 }
 
 ColumnTexts texts(const FrameData& f, std::string_view col) { return column_texts(column_by_name(f, col)); }
