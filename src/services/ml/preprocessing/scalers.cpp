@@ -6,6 +6,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "services/common/moments.hpp"
 #include "services/ml/linalg/chunks.hpp"
 
 namespace korv::ml {
@@ -85,44 +86,62 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
   std::vector<char> varies(cols, 0);
   if (with_std) {
     const std::uint64_t chunk = std::max<std::uint64_t>(4096, cols);
-    std::vector<double> sum(cols, 0.0), sq(cols, 0.0);
-    // Sums, squares and the constant-column test in one pass over the rows.
-    auto add = [&](double* s, double* q, char* v, std::uint64_t b, std::uint64_t e) {
+    const bool chunked = rows >= kRowThreshold && rows > chunk;
+    std::vector<double> sum(cols, 0.0);
+    // First pass: sums and the constant-column test.
+    auto add = [&](double* s, char* v, std::uint64_t b, std::uint64_t e) {
       const double* first = values.data();
       for (std::uint64_t r = b; r < e; ++r) {
         const double* row = values.data() + r * cols;
         for (std::uint64_t c = 0; c < cols; ++c) {
           const double x = row[c];
           s[c] += x;
-          q[c] += x * x;
           v[c] |= char(!(x == first[c]));
         }
       }
     };
-    if (rows >= kRowThreshold && rows > chunk) {
+    // Second pass: deviations from the rounded means, whose own sum corrects
+    // that rounding. One pass of x and x² would cancel every digit of a small
+    // spread far from zero (scale 1e-15 for values near 1.7e9).
+    auto dev = [&](Deviations* d, std::uint64_t b, std::uint64_t e) {
+      for (std::uint64_t r = b; r < e; ++r) {
+        const double* row = values.data() + r * cols;
+        for (std::uint64_t c = 0; c < cols; ++c) d[c].add(row[c], mean[c]);
+      }
+    };
+    std::vector<Deviations> d(cols);
+    if (chunked) {
       struct Part {
-        std::vector<double> s, q;
+        std::vector<double> s;
         std::vector<char> v;
       };
       chunked_scan(
-          rows, chunk, [&] { return Part{std::vector<double>(cols, 0.0), std::vector<double>(cols, 0.0), std::vector<char>(cols, 0)}; },
-          [&](Part& p, std::uint64_t b, std::uint64_t e) { add(p.s.data(), p.q.data(), p.v.data(), b, e); },
+          rows, chunk, [&] { return Part{std::vector<double>(cols, 0.0), std::vector<char>(cols, 0)}; },
+          [&](Part& p, std::uint64_t b, std::uint64_t e) { add(p.s.data(), p.v.data(), b, e); },
           [&](const Part& p) {
             for (std::uint64_t c = 0; c < cols; ++c) {
               sum[c] += p.s[c];
-              sq[c] += p.q[c];
               varies[c] |= p.v[c];
             }
           });
     } else {
-      add(sum.data(), sq.data(), varies.data(), 0, rows);
+      add(sum.data(), varies.data(), 0, rows);
     }
+    for (std::uint64_t c = 0; c < cols; ++c) mean[c] = sum[c] * inv;
+    if (chunked)
+      chunked_scan(
+          rows, chunk, [&] { return std::vector<Deviations>(cols); },
+          [&](std::vector<Deviations>& p, std::uint64_t b, std::uint64_t e) { dev(p.data(), b, e); },
+          [&](const std::vector<Deviations>& p) {
+            for (std::uint64_t c = 0; c < cols; ++c) d[c].merge(p[c]);
+          });
+    else
+      dev(d.data(), 0, rows);
     for (std::uint64_t c = 0; c < cols; ++c) {
-      const double m = sum[c] * inv;
-      double var = sq[c] * inv - m * m;
+      double var = d[c].centred(double(rows)) * inv;
       if (std::isnan(var)) var = 0;
-      mean[c] = m;
-      scale[c] = varies[c] ? std::max(std::sqrt(std::max(var, 0.0)), kFloor) : 1.0;
+      mean[c] = d[c].mean(mean[c], double(rows));
+      scale[c] = varies[c] ? std::max(std::sqrt(var), kFloor) : 1.0;
     }
   } else if (with_mean) {
     std::vector<double> sum(cols, 0.0);
