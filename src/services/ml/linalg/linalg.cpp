@@ -448,16 +448,21 @@ EigenResult jacobi_eigen_symmetric(std::span<const double> a_in, std::uint64_t n
   for (std::uint64_t i = 0; i < n; ++i) v.at(i, i) = 1.0;
   auto A = [&](std::uint64_t i, std::uint64_t j) -> double& { return a[i * n + j]; };
   if (n >= 2) {
+    // The tolerances are relative to the matrix's largest entry: the
+    // covariance of data in small units is as diagonalisable as any.
+    double scale = 0;
+    for (double e : a)
+      if (std::fabs(e) > scale) scale = std::fabs(e);
     for (int sweep = 0; sweep < 100; ++sweep) {
       double off = 0;
       for (std::uint64_t i = 0; i < n; ++i)
         for (std::uint64_t j = i + 1; j < n; ++j)
           if (std::fabs(A(i, j)) > off) off = std::fabs(A(i, j));
-      if (off < 1e-14) break;
+      if (off < 1e-14 * scale || !(scale > 0)) break;
       for (std::uint64_t p = 0; p + 1 < n; ++p) {
         for (std::uint64_t q = p + 1; q < n; ++q) {
           const double apq = A(p, q);
-          if (std::fabs(apq) < 1e-15) continue;
+          if (std::fabs(apq) < 1e-15 * scale) continue;
           const double theta = (A(q, q) - A(p, p)) / (2 * apq);
           const double t = theta >= 0 ? 1.0 / (theta + std::sqrt(theta * theta + 1))
                                       : -1.0 / (std::sqrt(theta * theta + 1) - theta);
