@@ -2,7 +2,6 @@
 // (or the training rows when there are none) on the components.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/helpers.hpp"
@@ -14,21 +13,6 @@
 
 namespace korv::ml {
 namespace {
-
-// Indices by eigenvalue, largest first; equal values (and NaN) keep index order.
-std::vector<std::uint64_t> by_eigenvalue(const std::vector<double>& ev) {
-  std::vector<std::uint64_t> idx(ev.size());
-  std::iota(idx.begin(), idx.end(), 0);
-  std::stable_sort(idx.begin(), idx.end(), [&](std::uint64_t a, std::uint64_t b) { return ev[a] > ev[b]; });
-  return idx;
-}
-
-void take_columns(const EigenResult& e, const std::vector<std::uint64_t>& order, std::uint64_t k, std::uint64_t cols,
-                  std::vector<double>& comp) {
-  comp.assign(k * cols, 0.0);
-  for (std::uint64_t i = 0; i < k; ++i)
-    for (std::uint64_t r = 0; r < cols; ++r) comp[i * cols + r] = e.vectors.at(r, order[i]);
-}
 
 struct Projected {
   std::span<const double> values;
@@ -46,16 +30,12 @@ void ml_truncated_svd(std::string_view json, std::string& out) {
   TruncatedSVD m;
   m.n_components = opt_count(in.request, "n_components", std::min<std::uint64_t>(cols, 2));
   const std::uint64_t k = std::min({m.n_components, rows, cols});
-  std::vector<double> g(cols * cols);
-  gram_matrix(in.train_view(), g);
-  const EigenResult e = jacobi_eigen_symmetric(g, cols);
-  const auto order = by_eigenvalue(e.values);
-  take_columns(e, order, k, cols, m.components);
-  m.singular_values.resize(k);
-  for (std::uint64_t i = 0; i < k; ++i) {
-    const double l = e.values[order[i]];
-    m.singular_values[i] = l > 0 ? std::sqrt(l) : 0.0;
-  }
+  // From the SVD of the rows' QR triangle, not the eigenvectors of XᵀX: rows
+  // far from zero put nearly all their weight on one component, and the
+  // squares of the others would be lost beside its square.
+  const RightSingular sv = right_singular(in.train_view(), {}, false);
+  m.components.assign(sv.v.data.begin(), sv.v.data.begin() + std::ptrdiff_t(k * cols));
+  m.singular_values.assign(sv.s.begin(), sv.s.begin() + std::ptrdiff_t(k));
   const Projected t = target_rows(in);
   const auto p = m.transform(t.values, t.rows, cols);
   const std::uint64_t kk = std::min<std::uint64_t>(m.singular_values.size(), m.n_components);
@@ -146,20 +126,17 @@ void ml_pca(std::string_view json, std::string& out) {
         m.explained_variance_ratio[i] = share(m.explained_variance[i], total / a);
       }
     } else if (rows >= 4 * cols) {
-      // The covariance from the deviations from the means, not XᵀX − n·m·mᵀ.
-      std::vector<double> g = centred_gram(x).g;
-      const double inv_a = 1.0 / a;
-      for (double& v : g) v *= inv_a;
-      double trace = 0;
-      for (std::uint64_t i = 0; i < cols; ++i) trace += g[i * cols + i];
-      const EigenResult e = jacobi_eigen_symmetric(g, cols);
-      const auto order = by_eigenvalue(e.values);
-      take_columns(e, order, k, cols, m.components);
+      // The SVD of the centred rows' QR triangle (the rows less the rounded
+      // mean, the residual taken out by the factorisation itself): neither
+      // XᵀX − n·m·mᵀ nor squared singular values lose the small components.
+      const RightSingular sv = right_singular(x, m.mean, true);
+      double total = 0;
+      for (double v : sv.s) total += v * v;
+      m.components.assign(sv.v.data.begin(), sv.v.data.begin() + std::ptrdiff_t(k * cols));
       for (std::uint64_t i = 0; i < k; ++i) {
-        const double ev = std::max(e.values[order[i]], 0.0);
-        m.explained_variance[i] = ev;
-        m.singular_values[i] = std::sqrt(ev * a);
-        m.explained_variance_ratio[i] = share(ev, trace);
+        m.singular_values[i] = sv.s[i];
+        m.explained_variance[i] = sv.s[i] * sv.s[i] / a;
+        m.explained_variance_ratio[i] = share(sv.s[i] * sv.s[i], total);
       }
     } else {
       std::vector<double> z(rows * cols);

@@ -296,43 +296,83 @@ std::uint64_t qr_chunk_rows(std::uint64_t width) { return std::max<std::uint64_t
 
 }  // namespace
 
-Matrix lstsq_qr(MatrixView x, MatrixView y, std::span<const double> x_shift, std::span<const double> y_shift,
-                bool centre, double alpha) {
-  const std::uint64_t p = x.cols, k = y.cols, n = std::min(x.rows, y.rows);
-  Matrix w(p, k);
-  if (p == 0 || k == 0) return w;
-  // Columns of the factored block: [1 | X | Y], the ones only when centring.
+namespace {
+
+// R (q x q, upper) of the blocks [1 | X − x_shift | Y − y_shift] (the ones
+// only with `centre`, Y only when it has columns), over rows [0, n), plus
+// sqrt(alpha) rows on the X columns when alpha > 0: Householder QR of row
+// chunks on the pool, each chunk's triangle in its own rows of a stack that
+// is factored again. The cut and the order never depend on the worker count.
+ColMajor stacked_triangle(MatrixView x, MatrixView y, std::uint64_t n, std::span<const double> x_shift,
+                          std::span<const double> y_shift, bool centre, double alpha) {
+  const std::uint64_t p = x.cols, k = y.cols;
   const std::uint64_t lead = centre ? 1 : 0, q = lead + p + k;
   const std::uint64_t chunk = qr_chunk_rows(q);
   const std::uint64_t chunks = (n + chunk - 1) / chunk;
   const bool penalised = alpha > 0;
   const std::uint64_t stack_rows = chunks * q + (penalised ? p : 0);
   ColMajor stack = ColMajor::Zero(ix(stack_rows), ix(q));
-  // Each chunk's R lands in its own q rows of the stack; the cut and the
-  // order never depend on the worker count.
   for_each_chunk(n, chunk, [&](std::uint64_t c, std::uint64_t b, std::uint64_t e) {
     const Eigen::Index m = ix(e - b);
     ColMajor a(m, ix(q));
     for (Eigen::Index r = 0; r < m; ++r) {
       const double* xr = x.row(b + std::uint64_t(r));
-      const double* yr = y.row(b + std::uint64_t(r));
       if (centre) a(r, 0) = 1.0;
       for (std::uint64_t j = 0; j < p; ++j) a(r, ix(lead + j)) = xr[j] - (j < x_shift.size() ? x_shift[j] : 0.0);
-      for (std::uint64_t j = 0; j < k; ++j) a(r, ix(lead + p + j)) = yr[j] - (j < y_shift.size() ? y_shift[j] : 0.0);
+      if (k) {
+        const double* yr = y.row(b + std::uint64_t(r));
+        for (std::uint64_t j = 0; j < k; ++j) a(r, ix(lead + p + j)) = yr[j] - (j < y_shift.size() ? y_shift[j] : 0.0);
+      }
     }
     Eigen::HouseholderQR<Eigen::Ref<ColMajor>> qr(a);
     const Eigen::Index t = std::min<Eigen::Index>(m, ix(q));
-    stack.block(ix(c * q), 0, t, ix(q)) =
-        a.topRows(t).triangularView<Eigen::Upper>().toDenseMatrix();
+    stack.block(ix(c * q), 0, t, ix(q)) = a.topRows(t).triangularView<Eigen::Upper>().toDenseMatrix();
   });
   // The penalty as p more rows: sqrt(alpha) on each coefficient, no target.
   if (penalised)
-    for (std::uint64_t j = 0; j < p; ++j)
-      stack(ix(chunks * q + j), ix(lead + j)) = std::sqrt(alpha);
+    for (std::uint64_t j = 0; j < p; ++j) stack(ix(chunks * q + j), ix(lead + j)) = std::sqrt(alpha);
   Eigen::HouseholderQR<Eigen::Ref<ColMajor>> qr(stack);
   const Eigen::Index t = std::min<Eigen::Index>(ix(stack_rows), ix(q));
   ColMajor r = ColMajor::Zero(ix(q), ix(q));
   r.topRows(t) = stack.topRows(t).triangularView<Eigen::Upper>();
+  return r;
+}
+
+}  // namespace
+
+Matrix qr_triangle(MatrixView x, std::span<const double> shift, bool centre) {
+  const std::uint64_t p = x.cols;
+  const ColMajor r = stacked_triangle(x, MatrixView{nullptr, x.rows, 0}, x.rows, shift, {}, centre, 0.0);
+  const std::uint64_t lead = centre ? 1 : 0;
+  Matrix out(p, p);
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < p; ++j) out.at(i, j) = r(ix(lead + i), ix(lead + j));
+  return out;
+}
+
+RightSingular right_singular(MatrixView x, std::span<const double> shift, bool centre) {
+  const std::uint64_t p = x.cols;
+  RightSingular out{std::vector<double>(p, 0.0), Matrix(p, p)};
+  if (p == 0) return out;
+  const Matrix r = qr_triangle(x, shift, centre);
+  ColMajor a(ix(p), ix(p));
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < p; ++j) a(ix(i), ix(j)) = r.at(i, j);
+  const Eigen::JacobiSVD<ColMajor> svd(a, Eigen::ComputeFullV);
+  for (std::uint64_t t = 0; t < p; ++t) {
+    out.s[t] = svd.singularValues()(ix(t));
+    for (std::uint64_t j = 0; j < p; ++j) out.v.at(t, j) = svd.matrixV()(ix(j), ix(t));
+  }
+  return out;
+}
+
+Matrix lstsq_qr(MatrixView x, MatrixView y, std::span<const double> x_shift, std::span<const double> y_shift,
+                bool centre, double alpha) {
+  const std::uint64_t p = x.cols, k = y.cols, n = std::min(x.rows, y.rows);
+  Matrix w(p, k);
+  if (p == 0 || k == 0) return w;
+  const std::uint64_t lead = centre ? 1 : 0;
+  const ColMajor r = stacked_triangle(x, y, n, x_shift, y_shift, centre, alpha);
   // Past the ones column, R is the triangle of the centred [X | Y]: its X
   // block and the X-to-Y block give the reduced problem R_xx·W = R_xy.
   const ColMajor rxx = r.block(ix(lead), ix(lead), ix(p), ix(p));

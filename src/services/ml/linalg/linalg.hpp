@@ -58,6 +58,18 @@ Matrix lstsq_qr(MatrixView x, MatrixView y, std::span<const double> x_shift, std
                 bool centre, double alpha);
 // One target, as given, no penalty.
 std::vector<double> lstsq_qr(MatrixView x, std::span<const double> y);
+// R (x.cols x x.cols) of X less shift, by the same chunked QR; with
+// `centre`, the triangle of the column-centred rows.
+Matrix qr_triangle(MatrixView x, std::span<const double> shift, bool centre);
+// Singular values (descending) and right singular vectors (row t of v) of
+// X less shift (centred with `centre`), from the SVD of its QR triangle: a
+// small spread beside a large one keeps its digits, which XᵀX would square
+// away.
+struct RightSingular {
+  std::vector<double> s;
+  Matrix v;
+};
+RightSingular right_singular(MatrixView x, std::span<const double> shift, bool centre);
 // W (p x k) with (G + alpha·I)·W = R (R p x k, row-major) by Cholesky of the
 // unit-diagonal form of G + alpha·I; nothing when that is not positive
 // definite or too ill-conditioned for the answer to keep its digits.

@@ -65,6 +65,15 @@ void chunked_scan(std::uint64_t rows, std::uint64_t chunk, Init&& init, Scan&& s
 
 }  // namespace
 
+double sorted_quantile_from(std::span<const double> s, double p, double base) noexcept {
+  const std::uint64_t n = s.size();
+  const std::uint64_t a = to_index(std::floor(p)), b = to_index(std::ceil(p));
+  const double sa = s[std::min(a, n - 1)];
+  if (a == b) return sa - base;
+  const double f = p - double(a);
+  return (sa - base) + f * (s[std::min(b, n - 1)] - sa);
+}
+
 double sorted_quantile(std::span<const double> s, double p) noexcept {
   const std::uint64_t n = s.size();
   const std::uint64_t a = to_index(std::floor(p)), b = to_index(std::ceil(p));
@@ -77,6 +86,8 @@ double sorted_quantile(std::span<const double> s, double p) noexcept {
 void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
   rows = usable_rows(values, rows, cols);
   mean.assign(cols, 0.0);
+  centre.clear();
+  centre_residual.clear();
   scale.assign(cols, 1.0);
   m2.assign(cols, 0.0);
   n_samples_seen = rows;
@@ -137,11 +148,16 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
           });
     else
       dev(d.data(), 0, rows);
+    centre.assign(mean.begin(), mean.end());
+    centre_residual.assign(cols, 0.0);
     for (std::uint64_t c = 0; c < cols; ++c) {
       double var = d[c].centred(double(rows)) * inv;
       if (std::isnan(var)) var = 0;
+      centre_residual[c] = d[c].sum * inv;
       mean[c] = d[c].mean(mean[c], double(rows));
-      scale[c] = varies[c] ? std::max(std::sqrt(var), kFloor) : 1.0;
+      // A column that varies keeps its own spread, however small its units.
+      const double sd = std::sqrt(var);
+      scale[c] = varies[c] && sd > 0 ? sd : 1.0;
     }
   } else if (with_mean) {
     std::vector<double> sum(cols, 0.0);
@@ -159,7 +175,11 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
 void StandardScaler::transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols,
                                   double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>({n_features, mean.size(), inv_scale.size()});
-  if (with_mean && with_std)
+  if (with_mean && with_std && centre.size() >= fitted && centre_residual.size() >= fitted)
+    map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) {
+      return ((x - centre[c]) - centre_residual[c]) * inv_scale[c];
+    });
+  else if (with_mean && with_std)
     map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
   else if (with_mean)
     map_values(values, rows, cols, fitted, 0, out, [&](double x, std::uint64_t c) { return x - mean[c]; });
@@ -277,28 +297,49 @@ void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   scale.assign(cols, 1.0);
   n_features = cols;
   const auto [lower, upper] = quantile_range;
-  auto one = [&](std::uint64_t c) -> std::pair<double, double> {
-    double ctr = 0, sc = 1.0;
-    if (rows == 0) return {0.0, with_scaling ? kFloor : 1.0};
+  center_base.assign(cols, 0.0);
+  center_residual.assign(cols, 0.0);
+  struct Fitted {
+    double base = 0, residual = 0, scale = 1.0;
+  };
+  // Quantiles are taken as offsets from one data value, the median's lower
+  // neighbour: differences of nearby values are exact, so the centre (that
+  // value plus a small offset) and the spread (a difference of offsets) keep
+  // the digits of data far from zero.
+  auto one = [&](std::uint64_t c) -> Fitted {
+    Fitted f;
+    if (rows == 0) {
+      f.scale = with_scaling ? kFloor : 1.0;
+      return f;
+    }
     std::vector<double> s(rows);
     for (std::uint64_t r = 0; r < rows; ++r) s[r] = values[r * cols + c];
     // NaN after every number, so the quantiles come from the numbers first.
     std::sort(s.begin(), s.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
     const double n1 = double(rows - 1);
-    if (with_centering) ctr = sorted_quantile(s, 0.5 * n1);
-    if (with_scaling) {
-      const double lo = sorted_quantile(s, lower / 100 * n1), hi = sorted_quantile(s, upper / 100 * n1);
-      const bool constant = s.front() == s.back();
-      sc = constant ? 1.0 : std::max(hi - lo, kFloor);
+    const double base = s[std::min<std::uint64_t>(to_index(std::floor(0.5 * n1)), rows - 1)];
+    if (with_centering) {
+      f.base = base;
+      f.residual = sorted_quantile_from(s, 0.5 * n1, base);
     }
-    return {ctr, sc};
+    if (with_scaling) {
+      const double lo = sorted_quantile_from(s, lower / 100 * n1, base), hi = sorted_quantile_from(s, upper / 100 * n1, base);
+      const bool constant = s.front() == s.back();
+      f.scale = constant ? 1.0 : std::max(hi - lo, kFloor);
+    }
+    return f;
   };
+  std::vector<Fitted> res(cols);
   if (cols <= 3 || rows <= 999) {
-    for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = one(c);
+    for (std::uint64_t c = 0; c < cols; ++c) res[c] = one(c);
   } else {
-    std::vector<std::pair<double, double>> res(cols);
     tbb::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
-    for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = res[c];
+  }
+  for (std::uint64_t c = 0; c < cols; ++c) {
+    center_base[c] = res[c].base;
+    center_residual[c] = res[c].residual;
+    center[c] = res[c].base + res[c].residual;
+    scale[c] = res[c].scale;
   }
 }
 
@@ -308,10 +349,15 @@ void RobustScaler::transform_to(std::span<const double> values, std::uint64_t ro
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / scale[c];
   const bool cen = with_centering, sca = with_scaling;
+  const bool parts = center_base.size() >= fitted && center_residual.size() >= fitted;
+  // The centre subtracted in its two parts when the fit left them.
+  auto centred = [&](double x, std::uint64_t c) {
+    return parts ? (x - center_base[c]) - center_residual[c] : x - center[c];
+  };
   map_values(values, rows, cols, fitted, 2048, out, [&](double x, std::uint64_t c) {
-    if (cen && sca) return (x - center[c]) * factor[c];
+    if (cen && sca) return centred(x, c) * factor[c];
     if (sca) return x * factor[c];
-    if (cen) return x - center[c];
+    if (cen) return centred(x, c);
     return x;
   });
 }
