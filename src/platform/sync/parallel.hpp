@@ -22,6 +22,15 @@
 
 namespace korv::par {
 
+// A worker's first exception needs this module's thread-local block (the
+// runtime's exception globals live there), which the C library allocates on
+// first use and, out of memory, cannot refuse without ending the process.
+// Every body touches it on entry, while there is still room.
+inline void own_thread_locals() noexcept {
+  static thread_local volatile char touched = 0;
+  touched = 1;
+}
+
 // The first failure of a parallel loop's bodies.
 class Failure {
  public:
@@ -45,6 +54,7 @@ class Failure {
   // Runs f(args...) and records what it throws; false when it threw.
   template <class F, class... A>
   bool run(F& f, A&&... args) noexcept {
+    own_thread_locals();
     if (failed()) return false;
     try {
       f(std::forward<A>(args)...);
@@ -72,6 +82,7 @@ void parallel_for(Index first, Index last, const F& f) {
   if (last <= first) return;
   Failure fail;
   tbb::parallel_for(tbb::blocked_range<Index>(first, last), [&](const tbb::blocked_range<Index>& r) {
+    own_thread_locals();
     if (fail.failed()) return;
     try {
       for (Index i = r.begin(); i != r.end(); ++i) f(i);
@@ -104,6 +115,7 @@ struct GuardedReduce {
   const J& join;
   Failure& fail;
   T body(const Range& r, const T& acc) const noexcept {
+    own_thread_locals();
     if (fail.failed()) return T{};
     try {
       return f(r, acc);
@@ -113,6 +125,7 @@ struct GuardedReduce {
     }
   }
   T merge(const T& a, const T& b) const noexcept {
+    own_thread_locals();
     if (fail.failed()) return T{};
     try {
       return join(a, b);
@@ -162,6 +175,7 @@ template <class F>
 void execute(tbb::task_arena& arena, const F& f) {
   Failure fail;
   arena.execute([&]() noexcept {
+    own_thread_locals();
     try {
       f();
     } catch (...) {

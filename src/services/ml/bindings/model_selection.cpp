@@ -141,10 +141,7 @@ void ml_grid_search_cv(std::string_view json, std::string& out) {
       Ridge m;
       m.alpha = alpha;
       m.fit(d.tx, d.ty);
-      std::vector<double> p(d.sx.rows);
-      mat_vec(d.sx, m.coef, p);
-      for (double& v : p) v += m.intercept;
-      sum += fold_r2(d.sy, p);
+      sum += fold_r2(d.sy, m.predict(d.sx));
     }
     const double score = sum / double(data.size());
     if (score > best) {

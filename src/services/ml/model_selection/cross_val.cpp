@@ -55,10 +55,7 @@ std::vector<double> cross_val_ridge_folds_par(const std::vector<Fold>& folds, st
     m.alpha = alpha;
     m.fit_intercept = true;
     m.fit(tx, ty);
-    std::vector<double> pred(sx.rows);
-    mat_vec(sx, m.coef, pred);
-    for (double& p : pred) p += m.intercept;
-    scores[f] = r2_score(sy, pred);
+    scores[f] = r2_score(sy, m.predict(sx));
   });
   return scores;
 }

@@ -11,8 +11,6 @@ namespace korv::data {
 
 namespace {
 
-constexpr std::uint64_t kMissing = ~std::uint64_t(0);
-
 template <class F>
 void par_rows(std::size_t n, F&& f) {
   par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -23,10 +21,10 @@ void par_rows(std::size_t n, F&& f) {
 }  // namespace
 
 std::uint64_t f64_sort_key(double x) noexcept {
-  if (std::isnan(x)) return kMissing;
   std::uint64_t b;
   std::memcpy(&b, &x, 8);
-  // Below kMissing for every number, +inf included.
+  // A missing value (NaN, sign bit clear) lands above +inf; a NaN with its
+  // sign bit set below -inf.
   return (b >> 63) ? ~b : (b | 0x8000000000000000ULL);
 }
 
@@ -74,12 +72,10 @@ FrameData sort_keyed_rows(const FrameData& f, const std::vector<const Column*>& 
   for (const Column* c : keyed) {
     keys.push_back(column_sort_keys(*c, n));
     if (!ascending) {
-      // Reverse the order of present values; missing numbers stay last.
-      const bool num = c->kind() == ColKind::Num;
+      // Inverted keys give the exact reverse of the ascending order, missing
+      // values first; equal keys still keep their row order.
       auto& k = keys.back();
-      par_rows(n, [&](std::size_t i) {
-        if (!(num && k[i] == kMissing)) k[i] = (kMissing - 1) - k[i];
-      });
+      par_rows(n, [&](std::size_t i) { k[i] = ~k[i]; });
     }
   }
   std::vector<std::uint64_t> perm(n);

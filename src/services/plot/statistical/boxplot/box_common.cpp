@@ -181,9 +181,10 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   put_f2(o, "\" data-kv-Q3=\"", s.q3);
   if (notch && s.n >= 2) {
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
-    // A notch wider than the box (few values, wide quartiles) stops at its edges.
-    const std::int32_t y_nhi = std::clamp(axis.y(c + s.median), top, bottom);
-    const std::int32_t y_nlo = std::clamp(axis.y(s.median - c), top, bottom);
+    // Not limited to the box: a confidence interval wider than the quartiles
+    // shows as notch points past the box edges.
+    const std::int32_t y_nhi = axis.y(c + s.median);
+    const std::int32_t y_nlo = axis.y(s.median - c);
     const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
     const std::int32_t xl = sub32(cx, w), xr = add32(cx, w);
     text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
