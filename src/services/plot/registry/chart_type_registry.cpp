@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "services/registry/build_facts.hpp"
+
 namespace korv::plot {
 namespace {
 
@@ -43,7 +45,8 @@ std::optional<std::string> ChartTypeBuilder::build(ChartRegistries& r) const {
   if (!renderer) return std::string("Renderer required");
   auto g = r.chart_types.lock_ignoring_poison();
   if (r.chart_types.is_poisoned()) {
-    warn_types(r, "ChartTypeBuilder::build");
+    // The earlier build fails the same way without a word.
+    if (build::prints_lock_warnings()) warn_types(r, "ChartTypeBuilder::build");
     return std::string("chart registry lock poisoned");
   }
   g->types[type_key] = ChartTypeEntry{name, renderer};
