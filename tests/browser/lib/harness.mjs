@@ -13,8 +13,23 @@ export const fixturesDir = resolve(here, '..', 'fixtures');
 
 // The built module, for tests that make their pages with it.
 const repoRoot = resolve(here, '..', '..', '..');
-export const moduleDir = join(process.env.KORV_BUILD_DIR || join(repoRoot, 'build'), 'python');
-export const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
+const buildDir = process.env.KORV_BUILD_DIR || join(repoRoot, 'build');
+const moduleFile = 'korvanth.cpython-311-x86_64-linux-gnu.so';
+export const moduleDir = join(buildDir, 'python');
+export const haveModule = existsSync(join(moduleDir, moduleFile));
+// The earlier build's files ('earlier', 'earlier2'), each its own korvanth.
+export const earlierModuleDir = (which = 'earlier') => join(buildDir, which, 'python');
+export const haveEarlierModule = (which = 'earlier') => existsSync(join(earlierModuleDir(which), moduleFile));
+export const pythonKitDir = resolve(here, '..', '..', 'python');
+
+// Runs Python code with the module of `dir` importable (and the Python test
+// kits beside it) and parses the JSON it prints.
+export function pythonJsonIn(dir, code, input) {
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
+    input, encoding: 'utf8', maxBuffer: 256 << 20,
+    env: { ...process.env, PYTHONPATH: [dir, pythonKitDir].join(':') },
+  }));
+}
 
 // Runs Python code with the built module importable and parses the JSON it prints.
 export function pythonJson(code, input) {
