@@ -8,6 +8,8 @@
 // each build has, so the registries, the module initialiser and the catalog
 // readers filter the load-time registrations instead of compiling code in or
 // out.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -59,6 +61,13 @@ const DocText* doc_text(Build b, std::string_view name) noexcept;
 // keys).
 std::span<const std::string_view> absent_data_keys(Build b) noexcept;
 std::span<const std::string_view> absent_option_keys(Build b) noexcept;
+// Per key of a record's key list: whether the build reads it.
+template <std::size_t N>
+std::array<bool, N> keys_read(const std::array<std::string_view, N>& keys, std::span<const std::string_view> absent) {
+  std::array<bool, N> read{};
+  for (std::size_t i = 0; i < N; ++i) read[i] = std::find(absent.begin(), absent.end(), keys[i]) == absent.end();
+  return read;
+}
 
 // Features read at run time where they are drawn.
 bool has_canvas_points(Build b) noexcept;   // the HTML canvas layer of long point sets

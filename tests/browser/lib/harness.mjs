@@ -133,6 +133,27 @@ export async function settle(page) {
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
 }
 
+// Loads each page of { name: html } in one tab; gives { name: [errors] } for
+// the pages that raised script errors.
+export async function pageErrors(browser, pages, viewport = { width: 1000, height: 800 }) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  let errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  const failed = {};
+  for (const [name, html] of Object.entries(pages)) {
+    errors = [];
+    await page.setContent(html, { waitUntil: 'load' });
+    await settle(page);
+    // and what the load handlers put off to the next frames
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    if (errors.length) failed[name] = errors;
+  }
+  await context.close();
+  return failed;
+}
+
 export function assertNoErrors(errors) {
   assert.deepEqual(errors, [], 'the page raised script errors');
 }

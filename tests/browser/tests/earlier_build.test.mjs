@@ -4,7 +4,7 @@
 // second file's canvas page has none.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, settle, assertNoErrors, hoverMark, tooltipText, earlierModuleDir, haveEarlierModule,
+import { launch, openPage, pageErrors, assertNoErrors, hoverMark, tooltipText, earlierModuleDir, haveEarlierModule,
   pythonJsonIn } from '../lib/harness.mjs';
 
 const missing = !haveEarlierModule('earlier') || !haveEarlierModule('earlier2');
@@ -39,20 +39,8 @@ after(async () => { if (browser) await browser.close(); });
 test('every call of the earlier build draws a page that loads cleanly', { skip: missing }, async () => {
   const names = Object.keys(calls);
   assert.equal(names.length, 69);
-  const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
-  const page = await context.newPage();
-  let errors = [];
-  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
-  const failed = {};
-  for (const name of names) {
-    assert.ok(calls[name].startsWith('<!DOCTYPE html>'), `${name} drew no page`);
-    errors = [];
-    await page.setContent(calls[name], { waitUntil: 'load' });
-    await settle(page);
-    if (errors.length) failed[name] = errors;
-  }
-  await context.close();
+  for (const name of names) assert.ok(calls[name].startsWith('<!DOCTYPE html>'), `${name} drew no page`);
+  const failed = await pageErrors(browser, calls);
   assert.deepEqual(failed, {});
 });
 

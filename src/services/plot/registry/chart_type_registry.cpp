@@ -25,6 +25,8 @@ void warn_loaders(ChartRegistries& r, const char* op) {
                op);
 }
 void warn_types(ChartRegistries& r, const char* op) {
+  // The earlier build fails the same ways without a word.
+  if (!build::prints_lock_warnings()) return;
   warn_once(r.warned_types, "chart registry lock", op, "chart type lookups/registration");
 }
 void warn_3d(ChartRegistries& r, const char* op) {
@@ -45,8 +47,7 @@ std::optional<std::string> ChartTypeBuilder::build(ChartRegistries& r) const {
   if (!renderer) return std::string("Renderer required");
   auto g = r.chart_types.lock_ignoring_poison();
   if (r.chart_types.is_poisoned()) {
-    // The earlier build fails the same way without a word.
-    if (build::prints_lock_warnings()) warn_types(r, "ChartTypeBuilder::build");
+    warn_types(r, "ChartTypeBuilder::build");
     return std::string("chart registry lock poisoned");
   }
   g->types[type_key] = ChartTypeEntry{name, renderer};

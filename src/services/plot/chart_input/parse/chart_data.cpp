@@ -1,6 +1,5 @@
 // The data record reader: six value kinds, null as absent, one occurrence per
 // field whichever of its keys is used.
-#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -13,19 +12,10 @@
 
 namespace korv::plot {
 
-namespace {
-// The fields this build reads; the keys of the others are ignored.
-std::array<bool, CHART_DATA_FIELD_COUNT> build_data_fields() noexcept {
-  std::array<bool, CHART_DATA_FIELD_COUNT> read{};
-  const auto absent = build::absent_data_keys(build::this_build());
-  for (std::size_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i)
-    read[i] = std::find(absent.begin(), absent.end(), CHART_DATA_KEYS[i]) == absent.end();
-  return read;
-}
-}  // namespace
-
 std::uint8_t chart_data_field_id(std::string_view key) noexcept {
-  static const std::array<bool, CHART_DATA_FIELD_COUNT> read = build_data_fields();
+  // The fields this build reads; the keys of the others are ignored.
+  static const std::array<bool, CHART_DATA_FIELD_COUNT> read =
+      build::keys_read(CHART_DATA_KEYS, build::absent_data_keys(build::this_build()));
   for (std::uint8_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i)
     if (CHART_DATA_KEYS[i] == key || (!CHART_DATA_ALT_KEYS[i].empty() && CHART_DATA_ALT_KEYS[i] == key))
       return read[i] ? i : CHART_DATA_NONE;

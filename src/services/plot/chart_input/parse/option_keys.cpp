@@ -42,17 +42,10 @@ consteval KeyIndex build_index() {
 
 constexpr KeyIndex KEY_INDEX = build_index();
 
-// The options this build reads; the keys of the others are ignored.
-std::array<bool, CHART_OPTION_COUNT> build_options() noexcept {
-  std::array<bool, CHART_OPTION_COUNT> read{};
-  const auto absent = build::absent_option_keys(build::this_build());
-  for (std::size_t i = 0; i < CHART_OPTION_COUNT; ++i)
-    read[i] = std::find(absent.begin(), absent.end(), CHART_OPTION_KEYS[i]) == absent.end();
-  return read;
-}
-
 std::uint8_t lookup(const char* p, std::size_t n) noexcept {
-  static const std::array<bool, CHART_OPTION_COUNT> read = build_options();
+  // The options this build reads; the keys of the others are ignored.
+  static const std::array<bool, CHART_OPTION_COUNT> read =
+      build::keys_read(CHART_OPTION_KEYS, build::absent_option_keys(build::this_build()));
   if (n == 0 || n > MAX_KEY_LEN) return CHART_OPTION_NONE;
   for (std::size_t i = KEY_INDEX.start[n], e = KEY_INDEX.start[n + 1]; i < e; ++i) {
     std::uint8_t id = KEY_INDEX.ids[i];
