@@ -34,9 +34,9 @@ std::string docs_json() {
     out += ",\"file\":";
     json::write_string(out, r->page);
     out += ",\"en\":";
-    json::write_string(out, t ? t->en : r->en);
+    json::write_string(out, t && !t->en.empty() ? t->en : r->en);
     out += ",\"fr\":";
-    json::write_string(out, t ? t->fr : r->fr);
+    json::write_string(out, t && !t->fr.empty() ? t->fr : r->fr);
     out += ",\"params\":[";
     for (std::size_t i = 0; i < r->params.size(); ++i) {
       const ParamDoc& p = r->params[i];

@@ -72,10 +72,10 @@ constexpr SV kEarlierAbsentMethodDocs[] = {
     "sigma_bands", "stats_badge", "annotate_gap", "change_points", "rolling_median", "turning_points",
     "hover_family", "nice_x_axis", "rank_labels", "event_markers", "threshold_crossings", "callout", "cadrage",
     "gradient", "heatify", "pattern_overlay",
-    // The plain setters of the main table.
+    // The plain setters of the main table, and down-sampling.
     "title", "x_label", "y_label", "size", "width_px", "height_px", "palette", "color_hex", "gridlines", "hover",
     "downsample",
-    // The developer panel and the layout nudges it writes calls for.
+    // The developer panel and the layout nudges it writes calls for, and frame animation.
     "dev", "legend_offset", "title_offset", "x_labels_rotation", "y_labels_rotation", "bar_scale", "frames",
 };
 constexpr SV kEarlierAbsentOtherDocs[] = {"true_required_params"};
@@ -91,8 +91,7 @@ constexpr DocText kEarlierDocTexts[] = {
      kFlipAliases},
     {"grid_x", "Shows vertical grid lines.", "Affiche les lignes de grille verticales.", kGridXAliases},
     {"grid_y", "Shows horizontal grid lines.", "Affiche les lignes de grille horizontales.", kGridYAliases},
-    {"sort_by", "Reorders the bars by value or label in the browser, relabelling the ticks.",
-     "Réordonne les barres par valeur ou libellé dans le navigateur et renomme les graduations.", kSortByAliases},
+    {"sort_by", {}, {}, kSortByAliases},
 };
 
 constexpr SV kEarlierAbsentDataKeys[] = {"categories2", "x_categories", "y_categories", "category_series",

@@ -47,7 +47,8 @@ bool has_module_function(Build b, std::string_view name) noexcept;
 bool has_chart_method(Build b, std::string_view name) noexcept;
 
 // Documentation records: which names the build serves, and the records whose
-// text or aliases differ there (nullptr: as registered).
+// text or aliases differ there (nullptr: as registered; an empty text: the
+// registered one).
 struct DocText {
   std::string_view name;
   std::string_view en;
