@@ -54,7 +54,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   if (colour == 0) colour = 0x636efa;
   std::string o;
   o.reserve(capped_reserve(24000, 80, n));
-  html::write_page_head(o, title, id);
+  html::write_chart_page_head(o, title, id);
 
   const std::int32_t PW = add32(width, -72);
   const std::int32_t PH = add32(height, -84);

@@ -69,7 +69,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n * 120 + 18000, std::size_t{64} << 20));
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& o = out;
   o.append("<svg xmlns=\"");
   o.append(SVG_NS);

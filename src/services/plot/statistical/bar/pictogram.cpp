@@ -60,7 +60,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   out.clear();
   out.reserve(reserve_size(18096, 800, n));
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   write_svg_open_plot_area(out, W, H, 60, 60, add32(W, -120), add32(H, -120));
   write_svg_title(out, in.title, add32(60, add32(W, -120) / 2), 26);
 

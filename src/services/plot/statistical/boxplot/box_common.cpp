@@ -271,7 +271,7 @@ PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
   f.out.reserve(box_page_reserve(count));
-  html::write_page_head(f.out, title, id);
+  html::write_chart_page_head(f.out, title, id);
   f.chart_id = id;
   f.width = width;
   f.height = height;

@@ -150,7 +150,7 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
   out.reserve(html::page_frame_size(spec.title) + 4096 + bytes_per_candle * rows + 64 * spec.hover.size());
   // The id is known before the marks so that ids inside the SVG can carry it.
   f.chart_id = next_chart_id();
-  html::write_page_head(out, spec.title, f.chart_id);
+  html::write_chart_page_head(out, spec.title, f.chart_id);
   write_candlestick_axes(out, spec, f);
 }
 

@@ -62,7 +62,7 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
   f.chart_id = next_chart_id();
   f.out.reserve(static_cast<std::size_t>(
       std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   // Negative sizes would make the svg and its marks invalid.
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);

@@ -77,7 +77,7 @@ std::string render_venn(const VennInput& in) {
   const std::uint64_t id = next_chart_id();
   const std::size_t masks = in.exclusive ? std::min<std::size_t>(n, 256) : 1;
   out.reserve(std::min<std::size_t>(n, 1u << 14) * 300 * masks + 4096);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

@@ -35,7 +35,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   PlotFrame f;
   f.out.reserve(box_page_reserve(n, 700));
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   f.width = r.width;
   f.height = r.height;
   f.left = 62;

@@ -58,7 +58,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   PlotFrame f;
   f.out.reserve(box_page_reserve(v == VIOLIN_SPLIT ? std::max<std::size_t>(pairs, 1) : n, 700));
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   const std::uint32_t right = n >= 2 ? 130 : 20;
   f.width = r.width;
   f.height = r.height;

@@ -57,7 +57,7 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
   // Capped: the payload picks m and n, the text grows past the estimate.
   const std::uint64_t cells = std::min<std::uint64_t>(std::uint64_t(axes) * std::uint64_t(series), 1u << 16);
   f.out.reserve(html::page_frame_size(in.title) + cells * bytes_per_cell + 4096);
-  html::write_page_head(f.out, in.title, f.chart_id);
+  html::write_chart_page_head(f.out, in.title, f.chart_id);
   write_svg_open(f.out, in.width, in.height);
   if (with_title) write_svg_title(f.out, in.title, in.width / 2, 26);
   return f;
