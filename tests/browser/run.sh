@@ -26,7 +26,7 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
 fi
 
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DKORVANTH_EARLIER_BUILD=ON >/dev/null
 fi
 targets=(page_script_dump korvanth)
 # The earlier build's files, where the build folder makes them.
