@@ -1,5 +1,6 @@
 // The data record reader: six value kinds, null as absent, one occurrence per
 // field whichever of its keys is used.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,12 +8,17 @@
 #include "services/plot/chart_input/parse/array_source.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
 std::uint8_t chart_data_field_id(std::string_view key) noexcept {
+  // The fields this build reads; the keys of the others are ignored.
+  static const std::array<bool, CHART_DATA_FIELD_COUNT> read =
+      build::keys_read(CHART_DATA_KEYS, build::absent_data_keys(build::this_build()));
   for (std::uint8_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i)
-    if (CHART_DATA_KEYS[i] == key || (!CHART_DATA_ALT_KEYS[i].empty() && CHART_DATA_ALT_KEYS[i] == key)) return i;
+    if (CHART_DATA_KEYS[i] == key || (!CHART_DATA_ALT_KEYS[i].empty() && CHART_DATA_ALT_KEYS[i] == key))
+      return read[i] ? i : CHART_DATA_NONE;
   return CHART_DATA_NONE;
 }
 
