@@ -1,8 +1,9 @@
 #pragma once
 // A broadcast channel of fixed capacity: every receiver sees each message sent
 // after it subscribed; one that falls more than the capacity behind loses the
-// oldest. Senders may be on any thread; a receiver's wake-up hook is called
-// under the channel lock and must only schedule work.
+// oldest. A message is released once every receiver that existed when it was
+// sent has taken it (or left). Senders may be on any thread; a receiver's
+// wake-up hook is called under the channel lock and must only schedule work.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace korv::net {
 
@@ -21,6 +23,7 @@ class Broadcast {
     };
     std::mutex mu;
     std::array<T, Cap> ring{};
+    std::array<std::size_t, Cap> pending{};  // receivers yet to take each held message
     std::uint64_t next = 0;
     std::list<Sub> subs;
   };
@@ -52,7 +55,9 @@ class Broadcast {
       std::lock_guard<std::mutex> lk(core_->mu);
       if (core_->next - cursor_ > Cap) cursor_ = core_->next - Cap;  // lagged: skip to the oldest kept
       if (cursor_ == core_->next) return std::nullopt;
-      return core_->ring[cursor_++ % Cap];
+      const std::size_t slot = cursor_++ % Cap;
+      if (--core_->pending[slot] == 0) return std::optional<T>(std::exchange(core_->ring[slot], T{}));
+      return core_->ring[slot];
     }
 
     // Called (under the channel lock) after every send.
@@ -68,6 +73,9 @@ class Broadcast {
       if (!core_) return;
       std::lock_guard<std::mutex> lk(core_->mu);
       core_->subs.erase(it_);
+      const std::uint64_t from = core_->next - cursor_ > Cap ? core_->next - Cap : cursor_;
+      for (std::uint64_t c = from; c < core_->next; ++c)
+        if (--core_->pending[c % Cap] == 0) core_->ring[c % Cap] = T{};
       core_.reset();
     }
     std::shared_ptr<Core> core_;
@@ -92,6 +100,7 @@ class Broadcast {
     std::lock_guard<std::mutex> lk(core_->mu);
     if (core_->subs.empty()) return;
     core_->ring[core_->next % Cap] = std::move(msg);
+    core_->pending[core_->next % Cap] = core_->subs.size();
     ++core_->next;
     for (auto& s : core_->subs)
       if (s.wake) s.wake();
