@@ -249,16 +249,14 @@ def more_descriptors():
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
 
-def publish_schedule(seconds, publish):
-    """Calls publish(page) at LOAD_HZ on fixed due times for `seconds`."""
+def schedule(seconds):
+    """Yields, before each publication at LOAD_HZ on fixed due times, how
+    long to wait for it."""
     period = 1.0 / LOAD_HZ
     due = time.monotonic()
     end = due + seconds
     while due < end:
-        now = time.monotonic()
-        if due > now:
-            time.sleep(due - now)
-        publish(page_at(time.monotonic()))
+        yield max(0.0, due - time.monotonic())
         due += period
 
 
@@ -271,7 +269,9 @@ def run_ours_broadcast(port, start_evt, seconds):
 
     def pusher():
         start_evt.wait()
-        publish_schedule(seconds, lambda page: app.push("o", page))
+        for wait in schedule(seconds):
+            time.sleep(wait)
+            app.push("o", page_at(time.monotonic()))
 
     threading.Thread(target=pusher, daemon=True).start()
     app.serve(port)
@@ -279,7 +279,6 @@ def run_ours_broadcast(port, start_evt, seconds):
 
 def run_peer_broadcast(port, start_evt, seconds):
     more_descriptors()
-    import threading
     import websockets
     clients = set()
 
@@ -296,17 +295,11 @@ def run_peer_broadcast(port, start_evt, seconds):
         async with websockets.serve(session, "127.0.0.1", port, compression=None, max_queue=None,
                                     ping_interval=None):
             await loop.run_in_executor(None, start_evt.wait)
-            period = 1.0 / LOAD_HZ
-            due = time.monotonic()
-            end = due + seconds
-            while due < end:
-                now = time.monotonic()
-                if due > now:
-                    await asyncio.sleep(due - now)
+            for wait in schedule(seconds):
+                await asyncio.sleep(wait)
                 msg = json.dumps({"html": page_at(time.monotonic()), "id": "o-wrap", "type": "update"},
                                  sort_keys=True, separators=(",", ":"))
                 websockets.broadcast(clients, msg)
-                due += period
             await asyncio.Future()
 
     asyncio.run(main())

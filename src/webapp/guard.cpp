@@ -4,6 +4,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "platform/text/unicode.hpp"
+
 namespace korv::webapp {
 
 namespace {
@@ -11,17 +13,6 @@ namespace {
 bool digits(std::string_view s) {
   if (s.empty() || s.size() > 5) return false;
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool is_localhost(std::string_view s) {
-  constexpr std::string_view name = "localhost";
-  if (s.size() != name.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -40,7 +31,7 @@ bool names_loopback(std::string_view host) {
   std::size_t colon = host.find(':');
   std::string_view name = host.substr(0, colon);
   if (colon != std::string_view::npos && !digits(host.substr(colon + 1))) return false;
-  if (is_localhost(name)) return true;
+  if (text::ascii_iequals(name, "localhost")) return true;
   auto a = ip::make_address_v4(std::string(name), ec);
   return !ec && a.is_loopback();
 }

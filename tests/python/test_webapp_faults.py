@@ -5,7 +5,6 @@ forged Host names, refused frames and repeated failed logins."""
 import base64
 import json
 import os
-import resource
 import signal
 import socket
 import struct
@@ -395,17 +394,6 @@ def test_a_request_head_that_does_not_arrive_in_time_is_closed(start, trickle):
 CAP = 4096  # open connections the server keeps
 
 
-@pytest.fixture
-def many_descriptors():
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 2 * CAP + 512
-    if hard != resource.RLIM_INFINITY and hard < want:
-        pytest.skip(f"descriptor limit {hard} below {want}")
-    resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
-    yield
-    resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
-
-
 def ws_handshake(port):
     s = socket.create_connection(("127.0.0.1", port), timeout=LIMIT)
     s.sendall(b"GET /ws HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
@@ -423,7 +411,8 @@ def wait_101(s):
 
 
 @pytest.mark.parametrize("crowd", ["websocket sessions", "silent connections"])
-def test_at_the_cap_a_new_client_takes_the_place_of_the_oldest_idle_one(many_descriptors, crowd):
+def test_at_the_cap_a_new_client_takes_the_place_of_the_oldest_idle_one(open_files, crowd):
+    open_files(2 * CAP + 512)
     app = korvanth.App("T").auth("u", "p")
     port = serve(app)
     held = []

@@ -1,11 +1,8 @@
 """1,000 concurrent loopback WebSocket sessions, each of which gets every push."""
 import json
-import resource
 import selectors
 import socket
 import time
-
-import pytest
 
 import korvanth
 from webapp_client import mask_frame, serve
@@ -15,18 +12,8 @@ PUSHES = 5
 LIMIT_S = 120
 
 
-@pytest.fixture
-def descriptors():
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 4 * SESSIONS + 256
-    if hard != resource.RLIM_INFINITY and hard < want:
-        pytest.skip(f"descriptor limit {hard} below {want}")
-    resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
-    yield
-    resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
-
-
-def test_thousand_sessions_each_get_every_push(descriptors):
+def test_thousand_sessions_each_get_every_push(open_files):
+    open_files(4 * SESSIONS + 256)
     app = korvanth.App()
     port = serve(app)
     deadline = time.monotonic() + LIMIT_S
