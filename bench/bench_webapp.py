@@ -331,8 +331,13 @@ def load_client(port, path, n, ready_q, start_evt, stop_evt, out_q):
     ready_q.put(n)
     start_evt.wait()
     lat = []
-    while not stop_evt.is_set():
-        for key, _ in sel.select(timeout=0.2):
+    quiet = 0
+    # after the run, read on until the sockets are quiet, so no session is
+    # cut while the server still writes to it
+    while not stop_evt.is_set() or quiet < 5:
+        ready = sel.select(timeout=0.2)
+        quiet = 0 if ready else quiet + 1
+        for key, _ in ready:
             c = key.fileobj
             try:
                 d = c.recv(1 << 20)

@@ -230,15 +230,18 @@ struct PostGate {
   }
 };
 
+struct Session;
+
 struct Server {
   AppHandle app;
   bool loopback = false;
-  std::shared_ptr<PostGate> gate;
   ConnList heads;     // reading their request head, oldest first
   ConnList sessions;  // WebSocket sessions, longest idle first
   ConnList others;    // answering, or ending after an eviction
   LoginThrottle logins;
+  std::list<Session*> live;  // sessions to wake when an update is published
   std::size_t open() const { return heads.size() + sessions.size() + others.size(); }
+  void wake_sessions();
 
   // Makes room for a new client; false when every connection is busy answering.
   bool evict_one() {
@@ -345,6 +348,10 @@ struct Session {
     socket.cancel(ec);
   }
 };
+
+void Server::wake_sessions() {
+  for (Session* s : live) s->wake();
+}
 
 std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
@@ -484,6 +491,11 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     if (auto p = weak.lock()) p->end();
   });
   slot.move_to(srv->sessions);
+  struct Live {
+    std::list<Session*>& list;
+    std::list<Session*>::iterator it;
+    ~Live() { list.erase(it); }
+  } live{srv->live, srv->live.insert(srv->live.end(), s.get())};
   std::uint64_t sid = 0;
   {
     auto g = app->state.lock();
@@ -494,11 +506,6 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     auto g = app->state.lock();
     if (g) s->rx = app->updates.subscribe();
   }
-  s->rx.on_send([weak, gate = srv->gate] {
-    gate->post([weak] {
-      if (auto p = weak.lock()) p->wake();
-    });
-  });
   asio::co_spawn(s->socket.get_executor(), session_writer(s), [s](std::exception_ptr e) {
     if (e && !s->ended && !s->watch->fired()) {
       try {
@@ -751,7 +758,17 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   if (!bound) return last;
   auto srv = std::make_shared<Server>();
   srv->app = app;
-  srv->gate = gate;
+  // One wake per publication for all this server's sessions, posted from
+  // the publishing thread; while one is on its way, later sends ride on it.
+  auto wake_due = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<Server> weak_srv = srv;
+  auto listener = app->updates.listen([gate, wake_due, weak_srv] {
+    if (wake_due->exchange(true)) return;
+    gate->post([wake_due, weak_srv] {
+      wake_due->store(false);
+      if (auto s = weak_srv.lock()) s->wake_sessions();
+    });
+  });
   {
     error_code e;
     auto local = acc.local_endpoint(e);

@@ -1,5 +1,6 @@
 // The server's guards: which Host names name the loopback, how long failed
-// logins make an address wait, and how the update channel lets messages go.
+// logins make an address wait, and how the update channel lets messages go
+// and tells of them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,4 +80,21 @@ TEST(WebappGuard, ChannelReleasesAMessageOnceEveryReceiverHasItOrLeft) {
   auto first = a.try_recv();
   ASSERT_TRUE(first);
   EXPECT_EQ(**first, 102);
+}
+
+TEST(WebappGuard, ChannelListenersHearEverySendWhileTheyLive) {
+  korv::net::Broadcast<int, 4> ch;
+  int heard = 0;
+  {
+    auto l = ch.listen([&] { ++heard; });
+    ch.send(1);  // nobody subscribed: dropped, and nobody is told
+    auto r = ch.subscribe();
+    ch.send(2);
+    ch.send(3);
+    EXPECT_EQ(heard, 2);
+  }
+  auto r = ch.subscribe();
+  ch.send(4);
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(r.try_recv(), 4);
 }
