@@ -280,16 +280,23 @@ class ConnSlot {
   ConnList::iterator it_;
 };
 
+// Most writes fit the socket's buffer at once, so each is tried right away
+// (the socket is non-blocking); only a write that finds the buffer full waits
+// for room, under the stall watchdog.
 awaitable<void> write_all(tcp::socket& s, Watchdog& w, std::string_view data) {
   while (!data.empty()) {
-    w.arm(kWriteStall);
     error_code ec;
-    std::size_t n = co_await s.async_write_some(asio::buffer(data.data(), data.size()),
-                                                asio::redirect_error(use_awaitable, ec));
+    std::size_t n = s.write_some(asio::buffer(data.data(), data.size()), ec);
+    if (!ec) {
+      if (n == 0) throw boost::system::system_error(asio::error::broken_pipe, "write zero");
+      data.remove_prefix(n);
+      continue;
+    }
+    if (ec != asio::error::would_block && ec != asio::error::try_again) throw boost::system::system_error(ec);
+    w.arm(kWriteStall);
+    co_await s.async_wait(tcp::socket::wait_write, asio::redirect_error(use_awaitable, ec));
     w.disarm();
     if (ec) throw boost::system::system_error(ec);
-    if (n == 0) throw boost::system::system_error(asio::error::broken_pipe, "write zero");
-    data.remove_prefix(n);
   }
 }
 
@@ -708,6 +715,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       continue;
     }
     sock.set_option(tcp::no_delay(true), ec);
+    sock.non_blocking(true, ec);
     asio::co_spawn(acc.get_executor(), handle_connection(std::move(sock), srv), asio::detached);
   }
 }
