@@ -213,8 +213,9 @@ struct Conn {
   ConnList* where;
 };
 
-// Sessions wake on updates published from any thread; a wake posted once the
-// runtime has begun to go would reach freed memory, so posts pass this gate.
+// Publications come from any thread and post the sessions' wake to the
+// runtime; a post made once the runtime has begun to go would reach freed
+// memory, so posts pass this gate.
 struct PostGate {
   explicit PostGate(asio::io_context& c) : io(&c) {}
   std::mutex mu;

@@ -317,7 +317,7 @@ def served_in_thread(app, port):
     def run():
         try:
             result["value"] = app.serve(port)
-        except BaseException as e:  # noqa: B902 - what serve ends with is the result
+        except BaseException as e:  # whatever serve ends with is the result
             result["error"] = e
 
     t = threading.Thread(target=run, daemon=True)
