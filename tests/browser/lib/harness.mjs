@@ -56,7 +56,8 @@ export async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  // A loaded machine can take long to start a browser.
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 });
 }
 
 // Text of a generated file (script texts, fixture pages), or null.
