@@ -4,6 +4,7 @@
 #include "services/plot/chart_input/parse/sanitize.hpp"
 
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,9 +87,8 @@ void scan(std::string_view s, Emit&& emit) {
   }
 }
 
-}  // namespace
-
-bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out) {
+template <class OnWord>
+bool sanitize_into(std::string_view text, std::string& out, OnWord&& on_word) {
   bool any = false;
   std::size_t copied = 0;
   scan(text, [&](std::size_t pos, std::size_t len) {
@@ -98,11 +98,27 @@ bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out) {
       out.reserve(text.size());
     }
     out.append(text.data() + copied, pos - copied);
+    on_word(out.size(), text[pos], len);
     out.push_back('0');
     copied = pos + len;
   });
   if (any) out.append(text.data() + copied, text.size() - copied);
   return any;
+}
+
+}  // namespace
+
+bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out) {
+  return sanitize_into(text, out, [](std::size_t, char, std::size_t) {});
+}
+
+bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out, std::vector<NonFiniteWord>& words) {
+  words.clear();
+  return sanitize_into(text, out, [&](std::size_t at, char first, std::size_t) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double v = first == 'N' ? std::numeric_limits<double>::quiet_NaN() : first == '-' ? -inf : inf;
+    words.push_back({at, v});
+  });
 }
 
 std::string sanitize_json_numbers(std::string_view text) {
