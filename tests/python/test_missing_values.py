@@ -1,9 +1,10 @@
 """Missing values in the data lists of every chart call.
 
 A NaN (as json.dumps writes it) or a null in a number list or matrix row is a
-missing number: the page still draws, carries no NaN/Infinity text, and the
-missing item is left out rather than drawn at 0. Base payloads are the catalog
-demos, and the gallery's payload for a call the catalog has no demo of.
+missing number, and so is an infinity: the page still draws, carries no
+NaN/Infinity text, and the missing item is left out rather than drawn at 0.
+Base payloads are the catalog demos, and the gallery's payload for a call the
+catalog has no demo of.
 """
 import base64
 import collections
@@ -80,8 +81,15 @@ def chart_calls():
 
 
 # The clean-page checks that still fail in families whose missing values are
-# handled by the second half of this work.
-MISSING2_BROKEN = {("build_sunburst", "sunburst/zoomable")}
+# handled by the second half of this work: (call, demo) -> the items that fail.
+MISSING2_BROKEN = {("build_sunburst", "sunburst/zoomable"): {"missing", "infinite"}}
+MISSING2_BROKEN.update({(c, f"{f}/{v}"): {"infinite"}
+                        for c, f, vs in [("build_chord", "chord", ["arc", "basic", "directed", "mono", "ribbon"]),
+                                         ("build_parallel", "parallel",
+                                          ["basic", "categorical", "density", "highlight", "ribbon", "smooth"]),
+                                         ("build_plot_web", "plot_web", ["radial", "scatter"])]
+                        for v in vs})
+ITEMS = {"missing": (math.nan, None), "infinite": (math.inf, -math.inf)}
 MISSING2 = pytest.mark.xfail(strict=False, reason="missing2")
 
 
@@ -97,8 +105,13 @@ def cases(left_out):
             if left_out and not number_lists(payload):
                 continue
             mine = ours(call, name, payload)
-            broken = not mine and (left_out or (call, name) in MISSING2_BROKEN)
-            out.append(pytest.param(call, name, payload, id=f"{call}-{name}", marks=[MISSING2] if broken else []))
+            if left_out:
+                out.append(pytest.param(call, name, payload, id=f"{call}-{name}", marks=[] if mine else [MISSING2]))
+                continue
+            for items in ITEMS:
+                broken = not mine and items in MISSING2_BROKEN.get((call, name), set())
+                out.append(pytest.param(call, name, payload, items, id=f"{call}-{name}-{items}",
+                                        marks=[MISSING2] if broken else []))
     return out
 
 
@@ -199,14 +212,15 @@ def positions(lst):
     return sorted({0, len(lst) // 2, len(lst) - 1})
 
 
-@pytest.mark.parametrize("call,name,payload", cases(left_out=False))
-def test_a_missing_number_leaves_a_clean_page(call, name, payload):
+@pytest.mark.parametrize("call,name,payload,items", cases(left_out=False))
+def test_a_missing_number_leaves_a_clean_page(call, name, payload, items):
+    """NaN and null, or the infinities, anywhere in a data list."""
     clean, _ = render(call, payload)
     base_words = words(clean)
     for key, row in number_lists(payload):
         lst = payload[key] if row is None else payload[key][row]
         for at in positions(lst):
-            for item in (math.nan, None):
+            for item in ITEMS[items]:
                 page, err = render(call, with_item(payload, key, row, at, item))
                 where = f"{key}[{'' if row is None else f'{row}]['}{at}] = {item}"
                 assert catalog_kit.FALLBACK not in err and "failed" not in err, (where, err)
