@@ -1,6 +1,9 @@
 // The data record reader: six value kinds, null as absent, one occurrence per
-// field whichever of its keys is used.
+// field whichever of its keys is used. Inside number lists and matrix rows a
+// missing number (null, or a bare NaN / Infinity / -Infinity) is kept as the
+// non-finite value, so renderers can leave it out instead of drawing 0.
 #include <array>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +30,98 @@ namespace {
 
 constexpr std::string_view SEQUENCE = "a sequence";
 
-using NumElem = KindElem<json::F64>;
 using IntElem = KindElem<json::I64>;
+
+constexpr double MISSING = std::numeric_limits<double>::quiet_NaN();
+
+// A number of a data list: null is a missing number.
+struct NumElem {
+  using type = double;
+  static type read(json::Value& v) { return v.is_null() ? MISSING : json::F64::read(v); }
+};
+
+// The pre-pass's words in text order; the cursor only moves forward, so one
+// index walks them.
+class WordTrack {
+ public:
+  WordTrack(std::span<const NonFiniteWord> words, std::size_t& next) noexcept : words_(words), next_(next) {}
+  bool ahead() const noexcept { return next_ < words_.size(); }
+  // True, with the word's value, when the element at `off` is a replaced
+  // word ("0", or "-0" where the text had -NaN).
+  bool take(std::string_view text, std::size_t off, double& v) noexcept {
+    while (next_ < words_.size() && words_[next_].at < off) ++next_;
+    if (next_ == words_.size()) return false;
+    const std::size_t at = words_[next_].at;
+    if (at != off && !(at == off + 1 && text[off] == '-')) return false;
+    v = words_[next_++].value;
+    return true;
+  }
+
+ private:
+  std::span<const NonFiniteWord> words_;
+  std::size_t& next_;
+};
+
+// A number list from the cursor (after its '['). Numbers go straight to
+// their doubles; only while a replaced word may lie ahead is each element's
+// place looked at.
+void read_numbers(CursorElems& src, std::vector<double>& list, WordTrack& words) {
+  json::Cursor& c = src.cursor();
+  for (;;) {
+    if (!words.ahead()) {
+      if (c.read_number_run(list, src.first(), src.open())) return;
+    } else {
+      if (!src.advance()) return;
+      double d;
+      if (words.take(c.text(), c.offset(), d)) {
+        double zero;
+        c.read_number(zero);
+        list.push_back(d);
+        continue;
+      }
+      if (c.read_number(d)) {
+        list.push_back(d);
+        continue;
+      }
+    }
+    json::Value v = c.read_value();
+    try {
+      list.push_back(NumElem::read(v));
+    } catch (json::Error&) {
+      src.skip_rest();
+      throw;
+    }
+  }
+}
+
+void read_number_list(json::Cursor& c, std::optional<std::vector<double>>& out, WordTrack& words) {
+  CursorElems src(c);
+  std::vector<double> list;
+  read_numbers(src, list, words);
+  out = std::move(list);
+}
+
+void read_number_matrix(json::Cursor& c, std::optional<std::vector<std::vector<double>>>& out, WordTrack& words) {
+  CursorElems src(c);
+  std::vector<std::vector<double>> rows;
+  while (src.advance()) {
+    if (c.peek() != '[') {
+      json::Value v = c.read_value();
+      src.skip_rest();
+      throw json::invalid_type(v, SEQUENCE);
+    }
+    c.begin_array();
+    CursorElems row_src(c);
+    std::vector<double>& row = rows.emplace_back();
+    try {
+      read_numbers(row_src, row, words);
+    } catch (json::Error& e) {
+      if (!e.has_position()) src.skip_rest();
+      throw;
+    }
+  }
+  out = std::move(rows);
+}
 
 template <class E>
 struct RowElem {
@@ -47,12 +140,6 @@ void read_list_cursor(json::Cursor& c, std::optional<std::vector<typename E::typ
   CursorElems src(c);
   read_list<E>(src, out);
 }
-
-#define KORV_DATA_ELEM_TEXT_LIST TextElem
-#define KORV_DATA_ELEM_NUM_LIST NumElem
-#define KORV_DATA_ELEM_INT_LIST IntElem
-#define KORV_DATA_ELEM_NUM_MATRIX RowElem<NumElem>
-#define KORV_DATA_ELEM_TEXT_MATRIX RowElem<TextElem>
 
 enum class DataId : std::uint8_t {
 #define KORV_DATA(key, kind, alt) key,
@@ -91,11 +178,12 @@ void DataBuilder::take_from_cursor(std::uint8_t id, json::Cursor& c) {
   if (CHART_DATA_KINDS[id] != DataKind::NUMBER && c.peek() == '[') {
     mark(id);
     if (!c.begin_array()) return;  // not reached: '[' is next
+    WordTrack words(words_, next_word_);
     switch (static_cast<DataId>(id)) {
 #define KORV_DATA_STREAM_TEXT_LIST(key) read_list_cursor<TextElem>(c, out_.key)
-#define KORV_DATA_STREAM_NUM_LIST(key) read_list_cursor<NumElem>(c, out_.key)
+#define KORV_DATA_STREAM_NUM_LIST(key) read_number_list(c, out_.key, words)
 #define KORV_DATA_STREAM_INT_LIST(key) read_list_cursor<IntElem>(c, out_.key)
-#define KORV_DATA_STREAM_NUM_MATRIX(key) read_list_cursor<RowElem<NumElem>>(c, out_.key)
+#define KORV_DATA_STREAM_NUM_MATRIX(key) read_number_matrix(c, out_.key, words)
 #define KORV_DATA_STREAM_TEXT_MATRIX(key) read_list_cursor<RowElem<TextElem>>(c, out_.key)
 #define KORV_DATA_STREAM_NUMBER(key) (void)0
 #define KORV_DATA(key, kind, alt)   \

@@ -7,16 +7,24 @@
 // take_* check the duplicate rule, store the value and throw json::Error
 // (without position) on a data failure.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/json/json.hpp"
 #include "services/plot/chart_input/parse/chart_data.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
+#include "services/plot/chart_input/parse/sanitize.hpp"
 
 namespace korv::plot::detail {
 
+// Number lists and matrix rows read null elements, and the words the
+// pre-pass replaced (`words`, offsets into the text the cursor reads), as the
+// non-finite values that mark a missing number.
 class DataBuilder {
  public:
+  DataBuilder() = default;
+  explicit DataBuilder(std::span<const NonFiniteWord> words) noexcept : words_(words) {}
   void take_value(std::uint8_t id, json::Value& v);
   // The cursor stands on the value; arrays of list fields are read in place.
   void take_from_cursor(std::uint8_t id, json::Cursor& c);
@@ -27,6 +35,8 @@ class DataBuilder {
   void mark(std::uint8_t id);
   ChartData out_;
   std::array<bool, CHART_DATA_FIELD_COUNT> seen_{};
+  std::span<const NonFiniteWord> words_;
+  std::size_t next_word_ = 0;
 };
 
 class OptionsBuilder {
