@@ -53,6 +53,31 @@ std::vector<double> present_values(std::span<const double> values);
 // Indices of the present values, for lists that run beside them.
 std::vector<std::size_t> present_indices(std::span<const double> values);
 
+// Runs of neighbouring positions that hold a value, among 0..n-1:
+// run(start, end), end exclusive, in order. A line breaks at a missing value,
+// so each run is one piece of line; `present(j)` tells whether position j
+// holds a value.
+template <class Present, class Run>
+void for_each_run(std::size_t n, Present&& present, Run&& run) {
+  std::size_t k = 0;
+  while (k < n) {
+    if (!present(k)) {
+      ++k;
+      continue;
+    }
+    std::size_t e = k + 1;
+    while (e < n && present(e)) ++e;
+    run(k, e);
+    k = e;
+  }
+}
+// The runs of present values of a list.
+template <class Run>
+void for_each_present_run(std::span<const double> values, Run&& run) {
+  for_each_run(
+      values.size(), [&](std::size_t j) { return std::isfinite(values[j]); }, run);
+}
+
 // Integer conversions: truncation toward zero, saturating, NaN as 0 (the
 // 32-bit and 64-bit forms are text::to_px and text::to_i64_sat).
 using text::to_i64_sat;
