@@ -189,6 +189,32 @@ void DataBuilder::take_from_cursor(std::uint8_t id, json::Cursor& c) {
     }
     return;
   }
+  if (CHART_DATA_KINDS[id] == DataKind::NUMBER) {
+    // The single value reads a bare NaN or Infinity as that non-finite
+    // number: the value is missing, not 0.
+    WordTrack words(words_, next_word_);
+    double d;
+    if (words.take(c.text(), c.offset(), d)) {
+      mark(id);
+      double zero;
+      c.read_number(zero);
+      switch (static_cast<DataId>(id)) {
+#define KORV_DATA_WORD_NUMBER(key) out_.key = d
+#define KORV_DATA_WORD_TEXT_LIST(key) (void)0
+#define KORV_DATA_WORD_NUM_LIST(key) (void)0
+#define KORV_DATA_WORD_INT_LIST(key) (void)0
+#define KORV_DATA_WORD_NUM_MATRIX(key) (void)0
+#define KORV_DATA_WORD_TEXT_MATRIX(key) (void)0
+#define KORV_DATA(key, kind, alt) \
+  case DataId::key:               \
+    KORV_DATA_WORD_##kind(key);   \
+    break;
+#include "services/plot/chart_input/parse/chart_data_fields.inc"
+#undef KORV_DATA
+      }
+      return;
+    }
+  }
   json::Value v = c.read_value();
   take_value(id, v);
 }
