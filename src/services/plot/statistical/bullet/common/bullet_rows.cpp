@@ -5,6 +5,7 @@
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -47,7 +48,7 @@ double bullet_scale_max(const BulletRows& rows, std::size_t i) noexcept {
   if (rows.max_vals[i] > 0.0) return rows.max_vals[i];
   double top = NAN;
   for (double v : {rows.values[i], rows.targets[i], rows.comparisons[i]})
-    if (!std::isnan(v) && (std::isnan(top) || v > top)) top = v;
+    if (is_present(v) && (std::isnan(top) || v > top)) top = v;
   if (std::isnan(top)) return 1.0;
   return std::max(1.0, 1.2 * top);
 }

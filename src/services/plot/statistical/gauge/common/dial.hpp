@@ -21,7 +21,8 @@ struct GaugeBand {
 struct GaugeGeometry {
   std::vector<GaugeBand> bands;
   double span = 1e-9;
-  double fraction = 0.0;
+  double fraction = 0.0;  // 0 when the value is missing
+  bool has_value = true;   // false: no arc, needle or readout
   double comparison_fraction = 0.0;
   double cx = 0.0;
   double cy = 0.0;

@@ -66,25 +66,28 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   const double first = spec.history.front();
   const double last = spec.history.back();
   const double p = std::abs(first) > 1e-9 ? (last - first) / std::abs(first) * 100 : 0.0;
-  const bool down = p < 0;
-  std::string delta = down ? "\xE2\x96\xBC " : "\xE2\x96\xB2 ";
-  append_one_decimal(delta, std::abs(p));
-  delta.push_back('%');
-  const double PW = 6.0 * static_cast<double>(scalar_count(delta)) + 14;
-  const double PX = (W - 22) - PW - 8;
-  put_f2(svg, "<rect class=\"zk-val\" x=\"", PX);
-  put_f2(svg, "\" y=\"", Y + 8);
-  put_f2(svg, "\" width=\"", PW);
-  svg.append("\" height=\"17\" rx=\"8.5\" fill=\"");
-  svg.append(down ? "#EF4444" : "#10B981");
-  svg.append("\" opacity=\"0.94\"/>");
-  put_f2(svg, "<text class=\"zk-val\" x=\"", PX + 0.5 * PW);
-  put_f2(svg, "\" y=\"", Y + 8 + 12.5);
-  svg.append(
-      "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
-      "fill=\"#fff\">");
-  svg.append(delta);
-  svg.append("</text>");
+  // A change too large for a double has no badge.
+  if (std::isfinite(p)) {
+    const bool down = p < 0;
+    std::string delta = down ? "\xE2\x96\xBC " : "\xE2\x96\xB2 ";
+    append_one_decimal(delta, std::abs(p));
+    delta.push_back('%');
+    const double PW = 6.0 * static_cast<double>(scalar_count(delta)) + 14;
+    const double PX = (W - 22) - PW - 8;
+    put_f2(svg, "<rect class=\"zk-val\" x=\"", PX);
+    put_f2(svg, "\" y=\"", Y + 8);
+    put_f2(svg, "\" width=\"", PW);
+    svg.append("\" height=\"17\" rx=\"8.5\" fill=\"");
+    svg.append(down ? "#EF4444" : "#10B981");
+    svg.append("\" opacity=\"0.94\"/>");
+    put_f2(svg, "<text class=\"zk-val\" x=\"", PX + 0.5 * PW);
+    put_f2(svg, "\" y=\"", Y + 8 + 12.5);
+    svg.append(
+        "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
+        "fill=\"#fff\">");
+    svg.append(delta);
+    svg.append("</text>");
+  }
   put_f2(svg, "<text x=\"32.00\" y=\"", Y + 17);
   svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"#94a3b8\">HISTORY</text>");
 
