@@ -1,5 +1,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 
+#include <algorithm>
+
 namespace korv::plot {
 
 PresentRange present_range(std::span<const double> values) noexcept {
@@ -47,6 +49,23 @@ std::vector<std::size_t> present_indices(std::span<const double> values) {
   for (std::size_t i = 0; i < values.size(); ++i)
     if (std::isfinite(values[i])) out.push_back(i);
   return out;
+}
+
+bool keep_present_pairs(std::vector<double>& x, std::vector<double>& y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  std::size_t i = 0;
+  while (i < n && std::isfinite(x[i]) && std::isfinite(y[i])) ++i;
+  if (i == n) return false;
+  std::size_t k = i;
+  for (; i < n; ++i)
+    if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+      x[k] = x[i];
+      y[k] = y[i];
+      ++k;
+    }
+  x.resize(k);
+  y.resize(k);
+  return true;
 }
 
 }  // namespace korv::plot

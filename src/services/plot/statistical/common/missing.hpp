@@ -53,6 +53,12 @@ std::vector<double> present_values(std::span<const double> values);
 // Indices of the present values, for lists that run beside them.
 std::vector<std::size_t> present_indices(std::span<const double> values);
 
+// Points (x[i], y[i]) for statistics over pairs (clustering, fits): when a
+// pair below both lengths misses a coordinate, both lists are cut to their
+// common length and keep only the complete pairs; otherwise they stay as
+// they are. Returns whether anything was dropped.
+bool keep_present_pairs(std::vector<double>& x, std::vector<double>& y);
+
 // Runs of neighbouring positions that hold a value, among 0..n-1:
 // run(start, end), end exclusive, in order. A line breaks at a missing value,
 // so each run is one piece of line; `present(j)` tells whether position j
