@@ -151,8 +151,9 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   PlotFrame f = open_lollipop_frame(chart, 64, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
   // The mean and the spread are those of the present values.
-  const std::size_t present = count_present(rows->values);
-  const double mean = present == 0 ? 0.0 : present_sum(rows->values) / double(present);
+  const std::span<const double> shown = std::span<const double>(rows->values).first(n);
+  const std::size_t present = count_present(shown);
+  const double mean = present == 0 ? 0.0 : present_sum(shown) / double(present);
   double dev = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double d = std::fabs(rows->values[i] - mean);
