@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -202,7 +203,12 @@ TEST(ChartInputParse, MissingNumbersInDataListsStayNonFinite) {
 TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
   All a;
   EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
-  EXPECT_EQ(a.data.value, 0.0);
+  // The data record's single value is a data number: the word is kept, missing.
+  ASSERT_TRUE(a.data.value);
+  EXPECT_TRUE(std::isnan(*a.data.value));
+  EXPECT_EQ(parse_capture(R"({"value":-Infinity})", a), "");
+  EXPECT_EQ(a.data.value, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
   EXPECT_EQ(a.options.width, 0);
   EXPECT_EQ(a.options.fill_opacity_f, 0.0);
   // A null scalar is still absent; a null list, or a null row, is no list.
