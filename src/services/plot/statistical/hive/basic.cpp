@@ -76,7 +76,8 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   }
   const std::size_t E = std::min(in.sources.size(), in.targets.size());
   double wmax = 1.0;
-  for (double w : in.weights) wmax = std::max(wmax, w);
+  for (double w : in.weights)
+    if (is_present(w)) wmax = std::max(wmax, w);
   const std::uint64_t id = next_chart_id();
   out.reserve(4096 + std::min<std::size_t>(N, 1u << 16) * 80 + std::min<std::size_t>(n, 1u << 12) * 120 +
               std::min<std::size_t>(E, 1u << 16) * 200);
@@ -113,6 +114,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     if (s < 0 || t < 0 || std::size_t(s) >= N || std::size_t(t) >= N) continue;
     if (missing[std::size_t(s)] || missing[std::size_t(t)]) continue;
     const double w = e < in.weights.size() ? in.weights[e] : 1.0;
+    if (is_missing(w)) continue;  // a link without its weight is not drawn
     const double sw = weighted ? std::max(0.5 + 3.5 * w / wmax, 0.5) : minimal ? 0.6 : 1.2;
     const std::size_t as = axis[std::size_t(s)] == kNoAxis ? 0 : axis[std::size_t(s)];
     const std::size_t at = axis[std::size_t(t)] == kNoAxis ? 1 : axis[std::size_t(t)];

@@ -136,12 +136,13 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   if (!spec.edges_i.empty() && spec.edges_i.size() == spec.edges_j.size()) {
     double wmax = 1.0;
     for (double w : spec.edges_w)
-      if (!std::isnan(w)) wmax = std::max(wmax, w);
+      if (is_present(w)) wmax = std::max(wmax, w);
     for (std::size_t k = 0; k < spec.edges_i.size(); ++k) {
       const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
       if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(n) || b >= static_cast<std::int64_t>(n)) continue;
       const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
       if (!drawn(ua) || !drawn(ub)) continue;
+      if (k < spec.edges_w.size() && is_missing(spec.edges_w[k])) continue;  // no weight, no edge
       // A weight list that ends early leaves the remaining edges at weight 1.
       const double wn = (k < spec.edges_w.size() ? spec.edges_w[k] : 1.0) / wmax;
       const double opacity = std::min(std::max(0.04, 0.38 * wn), 0.42);

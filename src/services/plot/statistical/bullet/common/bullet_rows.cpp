@@ -13,7 +13,8 @@ namespace {
 std::vector<double> gather_or_zero(std::span<const std::size_t> order, const std::vector<double>& source) {
   std::vector<double> out;
   out.reserve(order.size());
-  for (std::size_t i : order) out.push_back(i < source.size() ? source[i] : 0.0);
+  // A missing target, maximum, range or comparison is none, as a short list's end.
+  for (std::size_t i : order) out.push_back(i < source.size() ? present_or(source[i], 0.0) : 0.0);
   return out;
 }
 
