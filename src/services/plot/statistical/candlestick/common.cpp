@@ -101,6 +101,14 @@ std::int32_t price_y(const PriceFrame& f, double v) noexcept { return add32(f.to
 
 bool candle_falls(double open, double close) noexcept { return !(close >= open); }
 
+void write_close_points(std::string& out, const PriceFrame& f, std::size_t a, std::size_t e) {
+  for (std::size_t i = a; i < e; ++i) {
+    if (i != a) out.push_back(' ');
+    text::append_int(out, candle_centre_x(f, i));
+    put_i(out, ",", price_y(f, f.close[i]));
+  }
+}
+
 bool candle_present(const PriceFrame& f, std::size_t i) noexcept {
   return is_present(f.open[i]) && is_present(f.high[i]) && is_present(f.low[i]) && is_present(f.close[i]);
 }

@@ -16,11 +16,7 @@ void render_candles_line(std::string& out, const CandlestickSpec& spec) {
   for_each_present_run(f->close, [&](std::size_t a, std::size_t e) {
     put_hex(out, "<polyline fill=\"none\" stroke=\"", f->up_color);
     out.append("\" stroke-width=\"2.2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
-    for (std::size_t i = a; i < e; ++i) {
-      if (i != a) out.push_back(' ');
-      text::append_int(out, candle_centre_x(*f, i));
-      put_i(out, ",", price_y(*f, f->close[i]));
-    }
+    write_close_points(out, *f, a, e);
     out.append("\"/>");
   });
   const std::int32_t r = f->candle_width / 2 >= 3 ? f->candle_width / 2 : 2;

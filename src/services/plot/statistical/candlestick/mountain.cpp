@@ -34,11 +34,7 @@ void render_candles_mountain(std::string& out, const CandlestickSpec& spec) {
     put_i(out, ",", base);
     put_hex(out, "\"/><polyline fill=\"none\" stroke=\"", f->up_color);
     out.append("\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
-    for (std::size_t i = a; i < e; ++i) {
-      if (i != a) out.push_back(' ');
-      text::append_int(out, candle_centre_x(*f, i));
-      put_i(out, ",", price_y(*f, f->close[i]));
-    }
+    write_close_points(out, *f, a, e);
     out.append("\"/>");
   });
   for (std::size_t i = 0; i < n; ++i) {

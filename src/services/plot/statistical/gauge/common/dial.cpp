@@ -82,6 +82,15 @@ void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double
   svg.append("</text>");
 }
 
+void write_gauge_needle(std::string& svg, const GaugeGeometry& g, double theta, double length, std::string_view tail) {
+  if (!g.has_value) return;
+  put_f2(svg, "<line x1=\"", g.cx);
+  put_f2(svg, "\" y1=\"", g.cy);
+  put_f2(svg, "\" x2=\"", gauge_px(g.cx, length, theta));
+  put_f2(svg, "\" y2=\"", gauge_py(g.cy, length, theta));
+  svg.append(tail);
+}
+
 void write_gauge_caption(std::string& svg, std::string_view text, double x, double y) {
   if (text.empty()) return;
   put_f2(svg, "<text x=\"", x);
