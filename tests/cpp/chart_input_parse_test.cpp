@@ -201,6 +201,23 @@ TEST(ChartInputParse, MissingNumbersInDataListsStayNonFinite) {
   EXPECT_EQ(spelled(*a.data.y), std::vector<std::string>{"nan"});
 }
 
+TEST(ChartInputSanitize, DataListsOfPassedOnPayloadsKeepTheirMissingNumbers) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {R"({"x":[1,NaN,-NaN],"y":[[Infinity],[-Infinity]],"width":NaN})",
+       R"({"x":[1,null,null],"y":[[null],[null]],"width":0})"},
+      // Words outside the data lists, and lists of other keys, keep the zero.
+      {R"({"palette":[NaN],"labels":["NaN"],"values":[2, NaN ]})", R"({"palette":[0],"labels":["NaN"],"values":[2, null ]})"},
+      {R"({"values":[1,2]})", R"({"values":[1,2]})"},
+      // Not an object: the plain pass.
+      {"[NaN]", "[0]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize_json_numbers_keeping_missing(c.in), c.want) << c.in;
+}
+
 TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
   All a;
   EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");

@@ -25,4 +25,10 @@ struct NonFiniteWord {
 // data lists can take them back as the non-finite values they were.
 bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out, std::vector<NonFiniteWord>& words);
 
+// The pass for readers that hand a payload's data lists on to a chart
+// builder (composite pages, the quick generic chart): a word inside a number
+// list or matrix under a data key of the top-level object becomes null, which
+// the builder reads as a missing number; every other word becomes 0.
+std::string sanitize_json_numbers_keeping_missing(std::string_view text);
+
 }  // namespace korv::plot
