@@ -109,8 +109,9 @@ def chart_calls():
 
 
 # The clean-page checks that still fail in families whose missing values are
-# handled by the second half of this work.
-MISSING2_BROKEN = set()
+# handled by the second half of this work: (call, demo) -> the items that fail.
+MISSING2_BROKEN = {}
+ITEMS = {"missing": (math.nan, None), "infinite": (math.inf, -math.inf)}
 MISSING2 = pytest.mark.xfail(strict=False, reason="missing2")
 
 
@@ -126,8 +127,13 @@ def cases(left_out):
             if left_out and not number_lists(payload):
                 continue
             mine = ours(call, name, payload)
-            broken = not mine and (left_out or (call, name) in MISSING2_BROKEN)
-            out.append(pytest.param(call, name, payload, id=f"{call}-{name}", marks=[MISSING2] if broken else []))
+            if left_out:
+                out.append(pytest.param(call, name, payload, id=f"{call}-{name}", marks=[] if mine else [MISSING2]))
+                continue
+            for items in ITEMS:
+                broken = not mine and items in MISSING2_BROKEN.get((call, name), set())
+                out.append(pytest.param(call, name, payload, items, id=f"{call}-{name}-{items}",
+                                        marks=[MISSING2] if broken else []))
     return out
 
 
@@ -234,14 +240,15 @@ def positions(lst):
     return sorted({0, len(lst) // 2, len(lst) - 1})
 
 
-@pytest.mark.parametrize("call,name,payload", cases(left_out=False))
-def test_a_missing_number_leaves_a_clean_page(call, name, payload):
+@pytest.mark.parametrize("call,name,payload,items", cases(left_out=False))
+def test_a_missing_number_leaves_a_clean_page(call, name, payload, items):
+    """NaN and null, or the infinities, anywhere in a data list or an item-number option."""
     clean, _ = render(call, payload)
     base_words = words(clean)
     for key, row in number_lists(payload, DATA_KEYS | ITEM_OPTIONS):
         lst = payload[key] if row is None else payload[key][row]
         for at in positions(lst):
-            for item in (math.nan, None, math.inf, -math.inf):
+            for item in ITEMS[items]:
                 page, err = render(call, with_item(payload, key, row, at, item))
                 where = f"{key}[{'' if row is None else f'{row}]['}{at}] = {item}"
                 assert catalog_kit.FALLBACK not in err and "failed" not in err, (where, err)
