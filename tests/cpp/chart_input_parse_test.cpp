@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "services/plot/chart_input/parse/chart_input.hpp"
 
@@ -219,7 +221,12 @@ TEST(ChartInputSanitize, DataListsOfPassedOnPayloadsKeepTheirMissingNumbers) {
 TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
   All a;
   EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
-  EXPECT_EQ(a.data.value, 0.0);
+  // The data record's single value is a data number: the word is kept, missing.
+  ASSERT_TRUE(a.data.value);
+  EXPECT_TRUE(std::isnan(*a.data.value));
+  EXPECT_EQ(parse_capture(R"({"value":-Infinity})", a), "");
+  EXPECT_EQ(a.data.value, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
   EXPECT_EQ(a.options.width, 0);
   EXPECT_EQ(a.options.fill_opacity_f, 0.0);
   // A null scalar is still absent; a null list, or a null row, is no list.
@@ -231,6 +238,29 @@ TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
   EXPECT_NE(parse_capture(R"({"mesh_i":[1,null]})", a).find("invalid type: null, expected i64"), std::string::npos);
   EXPECT_NE(parse_capture(R"({"labels":["a",null]})", a).find("invalid type: null, expected a string"),
             std::string::npos);
+}
+
+TEST(ChartInputParse, ItemNumberOptionsReadMissingNumbers) {
+  // Option lists that run item by item beside the data read null and the
+  // bare words as missing numbers; the other number lists keep their reading.
+  All a;
+  ASSERT_EQ(parse_capture(R"({"edges_w":[1,null,NaN,-Infinity],"targets":[Infinity],"history":[2,null],)"
+                          R"("max_vals":[null],"comparisons":[NaN],"points_x":[null],"points_y":[Infinity]})",
+                          a),
+            "");
+  ASSERT_TRUE(a.options.edges_w);
+  ASSERT_EQ(a.options.edges_w->size(), 4u);
+  EXPECT_EQ((*a.options.edges_w)[0], 1.0);
+  EXPECT_TRUE(std::isnan((*a.options.edges_w)[1]) && std::isnan((*a.options.edges_w)[2]));
+  EXPECT_EQ((*a.options.edges_w)[3], -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(a.options.targets->front(), std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(a.options.history->back()));
+  EXPECT_TRUE(std::isnan(a.options.max_vals->front()) && std::isnan(a.options.comparisons->front()));
+  EXPECT_TRUE(std::isnan(a.options.points_x->front()) && std::isinf(a.options.points_y->front()));
+  ASSERT_EQ(parse_capture(R"({"widths":[NaN,2],"color_values":[Infinity]})", a), "");
+  EXPECT_EQ(*a.options.widths, (std::vector<double>{0.0, 2.0}));
+  EXPECT_EQ(*a.options.color_values, (std::vector<double>{0.0}));
+  EXPECT_NE(parse_capture(R"({"ranges":[1,null]})", a).find("invalid type: null, expected f64"), std::string::npos);
 }
 
 TEST(ChartInputParse, NestingLimit) {

@@ -32,39 +32,12 @@ constexpr std::string_view SEQUENCE = "a sequence";
 
 using IntElem = KindElem<json::I64>;
 
-constexpr double MISSING = std::numeric_limits<double>::quiet_NaN();
+using NumElem = MissingNumElem;
 
-// A number of a data list: null is a missing number.
-struct NumElem {
-  using type = double;
-  static type read(json::Value& v) { return v.is_null() ? MISSING : json::F64::read(v); }
-};
+}  // namespace
 
-// The pre-pass's words in text order; the cursor only moves forward, so one
-// index walks them.
-class WordTrack {
- public:
-  WordTrack(std::span<const NonFiniteWord> words, std::size_t& next) noexcept : words_(words), next_(next) {}
-  bool ahead() const noexcept { return next_ < words_.size(); }
-  // True, with the word's value, when the element at `off` is a replaced
-  // word ("0", or "-0" where the text had -NaN).
-  bool take(std::string_view text, std::size_t off, double& v) noexcept {
-    while (next_ < words_.size() && words_[next_].at < off) ++next_;
-    if (next_ == words_.size()) return false;
-    const std::size_t at = words_[next_].at;
-    if (at != off && !(at == off + 1 && text[off] == '-')) return false;
-    v = words_[next_++].value;
-    return true;
-  }
-
- private:
-  std::span<const NonFiniteWord> words_;
-  std::size_t& next_;
-};
-
-// A number list from the cursor (after its '['). Numbers go straight to
-// their doubles; only while a replaced word may lie ahead is each element's
-// place looked at.
+// Numbers go straight to their doubles; only while a replaced word may lie
+// ahead is each element's place looked at.
 void read_numbers(CursorElems& src, std::vector<double>& list, WordTrack& words) {
   json::Cursor& c = src.cursor();
   for (;;) {
@@ -93,6 +66,8 @@ void read_numbers(CursorElems& src, std::vector<double>& list, WordTrack& words)
     }
   }
 }
+
+namespace {
 
 void read_number_list(json::Cursor& c, std::optional<std::vector<double>>& out, WordTrack& words) {
   CursorElems src(c);
@@ -194,6 +169,32 @@ void DataBuilder::take_from_cursor(std::uint8_t id, json::Cursor& c) {
 #undef KORV_DATA
     }
     return;
+  }
+  if (CHART_DATA_KINDS[id] == DataKind::NUMBER) {
+    // The single value reads a bare NaN or Infinity as that non-finite
+    // number: the value is missing, not 0.
+    WordTrack words(words_, next_word_);
+    double d;
+    if (words.take(c.text(), c.offset(), d)) {
+      mark(id);
+      double zero;
+      c.read_number(zero);
+      switch (static_cast<DataId>(id)) {
+#define KORV_DATA_WORD_NUMBER(key) out_.key = d
+#define KORV_DATA_WORD_TEXT_LIST(key) (void)0
+#define KORV_DATA_WORD_NUM_LIST(key) (void)0
+#define KORV_DATA_WORD_INT_LIST(key) (void)0
+#define KORV_DATA_WORD_NUM_MATRIX(key) (void)0
+#define KORV_DATA_WORD_TEXT_MATRIX(key) (void)0
+#define KORV_DATA(key, kind, alt) \
+  case DataId::key:               \
+    KORV_DATA_WORD_##kind(key);   \
+    break;
+#include "services/plot/chart_input/parse/chart_data_fields.inc"
+#undef KORV_DATA
+      }
+      return;
+    }
   }
   json::Value v = c.read_value();
   take_value(id, v);

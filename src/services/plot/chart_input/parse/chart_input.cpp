@@ -58,7 +58,7 @@ void read_all(std::string_view text, All& all, std::span<const NonFiniteWord> wo
   if (!c.begin_object()) c.invalid_here("struct All");
 
   detail::DataBuilder data(words);
-  detail::OptionsBuilder options;
+  detail::OptionsBuilder options(words);
   std::optional<json::Error> data_failure;
   std::optional<json::Error> options_failure;
   bool have_title = false;
