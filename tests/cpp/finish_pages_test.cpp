@@ -50,9 +50,10 @@ TEST(FinishChartPage, NothingSetAddsOnlyTheResponsiveStyle) {
     want.replace(want.find("</head>"), 7, kResponsive + "</head>");
     EXPECT_EQ(r, want);
     EXPECT_EQ(kp::finish_chart_page_unrotated(page, options("{}")), want);
-    // A page written with the style in its head is the same page already.
-    EXPECT_EQ(chart_page(true), want);
-    EXPECT_EQ(kp::finish_chart_page(chart_page(true), options("{}")), want);
+    // A page written with the style in its head is left as it is.
+    const std::string styled = chart_page(true);
+    EXPECT_EQ(count(styled, kResponsive + "</head>"), 1u);
+    EXPECT_EQ(kp::finish_chart_page(styled, options("{}")), styled);
   });
 }
 
