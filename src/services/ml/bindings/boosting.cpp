@@ -146,7 +146,7 @@ void ml_gradient_boosting_classifier(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_adaboost_regressor, korv::ml::ml_adaboost_regressor)
-KORV_REGISTER_CALL(ml_adaboost_classifier, korv::ml::ml_adaboost_classifier)
-KORV_REGISTER_CALL(ml_gradient_boosting_regressor, korv::ml::ml_gradient_boosting_regressor)
-KORV_REGISTER_CALL(ml_gradient_boosting_classifier, korv::ml::ml_gradient_boosting_classifier)
+KORV_REGISTER_ML(ml_adaboost_regressor, korv::ml::ml_adaboost_regressor)
+KORV_REGISTER_ML(ml_adaboost_classifier, korv::ml::ml_adaboost_classifier)
+KORV_REGISTER_ML(ml_gradient_boosting_regressor, korv::ml::ml_gradient_boosting_regressor)
+KORV_REGISTER_ML(ml_gradient_boosting_classifier, korv::ml::ml_gradient_boosting_classifier)

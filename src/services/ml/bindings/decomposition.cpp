@@ -175,5 +175,5 @@ void ml_pca(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_truncated_svd, korv::ml::ml_truncated_svd)
-KORV_REGISTER_CALL(ml_pca, korv::ml::ml_pca)
+KORV_REGISTER_ML(ml_truncated_svd, korv::ml::ml_truncated_svd)
+KORV_REGISTER_ML(ml_pca, korv::ml::ml_pca)

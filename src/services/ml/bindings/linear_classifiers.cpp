@@ -112,7 +112,7 @@ void ml_logistic_regression(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_sgd_regressor, korv::ml::ml_sgd_regressor)
-KORV_REGISTER_CALL(ml_sgd_classifier, korv::ml::ml_sgd_classifier)
-KORV_REGISTER_CALL(ml_ridge_classifier, korv::ml::ml_ridge_classifier)
-KORV_REGISTER_CALL(ml_logistic_regression, korv::ml::ml_logistic_regression)
+KORV_REGISTER_ML(ml_sgd_regressor, korv::ml::ml_sgd_regressor)
+KORV_REGISTER_ML(ml_sgd_classifier, korv::ml::ml_sgd_classifier)
+KORV_REGISTER_ML(ml_ridge_classifier, korv::ml::ml_ridge_classifier)
+KORV_REGISTER_ML(ml_logistic_regression, korv::ml::ml_logistic_regression)

@@ -175,6 +175,6 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_kfold_split, korv::ml::ml_kfold_split)
-KORV_REGISTER_CALL(ml_grid_search_cv, korv::ml::ml_grid_search_cv)
-KORV_REGISTER_CALL(ml_cross_val_score, korv::ml::ml_cross_val_score)
+KORV_REGISTER_ML(ml_kfold_split, korv::ml::ml_kfold_split)
+KORV_REGISTER_ML(ml_grid_search_cv, korv::ml::ml_grid_search_cv)
+KORV_REGISTER_ML(ml_cross_val_score, korv::ml::ml_cross_val_score)

@@ -54,6 +54,6 @@ void ml_nearest_centroid(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_knn_regressor, korv::ml::ml_knn_regressor)
-KORV_REGISTER_CALL(ml_knn_classifier, korv::ml::ml_knn_classifier)
-KORV_REGISTER_CALL(ml_nearest_centroid, korv::ml::ml_nearest_centroid)
+KORV_REGISTER_ML(ml_knn_regressor, korv::ml::ml_knn_regressor)
+KORV_REGISTER_ML(ml_knn_classifier, korv::ml::ml_knn_classifier)
+KORV_REGISTER_ML(ml_nearest_centroid, korv::ml::ml_nearest_centroid)

@@ -44,4 +44,4 @@ void ml_permutation_importance(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_permutation_importance, korv::ml::ml_permutation_importance)
+KORV_REGISTER_ML(ml_permutation_importance, korv::ml::ml_permutation_importance)

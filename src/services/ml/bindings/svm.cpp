@@ -129,5 +129,5 @@ void ml_linear_svr(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_linear_svc, korv::ml::ml_linear_svc)
-KORV_REGISTER_CALL(ml_linear_svr, korv::ml::ml_linear_svr)
+KORV_REGISTER_ML(ml_linear_svc, korv::ml::ml_linear_svc)
+KORV_REGISTER_ML(ml_linear_svr, korv::ml::ml_linear_svr)

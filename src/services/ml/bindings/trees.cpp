@@ -190,8 +190,8 @@ void ml_isolation_forest(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_decision_tree_regressor, korv::ml::ml_decision_tree_regressor)
-KORV_REGISTER_CALL(ml_decision_tree_classifier, korv::ml::ml_decision_tree_classifier)
-KORV_REGISTER_CALL(ml_random_forest_regressor, korv::ml::ml_random_forest_regressor)
-KORV_REGISTER_CALL(ml_random_forest_classifier, korv::ml::ml_random_forest_classifier)
-KORV_REGISTER_CALL(ml_isolation_forest, korv::ml::ml_isolation_forest)
+KORV_REGISTER_ML(ml_decision_tree_regressor, korv::ml::ml_decision_tree_regressor)
+KORV_REGISTER_ML(ml_decision_tree_classifier, korv::ml::ml_decision_tree_classifier)
+KORV_REGISTER_ML(ml_random_forest_regressor, korv::ml::ml_random_forest_regressor)
+KORV_REGISTER_ML(ml_random_forest_classifier, korv::ml::ml_random_forest_classifier)
+KORV_REGISTER_ML(ml_isolation_forest, korv::ml::ml_isolation_forest)
