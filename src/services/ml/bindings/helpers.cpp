@@ -23,7 +23,8 @@ void note_request_keys(std::string_view text, const json::Value& request) noexce
 }
 
 void note_looked_up(std::string_view key) noexcept {
-  if (audit::CallAudit* a = audit::request_audit()) a->looked_up.add(key);
+  // Once per key, however often an operation looks it up.
+  if (audit::CallAudit* a = audit::request_audit(); a && !a->looked_up.contains(key)) a->looked_up.add(key);
 }
 
 const json::Value* request_key(const json::Value& request, std::string_view key) noexcept {
