@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
 
 namespace korv::webapp {
 
@@ -141,7 +142,8 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   std::string out;
   out.reserve(1024);
   out += "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
-  out += p->second.title;  // raw by design: a title may carry markup
+  // Text, never markup: a title cannot end the element and start a script.
+  out += plot::html::escape_html(p->second.title);
   out += "</title></head><body>";
   for (const auto& id : p->second.items) {
     // The wrapper id is attribute-escaped like the widget's own id.

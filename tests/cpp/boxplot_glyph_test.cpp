@@ -46,12 +46,12 @@ TEST(BoxGlyph, NotchedOutlineAndItsFallback) {
   const BoxStats s = box_stats(std::vector<double>{1, 2, 3, 4, 100});
   write_box_glyph(x.f, 100, 20, s, 0x636efa, 0.28, 1.6, true, "A", 3, x.axis);
   EXPECT_NE(x.f.out.find("<polygon data-idx=\"3\" data-lbl=\"A\" data-kv-Median=\"3.00\" data-kv-Q1=\"2.00\" "
-                         "data-kv-Q3=\"4.00\" data-kv-N=\"5\" points=\"80,96 120,96 120,96 111,97 120,98 120,98 "
-                         "80,98 80,98 89,97 80,96\" fill=\"#636efa\" fill-opacity=\"0.28\" stroke=\"#636efa\" "
+                         "data-kv-Q3=\"4.00\" data-kv-N=\"5\" points=\"80,96 120,96 120,96 111,97 120,99 120,98 "
+                         "80,98 80,99 89,97 80,96\" fill=\"#636efa\" fill-opacity=\"0.28\" stroke=\"#636efa\" "
                          "stroke-width=\"1.60\"/>"),
             std::string::npos)
       << x.f.out;
-  // The notch is clamped to the box: its lower corners (past q1 here) stay on the box edge.
+  // The notch is not clamped to the box: its lower points (past q1 here) lie below the box edge.
   // One value cannot be notched: the rectangle with all eight rows.
   for (const std::vector<double>& vals : {std::vector<double>{5}}) {
     Fixture y;

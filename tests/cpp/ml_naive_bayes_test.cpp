@@ -40,7 +40,8 @@ TEST(MlNaiveBayes, MatchesPeerOnGeneratedData) {
   expect_near_all(b.feature_log_prob, ref.vec("bernoulli_feature_log_prob"), 1e-10);
   EXPECT_EQ(b.predict(counts_t, counts_t.rows), ref.labels("bernoulli_pred"));
   GaussianNB g;
-  g.var_smoothing = ref.vec("gaussian_epsilon")[0];  // the peer scales it by the largest variance
+  // The peer's default share; it scales it by the largest variance, as the fit does.
+  g.var_smoothing = 1e-9;
   ASSERT_EQ(g.fit(ref["x"], labels), FitStatus::ok);
   expect_near_all(g.theta, ref.vec("gaussian_theta"), 1e-12);
   expect_near_all(g.var, ref.vec("gaussian_var"), 1e-12);

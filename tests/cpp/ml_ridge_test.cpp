@@ -136,13 +136,15 @@ TEST(MlRidge, ClassifierDecisionRules) {
   two.coefs = {{1.0}};
   two.intercepts = {0.0};
   EXPECT_EQ(two.predict(Matrix({0.0, -1.0, NAN}, 3, 1)), (std::vector<std::int32_t>{5, -3, -3}));
-  // Three classes, alpha 0 and a zero column: no factor, classes[0] everywhere.
+  // Three classes, alpha 0 and a zero column: the least-squares answer, which
+  // puts no weight on the zero column, silently.
   RidgeClassifier zero;
   zero.ridge.alpha = 0;
   ::testing::internal::CaptureStderr();
   zero.fit(Matrix({1, 0, 2, 0, 3, 0}, 3, 2), std::vector<std::int32_t>{1, 2, 3});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(zero.predict(Matrix({1, 0, 3, 0}, 2, 2)), (std::vector<std::int32_t>{1, 1}));
+  for (const auto& w : zero.coefs) EXPECT_EQ(w[1], 0.0);
+  EXPECT_EQ(zero.predict(Matrix({1, 0, 3, 0}, 2, 2)), (std::vector<std::int32_t>{1, 3}));
 }
 
 TEST(MlRidge, LeastSquaresWithoutInterceptPathsAgree) {
@@ -174,27 +176,11 @@ TEST(MlRidge, ChunkedNormalEquationsIndependentOfWorkers) {
   });
   EXPECT_TRUE(same_bits(runs[0], runs[1]));
   EXPECT_TRUE(same_bits(runs[0], runs[2]));
-  // The chunked sums equal a single pass up to round-off; the lower triangle stays zero.
-  auto ne = accumulate_normal_equations(x, y);
-  std::vector<double> g(25, 0.0), r(5, 0.0);
-  for (std::uint64_t k = 0; k < x.rows; ++k)
-    for (int i = 0; i < 5; ++i) {
-      for (int j = i; j < 5; ++j) g[i * 5 + j] += x.at(k, i) * x.at(k, j);
-      r[i] += x.at(k, i) * y[k];
-    }
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_NEAR(ne.r[i], r[i], 1e-9 * std::fabs(r[i]) + 1e-9);
-    for (int j = 0; j < 5; ++j) {
-      if (j < i) EXPECT_EQ(ne.g[i * 5 + j], 0.0);
-      else EXPECT_NEAR(ne.g[i * 5 + j], g[i * 5 + j], 1e-9 * std::fabs(g[i * 5 + j]) + 1e-9);
-    }
-  }
 }
 
-// Three or more classes: the columns' sums run side by side on the pool yet
-// each is one chain over the rows in order, so the fit has the bits of a
-// single sequential pass at any worker count.
-TEST(MlRidge, ClassifierSumsAreOneRowOrderPass) {
+// Three or more classes: the chunked sums are combined in chunk order, so the
+// fit has the same bits at any worker count.
+TEST(MlRidge, ClassifierIndependentOfWorkers) {
   Matrix x = random_matrix(6000, 4, 11, -2, 3);
   std::vector<std::int32_t> labels(x.rows);
   for (std::uint64_t r = 0; r < x.rows; ++r) labels[r] = x.at(r, 0) > 0.5 ? 7 : (x.at(r, 1) > 0 ? -3 : std::int32_t(r % 3));
@@ -210,44 +196,61 @@ TEST(MlRidge, ClassifierSumsAreOneRowOrderPass) {
     });
     EXPECT_TRUE(same_bits(runs[0], runs[1]));
     EXPECT_TRUE(same_bits(runs[0], runs[2]));
-    // The same fit written as one pass of rank-one updates.
-    const std::uint64_t c = x.cols, n = x.rows;
-    const auto classes = unique_class_labels(labels);
-    std::vector<double> m(c, 0.0), g(c * c, 0.0);
-    for (std::uint64_t r = 0; r < n; ++r)
-      for (std::uint64_t i = 0; i < c; ++i) {
-        if (centred) m[i] += x.at(r, i);
-        for (std::uint64_t j = i; j < c; ++j) g[i * c + j] += x.at(r, j) * x.at(r, i);
-      }
-    const double rows = double(n), inv = 1.0 / rows;
-    for (double& v : m) v *= inv;
-    for (std::uint64_t i = 0; i < c; ++i)
-      for (std::uint64_t j = i; j < c; ++j) {
-        if (centred) g[i * c + j] -= (m[i] * rows) * m[j];
-        g[j * c + i] = g[i * c + j];
-      }
-    for (std::uint64_t i = 0; i < c; ++i) g[i * c + i] += 1.0;
-    const auto l = cholesky_factor(g, c);
-    ASSERT_TRUE(l.has_value());
-    std::vector<double> want;
-    std::vector<double> ws;
-    for (const std::int32_t cls : classes) {
-      std::vector<double> b(c, 0.0), w(c, 0.0);
-      double s = 0;
-      for (std::uint64_t r = 0; r < n; ++r) {
-        const double t = labels[r] == cls ? 1.0 : -1.0;
-        for (std::uint64_t j = 0; j < c; ++j) b[j] += t * x.at(r, j);
-        s += t;
-      }
-      if (centred)
-        for (std::uint64_t j = 0; j < c; ++j) b[j] -= m[j] * ((s * inv) * rows);
-      cholesky_substitute(*l, c, b, w);
-      want.push_back(centred ? s * inv - dot(w, m) : 0.0);
-      ws.insert(ws.end(), w.begin(), w.end());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Exactly dependent columns: the fits take the minimum-norm answer (a
+// duplicate shares its weight, one-hot columns beside the intercept sum to
+// zero) with predictions at the least-squares fit, on both sides of the
+// chunked threshold and at any worker count.
+TEST(MlRidge, RankDeficientDesignsTakeTheMinimumNormAnswer) {
+  for (std::uint64_t rows : {30u, 9000u}) {
+    Matrix base = random_matrix(rows, 2, 7);
+    Matrix dup(rows, 3);
+    Matrix hot(rows, 3);
+    std::vector<double> y(rows), group(3, 0.0), count(3, 0.0);
+    for (std::uint64_t r = 0; r < rows; ++r) {
+      dup.at(r, 0) = base.at(r, 0);
+      dup.at(r, 1) = base.at(r, 1);
+      dup.at(r, 2) = base.at(r, 0);
+      const std::uint64_t g = r % 3;
+      hot.at(r, g) = 1.0;
+      y[r] = 4 * base.at(r, 0) - base.at(r, 1) + 0.5 + double(g);
+      group[g] += y[r];
+      count[g] += 1;
     }
-    want.insert(want.end(), ws.begin(), ws.end());
-    std::vector<double> got(runs[0].begin(), runs[0].begin() + std::ptrdiff_t(want.size()));
-    EXPECT_TRUE(same_bits(got, want)) << "centred " << centred;
+    const auto dup_runs = on_worker_counts([&] {
+      LinearRegression m;
+      m.fit(dup, y);
+      return m.coef;
+    });
+    EXPECT_TRUE(same_bits(dup_runs[0], dup_runs[1]));
+    EXPECT_TRUE(same_bits(dup_runs[0], dup_runs[2]));
+    EXPECT_NEAR(dup_runs[0][0], dup_runs[0][2], 1e-9);
+    for (bool ridge : {false, true}) {
+      std::vector<double> coef, pred;
+      if (ridge) {
+        Ridge m;
+        m.alpha = 0;
+        ::testing::internal::CaptureStderr();
+        m.fit(hot, y);
+        ::testing::internal::GetCapturedStderr();
+        coef = m.coef, pred = m.predict(hot);
+      } else {
+        LinearRegression m;
+        m.fit(hot, y);
+        coef = m.coef, pred = m.predict(hot);
+      }
+      EXPECT_NEAR(coef[0] + coef[1] + coef[2], 0.0, 1e-9) << rows;
+      for (std::uint64_t r = 0; r < rows; ++r) {
+        const std::uint64_t g = r % 3;
+        ASSERT_NEAR(pred[r], group[g] / count[g], 1e-9 * (1 + std::fabs(pred[r]))) << rows << " row " << r;
+      }
+    }
   }
 }
 

@@ -109,6 +109,28 @@ def test_horizontal_one_row_has_no_legend():
     assert not [g for g in root.iter(NS + "g") if g.get("data-legend") == "1"]
 
 
+@pytest.mark.parametrize("values", [
+    [1, 2, 3, 4, 100],                                   # interval past both quartiles
+    [1, 1, 1, 1, 2, 3, 10, 20, 30, 40, 50, 60],          # past the lower quartile only
+    [float(v) for v in range(1, 401)],                   # well inside the box
+])
+def test_notch_is_drawn_where_the_interval_lies(values):
+    np = pytest.importorskip("numpy")
+    page = box({"labels": ["A"] * len(values), "values": values, "variant": "notched"})
+    (poly,) = marks(svg_of(page), "polygon")
+    pts = [tuple(int(c) for c in p.split(",")) for p in poly.get("points").split()]
+    top, bottom, y_med = pts[0][1], pts[5][1], pts[3][1]
+    q1, med, q3 = np.percentile(values, [25, 50, 75])
+    c = 1.57 * (q3 - q1) / np.sqrt(len(values))
+    # The value axis maps linearly (whole pixels); notch points follow it even past the box.
+    px = (bottom - top) / (q3 - q1)
+    hi, lo = bottom - (med + c - q1) * px, bottom - (med - c - q1) * px
+    assert [pts[i][1] for i in (2, 9)] == [pts[2][1]] * 2 and [pts[i][1] for i in (4, 7)] == [pts[4][1]] * 2
+    assert abs(pts[2][1] - hi) <= 2.5 and abs(pts[4][1] - lo) <= 2.5
+    past = med + c > q3
+    assert (pts[2][1] < top) == past and (pts[4][1] > bottom) == (med - c < q1)
+
+
 def test_letter_value_worked_example():
     # Centres 180, 416 and 652; the four levels are 84, 63, 42 and 21 px half wide.
     root = svg_of(box(dict(DATA, variant="letter_value")))

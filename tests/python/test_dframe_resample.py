@@ -29,16 +29,22 @@ def test_resample_cases():
     allnan = k.KorvDFrame({"t": [1, 2], "v": [NAN, NAN]}).resample(
         "t", 60, {"v": "max"}).column("v_max")
     assert math.isnan(allnan[0])
-    m = k.KorvDFrame({"t": [1, 2], "v": [1, 2]}).resample("t", 60, {"v": "mean"}).column("v_mean")
-    assert m == [1.5]
+    # "avg" is the mean under its own column name.
+    pd = pytest.importorskip("pandas")
+    ref = pd.DataFrame({"t": [1, 2, 70], "v": [1.0, 2.0, 4.0]})
+    want = ref.groupby(ref.t // 60).v.mean().tolist()
+    for word in ("mean", "avg"):
+        m = k.KorvDFrame({"t": [1, 2, 70], "v": [1, 2, 4]}).resample("t", 60, {"v": word})
+        assert m.columns() == ["t", f"v_{word}"] and m.column(f"v_{word}") == want
     empty = k.KorvDFrame({"t": [], "v": []}).resample("t", 60, {"v": "sum"})
     assert empty.columns() == ["t", "v_sum"] and len(empty) == 0
 
 
 def test_resample_errors():
     df = k.KorvDFrame({"t": [1], "v": [1]})
-    with pytest.raises(ValueError, match="unknown aggregate 'avg' for column 'v'; expected one of 'sum', 'mean'"):
-        df.resample("t", 60, {"v": "avg"})
+    for word in ("average", "AVG", "median", ""):
+        with pytest.raises(ValueError, match=f"unknown aggregate '{word}' for column 'v'; expected one of 'sum', 'mean', 'avg'"):
+            df.resample("t", 60, {"v": word})
     with pytest.raises(KeyError, match="no column 'q'"):
         df.resample("q", 60, {})
     with pytest.raises(KeyError, match="no column 'z'"):

@@ -194,10 +194,15 @@ def test_sort_orders():
     assert math.copysign(1, neg_nan) < 0
     num = k.KorvDFrame({"v": [2.0, nan, -math.inf, 0.0, -0.0, neg_nan, math.inf, -1.0]})
     asc = num.sort_values("v").column("v")
-    # NaN, whatever its sign bit, sorts last; -0.0 before 0.0.
-    assert [str(x) for x in asc] == ["-inf", "-1.0", "-0.0", "0.0", "2.0", "inf", "nan", "nan"]
+    # A NaN with its sign bit set sorts before -inf, the missing NaN after
+    # +inf; -0.0 before 0.0. Descending is the exact reverse.
+    signed = [(str(x), math.copysign(1, x)) for x in asc]
+    assert signed == [("nan", -1), ("-inf", -1), ("-1.0", -1), ("-0.0", -1), ("0.0", 1), ("2.0", 1),
+                      ("inf", 1), ("nan", 1)]
     desc = num.sort_values("v", ascending=False).column("v")
-    assert [str(x) for x in desc] == ["inf", "2.0", "0.0", "-0.0", "-1.0", "-inf", "nan", "nan"]
+    assert [(str(x), math.copysign(1, x)) for x in desc] == signed[::-1]
+    missing_first = k.KorvDFrame({"x": [nan, 2.0, 1.0]}).sort_values("x", ascending=False).column("x")
+    assert [str(v) for v in missing_first] == ["nan", "2.0", "1.0"]
     txt = k.KorvDFrame({"t": ["a", "", "B", "ab", "é", "z"]})
     assert txt.sort("t").column("t") == ["", "B", "a", "ab", "z", "é"]
     assert txt.sort("t", False).column("t") == ["é", "z", "ab", "a", "B", ""]
@@ -233,7 +238,8 @@ def test_sort_agrees_with_pandas():
     ref = pd.DataFrame(data)
     for cols, asc in [("x", True), ("x", False), (["g", "x"], True), (["g", "x"], False)]:
         got = df.sort_values(cols, ascending=asc).column("i")
-        want = ref.sort_values(cols, ascending=asc, kind="stable", na_position="last").i.tolist()
+        # Descending is the reverse of ascending: missing values first.
+        want = ref.sort_values(cols, ascending=asc, kind="stable", na_position="last" if asc else "first").i.tolist()
         assert got == [float(v) for v in want], (cols, asc)
 
 
@@ -254,9 +260,8 @@ def test_sort_text_keys_across_blocks():
         rows = list(range(n))
         for c in reversed(cols):
             if c == "x":
-                # NaN last in both directions.
-                key = (lambda r: (1, 0.0) if math.isnan(x[r]) else (0, x[r])) if asc else \
-                      (lambda r: (0, 0.0) if math.isnan(x[r]) else (1, x[r]))
+                # NaN last ascending, first descending.
+                key = lambda r: (1, 0.0) if math.isnan(x[r]) else (0, x[r])
             else:
                 key = cell[c]
             rows.sort(key=key, reverse=not asc)

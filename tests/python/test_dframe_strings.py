@@ -102,3 +102,42 @@ def test_unicode_classes_agree_with_python_re():
     for pat in (r"\d+", r"^\w+$", r"\s", r"[\d]", r"\D", r"\W"):
         got = zk.KorvDFrame({"c": values}).str_match("c", pat)
         assert got == [re.search(pat, v) is not None for v in values], pat
+
+
+# A child process under an address-space cap: a result that cannot be
+# allocated raises MemoryError (it used to end the process), and the frame
+# works again afterwards.
+CAPPED = r"""
+import resource, sys
+import korvanth as zk
+rows, pattern, repl = int(sys.argv[1]), sys.argv[2], "x" * int(sys.argv[3])
+df = zk.KorvDFrame({"s": ["ab" * 500] * rows})
+df.str_replace("s", "a", "b")  # the pool's threads exist before the cap
+with open("/proc/self/status") as f:
+    vm = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
+cap = vm + (256 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (cap, resource.RLIM_INFINITY))
+try:
+    df.str_replace("s", pattern, repl)
+    print("no error")
+except MemoryError:
+    print("MemoryError")
+# The allocator keeps what it reserved for a while; with the cap lifted the
+# same frame works again.
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print(df.str_replace("s", "a", "c").column("s")[0][:4])
+"""
+
+
+@pytest.mark.parametrize("rows,pattern,repl", [
+    (400, "a", 20_000),       # one range on the calling thread, 4 GB asked
+    (40_000, "a", 200),       # many ranges on the pool, 4 GB asked
+    (40_000, "", 100),        # the empty pattern reserves its result up front
+])
+def test_str_replace_past_memory_raises_memory_error(rows, pattern, repl):
+    import subprocess
+    import sys
+    r = subprocess.run([sys.executable, "-c", CAPPED, str(rows), pattern, str(repl)],
+                       capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
+    assert r.stdout.split() == ["MemoryError", "cbcb"]

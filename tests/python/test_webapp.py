@@ -111,7 +111,8 @@ def test_pages_items_and_titles():
     _, a = page_of(app, "/a")
     assert a == doc("About", div("b", "replaced"))
     _, n = page_of(app, "/new")
-    assert n.startswith('<!doctype html><html><head><meta charset="utf-8"><title><i>N</i></title>')
+    # The title is text: the tab shows "<i>N</i>" either way, and no markup can end the element.
+    assert n.startswith('<!doctype html><html><head><meta charset="utf-8"><title>&lt;i&gt;N&lt;/i&gt;</title>')
 
 
 def test_same_input_twice_lists_twice_with_last_markup():

@@ -2,30 +2,16 @@
 // (or the training rows when there are none) on the components.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/decomposition/decomposition.hpp"
+#include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
 namespace {
-
-// Indices by eigenvalue, largest first; equal values (and NaN) keep index order.
-std::vector<std::uint64_t> by_eigenvalue(const std::vector<double>& ev) {
-  std::vector<std::uint64_t> idx(ev.size());
-  std::iota(idx.begin(), idx.end(), 0);
-  std::stable_sort(idx.begin(), idx.end(), [&](std::uint64_t a, std::uint64_t b) { return ev[a] > ev[b]; });
-  return idx;
-}
-
-void take_columns(const EigenResult& e, const std::vector<std::uint64_t>& order, std::uint64_t k, std::uint64_t cols,
-                  std::vector<double>& comp) {
-  comp.assign(k * cols, 0.0);
-  for (std::uint64_t i = 0; i < k; ++i)
-    for (std::uint64_t r = 0; r < cols; ++r) comp[i * cols + r] = e.vectors.at(r, order[i]);
-}
 
 struct Projected {
   std::span<const double> values;
@@ -43,16 +29,12 @@ void ml_truncated_svd(std::string_view json, std::string& out) {
   TruncatedSVD m;
   m.n_components = opt_count(in.request, "n_components", std::min<std::uint64_t>(cols, 2));
   const std::uint64_t k = std::min({m.n_components, rows, cols});
-  std::vector<double> g(cols * cols);
-  gram_matrix(in.train_view(), g);
-  const EigenResult e = jacobi_eigen_symmetric(g, cols);
-  const auto order = by_eigenvalue(e.values);
-  take_columns(e, order, k, cols, m.components);
-  m.singular_values.resize(k);
-  for (std::uint64_t i = 0; i < k; ++i) {
-    const double l = e.values[order[i]];
-    m.singular_values[i] = l > 0 ? std::sqrt(l) : 0.0;
-  }
+  // From the SVD of the rows' QR triangle, not the eigenvectors of XᵀX: rows
+  // far from zero put nearly all their weight on one component, and the
+  // squares of the others would be lost beside its square.
+  const RightSingular sv = right_singular(in.train_view(), {}, false);
+  m.components.assign(sv.v.data.begin(), sv.v.data.begin() + std::ptrdiff_t(k * cols));
+  m.singular_values.assign(sv.s.begin(), sv.s.begin() + std::ptrdiff_t(k));
   const Projected t = target_rows(in);
   const auto p = m.transform(t.values, t.rows, cols);
   const std::uint64_t kk = std::min<std::uint64_t>(m.singular_values.size(), m.n_components);
@@ -89,17 +71,31 @@ void ml_pca(std::string_view json, std::string& out) {
   m.n_features = cols;
   const std::uint64_t k = std::min({m.n_components, rows, cols});
   const double a = double(std::max<std::uint64_t>(rows, 2) - 1);
-  m.mean = rows ? column_means(x) : std::vector<double>(cols, 0.0);
+  if (rows) {
+    ColumnCentre centre = column_centre(x);
+    m.mean = std::move(centre.shift);
+    m.mean_residual = std::move(centre.residual);
+  } else {
+    m.mean.assign(cols, 0.0);
+  }
+  // The rows less the mean, exactly: less the rounded mean, then the residual.
+  auto centred_rows = [&](std::vector<double>& z) {
+    auto one = [&](std::uint64_t i) {
+      for (std::uint64_t j = 0; j < cols; ++j) z[i * cols + j] = (in.train[i * cols + j] - m.mean[j]) - m.mean_residual[j];
+    };
+    if (rows * cols > 99999) par::parallel_for(std::uint64_t(0), rows, one);
+    else
+      for (std::uint64_t i = 0; i < rows; ++i) one(i);
+  };
+  // A share of a total that is 0 (every row alike) is 0.
+  auto share = [](double part, double total) { return total > 0 ? part / total : 0.0; };
   m.explained_variance.assign(k, 0.0);
   m.explained_variance_ratio.assign(k, 0.0);
   m.singular_values.assign(k, 0.0);
   if (k > 0) {
     if (rows >= 4 * cols && cols >= 200 && 3 * k < cols) {
       std::vector<double> z(rows * cols);
-      if (rows * cols > 99999) center_rows_par(in.train, rows, cols, m.mean, z);
-      else
-        for (std::uint64_t i = 0; i < rows; ++i)
-          for (std::uint64_t j = 0; j < cols; ++j) z[i * cols + j] = in.train[i * cols + j] - m.mean[j];
+      centred_rows(z);
       const MatrixView zv{z.data(), rows, cols};
       const std::uint64_t l = std::min({cols, rows, k + std::min<std::uint64_t>(cols - k, 10)});
       const int q = rows < 10 * cols ? 6 : 4;
@@ -126,30 +122,24 @@ void ml_pca(std::string_view json, std::string& out) {
         total = pca_total_sum_of_squares_par(z, cols);
       for (std::uint64_t i = 0; i < k; ++i) {
         m.explained_variance[i] = m.singular_values[i] * m.singular_values[i] / a;
-        m.explained_variance_ratio[i] = m.explained_variance[i] / std::max(total / a, 1e-15);
+        m.explained_variance_ratio[i] = share(m.explained_variance[i], total / a);
       }
     } else if (rows >= 4 * cols) {
-      std::vector<double> g(cols * cols);
-      gram_matrix(x, g);
-      const double inv_a = 1.0 / a;
-      for (std::uint64_t i = 0; i < cols; ++i)
-        for (std::uint64_t j = 0; j < cols; ++j)
-          g[i * cols + j] = (g[i * cols + j] - (m.mean[i] * double(rows)) * m.mean[j]) * inv_a;
-      double trace = 0;
-      for (std::uint64_t i = 0; i < cols; ++i) trace += g[i * cols + i];
-      const EigenResult e = jacobi_eigen_symmetric(g, cols);
-      const auto order = by_eigenvalue(e.values);
-      take_columns(e, order, k, cols, m.components);
+      // The SVD of the centred rows' QR triangle (the rows less the rounded
+      // mean, the residual taken out by the factorisation itself): neither
+      // XᵀX − n·m·mᵀ nor squared singular values lose the small components.
+      const RightSingular sv = right_singular(x, m.mean, true);
+      double total = 0;
+      for (double v : sv.s) total += v * v;
+      m.components.assign(sv.v.data.begin(), sv.v.data.begin() + std::ptrdiff_t(k * cols));
       for (std::uint64_t i = 0; i < k; ++i) {
-        const double ev = std::max(e.values[order[i]], 0.0);
-        m.explained_variance[i] = ev;
-        m.singular_values[i] = std::sqrt(ev * a);
-        m.explained_variance_ratio[i] = ev / std::max(trace, 1e-15);
+        m.singular_values[i] = sv.s[i];
+        m.explained_variance[i] = sv.s[i] * sv.s[i] / a;
+        m.explained_variance_ratio[i] = share(sv.s[i] * sv.s[i], total);
       }
     } else {
       std::vector<double> z(rows * cols);
-      for (std::uint64_t i = 0; i < rows; ++i)
-        for (std::uint64_t j = 0; j < cols; ++j) z[i * cols + j] = in.train[i * cols + j] - m.mean[j];
+      centred_rows(z);
       const SvdResult s = power_iteration_svd(MatrixView{z.data(), rows, cols}, k);
       m.components = s.v.data;
       m.singular_values = s.s;
@@ -157,12 +147,10 @@ void ml_pca(std::string_view json, std::string& out) {
       for (double v : z) total += v * v;
       for (std::uint64_t i = 0; i < k; ++i) {
         m.explained_variance[i] = m.singular_values[i] * m.singular_values[i] / a;
-        m.explained_variance_ratio[i] = m.explained_variance[i] / std::max(total / a, 1e-15);
+        m.explained_variance_ratio[i] = share(m.explained_variance[i], total / a);
       }
     }
   }
-  m.mean_projection.assign(k, 0.0);
-  for (std::uint64_t j = 0; j < k; ++j) m.mean_projection[j] = dot(m.components.data() + j * cols, m.mean.data(), cols);
   const Projected t = target_rows(in);
   const auto p = m.transform(t.values, t.rows, cols);
   out += "{\"components\":";
@@ -175,5 +163,5 @@ void ml_pca(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_ML(ml_truncated_svd, korv::ml::ml_truncated_svd)
-KORV_REGISTER_ML(ml_pca, korv::ml::ml_pca)
+KORV_REGISTER_ML_CALL(ml_truncated_svd, korv::ml::ml_truncated_svd)
+KORV_REGISTER_ML_CALL(ml_pca, korv::ml::ml_pca)

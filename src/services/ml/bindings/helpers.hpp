@@ -147,6 +147,18 @@ struct MaxFeatures {
 };
 MaxFeatures resolve_max_features(const json::Value& request);
 
+// Counts that set how much work a request asks for. Where more than the data
+// can use only repeats work, the count is refused past a fixed cap.
+inline constexpr std::uint64_t kMaxRestarts = 1000;     // k-means "n_init"
+inline constexpr std::uint64_t kMaxRepeats = 10000;     // permutation "n_repeats"
+inline constexpr std::uint64_t kMaxEstimators = 10000;  // ensembles' "n_estimators"
+inline constexpr std::uint64_t kMinFoldCap = 100;       // folds allowed past the sample count
+// "<key> <v> is above the cap of <cap>".
+std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap);
+// The count option, or nullopt after writing the cap error when it is above cap.
+std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
+                                          std::uint64_t cap, std::string& out);
+
 // Reply forms.
 void put_f64_array(std::string& out, std::span<const double> v);
 void put_scalar(std::string& out, double v);
@@ -157,19 +169,27 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
 // {"error":"<text>"}
 void put_error(std::string& out, std::string_view text);
 
-// An operation whose request reading ends with a RequestError answers
-// {"error": ...} with its text.
-template <void (*Op)(std::string_view, std::string&)>
-void answer_request_errors(std::string_view json, std::string& out) {
+// A handler's failure becomes its error reply in place of whatever it had
+// written: a RequestError with its own text, anything else (memory running
+// out inside a fit) with the failure reply.
+void put_failure(std::string& out) noexcept;
+template <void (*Handler)(std::string_view, std::string&)>
+void answer_or_fail(std::string_view json, std::string& out) noexcept {
   try {
-    Op(json, out);
+    Handler(json, out);
   } catch (const RequestError& e) {
-    out.clear();
-    put_error(out, e.what());
+    try {
+      out.clear();
+      put_error(out, e.what());
+    } catch (...) {
+      put_failure(out);
+    }
+  } catch (...) {
+    put_failure(out);
   }
 }
 
 }  // namespace korv::ml
 
-// Registers a machine-learning operation under its registry name at load.
-#define KORV_REGISTER_ML(ID, OP) KORV_REGISTER_CALL_(ID, #ID, (&::korv::ml::answer_request_errors<&OP>))
+// Registers a machine-learning handler whose failures answer an error reply.
+#define KORV_REGISTER_ML_CALL(ID, HANDLER) KORV_REGISTER_CALL(ID, ::korv::ml::answer_or_fail<HANDLER>)

@@ -67,10 +67,7 @@ void elastic(std::string_view json, std::string& out, bool lasso) {
     m.coef.clear();
     m.intercept = m.fit_intercept ? std::nan("") : 0.0;
   }
-  std::vector<double> pred(in.n_test);
-  mat_vec(in.test_view(), m.coef, pred);
-  for (double& v : pred) v += m.intercept;
-  put_linear(out, pred, m.coef, m.intercept);
+  put_linear(out, m.predict(in.test_view()), m.coef, m.intercept);
 }
 
 void ml_lasso(std::string_view json, std::string& out) { elastic(json, out, true); }
@@ -79,7 +76,7 @@ void ml_elastic_net(std::string_view json, std::string& out) { elastic(json, out
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_ML(ml_linear_regression, korv::ml::ml_linear_regression)
-KORV_REGISTER_ML(ml_ridge, korv::ml::ml_ridge)
-KORV_REGISTER_ML(ml_lasso, korv::ml::ml_lasso)
-KORV_REGISTER_ML(ml_elastic_net, korv::ml::ml_elastic_net)
+KORV_REGISTER_ML_CALL(ml_linear_regression, korv::ml::ml_linear_regression)
+KORV_REGISTER_ML_CALL(ml_ridge, korv::ml::ml_ridge)
+KORV_REGISTER_ML_CALL(ml_lasso, korv::ml::ml_lasso)
+KORV_REGISTER_ML_CALL(ml_elastic_net, korv::ml::ml_elastic_net)

@@ -1,5 +1,7 @@
 #include "services/ml/cluster/kmeans.hpp"
 
+#include "services/common/moments.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -8,8 +10,8 @@
 
 #include <Eigen/Dense>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
+
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 namespace {
@@ -34,7 +36,7 @@ double row_sum(std::uint64_t n, bool parallel, F&& f) {
     for (std::uint64_t i = 0; i < n; ++i) s += f(i);
     return s;
   }
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, n, kBlock), 0.0,
       [&](const tbb::blocked_range<std::uint64_t>& r, double s) {
         double b = 0;
@@ -50,7 +52,7 @@ void row_each(std::uint64_t n, bool parallel, F&& f) {
     for (std::uint64_t i = 0; i < n; ++i) f(i);
     return;
   }
-  tbb::parallel_for(
+  par::parallel_for(
       tbb::blocked_range<std::uint64_t>(0, n, kBlock),
       [&](const tbb::blocked_range<std::uint64_t>& r) {
         for (std::uint64_t i = r.begin(); i != r.end(); ++i) f(i);
@@ -123,7 +125,7 @@ std::vector<double> update_centroids(const double* data, std::uint64_t n, std::u
   if (!parallel) {
     block(0, n, total);
   } else {
-    total = tbb::parallel_reduce(
+    total = par::parallel_reduce(
         tbb::blocked_range<std::uint64_t>(0, n, kBlock), total,
         [&](const tbb::blocked_range<std::uint64_t>& r, Sums s) {
           block(r.begin(), r.end(), s);
@@ -244,7 +246,7 @@ double assign_by_dot_products(const double* data, std::uint64_t n, std::uint64_t
     for (std::uint64_t b = 0; b < blocks; ++b) s += block(b);
     return s;
   }
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, blocks, 1), 0.0,
       [&](const tbb::blocked_range<std::uint64_t>& r, double s) {
         for (std::uint64_t b = r.begin(); b != r.end(); ++b) s += block(b);
@@ -295,7 +297,7 @@ KMeansResult best_restart(const double* data, std::uint64_t n, std::uint64_t d, 
     bool has = false;
     KMeansResult r;
   };
-  const Best best = tbb::parallel_reduce(
+  const Best best = par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, restarts, 1), Best{},
       [&](const tbb::blocked_range<std::uint64_t>& range, Best b) {
         for (std::uint64_t i = range.begin(); i != range.end(); ++i) {
@@ -372,7 +374,23 @@ KMeansResult kmeans_lloyd(const double* data, std::uint64_t n, std::uint64_t d, 
                           std::vector<double> centroids, std::uint64_t max_iter, double tol, bool parallel) {
   max_iter = std::min(max_iter, KMEANS_MAX_ITER_CAP);
   if (k <= 9998) return lloyd_bounds(data, n, d, k, std::move(centroids), max_iter, tol, parallel);
-  return lloyd_dots(data, n, d, k, std::move(centroids), max_iter, tol, parallel);
+  // |x|² − 2x·c + |c|² cancels the digits of data far from zero: the rows
+  // and centroids are shifted to the column means first (distances do not
+  // change) and the centroids shifted back.
+  std::vector<double> mean(d, 0.0);
+  for (std::uint64_t i = 0; i < n; ++i)
+    for (std::uint64_t j = 0; j < d; ++j) mean[j] += data[i * d + j];
+  for (double& m : mean) m /= static_cast<double>(n);
+  std::vector<double> shifted(n * d);
+  row_each(n, parallel, [&](std::uint64_t i) {
+    for (std::uint64_t j = 0; j < d; ++j) shifted[i * d + j] = data[i * d + j] - mean[j];
+  });
+  for (std::uint64_t c = 0; c < k; ++c)
+    for (std::uint64_t j = 0; j < d; ++j) centroids[c * d + j] -= mean[j];
+  KMeansResult r = lloyd_dots(shifted.data(), n, d, k, std::move(centroids), max_iter, tol, parallel);
+  for (std::uint64_t c = 0; c < k; ++c)
+    for (std::uint64_t j = 0; j < d && c * d + j < r.centroids.size(); ++j) r.centroids[c * d + j] += mean[j];
+  return r;
 }
 
 KMeansResult kmeans_run(const double* data, std::uint64_t n, std::uint64_t d, std::uint64_t k,
@@ -389,17 +407,9 @@ KMeansResult kmeans_fit(const double* data, std::uint64_t n, std::uint64_t d, st
   const std::uint64_t kk = std::min(n, k);
   const std::uint64_t restarts = std::max<std::uint64_t>(n_init, 1);
   const std::uint64_t s0 = (bits(data[0]) + n + bits(data[d * (n / 2)])) * 0xcafebabeULL;
+  // The mean feature variance, in two passes per column.
   double v = 0;
-  for (std::uint64_t c = 0; c < d; ++c) {
-    double sum = 0, sq = 0;
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const double x = data[i * d + c];
-      sum += x;
-      sq += x * x;
-    }
-    const double mean = sum / static_cast<double>(n);
-    v += sq / static_cast<double>(n) - mean * mean;
-  }
+  for (std::uint64_t c = 0; c < d; ++c) v += korv::centred_sum_squares(data + c, n, d) / static_cast<double>(n);
   v /= static_cast<double>(d);
   const double tol2 = tol * (std::isnan(v) ? 1.0 : std::max(v, 1.0));
   if (n_init <= 1) return kmeans_run(data, n, d, kk, max_iter, s0, false, tol2);

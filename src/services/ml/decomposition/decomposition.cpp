@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
@@ -43,7 +41,7 @@ double sum_sq_rows(const double* v, std::uint64_t b, std::uint64_t e, std::uint6
   }
   const std::uint64_t m = b + (e - b) / 2;
   double lo = 0, hi = 0;
-  if (e - b >= 1024) tbb::parallel_invoke([&] { lo = sum_sq_rows(v, b, m, len); }, [&] { hi = sum_sq_rows(v, m, e, len); });
+  if (e - b >= 1024) par::parallel_invoke([&] { lo = sum_sq_rows(v, b, m, len); }, [&] { hi = sum_sq_rows(v, m, e, len); });
   else {
     lo = sum_sq_rows(v, b, m, len);
     hi = sum_sq_rows(v, m, e, len);
@@ -56,6 +54,27 @@ double sum_sq_rows(const double* v, std::uint64_t b, std::uint64_t e, std::uint6
 std::vector<double> PCA::transform(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) const {
   const std::uint64_t w = n_features ? n_features : cols;
   const std::uint64_t k = std::min<std::uint64_t>({singular_values.size(), n_components, w ? components.size() / w : 0});
+  if (mean.size() == w && w > 0 && cols > 0) {
+    // Rows centred first, less the rounded mean and then its residual: the
+    // projection of raw rows less that of the mean would cancel the digits of
+    // data far from zero.
+    rows = std::min<std::uint64_t>(rows, values.size() / cols);
+    const std::uint64_t common = std::min(cols, w);
+    std::vector<double> z(rows * cols);
+    for (std::uint64_t i = 0; i < rows; ++i)
+      for (std::uint64_t j = 0; j < cols; ++j) {
+        const double v = values[i * cols + j];
+        z[i * cols + j] = j < common ? (v - mean[j]) - (j < mean_residual.size() ? mean_residual[j] : 0.0) : v;
+      }
+    std::vector<double> out = project(z, rows, cols, components, k, w);
+    if (whiten && !out.empty())
+      for (std::uint64_t j = 0; j < k; ++j) {
+        const double v = explained_variance.size() > j ? explained_variance[j] : 0.0;
+        const double s = 1.0 / std::sqrt(v > 1e-15 ? v : 1e-15);
+        for (std::uint64_t i = 0; i < rows; ++i) out[i * k + j] *= s;
+      }
+    return out;
+  }
   std::vector<double> out = project(values, rows, cols, components, k, w);
   if (out.empty()) return out;
   rows = out.size() / k;
@@ -72,7 +91,7 @@ std::vector<double> PCA::transform(std::span<const double> values, std::uint64_t
   auto fix = [&](std::uint64_t i) {
     for (std::uint64_t j = 0; j < k; ++j) out[i * k + j] = (out[i * k + j] - mp[j]) * s[j];
   };
-  if (exact) tbb::parallel_for(std::uint64_t(0), rows, fix);
+  if (exact) par::parallel_for(std::uint64_t(0), rows, fix);
   else
     for (std::uint64_t i = 0; i < rows; ++i) fix(i);
   return out;
@@ -103,7 +122,7 @@ void center_rows_par(std::span<const double> values, std::uint64_t rows, std::ui
   auto one = [&](std::uint64_t i) {
     for (std::uint64_t j = 0; j < cols; ++j) out[i * cols + j] = values[i * cols + j] - mean[j];
   };
-  if (sat_mul(rows, cols) >= 100000) tbb::parallel_for(std::uint64_t(0), rows, one);
+  if (sat_mul(rows, cols) >= 100000) par::parallel_for(std::uint64_t(0), rows, one);
   else
     for (std::uint64_t i = 0; i < rows; ++i) one(i);
 }

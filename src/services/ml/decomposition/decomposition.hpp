@@ -12,6 +12,10 @@ struct PCA {
   std::uint64_t n_components = 2;
   std::vector<double> components;  // k rows of n_features
   std::vector<double> explained_variance, explained_variance_ratio, singular_values, mean;
+  // The mean of the deviations from `mean` (the plain rounded mean): rows are
+  // centred by both, in turn. With `mean` set, transform centres the rows;
+  // without it, it subtracts `mean_projection` from their projections.
+  std::vector<double> mean_residual;
   bool whiten = false;
   std::string svd_solver = "auto";
   std::vector<double> mean_projection;

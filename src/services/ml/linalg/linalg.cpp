@@ -1,12 +1,12 @@
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <Eigen/Dense>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "services/common/parallel_tuning.hpp"
 #include "services/ml/linalg/chunks.hpp"
 
@@ -283,24 +283,152 @@ QrResult qr_gram_schmidt(MatrixView x) {
   return out;
 }
 
-std::vector<double> lstsq_qr(MatrixView x, std::span<const double> y) {
-  const std::uint64_t c = x.cols;
-  if (c == 0) return {};
-  const QrResult qr = qr_gram_schmidt(x);
-  std::vector<double> cv(c, 0.0);
-  for (std::uint64_t i = 0; i < c; ++i) {
-    double s = 0;
-    for (std::uint64_t j = 0; j < x.rows; ++j) s += qr.q.at(j, i) * y[j];
-    cv[i] = s;
-  }
-  std::vector<double> out(c, 0.0);
-  for (std::uint64_t i = c; i-- > 0;) {
-    double t = cv[i];
-    for (std::uint64_t j = i + 1; j < c; ++j) t -= qr.r.at(i, j) * out[j];
-    const double d = qr.r.at(i, i);
-    out[i] = std::fabs(d) > 1e-15 ? t / d : 0.0;
+namespace {
+
+using ColMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
+
+inline Eigen::Index ix(std::uint64_t v) noexcept { return static_cast<Eigen::Index>(v); }
+
+// Rows per chunk of the row-wise QR: enough that the stacked triangles stay a
+// small part of the work.
+std::uint64_t qr_chunk_rows(std::uint64_t width) { return std::max<std::uint64_t>(2048, 8 * width); }
+
+}  // namespace
+
+namespace {
+
+// R (q x q, upper) of the blocks [1 | X − x_shift | Y − y_shift] (the ones
+// only with `centre`, Y only when it has columns), over rows [0, n), plus
+// sqrt(alpha) rows on the X columns when alpha > 0: Householder QR of row
+// chunks on the pool, each chunk's triangle in its own rows of a stack that
+// is factored again. The cut and the order never depend on the worker count.
+ColMajor stacked_triangle(MatrixView x, MatrixView y, std::uint64_t n, std::span<const double> x_shift,
+                          std::span<const double> y_shift, bool centre, double alpha) {
+  const std::uint64_t p = x.cols, k = y.cols;
+  const std::uint64_t lead = centre ? 1 : 0, q = lead + p + k;
+  const std::uint64_t chunk = qr_chunk_rows(q);
+  const std::uint64_t chunks = (n + chunk - 1) / chunk;
+  const bool penalised = alpha > 0;
+  const std::uint64_t stack_rows = chunks * q + (penalised ? p : 0);
+  ColMajor stack = ColMajor::Zero(ix(stack_rows), ix(q));
+  for_each_chunk(n, chunk, [&](std::uint64_t c, std::uint64_t b, std::uint64_t e) {
+    const Eigen::Index m = ix(e - b);
+    ColMajor a(m, ix(q));
+    for (Eigen::Index r = 0; r < m; ++r) {
+      const double* xr = x.row(b + std::uint64_t(r));
+      if (centre) a(r, 0) = 1.0;
+      for (std::uint64_t j = 0; j < p; ++j) a(r, ix(lead + j)) = xr[j] - (j < x_shift.size() ? x_shift[j] : 0.0);
+      if (k) {
+        const double* yr = y.row(b + std::uint64_t(r));
+        for (std::uint64_t j = 0; j < k; ++j) a(r, ix(lead + p + j)) = yr[j] - (j < y_shift.size() ? y_shift[j] : 0.0);
+      }
+    }
+    Eigen::HouseholderQR<Eigen::Ref<ColMajor>> qr(a);
+    const Eigen::Index t = std::min<Eigen::Index>(m, ix(q));
+    stack.block(ix(c * q), 0, t, ix(q)) = a.topRows(t).triangularView<Eigen::Upper>().toDenseMatrix();
+  });
+  // The penalty as p more rows: sqrt(alpha) on each coefficient, no target.
+  if (penalised)
+    for (std::uint64_t j = 0; j < p; ++j) stack(ix(chunks * q + j), ix(lead + j)) = std::sqrt(alpha);
+  Eigen::HouseholderQR<Eigen::Ref<ColMajor>> qr(stack);
+  const Eigen::Index t = std::min<Eigen::Index>(ix(stack_rows), ix(q));
+  ColMajor r = ColMajor::Zero(ix(q), ix(q));
+  r.topRows(t) = stack.topRows(t).triangularView<Eigen::Upper>();
+  return r;
+}
+
+}  // namespace
+
+Matrix qr_triangle(MatrixView x, std::span<const double> shift, bool centre) {
+  const std::uint64_t p = x.cols;
+  const ColMajor r = stacked_triangle(x, MatrixView{nullptr, x.rows, 0}, x.rows, shift, {}, centre, 0.0);
+  const std::uint64_t lead = centre ? 1 : 0;
+  Matrix out(p, p);
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < p; ++j) out.at(i, j) = r(ix(lead + i), ix(lead + j));
+  return out;
+}
+
+RightSingular right_singular(MatrixView x, std::span<const double> shift, bool centre) {
+  const std::uint64_t p = x.cols;
+  RightSingular out{std::vector<double>(p, 0.0), Matrix(p, p)};
+  if (p == 0) return out;
+  const Matrix r = qr_triangle(x, shift, centre);
+  ColMajor a(ix(p), ix(p));
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < p; ++j) a(ix(i), ix(j)) = r.at(i, j);
+  const Eigen::JacobiSVD<ColMajor> svd(a, Eigen::ComputeFullV);
+  for (std::uint64_t t = 0; t < p; ++t) {
+    out.s[t] = svd.singularValues()(ix(t));
+    for (std::uint64_t j = 0; j < p; ++j) out.v.at(t, j) = svd.matrixV()(ix(j), ix(t));
   }
   return out;
+}
+
+Matrix lstsq_qr(MatrixView x, MatrixView y, std::span<const double> x_shift, std::span<const double> y_shift,
+                bool centre, double alpha) {
+  const std::uint64_t p = x.cols, k = y.cols, n = std::min(x.rows, y.rows);
+  Matrix w(p, k);
+  if (p == 0 || k == 0) return w;
+  const std::uint64_t lead = centre ? 1 : 0;
+  const ColMajor r = stacked_triangle(x, y, n, x_shift, y_shift, centre, alpha);
+  // Past the ones column, R is the triangle of the centred [X | Y]: its X
+  // block and the X-to-Y block give the reduced problem R_xx·W = R_xy.
+  const ColMajor rxx = r.block(ix(lead), ix(lead), ix(p), ix(p));
+  const ColMajor rxy = r.block(ix(lead), ix(lead + p), ix(p), ix(k));
+  Eigen::CompleteOrthogonalDecomposition<ColMajor> cod;
+  // The rank rule of the peers' least squares: singular directions below
+  // eps·max(rows, cols) of the largest count as zero.
+  cod.setThreshold(std::numeric_limits<double>::epsilon() * double(std::max<std::uint64_t>(n, p)));
+  cod.compute(rxx);
+  const ColMajor sol = cod.solve(rxy);
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < k; ++j) w.at(i, j) = sol(ix(i), ix(j));
+  return w;
+}
+
+std::vector<double> lstsq_qr(MatrixView x, std::span<const double> y) {
+  if (x.cols == 0) return {};
+  const Matrix w = lstsq_qr(x, MatrixView{y.data(), std::min<std::uint64_t>(x.rows, y.size()), 1}, {}, {}, false, 0.0);
+  return w.data;
+}
+
+std::optional<std::vector<double>> solve_normal_equations(std::span<const double> g, std::span<const double> r,
+                                                          std::uint64_t p, std::uint64_t k, double alpha) {
+  if (p == 0) return std::vector<double>{};
+  // A diagonal near 1 first: the condition that matters is that of the
+  // correlations, not of the columns' units. Scaling by powers of two keeps
+  // every product exact, so a system that solves exactly still does.
+  std::vector<double> s(p);
+  for (std::uint64_t i = 0; i < p; ++i) {
+    const double d = g[i * p + i] + alpha;
+    if (!(d > 0) || !std::isfinite(d)) return std::nullopt;
+    int e = 0;
+    std::frexp(d, &e);
+    s[i] = std::ldexp(1.0, -(e >= 0 ? e / 2 : -((1 - e) / 2)));
+  }
+  ColMajor a(ix(p), ix(p));
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < p; ++j)
+      a(ix(i), ix(j)) = (g[i * p + j] + (i == j ? alpha : 0.0)) * s[i] * s[j];
+  const Eigen::LLT<ColMajor> llt(a);
+  if (llt.info() != Eigen::Success) return std::nullopt;
+  // Solving these equations squares the condition of the data: below this
+  // reciprocal condition the answer keeps fewer than about ten digits, and
+  // the QR route, which does not square it, takes over.
+  constexpr double kMinRcond = 1e-6;
+  if (!(llt.rcond() >= kMinRcond)) return std::nullopt;
+  ColMajor b(ix(p), ix(k));
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < k; ++j) b(ix(i), ix(j)) = r[i * k + j] * s[i];
+  ColMajor sol = llt.solve(b);
+  // One step of refinement on the residual of the scaled system takes back
+  // the rounding of the factor: a system that has an exact answer gets it.
+  sol += llt.solve(b - a * sol);
+  std::vector<double> w(p * k);
+  for (std::uint64_t i = 0; i < p; ++i)
+    for (std::uint64_t j = 0; j < k; ++j) w[i * k + j] = sol(ix(i), ix(j)) * s[i];
+  return w;
 }
 
 namespace {
@@ -359,16 +487,21 @@ EigenResult jacobi_eigen_symmetric(std::span<const double> a_in, std::uint64_t n
   for (std::uint64_t i = 0; i < n; ++i) v.at(i, i) = 1.0;
   auto A = [&](std::uint64_t i, std::uint64_t j) -> double& { return a[i * n + j]; };
   if (n >= 2) {
+    // The tolerances are relative to the matrix's largest entry: the
+    // covariance of data in small units is as diagonalisable as any.
+    double scale = 0;
+    for (double e : a)
+      if (std::fabs(e) > scale) scale = std::fabs(e);
     for (int sweep = 0; sweep < 100; ++sweep) {
       double off = 0;
       for (std::uint64_t i = 0; i < n; ++i)
         for (std::uint64_t j = i + 1; j < n; ++j)
           if (std::fabs(A(i, j)) > off) off = std::fabs(A(i, j));
-      if (off < 1e-14) break;
+      if (off < 1e-14 * scale || !(scale > 0)) break;
       for (std::uint64_t p = 0; p + 1 < n; ++p) {
         for (std::uint64_t q = p + 1; q < n; ++q) {
           const double apq = A(p, q);
-          if (std::fabs(apq) < 1e-15) continue;
+          if (std::fabs(apq) < 1e-15 * scale) continue;
           const double theta = (A(q, q) - A(p, p)) / (2 * apq);
           const double t = theta >= 0 ? 1.0 / (theta + std::sqrt(theta * theta + 1))
                                       : -1.0 / (std::sqrt(theta * theta + 1) - theta);

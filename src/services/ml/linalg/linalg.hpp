@@ -43,7 +43,38 @@ struct QrResult {
   Matrix r;  // cols x cols
 };
 QrResult qr_gram_schmidt(MatrixView x);
+
+// Minimum-norm W (x.cols x y.cols) of min ‖Xc·W − Yc‖² + alpha·‖W‖², over
+// the first min(x.rows, y.rows) rows. Householder QR of row chunks on the
+// pool, their triangles stacked and factored again, then a rank-revealing
+// complete orthogonal decomposition of the triangle: exactly dependent
+// columns (a duplicate, one-hot columns beside an intercept) share their
+// weight as the pseudo-inverse does. The columns are first less their
+// shifts (any values near their means; missing ones are 0), exactly for
+// data near them. With `centre`, Xc and Yc are then centred by an all-ones
+// column factored first, so no mean is ever rounded into the data; else X
+// and Y as shifted. alpha <= 0 or NaN adds no penalty.
+Matrix lstsq_qr(MatrixView x, MatrixView y, std::span<const double> x_shift, std::span<const double> y_shift,
+                bool centre, double alpha);
+// One target, as given, no penalty.
 std::vector<double> lstsq_qr(MatrixView x, std::span<const double> y);
+// R (x.cols x x.cols) of X less shift, by the same chunked QR; with
+// `centre`, the triangle of the column-centred rows.
+Matrix qr_triangle(MatrixView x, std::span<const double> shift, bool centre);
+// Singular values (descending) and right singular vectors (row t of v) of
+// X less shift (centred with `centre`), from the SVD of its QR triangle: a
+// small spread beside a large one keeps its digits, which XᵀX would square
+// away.
+struct RightSingular {
+  std::vector<double> s;
+  Matrix v;
+};
+RightSingular right_singular(MatrixView x, std::span<const double> shift, bool centre);
+// W (p x k) with (G + alpha·I)·W = R (R p x k, row-major) by Cholesky of the
+// unit-diagonal form of G + alpha·I; nothing when that is not positive
+// definite or too ill-conditioned for the answer to keep its digits.
+std::optional<std::vector<double>> solve_normal_equations(std::span<const double> g, std::span<const double> r,
+                                                          std::uint64_t p, std::uint64_t k, double alpha);
 
 struct SvdResult {
   Matrix u;              // rows x k, column t is left vector t

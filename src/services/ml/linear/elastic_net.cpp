@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
+#include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
@@ -41,28 +42,36 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
   const MatrixView xv{x.data(), n, p};
   const double inv_n = 1.0 / double(n);
   const double l1 = alpha * l1_ratio, l2 = (1 - l1_ratio) * alpha;
-  std::vector<double> mean(p, 0.0), scale(p, 1.0);
+  std::vector<double> scale(p, 1.0);
   double ymean = 0;
+  // Centred on two-part means and scaled by the columns' own deviations
+  // (two passes; a constant column keeps scale 1 and comes out all zero), so
+  // columns far from zero or in tiny units standardise to full precision.
+  x_centre = fit_intercept ? column_centre(xv) : ColumnCentre{};
   if (fit_intercept) {
-    mean = column_means(xv);
-    scale = column_stds(xv, mean);
     double s = 0;
     for (std::uint64_t i = 0; i < n; ++i) s += y[i];
     ymean = s * inv_n;
+    const Deviations dy = korv::deviations(y.data(), n, ymean);
+    ymean = dy.mean(ymean, double(n));
   }
   std::vector<double> z(n * p);
   auto prepare = [&](std::uint64_t j) {
-    const double inv = 1.0 / scale[j];
     double* col = z.data() + j * n;
-    if (fit_intercept)
-      for (std::uint64_t i = 0; i < n; ++i) col[i] = inv * (x[i * p + j] - mean[j]);
-    else
+    if (!fit_intercept) {
       for (std::uint64_t i = 0; i < n; ++i) col[i] = x[i * p + j];
+      return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) col[i] = (x[i * p + j] - x_centre.shift[j]) - x_centre.residual[j];
+    const double sd = std::sqrt(korv::centred_sum_squares(col, n) * inv_n);
+    scale[j] = sd > 0 ? sd : 1.0;
+    const double inv = 1.0 / scale[j];
+    for (std::uint64_t i = 0; i < n; ++i) col[i] *= inv;
   };
   if (sat_mul(n, p) <= 99999)
     for (std::uint64_t j = 0; j < p; ++j) prepare(j);
   else
-    tbb::parallel_for(std::uint64_t(0), p, prepare);
+    par::parallel_for(std::uint64_t(0), p, prepare);
   std::vector<double> r(n);
   for (std::uint64_t i = 0; i < n; ++i) r[i] = y[i] - ymean;
   std::vector<double> sq(p);
@@ -142,12 +151,21 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
   coef.assign(p, 0.0);
   if (fit_intercept) {
     for (std::uint64_t j = 0; j < p; ++j) coef[j] = w[j] / scale[j];
-    intercept = ymean - dot(coef, mean);
+    y_mean = ymean;
+    intercept = ymean - dot(coef, x_centre.means());
   } else {
     coef = w;
     intercept = 0;
   }
   return FitStatus::ok;
+}
+
+std::vector<double> ElasticNet::predict(MatrixView x) const {
+  if (x_centre.shift.size() == coef.size() && !coef.empty()) return predict_centred(x, coef, x_centre, y_mean);
+  std::vector<double> out(x.rows);
+  mat_vec(x, coef, out);
+  for (double& v : out) v += intercept;
+  return out;
 }
 
 }  // namespace korv::ml

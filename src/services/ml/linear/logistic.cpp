@@ -4,8 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
+#include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/lbfgs.hpp"
@@ -36,8 +37,11 @@ double piece_sum(std::uint64_t n, Term&& term) {
 
 class BinaryObjective final : public LbfgsObjective {
  public:
-  BinaryObjective(MatrixView x, std::vector<double> t, double inv_n, double lambda, bool bias)
-      : x_(x), t_(std::move(t)), inv_n_(inv_n), lambda_(lambda), bias_(bias), prob_(x.rows, 0.0), resid_(x.rows, 0.0) {}
+  // lambda holds each weight's penalty (the weights of scaled columns carry
+  // scaled penalties).
+  BinaryObjective(MatrixView x, std::vector<double> t, double inv_n, std::vector<double> lambda, bool bias)
+      : x_(x), t_(std::move(t)), inv_n_(inv_n), lambda_(std::move(lambda)), bias_(bias), prob_(x.rows, 0.0),
+        resid_(x.rows, 0.0) {}
 
   double value_and_gradient(std::span<const double> w, std::vector<double>& g) override {
     probabilities(w);
@@ -70,7 +74,7 @@ class BinaryObjective final : public LbfgsObjective {
     if (x_.rows < 2048) {
       for (std::uint64_t i = 0; i < x_.rows; ++i) one(i);
     } else {
-      tbb::parallel_for(std::uint64_t(0), x_.rows, one);
+      par::parallel_for(std::uint64_t(0), x_.rows, one);
     }
   }
   double term(std::uint64_t i) const noexcept {
@@ -80,7 +84,7 @@ class BinaryObjective final : public LbfgsObjective {
   }
   double finish(double loss, std::span<const double> w) const noexcept {
     double v = loss * inv_n_;
-    for (std::uint64_t j = 0; j < x_.cols; ++j) v += ((lambda_ * 0.5) * w[j]) * w[j];
+    for (std::uint64_t j = 0; j < x_.cols; ++j) v += ((lambda_[j] * 0.5) * w[j]) * w[j];
     return v;
   }
   void gradient(std::span<const double> w, const std::vector<double>& r, std::vector<double>& g) const {
@@ -88,21 +92,22 @@ class BinaryObjective final : public LbfgsObjective {
     g.assign(w.size(), 0.0);
     std::vector<double> gx(p);
     mat_t_vec(x_, r, gx);
-    for (std::uint64_t j = 0; j < p; ++j) g[j] = lambda_ * w[j] + gx[j] * inv_n_;
+    for (std::uint64_t j = 0; j < p; ++j) g[j] = lambda_[j] * w[j] + gx[j] * inv_n_;
     if (bias_) g[p] = piece_sum(x_.rows, [&](std::uint64_t i) { return r[i]; }) * inv_n_;
   }
 
   MatrixView x_;
   std::vector<double> t_;
-  double inv_n_, lambda_;
+  double inv_n_;
+  std::vector<double> lambda_;
   bool bias_;
   std::vector<double> prob_, resid_, last_w_;
 };
 
 class SoftmaxObjective final : public LbfgsObjective {
  public:
-  SoftmaxObjective(MatrixView x, std::vector<std::uint32_t> y, std::uint64_t k, double inv_n, double lambda)
-      : x_(x), y_(std::move(y)), k_(k), inv_n_(inv_n), lambda_(lambda), prob_(x.rows * k, 0.0) {}
+  SoftmaxObjective(MatrixView x, std::vector<std::uint32_t> y, std::uint64_t k, double inv_n, std::vector<double> lambda)
+      : x_(x), y_(std::move(y)), k_(k), inv_n_(inv_n), lambda_(std::move(lambda)), prob_(x.rows * k, 0.0) {}
 
   double value_and_gradient(std::span<const double> w, std::vector<double>& g) override {
     probabilities(w);
@@ -178,7 +183,7 @@ class SoftmaxObjective final : public LbfgsObjective {
     }
     g.assign(size, 0.0);
     for (std::uint64_t c = 0; c < k_; ++c) {
-      for (std::uint64_t j = 0; j < p; ++j) g[c * stride + j] = lambda_ * w[c * stride + j] + gs[c * stride + j] * inv_n_;
+      for (std::uint64_t j = 0; j < p; ++j) g[c * stride + j] = lambda_[j] * w[c * stride + j] + gs[c * stride + j] * inv_n_;
       g[c * stride + p] = gs[c * stride + p] * inv_n_;
     }
   }
@@ -187,14 +192,15 @@ class SoftmaxObjective final : public LbfgsObjective {
     double v = neg_sum * inv_n_;
     const std::uint64_t p = x_.cols, stride = p + 1;
     for (std::uint64_t c = 0; c < k_; ++c)
-      for (std::uint64_t j = 0; j < p; ++j) v += ((lambda_ * 0.5) * w[c * stride + j]) * w[c * stride + j];
+      for (std::uint64_t j = 0; j < p; ++j) v += ((lambda_[j] * 0.5) * w[c * stride + j]) * w[c * stride + j];
     return v;
   }
 
   MatrixView x_;
   std::vector<std::uint32_t> y_;
   std::uint64_t k_;
-  double inv_n_, lambda_;
+  double inv_n_;
+  std::vector<double> lambda_;
   std::vector<double> prob_, last_w_;
 };
 
@@ -217,21 +223,55 @@ FitStatus LogisticRegression::fit(MatrixView x, std::span<const std::int32_t> la
   const std::uint64_t k = classes.size(), p = x.cols, n = x.rows;
   const double inv_n = 1.0 / double(n);
   const double lambda = inv_n / c;
+  // The weights are fitted on rows centred (with an intercept) and each
+  // column divided by d_j = sqrt(var_j / 4 + lambda), about the square root
+  // of its weight's curvature: the optimum is the same (the intercept takes
+  // up the shift, a scaled weight carries a scaled penalty), but columns far
+  // from zero no longer couple every weight to the intercept and columns of
+  // very different units no longer leave the minimiser far from it.
+  const bool centre = (k == 2 ? fit_intercept : true) && n > 0 && p > 0;
+  x_centre = centre ? column_centre(x) : ColumnCentre{};
+  Matrix z(n, p);
+  for_each_chunk(n, 2048, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) {
+    for (std::uint64_t i = b; i < e; ++i)
+      for (std::uint64_t j = 0; j < p; ++j)
+        z.at(i, j) = centre ? (x.at(i, j) - x_centre.shift[j]) - x_centre.residual[j] : x.at(i, j);
+  });
+  std::vector<double> d(p, 1.0), penalty(p, lambda);
+  for (std::uint64_t j = 0; j < p; ++j) {
+    const double ms = korv::deviations(z.data.data() + j, n, 0.0, p).sq * inv_n;
+    const double dj = std::sqrt(ms / 4 + lambda);
+    d[j] = dj > 0 && std::isfinite(dj) ? dj : 1.0;
+    penalty[j] = lambda / (d[j] * d[j]);
+  }
+  for_each_chunk(n, 2048, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) {
+    for (std::uint64_t i = b; i < e; ++i)
+      for (std::uint64_t j = 0; j < p; ++j) z.at(i, j) /= d[j];
+  });
+  const MatrixView xv = z.view();
+  const std::vector<double> m = centre ? x_centre.means() : std::vector<double>(p, 0.0);
   if (k == 2) {
     std::vector<double> t(n);
     for (std::uint64_t i = 0; i < n; ++i) t[i] = labels[i] == classes[1] ? 1.0 : 0.0;
-    BinaryObjective obj(x, std::move(t), inv_n, lambda, fit_intercept);
+    BinaryObjective obj(xv, std::move(t), inv_n, penalty, fit_intercept);
     auto res = lbfgs_minimize(obj, std::vector<double>(fit_intercept ? p + 1 : p, 0.0), max_iter, tol);
     coef.assign(res.x.begin(), res.x.begin() + std::ptrdiff_t(p));
-    intercept = fit_intercept ? res.x[p] : 0.0;
+    for (std::uint64_t j = 0; j < p; ++j) coef[j] /= d[j];
+    centred_intercept = fit_intercept ? res.x[p] : 0.0;
+    intercept = fit_intercept ? centred_intercept - dot(coef, m) : 0.0;
     n_iter = res.n_iter;
     return FitStatus::ok;
   }
   std::vector<std::uint32_t> y(n);
   for (std::uint64_t i = 0; i < n; ++i) y[i] = std::uint32_t(class_index(classes, labels[i]));
-  SoftmaxObjective obj(x, std::move(y), k, inv_n, lambda);
+  SoftmaxObjective obj(xv, std::move(y), k, inv_n, penalty);
   auto res = lbfgs_minimize(obj, std::vector<double>(k * (p + 1), 0.0), max_iter, tol);
-  unpack_class_weights(res.x, k, p, multi_coef, multi_intercept);
+  unpack_class_weights(res.x, k, p, multi_coef, multi_centred_intercept);
+  multi_intercept = multi_centred_intercept;
+  for (std::uint64_t c2 = 0; c2 < multi_coef.size(); ++c2) {
+    for (std::uint64_t j = 0; j < p; ++j) multi_coef[c2][j] /= d[j];
+    multi_intercept[c2] -= dot(multi_coef[c2], m);
+  }
   n_iter = res.n_iter;
   return FitStatus::ok;
 }
@@ -240,15 +280,26 @@ std::int32_t LogisticRegression::predict_row(std::span<const double> values, std
                                              std::uint64_t index) const noexcept {
   if (classes.empty()) return 0;
   std::span<const double> row = values.subspan(std::size_t(index * cols), std::size_t(cols));
+  // A fitted model scores the row less its training means, from the
+  // centred intercept; X·w + intercept would cancel for rows far from zero.
+  const std::uint64_t fitted = x_centre.shift.size();
+  auto score = [&](std::span<const double> w, double centred, double plain) {
+    if (fitted == 0) return dot(row, w) + plain;
+    double s = centred;
+    const std::uint64_t n = std::min<std::uint64_t>({row.size(), w.size(), fitted});
+    for (std::uint64_t j = 0; j < n; ++j) s += ((row[j] - x_centre.shift[j]) - x_centre.residual[j]) * w[j];
+    return s;
+  };
   if (classes.size() == 2) {
-    const double s = dot(row, coef) + intercept;
+    const double s = score(coef, centred_intercept, intercept);
     return s >= 0 ? classes[1] : classes[0];
   }
   const std::size_t kk = std::min(multi_coef.size(), multi_intercept.size());
   double best = -std::numeric_limits<double>::infinity();
   std::size_t choice = 0;
   for (std::size_t k = 0; k < kk; ++k) {
-    const double s = multi_intercept[k] + dot(row, multi_coef[k]);
+    const double s = score(multi_coef[k], k < multi_centred_intercept.size() ? multi_centred_intercept[k] : 0.0,
+                           multi_intercept[k]);
     if (s > best) {
       best = s;
       choice = k;

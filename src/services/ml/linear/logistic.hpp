@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/ml/common.hpp"
+#include "services/ml/linalg/centred.hpp"
 
 namespace korv::ml {
 
@@ -20,6 +21,11 @@ struct LogisticRegression {
   std::vector<std::int32_t> classes;
   std::vector<std::vector<double>> multi_coef;
   std::vector<double> multi_intercept;
+  // The fit's centre and its intercepts on the centred rows (empty for a
+  // model built from weights alone, which scores from the intercepts).
+  ColumnCentre x_centre;
+  double centred_intercept = 0;
+  std::vector<double> multi_centred_intercept;
 
   // too_few_targets when labels are fewer than rows, no_classes without labels;
   // the record is left as it was in both cases.

@@ -7,8 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/metrics/classification.hpp"
 #include "services/ml/metrics/clustering.hpp"
 
@@ -366,7 +365,7 @@ double silhouette_score(const MetricArgs& m) {
   std::vector<std::size_t> of(rows);
   for (std::uint64_t i = 0; i < rows; ++i) members[of[i] = locate(clusters, lab[i])].push_back(i);
   std::vector<double> s(rows, 0.0);
-  tbb::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t i) {
+  par::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t i) {
     const auto& own = members[of[i]];
     if (own.size() <= 1) return;
     double a = 0;

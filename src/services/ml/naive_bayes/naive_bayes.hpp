@@ -27,6 +27,7 @@ struct MultinomialNB {
 
 struct GaussianNB {
   std::vector<std::int32_t> classes;
+  // Added to every variance as a share of the largest feature variance.
   double var_smoothing = 1e-9;
   std::vector<double> theta, var, class_prior, class_log_prior, log_norm, neg_half_inv_var;
   std::uint64_t n_features = 0;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
 #include "services/ml/linalg/chunks.hpp"
 
 namespace korv::ml {
@@ -64,6 +64,15 @@ void chunked_scan(std::uint64_t rows, std::uint64_t chunk, Init&& init, Scan&& s
 
 }  // namespace
 
+double sorted_quantile_from(std::span<const double> s, double p, double base) noexcept {
+  const std::uint64_t n = s.size();
+  const std::uint64_t a = to_index(std::floor(p)), b = to_index(std::ceil(p));
+  const double sa = s[std::min(a, n - 1)];
+  if (a == b) return sa - base;
+  const double f = p - double(a);
+  return (sa - base) + f * (s[std::min(b, n - 1)] - sa);
+}
+
 double sorted_quantile(std::span<const double> s, double p) noexcept {
   const std::uint64_t n = s.size();
   const std::uint64_t a = to_index(std::floor(p)), b = to_index(std::ceil(p));
@@ -76,6 +85,8 @@ double sorted_quantile(std::span<const double> s, double p) noexcept {
 void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std::uint64_t cols) {
   rows = usable_rows(values, rows, cols);
   mean.assign(cols, 0.0);
+  centre.clear();
+  centre_residual.clear();
   scale.assign(cols, 1.0);
   m2.assign(cols, 0.0);
   n_samples_seen = rows;
@@ -85,44 +96,67 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
   std::vector<char> varies(cols, 0);
   if (with_std) {
     const std::uint64_t chunk = std::max<std::uint64_t>(4096, cols);
-    std::vector<double> sum(cols, 0.0), sq(cols, 0.0);
-    // Sums, squares and the constant-column test in one pass over the rows.
-    auto add = [&](double* s, double* q, char* v, std::uint64_t b, std::uint64_t e) {
+    const bool chunked = rows >= kRowThreshold && rows > chunk;
+    std::vector<double> sum(cols, 0.0);
+    // First pass: sums and the constant-column test.
+    auto add = [&](double* s, char* v, std::uint64_t b, std::uint64_t e) {
       const double* first = values.data();
       for (std::uint64_t r = b; r < e; ++r) {
         const double* row = values.data() + r * cols;
         for (std::uint64_t c = 0; c < cols; ++c) {
           const double x = row[c];
           s[c] += x;
-          q[c] += x * x;
           v[c] |= char(!(x == first[c]));
         }
       }
     };
-    if (rows >= kRowThreshold && rows > chunk) {
+    // Second pass: deviations from the rounded means, whose own sum corrects
+    // that rounding. One pass of x and x² would cancel every digit of a small
+    // spread far from zero (scale 1e-15 for values near 1.7e9).
+    auto dev = [&](Deviations* d, std::uint64_t b, std::uint64_t e) {
+      for (std::uint64_t r = b; r < e; ++r) {
+        const double* row = values.data() + r * cols;
+        for (std::uint64_t c = 0; c < cols; ++c) d[c].add(row[c], mean[c]);
+      }
+    };
+    std::vector<Deviations> d(cols);
+    if (chunked) {
       struct Part {
-        std::vector<double> s, q;
+        std::vector<double> s;
         std::vector<char> v;
       };
       chunked_scan(
-          rows, chunk, [&] { return Part{std::vector<double>(cols, 0.0), std::vector<double>(cols, 0.0), std::vector<char>(cols, 0)}; },
-          [&](Part& p, std::uint64_t b, std::uint64_t e) { add(p.s.data(), p.q.data(), p.v.data(), b, e); },
+          rows, chunk, [&] { return Part{std::vector<double>(cols, 0.0), std::vector<char>(cols, 0)}; },
+          [&](Part& p, std::uint64_t b, std::uint64_t e) { add(p.s.data(), p.v.data(), b, e); },
           [&](const Part& p) {
             for (std::uint64_t c = 0; c < cols; ++c) {
               sum[c] += p.s[c];
-              sq[c] += p.q[c];
               varies[c] |= p.v[c];
             }
           });
     } else {
-      add(sum.data(), sq.data(), varies.data(), 0, rows);
+      add(sum.data(), varies.data(), 0, rows);
     }
+    for (std::uint64_t c = 0; c < cols; ++c) mean[c] = sum[c] * inv;
+    if (chunked)
+      chunked_scan(
+          rows, chunk, [&] { return std::vector<Deviations>(cols); },
+          [&](std::vector<Deviations>& p, std::uint64_t b, std::uint64_t e) { dev(p.data(), b, e); },
+          [&](const std::vector<Deviations>& p) {
+            for (std::uint64_t c = 0; c < cols; ++c) d[c].merge(p[c]);
+          });
+    else
+      dev(d.data(), 0, rows);
+    centre.assign(mean.begin(), mean.end());
+    centre_residual.assign(cols, 0.0);
     for (std::uint64_t c = 0; c < cols; ++c) {
-      const double m = sum[c] * inv;
-      double var = sq[c] * inv - m * m;
+      double var = d[c].centred(double(rows)) * inv;
       if (std::isnan(var)) var = 0;
-      mean[c] = m;
-      scale[c] = varies[c] ? std::max(std::sqrt(std::max(var, 0.0)), kFloor) : 1.0;
+      centre_residual[c] = d[c].sum * inv;
+      mean[c] = d[c].mean(mean[c], double(rows));
+      // A column that varies keeps its own spread, however small its units.
+      const double sd = std::sqrt(var);
+      scale[c] = varies[c] && sd > 0 ? sd : 1.0;
     }
   } else if (with_mean) {
     std::vector<double> sum(cols, 0.0);
@@ -140,7 +174,11 @@ void StandardScaler::fit(std::span<const double> values, std::uint64_t rows, std
 void StandardScaler::transform_to(std::span<const double> values, std::uint64_t rows, std::uint64_t cols,
                                   double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>({n_features, mean.size(), inv_scale.size()});
-  if (with_mean && with_std)
+  if (with_mean && with_std && centre.size() >= fitted && centre_residual.size() >= fitted)
+    map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) {
+      return ((x - centre[c]) - centre_residual[c]) * inv_scale[c];
+    });
+  else if (with_mean && with_std)
     map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
   else if (with_mean)
     map_values(values, rows, cols, fitted, 0, out, [&](double x, std::uint64_t c) { return x - mean[c]; });
@@ -258,28 +296,49 @@ void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   scale.assign(cols, 1.0);
   n_features = cols;
   const auto [lower, upper] = quantile_range;
-  auto one = [&](std::uint64_t c) -> std::pair<double, double> {
-    double ctr = 0, sc = 1.0;
-    if (rows == 0) return {0.0, with_scaling ? kFloor : 1.0};
+  center_base.assign(cols, 0.0);
+  center_residual.assign(cols, 0.0);
+  struct Fitted {
+    double base = 0, residual = 0, scale = 1.0;
+  };
+  // Quantiles are taken as offsets from one data value, the median's lower
+  // neighbour: differences of nearby values are exact, so the centre (that
+  // value plus a small offset) and the spread (a difference of offsets) keep
+  // the digits of data far from zero.
+  auto one = [&](std::uint64_t c) -> Fitted {
+    Fitted f;
+    if (rows == 0) {
+      f.scale = with_scaling ? kFloor : 1.0;
+      return f;
+    }
     std::vector<double> s(rows);
     for (std::uint64_t r = 0; r < rows; ++r) s[r] = values[r * cols + c];
     // NaN after every number, so the quantiles come from the numbers first.
     std::sort(s.begin(), s.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
     const double n1 = double(rows - 1);
-    if (with_centering) ctr = sorted_quantile(s, 0.5 * n1);
-    if (with_scaling) {
-      const double lo = sorted_quantile(s, lower / 100 * n1), hi = sorted_quantile(s, upper / 100 * n1);
-      const bool constant = s.front() == s.back();
-      sc = constant ? 1.0 : std::max(hi - lo, kFloor);
+    const double base = s[std::min<std::uint64_t>(to_index(std::floor(0.5 * n1)), rows - 1)];
+    if (with_centering) {
+      f.base = base;
+      f.residual = sorted_quantile_from(s, 0.5 * n1, base);
     }
-    return {ctr, sc};
+    if (with_scaling) {
+      const double lo = sorted_quantile_from(s, lower / 100 * n1, base), hi = sorted_quantile_from(s, upper / 100 * n1, base);
+      const bool constant = s.front() == s.back();
+      f.scale = constant ? 1.0 : std::max(hi - lo, kFloor);
+    }
+    return f;
   };
+  std::vector<Fitted> res(cols);
   if (cols <= 3 || rows <= 999) {
-    for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = one(c);
+    for (std::uint64_t c = 0; c < cols; ++c) res[c] = one(c);
   } else {
-    std::vector<std::pair<double, double>> res(cols);
-    tbb::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
-    for (std::uint64_t c = 0; c < cols; ++c) std::tie(center[c], scale[c]) = res[c];
+    par::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
+  }
+  for (std::uint64_t c = 0; c < cols; ++c) {
+    center_base[c] = res[c].base;
+    center_residual[c] = res[c].residual;
+    center[c] = res[c].base + res[c].residual;
+    scale[c] = res[c].scale;
   }
 }
 
@@ -289,10 +348,15 @@ void RobustScaler::transform_to(std::span<const double> values, std::uint64_t ro
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / scale[c];
   const bool cen = with_centering, sca = with_scaling;
+  const bool parts = center_base.size() >= fitted && center_residual.size() >= fitted;
+  // The centre subtracted in its two parts when the fit left them.
+  auto centred = [&](double x, std::uint64_t c) {
+    return parts ? (x - center_base[c]) - center_residual[c] : x - center[c];
+  };
   map_values(values, rows, cols, fitted, 2048, out, [&](double x, std::uint64_t c) {
-    if (cen && sca) return (x - center[c]) * factor[c];
+    if (cen && sca) return centred(x, c) * factor[c];
     if (sca) return x * factor[c];
-    if (cen) return x - center[c];
+    if (cen) return centred(x, c);
     return x;
   });
 }

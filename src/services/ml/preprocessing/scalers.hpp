@@ -11,6 +11,10 @@ namespace korv::ml {
 
 struct StandardScaler {
   std::vector<double> mean, scale, m2, inv_scale;
+  // The fit's centre in two parts, the plain rounded mean and the mean
+  // deviation from it; transform subtracts them in turn, which keeps the
+  // digits of data far from zero (one rounded mean would not).
+  std::vector<double> centre, centre_residual;
   bool with_mean = true;
   bool with_std = true;
   std::uint64_t n_samples_seen = 0;
@@ -47,6 +51,9 @@ struct MaxAbsScaler {
 
 struct RobustScaler {
   std::vector<double> center, scale;
+  // The centre in two parts as the fit found it (a data value and an offset
+  // from it), subtracted in turn by transform.
+  std::vector<double> center_base, center_residual;
   bool with_centering = true;
   bool with_scaling = true;
   std::pair<double, double> quantile_range{25.0, 75.0};
@@ -61,5 +68,7 @@ struct RobustScaler {
 // Linear interpolation between order statistics of ascending s at position p;
 // an index past the end sticks to the last value.
 double sorted_quantile(std::span<const double> s, double p) noexcept;
+// The same quantile less base, formed from differences of neighbouring values.
+double sorted_quantile_from(std::span<const double> s, double p, double base) noexcept;
 
 }  // namespace korv::ml

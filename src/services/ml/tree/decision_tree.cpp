@@ -1,10 +1,11 @@
 #include "services/ml/tree/decision_tree.hpp"
 
+#include "services/common/moments.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
@@ -45,7 +46,7 @@ BinnedFeatures bin_features(MatrixView x) {
   b.n_rows = x.rows;
   b.thresholds.resize(x.cols);
   b.n_bins.resize(x.cols);
-  tbb::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) { b.thresholds[f] = feature_bin_thresholds(x, f); });
+  par::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) { b.thresholds[f] = feature_bin_thresholds(x, f); });
   for (std::uint64_t f = 0; f < x.cols; ++f) b.n_bins[f] = b.thresholds[f].size();
   b.codes.resize(x.rows * x.cols);
   auto feature = [&](std::uint64_t f) {
@@ -54,7 +55,7 @@ BinnedFeatures bin_features(MatrixView x) {
   if (x.cols < 4)
     for (std::uint64_t f = 0; f < x.cols; ++f) feature(f);
   else
-    tbb::parallel_for(std::uint64_t(0), x.cols, feature);
+    par::parallel_for(std::uint64_t(0), x.cols, feature);
   return b;
 }
 
@@ -121,7 +122,7 @@ std::pair<std::uint64_t, SplitResult> pick(const std::vector<std::uint64_t>& can
   if (n < 1000 || cand.size() < 8) {
     for (std::size_t i = 0; i < cand.size(); ++i) res[i] = search(cand[i]);
   } else {
-    tbb::parallel_for(std::size_t(0), cand.size(), [&](std::size_t i) { res[i] = search(cand[i]); });
+    par::parallel_for(std::size_t(0), cand.size(), [&](std::size_t i) { res[i] = search(cand[i]); });
   }
   std::pair<std::uint64_t, SplitResult> best{0, {0, 0.0}};
   for (std::size_t i = 0; i < cand.size(); ++i)
@@ -132,7 +133,8 @@ std::pair<std::uint64_t, SplitResult> pick(const std::vector<std::uint64_t>& can
 }  // namespace
 
 SplitResult best_split_mse(const BinnedFeatures& b, std::uint64_t f, std::span<const std::uint32_t> samples,
-                           std::span<const double> y, double sum, double sum_sq, double parent, std::uint64_t msl) {
+                           std::span<const double> y, double centre, double sum, double sum_sq, double parent,
+                           std::uint64_t msl) {
   const std::uint64_t nb = b.n_bins[f];
   MseScratch& s = mse_scratch();
   std::fill_n(s.sum.begin(), nb, 0.0);
@@ -141,8 +143,9 @@ SplitResult best_split_mse(const BinnedFeatures& b, std::uint64_t f, std::span<c
   const std::uint8_t* codes = b.codes.data() + f * b.n_rows;
   for (std::uint32_t i : samples) {
     const std::uint8_t c = codes[i];
-    s.sum[c] += y[i];
-    s.sq[c] += y[i] * y[i];
+    const double d = y[i] - centre;
+    s.sum[c] += d;
+    s.sq[c] += d * d;
     s.count[c] += 1;
   }
   SplitResult best;
@@ -255,24 +258,27 @@ FitStatus DecisionTreeRegressor::fit(std::span<const double> y, const BinnedFeat
 std::uint64_t DecisionTreeRegressor::build_regression_tree(const BinnedFeatures& b, std::span<const double> y,
                                                            std::span<std::uint32_t> s, std::uint64_t depth,
                                                            Xorshift64& gen) {
-  double sum = 0, sq = 0;
-  for (std::uint32_t i : s) {
-    sum += y[i];
-    sq += y[i] * y[i];
-  }
+  // The node's targets as deviations from their rounded mean: the split
+  // search's sums of squares then keep the digits of targets far from zero
+  // (a sum of y² less n·mean² would cancel them).
+  double total = 0;
+  for (std::uint32_t i : s) total += y[i];
   const double n = double(s.size());
-  const double mean = sum / n;
+  const double centre = total / n;
+  Deviations dv;
+  for (std::uint32_t i : s) dv.add(y[i], centre);
+  const double mean = dv.mean(centre, n);
   const std::uint64_t id = nodes.size();
   RegressionNode leaf;
   leaf.value = mean;
   leaf.n_samples = s.size();
   nodes.push_back(leaf);
   if (depth >= max_depth || s.size() < min_samples_split) return id;
-  const double var = sq / n - mean * mean;
+  const double var = dv.centred(n) / n;
   if (var < 1e-15) return id;
   const auto cand = draw_candidates(b.n_features, max_features, gen);
   const auto [feature, res] = pick(cand, s.size(), [&](std::uint64_t f) {
-    return best_split_mse(b, f, s, y, sum, sq, var, min_samples_leaf);
+    return best_split_mse(b, f, s, y, centre, dv.sum, dv.sq, var, min_samples_leaf);
   });
   if (!(res.gain > 0)) return id;
   feature_importances[feature] += res.gain * n;
@@ -307,7 +313,7 @@ std::vector<double> DecisionTreeRegressor::predict(std::span<const double> x, st
   if (n_rows < 256)
     for (std::uint64_t r = 0; r < n_rows; ++r) out[r] = predict_row(x, nf, r);
   else
-    tbb::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
+    par::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
   return out;
 }
 
@@ -465,7 +471,7 @@ std::vector<std::int32_t> DecisionTreeClassifier::predict(std::span<const double
   if (n_rows < 256)
     for (std::uint64_t r = 0; r < n_rows; ++r) out[r] = predict_row(x, nf, r);
   else
-    tbb::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
+    par::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
   return out;
 }
 

@@ -102,9 +102,11 @@ struct DecisionTreeClassifier {
   std::vector<std::int32_t> predict(std::span<const double> x, std::uint64_t n_rows, std::uint64_t n_features) const;
 };
 
-// Split searches over the bins of one feature for the node's samples.
+// Split searches over the bins of one feature for the node's samples. The
+// regression search reads the targets as deviations from `centre`; sum and
+// sum_sq are those of the node's deviations.
 SplitResult best_split_mse(const BinnedFeatures& b, std::uint64_t feature, std::span<const std::uint32_t> samples,
-                           std::span<const double> y, double sum, double sum_sq, double parent,
+                           std::span<const double> y, double centre, double sum, double sum_sq, double parent,
                            std::uint64_t min_samples_leaf);
 SplitResult best_split_gini(const BinnedFeatures& b, std::uint64_t feature, std::span<const std::uint32_t> samples,
                             std::span<const std::uint32_t> codes, std::span<const std::uint32_t> class_counts,

@@ -177,7 +177,7 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   const std::uint64_t id = next_chart_id();
   std::string o;
   o.reserve(capped_reserve(8192 + kDrawer.size(), 1, (nb + 2) / 3 * 4));
-  html::write_page_head(o, spec.title, id);
+  html::write_chart_page_head(o, spec.title, id);
   o.append("<div style=\"position:relative;display:inline-block\">");
   put_i(o, "<canvas id=\"zkcv", static_cast<std::int64_t>(id));
   o.append("\" role=\"img\" aria-label=\"");

@@ -105,8 +105,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   const std::int32_t T = 36;
   const std::int32_t R = grouped ? 148 : 20;
   const std::int32_t B = x_label.empty() ? 48 : 58;
-  const std::int32_t PW = add32(add32(width, -L), -R);
-  const std::int32_t PH = add32(add32(height, -T), -B);
+  const std::int32_t PW = sub32(sub32(width, L), R);
+  const std::int32_t PH = sub32(sub32(height, T), B);
   const std::int32_t Y0 = add32(T, PH);
   write_svg_open_plot_area(o, width, height, L, T, PW, PH);
   write_svg_title(o, title, add32(L, PW / 2), 24);
@@ -152,7 +152,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       // zero line rather than a negative height, which is invalid SVG.
       const std::int32_t h = std::max<std::int32_t>(0, to_px(v / maxv * PH));
       const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
-      const std::int32_t y = add32(Y0, -h);
+      const std::int32_t y = sub32(Y0, h);
       const std::int32_t xc = add32(x, half_w);
       // One room per bar: the fixed markup, the numbers and both labels
       // escaped at their longest.

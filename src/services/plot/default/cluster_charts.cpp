@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/settings/color_bindings.hpp"
 #include "platform/text/numtext.hpp"
@@ -282,7 +282,7 @@ double assign_labels_parallel(const std::vector<double>& pts, std::uint64_t n, c
                               std::vector<std::uint32_t>& labels) {
   const std::uint64_t kc = c.size() / 2;
   labels.resize(n);
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, n, 16384), 0.0,
       [&](const tbb::blocked_range<std::uint64_t>& r, double acc) {
         double s = 0;

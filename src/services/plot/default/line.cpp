@@ -54,7 +54,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   if (colour == 0) colour = 0x636efa;
   std::string o;
   o.reserve(capped_reserve(24000, 80, n));
-  html::write_page_head(o, title, id);
+  html::write_chart_page_head(o, title, id);
 
   const std::int32_t PW = add32(width, -72);
   const std::int32_t PH = add32(height, -84);
@@ -118,7 +118,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 
   const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
   auto xi = [&](std::size_t i) { return add32(to_px(static_cast<double>(i) * step), 52); };
-  auto yi = [&](std::size_t i) { return add32(B, -to_px(val[i] / M * PH)); };
+  auto yi = [&](std::size_t i) { return sub32(B, to_px(val[i] / M * PH)); };
 
   o.append("<polyline data-idx=\"0\" data-pts=\"");
   for (std::size_t i = 0; i < n; ++i) {
@@ -174,7 +174,7 @@ void line_type_svg(std::string& out, std::span<const double> values, std::span<c
   auto point = [&](std::size_t i, std::int32_t& x, std::int32_t& y) {
     if (vertical) {
       x = to_px(static_cast<double>(i) * sx + margin);
-      y = add32(add32(margin, plot_height), -to_px(values[i] / M * plot_height));
+      y = sub32(add32(margin, plot_height), to_px(values[i] / M * plot_height));
     } else {
       x = add32(to_px(values[i] / M * plot_width), margin);
       y = to_px(static_cast<double>(i) * sy + margin);

@@ -59,7 +59,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const bool has_groups = !in.groups.empty();
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t R = has_groups ? 180 : 20;
-  const std::int32_t PW = add32(add32(W, -56), -R), PH = add32(H, -84);
+  const std::int32_t PW = sub32(add32(W, -56), R), PH = add32(H, -84);
   const double sx = PW / span_x, sy = PH / span_y;
   const std::size_t L = in.palette.empty() ? DEFAULT_PALETTE.size() : in.palette.size();
   const auto colour = [&](std::size_t k) { return series_colour(in.palette, k % L); };
@@ -69,7 +69,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n * 120 + 18000, std::size_t{64} << 20));
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& o = out;
   o.append("<svg xmlns=\"");
   o.append(SVG_NS);
@@ -92,7 +92,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     o.append("</text>");
   }
   const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
-  const std::int32_t bottom = add32(H, -48), right = add32(W, -R);
+  const std::int32_t bottom = add32(H, -48), right = sub32(W, R);
   for (int k = 0; k <= 5; ++k) {
     const double f = k / 5.0;
     const std::int32_t yk = add32(36, text::to_px((1 - f) * PH));

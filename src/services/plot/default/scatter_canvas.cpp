@@ -53,7 +53,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   const std::uint64_t id = next_chart_id();
   out.clear();
   out.reserve(std::min<std::size_t>(n * 6 + 24000, std::size_t{256} << 20));
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& o = out;
   open_canvas_layer(o, id, W, H);
   o.append("'),ctx=cv.getContext('2d');var tip=document.getElementById('zktip");

@@ -1,9 +1,7 @@
 #include "services/data/dframe/select/sort.hpp"
 
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/text_codes.hpp"
-
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +11,9 @@ namespace korv::data {
 
 namespace {
 
-constexpr std::uint64_t kMissing = ~std::uint64_t(0);
-
 template <class F>
 void par_rows(std::size_t n, F&& f) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
   });
 }
@@ -25,10 +21,10 @@ void par_rows(std::size_t n, F&& f) {
 }  // namespace
 
 std::uint64_t f64_sort_key(double x) noexcept {
-  if (std::isnan(x)) return kMissing;
   std::uint64_t b;
   std::memcpy(&b, &x, 8);
-  // Below kMissing for every number, +inf included.
+  // A missing value (NaN, sign bit clear) lands above +inf; a NaN with its
+  // sign bit set below -inf.
   return (b >> 63) ? ~b : (b | 0x8000000000000000ULL);
 }
 
@@ -64,7 +60,7 @@ std::vector<std::uint64_t> column_sort_keys(const Column& c, std::size_t nrows) 
 }
 
 void sort_pairs_by_key(std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs) {
-  tbb::parallel_sort(pairs.begin(), pairs.end());
+  par::parallel_sort(pairs.begin(), pairs.end());
 }
 
 namespace {
@@ -76,12 +72,10 @@ FrameData sort_keyed_rows(const FrameData& f, const std::vector<const Column*>& 
   for (const Column* c : keyed) {
     keys.push_back(column_sort_keys(*c, n));
     if (!ascending) {
-      // Reverse the order of present values; missing numbers stay last.
-      const bool num = c->kind() == ColKind::Num;
+      // Inverted keys give the exact reverse of the ascending order, missing
+      // values first; equal keys still keep their row order.
       auto& k = keys.back();
-      par_rows(n, [&](std::size_t i) {
-        if (!(num && k[i] == kMissing)) k[i] = (kMissing - 1) - k[i];
-      });
+      par_rows(n, [&](std::size_t i) { k[i] = ~k[i]; });
     }
   }
   std::vector<std::uint64_t> perm(n);
@@ -118,7 +112,7 @@ FrameData sort_rows(const FrameData& f, const std::vector<std::string>& cols, bo
   for (const std::string& n : cols) keyed.push_back(&column_by_name(f, n));
   FrameData out;
   // Keys are looked up first, so a missing column fails before any work.
-  streaming_arena(std::size_t(f.nrows)).execute([&] {
+  par::execute(streaming_arena(std::size_t(f.nrows)), [&] {
     out = sort_keyed_rows(f, keyed, ascending);
   });
   return out;

@@ -2,13 +2,13 @@
 
 #include <re2/re2.h>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 
 template <class F>
 void par_each(std::size_t n, F&& f) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
   });
 }
@@ -265,7 +265,7 @@ std::unique_ptr<re2::RE2> compile_pattern(std::string_view pattern) {
 std::vector<std::uint8_t> str_match(const FrameData& f, std::string_view col, const re2::RE2& re) {
   const ColumnTexts t = texts(f, col);
   std::vector<std::uint8_t> m(t.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, t.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, t.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
     // Texts repeat in most columns: a small cache per range, keyed by the
     // text's hash, skips running the pattern again on a text just seen.
     struct Seen {

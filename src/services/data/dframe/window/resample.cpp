@@ -18,13 +18,13 @@ FrameData resample_frame(const FrameData& f, std::string_view time_col, double f
   std::vector<Agg> aggs;
   for (const auto& [col, word] : spec) {
     if (word == "sum") aggs.push_back(Agg::Sum);
-    else if (word == "mean") aggs.push_back(Agg::Mean);
+    else if (word == "mean" || word == "avg") aggs.push_back(Agg::Mean);
     else if (word == "min") aggs.push_back(Agg::Min);
     else if (word == "max") aggs.push_back(Agg::Max);
     else if (word == "count") aggs.push_back(Agg::Count);
     else
       throw ValueError("resample: unknown aggregate '" + word + "' for column '" + col +
-                       "'; expected one of 'sum', 'mean', 'min', 'max', 'count'");
+                       "'; expected one of 'sum', 'mean', 'avg', 'min', 'max', 'count'");
   }
   const std::vector<double> t = column_as_f64(column_by_name(f, time_col));
   const double w = freq_seconds > 0 || std::isnan(freq_seconds) ? freq_seconds : 1.0;

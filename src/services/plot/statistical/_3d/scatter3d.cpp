@@ -7,6 +7,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -28,7 +29,7 @@ void build_points3d(std::string_view json, std::string& out, html::Page3dMode mo
   pg.style = bar3d_style_of(o.scene ? std::string_view(*o.scene) : std::string_view("studio"));
   std::string page;
   html::build_3d_page(page, pg);
-  out += finish_page_basic(std::move(page), o);
+  append_page(out, finish_page_basic(std::move(page), o));
 }
 
 }  // namespace

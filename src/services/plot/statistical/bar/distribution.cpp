@@ -53,7 +53,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t pw = add32(W, -56), ph = add32(H, -94);
   out.reserve(bar_markup::reserve_size(18096, 400, n));
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);

@@ -76,7 +76,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
 
   out.reserve(bar_markup::reserve_size(18096, 200, n * Gm));
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);

@@ -54,7 +54,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   for (int k = 0; k <= 4; ++k) {
     const std::int32_t o = text::to_px(k * 0.25 * S);
     const double value = M * (k * 0.25);
-    for (std::int32_t x : {add32(inner_l, -o), add32(inner_r, o)}) {
+    for (std::int32_t x : {sub32(inner_l, o), add32(inner_r, o)}) {
       put_i(svg, "<text x=\"", x);
       put_i(svg, "\" y=\"", tick_y);
       put_f2(svg, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">",

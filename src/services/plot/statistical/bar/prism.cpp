@@ -74,7 +74,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
       put_i(out, "\" x2=\"", b.x);
       put_i(out, "\" y2=\"", add32(b.y, e));
       put_i(out, "\" stroke=\"#ffffff\" stroke-width=\"0.7\" stroke-opacity=\"0.4\"/><line x1=\"",
-            add32(add32(b.x, g.bw), -e));
+            sub32(add32(b.x, g.bw), e));
       put_i(out, "\" y1=\"", b.y);
       put_i(out, "\" x2=\"", add32(b.x, g.bw));
       put_i(out, "\" y2=\"", add32(b.y, e));

@@ -58,7 +58,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
 
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
-    const std::int32_t x = add32(xc, -half);
+    const std::int32_t x = sub32(xc, half);
     double p = 0.0, q = 0.0;
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);

@@ -25,7 +25,7 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
   f.id = next_chart_id();
   out.clear();
   out.reserve(reserve_size(18096, per_bar, f.n));
-  html::write_page_head(out, in.title, f.id);
+  html::write_chart_page_head(out, in.title, f.id);
   write_svg_open(out, in.width, in.height);
   write_svg_title(out, in.title, add32(f.left, f.pw / 2), 26);
   return f;

@@ -181,9 +181,10 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   put_f2(o, "\" data-kv-Q3=\"", s.q3);
   if (notch && s.n >= 2) {
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
-    // A notch wider than the box (few values, wide quartiles) stops at its edges.
-    const std::int32_t y_nhi = std::clamp(axis.y(c + s.median), top, bottom);
-    const std::int32_t y_nlo = std::clamp(axis.y(s.median - c), top, bottom);
+    // Not limited to the box: a confidence interval wider than the quartiles
+    // shows as notch points past the box edges.
+    const std::int32_t y_nhi = axis.y(c + s.median);
+    const std::int32_t y_nlo = axis.y(s.median - c);
     const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
     const std::int32_t xl = sub32(cx, w), xr = add32(cx, w);
     text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
@@ -256,7 +257,7 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
                                  std::string_view y_label, std::uint32_t right_margin) {
   std::string& o = f.out;
   if (names.size() >= 2 && right_margin >= 31) {
-    const std::int32_t x = add32(add32(f.width, -static_cast<std::int32_t>(right_margin)), 12);
+    const std::int32_t x = add32(sub32(f.width, static_cast<std::int32_t>(right_margin)), 12);
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * i)));
       write_legend_item(o, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, y, 14);
@@ -271,13 +272,13 @@ PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
   f.out.reserve(box_page_reserve(count));
-  html::write_page_head(f.out, title, id);
+  html::write_chart_page_head(f.out, title, id);
   f.chart_id = id;
   f.width = width;
   f.height = height;
   f.left = 62;
   f.top = 44;
-  f.plot_width = add32(width, -side);
+  f.plot_width = sub32(width, side);
   f.plot_height = add32(height, -98);
   return f;
 }

@@ -81,7 +81,7 @@ PlotFrame open_bubble_frame(const BubbleSpec& spec, const BubbleExtent& ext, std
   const std::size_t n = std::min<std::size_t>(ext.n, 1u << 20);
   f.out.reserve(n * 320 + 18096);
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   return f;

@@ -150,7 +150,7 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
   out.reserve(html::page_frame_size(spec.title) + 4096 + bytes_per_candle * rows + 64 * spec.hover.size());
   // The id is known before the marks so that ids inside the SVG can carry it.
   f.chart_id = next_chart_id();
-  html::write_page_head(out, spec.title, f.chart_id);
+  html::write_chart_page_head(out, spec.title, f.chart_id);
   write_candlestick_axes(out, spec, f);
 }
 
@@ -169,7 +169,7 @@ void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i
   out.append(wick_width);
   out.append("\"/><rect");
   write_ohlc_attrs(out, f, i);
-  text::put_i(out, " x=\"", add32(cx, -(f.candle_width / 2)));
+  text::put_i(out, " x=\"", sub32(cx, f.candle_width / 2));
   text::put_i(out, "\" y=\"", std::min(yo, yc));
   text::put_i(out, "\" width=\"", f.candle_width);
   text::put_i(out, "\" height=\"", body_height(yo, yc));

@@ -29,7 +29,7 @@ void render_candles_ohlc(std::string& out, const CandlestickSpec& spec) {
     write_ohlc_attrs(out, *f, i);
     line(cx, price_y(*f, f->high[i]), cx, price_y(*f, f->low[i]), col);
     out.append("<line");
-    line(add32(cx, -tick), yo, cx, yo, col);
+    line(sub32(cx, tick), yo, cx, yo, col);
     out.append("<line");
     line(cx, yc, add32(cx, tick), yc, col);
   }

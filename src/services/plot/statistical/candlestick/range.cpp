@@ -18,7 +18,7 @@ void render_candles_range(std::string& out, const CandlestickSpec& spec) {
     const std::int64_t diff = std::int64_t{ol} - oh;
     out.append("<rect");
     write_ohlc_attrs(out, *f, i);
-    put_i(out, " x=\"", add32(candle_centre_x(*f, i), -half));
+    put_i(out, " x=\"", sub32(candle_centre_x(*f, i), half));
     put_i(out, "\" y=\"", add32(f->top, oh));
     put_i(out, "\" width=\"", f->candle_width);
     put_i(out, "\" height=\"", diff >= 3 ? diff : 2);

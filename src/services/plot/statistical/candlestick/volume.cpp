@@ -20,7 +20,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
   const bool panel = spec.volume.size() >= n;
   const std::int32_t full_h = f->plot_h;
   const std::int32_t volume_h = panel ? to_px(full_h * 0.22) : 0;
-  std::int32_t price_h = panel ? add32(add32(full_h, -volume_h), -10) : full_h;
+  std::int32_t price_h = panel ? add32(sub32(full_h, volume_h), -10) : full_h;
   if (price_h < 10) price_h = 10;
   f->plot_h = price_h;
   begin_candle_page(out, spec, *f, 300);
@@ -56,8 +56,8 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
       out.append("\" data-lbl=\"");
       html::push_xml_escaped(out, f->labels[i]);
       text::put_f2(out, "\" data-kv-Volume=\"", v);
-      put_i(out, "\" x=\"", add32(candle_centre_x(*f, i), -half));
-      put_i(out, "\" y=\"", add32(base, -h));
+      put_i(out, "\" x=\"", sub32(candle_centre_x(*f, i), half));
+      put_i(out, "\" y=\"", sub32(base, h));
       put_i(out, "\" width=\"", f->candle_width);
       put_i(out, "\" height=\"", h);
       put_hex(out, "\" fill=\"", col);

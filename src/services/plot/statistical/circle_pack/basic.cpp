@@ -96,7 +96,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
-  html::write_page_head(out, spec.title, id);
+  html::write_chart_page_head(out, spec.title, id);
   write_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
 

@@ -55,7 +55,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
-  html::write_page_head(out, spec.title, id);
+  html::write_chart_page_head(out, spec.title, id);
   write_bare_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
   for (std::size_t j = 0; j < n; ++j) {

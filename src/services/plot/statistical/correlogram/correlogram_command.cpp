@@ -26,7 +26,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const std::uint64_t id = next_chart_id();
   std::string o;
   o.reserve(std::min<std::size_t>(n * n, 1u << 22) * 220 + 4096);
-  html::write_page_head(o, spec.title, id);
+  html::write_chart_page_head(o, spec.title, id);
   text::put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   text::put_i(o, "\" height=\"", spec.height);
   o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");

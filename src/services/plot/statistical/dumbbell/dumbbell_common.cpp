@@ -83,7 +83,7 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   const std::size_t per_rows = std::min<std::size_t>(rows.count, 1u << 20) * 400;
   f.text.reserve(per_rows + 16048 + rows.hover_json.size());
   f.chart_id = next_chart_id();
-  html::write_page_head(f.text, chart.title, f.chart_id);
+  html::write_chart_page_head(f.text, chart.title, f.chart_id);
 
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
   const std::int32_t bottom = add32(T, PH);

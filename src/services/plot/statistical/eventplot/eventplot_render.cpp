@@ -124,7 +124,7 @@ std::string render_eventplot(const EventplotRender& r) {
   PlotFrame f;
   f.out.reserve(16048 + 40 * std::min<std::size_t>(r.x_values.size(), std::size_t{1} << 22));
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   f.width = r.width;
   f.height = r.height;
   f.left = 100;

@@ -70,7 +70,7 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   p.chart_id = next_chart_id();
   const std::size_t rows = std::min<std::size_t>(g.row_count, std::size_t{1} << 20);
   p.out.reserve(rows * 220 + 16048 + 64 * std::min<std::size_t>(r.hover.size(), std::size_t{1} << 20));
-  html::write_page_head(p.out, r.title, p.chart_id);
+  html::write_chart_page_head(p.out, r.title, p.chart_id);
   p.width = r.width;
   p.height = r.height;
   p.left = 132;

@@ -118,7 +118,7 @@ PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int
   f.plot_height = plot_height;
   f.chart_id = next_chart_id();
   f.out.reserve(std::min<std::size_t>(spec.x.size(), 1u << 20) * 48 + 22192);
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   const std::int32_t L = f.left, T = f.top, PW = plot_width, PH = plot_height;
   write_svg_open_plot_area(f.out, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(f.out, spec.title, add32(L, PW / 2), 26);

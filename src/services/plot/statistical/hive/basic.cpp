@@ -75,7 +75,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   const std::uint64_t id = next_chart_id();
   out.reserve(4096 + std::min<std::size_t>(N, 1u << 16) * 80 + std::min<std::size_t>(n, 1u << 12) * 120 +
               std::min<std::size_t>(E, 1u << 16) * 200);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

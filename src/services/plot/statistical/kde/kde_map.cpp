@@ -84,7 +84,7 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   f.chart_id = next_chart_id();
   f.out.reserve(static_cast<std::size_t>(
       std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);
   f.left = 56;

@@ -80,7 +80,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
   f.plot_height = PH;
   std::string& o = f.out;
   o.reserve(capped_reserve(18096, 220, sat_mul(bands, N)));
-  html::write_page_head(o, spec.title, f.chart_id);
+  html::write_chart_page_head(o, spec.title, f.chart_id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {

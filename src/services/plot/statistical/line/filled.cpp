@@ -25,7 +25,7 @@ std::string render_filled_line(const LineRenderSpec& spec) {
     const LineFrameSeries& s = fr.series[si];
     for (std::size_t j = 0; j < fr.K; ++j) {
       const double v = s.at(j);
-      tops[j] = spec.stack_fill ? add32(base[j], -to_px(v / fr.span * fr.PH)) : fr.y(v);
+      tops[j] = spec.stack_fill ? sub32(base[j], to_px(v / fr.span * fr.PH)) : fr.y(v);
     }
     put_hex(o, "<path fill=\"", s.colour);
     put_f2(o, "\" fill-opacity=\"", p / 100.0);

@@ -93,7 +93,7 @@ void build_into(std::string_view json, std::string& out) {
     c.color = o.color_hex && *o.color_hex != 0 ? *o.color_hex : (!palette.empty() ? palette[0] : 0x636efa);
     std::vector<double> xs(values.size());
     for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i);
-    out.append(finish_chart_page(render_canvas_points(c, xs, values), o));
+    append_page(out, finish_chart_page(render_canvas_points(c, xs, values), o));
     return;
   }
 
@@ -152,7 +152,7 @@ void build_into(std::string_view json, std::string& out) {
   spec.gap_threshold = o.gap_threshold.value_or(std::numeric_limits<double>::quiet_NaN());
   spec.spark_cell_w = o.spark_cell_w.value_or(220);
   spec.spark_cell_h = o.spark_cell_h.value_or(60);
-  out.append(finish_chart_page(render_line(spec), o));
+  append_page(out, finish_chart_page(render_line(spec), o));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   f.plot_width = fr.PW;
   f.plot_height = fr.PH;
   f.out.reserve(capped_reserve(16048, opt.per_point, sat_mul(fr.K, fr.series.size())));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   write_svg_open_plot_area(f.out, W, H, fr.L, fr.T, fr.PW, fr.PH);
   write_svg_title(f.out, spec.title, add32(fr.L, fr.PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {

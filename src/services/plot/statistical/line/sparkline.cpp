@@ -55,7 +55,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string o;
   o.reserve(capped_reserve(2048, 600, series.size()));
-  html::write_page_head(o, spec.title, id);
+  html::write_chart_page_head(o, spec.title, id);
   write_svg_open(o, W, H);
   if (!spec.title.empty()) {
     put_i(o, "<text x=\"", W / 2);

@@ -51,8 +51,8 @@ PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std
   f.height = chart.height;
   f.left = left;
   f.top = top;
-  f.plot_width = add32(chart.width, -add32(left, right));
-  f.plot_height = add32(chart.height, -add32(top, bottom));
+  f.plot_width = sub32(chart.width, add32(left, right));
+  f.plot_height = sub32(chart.height, add32(top, bottom));
   f.out.reserve(8192);
   write_svg_open_plot_area(f.out, chart.width, chart.height, left, top, f.plot_width, f.plot_height);
   write_svg_title(f.out, chart.title, chart.width / 2, 26);

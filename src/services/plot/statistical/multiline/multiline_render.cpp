@@ -73,7 +73,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.out.reserve(capped_reserve(16048, 80, sat_mul(n, S)));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = spec.width;
   f.height = spec.height;
   f.left = L;

@@ -36,7 +36,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
 
   const std::uint64_t id = next_chart_id();
   page.reserve(4096 + std::min<std::size_t>(s_count * l_count, 1u << 20) * 150);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   // Sizes below 0 would make the root invalid; they are written as 0.
   put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
   put_i(page, "\" height=\"", std::max(spec.height, 0));

@@ -38,15 +38,17 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       svg.append("\" data-lbl=\"");
       html::push_xml_escaped(svg, in.series_names[s]);
     };
+    // The bands of one series share their paint, written once on a group.
+    svg.append("<g fill=\"url(#");
+    write_parallel_gradient_id(svg, "rbng", f.chart_id, s);
+    text::put_hex(svg, ")\" stroke=\"", c);
+    svg.append("\" stroke-width=\"0.5\" stroke-opacity=\"0.5\">");
     for (std::size_t k = 0; k + 1 < A && k + 1 < r.size(); ++k) {
       const double x0 = parallel_axis_x(L, k), x1 = parallel_axis_x(L, k + 1);
       const double y0 = parallel_value_y(L, k, r[k]), y1 = parallel_value_y(L, k + 1, r[k + 1]);
       const double cp = ((x0 + x1) * 0.5 - x0) * 0.6;
       head("<path");
-      svg.append("\" fill=\"url(#");
-      write_parallel_gradient_id(svg, "rbng", f.chart_id, s);
-      text::put_hex(svg, ")\" stroke=\"", c);
-      svg.append("\" stroke-width=\"0.5\" stroke-opacity=\"0.5\" d=\"");
+      svg.append("\" d=\"");
       pair(svg, "M ", x0, y0 - h);
       pair(svg, " C ", x0 + cp, y0 - h);
       pair(svg, " ", x1 - cp, y1 - h);
@@ -57,6 +59,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       pair(svg, " ", x0, y0 + h);
       svg.append(" Z\"/>");
     }
+    svg.append("</g>");
     head("<polyline");
     text::put_hex(svg, "\" fill=\"none\" stroke=\"", c);
     svg.append("\" stroke-width=\"2\" stroke-opacity=\"0.9\" stroke-linejoin=\"round\" points=\"");

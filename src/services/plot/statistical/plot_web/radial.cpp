@@ -94,7 +94,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& svg = out;
   svg.append("<svg id=\"");
   id_suffix(svg, "pw", id);

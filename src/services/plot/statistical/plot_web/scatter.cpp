@@ -125,7 +125,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& svg = out;
   // The root id carries the chart id so that several charts' SVG can share a document.
   svg.append("<svg id=\"pw");
@@ -139,7 +139,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   for (const Zone& z : WEB_SCATTER_ZONES) {
     const std::int32_t x0 = px(z.from * pw), x1 = px(z.to * pw);
     text::put_i(svg, "<rect x=\"", add32(x0, 90));
-    text::put_i(svg, "\" y=\"100\" width=\"", add32(x1, -x0));
+    text::put_i(svg, "\" y=\"100\" width=\"", sub32(x1, x0));
     text::put_i(svg, "\" height=\"", phi);
     svg.append("\" fill=\"#");
     web::append_hex6(svg, z.colour);
@@ -183,7 +183,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
       const std::int32_t h = sr.spread() ? px((in.sizes[i] - sr.lo) / (sr.hi - sr.lo) * 28) : 14;
       if (h > 0) {
         text::put_i(svg, "<rect x=\"", add32(x, -3));
-        text::put_i(svg, "\" y=\"", add32(add32(add32(y, -r), -h), -6));
+        text::put_i(svg, "\" y=\"", add32(sub32(sub32(y, r), h), -6));
         text::put_i(svg, "\" width=\"6\" height=\"", h);
         svg.append("\" fill=\"#0891b255\" rx=\"2\"/>");
       }

@@ -105,7 +105,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
   page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 200);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.5\"/>");
@@ -161,7 +161,7 @@ std::string render_pulse_dot(const PulseSpec& spec) {
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
   page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 120);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
@@ -205,7 +205,7 @@ std::string render_pulse_wave(const PulseSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string page;
   page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 80);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
 

@@ -197,7 +197,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   f.plot_height = add32(spec.height, -90);
   // Capped: a huge count grows the text as it goes instead.
   f.out.reserve(std::min<std::size_t>(fs.reserve, std::size_t{64} << 20));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   std::string& o = f.out;
   const std::int32_t pw = f.plot_width, ph = f.plot_height;
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);

@@ -48,14 +48,14 @@ void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec,
   bool moved = false;
   for (std::size_t i = 0; i < l.order.size() && !moved; ++i) moved = l.order[i] != i;
   if (!moved || spec.hover_slots.size() < l.count) {
-    out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+    append_page(out, close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
     return;
   }
   std::vector<HoverSlot> hover;
   hover.reserve(spec.hover_slots.size());
   for (std::size_t p : l.order) hover.push_back(spec.hover_slots[p]);
   hover.insert(hover.end(), spec.hover_slots.begin() + static_cast<std::ptrdiff_t>(l.count), spec.hover_slots.end());
-  out.append(close_svg_to_page(std::move(svg), spec.title, hover));
+  append_page(out, close_svg_to_page(std::move(svg), spec.title, hover));
 }
 
 }  // namespace slope
@@ -96,7 +96,7 @@ void build_into(std::string_view json, std::string& out) {
   spec.labels = all.data.labels ? *all.data.labels : no_texts;
   spec.left_values = all.data.left ? *all.data.left : no_values;
   spec.right_values = all.data.right ? *all.data.right : no_values;
-  out.append(finish_chart_page(render_slope(spec), o));
+  append_page(out, finish_chart_page(render_slope(spec), o));
 }
 
 }  // namespace

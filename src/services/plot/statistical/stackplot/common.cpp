@@ -82,7 +82,7 @@ PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& la
   f.chart_id = next_chart_id();
   const std::size_t cells = std::min<std::size_t>(layers.points * layers.series_count, std::size_t{1} << 22);
   f.out.reserve(18096 + 40 * cells);
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = spec.width;
   f.height = spec.height;
   f.left = 56;

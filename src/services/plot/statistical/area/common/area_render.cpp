@@ -128,7 +128,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   f.plot_height = PH;
   std::string& o = f.out;
   o.reserve(capped_reserve(16048, 60, sat_mul(n, S)));
-  html::write_page_head(o, spec.title, f.chart_id);
+  html::write_chart_page_head(o, spec.title, f.chart_id);
   write_svg_open_plot_area(o, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   write_y_value_axis(f, lo, hi, spec.grid);

@@ -57,7 +57,7 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
   // Capped: the payload picks m and n, the text grows past the estimate.
   const std::uint64_t cells = std::min<std::uint64_t>(std::uint64_t(axes) * std::uint64_t(series), 1u << 16);
   f.out.reserve(html::page_frame_size(in.title) + cells * bytes_per_cell + 4096);
-  html::write_page_head(f.out, in.title, f.chart_id);
+  html::write_chart_page_head(f.out, in.title, f.chart_id);
   write_svg_open(f.out, in.width, in.height);
   if (with_title) write_svg_title(f.out, in.title, in.width / 2, 26);
   return f;
@@ -135,7 +135,7 @@ void write_parallel_gradients(std::string& svg, const ParallelInput& in, const P
 void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
                                   std::string_view swatch, std::string_view extra, std::int32_t text_dy,
                                   std::string_view ink) {
-  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
+  const std::int32_t lx = add32(sub32(in.width, L.right), 14);
   for (std::size_t j = 0; j < in.series_names.size(); ++j) {
     const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
     text::put_i(svg, "<rect x=\"", lx);
@@ -178,7 +178,7 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
     write_range_label(svg, L.maxs[k]);
     svg.append("</text>");
     for (int j = 0; j < 5; ++j) {
-      const std::int32_t ty = add32(bottom, -text::to_px(double(j) * 0.25 * double(L.plot_height)));
+      const std::int32_t ty = sub32(bottom, text::to_px(double(j) * 0.25 * double(L.plot_height)));
       text::put_i(svg, "<line x1=\"", add32(x, -3));
       text::put_i(svg, "\" y1=\"", ty);
       text::put_i(svg, "\" x2=\"", add32(x, 3));

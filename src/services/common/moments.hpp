@@ -1,0 +1,50 @@
+#pragma once
+// Sums of deviations for variances and standard deviations, taken in two
+// passes: a centre first (the rounded mean, or any value near it), then the
+// deviations from it. Summing x² and subtracting n·mean² instead loses every
+// digit of a small spread around a large value (epoch seconds, prices near
+// 1e9); here the sum of the deviations corrects the rounding of the centre,
+// so the result holds as many digits as the spread itself.
+#include <cstdint>
+
+namespace korv {
+
+struct Deviations {
+  double sum = 0;  // Σ (x − centre)
+  double sq = 0;   // Σ (x − centre)²
+
+  void add(double x, double centre) noexcept {
+    const double d = x - centre;
+    sum += d;
+    sq += d * d;
+  }
+  void merge(const Deviations& o) noexcept {
+    sum += o.sum;
+    sq += o.sq;
+  }
+  // Σ (x − mean)² over n values: never below 0, NaN when a value was NaN.
+  double centred(double n) const noexcept {
+    if (!(n > 0)) return 0.0;
+    const double c = sq - sum * (sum / n);
+    return c < 0 ? 0.0 : c;
+  }
+  // The mean itself, the centre corrected by the mean deviation.
+  double mean(double centre, double n) const noexcept { return n > 0 ? centre + sum / n : centre; }
+};
+
+// Deviations of v[0..n) (stride apart) from centre, in index order.
+inline Deviations deviations(const double* v, std::uint64_t n, double centre, std::uint64_t stride = 1) noexcept {
+  Deviations d;
+  for (std::uint64_t i = 0; i < n; ++i) d.add(v[i * stride], centre);
+  return d;
+}
+
+// Σ (x − mean)² of v[0..n) in two passes: the plain mean, then the deviations.
+inline double centred_sum_squares(const double* v, std::uint64_t n, std::uint64_t stride = 1) noexcept {
+  if (n == 0) return 0.0;
+  double s = 0;
+  for (std::uint64_t i = 0; i < n; ++i) s += v[i * stride];
+  return deviations(v, n, s / double(n), stride).centred(double(n));
+}
+
+}  // namespace korv

@@ -1,0 +1,294 @@
+"""Every ml_* operation on the inputs that break naive arithmetic, beside
+scikit-learn and numpy: values far from zero (near 1e9 and 1e12), a constant
+column, tiny variances, duplicated, one-hot and nearly collinear columns, and
+columns of very different scales.
+
+A peer works on the raw values and loses the digits of data far from zero
+itself, so where an answer does not change when the inputs are shifted, the
+peer's answer is taken on the data less its offset (the subtraction is exact
+there). Operations whose answer does depend on the offset meet the peer on
+the raw data, or only on the designs without one."""
+import json
+import warnings
+
+import numpy as np
+import pytest
+
+import korvanth
+
+sklearn = pytest.importorskip("sklearn")
+from sklearn import (cluster, decomposition, linear_model, naive_bayes, neighbors,  # noqa: E402
+                     preprocessing, svm)
+
+
+def call(op, **req):
+    reply = json.loads(korvanth._korv_call(op, json.dumps(req)))
+    assert "error" not in reply, reply
+    return reply
+
+
+N = 80
+
+
+def design(name, seed=0):
+    """(training rows, test rows, offset): the offset is exactly representable
+    and subtracting it from every value is exact."""
+    rng = np.random.default_rng(seed)
+    base = rng.normal(size=(N + 20, 3))
+    shift = 0.0
+    if name == "offset9":
+        x, shift = base + 1e9, 1e9
+    elif name == "offset12":
+        x, shift = base * [1, 10, 100] + 1e12, 1e12
+    elif name == "constant":
+        x = base.copy()
+        x[:, 1] = 7.25
+    elif name == "tiny":
+        x = base * 1e-10
+    elif name == "tiny20":
+        x = base * 1e-20 + [0, 1e-19, 0]
+    elif name == "duplicate":
+        x = base.copy()
+        x[:, 2] = x[:, 0]
+    elif name == "onehot":
+        x = np.c_[np.eye(3)[rng.integers(0, 3, size=len(base))], base[:, 0]]
+    elif name == "nearcollinear":
+        x = base.copy()
+        x[:, 2] = x[:, 0] + 1e-7 * rng.normal(size=len(base))
+    elif name == "scales":
+        x = base * [1e6, 1, 1e-6]
+    else:
+        x = base
+    return x[:N], x[N:], shift
+
+
+DESIGNS = ["plain", "offset9", "offset12", "constant", "tiny", "tiny20", "duplicate", "onehot", "nearcollinear",
+           "scales"]
+UNSHIFTED = [d for d in DESIGNS if not d.startswith("offset")]
+
+
+def targets(x, shift, seed=1):
+    """A real target and three class labels, functions of the data less its
+    offset, each column standardised first so every design weighs alike."""
+    rng = np.random.default_rng(seed)
+    z = x - shift
+    sd = z.std(axis=0)
+    z = (z - z.mean(axis=0)) / np.where(sd > 0, sd, 1)
+    w = rng.normal(size=z.shape[1])
+    y = z @ w + 0.3 * rng.normal(size=len(z)) + 2.0
+    cuts = np.quantile(y, [1 / 3, 2 / 3])
+    return y, np.searchsorted(cuts, y).astype(int)
+
+
+def close(got, want, rel, what=""):
+    """Entries within rel of the answer's own scale."""
+    got, want = np.asarray(got, float), np.asarray(want, float)
+    assert got.shape == want.shape, (what, got.shape, want.shape)
+    scale = max(np.max(np.abs(want)) if want.size else 0.0, 1e-300)
+    err = np.max(np.abs(got - want)) / scale if want.size else 0.0
+    assert err <= rel, f"{what}: relative error {err:.2e} > {rel:.0e}"
+
+
+def agree_labels(got, want, margin, what=""):
+    """Labels equal wherever the peer's decision is not a near tie."""
+    got, want = np.asarray(got), np.asarray(want)
+    decided = margin > 1e-6 * max(np.max(np.abs(margin)), 1e-300)
+    assert decided.mean() > 0.6, what
+    assert np.array_equal(got[decided], want[decided]), (what, np.flatnonzero(got[decided] != want[decided]))
+
+
+def top_two_gap(scores):
+    s = np.sort(np.asarray(scores, float), axis=1)
+    return s[:, -1] - s[:, -2]
+
+
+# --- least squares ----------------------------------------------------------
+
+def lstsq_predictions(x, y, xt, intercept=True):
+    """The least-squares fit's predictions: numpy's minimum-norm lstsq, on the
+    centred data for an intercept (a column of ones beside columns of tiny
+    scale would make the rank rule drop them)."""
+    if not intercept:
+        w, *_ = np.linalg.lstsq(x, y, rcond=None)
+        return xt @ w
+    m = x.mean(axis=0)
+    w, *_ = np.linalg.lstsq(x - m, y - y.mean(), rcond=None)
+    return y.mean() + (xt - m) @ w
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+@pytest.mark.parametrize("op,req", [
+    ("ml_linear_regression", {}),
+    ("ml_ridge", {"alpha": 0.0}),
+])
+def test_least_squares(name, op, req):
+    x, xt, shift = design(name)
+    y, _ = targets(x, shift)
+    # Rows of the same design: predictions are fixed even where coefficients are not.
+    got = call(op, x_train=x.tolist(), y_train=y.tolist(), x_test=xt.tolist(), **req)
+    close(got["predictions"], lstsq_predictions(x - shift, y, xt - shift), 1e-8, name)
+
+
+@pytest.mark.parametrize("name", UNSHIFTED)
+def test_least_squares_without_intercept(name):
+    x, xt, shift = design(name)
+    y, _ = targets(x, shift)
+    got = call("ml_linear_regression", x_train=x.tolist(), y_train=y.tolist(), x_test=xt.tolist(),
+               fit_intercept=False)
+    close(got["predictions"], lstsq_predictions(x, y, xt, intercept=False), 1e-8, name)
+
+
+def ridge_peer(x, t, alpha):
+    """Coefficients and target means of the centred ridge problem by numpy's
+    SVD (scikit-learn's svd solver drops singular values below 1e-15, which
+    is every one of the tiny designs)."""
+    m, tm = x.mean(axis=0), t.mean(axis=0)
+    u, s, vt = np.linalg.svd(x - m, full_matrices=False)
+    w = vt.T @ np.diag(s / (s * s + alpha)) @ u.T @ (t - tm)
+    return w, m, tm
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+@pytest.mark.parametrize("alpha", [1e-3, 10.0])
+def test_ridge(name, alpha):
+    x, xt, shift = design(name)
+    y, _ = targets(x, shift)
+    # The penalty acts on the raw columns: the designs of tiny scale meet it
+    # with a penalty of their own scale.
+    a = alpha * float(np.var(x - shift, axis=0).max()) if name.startswith("tiny") else alpha
+    got = call("ml_ridge", x_train=x.tolist(), y_train=y.tolist(), x_test=xt.tolist(), alpha=a)
+    w, m, tm = ridge_peer(x - shift, y, a)
+    close(got["predictions"], tm + (xt - shift - m) @ w, 1e-8, name)
+    close(got["coef"], w, 1e-7, name)
+    if not name.startswith("tiny"):
+        peer = linear_model.Ridge(alpha=a, solver="svd").fit(x - shift, y)
+        close(got["predictions"], peer.predict(xt - shift), 1e-8, name)
+
+
+# --- scalers and transformers ------------------------------------------------
+
+@pytest.mark.parametrize("name", DESIGNS)
+def test_standard_scaler(name):
+    x, xt, shift = design(name)
+    got = call("ml_standard_scaler", x_train=x.tolist())
+    peer = preprocessing.StandardScaler().fit(x - shift)
+    close(got["scale"], peer.scale_, 1e-12, name)
+    close(np.array(got["mean"]) - shift, peer.mean_, 1e-12 if not shift else 1e-3, name)
+    close(got["data"], peer.transform(x - shift), 1e-12, name)
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+@pytest.mark.parametrize("op,peer", [
+    ("ml_minmax_scaler", preprocessing.MinMaxScaler),
+    ("ml_robust_scaler", preprocessing.RobustScaler),
+])
+def test_range_scalers(name, op, peer):
+    if name == "tiny20":
+        pytest.skip("the peer counts a range below 10 eps as none; ours floors it at 1e-15")
+    x, xt, shift = design(name)
+    got = call(op, x_train=x.tolist(), x_test=xt.tolist())
+    close(got["data"], peer().fit(x - shift).transform(xt - shift), 1e-12, name)
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+@pytest.mark.parametrize("transformer,kw,peer,shift_free", [
+    ("StandardScaler", {}, lambda: preprocessing.StandardScaler(), True),
+    ("MinMaxScaler", {}, lambda: preprocessing.MinMaxScaler(), True),
+    ("RobustScaler", {}, lambda: preprocessing.RobustScaler(), True),
+    ("MaxAbsScaler", {}, lambda: preprocessing.MaxAbsScaler(), False),
+    # Uniform bins; the quantile rules of the discretizer and the quantile
+    # transformer are their own (edges at data values, no interpolation).
+    ("KBinsDiscretizer", {"n_bins": 4, "strategy": "uniform"},
+     lambda: preprocessing.KBinsDiscretizer(4, encode="ordinal", strategy="uniform"), True),
+])
+def test_named_transformers(name, transformer, kw, peer, shift_free):
+    if transformer == "KBinsDiscretizer" and name == "constant":
+        pytest.skip("a constant column takes the top bin by its own rule; the peer gives bin 0")
+    if transformer in ("MinMaxScaler", "RobustScaler") and name == "tiny20":
+        pytest.skip("the peer counts a range below 10 eps as none; ours floors it at 1e-15")
+    x, _, shift = design(name)
+    got = call("ml_fit_transform", name=transformer, data=x.tolist(), **kw)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        want = peer().fit_transform(x - shift if shift_free else x)
+    close(got["data"], want, 1e-12, name)
+
+
+# --- naive Bayes, neighbours, centroids, ridge classifier ---------------------
+
+def test_gaussian_nb_var_smoothing_scales_with_the_data():
+    x, _, _ = design("tiny")
+    y, c = targets(x, 0.0)
+    got = call("ml_gaussian_nb", x_train=x.tolist(), y_train=c.tolist(), x_test=x.tolist())
+    assert got["predictions"] == naive_bayes.GaussianNB().fit(x, c).predict(x).tolist()
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+@pytest.mark.parametrize("op,peer,scores", [
+    ("ml_gaussian_nb", lambda: naive_bayes.GaussianNB(), "predict_log_proba"),
+    ("ml_ridge_classifier", lambda: linear_model.RidgeClassifier(solver="svd"), "decision_function"),
+    ("ml_nearest_centroid", lambda: neighbors.NearestCentroid(), None),
+    ("ml_knn_classifier", lambda: neighbors.KNeighborsClassifier(), "predict_proba"),
+])
+def test_classifiers(name, op, peer, scores):
+    x, xt, shift = design(name)
+    _, c = targets(x, shift)
+    req = {}
+    if op == "ml_ridge_classifier" and name.startswith("tiny"):
+        # A penalty of the data's own scale (1 would leave nothing to decide
+        # on), met by the ridge peer above, one ±1 target per class.
+        req["alpha"] = float(np.var(x, axis=0).max())
+        got = call(op, x_train=x.tolist(), y_train=c.tolist(), x_test=xt.tolist(), **req)
+        t = np.where(c[:, None] == np.arange(3)[None, :], 1.0, -1.0)
+        w, mx, tm = ridge_peer(x, t, req["alpha"])
+        scored = tm + (xt - mx) @ w
+        agree_labels(got["predictions"], scored.argmax(axis=1), top_two_gap(scored), name)
+        return
+    got = call(op, x_train=x.tolist(), y_train=c.tolist(), x_test=xt.tolist())
+    m = peer().fit(x - shift, c)
+    if scores:
+        margin = top_two_gap(getattr(m, scores)(xt - shift))
+    else:  # the gap between the two nearest centroids
+        d = np.linalg.norm((xt - shift)[:, None, :] - m.centroids_[None], axis=2)
+        margin = top_two_gap(-d)
+    agree_labels(got["predictions"], m.predict(xt - shift), margin, name)
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+def test_knn_regressor(name):
+    x, xt, shift = design(name)
+    y, _ = targets(x, shift)
+    got = call("ml_knn_regressor", x_train=x.tolist(), y_train=y.tolist(), x_test=xt.tolist())
+    close(got["predictions"], neighbors.KNeighborsRegressor().fit(x - shift, y).predict(xt - shift), 1e-12, name)
+
+
+# --- decompositions -----------------------------------------------------------
+
+def same_up_to_sign(got, want, rel, what, floor=0.0):
+    """Each column (one component) on its own scale, up to its sign; floor
+    is the rounding of the inputs themselves, which no projection escapes."""
+    got, want = np.asarray(got, float), np.asarray(want, float)
+    assert got.shape == want.shape, what
+    for j in range(want.shape[1]):
+        sign = 1.0 if np.dot(got[:, j], want[:, j]) >= 0 else -1.0
+        err = np.max(np.abs(sign * got[:, j] - want[:, j]))
+        assert err <= rel * np.max(np.abs(want[:, j])) + floor, f"{what} component {j}: error {err:.2e}"
+
+
+@pytest.mark.parametrize("name", DESIGNS)
+def test_pca(name):
+    x, xt, shift = design(name)
+    got = call("ml_pca", x_train=x.tolist(), x_test=xt.tolist(), n_components=2)
+    peer = decomposition.PCA(2, svd_solver="full").fit(x - shift)
+    close(got["explained_variance_ratio"], peer.explained_variance_ratio_, 1e-9, name)
+    same_up_to_sign(got["components"], peer.transform(xt - shift), 1e-8, name)
+
+
+@pytest.mark.parametrize("name", UNSHIFTED + ["offset9"])
+def test_truncated_svd(name):
+    x, xt, _ = design(name)
+    got = call("ml_truncated_svd", x_train=x.tolist(), x_test=xt.tolist(), n_components=2)
+    # The right singular vectors of the raw rows; projecting rows far from
+    # zero rounds at their own scale, here and in the peer alike.
+    _, s, vt = np.linalg.svd(x, full_matrices=False)
+    same_up_to_sign(got["components"], xt @ vt[:2].T, 1e-8, name, floor=8 * np.finfo(float).eps * np.abs(xt).max())
