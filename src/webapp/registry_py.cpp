@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "webapp/ws.hpp"
 
 namespace korv::webapp {
 
@@ -110,8 +111,10 @@ void register_input(AppState& st, const std::string& id, std::string markup, std
 }
 
 void publish_output(AppState& st, const std::string& id, std::string html) {
-  st.outputs[id] = html;
-  if (st.updates) st.updates->send(AppUpdateMessage{id + "-wrap", std::move(html)});
+  // Encoded once for all sessions; with nobody listening it would be dropped.
+  if (st.updates && st.updates->receivers())
+    st.updates->send(std::make_shared<const std::string>(update_frame(id + "-wrap", html)));
+  st.outputs[id] = std::move(html);
 }
 
 const std::string_view BOOT_SCRIPT =

@@ -142,7 +142,7 @@ def test_one_bar(variant):
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
-def test_nan_and_infinity_tokens_are_drawn_as_zero(variant):
+def test_nan_and_infinity_tokens_leave_no_nan_text(variant):
     text = ('{"labels":["a","b","c"],"values":[NaN,Infinity,-Infinity],"series":[[NaN,1,2],[3,-Infinity,4]],'
             '"variant":"%s"}' % variant)
     page = korvanth._korv_call("bar", text)

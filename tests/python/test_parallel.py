@@ -170,11 +170,15 @@ def test_neon_theme_keeps_the_variant():
 def test_edge_ranges():
     page = pl({"axes": ["a", "b", "c"], "series": [[1, 1], [1, 1]], "series_names": ["x", "y"]})
     texts = [t.text for t in marks(page, "text")]
-    assert texts[:3] == ["a", "1.0", "2.0"] and texts[6:9] == ["c", "inf", "-inf"]
+    # an axis no series reaches spans 0..1 instead of writing "inf"
+    assert texts[:3] == ["a", "1.0", "2.0"] and texts[6:9] == ["c", "0.0", "1.0"]
     nan = pl({"axes": ["a", "b"], "series": [[1, 2], [float("nan"), 3]], "series_names": ["x", "y"]})
-    # a bare NaN in the payload reads as 0 and takes part in the range like one
-    assert marks(nan, "polyline")[2].get("points").startswith("50.00,456.00 ")
-    assert [t.text for t in marks(nan, "text")][1:3] == ["0.0", "1.0"]
+    # a bare NaN is a missing value: it takes no part in the range, the line of
+    # its series starts at the next axis and it has no marker
+    assert [t.text for t in marks(nan, "text")][1:3] == ["1.0", "2.0"]
+    lines = [l.get("points") for l in marks(nan, "polyline") if l.get("data-idx") == "1"]
+    assert lines and all(not p.startswith("50.00,") for p in lines)
+    assert not [c for c in marks(nan, "circle") if c.get("data-series") == "1" and c.get("cx") == "50.00"]
 
 
 def test_tooltips_follow_series():

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -22,9 +23,13 @@ struct Range {
   double hi = -INFINITY;
 };
 
-Range range_of(const std::vector<double>& v) {
+// Extremes of v over its present values whose partner in `other` (when it
+// has one) is present too: a point missing either coordinate is not drawn.
+Range range_of(const std::vector<double>& v, const std::vector<double>& other = {}) {
   Range r;
-  for (double d : v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const double d = v[i];
+    if (is_missing(d) || (i < other.size() && is_missing(other[i]))) continue;
     if (d < r.lo) r.lo = d;
     if (d > r.hi) r.hi = d;
   }
@@ -51,7 +56,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   out.clear();
   if (n == 0) return;
   if (n > 3000) return render_scatter_canvas(out, in);
-  const Range rx = range_of(in.x), ry = range_of(in.y);
+  const Range rx = range_of(in.x, in.y), ry = range_of(in.y, in.x);
   const double span_x = std::max(rx.hi - rx.lo, 1.0), span_y = std::max(ry.hi - ry.lo, 1.0);
   std::vector<std::size_t> gidx;
   const std::size_t grouped = std::min(n, in.groups.size());
@@ -146,6 +151,8 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     o.append("</text>");
   }
   for (std::size_t i = 0; i < n; ++i) {
+    // A point missing a coordinate, or a size it has, is not drawn.
+    if (is_missing(in.x[i]) || is_missing(in.y[i]) || (i < in.sizes.size() && is_missing(in.sizes[i]))) continue;
     const std::int32_t cx = add32(56, text::to_px((in.x[i] - rx.lo) * sx));
     const std::int32_t cy =
         add32(bottom, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(text::to_px((in.y[i] - ry.lo) * sy))));

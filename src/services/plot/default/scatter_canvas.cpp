@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -43,6 +44,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   }
   const double pw_d = pw, ph_d = ph;
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(in.x[i]) || is_missing(in.y[i])) continue;  // not drawn
     const double fx = std::clamp((in.x[i] - min_x) * pw_d / rx, 0.0, std::max(pw_d - 1, 0.0));
     const double fy = std::clamp(ph_d - (in.y[i] - min_y) * ph_d / ry, 0.0, std::max(ph_d - 1, 0.0));
     pack_pixel(packed[gi[i]], static_cast<std::uint16_t>(saturate16(fx)), static_cast<std::uint16_t>(saturate16(fy)));

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
@@ -61,12 +63,12 @@ void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<jso
 }
 
 // `noted`, when given, notes the keys no record knows and the data fields given.
-void read_all(std::string_view text, All& all, audit::CallAudit* noted) {
+void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::span<const NonFiniteWord> words = {}) {
   json::Cursor c(text);
   if (!c.begin_object()) c.invalid_here("struct All");
 
-  detail::DataBuilder data;
-  detail::OptionsBuilder options;
+  detail::DataBuilder data(words);
+  detail::OptionsBuilder options(words);
   std::optional<json::Error> data_failure;
   std::optional<json::Error> options_failure;
   bool have_title = false;
@@ -128,14 +130,16 @@ All parse_chart_input(std::string_view payload) {
       // pre-pass would change nothing: read the payload as it is first.
       read_all(payload, all, noted);
     } catch (const json::Error&) {
+      // Data lists take the replaced words back as missing numbers.
       std::string sanitized;
-      if (!sanitize_json_numbers_if_needed(payload, sanitized)) throw;
+      std::vector<NonFiniteWord> words;
+      if (!sanitize_json_numbers_if_needed(payload, sanitized, words)) throw;
       all = All{};
       if (noted) {
         noted->unknown.clear();
         noted->data_fields = noted->data_alt_keys = 0;
       }
-      read_all(sanitized, all, noted);
+      read_all(sanitized, all, noted, words);
     }
     if (noted) {
       noted->chart_read = true;

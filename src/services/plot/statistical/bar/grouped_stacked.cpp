@@ -23,7 +23,7 @@ struct Stack {
   std::vector<std::size_t> members;
 };
 
-bool drawn_value(double v) { return finite(v) && v >= 0; }
+bool drawn_value(double v) { return is_present(v) && v >= 0; }
 
 }  // namespace
 

@@ -47,7 +47,9 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   std::int64_t col_sum = 0;
   std::int64_t budget = kChartIconCap;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t k = std::min({std::int64_t{to_px(std::round(in.values[i] / unit))}, kIconCap, budget});
+    // A missing value draws no icon; its label keeps its place.
+    const double v = present_or(in.values[i], 0.0);
+    const std::int64_t k = std::min({std::int64_t{to_px(std::round(v / unit))}, kIconCap, budget});
     if (k > 0) budget -= k;
     icons[i] = k;
     cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
@@ -102,7 +104,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     }
     out.append("</g>");
     const std::int32_t c = sat32(X + (cols[i] * pitch) / 2);
-    if (in.show_values) {
+    if (in.show_values && is_present(in.values[i])) {
       put_i(out, "<text x=\"", c);
       out.append("\" y=\"56\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#1f2937\">");

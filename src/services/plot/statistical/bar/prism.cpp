@@ -53,6 +53,10 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     const double v = in.values[i];
     const styled::Bar b = styled::vertical_bar(f, g, i, v);
     const auto idx = static_cast<std::int64_t>(i);
+    if (is_missing(v)) {  // no bar; the category keeps its label
+      styled::write_category_label(out, f, add32(b.x, g.half), in.labels[i]);
+      continue;
+    }
     put_i(out, "<rect data-idx=\"", idx);
     out.append("\" data-lbl=\"");
     html::push_xml_escaped(out, in.labels[i]);

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -58,7 +59,7 @@ std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
     rows.start_values.push_back(s);
     rows.end_values.push_back(e);
     for (double v : {s, e}) {
-      if (std::isnan(v)) continue;
+      if (is_missing(v)) continue;
       smallest = std::min(smallest, v);
       largest = std::max(largest, v);
     }

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -43,7 +44,7 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   for (std::size_t i = 0; i < n; ++i) {
     for (double v : {g.starts[i], g.ends[i]}) {
       // Infinite ends would make the span infinite and stack every bar at the left edge.
-      if (!std::isfinite(v)) continue;
+      if (is_missing(v)) continue;
       lo_all = std::min(lo_all, v);
       hi_all = std::max(hi_all, v);
     }
@@ -117,6 +118,10 @@ std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::s
     if (it != g.category_colors.end()) return it->second;
   }
   return series_colour(r.palette, i);
+}
+
+bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept {
+  return is_present(g.starts[i]) && is_present(g.ends[i]);
 }
 
 void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,

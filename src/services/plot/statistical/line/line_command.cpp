@@ -16,6 +16,7 @@
 #include "services/plot/statistical/multiline/multiline_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -80,7 +81,7 @@ void build_into(std::string_view json, std::string& out) {
   const bool grid = resolve_gridlines(o.gridlines);
   const std::int32_t width = o.width.value_or(900), height = o.height.value_or(480);
 
-  if (series.empty() && !o.max_points && !o.variant && values.size() > 3000) {
+  if (build::has_canvas_points() && series.empty() && !o.max_points && !o.variant && values.size() > 3000) {
     CanvasPointsSpec c;
     c.title = all.title;
     const std::string xl = o.x_label.value_or(""), yl = o.y_label.value_or("");

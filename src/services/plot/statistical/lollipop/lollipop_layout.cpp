@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -36,6 +37,7 @@ std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart) {
   double hi = -lo;
   for (std::size_t i = 0; i < count; ++i) {
     const double v = rows.values[i];
+    if (is_missing(v)) continue;
     if (v < lo) lo = v;
     if (v > hi) hi = v;
   }

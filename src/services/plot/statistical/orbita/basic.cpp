@@ -11,6 +11,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
 
 namespace korv::plot {
@@ -31,7 +32,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   const double cx = w * 0.5, cy = (h + t) * 0.5;
   double m = 0.0;
   for (double v : spec.matrix)
-    if (v > m) m = v;
+    if (is_present(v) && v > m) m = v;
   const double div = std::max(m, 1e-9);
 
   const std::uint64_t id = next_chart_id();
@@ -117,20 +118,30 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     if (trail) {
       pts.clear();
       pts.reserve(l_count);
+      bool gaps = false;
       for (std::size_t j = 0; j < l_count; ++j) {
         const double rho = (row[j] / div - 0.5) * gap * 0.4 + rs;
         pts.emplace_back(cx + rho * cosines[j], cy + rho * sines[j]);
+        gaps = gaps || is_missing(row[j]);
       }
+      // The trail breaks at a missing value and closes only when whole.
       put_hex(page, "<path fill=\"none\" stroke=\"", colour);
       page.append("\" stroke-width=\"1.5\" stroke-opacity=\"0.6\" d=\"");
+      bool pen = false;
       for (std::size_t j = 0; j < l_count; ++j) {
-        put_f2(page, j == 0 ? "M" : "L", pts[j].first);
+        if (is_missing(row[j])) {
+          pen = false;
+          continue;
+        }
+        put_f2(page, pen ? "L" : "M", pts[j].first);
         put_f2(page, ",", pts[j].second);
+        pen = true;
       }
-      page.append("Z\"/>");
+      page.append(gaps ? "\"/>" : "Z\"/>");
     }
     for (std::size_t j = 0; j < l_count; ++j) {
       const double v = row[j];
+      if (is_missing(v)) continue;  // no dot; the spoke and its label stay
       double radius = base_r;
       // A negative radius is an SVG error; such dots shrink to nothing.
       if (bubble) radius = std::fmax(std::fmin(v / div * 8.0 + 2.5, 14.0), 0.0);

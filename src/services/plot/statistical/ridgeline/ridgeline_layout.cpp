@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 
@@ -64,11 +65,9 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
     groups[it->second].push_back(spec.values[i]);
   }
   std::vector<double> means(names.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    double sum = 0.0;
-    for (double v : groups[g]) sum += v;
-    means[g] = sum / static_cast<double>(groups[g].size());
-  }
+  // The sort key of a category is the mean of its present values.
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    means[g] = present_sum(groups[g]) / static_cast<double>(count_present(groups[g]));
   const std::vector<std::size_t> order = sort_order(names.size(), means, names, spec.sort_order);
   RidgeLayout L;
   L.names = gather_labels(order, names);

@@ -37,11 +37,13 @@ void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::i
 
 void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
                     std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right) {
-  write_slope_dot(svg, l.x_left, yl, colour, r);
-  write_slope_dot(svg, l.x_right, yr, colour, r);
+  // An end with a missing value gets neither dot nor label.
+  const bool has_left = is_present(l.left_values[i]), has_right = is_present(l.right_values[i]);
+  if (has_left) write_slope_dot(svg, l.x_left, yl, colour, r);
+  if (has_right) write_slope_dot(svg, l.x_right, yr, colour, r);
   if (!spec.show_text) return;
-  write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
-  write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
+  if (has_left) write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
+  if (has_right) write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
 }
 
 void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l) {

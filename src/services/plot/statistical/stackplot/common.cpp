@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 
 namespace korv::plot {
@@ -17,9 +18,10 @@ using text::put_i;
 
 namespace {
 
-// A missing, negative or NaN value adds nothing to the stack.
+// A value past the end of its series, a missing or a negative value adds
+// nothing to the stack: the layer is flat there.
 inline double stack_value(const NamedSeries& s, std::size_t i) noexcept {
-  const double v = i < s.values.size() ? s.values[i] : 0.0;
+  const double v = present_at(s.values, i, 0.0);
   return v > 0.0 ? v : 0.0;
 }
 

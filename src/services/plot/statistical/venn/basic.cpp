@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/venn/venn_record.hpp"
 
 namespace korv::plot {
@@ -119,7 +120,7 @@ std::string render_venn(const VennInput& in) {
     double M = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double v = i < in.values.size() ? in.values[i] : 1.0;
-      if (!std::isnan(v)) M = std::max(M, v);
+      if (is_present(v)) M = std::max(M, v);
     }
     for (std::size_t i = 0; i < n; ++i) {
       const double v = i < in.values.size() ? in.values[i] : 1.0;
@@ -165,7 +166,11 @@ std::string render_venn(const VennInput& in) {
     html::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
+  // A set whose size is missing has no Euler circle; its label stays, and no
+  // variant writes a count for it.
+  const auto missing = [&](std::size_t i) { return i < in.values.size() && is_missing(in.values[i]); };
   for (std::size_t i = 0; i < n; ++i) {
+    if (in.euler && missing(i)) continue;
     const std::uint32_t col = series_colour(in.palette, i);
     out.append("<circle");
     circle_geom(out, circles[i]);
@@ -208,7 +213,7 @@ std::string render_venn(const VennInput& in) {
                "fill=\"#1e293b\">");
     html::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
-    if (i < in.values.size()) {
+    if (i < in.values.size() && !missing(i)) {
       text::put_f2(out, "<text x=\"", lx);
       text::put_f2(out, "\" y=\"", ly + 17);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
