@@ -3,6 +3,7 @@
 
 #include "bindings/catalog/unread_keys.hpp"
 #include "services/registry/alias_registry.hpp"
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/python/module.hpp"
@@ -22,7 +23,10 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   const CallEntry* row = find_call(resolve_call_name(name));
   if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
   std::string out;
-  {
+  if (build::is_earlier()) {
+    // The earlier build ignores what it does not read without a word.
+    row->handler(json, out);
+  } else {
     // What the payload held and the call did not read is named after it.
     audit::Scope scope(json);
     row->handler(json, out);
