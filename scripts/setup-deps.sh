@@ -8,6 +8,7 @@ PKGS=(
   python3-ipython python3-cairosvg python3-matplotlib python3-plotly python3-scipy
   python3-sklearn  # reference results of the machine-learning core tests, and bench peer
   python3-websockets  # bench peer of the web application
+  python3-pil  # reads the pixels of exported pictures in the tests
   libmimalloc-dev libtbb-dev libfmt-dev libre2-dev libeigen3-dev libboost-dev
   libgtest-dev
   libsimdjson-dev  # benchmark peer only (bench/bench_json_simdjson.cpp)

@@ -168,7 +168,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   ChartBorrow b = self_ref(self);
   auto svg = pages::extract_svg(b->html);
   if (!svg) throw py::value_error("No SVG in chart");
-  fs::write_file_atomic(path, *svg, false);
+  fs::write_file_atomic(path, pages::standalone_svg(b->html, *svg), false);
   return py::none();
 }
 
@@ -185,7 +185,7 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
   std::size_t close = page.rfind("</svg>");
   if (close == std::string_view::npos || close < open) throw py::value_error("Malformed SVG");
-  std::string svg(page.substr(open, close + 6 - open));
+  std::string svg = pages::standalone_svg(page, page.substr(open, close + 6 - open));
   Ref cairo = Ref::steal(PyImport_ImportModule("cairosvg"));
   if (!cairo) {
     PyErr_Clear();

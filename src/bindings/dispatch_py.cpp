@@ -1,9 +1,13 @@
 // Python entries of the call door and of the user aliases.
 #include <optional>
 
+#include "bindings/catalog/unread_keys.hpp"
 #include "services/registry/alias_registry.hpp"
+#include "services/registry/build_facts.hpp"
+#include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/python/module.hpp"
+#include "services/ml/bindings/helpers.hpp"
 #include "services/plot/html/page_buffer.hpp"
 
 namespace {
@@ -19,7 +23,18 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   const CallEntry* row = find_call(resolve_call_name(name));
   if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
   std::string out;
-  row->handler(json, out);
+  if (build::is_earlier()) {
+    // The earlier build ignores what it does not read without a word.
+    row->handler(json, out);
+  } else {
+    // What the payload held and the call did not read is named after it.
+    audit::Scope scope(json);
+    row->handler(json, out);
+    if (audit::CallAudit* a = scope.audit()) {
+      catalog::report_chart_call(name, row->name, *a, out);
+      ml::report_unread_keys(name, *a, out);
+    }
+  }
   Ref page = py::str(out);
   // The next page on this thread is written into memory that is mapped already.
   plot::html::give_back_page_buffer(std::move(out));

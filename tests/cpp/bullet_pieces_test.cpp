@@ -82,7 +82,7 @@ TEST(BulletPieces, RootAndTitle) {
   svg.clear();
   open_bullet_svg(svg, spec, 300);
   EXPECT_NE(svg.find("<text x=\"400\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" "
-                     "font-size=\"15\" font-weight=\"700\" fill=\"#1a202c\">R&amp;D &lt;2&gt;</text>"),
+                     "font-size=\"15\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">R&amp;D &lt;2&gt;</text>"),
             std::string::npos);
 }
 

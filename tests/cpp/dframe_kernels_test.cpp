@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/csv/csv.hpp"
+#include "platform/errors.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/series.hpp"
 #include "services/data/dframe/text_codes.hpp"
@@ -193,10 +194,9 @@ TEST(DFrameKernels, CsvColumnsMatchTextInference) {
   for (std::size_t j = 0; j < cols.size(); ++j) csv += (j ? "," : "") + std::string(cols[j].name);
   csv += "\n";
   for (std::size_t i = 0; i < n; ++i) {
-    // Some lines stop early or run long.
+    // Some lines stop early.
     const std::size_t upto = i % 997 == 0 ? 3 : cols.size();
     for (std::size_t j = 0; j < upto; ++j) csv += (j ? "," : "") + cols[j].gen(i);
-    if (i % 1009 == 5) csv += ",extra";
     csv += i % 13 ? "\n" : "\r\n";
   }
   const FrameData want = reference_frame(csv);
@@ -222,6 +222,28 @@ TEST(DFrameKernels, CsvColumnsMatchTextInference) {
           ASSERT_EQ(format_cell(g, i), format_cell(e, i)) << "row " << i;
         }
       }
+    }
+  }
+}
+
+TEST(DFrameKernels, CsvLinesLongerThanTheHeaderAreRefused) {
+  // Two long lines in different blocks of rows: the first in the file is
+  // named, whichever worker meets it first.
+  std::string csv = "a,b\n";
+  for (std::size_t i = 0; i < 50000; ++i) {
+    csv += std::to_string(i) + ",x";
+    if (i == 20000 || i == 45000) csv += ",extra";
+    csv += i % 7 ? "\n" : "\r\n";
+  }
+  for (int w : {1, 8}) {
+    try {
+      on_workers(w, [&] {
+        auto held = std::make_shared<const std::string>(csv);
+        return read_csv_bytes(CsvBytes{held, *held});
+      });
+      ADD_FAILURE() << "no error on " << w << " workers";
+    } catch (const korv::ValueError& e) {
+      EXPECT_STREQ(e.what(), "line 20002 has 3 fields, the header has 2 fields");
     }
   }
 }

@@ -35,24 +35,39 @@ std::string call_set_bg(std::string_view json) {
 }  // namespace
 
 TEST(PageBackground, ColourWordsAndOtherTexts) {
+  // The title rule: the light title colour where it reads better than the
+  // dark one, nothing on a light page or where the lightness is not known.
   struct Case {
     const char* given;
     const char* written;
+    const char* title;
   };
+  constexpr const char* L = ".zk-ttl{fill:#e2e8f0}";
   const Case cases[] = {
-      {"red", "#e63946"},    {"blue", "#1d7ce7"},   {"green", "#2a9d8f"},         {"yellow", "#ffd166"},
-      {"orange", "#f4a261"}, {"purple", "#9d4edd"}, {"pink", "#e91e8c"},          {"grey", "#6c757d"},
-      {"gray", "#6c757d"},   {"black", "#1a1a2e"},  {"white", "#ffffff"},         {"none", "transparent"},
-      {"transparent", "transparent"},               {"Red", "Red"},               {"#123abc", "#123abc"},
-      {"rgb(1,2,3)", "rgb(1,2,3)"},
+      {"red", "#e63946", ""},          {"blue", "#1d7ce7", ""},        {"green", "#2a9d8f", ""},
+      {"yellow", "#ffd166", ""},       {"orange", "#f4a261", ""},      {"purple", "#9d4edd", L},
+      {"pink", "#e91e8c", ""},         {"grey", "#6c757d", L},         {"gray", "#6c757d", L},
+      {"black", "#1a1a2e", L},         {"white", "#ffffff", ""},       {"none", "transparent", ""},
+      {"transparent", "transparent", ""}, {"Red", "Red", ""},          {"#123abc", "#123abc", L},
+      {"#000", "#000", L},             {"#00000070", "#00000070", ""}, {"rgb(1,2,3)", "rgb(1,2,3)", ""},
   };
   for (const Case& c : cases) {
     const std::string r = h::set_page_background(chart_page(), std::string_view(c.given));
     const std::string w = c.written;
     EXPECT_NE(r.find(".zk-bg{fill:" + w + "}"), std::string::npos) << c.given;
     EXPECT_EQ(count(r, ".zk-bg{fill:#ffffff}"), w == "#ffffff" ? 1u : 0u) << c.given;
-    EXPECT_NE(r.find("<style>html,body{background:" + w + "!important}</style></head>"), std::string::npos) << c.given;
+    EXPECT_NE(r.find("<style>html,body{background:" + w + "!important}" + c.title + "</style></head>"),
+              std::string::npos)
+        << c.given;
   }
+}
+
+TEST(PageBackground, ALightPageAfterADarkOneTurnsTheTitleBack) {
+  const std::string dark = h::set_page_background(chart_page(), std::string_view("#111111"));
+  const std::string light = h::set_page_background(dark, std::string_view("#f0f0f0"));
+  EXPECT_NE(light.find("{background:#f0f0f0!important}.zk-ttl{fill:#1a202c}</style>"), std::string::npos);
+  // Without an earlier dark page a light one adds no title rule.
+  EXPECT_EQ(count(h::set_page_background(chart_page(), std::string_view("#f0f0f0")), ".zk-ttl"), 0u);
 }
 
 TEST(PageBackground, EmptyOrAbsentColourLeavesThePage) {
@@ -74,9 +89,12 @@ TEST(PageBackground, ReachesNestedPages) {
   h::push_xml_escaped(enc, inner);
   const std::string outer = "<html><head></head><body><iframe srcdoc=\"" + enc + "\"></iframe></body></html>";
   const std::string r = h::set_page_background(outer, std::string_view("black"));
-  EXPECT_EQ(count(r, "&lt;style&gt;html,body{background:#1a1a2e!important}&lt;/style&gt;&lt;/head&gt;"), 1u);
+  EXPECT_EQ(count(r, "&lt;style&gt;html,body{background:#1a1a2e!important}.zk-ttl{fill:#e2e8f0}&lt;/style&gt;"
+                     "&lt;/head&gt;"),
+            1u);
   EXPECT_EQ(count(r, ".zk-bg{fill:#1a1a2e}"), 1u);
-  EXPECT_EQ(r.find("<html><head><style>html,body{background:#1a1a2e!important}</style></head>"), 0u);
+  EXPECT_EQ(r.find("<html><head><style>html,body{background:#1a1a2e!important}.zk-ttl{fill:#e2e8f0}</style></head>"),
+            0u);
 }
 
 TEST(PageBackground, TextsThatAreNoColourLeaveThePage) {
@@ -104,10 +122,10 @@ TEST(PageBackground, TextsThatAreNoColourLeaveThePage) {
 
 TEST(PageBackground, UnclosedRuleRunsToTheEnd) {
   EXPECT_EQ(h::apply_page_background("<head></head>.zk-bg{fill:#fff", "#000"),
-            "<head><style>html,body{background:#000!important}</style></head>.zk-bg{fill:#000}");
+            "<head><style>html,body{background:#000!important}.zk-ttl{fill:#e2e8f0}</style></head>.zk-bg{fill:#000}");
   // A head end inside the replaced rule is gone with it; the next one is used.
   EXPECT_EQ(h::apply_page_background(".zk-bg{fill:</head>}<p></head>", "#000"),
-            ".zk-bg{fill:#000}<p><style>html,body{background:#000!important}</style></head>");
+            ".zk-bg{fill:#000}<p><style>html,body{background:#000!important}.zk-ttl{fill:#e2e8f0}</style></head>");
 }
 
 TEST(HideAxes, StylesFollowTheBackground) {
@@ -119,7 +137,8 @@ TEST(HideAxes, StylesFollowTheBackground) {
   EXPECT_EQ(x.find(".zk-ax-y,.zk-yt"), std::string::npos);
 
   const std::string both = h::hide_axes(page, std::string_view("black"), false, false);
-  EXPECT_NE(both.find("background:#1a1a2e!important}</style><style>.zk-ax-x,.zk-xt,.zk-xl{display:none}</style>"
+  EXPECT_NE(both.find("background:#1a1a2e!important}.zk-ttl{fill:#e2e8f0}</style><style>.zk-ax-x,.zk-xt,.zk-xl{"
+                      "display:none}</style>"
                       "<style>.zk-ax-y,.zk-yt,.zk-yl{display:none}</style></head>"),
             std::string::npos);
 }

@@ -62,7 +62,7 @@ TEST(FinishChartPage, HeadStylesStandInStepOrder) {
     const std::string r = kp::finish_chart_page(
         chart_page(), options(R"({"background":"black","no_x_axis":true,"orientation":"horizontal","theme":"neon"})"));
     const std::size_t resp = r.find(kResponsive);
-    const std::size_t bg = r.find("<style>html,body{background:#1a1a2e!important}</style>");
+    const std::size_t bg = r.find("<style>html,body{background:#1a1a2e!important}.zk-ttl{fill:#e2e8f0}</style>");
     const std::size_t ax = r.find("<style>.zk-ax-x,.zk-xt,.zk-xl{display:none}</style>");
     const std::size_t rot = r.find("<style>.zk-rot-wrap{");
     const std::size_t head_end = r.find("</head>");

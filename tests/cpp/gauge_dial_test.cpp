@@ -122,7 +122,7 @@ TEST(GaugeDial, RootWithAndWithoutTitle) {
   out.clear();
   write_gauge_svg_root(out, s);
   EXPECT_NE(out.find("<text x=\"200\" y=\"28\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" "
-                     "font-weight=\"700\" font-size=\"15\" fill=\"#1e293b\">A&amp;B</text>"),
+                     "font-weight=\"700\" font-size=\"15\" fill=\"#1e293b\" class=\"zk-ttl\">A&amp;B</text>"),
             std::string::npos);
   EXPECT_EQ(out.find("</svg>"), std::string::npos);
 }

@@ -210,7 +210,7 @@ TEST(TitledFrame, ExactOutput) {
   std::string b;
   write_svg_open_titled(b, "Sales", 900, 480, 24);
   EXPECT_NE(b.find("<text x=\"450\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" "
-                   "font-size=\"15\" font-weight=\"700\" fill=\"#1a202c\">Sales</text>"),
+                   "font-size=\"15\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">Sales</text>"),
             std::string::npos);
   struct Case { int w; const char* x; };
   for (Case c : {Case{901, "x=\"450\""}, Case{1, "x=\"0\""}, Case{-1, "x=\"0\""}, Case{-3, "x=\"-1\""}}) {

@@ -53,8 +53,8 @@ def test_sizes_kinds_and_errors():
         df.to_chart_data("q", "zz")
     with pytest.raises(OverflowError):
         df.to_chart_data("x", "b", -1)
-    # Short columns read as missing to the frame's row count.
-    short = k.KorvDFrame({"x": list(range(10)), "y": [1, 2, 3, 4, 5, 6, 7]})
+    # Missing values stay missing.
+    short = k.KorvDFrame({"x": list(range(10)), "y": [1, 2, 3, 4, 5, 6, 7] + [float("nan")] * 3})
     assert clean(short.to_chart_data("x", "y", 0)["y"]) == [1, 2, 3, 4, 5, 6, 7, "nan", "nan", "nan"]
 
 

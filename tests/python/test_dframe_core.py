@@ -1,5 +1,6 @@
 """KorvDFrame construction, accessors, DFrameBuilder and CSV input."""
 import math
+import pathlib
 
 import pytest
 
@@ -19,7 +20,7 @@ def same(a, b):
 def test_shape_and_repr():
     cases = [
         ({}, 0, (0, 0), 0, True, "KorvDFrame(0 rows x 0 cols)", []),
-        ({"a": [1, 2, 3], "b": ["x"]}, 3, (3, 2), 6, False, "KorvDFrame(3 rows x 2 cols)", None),
+        ({"a": [1, 2, 3], "b": ["x", "y", "z"]}, 3, (3, 2), 6, False, "KorvDFrame(3 rows x 2 cols)", None),
         ({"a": []}, 0, (0, 1), 0, True, "KorvDFrame(0 rows x 1 cols)", []),
     ]
     for cols, n, shape, size, empty, rep, values in cases:
@@ -55,11 +56,18 @@ def test_str_that_raises_becomes_empty_text():
     assert k.KorvDFrame({"c": [Bad(), "x"]}).column("c") == ["", "x"]
 
 
-def test_short_columns_read_as_missing():
-    df = k.KorvDFrame({"a": [1, 2, 3], "b": ["x"], "c": [True]})
-    same(df.values(), [[1.0, "x", True], [2.0, "", False], [3.0, "", False]])
-    # The column itself keeps its own length.
-    assert df.column("b") == ["x"]
+@pytest.mark.parametrize("make,error", [
+    (lambda: k.KorvDFrame({"a": [1, 2, 3], "b": ["x"]}), "column 'b' has 1 value, the frame has 3 rows"),
+    (lambda: k.KorvDFrame({"a": [1], "b": [1, 2]}), "column 'b' has 2 values, the frame has 1 row"),
+    (lambda: k.KorvDFrame({"a": [], "b": [True]}), "column 'b' has 1 value, the frame has 0 rows"),
+    (lambda: k.DFrameBuilder().column("a", [1, 2]).column("b", ["x"]).build(),
+     "column 'b' has 1 value, the frame has 2 rows"),
+])
+def test_columns_of_another_length_are_refused(make, error):
+    # A frame holds one value per row in every column, as pandas does.
+    with pytest.raises(ValueError) as e:
+        make()
+    assert str(e.value) == error
 
 
 def test_item_access_and_errors():
@@ -107,12 +115,12 @@ def test_number_texts():
 def test_builder():
     b = k.DFrameBuilder()
     assert b.column("a", [1]) is b
-    df = b.column("b", [2]).column("a", [3, 4]).build()
+    df = b.column("b", [2, 5]).column("a", [3, 4]).build()
     assert df.columns() == ["a", "b"] and df.column("a") == [3.0, 4.0] and len(df) == 2
     assert k.DFrameBuilder().build().shape == (0, 0)
     # The builder keeps growing after a build; earlier frames keep their columns.
     first = b.build()
-    b.column("c", ["z"])
+    b.column("c", ["z", "w"])
     assert first.columns() == ["a", "b"] and b.build().columns() == ["a", "b", "c"]
     with pytest.raises(TypeError, match="name"):
         b.column(1, [1])
@@ -138,7 +146,7 @@ CSV_CASES = [
     ("line feeds only", b"\n\n\n", [], []),
     ("header only", b"a,b\n", ["a", "b"], []),
     ("header then blank lines", b"a,b\n\n\n", ["a", "b"], []),
-    ("short and long lines (split road)", b"a,b\n1\n2,3,4\n\n", ["a", "b"], [[1.0, float("nan")], [2.0, 3.0]]),
+    ("short lines (split road)", b"a,b\n1\n2,3\n\n", ["a", "b"], [[1.0, float("nan")], [2.0, 3.0]]),
     ("blank data line is a row of missing", b"a,b\n1,x\n\n2,y\n", ["a", "b"], [[1.0, "x"], [float("nan"), ""], [2.0, "y"]]),
     ("crlf on the split road", b"a,b\r\n1,x\r\n2,y\r\n", ["a", "b"], [[1.0, "x"], [2.0, "y"]]),
     ("crlf on the reader road", b"a,b\r\n1,\"x\"\r\n2,y\r\n", ["a", "b"], [[1.0, "x"], [2.0, "y"]]),
@@ -186,6 +194,43 @@ def test_from_csv_errors(tmp_path):
         k.KorvDFrame.from_csv(str(tmp_path))
     with pytest.raises(TypeError, match="path"):
         k.KorvDFrame.from_csv(5)
+
+
+ROWS = [f"{i},{i % 5}\n" for i in range(60_000)]
+
+
+@pytest.mark.parametrize("data,error", [
+    (b"a,b\n1\n2,3,4\n", "line 3 has 3 fields, the header has 2 fields"),
+    (b"a,b\r\n1,2\r\n3,4,\r\n", "line 3 has 3 fields, the header has 2 fields"),
+    (b"\n1,2\n", "line 2 has 2 fields, the header has 1 field"),
+    # the first such line of the file, whichever block of rows reads it
+    (("a,b\n" + "".join(ROWS[:40_000]) + "7,8,9\n" + "".join(ROWS[40_000:]) + "1,2,3,4\n").encode(),
+     "line 40002 has 3 fields, the header has 2 fields"),
+    # no line is a comment: a '#' header is a header of one column
+    (b"# source: somewhere\nDate,IBM\n1990-01-01,10.9\n",
+     "line 2 has 2 fields, the header has 1 field (the header is line 1, which starts with '#')"),
+])
+def test_a_line_with_more_fields_than_the_header_is_refused(tmp_path, data, error):
+    # Its extra fields would belong to no column: the load fails rather than drop them.
+    p = tmp_path / "long.csv"
+    p.write_bytes(data)
+    with pytest.raises(ValueError) as e:
+        k.KorvDFrame.from_csv(str(p))
+    assert str(e.value) == error
+
+
+def test_a_commented_sample_file_is_refused_with_its_line(tmp_path):
+    stocks = pathlib.Path("/usr/share/matplotlib/mpl-data/sample_data/Stocks.csv")
+    if not stocks.exists():
+        pytest.skip("matplotlib's sample data is not installed")
+    with pytest.raises(ValueError, match=r"^line 2 has 11 fields, the header has 1 field \(the header is line 1"):
+        k.KorvDFrame.from_csv(str(stocks))
+    # Without its comment line every column loads.
+    body = tmp_path / "stocks.csv"
+    body.write_bytes(b"".join(stocks.read_bytes().splitlines(keepends=True)[1:]))
+    df = k.KorvDFrame.from_csv(str(body))
+    assert df.shape == (524, 11) and df.columns()[:3] == ["Date", "IBM", "AAPL"]
+    assert df.dtypes()["IBM"] == "float64"
 
 
 def test_from_csv_repeated_header_keeps_both(tmp_path):

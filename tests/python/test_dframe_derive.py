@@ -59,10 +59,10 @@ def test_abs_replace_map():
 
 
 def test_where_and_mask():
-    f = zk.KorvDFrame({"v": [1.0, 2.0, 3.0, 4.0], "c": [True, False, True], "t": ["a", "b", "c", "d"]})
-    same(f.where_col("v", "c", "no").column("v"), [1.0, nan, 3.0, 4.0])   # past the condition the value stays
+    f = zk.KorvDFrame({"v": [1.0, 2.0, 3.0, 4.0], "c": [True, False, True, False], "t": ["a", "b", "c", "d"]})
+    same(f.where_col("v", "c", "no").column("v"), [1.0, nan, 3.0, nan])
     same(f.mask_col("v", "c", 0).column("v"), [0.0, 2.0, 0.0, 4.0])
-    assert f.where_col("t", "c", 3.0).column("t") == ["a", "3", "c", "d"]
+    assert f.where_col("t", "c", 3.0).column("t") == ["a", "3", "c", "3"]
     assert f.where_col("t", "c", nan).column("t")[1] == "NaN"
     with pytest.raises(ValueError, match="cond column must be boolean"):
         f.where_col("missing", "v", 0)
@@ -148,9 +148,12 @@ def test_agg_and_with_columns():
         f.agg({"a": "median"})
     with pytest.raises(KeyError, match="no column 'z'"):
         f.agg({"z": "sum"})
-    w = zk.KorvDFrame({"a": [1.0, 2.0], "b": [0.0, 0.0], "c": [5.0, 6.0]}).with_columns({"b": [1, 2], "d": ["x", "y", "z"]})
-    assert w.columns() == ["a", "b", "c", "d"] and w.shape[0] == 3
-    assert w.column("b") == [1.0, 2.0] and w.column("d") == ["x", "y", "z"]
+    base = zk.KorvDFrame({"a": [1.0, 2.0], "b": [0.0, 0.0], "c": [5.0, 6.0]})
+    w = base.with_columns({"b": [1, 2], "d": ["x", "y"]})
+    assert w.columns() == ["a", "b", "c", "d"] and w.shape[0] == 2
+    assert w.column("b") == [1.0, 2.0] and w.column("d") == ["x", "y"]
+    with pytest.raises(ValueError, match="^column 'd' has 3 values, the frame has 2 rows$"):
+        base.with_columns({"b": [1, 2], "d": ["x", "y", "z"]})
     with pytest.raises(TypeError):
         f.with_columns({"a": "xyz"})
 

@@ -167,11 +167,12 @@ def test_filters_agree_with_pandas():
 
 def test_filters_gather_every_kind_across_blocks():
     # Several gather blocks, a block that keeps nothing, one that keeps
-    # everything, and a column shorter than the frame.
+    # everything, and a column whose values stop (missing) part way.
     n = 70_000
     y = [(-1.0 if 16384 <= i < 32768 else 1.0 if 32768 <= i < 49152 else (i % 7) - 3.0) for i in range(n)]
     data = {"y": y, "i": [float(i) for i in range(n)], "t": [f"r{i}" for i in range(n)],
-            "b": [i % 3 == 0 for i in range(n)], "short": [float(i) for i in range(40_000)]}
+            "b": [i % 3 == 0 for i in range(n)],
+            "short": [float(i) for i in range(40_000)] + [float("nan")] * (n - 40_000)}
     df = k.KorvDFrame(data)
 
     def expect(keep):

@@ -128,12 +128,12 @@ def test_align_update_combine_first_compare():
 
 
 def test_melt_repeats_every_kind_over_many_stretches():
-    # Enough rows for several parallel stretches, with short id and value
-    # columns reading as missing past their ends.
+    # Enough rows for several parallel stretches, with id and value columns
+    # whose values stop (missing) part way.
     n = 150_000
     f = zk.KorvDFrame({"t": [f"r{i % 97}" for i in range(n)], "b": [i % 2 == 0 for i in range(n)],
-                       "s": [float(i) for i in range(100_000)], "x": [i * 0.5 for i in range(n)],
-                       "y": [float(-i) for i in range(120_000)]})
+                       "s": [float(i) for i in range(100_000)] + [nan] * 50_000, "x": [i * 0.5 for i in range(n)],
+                       "y": [float(-i) for i in range(120_000)] + [nan] * 30_000})
     m = f.melt(["t", "b", "s"], ["x", "y"])
     assert len(m) == 2 * n and m.columns() == ["t", "b", "s", "variable", "value"]
     assert m.column("t") == [f"r{i % 97}" for i in range(n)] * 2

@@ -26,10 +26,10 @@ def test_column_selection_cases():
         (lambda d: d.drop(["b", "zz"]), ["a", "c"], 3),
         (lambda d: d.drop(["a", "b", "c"]), [], 3),
         (lambda d: d.rename({"a": "x1", "q": "w"}), ["x1", "b", "c"], 3),
-        (lambda d: d.assign("a", [9]), ["a", "b", "c"], 3),
-        (lambda d: d.assign("z", [1, 2, 3, 4]), ["a", "b", "c", "z"], 4),
+        (lambda d: d.assign("a", [9, 8, 7]), ["a", "b", "c"], 3),
+        (lambda d: d.assign("z", [1, 2, 3]), ["a", "b", "c", "z"], 3),
         (lambda d: d.insert(0, "c", [0, 0, 0]), ["c", "a", "b"], 3),
-        (lambda d: d.insert(99, "n", [0]), ["a", "b", "c", "n"], 3),
+        (lambda d: d.insert(99, "n", [0, 0, 0]), ["a", "b", "c", "n"], 3),
         (lambda d: d.select_dtypes("object"), ["b"], 3),
         (lambda d: d.select_dtypes("Float64"), [], 3),
         (lambda d: d.filter_columns("^[ab]"), ["a", "b"], 3),
@@ -41,9 +41,8 @@ def test_column_selection_cases():
     assert df.columns() == ["a", "b", "c"] and len(df) == 3  # receiver unchanged
     assert df.select(["a", "a"]).values() == [[1.0, 1.0], [2.0, 2.0], [3.0, 3.0]]
     assert df.insert(0, "c", [7, 8, 9]).column("c") == [7.0, 8.0, 9.0]
-    # A short assigned column reads as missing past its end.
-    assert df.assign("a", [9]).column_f64("a") == [9.0]
-    assert [r[0] for r in rows(df.assign("a", [9]))] == [9.0, "nan", "nan"]
+    # A frame without columns takes the new column's length.
+    assert len(k.KorvDFrame({}).assign("z", [1, 2])) == 2 and len(df.select([]).insert(0, "z", [1])) == 1
 
 
 def test_column_selection_errors():
@@ -55,6 +54,10 @@ def test_column_selection_errors():
         (lambda: df.insert(-1, "n", [1]), OverflowError, None),
         (lambda: df.filter_columns("("), ValueError, "missing \\)"),
         (lambda: df.assign("n", "abc"), TypeError, "values"),
+        # a column of another length would leave the frame inconsistent
+        (lambda: df.assign("a", [9]), ValueError, "^column 'a' has 1 value, the frame has 3 rows$"),
+        (lambda: df.assign("z", [1, 2, 3, 4]), ValueError, "^column 'z' has 4 values, the frame has 3 rows$"),
+        (lambda: df.insert(99, "n", []), ValueError, "^column 'n' has 0 values, the frame has 3 rows$"),
         (lambda: df.rename(["a"]), TypeError, "mapping"),
         # Two columns under one name would lose one of them.
         (lambda: df.rename({"a": "b"}), ValueError, "rename would give two columns the name 'b'"),
@@ -242,16 +245,16 @@ def test_sort_agrees_with_pandas():
 
 def test_sort_text_keys_across_blocks():
     # Thousands of distinct texts over several coding blocks, a text column
-    # shorter than the frame (read as "" past its end), and multi-key orders
-    # in both directions, against Python's stable sorts pass by pass.
+    # whose values stop (missing, "") part way, and multi-key orders in both
+    # directions, against Python's stable sorts pass by pass.
     rng = random.Random(5)
     n = 120_000
     words = ["", "é", "Z", "a", "ab"] + [f"w{j}" for j in range(3000)]
     t = [rng.choice(words) for _ in range(n)]
-    short = [rng.choice(["m", "", "b"]) for _ in range(70_000)]
+    short = [rng.choice(["m", "", "b"]) for _ in range(70_000)] + [""] * (n - 70_000)
     x = [rng.choice([float(rng.randint(0, 20)), float("nan")]) for _ in range(n)]
     df = k.KorvDFrame({"t": t, "short": short, "x": x, "i": [float(i) for i in range(n)]})
-    cell = {"t": lambda r: t[r], "short": lambda r: short[r] if r < len(short) else "", "x": lambda r: x[r]}
+    cell = {"t": lambda r: t[r], "short": lambda r: short[r], "x": lambda r: x[r]}
 
     def expect(cols, asc):
         rows = list(range(n))

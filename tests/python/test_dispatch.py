@@ -306,7 +306,9 @@ def test_bad_payload_draws_the_empty_chart_with_one_line(payload, error, capfd):
     empty = _page("build_bar", "{}")
     capfd.readouterr()
     assert _page("bar", payload) == empty
-    assert capfd.readouterr().err == f"korvanth: failed to parse chart input JSON ({error}), using defaults\n"
+    # The bar chart draws nothing from no data, and the line says so.
+    assert empty == ""
+    assert capfd.readouterr().err == f"korvanth: failed to parse chart input JSON ({error}), using defaults; no chart drawn\n"
 
 
 def test_bare_non_finite_words_are_missing_numbers_in_data_lists_and_zero_elsewhere(capfd):

@@ -52,7 +52,8 @@ def test_versions_and_loads(run_python, tmp_path):
         '{"found":true,"name":"m","version":1,"kind":"ridge","payload":"{\\"w\\":[1,2]}"}',
         '{"found":false}',
         '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
-        '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
+        # a version written 1.0 is version 1
+        '{"found":true,"name":"m","version":1,"kind":"ridge","payload":"{\\"w\\":[1,2]}"}',
         '{"found":false}',
     ]
     records = stored(reg)

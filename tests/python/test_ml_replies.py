@@ -155,7 +155,12 @@ CASES = [
     ("ml_metric_curve", '{"name":"roc_curve"}', '{"fpr":[],"tpr":[],"thresholds":[]}'),
     ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,0],"y_score":[1,2]}',
      '{"fpr":[0.0,1.0],"tpr":[0.0,1.0],"thresholds":[]}'),
+    # whole numbers written as floats (what frames hold) are whole numbers; a fraction is named
     ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[0.1,0.9],"pos_label":1.0}',
+     '{"fpr":[0.0,0.0,0.0,1.0],"tpr":[0.0,0.0,1.0,1.0],"thresholds":[0.9,0.1]}'),
+    ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[0.1,0.9],"pos_label":1.5}',
+     '{"error":"pos_label is 1.5: class labels are whole numbers"}'),
+    ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[0.1,0.9],"pos_label":"1"}',
      '{"error":"unknown curve: "}'),
     ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1],"y_score":[NaN,0.9]}',
      '{"fpr":[0.0,0.0,0.0,1.0],"tpr":[0.0,0.0,1.0,1.0],"thresholds":[0.9,0.0]}'),
@@ -164,7 +169,11 @@ CASES = [
     ("score_metric", '{"name":"accuracy_score","y_true":[0,1],"y_pred":[0,1]}', '{"value":1}'),
     ("ml_metric", '{"name":"accuracy"}', '{"error":"unknown metric: accuracy"}'),
     ("metric_score", "[]", '{"error":"unknown metric: "}'),
-    ("ml_metric_score", '{"name":"accuracy_score","labels_true":[1.0]}', '{"error":"unknown metric: "}'),
+    ("ml_metric_score", '{"name":"adjusted_rand_score","labels_true":[0.0,0.0,1.0],"labels_pred":[1,1,0]}',
+     '{"value":1}'),
+    ("ml_metric_score", '{"name":"adjusted_rand_score","labels_true":[0,0.5],"labels_pred":[1,1]}',
+     '{"error":"labels_true holds 0.5 at position 1: class labels are whole numbers"}'),
+    ("ml_metric_score", '{"name":"accuracy_score","labels_true":["a"]}', '{"error":"unknown metric: "}'),
     ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[0],"y_pred":[0.0000001]}', '{"value":0.0000001}'),
     ("ml_metric_score", '{"name":"mean_squared_error","y_true":[1e300],"y_pred":[-1e300]}', '{"value":null}'),
     ("ml_metric_score", '{"name":"mean_absolute_error","y_true":[0],"y_pred":[NaN]}', '{"value":0}'),
@@ -177,13 +186,15 @@ CASES = [
     # clustering
     ("DBSCAN_fit_predict", '{"data":[[0,0],[0,0.1],[5,5]],"eps":0.5,"min_samples":2}',
      '{"labels":[0,0,-1],"n_clusters":1,"n_noise":1}'),
-    ("cluster_dbscan", '{"data":[[0,0]],"min_samples":5.0}', '{"labels":[],"n_clusters":0,"n_noise":0}'),
+    ("cluster_dbscan", '{"data":[[0,0]],"min_samples":5.0}', '{"labels":[-1],"n_clusters":0,"n_noise":1}'),
+    ("cluster_dbscan", '{"data":[[0,0]],"min_samples":2.5}', '{"error":"min_samples is 2.5, not a whole number"}'),
     ("ml_dbscan", '[[[0,0],[0,0.1]],0.3,2]', '{"labels":[0,0],"n_clusters":1,"n_noise":0}'),
     ("dbscan_fit_predict", '[[[0,0]],0.3]', '{"labels":[],"n_clusters":0,"n_noise":0}'),
     ("KMeans_fit_predict", '{"data":[]}', '{"labels":[],"inertia":0.0}'),
     ("cluster_kmeans", '{"data":[[]]}', '{"labels":[],"inertia":0.000000}'),
     ("kmeans_fit_predict", '{"data":[[0,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
     ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":-1}', '{"labels":[],"inertia":0.0}'),
+    ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":2.0}', '{"labels":[1,0],"inertia":0.000000}'),
     ("ml_kmeans_fit_predict", '{"data":[[NaN,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
     # permutation importance
     ("permutation_importance", '{"x":[[1,5],[2,5],[3,5],[4,5]],"y":[1,2,3,4],"n_repeats":0}',
@@ -201,8 +212,8 @@ CASES = [
      '{"data":[[0.0,-1.0]],"mean":[5.0,2.0],"scale":[1.0,1.0]}'),
     ("ml_truncated_svd", '{"x":[[1,0,0],[0,1,0],[0,0,1]],"n_components":2.0}',
      '{"components":[[1.0,0.0],[0.0,1.0],[0.0,0.0]]}'),
-    ("ml_kfold_split", '{"n":3e0,"k":2.0,"seed":-1}', '[{"test":[],"train":[]},{"test":[],"train":[]},'
-     '{"test":[],"train":[]},{"test":[],"train":[]},{"test":[],"train":[]}]'),
+    ("ml_kfold_split", '{"n":3e0,"k":2.0,"seed":-1}', '[{"test":[2],"train":[0,1]},{"test":[0,1],"train":[2]}]'),
+    ("ml_kfold_split", '{"n":3,"k":2.5}', '{"error":"k is 2.5, not a whole number"}'),
     # reply forms: array numbers plain within 1e-5 .. 1e15, signed exponents beyond; scalars never
     ("ml_standard_scaler", '{"x":[[1e16],[1e300],[-0.0],[0.00001],[1.5e-7],[1e15]],"with_mean":false,"with_std":false}',
      '{"data":[[1e+16],[1e+300],[-0.0],[0.00001],[1.5e-7],[1000000000000000.0]],"mean":[0.0],"scale":[1.0]}'),
@@ -225,7 +236,13 @@ CASES = [
     ("ml_gaussian_nb", '{"x":[[1],[2]],"y_train":[1,2,3]}', '{"error":"y_train has 3 values for 2 training rows"}'),
     ("ml_adaboost_classifier", '{"x_train":[[1,2]],"y":[1],"x_test":[[1]]}',
      '{"error":"x_test row 0 has 1 value, expected 2"}'),
-    ("ml_gradient_boosting_classifier", '{"x":[[1],[2]],"y":[1,2.5]}', '{"error":"y has 0 values for 2 training rows"}'),
+    ("ml_gradient_boosting_classifier", '{"x":[[1],[2]],"y":[1,2.5]}',
+     '{"error":"y holds 2.5 at position 1: class labels are whole numbers"}'),
+    ("ml_gaussian_nb", '{"x":[[1],[2]],"y":[0.0,1.0],"x_test":[[2]]}', '{"predictions":[1]}'),
+    ("ml_gaussian_nb", '{"x":[[1],[2]],"y":[0,3e9]}', '{"error":"y holds 3000000000 at position 1: class labels fit in 32 bits"}'),
+    ("ml_gaussian_nb", '{"x":[[1],[2]],"y_train":[0,"1"]}',
+     '{"error":"y_train holds string \\"1\\" at position 1, expected a whole number"}'),
+    ("ml_ridge", '{"x":[[1],[2]],"y":"12"}', '{"error":"y is string \\"12\\", expected a list of numbers"}'),
     ("ml_logistic_regression", '{"x_test":[[1]]}', '{"error":"no class labels to predict test rows from"}'),
     ("ml_knn_classifier", '{"test_x":[[1]]}', '{"error":"no class labels to predict test rows from"}'),
     ("ml_random_forest_classifier", '{"x":[[1],[2]],"y":[1,2],"x_test":[[1,2,3]]}',
@@ -248,14 +265,15 @@ def test_every_reply_is_json():
 
 def test_label_lines_go_to_stderr(run_python):
     code = ("import korvanth\n"
-            "print(korvanth._korv_call('ml_gaussian_nb', '{\"x\":[[1],[2]],\"y\":[0,1.0]}'))\n"
+            "print(korvanth._korv_call('ml_gaussian_nb', '{\"x\":[[1],[2]],\"y\":[0,1.5]}'))\n"
             "print(korvanth._korv_call('ml_ridge', '{\"x\":[[1]],\"y\":[null]}'))\n")
     r = run_python(code)
     lines = r.stderr.splitlines()
     assert lines[0].startswith("korvanth ml: y_train/y present but failed to parse as integer labels: ")
     assert lines[1].startswith("korvanth ml: y_train/y present but failed to parse as numeric labels: ")
-    assert r.stdout.splitlines() == ['{"error":"y has 0 values for 2 training rows"}',
-                                     '{"error":"y has 0 values for 1 training row"}']
+    # the reply names the value at fault
+    assert r.stdout.splitlines() == ['{"error":"y holds 1.5 at position 1: class labels are whole numbers"}',
+                                     '{"error":"y holds null at position 0, expected a number"}']
 
 
 def test_term_count_below_the_cap_is_built():

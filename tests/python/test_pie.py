@@ -162,7 +162,9 @@ def test_hole_sizes(name, payload, hole):
 def test_title_and_top_margin():
     root = svg_of(pie({"title": "Q1 & Q2", "width": 721, "labels": ["a"], "values": [1]}))
     t = [e for e in root.iter(NS + "text") if e.text == "Q1 & Q2"][0]
-    assert (t.get("x"), t.get("y"), t.get("class")) == ("360", "22", None)
+    # The dark title form on the pie's white page, under the title class that
+    # a dark page background recolours.
+    assert (t.get("x"), t.get("y"), t.get("fill"), t.get("class")) == ("360", "22", "#1a202c", "zk-ttl")
     assert "Q1 &amp; Q2</text>" in pie({"title": "Q1 & Q2", "labels": ["a"], "values": [1]})
     # Without a title the pie rectangle starts at the top: cy = 0.52 × 440.
     assert path_d(svg_of(pie({"labels": ["a", "b"], "values": [1, 1]})), 0)[0].startswith("M223.20,228.80")

@@ -60,7 +60,7 @@ def test_unknown_theme(name):
 
 def test_theme_backgrounds():
     korvanth.theme("dark")
-    assert "<style>html,body{background:#0f172a!important}</style>" in wrap()
+    assert "<style>html,body{background:#0f172a!important}.zk-ttl{fill:#e2e8f0}</style>" in wrap()
     korvanth._set_global_background("#1a1a2e")
     korvanth.theme("light")
     assert "background:" not in wrap()
@@ -386,7 +386,8 @@ def test_fixed_scripts_are_written_exactly(kwargs, head):
 
 BAR_JSON = '{"labels":["a","b"],"values":[1,2]}'
 BLACK_RULE = ".zk-bg{fill:#1a1a2e}"
-BLACK_PAGE = "<style>html,body{background:#1a1a2e!important}</style>"
+# The page background, and the light title colour that reads on it.
+BLACK_PAGE = "<style>html,body{background:#1a1a2e!important}.zk-ttl{fill:#e2e8f0}</style>"
 
 
 def render_here_and_elsewhere():

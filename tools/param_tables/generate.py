@@ -27,7 +27,7 @@ import korvanth  # noqa: E402
 
 import examples  # noqa: E402
 import catalog_kit as pagecheck  # noqa: E402
-from rows import ROWS, FIXED_NAMES, FIXED_TRUE  # noqa: E402
+from rows import ROWS, FIXED_NAMES, FIXED_TRUE, HELPER_READS  # noqa: E402
 
 PARSE = os.path.join(ROOT, "src/services/plot/chart_input/parse")
 OUT = os.path.join(ROOT, "src/bindings/catalog/param_tables.inc")
@@ -190,6 +190,7 @@ def main():
         if names is None:
             names = list(reads[fam])
             names += [k for k in payload if k not in names and k != "variant"]
+            names += [k for k in HELPER_READS.get(fam, []) if k not in names]
         if mark == "EA":
             req_rows.append((fam, var, names))
             continue

@@ -66,7 +66,10 @@ FIXED_NAMES = {
     ("bar", "basic"): ["values", "labels", "title", "width", "height", "hover", "color_groups", "show_text", "x_label",
                        "y_label", "palette", "color_hex", "gridlines", "sort_order", "legend_position"],
     ("area", "basic"): ["series", "sort_order", "x_labels", "hover", "title", "width", "height", "gridlines", "x_label",
-                        "y_label", "palette"],
+                        "y_label", "palette", "labels", "values"],
+    # the multi-line variant draws its series over x_labels alone
+    ("line", "multi"): ["x_labels", "series", "title", "series_names", "palette", "gridlines", "width", "height",
+                        "max_points", "x_label", "y_label", "sort_order", "hover", "legend_position", "show_points"],
     ("gauge", "sparkline"): ["history", "width", "height", "base_style", "max_val", "min_val", "value", "comparison",
                              "thresholds", "title", "label", "hover"],
     ("gauge", "basic"): ["max_val", "min_val", "value", "comparison", "width", "height", "thresholds", "title", "label",
@@ -76,6 +79,11 @@ FIXED_NAMES = {
     ("wordcloud", "shape"): ["words", "frequencies", "sort_order", "min_font", "max_font", "title", "hover", "shape",
                              "width", "height", "bg_color", "mask", "mask_width", "mask_height", "palette", "points_x",
                              "points_y", "point_clusters", "cluster_labels", "edges_i", "edges_j", "edges_w"],
+}
+# Data keys a family reads through a helper of another folder, which the
+# source scan does not follow (area takes labels when x_labels is absent).
+HELPER_READS = {
+    "area": ["labels"],
 }
 FIXED_TRUE = {
     ("bar", "basic"): ["values", "labels"],

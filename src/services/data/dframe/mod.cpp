@@ -295,10 +295,31 @@ FrameData select_columns(const FrameData& f, const std::vector<std::string>& nam
   return out;
 }
 
-std::uint64_t longest(const FrameData& f) {
-  std::uint64_t m = 0;
-  for (const auto& [name, col] : f.columns) m = std::max<std::uint64_t>(m, col.size());
-  return m;
+namespace {
+
+[[noreturn]] void length_error(std::string_view name, std::size_t n, std::uint64_t rows) {
+  std::string e = "column '";
+  e += name;
+  e += "' has ";
+  e += std::to_string(n);
+  e += n == 1 ? " value, the frame has " : " values, the frame has ";
+  e += std::to_string(rows);
+  e += rows == 1 ? " row" : " rows";
+  throw ValueError(e);
+}
+
+}  // namespace
+
+void require_column_length(const FrameData& f, std::string_view name, std::size_t n) {
+  if (!f.names.empty() && n != f.nrows) length_error(name, n, f.nrows);
+}
+
+std::uint64_t common_length(const FrameData& f) {
+  if (f.names.empty()) return 0;
+  const std::size_t rows = f.columns.at(f.names.front()).size();
+  for (const std::string& n : f.names)
+    if (const std::size_t len = f.columns.at(n).size(); len != rows) length_error(n, len, rows);
+  return rows;
 }
 
 FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::string_view suffix, Column c) {

@@ -84,8 +84,14 @@ Column column_tile(const Column& c, std::size_t n, std::size_t times);
 FrameData take_rows(const FrameData& f, const std::vector<std::uint64_t>& idx);
 // The named columns in the given order (repeats stay in names).
 FrameData select_columns(const FrameData& f, const std::vector<std::string>& names);
-// The larger of the columns' lengths.
-std::uint64_t longest(const FrameData& f);
+// Every column of a frame holds one value per row. A column of n values
+// joining f (added, or in place of one of its columns) must hold f.nrows of
+// them unless f has no columns yet: ValueError "column '<name>' has <n>
+// values, the frame has <nrows> rows" otherwise.
+void require_column_length(const FrameData& f, std::string_view name, std::size_t n);
+// The row count of columns put together at once: the length of the first
+// column in `names` order, each other column held to it by the rule above.
+std::uint64_t common_length(const FrameData& f);
 
 // Positions below n that pass the test, ascending. Blocks are tested on the
 // pool, each into its own list, and joined in block order.

@@ -112,16 +112,15 @@ FrameData frame_from_dict(PyObject* dict) {
   FrameData f;
   PyObject *k, *v;
   Py_ssize_t pos = 0;
-  std::uint64_t longest_len = 0;
   while (PyDict_Next(dict, &pos, &k, &v)) {
     // Held across the conversion, which may run Python code.
     py::Ref key = py::Ref::borrow(k), val = py::Ref::borrow(v);
     std::string name(py::as_str(key.get(), "key"));
     Column col = column_from_pylist(sequence_items(val.get(), nullptr));
-    longest_len = std::max<std::uint64_t>(longest_len, col.size());
+    require_column_length(f, name, col.size());
+    f.nrows = col.size();
     if (f.columns.insert_or_assign(name, std::move(col)).second) f.names.push_back(std::move(name));
   }
-  f.nrows = longest_len;
   return f;
 }
 

@@ -14,16 +14,21 @@ namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
+std::uint64_t count_of(const std::optional<json::Value>& v, std::string_view key, std::uint64_t def) {
+  return count_value(v ? &*v : nullptr, key, def);
+}
+
+// Counts are kept as found and read by the count rule.
 struct DbscanRequest {
   std::optional<Rows> data;
   std::optional<double> eps;
-  std::optional<std::uint64_t> min_samples;
+  std::optional<json::Value> min_samples;
 };
 const json::RecordSpec<DbscanRequest>& dbscan_spec() {
   static constexpr json::Field<DbscanRequest> f[] = {
       json::field<&DbscanRequest::data, json::Opt<json::List<json::List<json::F64>>>>("data"),
       json::field<&DbscanRequest::eps, json::Opt<json::F64>>("eps"),
-      json::field<&DbscanRequest::min_samples, json::Opt<json::U64>>("min_samples"),
+      json::field<&DbscanRequest::min_samples, json::Opt<CountValue>>("min_samples"),
   };
   static const json::RecordSpec<DbscanRequest> s{"I", f};
   return s;
@@ -31,14 +36,14 @@ const json::RecordSpec<DbscanRequest>& dbscan_spec() {
 
 struct KMeansRequest {
   std::optional<Rows> data;
-  std::optional<std::uint64_t> k, max_iter, n_init;
+  std::optional<json::Value> k, max_iter, n_init;
 };
 const json::RecordSpec<KMeansRequest>& kmeans_spec() {
   static constexpr json::Field<KMeansRequest> f[] = {
       json::field<&KMeansRequest::data, json::Opt<json::List<json::List<json::F64>>>>("data"),
-      json::field<&KMeansRequest::k, json::Opt<json::U64>>("k"),
-      json::field<&KMeansRequest::max_iter, json::Opt<json::U64>>("max_iter"),
-      json::field<&KMeansRequest::n_init, json::Opt<json::U64>>("n_init"),
+      json::field<&KMeansRequest::k, json::Opt<CountValue>>("k"),
+      json::field<&KMeansRequest::max_iter, json::Opt<CountValue>>("max_iter"),
+      json::field<&KMeansRequest::n_init, json::Opt<CountValue>>("n_init"),
   };
   static const json::RecordSpec<KMeansRequest> s{"I", f};
   return s;
@@ -47,8 +52,9 @@ const json::RecordSpec<KMeansRequest>& kmeans_spec() {
 void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
   DbscanRequest r;
   read_typed_request(json, r, dbscan_spec(), true);
+  const std::uint64_t min_samples = count_of(r.min_samples, "min_samples", 5);
   const Rows rows = r.data.value_or(Rows{});
-  const DbscanResult res = dbscan_fit(rows, r.eps.value_or(0.5), r.min_samples.value_or(5));
+  const DbscanResult res = dbscan_fit(rows, r.eps.value_or(0.5), min_samples);
   std::uint64_t noise = 0;
   for (std::int32_t l : res.labels) noise += l < 0;
   out += "{\"labels\":";
@@ -63,19 +69,20 @@ void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
 void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
   KMeansRequest r;
   read_typed_request(json, r, kmeans_spec(), true);
+  const std::uint64_t k = count_of(r.k, "k", 3), max_iter = count_of(r.max_iter, "max_iter", 300),
+                      n_init = count_of(r.n_init, "n_init", 10);
   const Rows rows = r.data.value_or(Rows{});
   if (rows.empty()) {
     out += "{\"labels\":[],\"inertia\":0.0}";
     return;
   }
   if (const std::string e = padding_error("data", rows); !e.empty()) return put_error(out, e);
-  if (r.n_init && *r.n_init > kMaxRestarts) return put_error(out, cap_error("n_init", *r.n_init, kMaxRestarts));
+  if (n_init > kMaxRestarts) return put_error(out, cap_error("n_init", n_init, kMaxRestarts));
   const std::uint64_t n = rows.size(), d = rows[0].size();
   std::vector<double> flat(n * d, 0.0);
   for (std::uint64_t i = 0; i < n; ++i)
     for (std::uint64_t j = 0; j < d && j < rows[i].size(); ++j) flat[i * d + j] = rows[i][j];
-  const KMeansResult res = kmeans_fit(flat.data(), n, d, r.k.value_or(3), r.max_iter.value_or(300), 1e-4,
-                                      r.n_init.value_or(10));
+  const KMeansResult res = kmeans_fit(flat.data(), n, d, k, max_iter, 1e-4, n_init);
   out += "{\"labels\":[";
   for (std::size_t i = 0; i < res.labels.size(); ++i) {
     if (i) out += ',';

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "platform/diag.hpp"
+#include "platform/text/nearest.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/registry/call_audit.hpp"
 
 namespace korv::ml {
 
@@ -14,7 +16,21 @@ namespace {
 const json::Value kNull;
 }
 
+void note_request_keys(std::string_view text, const json::Value& request) noexcept {
+  audit::CallAudit* a = audit::for_payload(text);
+  if (!a || a->request_read) return;
+  a->request_read = true;
+  if (request.is_object())
+    for (const json::Member& m : request.members()) a->given.add(m.key);
+}
+
+void note_looked_up(std::string_view key) noexcept {
+  // Once per key, however often an operation looks it up.
+  if (audit::CallAudit* a = audit::request_audit(); a && !a->looked_up.contains(key)) a->looked_up.add(key);
+}
+
 const json::Value* request_key(const json::Value& request, std::string_view key) noexcept {
+  note_looked_up(key);
   if (!request.is_object()) return nullptr;
   const json::Value* found = nullptr;
   for (const json::Member& m : request.members())
@@ -25,6 +41,7 @@ const json::Value* request_key(const json::Value& request, std::string_view key)
 json::Value parse_request(std::string_view text) {
   json::Value v;
   if (!json::try_parse(text, v)) return json::Value();
+  note_request_keys(text, v);
   return v;
 }
 
@@ -148,6 +165,11 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
     c.end_object();
     c.finish();
     request = json::Value(std::move(members));
+    if (audit::CallAudit* a = audit::for_payload(text); a && !a->request_read) {
+      note_request_keys(text, request);
+      for (int k = 0; k < 4; ++k)
+        if (present[k]) a->given.add(kMatrixKeys[k]);
+    }
     return true;
   } catch (const json::Error&) {
     return false;
@@ -169,6 +191,7 @@ MlInput ml_input_matrices(std::string_view text) {
     tr = ml_input_key_matrix(in.request, "x_train", "x");
     te = ml_input_key_matrix(in.request, "x_test", "test_x");
   }
+  for (std::string_view k : kMatrixKeys) note_looked_up(k);
   in.n_train = tr.rows;
   in.cols = tr.width;
   in.n_test = te.rows;
@@ -189,6 +212,26 @@ MlInput ml_input_matrices(std::string_view text) {
 
 namespace {
 
+// A float with no fraction stands for the whole number it equals: frames
+// hold every number as a float.
+bool is_whole(double d) noexcept { return std::isfinite(d) && d == std::trunc(d); }
+
+// "<key> holds <value> at position <i>", or "<key> is <value>" for a value
+// of its own (i = npos).
+void append_position(std::string& s, std::string_view key, const json::Value& e, std::size_t i) {
+  s += key;
+  s += i == std::string::npos ? " is " : " holds ";
+  if (e.kind() == json::Kind::F64) text::append_shortest(s, e.as_f64());
+  else json::append_found(s, e);
+  if (i == std::string::npos) return;
+  s += " at position ";
+  text::append_uint(s, i);
+}
+
+// Labels under y_train, else y. A list that does not read writes the line
+// "korvanth ml: y_train/y present but failed to parse as <what>: <reader's
+// description>" and ends the request with an error naming the key and the
+// value at fault.
 template <class T, class Read>
 std::vector<T> read_label_list(const json::Value& request, std::string_view& key, std::string_view what, Read&& read) {
   const json::Value* v = request_key(request, "y_train");
@@ -199,10 +242,14 @@ std::vector<T> read_label_list(const json::Value& request, std::string_view& key
   }
   if (!v) return {};
   std::vector<T> out;
+  std::string problem;
   try {
-    if (!v->is_array()) throw json::invalid_type(*v, "a sequence");
+    if (!v->is_array()) {
+      problem = std::string(key) + " is " + json::found(*v) + ", expected a list of numbers";
+      throw json::invalid_type(*v, "a sequence");
+    }
     out.reserve(v->items().size());
-    for (const json::Value& e : v->items()) out.push_back(read(e));
+    for (std::size_t i = 0; i < v->items().size(); ++i) out.push_back(read(v->items()[i], key, i, problem));
   } catch (const json::Error& e) {
     std::string line = "korvanth ml: y_train/y present but failed to parse as ";
     line += what;
@@ -210,23 +257,88 @@ std::vector<T> read_label_list(const json::Value& request, std::string_view& key
     line += e.text();
     line += '\n';
     diag::write_line(line);
-    out.clear();
+    throw RequestError(problem);
   }
   return out;
 }
 
 }  // namespace
 
+std::int32_t class_label(const json::Value& e, std::string_view key, std::size_t i, std::string& problem) {
+  if (e.kind() == json::Kind::F64 && is_whole(e.as_f64()) && e.as_f64() >= -2147483648.0 && e.as_f64() <= 2147483647.0)
+    return static_cast<std::int32_t>(e.as_f64());
+  try {
+    return json::I32::read(e);
+  } catch (const json::Error&) {
+    problem.clear();
+    append_position(problem, key, e, i);
+    if (!e.is_number()) problem += ", expected a whole number";
+    else if (e.kind() == json::Kind::F64 && !is_whole(e.as_f64())) problem += ": class labels are whole numbers";
+    else problem += ": class labels fit in 32 bits";
+    throw;
+  }
+}
+
+json::Value CountValue::read(const json::Value& v) {
+  if (v.kind() != json::Kind::F64 || v.as_f64() < 0.0) (void)json::U64::read(v);
+  return v;
+}
+
+json::Value LabelValue::read(const json::Value& v) {
+  const bool fraction = v.kind() == json::Kind::F64 && !is_whole(v.as_f64());
+  const bool fits = v.kind() == json::Kind::F64 && v.as_f64() >= -2147483648.0 && v.as_f64() <= 2147483647.0;
+  if (!fraction && !fits) (void)json::I32::read(v);
+  return v;
+}
+
+json::Value LabelListValue::read(const json::Value& v) {
+  if (!v.is_array()) throw json::invalid_type(v, expected);
+  for (const json::Value& e : v.items()) (void)LabelValue::read(e);
+  return v;
+}
+
+std::int32_t class_label_value(const json::Value* v, std::string_view key, std::int32_t def) {
+  if (!v || v->is_null()) return def;
+  std::string problem;
+  try {
+    return class_label(*v, key, std::string::npos, problem);
+  } catch (const json::Error&) {
+    throw RequestError(problem);
+  }
+}
+
+std::vector<std::int32_t> class_label_list(const json::Value& v, std::string_view key) {
+  std::string problem;
+  try {
+    if (!v.is_array()) {
+      problem = std::string(key) + " is " + json::found(v) + ", expected a list of class labels";
+      throw json::invalid_type(v, "a sequence");
+    }
+    std::vector<std::int32_t> out;
+    out.reserve(v.items().size());
+    for (std::size_t i = 0; i < v.items().size(); ++i) out.push_back(class_label(v.items()[i], key, i, problem));
+    return out;
+  } catch (const json::Error&) {
+    throw RequestError(problem);
+  }
+}
+
 Targets ml_input_labels(const json::Value& request) {
   Targets t;
-  t.values = read_label_list<double>(request, t.key, "numeric labels", [](const json::Value& e) { return json::F64::read(e); });
+  t.values = read_label_list<double>(request, t.key, "numeric labels",
+                                     [](const json::Value& e, std::string_view key, std::size_t i, std::string& problem) {
+                                       if (e.is_number()) return e.number();
+                                       problem.clear();
+                                       append_position(problem, key, e, i);
+                                       problem += ", expected a number";
+                                       return json::F64::read(e);
+                                     });
   return t;
 }
 
 ClassLabels ml_input_class_labels(const json::Value& request) {
   ClassLabels t;
-  t.values = read_label_list<std::int32_t>(request, t.key, "integer labels",
-                                           [](const json::Value& e) { return json::I32::read(e); });
+  t.values = read_label_list<std::int32_t>(request, t.key, "integer labels", class_label);
   return t;
 }
 
@@ -246,9 +358,28 @@ double opt_f64(const json::Value& request, std::string_view key, double def) noe
   return v && v->is_number() ? v->number() : def;
 }
 
-std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def) noexcept {
-  const json::Value* v = request_key(request, key);
-  return v && v->kind() == json::Kind::U64 ? v->as_u64() : def;
+std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key) {
+  if (!v) return std::nullopt;
+  if (v->kind() == json::Kind::U64) return v->as_u64();
+  if (v->kind() != json::Kind::F64) return std::nullopt;
+  const double d = v->as_f64();
+  if (!is_whole(d)) {
+    std::string e(key);
+    e += " is ";
+    text::append_shortest(e, d);
+    e += ", not a whole number";
+    throw RequestError(e);
+  }
+  if (d >= 0.0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
+  return std::nullopt;
+}
+
+std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint64_t def) {
+  return whole_count(v, key).value_or(def);
+}
+
+std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def) {
+  return count_value(request_key(request, key), key, def);
 }
 
 bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept {
@@ -261,7 +392,7 @@ std::string opt_text(const json::Value& request, std::string_view key, std::stri
   return v && v->is_string() ? v->str() : std::string(def);
 }
 
-MaxFeatures resolve_max_features(const json::Value& request) noexcept {
+MaxFeatures resolve_max_features(const json::Value& request) {
   const json::Value* v = request_key(request, "max_features");
   if (!v) return {};
   if (v->is_string()) {
@@ -270,8 +401,7 @@ MaxFeatures resolve_max_features(const json::Value& request) noexcept {
     if (s == "all" || s == "none") return {MaxFeaturesKind::all, 0};
     return {};
   }
-  if (v->kind() == json::Kind::U64) return {MaxFeaturesKind::fixed, v->as_u64()};
-  if (v->is_number()) return {MaxFeaturesKind::fixed, 0};
+  if (v->is_number()) return {MaxFeaturesKind::fixed, count_value(v, "max_features", 0)};
   return {};
 }
 
@@ -355,6 +485,53 @@ std::optional<std::uint64_t> capped_count(const json::Value& request, std::strin
   if (v <= cap) return v;
   put_error(out, cap_error(key, v, cap));
   return std::nullopt;
+}
+
+}  // namespace korv::ml
+
+namespace korv::ml {
+namespace {
+
+// Names other libraries give to what a request here reads under another key.
+struct PeerKey {
+  std::string_view peer, ours;
+};
+constexpr PeerKey kPeerKeys[] = {
+    {"n_clusters", "k"},      {"n_neighbors", "k"},     {"n_splits", "k"}, {"n_folds", "k"},
+    {"random_state", "seed"}, {"n_iter", "max_iter"},
+};
+
+std::string_view hint_for(std::string_view key, const audit::CallAudit& a) {
+  for (const PeerKey& p : kPeerKeys)
+    if (p.peer == key && a.looked_up.contains(p.ours)) return p.ours;
+  text::Nearest n(key);
+  for (std::size_t i = 0; i < a.looked_up.size(); ++i) n.offer(a.looked_up[i]);
+  return n.best();
+}
+
+}  // namespace
+
+void report_unread_keys(std::string_view called, const audit::CallAudit& a, std::string_view reply) {
+  if (!a.request_read || reply.starts_with("{\"error\":")) return;
+  std::string line;
+  bool first = true;
+  for (std::size_t i = 0; i < a.given.size(); ++i) {
+    const std::string_view key = a.given[i];
+    if (a.looked_up.contains(key)) continue;
+    bool repeated = false;  // a key given twice is named once
+    for (std::size_t j = 0; j < i && !repeated; ++j) repeated = a.given[j] == key;
+    if (repeated) continue;
+    if (first) {
+      line.reserve(96);
+      line += "korvanth ml: ";
+      line += called;
+      line += ": ";
+    }
+    audit::append_unread(line, first, key, {}, hint_for(key, a));
+  }
+  if (first) return;
+  line += '\n';
+  diag::write_line(line);
 }
 
 }  // namespace korv::ml

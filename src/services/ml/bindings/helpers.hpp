@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/json/json.hpp"
 #include "services/ml/common.hpp"
 #include "services/ml/linalg/linalg.hpp"
+#include "services/registry/call_audit.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv::ml {
 
@@ -22,6 +25,46 @@ namespace korv::ml {
 const json::Value* request_key(const json::Value& request, std::string_view key) noexcept;
 // Strict parse: null for a text that is not one JSON value.
 json::Value parse_request(std::string_view text);
+
+// The call door's audit of a request: its top-level keys, noted once from
+// the first reading of the door's own text, and each key an operation looks
+// up (request_key notes its keys itself).
+void note_request_keys(std::string_view text, const json::Value& request) noexcept;
+void note_looked_up(std::string_view key) noexcept;
+// After the call: one "korvanth ml: " line naming the request keys the
+// operation did not look up, each with the nearest key it did; nothing for
+// an error reply, which says what went wrong already.
+void report_unread_keys(std::string_view called, const audit::CallAudit& a, std::string_view reply);
+
+// Kinds of the typed requests for values that the count and class label
+// rules read: the value as found, for the rule to read, when it is a number
+// that may be one (a count: 0 or more; a label: within 32 signed bits or
+// with a fraction, which the rule then names), or a list of such labels;
+// any other value fails the request as the integer kinds do.
+struct CountValue {
+  using type = json::Value;
+  static constexpr std::string_view expected = "u64";
+  static constexpr bool required = true;
+  static type read(const json::Value& v);
+};
+struct LabelValue {
+  using type = json::Value;
+  static constexpr std::string_view expected = "i32";
+  static constexpr bool required = true;
+  static type read(const json::Value& v);
+};
+struct LabelListValue {
+  using type = json::Value;
+  static constexpr std::string_view expected = "a sequence";
+  static constexpr bool required = true;
+  static type read(const json::Value& v);
+};
+
+// A value that a request gives for a whole number but that is none: the
+// operation answers {"error": what()} (see KORV_REGISTER_ML).
+struct RequestError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct KeyMatrix {
   std::vector<double> values;  // rows concatenated
@@ -53,8 +96,19 @@ struct ClassLabels {
   std::vector<std::int32_t> values;
   std::string_view key;
 };
+// Targets: any numbers. Class labels: whole numbers in 32 signed bits,
+// written as integers or as floats with no fraction (1.0).
 Targets ml_input_labels(const json::Value& request);
 ClassLabels ml_input_class_labels(const json::Value& request);
+// The same class label rule for a list under another key (a RequestError
+// names the key and the value at fault).
+std::vector<std::int32_t> class_label_list(const json::Value& v, std::string_view key);
+// One label of its own (null pointer or null: def).
+std::int32_t class_label_value(const json::Value* v, std::string_view key, std::int32_t def);
+// Element i of such a list (i = npos: a value of its own); on a value that
+// is no label, `problem` gets the error text and the reader's json::Error is
+// thrown.
+std::int32_t class_label(const json::Value& e, std::string_view key, std::size_t i, std::string& problem);
 // Error text when the count differs from the training rows, else empty.
 std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows);
 
@@ -74,9 +128,15 @@ std::string padding_error(std::string_view key, const Rows& rows) {
   return e;
 }
 
-// Option kinds.
+// Option kinds. A count is an unsigned integer or a float with no fraction
+// of the same value (2.0); a negative number or any other value leaves the
+// default, and a number with a fraction is a RequestError naming the key.
 double opt_f64(const json::Value& request, std::string_view key, double def) noexcept;
-std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def) noexcept;
+std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def);
+// The count rule for a value already found (null pointer: absent); the
+// optional form is empty where the default would be taken.
+std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint64_t def);
+std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key);
 bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept;
 std::string opt_text(const json::Value& request, std::string_view key, std::string_view def);
 
@@ -85,7 +145,7 @@ struct MaxFeatures {
   MaxFeaturesKind kind = MaxFeaturesKind::sqrt;
   std::uint64_t count = 0;
 };
-MaxFeatures resolve_max_features(const json::Value& request) noexcept;
+MaxFeatures resolve_max_features(const json::Value& request);
 
 // Counts that set how much work a request asks for. Where more than the data
 // can use only repeats work, the count is refused past a fixed cap.
@@ -109,13 +169,21 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
 // {"error":"<text>"}
 void put_error(std::string& out, std::string_view text);
 
-// A handler's failure (memory running out inside a fit) becomes its error
-// reply in place of whatever it had written.
+// A handler's failure becomes its error reply in place of whatever it had
+// written: a RequestError with its own text, anything else (memory running
+// out inside a fit) with the failure reply.
 void put_failure(std::string& out) noexcept;
 template <void (*Handler)(std::string_view, std::string&)>
 void answer_or_fail(std::string_view json, std::string& out) noexcept {
   try {
     Handler(json, out);
+  } catch (const RequestError& e) {
+    try {
+      out.clear();
+      put_error(out, e.what());
+    } catch (...) {
+      put_failure(out);
+    }
   } catch (...) {
     put_failure(out);
   }

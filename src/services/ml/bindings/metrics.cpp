@@ -15,10 +15,11 @@ namespace {
 using Reals = std::vector<double>;
 using Ints = std::vector<std::int32_t>;
 
+// Class labels are kept as found and read by the class label rule.
 struct CurveRequest {
   std::optional<std::string> name;
   std::optional<Reals> y_true, y_score;
-  std::optional<std::int32_t> pos_label;
+  std::optional<json::Value> pos_label;
 };
 const json::RecordSpec<CurveRequest>& curve_spec() {
   using namespace json;
@@ -26,10 +27,18 @@ const json::RecordSpec<CurveRequest>& curve_spec() {
       field<&CurveRequest::name, Opt<Text>>("name"),
       field<&CurveRequest::y_true, Opt<List<F64>>>("y_true"),
       field<&CurveRequest::y_score, Opt<List<F64>>>("y_score"),
-      field<&CurveRequest::pos_label, Opt<I32>>("pos_label"),
+      field<&CurveRequest::pos_label, Opt<LabelValue>>("pos_label"),
   };
   static const RecordSpec<CurveRequest> s{"I", f};
   return s;
+}
+
+Ints labels_of(const std::optional<json::Value>& v, std::string_view key) {
+  return v ? class_label_list(*v, key) : Ints{};
+}
+
+std::int32_t label_of(const std::optional<json::Value>& v, std::string_view key, std::int32_t def) {
+  return class_label_value(v ? &*v : nullptr, key, def);
 }
 
 Ints to_classes(const Reals& v) {
@@ -44,7 +53,7 @@ void ml_metric_curve(std::string_view json, std::string& out) {
   const std::string name = r.name.value_or("");
   const Ints t = to_classes(r.y_true.value_or(Reals{}));
   const Reals s = r.y_score.value_or(Reals{});
-  const std::int32_t pos = r.pos_label.value_or(1);
+  const std::int32_t pos = label_of(r.pos_label, "pos_label", 1);
   const char* keys[3];
   Curve c;
   if (name == "roc_curve") {
@@ -68,10 +77,10 @@ void ml_metric_curve(std::string_view json, std::string& out) {
 struct ScoreRequest {
   std::optional<std::string> name;
   std::optional<Reals> y_true, y_pred, y_score;
-  std::optional<Ints> labels_true, labels_pred, labels;
+  std::optional<json::Value> labels_true, labels_pred, labels;
   std::optional<std::vector<Reals>> x;
   std::optional<std::string> average;
-  std::optional<std::int32_t> pos_label;
+  std::optional<json::Value> pos_label;
   std::optional<double> beta, alpha, eps;
 };
 const json::RecordSpec<ScoreRequest>& score_spec() {
@@ -81,12 +90,12 @@ const json::RecordSpec<ScoreRequest>& score_spec() {
       field<&ScoreRequest::y_true, Opt<List<F64>>>("y_true"),
       field<&ScoreRequest::y_pred, Opt<List<F64>>>("y_pred"),
       field<&ScoreRequest::y_score, Opt<List<F64>>>("y_score"),
-      field<&ScoreRequest::labels_true, Opt<List<I32>>>("labels_true"),
-      field<&ScoreRequest::labels_pred, Opt<List<I32>>>("labels_pred"),
-      field<&ScoreRequest::labels, Opt<List<I32>>>("labels"),
+      field<&ScoreRequest::labels_true, Opt<LabelListValue>>("labels_true"),
+      field<&ScoreRequest::labels_pred, Opt<LabelListValue>>("labels_pred"),
+      field<&ScoreRequest::labels, Opt<LabelListValue>>("labels"),
       field<&ScoreRequest::x, Opt<List<List<F64>>>>("x"),
       field<&ScoreRequest::average, Opt<Text>>("average"),
-      field<&ScoreRequest::pos_label, Opt<I32>>("pos_label"),
+      field<&ScoreRequest::pos_label, Opt<LabelValue>>("pos_label"),
       field<&ScoreRequest::beta, Opt<F64>>("beta"),
       field<&ScoreRequest::alpha, Opt<F64>>("alpha"),
       field<&ScoreRequest::eps, Opt<F64>>("eps"),
@@ -107,9 +116,9 @@ void ml_metric_score(std::string_view json, std::string& out) {
   a.y_score = r.y_score.value_or(Reals{});
   a.y_true_class = to_classes(a.y_true);
   a.y_pred_class = to_classes(a.y_pred);
-  a.labels = r.labels.value_or(Ints{});
-  a.labels_true = r.labels_true.value_or(Ints{});
-  a.labels_pred = r.labels_pred.value_or(Ints{});
+  a.labels = labels_of(r.labels, "labels");
+  a.labels_true = labels_of(r.labels_true, "labels_true");
+  a.labels_pred = labels_of(r.labels_pred, "labels_pred");
   if (r.x && !r.x->empty()) {
     const auto& rows = *r.x;
     a.n_rows = rows.size();
@@ -128,7 +137,7 @@ void ml_metric_score(std::string_view json, std::string& out) {
     return put_error(out, e);
   }
   a.average = avg == "macro" ? AverageMode::Macro : avg == "weighted" ? AverageMode::Weighted : AverageMode::Binary;
-  a.pos_label = r.pos_label.value_or(1);
+  a.pos_label = label_of(r.pos_label, "pos_label", 1);
   a.beta = r.beta.value_or(1.0);
   a.alpha = r.alpha.value_or(0.5);
   a.eps = r.eps.value_or(1e-15);

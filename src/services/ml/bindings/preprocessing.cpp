@@ -75,11 +75,11 @@ struct TransformRequest {
   std::optional<Cells> data;
   std::optional<std::string> strategy;
   std::optional<double> fill_value;
-  std::optional<std::uint64_t> degree;
+  std::optional<json::Value> degree;  // counts are kept as found and read by the count rule
   std::optional<bool> interaction_only, include_bias;
-  std::optional<std::uint64_t> n_bins;
+  std::optional<json::Value> n_bins;
   std::optional<std::string> method;
-  std::optional<std::uint64_t> n_quantiles;
+  std::optional<json::Value> n_quantiles;
   std::optional<std::string> output_distribution;
 };
 
@@ -90,12 +90,12 @@ const json::RecordSpec<TransformRequest>& transform_spec() {
       field<&TransformRequest::data, Opt<List<List<Opt<F64>>>>>("data"),
       field<&TransformRequest::strategy, Opt<Text>>("strategy"),
       field<&TransformRequest::fill_value, Opt<F64>>("fill_value"),
-      field<&TransformRequest::degree, Opt<U64>>("degree"),
+      field<&TransformRequest::degree, Opt<CountValue>>("degree"),
       field<&TransformRequest::interaction_only, Opt<Bool>>("interaction_only"),
       field<&TransformRequest::include_bias, Opt<Bool>>("include_bias"),
-      field<&TransformRequest::n_bins, Opt<U64>>("n_bins"),
+      field<&TransformRequest::n_bins, Opt<CountValue>>("n_bins"),
       field<&TransformRequest::method, Opt<Text>>("method"),
-      field<&TransformRequest::n_quantiles, Opt<U64>>("n_quantiles"),
+      field<&TransformRequest::n_quantiles, Opt<CountValue>>("n_quantiles"),
       field<&TransformRequest::output_distribution, Opt<Text>>("output_distribution"),
   };
   static const RecordSpec<TransformRequest> s{"I", f};
@@ -193,7 +193,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
     return;
   }
   if (name == "KBinsDiscretizer") {
-    const std::uint64_t bins = r.n_bins.value_or(5);
+    const std::uint64_t bins = count_value(r.n_bins ? &*r.n_bins : nullptr, "n_bins", 5);
     if (bins > kMaxBins) return put_error(out, cap_error("n_bins", bins, kMaxBins));
     const auto t = kbins_discretize(x, R, C, bins, r.strategy.value_or("quantile"));
     transform_reply(out, t, R, C);
@@ -201,7 +201,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
     return;
   }
   if (name == "QuantileTransformer") {
-    const std::uint64_t m = r.n_quantiles.value_or(1000);
+    const std::uint64_t m = count_value(r.n_quantiles ? &*r.n_quantiles : nullptr, "n_quantiles", 1000);
     if (m > kMaxQuantiles) return put_error(out, cap_error("n_quantiles", m, kMaxQuantiles));
     const auto t = quantile_transform(x, R, C, m, r.output_distribution.value_or("uniform"));
     transform_reply(out, t, R, C);
@@ -235,7 +235,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
   }
   if (name == "PolynomialFeatures") {
     PolynomialFeatures p;
-    p.degree = r.degree.value_or(2);
+    p.degree = count_value(r.degree ? &*r.degree : nullptr, "degree", 2);
     p.interaction_only = r.interaction_only.value_or(false);
     p.include_bias = r.include_bias.value_or(true);
     if (p.degree > kMaxDegree) return put_error(out, cap_error("degree", p.degree, kMaxDegree));

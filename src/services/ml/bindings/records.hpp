@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/json/json.hpp"
+#include "services/ml/bindings/helpers.hpp"
 #include "services/plot/chart_input/parse/sanitize.hpp"
 
 namespace korv::ml {
@@ -16,10 +17,13 @@ namespace korv::ml {
 template <class T>
 bool read_typed_request(std::string_view text, T& out, const json::RecordSpec<T>& spec, bool sanitize,
                         std::string* error = nullptr) {
+  const std::string_view given = text;
   std::string clean;
   if (sanitize && plot::sanitize_json_numbers_if_needed(text, clean)) text = clean;
   try {
     json::Value v = json::parse(text);
+    note_request_keys(given, v);
+    for (const json::Field<T>& f : spec.fields) note_looked_up(f.name);
     T r{};
     json::read_record(v, r, spec);
     out = std::move(r);

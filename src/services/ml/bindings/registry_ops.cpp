@@ -54,8 +54,7 @@ void ml_load_model(std::string_view json, std::string& out) {
   const json::Value req = parse_request(json);
   const std::string name = opt_text(req, "name", "");
   std::optional<std::uint32_t> version;
-  if (const json::Value* v = request_key(req, "version"); v && v->kind() == json::Kind::U64)
-    version = static_cast<std::uint32_t>(v->as_u64());
+  if (const auto n = whole_count(request_key(req, "version"), "version")) version = static_cast<std::uint32_t>(*n);
   const auto rec = registry_load(name, version);
   if (!rec) {
     out += "{\"found\":false}";

@@ -70,7 +70,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   if (!title.empty()) {
     put_i(o, "<text x=\"", width / 2);
     o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
     html::push_xml_escaped(o, title);
     o.append("</text>");
   }

@@ -92,7 +92,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   if (!in.title.empty()) {
     put_i(o, "<text x=\"", W / 2);
     o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
     html::push_xml_escaped(o, in.title);
     o.append("</text>");
   }

@@ -179,6 +179,88 @@ std::optional<std::string_view> extract_svg(std::string_view page) {
   return page.substr(open, close + 6 - open);
 }
 
+namespace {
+
+// Whether an element of the svg carries the class.
+bool svg_uses_class(std::string_view svg, std::string_view cls) {
+  for (std::size_t at = find_text(svg, cls); at != std::string_view::npos; at = find_text(svg, cls, at + 1)) {
+    const char before = at ? svg[at - 1] : ' ';
+    const char after = at + cls.size() < svg.size() ? svg[at + cls.size()] : ' ';
+    if ((before == '"' || before == ' ') && (after == '"' || after == ' ')) return true;
+  }
+  return false;
+}
+
+// A selector list of plain chart classes only (".zk-bg", ".zk-xt,.zk-yt"),
+// one of which the svg uses: the rules that mean the same inside a lone svg
+// as on the page.
+bool chart_class_selectors(std::string_view sel, std::string_view svg) {
+  bool used = false;
+  while (!sel.empty()) {
+    const std::size_t comma = sel.find(',');
+    std::string_view one = sel.substr(0, comma);
+    while (!one.empty() && (one.front() == ' ' || one.front() == '\n')) one.remove_prefix(1);
+    while (!one.empty() && (one.back() == ' ' || one.back() == '\n')) one.remove_suffix(1);
+    if (one.size() <= 4 || one.substr(0, 4) != ".zk-") return false;
+    for (char c : one.substr(4))
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        return false;
+    used = used || svg_uses_class(svg, one.substr(1));
+    if (comma == std::string_view::npos) break;
+    sel.remove_prefix(comma + 1);
+  }
+  return used;
+}
+
+// Appends the chart-class rules of one style sheet that the svg uses, in
+// order; at-rule blocks
+// (media queries, key frames) and comments are passed over.
+void append_chart_rules(std::string& out, std::string_view css, std::string_view svg) {
+  std::size_t i = 0;
+  while (i < css.size()) {
+    if (css.compare(i, 2, "/*") == 0) {
+      const std::size_t e = css.find("*/", i + 2);
+      i = e == std::string_view::npos ? css.size() : e + 2;
+      continue;
+    }
+    const std::size_t open = css.find('{', i);
+    if (open == std::string_view::npos) break;
+    const std::string_view prelude = css.substr(i, open - i);
+    std::size_t close = open + 1;
+    for (int depth = 1; close < css.size() && depth > 0; ++close) depth += css[close] == '{' ? 1 : css[close] == '}' ? -1 : 0;
+    const std::string_view rule = css.substr(i, close - i);
+    std::size_t lead = 0;
+    while (lead < prelude.size() && (prelude[lead] == ' ' || prelude[lead] == '\n' || prelude[lead] == ';')) ++lead;
+    // Only text that XML takes as it is enters the svg's style element.
+    if (prelude.find('@') == std::string_view::npos && chart_class_selectors(prelude.substr(lead), svg) &&
+        rule.find_first_of("<&") == std::string_view::npos && rule.find("]]>") == std::string_view::npos)
+      out.append(rule.substr(lead));
+    i = close;
+  }
+}
+
+}  // namespace
+
+std::string standalone_svg(std::string_view page, std::string_view svg) {
+  const std::size_t start = std::size_t(svg.data() - page.data());
+  std::string rules;
+  for (std::size_t at = find_text(page, "<style"); at != std::string_view::npos; at = find_text(page, "<style", at)) {
+    const std::size_t body = page.find('>', at);
+    if (body == std::string_view::npos) break;
+    const std::size_t end = find_text(page, "</style>", body);
+    if (end == std::string_view::npos) break;
+    // The svg's own style elements stay where they are.
+    if (at < start || at >= start + svg.size()) append_chart_rules(rules, page.substr(body + 1, end - body - 1), svg);
+    at = end + 8;
+  }
+  const std::size_t tag_end = svg.find('>');
+  if (rules.empty() || tag_end == std::string_view::npos) return std::string(svg);
+  std::string out;
+  out.reserve(svg.size() + rules.size() + 16);
+  out.append(svg.substr(0, tag_end + 1)).append("<style>").append(rules).append("</style>").append(svg.substr(tag_end + 1));
+  return out;
+}
+
 std::uint32_t page_size_attr(std::string_view page, std::string_view name, std::uint32_t cap, std::uint32_t dflt) {
   std::string needle(name);
   needle += "=\"";

@@ -20,6 +20,12 @@ struct PageSize {
 // either is missing or the last end comes before the first start.
 std::optional<std::string_view> extract_svg(std::string_view page);
 
+// The SVG part `svg` (a span of `page`) as a picture of its own: the page's
+// style rules for the chart's own classes (".zk-bg{fill:...}" gives the
+// background, ".zk-ttl{...}" the title) come with it in a style element
+// first inside the svg, since outside the page nothing else would apply them.
+std::string standalone_svg(std::string_view page, std::string_view svg);
+
 // The first `name="` value that is an unsigned integer in 150..cap, else dflt.
 std::uint32_t page_size_attr(std::string_view page, std::string_view name, std::uint32_t cap, std::uint32_t dflt);
 PageSize chart_size(std::string_view page);

@@ -209,7 +209,7 @@ py::Ref builder_build(PyObject* self) {
   FrameData f;
   f.names = b->names;
   f.columns = b->columns;
-  f.nrows = longest(f);
+  f.nrows = common_length(f);
   return new_dframe_object(std::move(f));
 }
 

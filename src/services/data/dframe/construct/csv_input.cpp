@@ -132,14 +132,22 @@ FrameData split_road(const CsvBytes& bytes) {
   }
   const std::size_t ncols = names.size();
   const std::size_t n = nlines - 1;
-  // The fields of row r, each with its column; columns past ncols are
-  // dropped and columns the line does not reach are not visited.
+  // The first row with more fields than the header: its fields would have
+  // no column, so the load fails rather than drop them.
+  std::atomic<std::size_t> too_long{n};
+  // The fields of row r, each with its column; columns the line does not
+  // reach are not visited.
   const auto each_field = [&](std::size_t r, auto&& fn) {
     std::string_view l = strip_cr(line(r + 1));
     for (std::size_t j = 0;; ++j) {
       const std::size_t c = l.find(',');
       fn(j, l.substr(0, c));
-      if (c == std::string_view::npos || j + 1 >= ncols) break;
+      if (c == std::string_view::npos) break;
+      if (j + 1 >= ncols) {
+        for (std::size_t seen = too_long.load(std::memory_order_relaxed); r < seen;)
+          if (too_long.compare_exchange_weak(seen, r, std::memory_order_relaxed)) break;
+        break;
+      }
       l.remove_prefix(c + 1);
     }
   };
@@ -212,6 +220,15 @@ FrameData split_road(const CsvBytes& bytes) {
   // memory at a million rows.
   par::parallel_for(std::size_t(0), ncols, prepare);
   fill();
+  if (const std::size_t r = too_long.load(); r < n) {
+    const std::string_view l = strip_cr(line(r + 1));
+    std::string e = "line " + std::to_string(r + 2) + " has " +
+                    std::to_string(std::count(l.begin(), l.end(), ',') + 1) + " fields, the header has " +
+                    std::to_string(ncols) + (ncols == 1 ? " field" : " fields");
+    // No line is taken for a comment: the first is the header whatever it holds.
+    if (strip_cr(line(0)).starts_with('#')) e += " (the header is line 1, which starts with '#')";
+    throw ValueError(e);
+  }
   if (take_refused()) {
     std::vector<std::vector<TextKind>> part(nchunks, std::vector<TextKind>(ncols));
     par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {

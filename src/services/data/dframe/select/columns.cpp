@@ -55,21 +55,23 @@ FrameData rename_columns(const FrameData& f, const std::vector<std::pair<std::st
 }
 
 FrameData assign_column(const FrameData& f, const std::string& name, Column col) {
+  require_column_length(f, name, col.size());
   FrameData out = f;
   if (!out.columns.count(name)) out.names.push_back(name);
-  out.nrows = std::max<std::uint64_t>(f.nrows, col.size());
+  out.nrows = col.size();
   out.columns.insert_or_assign(name, std::move(col));
   return out;
 }
 
 FrameData insert_column(const FrameData& f, std::uint64_t loc, const std::string& name, Column col) {
+  require_column_length(f, name, col.size());
   FrameData out;
   out.columns = f.columns;
   for (const std::string& n : f.names)
     if (n != name) out.names.push_back(n);
   const std::size_t at = std::size_t(std::min<std::uint64_t>(loc, out.names.size()));
   out.names.insert(out.names.begin() + std::ptrdiff_t(at), name);
-  out.nrows = std::max<std::uint64_t>(f.nrows, col.size());
+  out.nrows = col.size();
   out.columns.insert_or_assign(name, std::move(col));
   return out;
 }

@@ -58,7 +58,8 @@ py::Ref with_columns(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     py::Ref key = py::Ref::borrow(k), val = py::Ref::borrow(v);
     std::string name(py::as_str(key.get(), "cols"));
     Column c = column_from_pylist(sequence_items(val.get(), "cols"));
-    out.nrows = std::max<std::uint64_t>(out.nrows, c.size());
+    require_column_length(out, name, c.size());
+    out.nrows = c.size();
     if (!out.columns.count(name)) out.names.push_back(name);
     out.columns.insert_or_assign(std::move(name), std::move(c));
   }

@@ -19,16 +19,25 @@
 
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
+#include "services/registry/call_audit.hpp"
 
 namespace korv::plot {
 namespace {
 
-void report_failure(std::string_view error) {
+// Under the call door's audit the line waits until the call has returned,
+// which then says what it returned.
+void report_failure(std::string_view error, audit::CallAudit* noted) {
   std::string line;
   line.reserve(96 + error.size());
   line += "korvanth: failed to parse chart input JSON (";
   line += error;
-  line += "), using defaults\n";
+  line += "), using defaults";
+  if (noted) {
+    noted->parse_failed = true;
+    noted->parse_line = std::move(line);
+    return;
+  }
+  line += '\n';
   diag::write_line(line);
 }
 
@@ -53,7 +62,8 @@ void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<jso
   }
 }
 
-void read_all(std::string_view text, All& all, std::span<const NonFiniteWord> words = {}) {
+// `noted`, when given, notes the keys no record knows and the data fields given.
+void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::span<const NonFiniteWord> words = {}) {
   json::Cursor c(text);
   if (!c.begin_object()) c.invalid_here("struct All");
 
@@ -77,6 +87,10 @@ void read_all(std::string_view text, All& all, std::span<const NonFiniteWord> wo
       continue;
     }
     if (const std::uint8_t id = chart_data_field_id(key); id != CHART_DATA_NONE) {
+      if (noted) {
+        noted->data_fields |= std::uint64_t(1) << id;
+        if (key != CHART_DATA_KEYS[id]) noted->data_alt_keys |= std::uint64_t(1) << id;
+      }
       take_member(data, id, c, data_failure, [](std::uint8_t i) { return CHART_DATA_KEYS[i]; });
       continue;
     }
@@ -89,6 +103,7 @@ void read_all(std::string_view text, All& all, std::span<const NonFiniteWord> wo
       take_member(options, id, c, options_failure, [](std::uint8_t i) { return CHART_OPTION_KEYS[i]; });
       continue;
     }
+    if (noted) noted->unknown.add(key);
     c.skip_value();  // unknown keys are dropped, but their syntax counts
   }
 
@@ -105,26 +120,36 @@ void read_all(std::string_view text, All& all, std::span<const NonFiniteWord> wo
 }  // namespace
 
 All parse_chart_input(std::string_view payload) {
+  // The payload of the call door is noted once, at its first reading.
+  audit::CallAudit* noted = audit::for_payload(payload);
+  if (noted && (noted->chart_read || noted->parse_failed)) noted = nullptr;
   try {
     All all;
     try {
       // Valid JSON has no bare NaN or Infinity outside its strings, so the
       // pre-pass would change nothing: read the payload as it is first.
-      read_all(payload, all);
-      return all;
+      read_all(payload, all, noted);
     } catch (const json::Error&) {
       // Data lists take the replaced words back as missing numbers.
       std::string sanitized;
       std::vector<NonFiniteWord> words;
       if (!sanitize_json_numbers_if_needed(payload, sanitized, words)) throw;
       all = All{};
-      read_all(sanitized, all, words);
-      return all;
+      if (noted) {
+        noted->unknown.clear();
+        noted->data_fields = noted->data_alt_keys = 0;
+      }
+      read_all(sanitized, all, noted, words);
     }
+    if (noted) {
+      noted->chart_read = true;
+      if (all.options.variant) noted->variant_word.add(*all.options.variant);
+    }
+    return all;
   } catch (const json::Error& e) {
-    report_failure(e.text());
+    report_failure(e.text(), noted);
   } catch (const std::exception& e) {
-    report_failure(e.what());
+    report_failure(e.what(), noted);
   }
   return All{};
 }

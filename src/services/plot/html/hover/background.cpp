@@ -34,6 +34,7 @@ constexpr std::array<ColourWord, 13> kColourWords{{
 }};
 
 constexpr std::string_view kBgRule = ".zk-bg{fill:";
+constexpr std::string_view kLightTitleRule = ".zk-ttl{fill:#e2e8f0}";
 constexpr std::string_view kHeadEnd = "</head>";
 constexpr std::string_view kHideX = "<style>.zk-ax-x,.zk-xt,.zk-xl{display:none}</style></head>";
 constexpr std::string_view kHideY = "<style>.zk-ax-y,.zk-yt,.zk-yl{display:none}</style></head>";
@@ -114,7 +115,14 @@ std::string apply_page_background(std::string page, std::string_view colour) {
   std::size_t h = find_text(page, kHeadEnd);
   if (b != std::string::npos && h != std::string::npos && h >= b && h < e) h = find_text(page, kHeadEnd, e);
   if (h != std::string::npos) {
-    head.append("<style>html,body{background:").append(c).append("!important}</style></head>");
+    head.append("<style>html,body{background:").append(c).append("!important}");
+    // Titles take the one of their two colours that reads on this background
+    // (a title colour of the chart's own options outranks this rule); back
+    // on a light page, a title made light for an earlier dark one turns dark.
+    const std::string_view title = readable_title_colour(colour);
+    if (title == kLightTitle || (title == kDarkTitle && find_text(page, kLightTitleRule) != std::string::npos))
+      head.append(".zk-ttl{fill:").append(title).append("}");
+    head.append("</style></head>");
     splices[n++] = {h, kHeadEnd.size(), head};
   }
   if (n == 0) return page;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <optional>
 
 namespace korv::plot::html {
 namespace {
@@ -134,6 +136,48 @@ bool is_colour_function(std::string_view s) noexcept {
 }
 
 }  // namespace
+
+namespace {
+
+int hex_value(char c) noexcept { return is_digit(c) ? c - '0' : lower(c) - 'a' + 10; }
+
+// Red, green and blue of an opaque enough hex colour (alpha at least half).
+std::optional<std::array<int, 3>> hex_rgb(std::string_view s) noexcept {
+  if (!is_hex_colour(s)) return std::nullopt;
+  const std::string_view d = s.substr(1);
+  const bool short_form = d.size() <= 4;
+  const auto channel = [&](std::size_t k) {
+    return short_form ? hex_value(d[k]) * 17 : hex_value(d[2 * k]) * 16 + hex_value(d[2 * k + 1]);
+  };
+  if ((d.size() == 4 || d.size() == 8) && channel(3) < 128) return std::nullopt;
+  return std::array<int, 3>{channel(0), channel(1), channel(2)};
+}
+
+double relative_luminance(const std::array<int, 3>& rgb) noexcept {
+  double l = 0.0;
+  constexpr std::array<double, 3> kWeight{0.2126, 0.7152, 0.0722};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double c = rgb[k] / 255.0;
+    l += kWeight[k] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+
+double contrast(double a, double b) noexcept { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+}  // namespace
+
+std::string_view readable_title_colour(std::string_view background) noexcept {
+  background = trim_blanks(background);
+  std::optional<std::array<int, 3>> rgb;
+  if (equals_lower(background, "white")) rgb = std::array<int, 3>{255, 255, 255};
+  else if (equals_lower(background, "black")) rgb = std::array<int, 3>{0, 0, 0};
+  else rgb = hex_rgb(background);
+  if (!rgb) return {};
+  const double bg = relative_luminance(*rgb);
+  const double dark = relative_luminance(*hex_rgb(kDarkTitle)), light = relative_luminance(*hex_rgb(kLightTitle));
+  return contrast(bg, dark) >= contrast(bg, light) ? kDarkTitle : kLightTitle;
+}
 
 bool is_css_colour(std::string_view s) noexcept {
   s = trim_blanks(s);

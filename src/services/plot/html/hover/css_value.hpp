@@ -3,6 +3,7 @@
 // Escaping "<" keeps a value from closing the element, but "}", ";" or
 // "url(" would still end the rule or fetch from the network; so a colour is
 // taken only when it is one, and a font family only as a quoted CSS string.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,15 @@ namespace korv::plot::html {
 // or by blanks with an optional "/" before the fourth; a named CSS colour or
 // "transparent" (any letter case). Blanks around the value are allowed.
 bool is_css_colour(std::string_view s) noexcept;
+
+// The two title colours of the charts: dark for light pages, light for dark
+// ones.
+inline constexpr std::string_view kDarkTitle = "#1a202c";
+inline constexpr std::string_view kLightTitle = "#e2e8f0";
+// Of the two, the one with the higher contrast on an opaque background given
+// as #rgb, #rgba, #rrggbb or #rrggbbaa (or the words white and black);
+// empty for any other background, whose lightness is not known.
+std::string_view readable_title_colour(std::string_view background) noexcept;
 
 // A background value without any way out of its declaration: a colour, or
 // words, numbers with units, "#" colours, commas and slashes, and calls of

@@ -20,7 +20,7 @@ void write_ternary_svg_open(std::string& svg, std::string_view title, std::int32
   if (title.empty()) return;
   text::put_i(svg, "<text x=\"", w / 2);
   svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(svg, title);
   svg.append("</text>");
 }

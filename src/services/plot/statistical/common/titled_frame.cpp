@@ -13,7 +13,7 @@ void write_svg_open_titled(std::string& svg, std::string_view title, std::int32_
   text::put_i(svg, "<text x=\"", width / 2);
   text::put_i(svg, "\" y=\"", baseline);
   svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(svg, title);
   svg.append("</text>");
 }

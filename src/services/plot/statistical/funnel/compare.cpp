@@ -75,7 +75,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   if (!f.title.empty()) {
     put_i(svg, "<text x=\"", f.width / 2);
     svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-               "font-weight=\"700\" fill=\"#1a202c\">");
+               "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
     html::push_xml_escaped(svg, f.title);
     svg.append("</text>");
   }

@@ -61,7 +61,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   if (!spec.title.empty()) {
     put_i(o, "<text x=\"", W / 2);
     o.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
     html::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }

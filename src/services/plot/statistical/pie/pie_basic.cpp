@@ -10,11 +10,13 @@
 
 namespace korv::plot {
 
+// The title of the pie's white page in the dark title colour, under the
+// title class, so that a dark page background turns it light.
 void write_chart_title(std::string& out, std::int32_t width, std::string_view title) {
   if (title.empty()) return;
   text::put_i(out, "<text x=\"", width / 2);
   out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#e2e8f0\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(out, title);
   out.append("</text>");
 }

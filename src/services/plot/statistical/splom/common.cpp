@@ -55,7 +55,7 @@ void write_splom_open(std::string& out, std::string_view title, std::int32_t wid
   if (title.empty()) return;
   text::put_i(out, "<text x=\"", width / 2);
   out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(out, title);
   out.append("</text>");
 }

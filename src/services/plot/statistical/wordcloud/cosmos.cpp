@@ -113,7 +113,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   if (!spec.title.empty()) {
     text::put_i(svg, "<text x=\"", spec.width / 2);
     svg.append("\" y=\"30\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"14\" "
-               "font-weight=\"700\" fill=\"#1a202c\" letter-spacing=\"1.5\">");
+               "font-weight=\"700\" fill=\"#1a202c\" letter-spacing=\"1.5\" class=\"zk-ttl\">");
     html::push_xml_escaped(svg, spec.title);
     svg.append("</text>");
   }

@@ -41,7 +41,7 @@ void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view ti
   if (title.empty()) return;
   text::put_i(out, "<text x=\"", W / 2);
   out.append("\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#0f172a\">");
+             "font-weight=\"700\" fill=\"#0f172a\" class=\"zk-ttl\">");
   html::push_xml_escaped(out, title);
   out.append("</text>");
 }

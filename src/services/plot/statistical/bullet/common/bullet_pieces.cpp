@@ -60,7 +60,7 @@ void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_
   if (title.empty()) return;
   put_i(svg, "<text x=\"", width / 2);
   svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(svg, title);
   svg.append("</text>");
 }

@@ -48,7 +48,7 @@ void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec) {
     put_i(svg, "<text x=\"", spec.width / 2);
     svg.append(
         "\" y=\"28\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"700\" font-size=\"15\" "
-        "fill=\"#1e293b\">");
+        "fill=\"#1e293b\" class=\"zk-ttl\">");
     html::push_xml_escaped(svg, spec.title);
     svg.append("</text>");
   }

@@ -43,7 +43,7 @@ void write_icicle_svg_open(std::string& out, const IcicleSpec& spec, const Icicl
   if (spec.title.empty()) return;
   text::put_i(out, "<text x=\"", spec.width / 2);
   out.append("\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\">");
+             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
   html::push_xml_escaped(out, spec.title);
   out.append("</text>");
 }

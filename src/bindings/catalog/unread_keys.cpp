@@ -1,0 +1,169 @@
+#include "bindings/catalog/unread_keys.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bindings/catalog/catalog_tables.hpp"
+#include "platform/diag.hpp"
+#include "platform/text/nearest.hpp"
+#include "services/plot/chart_input/parse/chart_data.hpp"
+#include "services/plot/chart_input/parse/chart_options.hpp"
+#include "services/registry/call_registry.hpp"
+
+namespace korv::catalog {
+namespace {
+
+using plot::CHART_DATA_ALT_KEYS;
+using plot::CHART_DATA_FIELD_COUNT;
+using plot::CHART_DATA_KEYS;
+using plot::CHART_OPTION_KEYS;
+
+const ChartFamily* family_of(std::span<const ChartVariant> variants) {
+  for (const reg::Node<ChartFamily>* n = chart_families.head(); n; n = n->next)
+    if (n->value->variants().data() == variants.data()) return n->value;
+  return nullptr;
+}
+
+const ParamNames* accepted_row(std::string_view family, std::string_view variant) {
+  const std::span<const ParamNames> rows = required_params();
+  auto it = std::lower_bound(rows.begin(), rows.end(), std::pair{family, variant}, [](const ParamNames& r, auto key) {
+    return r.family != key.first ? r.family < key.first : r.variant < key.second;
+  });
+  return it != rows.end() && it->family == family && it->variant == variant ? &*it : nullptr;
+}
+
+// The registry name a family word reaches through the static alias table.
+std::string_view call_of(std::string_view family) {
+  const std::span<const CallAlias> rows = static_aliases();
+  auto it = std::lower_bound(rows.begin(), rows.end(), family,
+                             [](const CallAlias& r, std::string_view n) { return r.alias < n; });
+  return it != rows.end() && it->alias == family ? it->target : family;
+}
+
+const ChartFamily* family_by_call(std::string_view resolved) {
+  for (const reg::Node<ChartFamily>* n = chart_families.head(); n; n = n->next)
+    if (call_of(n->value->name) == resolved) return n->value;
+  return nullptr;
+}
+
+// The row of a family with a single variant whose builder chooses none (the
+// 3D charts): found by the call, from a list made on first use.
+const ParamNames* single_row_of(std::string_view resolved) {
+  static const std::vector<const ParamNames*> singles = [] {
+    std::vector<const ParamNames*> out;
+    const std::span<const ParamNames> rows = required_params();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const bool alone = (i == 0 || rows[i - 1].family != rows[i].family) &&
+                         (i + 1 == rows.size() || rows[i + 1].family != rows[i].family);
+      if (alone) out.push_back(&rows[i]);
+    }
+    return out;
+  }();
+  for (const ParamNames* r : singles)
+    if (call_of(r->family) == resolved) return r;
+  return nullptr;
+}
+
+bool lists(const ParamNames& row, std::string_view key) {
+  return std::find(row.names.begin(), row.names.end(), key) != row.names.end();
+}
+
+bool is_payload_key(std::string_view k) {
+  return k == "title" || plot::chart_data_field_id(k) != plot::CHART_DATA_NONE ||
+         plot::chart_option_field_id(k) != plot::CHART_OPTION_NONE;
+}
+
+// The key the call reads that is nearest to a key nothing reads: the row's
+// own keys first, then the options every page may read; without a row, any
+// key of the chart input.
+std::string_view hint_for(std::string_view key, const ParamNames* row) {
+  text::Nearest n(key);
+  if (row) {
+    for (std::string_view k : row->names)
+      if (is_payload_key(k)) n.offer(k);
+  } else {
+    n.offer("title");
+    for (std::size_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i) {
+      n.offer(CHART_DATA_KEYS[i]);
+      n.offer(CHART_DATA_ALT_KEYS[i]);
+    }
+  }
+  for (std::string_view k : CHART_OPTION_KEYS) n.offer(k);
+  return n.best();
+}
+
+// The nearest data key of the row to a data key it does not list.
+std::string_view data_hint_for(std::string_view key, const ParamNames& row) {
+  text::Nearest n(key);
+  for (std::string_view k : row.names)
+    if (plot::chart_data_field_id(k) != plot::CHART_DATA_NONE) n.offer(k);
+  return n.best();
+}
+
+}  // namespace
+
+void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page) {
+  if (a.parse_failed) {
+    a.parse_failed = false;
+    if (page.empty()) a.parse_line += "; no chart drawn";
+    a.parse_line += '\n';
+    diag::write_line(a.parse_line);
+    return;
+  }
+  const bool unknown_variant = a.variant_noted && a.variant_row < 0 && a.variant_word_resolved;
+  if (!a.chart_read || (a.unknown.size() == 0 && a.data_fields == 0 && !unknown_variant)) return;
+
+  // The family and variant drawn: the call's own resolution of its family's
+  // variant word, else the default of the family the call draws, else the
+  // one row of a family without variants.
+  const ChartFamily* family = a.variant_noted ? family_of(a.variants) : nullptr;
+  if (family && call_of(family->name) != resolved) family = nullptr;
+  const bool resolved_here = family != nullptr;
+  std::string_view variant;
+  if (family) {
+    variant = a.variant_row >= 0 ? a.variants[std::size_t(a.variant_row)].name : family->default_variant();
+  } else if ((family = family_by_call(resolved))) {
+    variant = family->default_variant();
+  }
+  const ParamNames* row = family ? accepted_row(family->name, variant) : single_row_of(resolved);
+  if (row) variant = row->variant;
+
+  std::string line;
+  bool first = true;
+  for (std::size_t i = 0; i < a.unknown.size(); ++i) {
+    if (line.empty()) line.reserve(160);
+    audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row));
+  }
+  std::string by;
+  if (row) {
+    for (std::size_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i) {
+      if (!(a.data_fields >> i & 1)) continue;
+      if (lists(*row, CHART_DATA_KEYS[i]) || (!CHART_DATA_ALT_KEYS[i].empty() && lists(*row, CHART_DATA_ALT_KEYS[i])))
+        continue;
+      if (by.empty()) by = "variant '" + std::string(variant) + "'";
+      const std::string_view key = a.data_alt_keys >> i & 1 ? CHART_DATA_ALT_KEYS[i] : CHART_DATA_KEYS[i];
+      audit::append_unread(line, first, key, by, data_hint_for(key, *row));
+    }
+  }
+  if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
+    if (!first) line += "; ";
+    first = false;
+    line += "unknown variant '";
+    line += a.variant_word[0];
+    line += "', drawing '";
+    line += family->default_variant();
+    line += '\'';
+  }
+  if (first) return;
+  std::string out;
+  out.reserve(line.size() + called.size() + 16);
+  out += "korvanth: ";
+  out += called;
+  out += ": ";
+  out += line;
+  out += '\n';
+  diag::write_line(out);
+}
+
+}  // namespace korv::catalog

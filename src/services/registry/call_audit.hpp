@@ -1,0 +1,108 @@
+#pragma once
+// What one `_korv_call` payload held that its call did not read. The call
+// door opens an audit around the handler; the shared readers note into it,
+// but only while they read the very text the door handed over, so payloads
+// that builders make for nested calls note nothing. Noting never allocates:
+// keys are copied into fixed room, and what does not fit is left out.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "services/registry/chart_families.hpp"
+
+namespace korv::audit {
+
+// Up to Keys keys of Chars bytes in all, in fixed room; a key that does not
+// fit is dropped.
+template <std::size_t Keys, std::size_t Chars>
+class KeyList {
+ public:
+  void add(std::string_view key) noexcept {
+    const std::size_t at = n_ ? ends_[n_ - 1] : 0;
+    if (n_ == Keys || key.size() > Chars - at) return;
+    key.copy(chars_.data() + at, key.size());
+    ends_[n_++] = static_cast<std::uint16_t>(at + key.size());
+  }
+  bool contains(std::string_view key) const noexcept {
+    for (std::size_t i = 0; i < n_; ++i)
+      if ((*this)[i] == key) return true;
+    return false;
+  }
+  std::size_t size() const noexcept { return n_; }
+  std::string_view operator[](std::size_t i) const noexcept {
+    const std::size_t at = i ? ends_[i - 1] : 0;
+    return {chars_.data() + at, std::size_t(ends_[i] - at)};
+  }
+  void clear() noexcept { n_ = 0; }
+
+ private:
+  static_assert(Chars < 65536);
+  std::size_t n_ = 0;
+  std::array<std::uint16_t, Keys> ends_{};
+  std::array<char, Chars> chars_{};
+};
+
+struct CallAudit {
+  std::string_view payload;  // the text handed to the handler
+  bool open = false;
+
+  // The chart input reader read the payload: the keys no record knows, the
+  // data fields given (bit i for field i; `data_alt_keys` marks those given
+  // under their second key), and the variant word when one was given.
+  bool chart_read = false;
+  KeyList<32, 1024> unknown;
+  std::uint64_t data_fields = 0;
+  std::uint64_t data_alt_keys = 0;
+  KeyList<1, 64> variant_word;  // empty when none was given (or it is longer)
+  // The first variant resolution after that read: the family's table and the
+  // row it matched (-1: none, the family's default is drawn).
+  std::span<const ChartVariant> variants;
+  int variant_row = -1;
+  bool variant_noted = false;
+  bool variant_word_resolved = false;  // that resolution was of the payload's word
+  // The payload did not parse: the reader's line without its line feed,
+  // written after the call with what the call returned.
+  bool parse_failed = false;
+  std::string parse_line;
+
+  // A machine-learning request: its top-level keys, and every key the
+  // operation looked up.
+  bool request_read = false;
+  KeyList<64, 2048> given;
+  KeyList<128, 2048> looked_up;
+
+  void reset() noexcept;
+};
+
+// The audit of the payload `text`, or null when no audit is open or the text
+// is another one.
+CallAudit* for_payload(std::string_view text) noexcept;
+// The open audit once the chart input reader has read its payload, else null.
+CallAudit* chart_audit() noexcept;
+// The open audit once a request reader has read its payload, else null.
+CallAudit* request_audit() noexcept;
+
+// Opens the calling thread's audit for one handler call; closes it when it
+// goes out of scope (writing a parse failure line the door did not write).
+// A nested door call keeps the outer audit.
+class Scope {
+ public:
+  explicit Scope(std::string_view payload) noexcept;
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  // The audit this scope opened, or null when an outer one was open already.
+  CallAudit* audit() const noexcept { return owned_; }
+
+ private:
+  CallAudit* owned_ = nullptr;
+};
+
+// Appends "'<key>' is not read[ by <by>][ (did you mean '<hint>'?)]" to a
+// report line, after ", " when the line has items already.
+void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint);
+
+}  // namespace korv::audit
