@@ -34,7 +34,7 @@ DATA_KEYS = {"values", "x", "y", "z", "x_values", "y_values", "z_values", "serie
              "frequencies", "data", "u", "v", "w", "field"}
 WORDS = re.compile(r"(?<![A-Za-z0-9_])(nan|NaN|inf|Infinity)(?![A-Za-z0-9_])")
 # Ids that carry the page's chart id or a page counter.
-IDS = re.compile(r"\b(zk[A-Za-z_-]*?|c3d|pw|pw-glow|pw-glow-sm|vex|arcg|rbng|dlxpf|csbg|cs-[a-z]+|nr[a-z-]*?|og)-?\d+")
+IDS = re.compile(r"(?:\b|_)(zk[A-Za-z_-]*?|c3d|pw|pw-glow|pw-glow-sm|vex|arcg|rbng|dlxpf|csbg|cs-[a-z]+|nr[a-z-]*?|og)-?\d+")
 
 # How a missing item shows, for the calls whose families treat it here:
 # "marks" - its mark is gone (fewer data-idx elements or drawn shapes);
