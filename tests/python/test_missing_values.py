@@ -34,7 +34,7 @@ DATA_KEYS = {"values", "x", "y", "z", "x_values", "y_values", "z_values", "serie
              "frequencies", "data", "u", "v", "w", "field"}
 WORDS = re.compile(r"(?<![A-Za-z0-9_])(nan|NaN|inf|Infinity)(?![A-Za-z0-9_])")
 # Ids that carry the page's chart id or a page counter.
-IDS = re.compile(r"\b(zk[A-Za-z_-]*?|c3d|pw|pw-glow|pw-glow-sm|vex|arcg|rbng|dlxpf|csbg|cs-[a-z]+|nr[a-z-]*?|og)-?\d+")
+IDS = re.compile(r"(?:\b|_)(zk[A-Za-z_-]*?|c3d|pw|pw-glow|pw-glow-sm|vex|arcg|rbng|dlxpf|csbg|cs-[a-z]+|nr[a-z-]*?|og)-?\d+")
 
 # How a missing item shows, for the calls whose families treat it here:
 # "marks" - its mark is gone (fewer data-idx elements or drawn shapes);
@@ -377,6 +377,36 @@ def test_thinning_keeps_a_gap_wider_than_a_bucket():
 
 
 # ---- hierarchy, flow, radial, range, word, 3D and map charts: the missing item is absent
+
+SECOND_HALF = {
+    "build_dendrogram", "build_circle_pack", "build_icicle", "build_treemap", "build_sunburst", "build_waterfall",
+    "build_arc_diagram", "build_hive", "build_chord", "build_sankey", "build_parcats", "build_venn",
+    "build_radar_chart", "build_orbita", "build_pulse", "build_parallel", "build_plot_web", "build_gauge",
+    "build_bullet", "build_dumbbell", "build_lollipop_chart", "build_candlestick", "build_gantt", "build_stackplot",
+    "build_multiline_chart", "build_wordcloud", "build_choropleth", "build_bubble_map", "build_globe3d_chart",
+    "build_scatter3d_chart", "build_line3d_chart", "build_lollipop3d_chart", "build_bubble3d_chart",
+    "build_dumbbell3d_chart", "build_heatmap3d_chart", "build_radar3d_chart", "build_sunburst3d_chart",
+    "build_pie3d_chart", "build_funnel3d_chart", "build_candlestick3d_chart", "build_bar3d_chart",
+    "build_stacked_bar3d_chart", "build_kde3d_chart", "build_violin3d_chart", "build_ridgeline3d_chart",
+    "build_mesh3d_chart", "build_surface3d_chart", "build_wireframe3d_chart", "build_cone_chart",
+    "build_voxels_chart", "build_isosurface_chart", "build_streamtube_chart",
+}
+
+
+@pytest.mark.parametrize("call,name,payload", [
+    pytest.param(call, name, payload, id=f"{call}-{name}")
+    for call in sorted(SECOND_HALF) for name, payload in bases().get(call, [])])
+def test_a_list_without_any_value_leaves_a_clean_page(call, name, payload):
+    clean, _ = render(call, payload)
+    for key, row in number_lists(payload, DATA_KEYS | ITEM_OPTIONS):
+        for item in (None, math.inf):
+            p = copy.deepcopy(payload)
+            target = p[key] if row is None else p[key][row]
+            target[:] = [item] * len(target)
+            page, err = render(call, p)
+            assert "failed" not in err, (key, item, err)
+            assert not (words(page) - words(clean)), (key, item, words(page) - words(clean))
+
 
 
 def svg_text(page):

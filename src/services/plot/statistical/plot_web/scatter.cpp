@@ -90,6 +90,9 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   if (in.sizes.empty()) sr.lo = 0, sr.hi = 1;
   else
     for (std::size_t i = 0; i < std::min(in.sizes.size(), n); ++i) sr.add(in.sizes[i]);
+  // An axis without a single present value spans 0..1.
+  for (Range* r : {&xr, &yr})
+    if (r->lo > r->hi) r->lo = 0, r->hi = 1;
   // A point without x, y or size is not drawn, and the median is that of the
   // drawn points.
   std::vector<std::size_t> order;
