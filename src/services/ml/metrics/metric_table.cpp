@@ -565,62 +565,78 @@ double v_measure_score(const MetricArgs& m) {
 struct Row {
   std::string_view name;
   MetricFn fn;
+  std::uint16_t inputs;
 };
-constexpr Row kRows[] = {
-    {"accuracy_score", accuracy_score},
-    {"balanced_accuracy_score", balanced_accuracy_score},
-    {"precision_score", precision_score},
-    {"recall_score", recall_score},
-    {"f1_score", f1_score},
-    {"fbeta_score", fbeta_score},
-    {"jaccard_score", jaccard_score},
-    {"matthews_corrcoef", matthews_corrcoef},
-    {"cohen_kappa_score", cohen_kappa_score},
-    {"hamming_loss", hamming_loss},
-    {"zero_one_loss", zero_one_loss},
-    {"binary_log_loss", binary_log_loss},
-    {"brier_score_loss", brier_score_loss},
-    {"hinge_loss", hinge_loss},
-    {"roc_auc_score", roc_auc_score},
-    {"average_precision_score", average_precision_score},
-    {"mean_squared_error", mean_squared_error},
-    {"root_mean_squared_error", root_mean_squared_error},
-    {"mean_absolute_error", mean_absolute_error},
-    {"median_absolute_error", median_absolute_error},
-    {"r2_score", r2_score},
-    {"explained_variance_score", explained_variance_score},
-    {"max_error", max_error},
-    {"mean_absolute_percentage_error", mean_absolute_percentage_error},
-    {"mean_squared_log_error", mean_squared_log_error},
-    {"root_mean_squared_log_error", root_mean_squared_log_error},
-    {"mean_pinball_loss", mean_pinball_loss},
-    {"d2_absolute_error_score", d2_absolute_error_score},
-    {"silhouette_score", silhouette_score},
-    {"davies_bouldin_score", davies_bouldin_score},
-    {"calinski_harabasz_score", calinski_harabasz_score},
-    {"adjusted_rand_score", adjusted_rand_score},
-    {"normalized_mutual_info_score", normalized_mutual_info_score},
-    {"fowlkes_mallows_score", fowlkes_mallows_score},
-    {"homogeneity_score", homogeneity_score},
-    {"completeness_score", completeness_score},
-    {"v_measure_score", v_measure_score},
+constexpr std::uint16_t kClasses = kTrueClasses | kPredClasses;
+constexpr std::uint16_t kProbabilities = kTrueClasses | kPredValues;
+constexpr std::uint16_t kRanking = kTrueClasses | kScores;
+constexpr std::uint16_t kRegression = kTrueValues | kPredValues;
+constexpr std::uint16_t kGeometry = kMatrix | kLabels;
+constexpr std::uint16_t kPartitions = kLabelsTrue | kLabelsPred;
+constexpr Row kTable[] = {
+    {"accuracy_score", accuracy_score, kClasses},
+    {"balanced_accuracy_score", balanced_accuracy_score, kClasses},
+    {"precision_score", precision_score, kClasses},
+    {"recall_score", recall_score, kClasses},
+    {"f1_score", f1_score, kClasses},
+    {"fbeta_score", fbeta_score, kClasses},
+    {"jaccard_score", jaccard_score, kClasses},
+    {"matthews_corrcoef", matthews_corrcoef, kClasses},
+    {"cohen_kappa_score", cohen_kappa_score, kClasses},
+    {"hamming_loss", hamming_loss, kClasses},
+    {"zero_one_loss", zero_one_loss, kClasses},
+    {"binary_log_loss", binary_log_loss, kProbabilities},
+    {"brier_score_loss", brier_score_loss, kProbabilities},
+    {"hinge_loss", hinge_loss, kProbabilities},
+    {"roc_auc_score", roc_auc_score, kRanking},
+    {"average_precision_score", average_precision_score, kRanking},
+    {"mean_squared_error", mean_squared_error, kRegression},
+    {"root_mean_squared_error", root_mean_squared_error, kRegression},
+    {"mean_absolute_error", mean_absolute_error, kRegression},
+    {"median_absolute_error", median_absolute_error, kRegression},
+    {"r2_score", r2_score, kRegression},
+    {"explained_variance_score", explained_variance_score, kRegression},
+    {"max_error", max_error, kRegression},
+    {"mean_absolute_percentage_error", mean_absolute_percentage_error, kRegression},
+    {"mean_squared_log_error", mean_squared_log_error, kRegression},
+    {"root_mean_squared_log_error", root_mean_squared_log_error, kRegression},
+    {"mean_pinball_loss", mean_pinball_loss, kRegression},
+    {"d2_absolute_error_score", d2_absolute_error_score, kRegression},
+    {"silhouette_score", silhouette_score, kGeometry},
+    {"davies_bouldin_score", davies_bouldin_score, kGeometry},
+    {"calinski_harabasz_score", calinski_harabasz_score, kGeometry},
+    {"adjusted_rand_score", adjusted_rand_score, kPartitions},
+    {"normalized_mutual_info_score", normalized_mutual_info_score, kPartitions},
+    {"fowlkes_mallows_score", fowlkes_mallows_score, kPartitions},
+    {"homogeneity_score", homogeneity_score, kPartitions},
+    {"completeness_score", completeness_score, kPartitions},
+    {"v_measure_score", v_measure_score, kPartitions},
 };
+
+const std::unordered_map<std::string_view, const Row*>& table() {
+  static const std::unordered_map<std::string_view, const Row*> t = [] {
+    std::unordered_map<std::string_view, const Row*> m;
+    for (const Row& r : kTable) m.emplace(r.name, &r);
+    return m;
+  }();
+  return t;
+}
 
 }  // namespace
 
 MetricFn find_metric(std::string_view name) {
-  static const std::unordered_map<std::string_view, MetricFn> table = [] {
-    std::unordered_map<std::string_view, MetricFn> t;
-    for (const Row& r : kRows) t.emplace(r.name, r.fn);
-    return t;
-  }();
-  auto it = table.find(name);
-  return it == table.end() ? nullptr : it->second;
+  auto it = table().find(name);
+  return it == table().end() ? nullptr : it->second->fn;
+}
+
+std::uint16_t metric_inputs(std::string_view name) {
+  auto it = table().find(name);
+  return it == table().end() ? 0 : it->second->inputs;
 }
 
 std::vector<std::string_view> metric_names() {
   std::vector<std::string_view> out;
-  for (const Row& r : kRows) out.push_back(r.name);
+  for (const Row& r : kTable) out.push_back(r.name);
   return out;
 }
 

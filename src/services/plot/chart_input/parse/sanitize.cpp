@@ -105,6 +105,25 @@ bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out) {
   return any;
 }
 
+bool quote_non_finite_words_if_needed(std::string_view text, std::string& out) {
+  bool any = false;
+  std::size_t copied = 0;
+  scan(text, [&](std::size_t pos, std::size_t len) {
+    if (!any) {
+      any = true;
+      out.clear();
+      out.reserve(text.size() + 16);
+    }
+    out.append(text.data() + copied, pos - copied);
+    out.push_back('"');
+    out.append(text.data() + pos, len);
+    out.push_back('"');
+    copied = pos + len;
+  });
+  if (any) out.append(text.data() + copied, text.size() - copied);
+  return any;
+}
+
 std::string sanitize_json_numbers(std::string_view text) {
   std::string out;
   if (!sanitize_json_numbers_if_needed(text, out)) out.assign(text);

@@ -13,4 +13,8 @@ std::string sanitize_json_numbers(std::string_view text);
 // replaced, so callers can read the input in place.
 bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out);
 
+// The same words found by the same scan, kept as JSON strings ("NaN",
+// "Infinity", "-Infinity") for readers that take them for what they are.
+bool quote_non_finite_words_if_needed(std::string_view text, std::string& out);
+
 }  // namespace korv::plot
