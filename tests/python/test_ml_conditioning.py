@@ -502,3 +502,56 @@ def test_permutation_importance_and_grid_search(name):
     peer = GridSearchCV(linear_model.Ridge(solver="svd"), {"alpha": alphas}, cv=folds).fit(x - shift, y)
     assert got["best_alpha"] == peer.best_params_["alpha"], name
     close([got["best_score"]], [peer.best_score_], 1e-9, name)
+
+
+# --- metrics ------------------------------------------------------------------
+
+def metric(name, **kw):
+    return call("ml_metric_score", name=name, **kw)["value"]
+
+
+REGRESSION_METRICS = ["mean_squared_error", "mean_absolute_error", "median_absolute_error", "r2_score",
+                      "explained_variance_score", "max_error", "d2_absolute_error_score"]
+
+
+@pytest.mark.parametrize("scale,shift", [(1.0, 0.0), (1.0, 1e9), (1.0, 1e12), (1e-10, 0.0), (1e-20, 0.0),
+                                         (1e-10, 1.0)])
+@pytest.mark.parametrize("name", REGRESSION_METRICS)
+def test_regression_metrics(name, scale, shift):
+    # Scores of targets far from zero or in small units: the peer's on the
+    # targets less the offset, in their own units (every score here is the
+    # same under a shift; the errors scale with the targets).
+    from sklearn import metrics
+    rng = np.random.default_rng(3)
+    t = rng.normal(size=60) * scale
+    p = t + rng.normal(size=60) * scale * 0.3
+    got = metric(name, y_true=(t + shift).tolist(), y_pred=(p + shift).tolist())
+    tr, pr = (t + shift) - shift, (p + shift) - shift
+    want = getattr(metrics, name)(tr, pr)
+    unitless = name in ("r2_score", "explained_variance_score", "d2_absolute_error_score")
+    # Values near shift are doubles at its scale: their rounding bounds what
+    # any score of their differences can hold.
+    slack = 0.0 if not shift else 4 * np.spacing(shift) / (np.std(tr) if unitless else 1.0)
+    assert abs(got - want) <= 1e-12 * abs(want) + slack * (1 if unitless else max(abs(want), np.max(np.abs(tr - pr)))), \
+        (got, want)
+
+
+def test_constant_targets_are_degenerate_at_any_scale():
+    for value in (7.25, 0.1, 1e9 + 0.5, 1e-12):
+        for name in ("r2_score", "explained_variance_score", "d2_absolute_error_score"):
+            assert metric(name, y_true=[value] * 7, y_pred=[value * 1.5] * 7) == 0, (name, value)
+
+
+@pytest.mark.parametrize("scale,shift", [(1.0, 0.0), (1.0, 1e9), (1.0, 1e12), (1e-10, 0.0), (1e-20, 0.0)])
+@pytest.mark.parametrize("name", ["silhouette_score", "davies_bouldin_score", "calinski_harabasz_score"])
+def test_clustering_metrics(name, scale, shift):
+    from sklearn import metrics
+    x = blobs(0.0) * scale
+    labels = np.repeat([0, 1, 2], 40)
+    got = metric(name, x=(x + shift).tolist(), labels=labels.tolist())
+    # The three are the same at any scale; the peer's own is taken on the
+    # rows in units (it calls every spread below 1e-8 none).
+    want = getattr(metrics, name)(((x + shift) - shift) / scale, labels)
+    # Centroids and distances of rows far from zero round at the offset's scale.
+    slack = 64 * np.spacing(shift) / scale
+    assert abs(got - want) <= 1e-10 * abs(want) + slack * abs(want), (got, want)

@@ -9,6 +9,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "services/common/moments.hpp"
 #include "services/ml/metrics/classification.hpp"
 #include "services/ml/metrics/clustering.hpp"
 
@@ -258,16 +259,32 @@ double pair_mean(const MetricArgs& m, std::size_t n) {
   return s / double(n);
 }
 
+// The largest magnitude of the first n values: the scale a spread is
+// measured against.
+double magnitude(const double* v, std::size_t n, std::size_t stride = 1) {
+  double a = 0;
+  for (std::size_t i = 0; i < n; ++i) a = std::max(a, std::fabs(v[i * stride]));
+  return a;
+}
+
+// A sum of n squared deviations at the rounding of values of that scale:
+// no spread at all. A fixed floor (1e-15) would also call the spread of
+// values in small units (1e-9 and below) none.
+bool no_spread(double ss, std::size_t n, double scale) {
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * scale;
+  return !(ss > double(n) * unit * unit);
+}
+
 double r2_score(const MetricArgs& m) {
   const std::size_t n = rpairs(m);
   if (n == 0) return 0;
   const double mu = pair_mean(m, n);
-  double res = 0, tot = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    res += (m.y_true[i] - m.y_pred[i]) * (m.y_true[i] - m.y_pred[i]);
-    tot += (m.y_true[i] - mu) * (m.y_true[i] - mu);
-  }
-  return tot < 1e-15 ? 0.0 : 1 - res / tot;
+  double res = 0;
+  for (std::size_t i = 0; i < n; ++i) res += (m.y_true[i] - m.y_pred[i]) * (m.y_true[i] - m.y_pred[i]);
+  // Two passes, the mean's rounding corrected: targets far from zero keep the
+  // digits of their spread.
+  const double tot = korv::deviations(m.y_true.data(), n, mu).centred(double(n));
+  return no_spread(tot, n, magnitude(m.y_true.data(), n)) ? 0.0 : 1 - res / tot;
 }
 
 double explained_variance_score(const MetricArgs& m) {
@@ -276,15 +293,11 @@ double explained_variance_score(const MetricArgs& m) {
   double rs = 0;
   for (std::size_t i = 0; i < n; ++i) rs += m.y_true[i] - m.y_pred[i];
   const double rbar = rs / double(n), mu = pair_mean(m, n);
-  double vr = 0, vt = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double r = m.y_true[i] - m.y_pred[i] - rbar;
-    vr += r * r;
-    vt += (m.y_true[i] - mu) * (m.y_true[i] - mu);
-  }
-  vr /= double(n);
-  vt /= double(n);
-  return vt < 1e-15 ? 0.0 : 1 - vr / vt;
+  korv::Deviations r;
+  for (std::size_t i = 0; i < n; ++i) r.add(m.y_true[i] - m.y_pred[i], rbar);
+  const double vt_sum = korv::deviations(m.y_true.data(), n, mu).centred(double(n));
+  const double vr = r.centred(double(n)) / double(n), vt = vt_sum / double(n);
+  return no_spread(vt_sum, n, magnitude(m.y_true.data(), n)) ? 0.0 : 1 - vr / vt;
 }
 
 double max_error(const MetricArgs& m) {
@@ -339,7 +352,8 @@ double d2_absolute_error_score(const MetricArgs& m) {
   double d = 0;
   for (double v : m.y_true) d += std::fabs(v - med);
   d /= double(m.y_true.size());
-  return d < 1e-15 ? 0.0 : 1 - num / d;
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.y_true.data(), m.y_true.size());
+  return !(d > unit) ? 0.0 : 1 - num / d;
 }
 
 // ---- clustering
@@ -366,6 +380,8 @@ double silhouette_score(const MetricArgs& m) {
   std::vector<std::size_t> of(rows);
   for (std::uint64_t i = 0; i < rows; ++i) members[of[i] = locate(clusters, lab[i])].push_back(i);
   std::vector<double> s(rows, 0.0);
+  // Distances at the rounding of the coordinates' scale are none.
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.x.data(), m.x.size());
   tbb::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t i) {
     const auto& own = members[of[i]];
     if (own.size() <= 1) return;
@@ -382,30 +398,40 @@ double silhouette_score(const MetricArgs& m) {
     }
     if (std::isinf(b)) return;
     const double g = std::isnan(a) ? b : std::max(a, b);
-    s[i] = g < 1e-15 ? 0.0 : (b - a) / g;
+    s[i] = !(g > unit) && !std::isnan(g) ? 0.0 : (b - a) / g;
   });
   double sum = 0;
   for (double v : s) sum += v;
   return sum / double(rows);
 }
 
+// Centroids in coordinates less `shift`, the plain column means: a
+// centroid far from zero, rounded at its own scale, would carry an error as
+// large as the spread of a cluster in small units. Distances are the same.
 struct Centroids {
   Labels clusters;
   std::vector<double> c;
   std::vector<std::uint64_t> count;
   std::vector<std::size_t> of;
+  std::vector<double> shift;
+  double at(const MetricArgs& m, std::uint64_t i, std::uint64_t j) const { return m.x[i * m.n_cols + j] - shift[j]; }
 };
 Centroids centroids_of(const MetricArgs& m, std::uint64_t rows) {
   Centroids r;
   r.clusters = union_class_labels(Labels(m.labels.begin(), m.labels.begin() + std::ptrdiff_t(rows)), {});
   const std::size_t k = r.clusters.size();
+  r.shift.assign(m.n_cols, 0.0);
+  for (std::uint64_t i = 0; i < rows; ++i)
+    for (std::uint64_t j = 0; j < m.n_cols; ++j) r.shift[j] += m.x[i * m.n_cols + j];
+  if (rows)
+    for (double& v : r.shift) v /= double(rows);
   r.c.assign(k * m.n_cols, 0.0);
   r.count.assign(k, 0);
   r.of.resize(rows);
   for (std::uint64_t i = 0; i < rows; ++i) {
     const std::size_t c = r.of[i] = locate(r.clusters, m.labels[i]);
     ++r.count[c];
-    for (std::uint64_t j = 0; j < m.n_cols; ++j) r.c[c * m.n_cols + j] += m.x[i * m.n_cols + j];
+    for (std::uint64_t j = 0; j < m.n_cols; ++j) r.c[c * m.n_cols + j] += r.at(m, i, j);
   }
   for (std::size_t c = 0; c < k; ++c)
     if (r.count[c])
@@ -419,10 +445,12 @@ double davies_bouldin_score(const MetricArgs& m) {
   const std::size_t k = c.clusters.size();
   if (k <= 1 || m.n_cols == 0) return 0;
   std::vector<double> scatter(k, 0.0);
+  // Centroids apart by the rounding of the coordinates' scale coincide.
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.x.data(), m.x.size());
   for (std::uint64_t i = 0; i < rows; ++i) {
     double s = 0;
     for (std::uint64_t j = 0; j < m.n_cols; ++j) {
-      const double d = m.x[i * m.n_cols + j] - c.c[c.of[i] * m.n_cols + j];
+      const double d = c.at(m, i, j) - c.c[c.of[i] * m.n_cols + j];
       s += d * d;
     }
     scatter[c.of[i]] += std::sqrt(s);
@@ -440,7 +468,7 @@ double davies_bouldin_score(const MetricArgs& m) {
         s += d * d;
       }
       const double d = std::sqrt(s);
-      if (d < 1e-15) continue;
+      if (!(d > unit)) continue;
       r = std::max(r, (scatter[a] + scatter[b]) / d);
     }
     sum += r;
@@ -455,7 +483,7 @@ double calinski_harabasz_score(const MetricArgs& m) {
   if (!(k > 1 && k < rows)) return 0;
   std::vector<double> mean(m.n_cols, 0.0);
   for (std::uint64_t i = 0; i < rows; ++i)
-    for (std::uint64_t j = 0; j < m.n_cols; ++j) mean[j] += m.x[i * m.n_cols + j];
+    for (std::uint64_t j = 0; j < m.n_cols; ++j) mean[j] += c.at(m, i, j);
   for (double& v : mean) v /= double(rows);
   double bss = 0, wss = 0;
   for (std::size_t a = 0; a < k; ++a) {
@@ -465,10 +493,10 @@ double calinski_harabasz_score(const MetricArgs& m) {
   }
   for (std::uint64_t i = 0; i < rows; ++i)
     for (std::uint64_t j = 0; j < m.n_cols; ++j) {
-      const double d = m.x[i * m.n_cols + j] - c.c[c.of[i] * m.n_cols + j];
+      const double d = c.at(m, i, j) - c.c[c.of[i] * m.n_cols + j];
       wss += d * d;
     }
-  if (wss < 1e-15) return 0;
+  if (no_spread(wss, rows * m.n_cols, magnitude(m.x.data(), m.x.size()))) return 0;
   return (bss / double(k - 1)) / (wss / double(rows - k));
 }
 
