@@ -6,16 +6,24 @@
   99th percentile) against the same callback behind python3-websockets, timed
   with one minimal blocking client used against both servers (so the client's
   own cost does not hide the servers' difference) and, for comparison, with
-  the websockets library's asyncio client.
+  the websockets library's asyncio client;
+  the broadcast load: 1,000 sessions held while a 37.6 KB page is published
+  at 10 Hz for 60 s (App.push against websockets.broadcast), with the
+  publication-to-arrival latency over every session (median, p99), the
+  server's CPU time per publication and its resident memory over time.
 
 Servers and load run in separate processes; everything stays on loopback.
+The machine's load (/proc/loadavg) is printed with the figures.
 
-  PYTHONPATH=build/python /usr/bin/python3 bench/bench_webapp.py
+  PYTHONPATH=build/python /usr/bin/python3 bench/bench_webapp.py [--only load] [--seconds 60]
 """
+import argparse
 import asyncio
 import json
 import multiprocessing as mp
 import os
+import resource
+import selectors
 import socket
 import statistics
 import sys
@@ -222,7 +230,225 @@ def round_trips(uri):
     return statistics.median(t) * 1e6, t[int(len(t) * 0.99)] * 1e6
 
 
+# ---- broadcast load -------------------------------------------------------------
+
+LOAD_SESSIONS = 1000
+LOAD_HZ = 10
+PAGE_BYTES = 37_600
+CLIENT_PROCS = 8
+
+
+def page_at(t):
+    """A page of PAGE_BYTES whose first bytes carry its publication time."""
+    head = f"<!--t={t:.6f}-->"
+    return head + "x" * (PAGE_BYTES - len(head))
+
+
+def more_descriptors():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+
+def schedule(seconds):
+    """Yields, before each publication at LOAD_HZ on fixed due times, how
+    long to wait for it."""
+    period = 1.0 / LOAD_HZ
+    due = time.monotonic()
+    end = due + seconds
+    while due < end:
+        yield max(0.0, due - time.monotonic())
+        due += period
+
+
+def run_ours_broadcast(port, start_evt, seconds):
+    more_descriptors()
+    import threading
+    import korvanth
+    app = korvanth.App("Load")
+    app.chart("o", "")
+
+    def pusher():
+        start_evt.wait()
+        for wait in schedule(seconds):
+            time.sleep(wait)
+            app.push("o", page_at(time.monotonic()))
+
+    threading.Thread(target=pusher, daemon=True).start()
+    app.serve(port)
+
+
+def run_peer_broadcast(port, start_evt, seconds):
+    more_descriptors()
+    import websockets
+    clients = set()
+
+    async def session(ws, path=None):
+        clients.add(ws)
+        try:
+            await ws.wait_closed()
+        finally:
+            clients.discard(ws)
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        # no keepalive pings: the load clients only read
+        async with websockets.serve(session, "127.0.0.1", port, compression=None, max_queue=None,
+                                    ping_interval=None):
+            await loop.run_in_executor(None, start_evt.wait)
+            for wait in schedule(seconds):
+                await asyncio.sleep(wait)
+                msg = json.dumps({"html": page_at(time.monotonic()), "id": "o-wrap", "type": "update"},
+                                 sort_keys=True, separators=(",", ":"))
+                websockets.broadcast(clients, msg)
+            await asyncio.Future()
+
+    asyncio.run(main())
+
+
+def load_client(port, path, n, ready_q, start_evt, stop_evt, out_q):
+    """n sessions in one process: handshake, report ready, then read every
+    frame and note how long after its publication it arrived."""
+    more_descriptors()
+    import base64
+    socks = []
+    for _ in range(n):
+        c = socket.create_connection(("127.0.0.1", port), timeout=60)
+        key = base64.b64encode(os.urandom(16)).decode()
+        c.sendall((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                   f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+        socks.append(c)
+    sel = selectors.DefaultSelector()
+    bufs = {}
+    for c in socks:
+        head = b""
+        while b"\r\n\r\n" not in head:
+            head += c.recv(4096)
+        if not head.startswith(b"HTTP/1.1 101"):
+            raise RuntimeError(head[:80])
+        c.setblocking(False)
+        bufs[c] = bytearray(head.split(b"\r\n\r\n", 1)[1])
+        sel.register(c, selectors.EVENT_READ)
+    ready_q.put(n)
+    start_evt.wait()
+    lat = []
+    quiet = 0
+    # after the run, read on until the sockets are quiet, so no session is
+    # cut while the server still writes to it
+    while not stop_evt.is_set() or quiet < 5:
+        ready = sel.select(timeout=0.2)
+        quiet = 0 if ready else quiet + 1
+        for key, _ in ready:
+            c = key.fileobj
+            try:
+                d = c.recv(1 << 20)
+            except BlockingIOError:
+                continue
+            if not d:
+                sel.unregister(c)
+                continue
+            now = time.monotonic()
+            b = bufs[c]
+            b += d
+            while len(b) >= 4:
+                ln = b[1] & 0x7F
+                off = 2
+                if ln == 126:
+                    ln = int.from_bytes(b[2:4], "big")
+                    off = 4
+                elif ln == 127:
+                    if len(b) < 10:
+                        break
+                    ln = int.from_bytes(b[2:10], "big")
+                    off = 10
+                if len(b) < off + ln:
+                    break
+                head = bytes(b[off:off + 40])
+                i = head.find(b"t=")
+                if i >= 0:
+                    lat.append(now - float(head[i + 2:head.index(b"-->", i)]))
+                del b[:off + ln]
+    out_q.put(lat)
+    for c in socks:
+        c.close()
+
+
+def proc_stat(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    with open(f"/proc/{pid}/status") as f:
+        rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:")) / 1024
+    return cpu, rss
+
+
+def loadavg():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def broadcast_run(name, target, path, seconds):
+    port = free_port()
+    start_evt, stop_evt = mp.Event(), mp.Event()
+    server = mp.Process(target=target, args=(port, start_evt, seconds), daemon=True)
+    server.start()
+    wait_port(port)
+    ready_q, out_q = mp.Queue(), mp.Queue()
+    per = LOAD_SESSIONS // CLIENT_PROCS
+    clients = [mp.Process(target=load_client, args=(port, path, per, ready_q, start_evt, stop_evt, out_q),
+                          daemon=True) for _ in range(CLIENT_PROCS)]
+    for c in clients:
+        c.start()
+    for _ in clients:
+        ready_q.get(timeout=120)
+    cpu0, rss0 = proc_stat(server.pid)
+    load0 = loadavg()
+    start_evt.set()
+    t0 = time.monotonic()
+    samples = []
+    while time.monotonic() - t0 < seconds:
+        time.sleep(1)
+        samples.append((time.monotonic() - t0, proc_stat(server.pid)[1]))
+    time.sleep(1)  # the last publications reach their clients
+    cpu1, rss1 = proc_stat(server.pid)
+    stop_evt.set()
+    lat = []
+    for _ in clients:
+        lat.extend(out_q.get(timeout=120))
+    for c in clients:
+        c.join(30)
+    server.kill()
+    lat.sort()
+    pubs = seconds * LOAD_HZ
+    print(f"{name}: {len(lat)} updates arrived at {per * CLIENT_PROCS} sessions ({pubs} publications); "
+          f"load before {load0}, after {loadavg()}")
+    if lat:
+        print(f"  latency ms: median {statistics.median(lat) * 1e3:.1f}, p99 {lat[int(len(lat) * 0.99)] * 1e3:.1f}, "
+              f"max {lat[-1] * 1e3:.1f}")
+    print(f"  server CPU per publication: {(cpu1 - cpu0) / pubs * 1e3:.1f} ms")
+    print("  server RSS MB: start %.0f; " % rss0 + ", ".join(
+        f"{t:.0f}s {r:.0f}" for t, r in samples if round(t) % 10 == 0 or t == samples[-1][0]))
+    return lat
+
+
+def load_main(seconds):
+    print(f"broadcast load: {LOAD_SESSIONS} sessions, {PAGE_BYTES / 1000:.1f} KB page at {LOAD_HZ} Hz for "
+          f"{seconds} s")
+    broadcast_run("korvanth App.push", run_ours_broadcast, "/ws", seconds)
+    broadcast_run("websockets.broadcast", run_peer_broadcast, "/", seconds)
+
+
 def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--only", choices=["requests", "load"])
+    ap.add_argument("--seconds", type=int, default=60, help="length of the broadcast load run")
+    args = ap.parse_args()
+    if args.only != "load":
+        requests_main()
+    if args.only != "requests":
+        load_main(args.seconds)
+
+
+def requests_main():
     ours, peer_http, peer_ws = free_port(), free_port(), free_port()
     procs = [mp.Process(target=run_ours, args=(ours,), daemon=True)]
     procs[0].start()
@@ -235,6 +461,7 @@ def main():
     wait_port(peer_http)
     wait_port(peer_ws)
     try:
+        print(f"machine load {loadavg()}")
         print(f"GET / ({len(body)} bytes), requests per second over {DURATION:.0f} s")
         print(f"{'clients':>8} {'korvanth':>12} {'http.server':>12} {'ratio':>7}")
         for c in (1, 16, 256):

@@ -15,6 +15,8 @@ PKGS=(
   # the native viewer window, its picture decoders and its tests under Xvfb
   libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri libstb-dev libtiff-dev libopenexr-dev libqoi-dev
   libcurl4-openssl-dev xvfb xauth xdotool python3-xlib fonts-dejavu-core
+  fonts-symbola  # the symbols and pictographs of the viewer's buttons and titles
+  strace  # the order of flushes and renames, and kills at each of them, in the store tests
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -176,6 +176,8 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   KORV_PARAMS(spec, "export_png", 1, 2, "path", "scale");
   auto a = py::parse<2>(spec, args, nargs, kw);
   std::string_view path = py::as_path(a[0], "path");
+  // cairosvg takes an empty write_to for "no file" and returns the bytes.
+  if (path.empty()) throw py::value_error("export_png: the path is empty");
   double scale = a[1] ? py::as_f64(a[1], "scale") : 2.0;
   ChartBorrow b = self_ref(self);
   std::string_view page = b->html;

@@ -7,6 +7,7 @@
 #include "services/plot/dashboard/canvas.hpp"
 #include "services/data/generic/dataset.hpp"
 #include "services/data/table/table.hpp"
+#include "services/registry/build_facts.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,23 @@ KORV_CLASS_INFO(korv::DatasetStatsRecord, "DatasetStats", "korvanth", nullptr);
 KORV_CLASS_INFO(korv::LiveStreamRecord, "LiveStream", "korvanth",
                 "(kind=\"line\", title=\"\", max_points=500, color_hex=6516474, width=900, height=420)");
 KORV_CLASS_INFO(korv::AppRecord, "App", "korvanth", "(title=\"Korvanth App\")");
+
+namespace korv {
+// The Chart methods and the Canvas method table of this build.
+inline bool chart_item_in_build(const py::ClassMethodBlock&, const py::Item& it) {
+  return build::has_chart_method(build::this_build(), it.name);
+}
+bool canvas_item_in_build(const py::ClassMethodBlock& block, const py::Item& it);
+}  // namespace korv
+
+template <>
+struct korv::py::ItemFilter<korv::ChartRecord> {
+  static constexpr KeepItem keep = &korv::chart_item_in_build;
+};
+template <>
+struct korv::py::ItemFilter<korv::CanvasRecord> {
+  static constexpr KeepItem keep = &korv::canvas_item_in_build;
+};
 
 namespace korv {
 using ChartClass = py::PyClass<ChartRecord>;

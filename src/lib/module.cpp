@@ -5,6 +5,7 @@
 
 #include "lib/classes.hpp"
 #include "platform/python/module.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace {
 
@@ -12,8 +13,10 @@ using namespace korv;
 
 PyModuleDef korv_module_def = {PyModuleDef_HEAD_INIT, "korvanth", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// A class or function this build lacks is not added (the others keep their order).
 template <class T>
 void add_class(PyObject* m) {
+  if (!build::has_class(build::this_build(), py::ClassInfo<T>::name)) return;
   PyTypeObject* t = py::PyClass<T>::type_or_null();
   if (!t) throw py::ErrorAlreadySet();
   py::add_name(m, py::ClassInfo<T>::name, reinterpret_cast<PyObject*>(t));
@@ -22,7 +25,8 @@ void add_class(PyObject* m) {
 void add_functions(PyObject* m, int first, int last) {
   std::vector<const py::ModuleFunction*> fns;
   py::module_functions.for_each([&](const py::ModuleFunction& f) {
-    if (f.position >= first && f.position <= last) fns.push_back(&f);
+    if (f.position >= first && f.position <= last && build::has_module_function(build::this_build(), f.def.ml_name))
+      fns.push_back(&f);
   });
   std::sort(fns.begin(), fns.end(), [](auto* a, auto* b) { return a->position < b->position; });
   py::Ref modname = py::str("korvanth");
@@ -39,7 +43,7 @@ void add_functions(PyObject* m, int first, int last) {
 }
 
 void add_version_attr(PyObject* m) {
-  py::Ref v = py::str("2.8.1");
+  py::Ref v = py::str(build::version());
   py::add_name(m, "__version__", v.get());
 }
 

@@ -4,65 +4,206 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include "platform/errors.hpp"
 
 namespace korv::fs {
 
-static std::string sys_text(int err) {
+std::string sys_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-static void make_parents(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return;
-  std::string dir = path.substr(0, slash);
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i == dir.size() || dir[i] == '/') {
-      std::string part = dir.substr(0, i);
-      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) throw OSError(sys_text(errno));
-      struct stat st;
-      if (::stat(part.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) throw OSError(sys_text(ENOTDIR));
-    }
-  }
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void write_file_atomic(const std::string& path, std::string_view data, bool create_parents) {
-  if (create_parents) make_parents(path);
-  static std::atomic<unsigned> seq{0};
-  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw OSError(sys_text(errno));
+void make_parents(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;
+  make_dirs(path.substr(0, slash));
+}
+
+bool write_all(int fd, std::string_view data, int& err) {
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw OSError(sys_text(e));
+      err = errno;
+      return false;
     }
     p += n;
     left -= std::size_t(n);
   }
-  if (::close(fd) != 0) {
-    int e = errno;
+  return true;
+}
+
+int sync_fd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno;
+  }
+  return 0;
+}
+
+// "<anything>.tmp<pid>.<n>": the pid, or 0 when the name is not of that form.
+long temp_owner(std::string_view name) {
+  const std::size_t at = name.rfind(".tmp");
+  if (at == std::string_view::npos) return 0;
+  std::string_view rest = name.substr(at + 4);
+  const std::size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (i == dot) continue;
+    if (c < '0' || c > '9') return 0;
+    if (i < dot) {
+      if (pid > 100000000) return 0;
+      pid = pid * 10 + (c - '0');
+    }
+  }
+  return pid;
+}
+
+}  // namespace
+
+void make_dirs(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  for (std::size_t i = 1; i <= dir.size(); ++i) {
+    if (i != dir.size() && dir[i] != '/') continue;
+    const std::string part = dir.substr(0, i);
+    if (::mkdir(part.c_str(), 0777) == 0) {
+      // A new folder's entry lives in its parent: flush it too, or the files
+      // saved into the folder could vanish with it.
+      try {
+        sync_dir(parent_of(part));
+      } catch (const OSError&) {
+      }
+    } else if (errno != EEXIST) {
+      throw OSError(sys_text(errno));
+    }
+  }
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw OSError(sys_text(ENOTDIR));
+}
+
+void sync_dir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw OSError(sys_text(errno));
+  const int e = sync_fd(fd);
+  ::close(fd);
+  // Some file systems cannot flush a folder; their renames are as safe as they get.
+  if (e && e != EINVAL && e != ENOTSUP) throw OSError(sys_text(e));
+}
+
+StagedFile::StagedFile(std::string target, std::string_view data) : target_(std::move(target)) {
+  static std::atomic<unsigned> seq{0};
+  std::string tmp = target_ + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw OSError(sys_text(errno));
+  int e = 0;
+  if (write_all(fd, data, e)) e = sync_fd(fd);
+  if (::close(fd) != 0 && !e) e = errno;
+  if (e) {
     ::unlink(tmp.c_str());
     throw OSError(sys_text(e));
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
+  tmp_ = std::move(tmp);
+}
+
+StagedFile::~StagedFile() {
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+void StagedFile::commit(bool flush_folder) {
+  if (::rename(tmp_.c_str(), target_.c_str()) != 0) throw OSError(sys_text(errno));
+  tmp_.clear();
+  if (flush_folder) sync_dir(parent_of(target_));
+}
+
+bool StagedFile::commit_new() {
+  if (::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throw OSError(sys_text(errno));
+    // No exclusive rename here: a hard link never replaces either.
+    if (::link(tmp_.c_str(), target_.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      throw OSError(sys_text(errno));
+    }
+    ::unlink(tmp_.c_str());
+  }
+  tmp_.clear();
+  sync_dir(parent_of(target_));
+  return true;
+}
+
+FileLock::FileLock(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw OSError(sys_text(errno));
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int e = errno;
+    ::close(fd_);
     throw OSError(sys_text(e));
   }
+}
+
+FileLock::~FileLock() { ::close(fd_); }
+
+std::string move_aside(const std::string& path) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  for (int k = 0; k < 1000; ++k) {
+    std::string aside = path + ".corrupt-" + std::to_string(ms) + "-" + std::to_string(::getpid());
+    if (k) aside += "-" + std::to_string(k);
+    // link fails when the name exists, so nothing is ever overwritten.
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      ::unlink(path.c_str());
+      try {
+        sync_dir(parent_of(path));
+      } catch (const OSError&) {
+      }
+      return aside;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void write_file_atomic(const std::string& path, std::string_view data, bool create_parents) {
+  if (create_parents) make_parents(path);
+  StagedFile(path, data).commit();
+}
+
+void remove_stale_temps(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const long self = ::getpid();
+  while (const dirent* e = ::readdir(d)) {
+    const long pid = temp_owner(e->d_name);
+    if (pid <= 0 || pid == self) continue;
+    // EPERM: the process lives under another user.
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 std::optional<std::string> read_file(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lib/classes.hpp"
+#include "webapp/lifecycle.hpp"
 
 namespace korv::webapp {
 
@@ -191,13 +192,11 @@ Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   // The state lock may be held by a server task waiting for the interpreter
   // lock: wait for it with the interpreter lock released.
   bool poisoned = false;
-  Py_BEGIN_ALLOW_THREADS;
-  {
+  run_without_gil([&] {
     auto g = app->state.lock();
     if (!g) poisoned = true;
     else publish_output(**g, id, std::move(html));
-  }
-  Py_END_ALLOW_THREADS;
+  });
   if (poisoned) method_skipped("push");
   return py::none();
 }

@@ -3,12 +3,12 @@
 // Python runs under the state lock: the handler and its values are copied
 // under it, Python is called holding only the interpreter lock, and the lock
 // is taken again to store and publish.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "webapp/lifecycle.hpp"
 #include "webapp/registry.hpp"
 
 namespace korv::webapp {
@@ -21,13 +21,5 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
                                        const std::string& value);
 // One timer tick; takes both locks itself.
 void tick_once(AppShared& app, std::size_t position);
-
-// Server threads stop calling Python once the interpreter begins to exit;
-// serve registers the hook that marks it.
-std::atomic<bool>& interpreter_exiting();
-void watch_interpreter_exit();
-
-// Set on the server thread while a server runs there.
-bool& in_server_thread();
 
 }  // namespace korv::webapp

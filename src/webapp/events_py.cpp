@@ -2,44 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <thread>
 #include <cstdio>
 
 namespace korv::webapp {
 
 using py::Ref;
-
-bool& in_server_thread() {
-  static thread_local bool flag = false;
-  return flag;
-}
-
-std::atomic<bool>& interpreter_exiting() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
-namespace {
-
-PyObject* mark_exiting(PyObject*, PyObject*) {
-  interpreter_exiting().store(true);
-  Py_RETURN_NONE;
-}
-
-}  // namespace
-
-void watch_interpreter_exit() {
-  static bool done = false;
-  if (done) return;
-  static PyMethodDef def{"_korv_webapp_exit", mark_exiting, METH_NOARGS, nullptr};
-  py::Ref fn = py::Ref::steal(PyCFunction_New(&def, nullptr));
-  py::Ref mod = py::Ref::steal(PyImport_ImportModule("atexit"));
-  if (!fn || !mod) throw py::ErrorAlreadySet();
-  py::Ref r = py::Ref::steal(PyObject_CallMethod(mod.get(), "register", "O", fn.get()));
-  if (!r) throw py::ErrorAlreadySet();
-  done = true;
-}
 
 namespace {
 
@@ -47,42 +14,6 @@ void line(std::string s) {
   s.push_back('\n');
   std::fwrite(s.data(), 1, s.size(), stderr);
 }
-
-void park_if_exiting() {
-  while (interpreter_exiting().load() || _Py_IsFinalizing()) std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
-// Runs f with the interpreter lock released (the caller holds it).
-template <class F>
-void without_gil(F&& f) {
-  PyThreadState* ts = PyEval_SaveThread();
-  struct Back {
-    PyThreadState* ts;
-    ~Back() {
-      park_if_exiting();
-      PyEval_RestoreThread(ts);
-    }
-  } back{ts};
-  f();
-}
-
-class Gil {
- public:
-  Gil() : s_(take()) {}
-  ~Gil() { PyGILState_Release(s_); }
-  Gil(const Gil&) = delete;
-  Gil& operator=(const Gil&) = delete;
-
- private:
-  // A server thread that asks for the interpreter lock while the interpreter
-  // shuts down would be unwound by force through the runtime's frames; it
-  // parks instead and ends with the process.
-  static PyGILState_STATE take() {
-    park_if_exiting();
-    return PyGILState_Ensure();
-  }
-  PyGILState_STATE s_;
-};
 
 std::string error_text() {
   PyObject *t, *v, *tb;
@@ -135,6 +66,11 @@ struct Job {
 std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args) {
   Ref r = Ref::steal(PyObject_Call(handler, args, nullptr));
   if (!r) {
+    // Ctrl+C met while a handler ran is the server's to raise, not the handler's fault.
+    if (ServerRun* run = current_run(); run && PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
+      run->keep_interrupt();
+      return std::nullopt;
+    }
     PyErr_Print();
     line("korvanth webapp: callback for output '" + output + "' raised an exception (see traceback above)");
     return std::nullopt;
@@ -167,7 +103,8 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
                                        const std::string& value) {
   std::vector<AppUpdateMessage> out;
-  Gil gil;
+  auto gil = ServerGil::take();
+  if (!gil) return out;
   std::vector<Job> jobs;
   {
     auto g = app.state.lock();
@@ -214,7 +151,7 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
       outputs.push_back(&j.output);
     }
   if (!out.empty()) {
-    without_gil([&] {
+    run_without_gil([&] {
       auto g = app.state.lock();
       if (!g) warn_poisoned_once("on_event");
       else
@@ -225,7 +162,8 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
 }
 
 void tick_once(AppShared& app, std::size_t position) {
-  Gil gil;
+  auto gil = ServerGil::take();
+  if (!gil) return;
   Job job;
   {
     auto g = app.state.lock();
@@ -244,7 +182,7 @@ void tick_once(AppShared& app, std::size_t position) {
   if (!u) return;
   // Publish with the interpreter lock released: another thread's App.push may
   // hold the state lock while it waits for nothing else.
-  without_gil([&] {
+  run_without_gil([&] {
     auto g = app.state.lock();
     if (!g) warn_poisoned_once("tick_timer");
     else publish_output(**g, job.output, std::move(u->html));

@@ -38,8 +38,9 @@ struct Timer {
   double seconds = 0;
 };
 
-
-using UpdateChannel = net::Broadcast<AppUpdateMessage, 64>;
+// One update as its encoded text frame, shared by every session that sends it.
+using UpdateFrame = std::shared_ptr<const std::string>;
+using UpdateChannel = net::Broadcast<UpdateFrame, 64>;
 
 struct AppState {
   std::string title;

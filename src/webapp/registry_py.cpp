@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "webapp/ws.hpp"
 
 namespace korv::webapp {
 
@@ -109,8 +111,10 @@ void register_input(AppState& st, const std::string& id, std::string markup, std
 }
 
 void publish_output(AppState& st, const std::string& id, std::string html) {
-  st.outputs[id] = html;
-  if (st.updates) st.updates->send(AppUpdateMessage{id + "-wrap", std::move(html)});
+  // Encoded once for all sessions; with nobody listening it would be dropped.
+  if (st.updates && st.updates->receivers())
+    st.updates->send(std::make_shared<const std::string>(update_frame(id + "-wrap", html)));
+  st.outputs[id] = std::move(html);
 }
 
 const std::string_view BOOT_SCRIPT =
@@ -141,7 +145,8 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   std::string out;
   out.reserve(1024);
   out += "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
-  out += p->second.title;  // raw by design: a title may carry markup
+  // Text, never markup: a title cannot end the element and start a script.
+  out += plot::html::escape_html(p->second.title);
   out += "</title></head><body>";
   for (const auto& id : p->second.items) {
     // The wrapper id is attribute-escaped like the widget's own id.

@@ -1,6 +1,14 @@
-// App.serve: one single-threaded Asio runtime on the calling thread, one task
-// per connection and per timer. The wire bytes the App fixes (answers, 101,
-// frames) are written here over Asio directly, so every byte stays ours.
+// App.serve and App.stop: one single-threaded Asio runtime on the calling
+// thread, one task per connection and per timer. The wire bytes the App fixes
+// (answers, 101, frames) are written here over Asio directly, so every byte
+// stays ours.
+//
+// What one client can make the server hold is bounded: a request head has a
+// few seconds to arrive, a write that moves nothing for long ends its
+// connection, a lagging session sends from the shared last 64 updates, its
+// own replies past a bound pause its reads, and at the connection cap a new
+// client takes the place of the oldest one still reading its head (else the
+// session idle longest).
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -11,11 +19,14 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <list>
+#include <mutex>
 
 #include "lib/classes.hpp"
 #include "platform/net/base64.hpp"
-#include "webapp/events.hpp"
 #include "webapp/app_py.hpp"
+#include "webapp/events.hpp"
+#include "webapp/guard.hpp"
 #include "webapp/ws.hpp"
 
 namespace korv::webapp {
@@ -24,35 +35,44 @@ namespace asio = boost::asio;
 using asio::awaitable;
 using asio::use_awaitable;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
 
 namespace {
 
 constexpr std::size_t kHeadCap = 8192;
-constexpr auto kHeadTimeout = std::chrono::seconds(10);
-// Connections past this many open ones are closed at accept.
+// From its connect, a client has this long to send its whole request head.
+constexpr auto kHeadTimeout = std::chrono::seconds(5);
+// A write that moves no byte for this long ends its connection.
+constexpr auto kWriteStall = std::chrono::seconds(30);
+// Open connections kept at once.
 constexpr std::size_t kMaxConnections = 4096;
-
-struct Server {
-  AppHandle app;
-  std::size_t open = 0;
-};
+// A session's own queued replies past this pause its reads until the client
+// takes them.
+constexpr std::size_t kReplyBytes = std::size_t(1) << 20;
+// After its close frame the server reads (and drops) what the client still
+// sends, for at most this long, so that closing with unread bytes does not
+// reset the connection before the client has read the close frame.
+constexpr auto kCloseLinger = std::chrono::seconds(2);
+// How often a server on the main thread lets signal handlers run.
+constexpr auto kSignalPoll = std::chrono::milliseconds(100);
 
 void report(const std::string& what) {
   std::string l = "korvanth webapp: connection error: " + what + "\n";
   std::fwrite(l.data(), 1, l.size(), stderr);
 }
 
-std::string not_found_response() {
-  return "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 13\r\nConnection: close\r\n\r\n404 "
-         "Not Found";
-}
-std::string unauthorized_response() {
-  return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"korvanth\"\r\nContent-Type: "
-         "text/plain\r\nContent-Length: 16\r\nConnection: close\r\n\r\n401 Unauthorized";
-}
-std::string forbidden_response() {
-  return "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 13\r\nConnection: close\r\n\r\n403 "
-         "Forbidden";
+// A plain-text answer whose body is its status text.
+std::string plain_answer(std::string_view status, std::string_view headers = {}) {
+  std::string out = "HTTP/1.1 ";
+  out += status;
+  out += "\r\n";
+  out += headers;
+  out += "Content-Type: text/plain\r\nContent-Length: ";
+  out += std::to_string(status.size());
+  out += "\r\nConnection: close\r\n\r\n";
+  out += status;
+  return out;
 }
 
 std::string_view trim(std::string_view s) {
@@ -107,12 +127,9 @@ bool parse_request(std::string_view head, Request& r) {
   return true;
 }
 
-bool authorized(const Request& r, const std::pair<std::string, std::string>& cred) {
-  auto it = r.headers.find("authorization");
-  if (it == r.headers.end()) return false;
-  std::string_view v = it->second;
-  if (v.size() < 6 || v.substr(0, 6) != "Basic ") return false;
-  auto dec = net::base64_decode_strict(v.substr(6));
+bool authorized(std::string_view value, const std::pair<std::string, std::string>& cred) {
+  if (value.size() < 6 || value.substr(0, 6) != "Basic ") return false;
+  auto dec = net::base64_decode_strict(value.substr(6));
   if (!dec || !is_utf8(*dec)) return false;
   std::size_t colon = dec->find(':');
   if (colon == std::string::npos) return false;
@@ -142,69 +159,285 @@ bool origin_ok(const Request& r) {
   return true;
 }
 
-awaitable<void> write_all(tcp::socket& s, std::string_view data) {
-  co_await asio::async_write(s, asio::buffer(data.data(), data.size()), use_awaitable);
+// ---- connections ------------------------------------------------------------
+
+// Ends a connection's waits when a stage (the request head, a write) takes
+// too long, or when the connection is evicted. Its timer's handler holds it,
+// so a late expiry never reaches a connection that has gone.
+class Watchdog : public std::enable_shared_from_this<Watchdog> {
+ public:
+  explicit Watchdog(tcp::socket& s) : sock_(&s), timer_(s.get_executor()) {}
+  void arm(Clock::duration d) {
+    const std::uint64_t g = ++gen_;
+    timer_.expires_after(d);
+    timer_.async_wait([self = shared_from_this(), g](error_code ec) {
+      if (!ec && g == self->gen_) self->fire();
+    });
+  }
+  void disarm() {
+    ++gen_;
+    timer_.cancel();
+  }
+  void fire() {
+    if (fired_) return;
+    fired_ = true;
+    if (sock_) {
+      error_code ec;
+      sock_->cancel(ec);
+    }
+    if (on_fire_) on_fire_();
+  }
+  bool fired() const { return fired_; }
+  void watch(tcp::socket& s, std::function<void()> on_fire) {
+    sock_ = &s;
+    on_fire_ = std::move(on_fire);
+  }
+  void release() {
+    sock_ = nullptr;
+    on_fire_ = nullptr;
+    disarm();
+  }
+
+ private:
+  tcp::socket* sock_;
+  asio::steady_timer timer_;
+  std::uint64_t gen_ = 0;
+  bool fired_ = false;
+  std::function<void()> on_fire_;
+};
+
+struct Conn;
+using ConnList = std::list<Conn>;
+struct Conn {
+  std::shared_ptr<Watchdog> watch;
+  ConnList* where;
+};
+
+// Publications come from any thread and post the sessions' wake to the
+// runtime; a post made once the runtime has begun to go would reach freed
+// memory, so posts pass this gate.
+struct PostGate {
+  explicit PostGate(asio::io_context& c) : io(&c) {}
+  std::mutex mu;
+  asio::io_context* io;
+  template <class F>
+  void post(F&& f) {
+    std::lock_guard<std::mutex> lk(mu);
+    if (io) asio::post(*io, std::forward<F>(f));
+  }
+  void close() {
+    std::lock_guard<std::mutex> lk(mu);
+    io = nullptr;
+  }
+};
+
+struct Session;
+
+struct Server {
+  AppHandle app;
+  bool loopback = false;
+  ConnList heads;     // reading their request head, oldest first
+  ConnList sessions;  // WebSocket sessions, longest idle first
+  ConnList others;    // answering, or ending after an eviction
+  LoginThrottle logins;
+  std::list<Session*> live;  // sessions to wake when an update is published
+  std::size_t open() const { return heads.size() + sessions.size() + others.size(); }
+  void wake_sessions();
+
+  // Makes room for a new client; false when every connection is busy answering.
+  bool evict_one() {
+    ConnList* from = !heads.empty() ? &heads : !sessions.empty() ? &sessions : nullptr;
+    if (!from) return false;
+    auto it = from->begin();
+    others.splice(others.end(), *from, it);
+    it->where = &others;
+    std::shared_ptr<Watchdog> w = it->watch;
+    w->fire();
+    return true;
+  }
+};
+
+// A connection's place in the server's lists while it is open.
+class ConnSlot {
+ public:
+  ConnSlot(std::shared_ptr<Server> srv, std::shared_ptr<Watchdog> w) : srv_(std::move(srv)) {
+    it_ = srv_->heads.insert(srv_->heads.end(), Conn{std::move(w), &srv_->heads});
+  }
+  ~ConnSlot() { it_->where->erase(it_); }
+  ConnSlot(const ConnSlot&) = delete;
+  ConnSlot& operator=(const ConnSlot&) = delete;
+  void move_to(ConnList& l) {
+    if (it_->watch->fired()) return;  // evicted: it stays with the ending ones
+    l.splice(l.end(), *it_->where, it_);
+    it_->where = &l;
+  }
+  // The client was heard from: a session goes to the back of the idle order.
+  void touch() {
+    if (it_->where == &srv_->sessions) srv_->sessions.splice(srv_->sessions.end(), srv_->sessions, it_);
+  }
+
+ private:
+  std::shared_ptr<Server> srv_;
+  ConnList::iterator it_;
+};
+
+// Most writes fit the socket's buffer at once, so each is tried right away
+// (the socket is non-blocking); only a write that finds the buffer full waits
+// for room, under the stall watchdog.
+awaitable<void> write_all(tcp::socket& s, Watchdog& w, std::string_view data) {
+  while (!data.empty()) {
+    error_code ec;
+    std::size_t n = s.write_some(asio::buffer(data.data(), data.size()), ec);
+    if (!ec) {
+      if (n == 0) throw boost::system::system_error(asio::error::broken_pipe, "write zero");
+      data.remove_prefix(n);
+      continue;
+    }
+    if (ec != asio::error::would_block && ec != asio::error::try_again) throw boost::system::system_error(ec);
+    w.arm(kWriteStall);
+    co_await s.async_wait(tcp::socket::wait_write, asio::redirect_error(use_awaitable, ec));
+    w.disarm();
+    if (ec) throw boost::system::system_error(ec);
+  }
+}
+
+void wait_reset(asio::steady_timer& t) { t.expires_at(asio::steady_timer::time_point::max()); }
+
+awaitable<void> wait_on(asio::steady_timer& t) {
+  wait_reset(t);
+  error_code ec;
+  co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
 }
 
 // ---- WebSocket session -------------------------------------------------------
 
 struct Session {
-  explicit Session(tcp::socket sock) : socket(std::move(sock)), signal(socket.get_executor()) {
-    signal.expires_at(asio::steady_timer::time_point::max());
-  }
+  Session(tcp::socket sock, std::shared_ptr<Watchdog> w)
+      : socket(std::move(sock)),
+        watch(std::move(w)),
+        signal(socket.get_executor()),
+        room(socket.get_executor()),
+        finished(socket.get_executor()) {}
   tcp::socket socket;
-  asio::steady_timer signal;  // cancelled to wake the writer
-  std::deque<std::string> outgoing;
+  std::shared_ptr<Watchdog> watch;
+  asio::steady_timer signal;    // wakes the writer
+  asio::steady_timer room;      // wakes a reader paused for its replies to drain
+  asio::steady_timer finished;  // wakes the connection once the writer has ended
+  std::deque<std::string> replies;  // this session's own update frames
+  std::size_t reply_bytes = 0;
+  // Only the latest unanswered ping is answered (RFC 6455 5.5.3), so pings
+  // from a client that does not read cannot pile up; the pong keeps the place
+  // of the first of them among the replies.
+  std::optional<std::string> pong;
+  std::size_t replies_before_pong = 0;
+  std::optional<std::string> close_frame;
   UpdateChannel::Receiver rx;
-  bool closing = false;
-  bool done = false;
+  bool reading_done = false;
+  bool writer_done = false;
+  bool sent_close = false;
+  bool ended = false;
+
   void wake() { signal.cancel(); }
+  void reply(std::string frame) {
+    reply_bytes += frame.size();
+    replies.push_back(std::move(frame));
+    wake();
+  }
+  void close_with(std::string payload) {
+    close_frame = write_ws_frame(8, payload);
+    wake();
+  }
+  // Tears the session down: every wait ends and nothing more is written.
+  void end() {
+    ended = true;
+    signal.cancel();
+    room.cancel();
+    error_code ec;
+    socket.cancel(ec);
+  }
 };
+
+void Server::wake_sessions() {
+  for (Session* s : live) s->wake();
+}
+
+std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
 awaitable<void> session_writer(std::shared_ptr<Session> s) {
   for (;;) {
-    while (auto m = s->rx.try_recv()) s->outgoing.push_back(update_frame(*m));
-    if (!s->outgoing.empty()) {
-      std::string f = std::move(s->outgoing.front());
-      s->outgoing.pop_front();
-      co_await write_all(s->socket, f);
+    if (s->ended) break;
+    if (s->close_frame) {
+      std::string f = std::move(*s->close_frame);
+      s->close_frame.reset();
+      co_await write_all(s->socket, *s->watch, f);
+      error_code ec;
+      s->socket.shutdown(tcp::socket::shutdown_send, ec);
+      s->sent_close = true;
+      break;
+    }
+    if (s->reading_done) break;
+    if (s->pong && s->replies_before_pong == 0) {
+      std::string f = write_ws_frame(10, *s->pong);
+      s->pong.reset();
+      co_await write_all(s->socket, *s->watch, f);
       continue;
     }
-    if (s->closing || s->done) break;
-    boost::system::error_code ec;
-    co_await s->signal.async_wait(asio::redirect_error(use_awaitable, ec));
-    s->signal.expires_at(asio::steady_timer::time_point::max());
-  }
-  if (s->closing) {
-    boost::system::error_code ec;
-    s->socket.shutdown(tcp::socket::shutdown_send, ec);
+    if (!s->replies.empty()) {
+      std::string f = std::move(s->replies.front());
+      s->replies.pop_front();
+      s->reply_bytes -= f.size();
+      if (s->pong) --s->replies_before_pong;
+      if (s->reply_bytes < kReplyBytes) s->room.cancel();
+      co_await write_all(s->socket, *s->watch, f);
+      continue;
+    }
+    // An update is taken only when it can be written: a session that lags
+    // sends from the channel's last 64, which every session shares.
+    if (auto m = s->rx.try_recv()) {
+      UpdateFrame f = std::move(*m);
+      co_await write_all(s->socket, *s->watch, *f);
+      continue;
+    }
+    co_await wait_on(s->signal);
   }
 }
 
-awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint64_t id) {
+awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint64_t id, ConnSlot& slot) {
   std::string buf;
   std::array<char, 4096> area;
   std::string message;  // fragments of a text message being assembled
   bool assembling = false;
-  auto close_with = [&](std::uint16_t code) {
-    std::string p{char(code >> 8), char(code & 0xFF)};
-    s->outgoing.push_back(write_ws_frame(8, p));
-    s->closing = true;
-    s->wake();
+  bool closing = false;
+  auto fail = [&](std::uint16_t code) {
+    s->close_with(close_code(code));
+    closing = true;
   };
-  while (!s->closing) {
-    boost::system::error_code ec;
+  auto handle_text = [&](const std::string& payload) {
+    if (auto ev = decode_event(payload))
+      for (auto& u : on_event(*app, id, ev->id, ev->value)) s->reply(update_frame(u));
+  };
+  while (!closing && !s->ended) {
+    error_code ec;
     std::size_t n = co_await s->socket.async_read_some(asio::buffer(area), asio::redirect_error(use_awaitable, ec));
+    if (s->ended) break;
     if (ec == asio::error::eof || (!ec && n == 0)) break;
     if (ec) throw boost::system::system_error(ec);
     buf.append(area.data(), n);
+    slot.touch();
     std::size_t off = 0;
-    while (!s->closing) {
+    while (!closing && !s->ended) {
+      while (s->reply_bytes >= kReplyBytes && !s->ended) co_await wait_on(s->room);
+      if (s->ended) break;
       WsFrame f;
       auto st = parse_ws_frame(std::string_view(buf).substr(off), f, kMaxMessage);
       if (st == ParseStatus::more) break;
       if (st == ParseStatus::too_big) {
-        close_with(1009);
+        fail(1009);
+        break;
+      }
+      // Client frames must be masked (RFC 6455 5.1).
+      if (st == ParseStatus::protocol || !f.masked) {
+        fail(1002);
         break;
       }
       off += f.consumed;
@@ -216,163 +449,213 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint6
             break;
           }
           assembling = false;
-          if (auto ev = decode_event(f.payload))
-            for (auto& u : on_event(*app, id, ev->id, ev->value)) s->outgoing.push_back(update_frame(u));
-          s->wake();
+          handle_text(f.payload);
           break;
         case 0:
           if (!assembling) break;
           if (message.size() + f.payload.size() > kMaxMessage) {
-            close_with(1009);
+            fail(1009);
             break;
           }
           message += f.payload;
           if (f.fin) {
             assembling = false;
-            f.payload = std::move(message);
+            std::string whole = std::move(message);
             message.clear();
-            if (auto ev = decode_event(f.payload))
-              for (auto& u : on_event(*app, id, ev->id, ev->value)) s->outgoing.push_back(update_frame(u));
-            s->wake();
+            handle_text(whole);
           }
           break;
-        case 8: {
-          // Answer a close with a close carrying the same status.
-          std::string p = f.payload.substr(0, std::min<std::size_t>(2, f.payload.size()));
-          s->outgoing.push_back(write_ws_frame(8, p));
-          s->closing = true;
-          s->wake();
+        case 8:
+          // A sound close is answered with its own status; a malformed one
+          // with the protocol's refusal.
+          if (std::uint16_t bad = close_payload_fault(f.payload)) {
+            fail(bad);
+          } else {
+            s->close_with(f.payload.substr(0, std::min<std::size_t>(2, f.payload.size())));
+            closing = true;
+          }
           break;
-        }
         case 9:
-          s->outgoing.push_back(write_ws_frame(10, f.payload));
+          if (!s->pong) s->replies_before_pong = s->replies.size();
+          s->pong = std::move(f.payload);
           s->wake();
           break;
         default:
           break;
       }
     }
-    buf.erase(0, off);
+    buf.erase(0, std::min(off, buf.size()));
   }
-  s->done = true;
+}
+
+bool quiet_error(const boost::system::error_code& ec) { return ec == asio::error::operation_aborted; }
+
+awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, ConnSlot& slot,
+                            std::shared_ptr<Server> srv) {
+  AppHandle app = srv->app;
+  auto s = std::make_shared<Session>(std::move(sock), watch);
+  std::weak_ptr<Session> weak = s;
+  watch->watch(s->socket, [weak] {
+    if (auto p = weak.lock()) p->end();
+  });
+  slot.move_to(srv->sessions);
+  struct Live {
+    std::list<Session*>& list;
+    std::list<Session*>::iterator it;
+    ~Live() { list.erase(it); }
+  } live{srv->live, srv->live.insert(srv->live.end(), s.get())};
+  std::uint64_t sid = 0;
+  {
+    auto g = app->state.lock();
+    if (!g) warn_poisoned_once("open_session");
+    else sid = (**g).next_session_id++;
+  }
+  {
+    auto g = app->state.lock();
+    if (g) s->rx = app->updates.subscribe();
+  }
+  asio::co_spawn(s->socket.get_executor(), session_writer(s), [s](std::exception_ptr e) {
+    if (e && !s->ended && !s->watch->fired()) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const boost::system::system_error& x) {
+        if (!quiet_error(x.code())) report(x.code().message());
+      } catch (const std::exception& x) {
+        report(x.what());
+      }
+    }
+    s->writer_done = true;
+    if (e) s->end();  // a failed write ends the reads too
+    s->finished.cancel();
+  });
+  std::exception_ptr err;
+  try {
+    co_await ws_session(s, app, sid, slot);
+  } catch (...) {
+    if (!s->ended && !watch->fired()) err = std::current_exception();
+  }
+  // The writer sends a pending close frame, then ends.
+  s->reading_done = true;
   s->wake();
+  while (!s->writer_done) co_await wait_on(s->finished);
+  if (s->sent_close && !s->ended) {
+    watch->arm(kCloseLinger);
+    std::array<char, 4096> sink;
+    std::size_t dropped = 0;
+    for (;;) {
+      error_code ec;
+      std::size_t n = co_await s->socket.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
+      if (ec || n == 0 || (dropped += n) > 2 * kMaxMessage) break;
+    }
+  }
+  watch->release();
+  {
+    // The session's values go with it.
+    auto g = app->state.lock();
+    if (g) (**g).session_values.erase(sid);
+  }
+  if (err) std::rethrow_exception(err);
+}
+
+std::string peer_address(const tcp::socket& sock) {
+  error_code ec;
+  auto ep = sock.remote_endpoint(ec);
+  return ec ? std::string() : ep.address().to_string();
 }
 
 awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv) {
-  ++srv->open;
-  struct Dec {
-    Server* s;
-    ~Dec() { --s->open; }
-  } dec{srv.get()};
+  auto watch = std::make_shared<Watchdog>(sock);
+  struct Release {
+    Watchdog& w;
+    ~Release() { w.release(); }
+  } release{*watch};
+  ConnSlot slot(srv, watch);
   AppHandle app = srv->app;
   try {
     std::string head;
     head.reserve(kHeadCap);
     std::array<char, kHeadCap> area;
-    asio::steady_timer deadline(sock.get_executor());
-    deadline.expires_after(kHeadTimeout);
-    bool timed_out = false;
-    deadline.async_wait([&](boost::system::error_code ec) {
-      if (!ec) {
-        timed_out = true;
-        boost::system::error_code e2;
-        sock.cancel(e2);
-      }
-    });
+    watch->arm(kHeadTimeout);
     // The head is read until its blank line (or the cap), so a head split over
     // several segments is answered whole.
     for (;;) {
-      boost::system::error_code ec;
+      error_code ec;
       std::size_t n = co_await sock.async_read_some(asio::buffer(area.data(), kHeadCap - head.size()),
                                                     asio::redirect_error(use_awaitable, ec));
+      if (watch->fired()) co_return;  // too slow, or evicted for a newer client
       if (ec == asio::error::eof) break;
-      if (timed_out) co_return;
       if (ec) throw boost::system::system_error(ec);
       head.append(area.data(), n);
       if (head.size() >= kHeadCap || head.find("\r\n\r\n") != std::string::npos ||
           head.find("\n\n") != std::string::npos)
         break;
     }
-    deadline.cancel();
+    watch->disarm();
+    slot.move_to(srv->others);
     if (head.empty()) co_return;
     Request req;
     if (!parse_request(head, req)) co_return;
+    // Served on the loopback, only loopback names are answered: another name
+    // is a remote site's, pointed at this machine.
+    if (srv->loopback) {
+      auto h = req.headers.find("host");
+      if (h != req.headers.end() && !names_loopback(h->second)) {
+        co_await write_all(sock, *watch, plain_answer("421 Misdirected Request"));
+        co_return;
+      }
+    }
     std::optional<std::pair<std::string, std::string>> cred;
     {
       auto g = app->state.lock_ignoring_poison();
       cred = g->credentials;
     }
-    if (cred && !authorized(req, *cred)) {
-      co_await write_all(sock, unauthorized_response());
-      co_return;
+    if (cred) {
+      auto a = req.headers.find("authorization");
+      bool ok = false;
+      if (a != req.headers.end()) {
+        const std::string peer = peer_address(sock);
+        const auto now = Clock::now();
+        if (std::uint64_t wait = srv->logins.wait_seconds(peer, now)) {
+          co_await write_all(sock, *watch,
+                             plain_answer("429 Too Many Requests", "Retry-After: " + std::to_string(wait) + "\r\n"));
+          co_return;
+        }
+        ok = authorized(a->second, *cred);
+        if (ok) srv->logins.succeeded(peer);
+        else srv->logins.failed(peer, now);
+      }
+      if (!ok) {
+        co_await write_all(sock, *watch,
+                           plain_answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"korvanth\"\r\n"));
+        co_return;
+      }
     }
     if (req.target == "/ws") {
       if (!origin_ok(req)) {
-        co_await write_all(sock, forbidden_response());
+        co_await write_all(sock, *watch, plain_answer("403 Forbidden"));
         co_return;
       }
       auto key = req.headers.find("sec-websocket-key");
       if (key == req.headers.end()) co_return;
-      co_await write_all(sock, upgrade_response(websocket_accept_key(key->second)));
-      std::uint64_t sid = 0;
-      auto s = std::make_shared<Session>(std::move(sock));
-      {
-        auto g = app->state.lock();
-        if (!g) warn_poisoned_once("open_session");
-        else sid = (**g).next_session_id++;
-      }
-      {
-        auto g = app->state.lock();
-        if (g) s->rx = app->updates.subscribe();
-      }
-      std::weak_ptr<Session> weak = s;
-      auto ex = s->socket.get_executor();
-      s->rx.on_send([weak, ex] {
-        asio::post(ex, [weak] {
-          if (auto p = weak.lock()) p->wake();
-        });
-      });
-      asio::co_spawn(ex, session_writer(s), [s](std::exception_ptr e) {
-        if (e) {
-          try {
-            std::rethrow_exception(e);
-          } catch (const std::exception& x) {
-            report(x.what());
-          }
-        }
-        boost::system::error_code ec;
-        s->socket.close(ec);
-      });
-      try {
-        co_await ws_session(s, app, sid);
-      } catch (...) {
-        s->done = true;
-        s->wake();
-        {
-          auto g = app->state.lock();
-          if (g) (**g).session_values.erase(sid);
-        }
-        throw;
-      }
-      // The session's values go with it.
-      auto g = app->state.lock();
-      if (g) (**g).session_values.erase(sid);
+      co_await write_all(sock, *watch, upgrade_response(websocket_accept_key(key->second)));
+      co_await run_session(std::move(sock), watch, slot, srv);
       co_return;
     }
     std::optional<std::string> page = page_html(*app, req.target);
     if (!page) {
-      co_await write_all(sock, not_found_response());
+      co_await write_all(sock, *watch, plain_answer("404 Not Found"));
       co_return;
     }
     std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
     out += std::to_string(page->size());
     out += "\r\nConnection: close\r\n\r\n";
     out += *page;
-    co_await write_all(sock, out);
-    boost::system::error_code ec;
+    page.reset();
+    co_await write_all(sock, *watch, out);
+    error_code ec;
     sock.shutdown(tcp::socket::shutdown_send, ec);
   } catch (const boost::system::system_error& e) {
-    if (e.code() != asio::error::operation_aborted) report(e.code().message());
+    if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
   } catch (const std::exception& e) {
     report(e.what());
   }
@@ -384,7 +667,7 @@ awaitable<void> tick_timer(AppHandle app, double seconds, std::size_t position) 
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto due = std::chrono::steady_clock::now();
+  auto due = Clock::now();
   for (;;) {
     t.expires_at(due);
     co_await t.async_wait(use_awaitable);
@@ -393,16 +676,34 @@ awaitable<void> tick_timer(AppHandle app, double seconds, std::size_t position) 
   }
 }
 
+// Signal handlers run only on the main thread, inside the interpreter: a
+// server there gives them their turn, and an exception they raise (Ctrl+C's
+// KeyboardInterrupt) ends the server and is raised by serve.
+awaitable<void> poll_signals(ServerRun* run) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  for (;;) {
+    t.expires_after(kSignalPoll);
+    co_await t.async_wait(use_awaitable);
+    auto gil = ServerGil::take();
+    if (!gil) co_return;
+    if (PyErr_CheckSignals() < 0) {
+      run->keep_interrupt();
+      co_return;
+    }
+  }
+}
+
 awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
   for (;;) {
-    boost::system::error_code ec;
+    error_code ec;
     tcp::socket sock = co_await acc.async_accept(asio::redirect_error(use_awaitable, ec));
     if (ec) {
       if (ec == asio::error::would_block || ec == asio::error::try_again ||
           ec == asio::error::connection_aborted)
         continue;
       if (ec == asio::error::no_descriptors) {
-        // Out of descriptors: wait a moment instead of spinning.
+        // Out of descriptors: free one the way the cap does, then try again.
+        srv->evict_one();
         asio::steady_timer t(acc.get_executor(), std::chrono::milliseconds(50));
         co_await t.async_wait(use_awaitable);
         continue;
@@ -410,19 +711,32 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       error = ec.message();
       co_return;
     }
-    if (srv->open >= kMaxConnections) {
+    if (srv->open() >= kMaxConnections && !srv->evict_one()) {
       sock.close(ec);
       continue;
     }
     sock.set_option(tcp::no_delay(true), ec);
+    sock.non_blocking(true, ec);
     asio::co_spawn(acc.get_executor(), handle_connection(std::move(sock), srv), asio::detached);
   }
 }
 
-std::string run_server(const std::string& host, std::uint16_t port, const AppHandle& app) {
+// Ends with an error text, or with none when a stop was asked.
+std::optional<std::string> run_server(const std::string& host, std::uint16_t port, const AppHandle& app,
+                                      ServerRun& run, bool main_thread) {
   asio::io_context io(1);
+  struct Unhook {
+    ServerRun& run;
+    ~Unhook() { run.clear_stopper(); }
+  } unhook{run};
+  run.set_stopper([&io] { io.stop(); });
+  auto gate = std::make_shared<PostGate>(io);
+  struct Shut {
+    PostGate& gate;
+    ~Shut() { gate.close(); }
+  } shut{*gate};
   std::vector<tcp::endpoint> eps;
-  boost::system::error_code ec;
+  error_code ec;
   auto addr = asio::ip::make_address(host, ec);
   if (!ec) {
     eps.emplace_back(addr, port);
@@ -437,7 +751,7 @@ std::string run_server(const std::string& host, std::uint16_t port, const AppHan
   std::string last;
   bool bound = false;
   for (const auto& ep : eps) {
-    boost::system::error_code e;
+    error_code e;
     acc.open(ep.protocol(), e);
     if (!e) acc.set_option(tcp::acceptor::reuse_address(true), e);
     if (!e) acc.bind(ep, e);
@@ -447,12 +761,28 @@ std::string run_server(const std::string& host, std::uint16_t port, const AppHan
       break;
     }
     last = e.message();
-    boost::system::error_code c;
+    error_code c;
     acc.close(c);
   }
   if (!bound) return last;
   auto srv = std::make_shared<Server>();
   srv->app = app;
+  // One wake per publication for all this server's sessions, posted from
+  // the publishing thread; while one is on its way, later sends ride on it.
+  auto wake_due = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<Server> weak_srv = srv;
+  auto listener = app->updates.listen([gate, wake_due, weak_srv] {
+    if (wake_due->exchange(true)) return;
+    gate->post([wake_due, weak_srv] {
+      wake_due->store(false);
+      if (auto s = weak_srv.lock()) s->wake_sessions();
+    });
+  });
+  {
+    error_code e;
+    auto local = acc.local_endpoint(e);
+    srv->loopback = !e && local.address().is_loopback();
+  }
   std::vector<double> secs;
   {
     auto g = app->state.lock();
@@ -460,6 +790,7 @@ std::string run_server(const std::string& host, std::uint16_t port, const AppHan
       for (const auto& t : (**g).timers) secs.push_back(t.seconds);
   }
   for (std::size_t i = 0; i < secs.size(); ++i) asio::co_spawn(io, tick_timer(app, secs[i], i), asio::detached);
+  if (main_thread) asio::co_spawn(io, poll_signals(&run), asio::detached);
   std::string error;
   asio::co_spawn(io, accept_loop(acc, srv, error), [&](std::exception_ptr e) {
     if (e) {
@@ -472,6 +803,7 @@ std::string run_server(const std::string& host, std::uint16_t port, const AppHan
     io.stop();
   });
   io.run();
+  if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }
 
@@ -485,21 +817,37 @@ py::Ref serve(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   if (in_server_thread()) throw py::runtime_error("Cannot start a runtime from within a runtime.");
   watch_interpreter_exit();
   AppHandle app = b->app;
-  std::string error;
-  Py_BEGIN_ALLOW_THREADS;
+  const bool main_thread = _PyOS_IsMainThread() != 0;
+  ServerRun run(app.get());
+  std::optional<std::string> error;
+  PyThreadState* ts = PyEval_SaveThread();
   in_server_thread() = true;
+  set_current_run(&run);
   try {
-    error = run_server(host, std::uint16_t(p), app);
+    error = run_server(host, std::uint16_t(p), app, run, main_thread);
   } catch (const std::exception& e) {
     error = e.what();
   }
+  set_current_run(nullptr);
   in_server_thread() = false;
-  Py_END_ALLOW_THREADS;
-  throw py::runtime_error(error);
+  run.mark_closed();
+  restore_after_serve(ts);
+  if (run.restore_interrupt()) throw py::ErrorAlreadySet();
+  if (error) throw py::runtime_error(*error);
+  return py::none();
+}
+
+PyObject* stop(PyObject* self, PyObject*) noexcept {
+  return py::guarded([&]() -> PyObject* {
+    AppHandle app = app_handle(self);
+    stop_servers(app.get());
+    Py_RETURN_NONE;
+  });
 }
 
 constexpr py::Item kItems[] = {
     py::method("serve", "serve($self, port=8787, host=\"127.0.0.1\")\n--\n\n", py::entry<serve>),
+    py::method_noargs("stop", "stop($self)\n--\n\n", stop),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<AppRecord> reg(kBlock);

@@ -49,6 +49,7 @@ ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap
     len = L;
     header = 2;
   }
+  if ((opcode & 0x08) && (len > 125 || !fin)) return ParseStatus::protocol;
   // Checked before anything is buffered for it; also rules out overflow.
   if (len > cap) return ParseStatus::too_big;
   const std::uint64_t start = header + (masked ? 4 : 0);
@@ -56,6 +57,7 @@ ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap
   if (n - start < len) return ParseStatus::more;
   out.opcode = opcode;
   out.fin = fin;
+  out.masked = masked;
   out.payload.assign(buf.data() + start, len);
   if (masked) {
     const unsigned char* key = b + header;
@@ -125,6 +127,17 @@ void line(std::string s) {
 
 bool is_utf8(std::string_view s) { return !utf8_fault(s); }
 
+std::uint16_t close_payload_fault(std::string_view payload) {
+  if (payload.empty()) return 0;
+  if (payload.size() == 1) return 1002;
+  const unsigned code = (unsigned(static_cast<unsigned char>(payload[0])) << 8) | static_cast<unsigned char>(payload[1]);
+  // 1004-1006 and 1015 are reserved, 1016-2999 unassigned, 5000 and up undefined.
+  const bool sendable = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+  if (!sendable) return 1002;
+  if (utf8_fault(payload.substr(2))) return 1007;
+  return 0;
+}
+
 std::optional<AppEventMessage> decode_event(std::string_view payload) {
   if (auto f = utf8_fault(payload)) {
     line("korvanth webapp: non-utf8 ws frame: invalid utf-8 sequence of " + std::to_string(f->second) +
@@ -143,17 +156,17 @@ std::optional<AppEventMessage> decode_event(std::string_view payload) {
   return m;
 }
 
-std::string update_json(const AppUpdateMessage& m) {
+std::string update_json(std::string_view id, std::string_view html) {
   std::string out;
-  out.reserve(m.html.size() + m.id.size() + 40);
+  out.reserve(html.size() + id.size() + 40);
   out += "{\"html\":";
-  json::write_string(out, m.html);
+  json::write_string(out, html);
   out += ",\"id\":";
-  json::write_string(out, m.id);
+  json::write_string(out, id);
   out += ",\"type\":\"update\"}";
   return out;
 }
 
-std::string update_frame(const AppUpdateMessage& m) { return write_ws_frame(1, update_json(m)); }
+std::string update_frame(std::string_view id, std::string_view html) { return write_ws_frame(1, update_json(id, html)); }
 
 }  // namespace korv::webapp

@@ -26,9 +26,11 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
 fi
 
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DKORVANTH_EARLIER_BUILD=ON >/dev/null
 fi
 targets=(page_script_dump korvanth)
+# The earlier build's files, where the build folder makes them.
+grep -q '^KORVANTH_EARLIER_BUILD:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null && targets+=(korvanth_earlier korvanth_earlier2)
 [ -f "$root/tests/tools/fixture_page.cpp" ] && targets+=(fixture_page)
 [ -f "$root/tests/tools/canvas_points_page.cpp" ] && targets+=(canvas_points_page)
 [ -f "$root/tests/tools/export_page.cpp" ] && targets+=(export_page)

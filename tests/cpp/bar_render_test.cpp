@@ -66,19 +66,22 @@ TEST(BarRender, NonFiniteValuesLeaveGapsInTheIndices) {
   EXPECT_EQ(out.find("data-idx=\"3\""), std::string::npos);
 }
 
-TEST(BarRender, NaNValuesNeverSetTheStyledScale) {
+TEST(BarRender, MissingValuesNeitherSetTheStyledScaleNorDrawABar) {
   BarRenderInput in;
-  in.labels = {"a", "b"};
-  in.values = {kNaN, 10};
+  in.labels = {"a", "b", "c"};
+  in.values = {kNaN, 10, std::numeric_limits<double>::infinity()};
   std::string prism, deluxe;
   render_prism_bar(prism, in);
   render_deluxe_bar(deluxe, in, 'h');
   for (const std::string* page : {&prism, &deluxe}) {
-    EXPECT_NE(page->find("data-v=\"0.00\""), std::string::npos);
     EXPECT_NE(page->find(">10.00<"), std::string::npos);
+    EXPECT_EQ(page->find("data-idx=\"0\""), std::string::npos);
+    EXPECT_EQ(page->find("data-idx=\"2\""), std::string::npos);
+    EXPECT_NE(page->find("data-idx=\"1\""), std::string::npos);
+    // The missing bars keep their labels.
+    EXPECT_NE(page->find(">a</text>"), std::string::npos);
+    EXPECT_NE(page->find(">c</text>"), std::string::npos);
   }
-  EXPECT_NE(prism.find("height=\"1\" fill=\"url(#prsmg0)\""), std::string::npos);
-  EXPECT_NE(deluxe.find("width=\"1\" height=\"120\""), std::string::npos);
 }
 
 TEST(BarRender, PictogramGuardsHugeCounts) {

@@ -118,7 +118,7 @@ TEST(GroupedBar, MixedSignStacksStayInsidePlot) {
     s.orientation = orientation;
     const std::string page = render_grouped_bar(s);
     const auto bars = with(elements(page, "rect"), "data-idx");
-    ASSERT_EQ(bars.size(), 6u);
+    ASSERT_EQ(bars.size(), 5u);  // the missing value of q draws no bar
     for (const Attrs& b : bars) {
       if (orientation == 'v') EXPECT_GE(std::stod(b.at("y")), 42.0 - 1e-9) << b.at("data-idx");
       else EXPECT_LE(std::stod(b.at("x")) + std::stod(b.at("width")), 38.0 + (900 - 198) + 1e-9);
@@ -132,17 +132,16 @@ TEST(GroupedBar, MixedSignStacksStayInsidePlot) {
   }
 }
 
-TEST(GroupedBar, NegativeAndNanBarsHaveZeroHeight) {
+TEST(GroupedBar, NegativeBarsHaveZeroHeightAndNanBarsNone) {
   GroupedBarSpec s;
   s.labels = {"a", "b"};
   s.series = {{"s", {-3, kNaN}}};
   const std::string page = render_grouped_bar(s);
   const auto bars = with(elements(page, "rect"), "data-idx");
-  ASSERT_EQ(bars.size(), 2u);
-  for (const Attrs& b : bars) {
-    EXPECT_EQ(b.at("height"), "0.00");
-    EXPECT_EQ(b.at("data-v"), "0.00");
-  }
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0].at("data-idx"), "0");
+  EXPECT_EQ(bars[0].at("height"), "0.00");
+  EXPECT_EQ(bars[0].at("data-v"), "0.00");
   // vmax 1: the top tick reads 1.00.
   EXPECT_NE(page.find(">1.00</text>"), std::string::npos);
 }
@@ -364,15 +363,16 @@ TEST(DistributionBar, DegenerateCategories) {
   std::string page;
   render_distribution_bar(page, in);
   const auto bars = with(elements(page, "rect"), "data-idx");
-  ASSERT_EQ(bars.size(), 3u);  // the fourth label has no series
+  // The fourth label has no series; "none" has only missing values: no bar,
+  // but its label stays.
+  ASSERT_EQ(bars.size(), 2u);
   EXPECT_EQ(bars[0].at("data-kv-N"), "1");
-  EXPECT_EQ(bars[1].at("data-kv-N"), "0");
-  EXPECT_EQ(bars[1].at("height"), "1.00");
-  EXPECT_EQ(bars[1].at("data-kv-Mean"), "0.00");
-  // The negative mean hangs below the zero line.
-  const double y0 = std::stod(bars[1].at("y"));
-  EXPECT_EQ(std::stod(bars[2].at("y")), y0);
-  EXPECT_GT(std::stod(bars[2].at("height")), 1.0);
+  EXPECT_EQ(bars[1].at("data-idx"), "2");
+  EXPECT_NE(page.find(">none</text>"), std::string::npos);
+  // The negative mean hangs below the zero line, where the positive one stands.
+  const double y0 = std::stod(bars[0].at("y")) + std::stod(bars[0].at("height"));
+  EXPECT_NEAR(std::stod(bars[1].at("y")), y0, 0.011);
+  EXPECT_GT(std::stod(bars[1].at("height")), 1.0);
 }
 
 TEST(DistributionBar, OutlierWidensAxisOnly) {

@@ -1,5 +1,7 @@
 // The C interface with poisoned locks and with a fault inside an export.
 // Each case runs in a child process: poisoning is for the life of the process.
+// The earlier build's test program runs these too: the same results, and no
+// warning lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "korvanth/korvanth.h"
 #include "services/plot/registry/chart_type_registry.hpp"
+#include "services/registry/build_facts.hpp"
 #include "viewer/chart/ui_state.hpp"
 
 namespace {
@@ -30,6 +33,9 @@ void poison(korv::sync::PoisonMutex<T>& m) {
       },                                              \
       ::testing::ExitedWithCode(0), stderr_pattern)
 
+// The warning a build prints, as the whole of standard error.
+std::string warned(const char* line) { return korv::build::prints_lock_warnings() ? line : "^$"; }
+
 }  // namespace
 
 TEST(CInterfacePoison, ChartTypeRegistryReportsNoSuccess) {
@@ -49,8 +55,8 @@ TEST(CInterfacePoison, ChartTypeRegistryReportsNoSuccess) {
         EXPECT_EQ(std::string(svg).find("interactive-"), std::string::npos);
         korv_free_html(svg);
       },
-      "^korvanth: chart registry lock poisoned in ChartTypeBuilder::build -- chart type lookups/registration will "
-      "silently fail from here on; this warning prints once\n$");
+      warned("^korvanth: chart registry lock poisoned in ChartTypeBuilder::build -- chart type lookups/registration "
+             "will silently fail from here on; this warning prints once\n$"));
 }
 
 TEST(CInterfacePoison, GroupRegistriesFailSilently) {
@@ -87,8 +93,8 @@ TEST(CInterfacePoison, UiStateGivesInitialValuesAndWarnsOnce) {
         korv_set_chart_sort(1);
         EXPECT_EQ(korv_get_chart_sort(), 1u);
       },
-      "^korvanth viewer: a UI-state mutex is poisoned -- some chart toggles will silently stop updating/return "
-      "defaults from here on; this warning prints once\n$");
+      warned("^korvanth viewer: a UI-state mutex is poisoned -- some chart toggles will silently stop "
+             "updating/return defaults from here on; this warning prints once\n$"));
 }
 
 TEST(CInterfacePoison, FaultInsideAnExportAbortsInsteadOfUnwinding) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "services/plot/chart_input/parse/chart_input.hpp"
 
@@ -95,7 +97,7 @@ TEST(ChartInputParse, FallbackLineForEveryFailureKind) {
       {R"({"title":null})", "invalid type: null, expected a string at line 1 column 13"},
       {R"({"title":5})", "invalid type: integer `5`, expected a string at line 1 column 10"},
       {R"({"labels":null,"labels":[]})", "duplicate field `labels` at line 1 column 26"},
-      {R"({"values":[1,null]})", "invalid type: null, expected f64 at line 1 column 18"},
+      {R"({"values":[1,true]})", "invalid type: boolean `true`, expected f64 at line 1 column 18"},
       {R"({"width":"x"})", "invalid type: string \"x\", expected i32 at line 1 column 12"},
       {R"({"bins":3000000000})", "invalid value: integer `3000000000`, expected i32 at line 1 column 18"},
       {"{} x", "trailing characters at line 1 column 4"},
@@ -142,16 +144,6 @@ TEST(ChartInputParse, FailureOrderTitleThenDataThenOptions) {
 
 TEST(ChartInputParse, TitleKeysAndBareWords) {
   All a;
-  EXPECT_EQ(parse_capture(R"({"title":"a","values":[1,NaN,2,-Infinity,Infinity]})", a), "");
-  EXPECT_EQ(a.title, "a");
-  ASSERT_TRUE(a.data.values);
-  EXPECT_EQ(*a.data.values, (std::vector<double>{1, 0, 2, 0, 0}));
-
-  EXPECT_EQ(parse_capture(R"({"values":[-NaN]})", a), "");
-  ASSERT_TRUE(a.data.values);
-  ASSERT_EQ(a.data.values->size(), 1u);
-  EXPECT_TRUE(std::signbit((*a.data.values)[0]));
-
   EXPECT_EQ(parse_capture(R"({"labels":["NaN"]})", a), "");
   EXPECT_EQ(*a.data.labels, std::vector<std::string>{"NaN"});
 
@@ -161,6 +153,114 @@ TEST(ChartInputParse, TitleKeysAndBareWords) {
   EXPECT_EQ(parse_capture(R"({"\u0074itle":"b","w\u0069dth":3})", a), "");
   EXPECT_EQ(a.title, "b");
   EXPECT_EQ(a.options.width, 3);
+}
+
+// Bit-exact comparison that tells NaN from 0 and -inf from inf.
+std::vector<std::string> spelled(const std::vector<double>& v) {
+  std::vector<std::string> out;
+  for (double d : v) out.push_back(std::isnan(d) ? "nan" : std::isinf(d) ? (d < 0 ? "-inf" : "inf") : std::to_string(d));
+  return out;
+}
+
+TEST(ChartInputParse, MissingNumbersInDataListsStayNonFinite) {
+  struct Case {
+    const char* payload;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {R"({"title":"a","values":[1,NaN,2,-Infinity,Infinity]})", {"1.000000", "nan", "2.000000", "-inf", "inf"}},
+      {R"({"values":[1,null,2]})", {"1.000000", "nan", "2.000000"}},
+      {R"({"values":[null]})", {"nan"}},
+      {R"({"values":[-NaN, 0, -0]})", {"nan", "0.000000", "-0.000000"}},
+      {"{\"values\":[ NaN ,\n Infinity\t]}", {"nan", "inf"}},
+      // A word in an earlier key is passed over without shifting the list's own.
+      {R"({"zz":[NaN],"width":NaN,"values":[3,NaN]})", {"3.000000", "nan"}},
+      // Long lists that switch between the fast and the careful reading.
+      {R"({"values":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,NaN,21]})",
+       {"1.000000", "2.000000", "3.000000", "4.000000", "5.000000", "6.000000", "7.000000", "8.000000", "9.000000",
+        "10.000000", "11.000000", "12.000000", "13.000000", "14.000000", "15.000000", "16.000000", "17.000000",
+        "18.000000", "19.000000", "nan", "21.000000"}},
+  };
+  for (const Case& c : cases) {
+    All a;
+    EXPECT_EQ(parse_capture(c.payload, a), "") << c.payload;
+    ASSERT_TRUE(a.data.values) << c.payload;
+    EXPECT_EQ(spelled(*a.data.values), c.values) << c.payload;
+  }
+
+  All a;
+  EXPECT_EQ(parse_capture(R"({"series":[[NaN,1],[],[2,null,Infinity]],"matrix":[[null]],"x":[NaN],"y":[null]})", a),
+            "");
+  ASSERT_TRUE(a.data.series);
+  ASSERT_EQ(a.data.series->size(), 3u);
+  EXPECT_EQ(spelled((*a.data.series)[0]), (std::vector<std::string>{"nan", "1.000000"}));
+  EXPECT_TRUE((*a.data.series)[1].empty());
+  EXPECT_EQ(spelled((*a.data.series)[2]), (std::vector<std::string>{"2.000000", "nan", "inf"}));
+  EXPECT_EQ(spelled((*a.data.matrix)[0]), std::vector<std::string>{"nan"});
+  EXPECT_EQ(spelled(*a.data.x), std::vector<std::string>{"nan"});
+  EXPECT_EQ(spelled(*a.data.y), std::vector<std::string>{"nan"});
+}
+
+TEST(ChartInputSanitize, DataListsOfPassedOnPayloadsKeepTheirMissingNumbers) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {R"({"x":[1,NaN,-NaN],"y":[[Infinity],[-Infinity]],"width":NaN})",
+       R"({"x":[1,null,null],"y":[[null],[null]],"width":0})"},
+      // Words outside the data lists, and lists of other keys, keep the zero.
+      {R"({"palette":[NaN],"labels":["NaN"],"values":[2, NaN ]})", R"({"palette":[0],"labels":["NaN"],"values":[2, null ]})"},
+      {R"({"values":[1,2]})", R"({"values":[1,2]})"},
+      // Not an object: the plain pass.
+      {"[NaN]", "[0]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize_json_numbers_keeping_missing(c.in), c.want) << c.in;
+}
+
+TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
+  All a;
+  EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
+  // The data record's single value is a data number: the word is kept, missing.
+  ASSERT_TRUE(a.data.value);
+  EXPECT_TRUE(std::isnan(*a.data.value));
+  EXPECT_EQ(parse_capture(R"({"value":-Infinity})", a), "");
+  EXPECT_EQ(a.data.value, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
+  EXPECT_EQ(a.options.width, 0);
+  EXPECT_EQ(a.options.fill_opacity_f, 0.0);
+  // A null scalar is still absent; a null list, or a null row, is no list.
+  EXPECT_EQ(parse_capture(R"({"value":null,"values":null})", a), "");
+  EXPECT_FALSE(a.data.value);
+  EXPECT_FALSE(a.data.values);
+  EXPECT_NE(parse_capture(R"({"series":[null]})", a).find("invalid type: null, expected a sequence"),
+            std::string::npos);
+  EXPECT_NE(parse_capture(R"({"mesh_i":[1,null]})", a).find("invalid type: null, expected i64"), std::string::npos);
+  EXPECT_NE(parse_capture(R"({"labels":["a",null]})", a).find("invalid type: null, expected a string"),
+            std::string::npos);
+}
+
+TEST(ChartInputParse, ItemNumberOptionsReadMissingNumbers) {
+  // Option lists that run item by item beside the data read null and the
+  // bare words as missing numbers; the other number lists keep their reading.
+  All a;
+  ASSERT_EQ(parse_capture(R"({"edges_w":[1,null,NaN,-Infinity],"targets":[Infinity],"history":[2,null],)"
+                          R"("max_vals":[null],"comparisons":[NaN],"points_x":[null],"points_y":[Infinity]})",
+                          a),
+            "");
+  ASSERT_TRUE(a.options.edges_w);
+  ASSERT_EQ(a.options.edges_w->size(), 4u);
+  EXPECT_EQ((*a.options.edges_w)[0], 1.0);
+  EXPECT_TRUE(std::isnan((*a.options.edges_w)[1]) && std::isnan((*a.options.edges_w)[2]));
+  EXPECT_EQ((*a.options.edges_w)[3], -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(a.options.targets->front(), std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(a.options.history->back()));
+  EXPECT_TRUE(std::isnan(a.options.max_vals->front()) && std::isnan(a.options.comparisons->front()));
+  EXPECT_TRUE(std::isnan(a.options.points_x->front()) && std::isinf(a.options.points_y->front()));
+  ASSERT_EQ(parse_capture(R"({"widths":[NaN,2],"color_values":[Infinity]})", a), "");
+  EXPECT_EQ(*a.options.widths, (std::vector<double>{0.0, 2.0}));
+  EXPECT_EQ(*a.options.color_values, (std::vector<double>{0.0}));
+  EXPECT_NE(parse_capture(R"({"ranges":[1,null]})", a).find("invalid type: null, expected f64"), std::string::npos);
 }
 
 TEST(ChartInputParse, NestingLimit) {

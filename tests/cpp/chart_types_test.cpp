@@ -55,9 +55,9 @@ TEST(ChartTypes, BarDrawFunction) {
   const std::vector<std::string> labels = {"x"};
   Recorder r;
   ChartDrawContext c{std::nullopt, &r, palette, values, one, labels, 0, 0, 100, 50, 0.2, true};
-  draw_bar_type(c);  // a ceiling below 1 scales against 1; the only bar sits on the min edge
-  EXPECT_EQ(r.ops, (std::vector<std::string>{"rect " + Recorder::f(-30) + " " + Recorder::f(25) + " " +
-                                                 Recorder::f(30) + " " + Recorder::f(50) + " " + std::to_string(A),
+  draw_bar_type(c);  // a ceiling below 1 scales against 1; the only bar sits in the middle of its one slot
+  EXPECT_EQ(r.ops, (std::vector<std::string>{"rect " + Recorder::f(20) + " " + Recorder::f(25) + " " +
+                                                 Recorder::f(80) + " " + Recorder::f(50) + " " + std::to_string(A),
                                              "text x"}));
   r.ops.clear();
   c.visible = bad;  // an index past the values is skipped; a missing label is empty
@@ -66,6 +66,31 @@ TEST(ChartTypes, BarDrawFunction) {
   ASSERT_EQ(r.ops.size(), 2u);
   EXPECT_NE(r.ops[0].find(std::to_string(kHighlight)), std::string::npos);
   EXPECT_EQ(r.ops[1], "text ");
+}
+
+TEST(ChartTypes, BarRectsStayInTheFrame) {
+  const Rect2f frame{40, 20, 640, 420};
+  struct Case {
+    std::size_t k, n;
+    double fraction;
+    bool vertical;
+    Rect2f want;
+  } const cases[] = {
+      {0, 3, 1.0, true, {80, 20, 200, 420}},        // slot 0 of 200 px: 60 % of it, centred
+      {2, 3, 0.5, true, {480, 220, 600, 420}},      // the last bar ends 40 px inside the right edge
+      {1, 4, -2.0, true, {220, 420, 310, 420}},     // below the axis: flat on it
+      {0, 1, 3.0, true, {160, 20, 520, 420}},       // one bar, taller than the frame: the frame's height
+      {3, 4, 0.25, false, {40, 340, 190, 400}},     // horizontal: slots from the top
+  };
+  for (const Case& c : cases) {
+    const Rect2f r = bar_rect(c.k, c.n, c.fraction, frame, c.vertical);
+    EXPECT_FLOAT_EQ(r.min_x, c.want.min_x) << c.k << "/" << c.n;
+    EXPECT_FLOAT_EQ(r.min_y, c.want.min_y) << c.k << "/" << c.n;
+    EXPECT_FLOAT_EQ(r.max_x, c.want.max_x) << c.k << "/" << c.n;
+    EXPECT_FLOAT_EQ(r.max_y, c.want.max_y) << c.k << "/" << c.n;
+    EXPECT_GE(r.min_x, frame.min_x);
+    EXPECT_LE(r.max_x, frame.max_x);
+  }
 }
 
 TEST(ChartTypes, BarSvg) {

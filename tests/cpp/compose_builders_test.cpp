@@ -124,9 +124,10 @@ TEST(ComposeStamp, Element) {
 
 TEST(ComposeFlourish, SeededDots) {
   const std::string got = c::compose_flourish(kPage, 0.4, 42, std::nullopt);
-  EXPECT_NE(got.find("<g class=\"zk-flourish\" style=\"pointer-events:none\">"
-                     "<circle cx=\"22.5%\" cy=\"41.3%\" r=\"1.06\" fill=\"#ffffff\" opacity=\"0.32\" "
-                     "pointer-events=\"none\"/><circle cx=\"2.6%\" cy=\"2.2%\" r=\"0.48\" fill=\"#ffffff\" "
+  // The colour stands once, on the group the dots inherit it from.
+  EXPECT_NE(got.find("<g class=\"zk-flourish\" style=\"pointer-events:none\" fill=\"#ffffff\">"
+                     "<circle cx=\"22.5%\" cy=\"41.3%\" r=\"1.06\" opacity=\"0.32\" "
+                     "pointer-events=\"none\"/><circle cx=\"2.6%\" cy=\"2.2%\" r=\"0.48\" "
                      "opacity=\"0.25\" pointer-events=\"none\"/>"),
             std::string::npos)
       << got.substr(0, 600);
@@ -138,7 +139,8 @@ TEST(ComposeFlourish, SeededDots) {
   for (const Case& k : cases)
     EXPECT_EQ(count(c::compose_flourish(kPage, k.density, 7, std::nullopt), "<circle"), k.dots) << k.density;
   const std::string s0 = c::compose_flourish(kPage, 1, 0, std::string_view("#f00"));
-  EXPECT_NE(s0.find("<circle cx=\"10.2%\" cy=\"60.5%\" r=\"0.78\" fill=\"#f00\" opacity=\"0.21\""), std::string::npos);
+  EXPECT_NE(s0.find("fill=\"#f00\"><circle cx=\"10.2%\" cy=\"60.5%\" r=\"0.78\" opacity=\"0.21\""), std::string::npos);
+  EXPECT_EQ(count(s0, "#f00"), 1u);
   EXPECT_EQ(c::compose_flourish(kPage, 0.5, 9, std::nullopt), c::compose_flourish(kPage, 0.5, 9, std::nullopt));
   EXPECT_NE(c::compose_flourish(kPage, 0.5, 9, std::nullopt), c::compose_flourish(kPage, 0.5, 10, std::nullopt));
 }

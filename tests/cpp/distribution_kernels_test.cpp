@@ -30,6 +30,16 @@ TEST(HistogramBins, TableOfCases) {
   const std::vector<Case> cases = {
       {"worked example", {0, 1, 2, 3, 4}, 0, {1, 1, 1, 1, 1}, 0, 4},
       {"NaN left out of the counts", {0, kNaN, 4}, 2, {1, 1}, 0, 4},
+      // Infinities are missing too: no range of their own, no count.
+      {"infinities left out", {1, kInf, 2, -kInf}, 2, {1, 1}, 1, 2},
+      // The automatic bin count counts present values: as for 4 values, 5 bins.
+      {"automatic count of present values",
+       {0,    1,    2,    4,    kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
+        kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+       0,
+       {1, 1, 1, 0, 1},
+       0,
+       4},
       {"request 1 gives 2", {0, 4}, 1, {1, 1}, 0, 4},
       {"equal values: unit range", {3, 3, 3}, 0, {0, 0, 3, 0, 0}, 2.5, 3.5},
       {"one value", {7}, 0, {0, 0, 1, 0, 0}, 6.5, 7.5},
@@ -41,7 +51,7 @@ TEST(HistogramBins, TableOfCases) {
     EXPECT_DOUBLE_EQ(b.edges.front(), c.first_edge) << c.name;
     EXPECT_DOUBLE_EQ(b.edges.back(), c.last_edge) << c.name;
   }
-  for (const std::vector<double>& none : {std::vector<double>{}, {kNaN, kNaN}, {1, kInf, 2}, {-kInf}}) {
+  for (const std::vector<double>& none : {std::vector<double>{}, {kNaN, kNaN}, {kInf}, {-kInf, kNaN}}) {
     const HistogramBins b = compute_histogram_bins(none, 0);
     EXPECT_TRUE(b.counts.empty() && b.edges.empty());
   }

@@ -22,6 +22,12 @@ std::string svg_of(const std::string& page) {
   return page.substr(a, b + 6 - a);
 }
 
+std::size_t count(const std::string& s, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
+  return n;
+}
+
 DumbbellChart three() {
   DumbbellChart c;
   c.labels = {"A", "B & <C>", "\xc3\xa9t\xc3\xa9"};
@@ -84,26 +90,29 @@ TEST(DumbbellRender, EveryVariantWellFormed) {
   }
 }
 
-TEST(DumbbellRender, NanValueSitsAtLeftEdgeAndReadsZero) {
+TEST(DumbbellRender, MissingStartHasNoDotAndNoConnector) {
   DumbbellChart c;
   c.labels = {"a", "b"};
   c.start_values = {std::numeric_limits<double>::quiet_NaN(), 20};
   c.end_values = {40, 90};
   const std::string svg = svg_of(render_dumbbell(c));
-  EXPECT_NE(svg.find("<circle data-idx=\"0\" data-series=\"0\" data-y=\"0.00\" data-lbl=\"a (Start)\" cx=\"132\""),
+  EXPECT_EQ(svg.find("data-idx=\"0\""), std::string::npos);
+  EXPECT_NE(svg.find("<circle data-idx=\"1\" data-series=\"1\" data-y=\"40.00\" data-lbl=\"a (End)\""),
             std::string::npos);
-  // The range ignores the NaN: lo 0, span 90.
+  // One connector, row b's; the range ignores the missing value: lo 0, span 90.
+  EXPECT_EQ(count(svg, "stroke=\"#6b7280\" stroke-width=\"2\""), 1u);
   EXPECT_NE(svg.find(">90.00</text>"), std::string::npos);
 }
 
-TEST(DumbbellRender, NanDeltaIsRed) {
+TEST(DumbbellRender, MissingEndDrawsNoDeltaBand) {
   DumbbellChart c;
   c.labels = {"a"};
   c.start_values = {5};
   c.end_values = {std::numeric_limits<double>::quiet_NaN()};
   c.variant = korv::plot::DUMBBELL_DELTA;
   const std::string svg = svg_of(render_dumbbell(c));
-  EXPECT_NE(svg.find("fill=\"#ef4444\" fill-opacity=\"0.55\""), std::string::npos);
+  EXPECT_EQ(svg.find("fill-opacity=\"0.55\""), std::string::npos);
+  EXPECT_NE(svg.find("data-lbl=\"a (Start)\""), std::string::npos);
 }
 
 TEST(DumbbellRender, ExtremeValuesAndCanvasStayFinite) {

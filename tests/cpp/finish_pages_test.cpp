@@ -19,8 +19,10 @@ const std::string kResponsive =
     "svg{max-width:100%;width:100%;height:auto;display:block}"
     "canvas,.c3w,.zk-wrap,.chart-container{max-width:100%;overflow:hidden}</style>";
 
-std::string chart_page() {
-  return h::write_chart_page("T", "<svg width=\"600\" height=\"400\"><rect class=\"zk-bg\"/><text>t</text></svg>", "[]");
+// A page without the responsive style, so that the finisher's own insertion shows.
+std::string chart_page(bool responsive = false) {
+  return h::write_chart_page("T", "<svg width=\"600\" height=\"400\"><rect class=\"zk-bg\"/><text>t</text></svg>", "[]",
+                             {}, responsive);
 }
 
 kp::ChartOptions options(std::string_view json) { return kp::parse_chart_input(json).options; }
@@ -48,6 +50,10 @@ TEST(FinishChartPage, NothingSetAddsOnlyTheResponsiveStyle) {
     want.replace(want.find("</head>"), 7, kResponsive + "</head>");
     EXPECT_EQ(r, want);
     EXPECT_EQ(kp::finish_chart_page_unrotated(page, options("{}")), want);
+    // A page written with the style in its head is left as it is.
+    const std::string styled = chart_page(true);
+    EXPECT_EQ(count(styled, kResponsive + "</head>"), 1u);
+    EXPECT_EQ(kp::finish_chart_page(styled, options("{}")), styled);
   });
 }
 

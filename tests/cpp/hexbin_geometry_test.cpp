@@ -63,14 +63,16 @@ TEST(HexBinning, CountsOrderAndShortLists) {
   EXPECT_FALSE(bin_hex_counts({}, y, 20, frame(300, 300), HexBounds{0, 10, 0, 10}));
 }
 
-TEST(HexBinning, NotANumberGoesToTheOffsetOrigin) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> x{nan}, y{nan};
+TEST(HexBinning, APointMissingACoordinateIsBinnedNowhere) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> x{nan, 5, 5, inf}, y{1, nan, 5, 5};
   const auto b = bin_hex_counts(x, y, 20, frame(300, 300), HexBounds{0, 10, 0, 10});
   ASSERT_TRUE(b);
   ASSERT_EQ(b->cells.size(), 1u);
-  EXPECT_DOUBLE_EQ(b->cells[0].cx, 0.75 * b->r);
-  EXPECT_DOUBLE_EQ(b->cells[0].cy, 1.7320508075688772 * b->r / 2);
+  EXPECT_EQ(b->cells[0].count, 1u);
+  const HexBounds bounds = hex_bounds(x, y, x.size());
+  EXPECT_DOUBLE_EQ(bounds.x0, 5 - 0.05e-9);
+  EXPECT_DOUBLE_EQ(bounds.y1, 5 + 0.05e-9);
 }
 
 TEST(ColourScales, StopsAndSampling) {

@@ -81,10 +81,17 @@ TEST(CanvasPoints, PageValues) {
   EXPECT_NE(page.find("N=3,"), std::string::npos);
   EXPECT_NE(page.find("aria-label=\"2D chart\""), std::string::npos);
   // The largest x clamps to pW - 1 = 9, the smallest y to row pH - 1 = 395,
-  // the NaN y lands on row 0: (0,395) (5,0) (9,387) as little-endian pairs
-  // 00 00 8b 01 05 00 00 00 09 00 83 01.
+  // the missing y is the gap mark (-1, -1): (0,395) (-1,-1) (9,387) as
+  // little-endian pairs 00 00 8b 01 ff ff ff ff 09 00 83 01, drawn by the
+  // gap-aware pieces of the drawer.
   const std::size_t at = page.find("PTS=b64('") + 9;
-  EXPECT_EQ(page.substr(at, 16), "AACLAQUAAAAJAIMB");
+  EXPECT_EQ(page.substr(at, 16), "AACLAf////8JAIMB");
+  EXPECT_NE(page.find("if(x<0){pen=0;continue;}"), std::string::npos);
+  // Dots leave a missing point out instead.
+  spec.mode = 0;
+  const std::string dots = render_canvas_points(spec, xs, ys);
+  EXPECT_NE(dots.find("N=2,"), std::string::npos);
+  EXPECT_EQ(dots.find("pen=0"), std::string::npos);
 
   const std::string empty = render_canvas_points(CanvasPointsSpec{}, {}, {});
   EXPECT_NE(empty.find("minX=184467440737095516.15,maxX=-184467440737095516.15,rX=0.00"), std::string::npos);

@@ -129,3 +129,38 @@ TEST(AverageLinkageMatrix, WorkedExampleAndDegenerateSizes) {
 }
 
 }  // namespace
+
+TEST(RowDistances, MissingCoordinatesAreLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    Rows rows;
+    double d01;  // distance of rows 0 and 1
+  };
+  const Case cases[] = {
+      {"complete rows", {{0, 0}, {3, 4}}, 5.0},
+      // one of two coordinates compared: its square counts twice
+      {"gap in one row", {{0, nan}, {3, 4}}, std::sqrt(18.0)},
+      {"gap in the other row", {{3, 4}, {0, -inf}}, std::sqrt(18.0)},
+      {"same value where both are present", {{1, nan}, {1, 50}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> d = row_distances(c.rows, c.rows.size());
+    EXPECT_DOUBLE_EQ(d[1], c.d01);
+    EXPECT_DOUBLE_EQ(d[2], c.d01);
+  }
+  // Rows with no coordinate in common are as far apart as the farthest pair,
+  // so every distance stays a number and they join last.
+  const Rows apart{{nan, 1}, {2, nan}, {2, 4}};
+  const std::vector<double> d = row_distances(apart, 3);
+  EXPECT_DOUBLE_EQ(d[0 * 3 + 2], 3.0 * std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(d[1 * 3 + 2], 0.0);
+  EXPECT_DOUBLE_EQ(d[0 * 3 + 1], 3.0 * std::sqrt(2.0));
+  const auto m = average_linkage(d, 3);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].first, 1u);
+  EXPECT_EQ(m[0].second, 2u);
+  for (const auto& merge : m) EXPECT_TRUE(std::isfinite(merge.height));
+}

@@ -73,43 +73,54 @@ TEST(LollipopRender, NoRowsGivesEmptyText) {
   }
 }
 
-TEST(LollipopRender, NaNValuesStayWellFormedInEveryVariant) {
+TEST(LollipopRender, MissingValuesDrawNoMarkInEveryVariant) {
   for (int v = 0; v < 8; ++v) {
     for (auto vals : {std::vector<double>{NaN, 2, -1}, std::vector<double>{NaN, NaN}, std::vector<double>{NaN}}) {
       std::string out;
       render_lollipop(out, chart(vals, static_cast<LollipopVariant>(v)));
       ASSERT_FALSE(out.empty());
-      EXPECT_TRUE(korv_test::well_formed(svg_of(out))) << v;
-      EXPECT_NE(out.find("data-y=\"0.00\""), std::string::npos) << v;
+      const std::string svg = svg_of(out);
+      EXPECT_TRUE(korv_test::well_formed(svg)) << v;
+      // Row 0 has no mark and nothing reads 0 in its place.
+      EXPECT_EQ(svg.find("data-idx=\"0\""), std::string::npos) << v;
+      EXPECT_EQ(svg.find("data-y=\"0.00\""), std::string::npos) << v;
+      EXPECT_EQ(svg.find("NaN"), std::string::npos) << v;
     }
   }
 }
 
-TEST(LollipopRender, DivergingNaNMeanIsAllRed) {
+TEST(LollipopRender, DivergingMeanOfThePresentValues) {
   std::string out;
   render_lollipop(out, chart({1, NaN, 3}, LOLLIPOP_DIVERGING));
-  EXPECT_NE(out.find("mean 0.00"), std::string::npos);
-  EXPECT_EQ(out.find("#10b981"), std::string::npos);
-  EXPECT_EQ(out.find(">+"), std::string::npos);
+  EXPECT_NE(out.find("mean 2.00"), std::string::npos);
+  EXPECT_NE(out.find("#10b981"), std::string::npos);
+  EXPECT_NE(out.find("#ef4444"), std::string::npos);
+  EXPECT_EQ(out.find("data-idx=\"1\""), std::string::npos);
 }
 
-TEST(LollipopRender, ConditionalNaNRowIsBlueAtTheLeftEdge) {
+TEST(LollipopRender, ConditionalMissingRowKeepsItsLabel) {
   std::string out;
   render_lollipop(out, chart({NaN, 5}, LOLLIPOP_CONDITIONAL_COLOR));
-  EXPECT_NE(out.find("x1=\"140\" y1=\"140\" x2=\"140\" y2=\"140\" stroke=\"#56b4e9\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("data-idx=\"0\""), std::string::npos);
+  EXPECT_NE(out.find(">r0</text>"), std::string::npos);
 }
 
-TEST(LollipopRender, TrendNaNIsBlackAndNeverHighlighted) {
+TEST(LollipopRender, TrendHighlightsTheLargestPresentValue) {
   std::string out;
   render_lollipop(out, chart({NaN, 2, -1}, LOLLIPOP_TREND));
-  EXPECT_NE(out.find("stroke=\"#000000\""), std::string::npos);
   EXPECT_NE(out.find("r1 (2.00)"), std::string::npos);
+  out.clear();
+  render_lollipop(out, chart({NaN, NaN, NaN}, LOLLIPOP_TREND));
+  EXPECT_EQ(out.find(" (0.00)"), std::string::npos);
+  EXPECT_EQ(out.find("marker-end"), std::string::npos);
 }
 
-TEST(LollipopRender, CircularNaNSpokeRunsToTheOrigin) {
+TEST(LollipopRender, CircularMissingValueHasNoSpoke) {
   std::string out;
   render_lollipop(out, chart({NaN, 2}, LOLLIPOP_CIRCULAR));
-  EXPECT_NE(out.find("x2=\"0.00\" y2=\"0.00\""), std::string::npos);
+  EXPECT_EQ(out.find("data-idx=\"0\""), std::string::npos);
+  EXPECT_NE(out.find("data-idx=\"1\""), std::string::npos);
+  EXPECT_NE(out.find(">r0</text>"), std::string::npos);
 }
 
 TEST(LollipopCatalog, EightRowsInOrder) {

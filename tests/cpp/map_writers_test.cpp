@@ -44,16 +44,14 @@ TEST(MapWriters, TypeSvgRenderers) {
        "<circle cx=\"0\" cy=\"0\" r=\"3\" fill=\"#1f77b4\" fill-opacity=\"0.6\" stroke=\"#1f77b4\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"0\"/>"
        "<circle cx=\"54\" cy=\"0\" r=\"15\" fill=\"#ff7f0e\" fill-opacity=\"0.6\" stroke=\"#ff7f0e\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"1\"/>"
        "<circle cx=\"108\" cy=\"0\" r=\"21\" fill=\"#1f77b4\" fill-opacity=\"0.6\" stroke=\"#1f77b4\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"2\"/>"},
-      {"bubble ceiling below 1 divides by 1, NaN radius 3", false, {0.5, kNaN}, 0.5, 1080, 580,
-       "<circle cx=\"0\" cy=\"0\" r=\"15\" fill=\"#1f77b4\" fill-opacity=\"0.6\" stroke=\"#1f77b4\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"0\"/>"
-       "<circle cx=\"54\" cy=\"0\" r=\"3\" fill=\"#ff7f0e\" fill-opacity=\"0.6\" stroke=\"#ff7f0e\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"1\"/>"},
+      {"bubble ceiling below 1 divides by 1, a missing value has no circle", false, {0.5, kNaN}, 0.5, 1080, 580,
+       "<circle cx=\"0\" cy=\"0\" r=\"15\" fill=\"#1f77b4\" fill-opacity=\"0.6\" stroke=\"#1f77b4\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"0\"/>"},
       {"choropleth grid", true, {0, 50, 100}, 100, 1080, 580,
        "<circle cx=\"0\" cy=\"0\" r=\"4\" fill=\"rgb(0,0,255)\" fill-opacity=\"0.85\" stroke=\"white\" stroke-width=\"0.5\" class=\"interactive-point\" data-index=\"0\"/>"
        "<circle cx=\"54\" cy=\"0\" r=\"8\" fill=\"rgb(127,255,0)\" fill-opacity=\"0.85\" stroke=\"white\" stroke-width=\"0.5\" class=\"interactive-point\" data-index=\"1\"/>"
        "<circle cx=\"108\" cy=\"0\" r=\"12\" fill=\"rgb(255,0,0)\" fill-opacity=\"0.85\" stroke=\"white\" stroke-width=\"0.5\" class=\"interactive-point\" data-index=\"2\"/>"},
-      {"choropleth above the ceiling and NaN", true, {200, kNaN}, 100, 1080, 580,
-       "<circle cx=\"0\" cy=\"0\" r=\"20\" fill=\"rgb(255,0,0)\" fill-opacity=\"0.85\" stroke=\"white\" stroke-width=\"0.5\" class=\"interactive-point\" data-index=\"0\"/>"
-       "<circle cx=\"54\" cy=\"0\" r=\"4\" fill=\"rgb(0,0,0)\" fill-opacity=\"0.85\" stroke=\"white\" stroke-width=\"0.5\" class=\"interactive-point\" data-index=\"1\"/>"},
+      {"choropleth above the ceiling, a missing value has no circle", true, {200, kNaN}, 100, 1080, 580,
+       "<circle cx=\"0\" cy=\"0\" r=\"20\" fill=\"rgb(255,0,0)\" fill-opacity=\"0.85\" stroke=\"white\" stroke-width=\"0.5\" class=\"interactive-point\" data-index=\"0\"/>"},
       {"no values", true, {}, 100, 1080, 580, ""},
   };
   for (const Case& c : cases) {

@@ -152,9 +152,11 @@ TEST(OrbitaRender, NegativeBubbleAndNanValues) {
   const std::string b = render_orbita(s, true, false, false, false, false);
   EXPECT_EQ(b.find("r=\"-"), std::string::npos);
   EXPECT_TRUE(has(b, "r=\"0.00\" fill=\"#636efa\""));
-  EXPECT_TRUE(has(b, "r=\"14.00\" fill=\"#636efa\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"2\""));
+  // The missing value has no dot, and the trail stops before it, unclosed.
+  EXPECT_FALSE(has(b, "data-idx=\"2\""));
   const std::string t = render_orbita(s, false, true, false, false, false);
-  EXPECT_TRUE(has(t, "L0.00,0.00Z\""));
+  EXPECT_FALSE(has(t, "0.00,0.00"));
+  EXPECT_FALSE(has(t, "Z\"/>"));
   EXPECT_TRUE(korv_test::well_formed(svg_of(t)));
 }
 

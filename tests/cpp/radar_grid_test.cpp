@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -38,7 +39,8 @@ TEST(RadarGrid, ScaleMaximumSkipsNaNAndStartsAtOne) {
   EXPECT_EQ(radar_scale_max(example()), 80.0);
   EXPECT_EQ(radar_scale_max({{"", {-3, std::nan("")}}}), 1.0);
   EXPECT_EQ(radar_scale_max({}), 1.0);
-  EXPECT_TRUE(std::isinf(radar_scale_max({{"", {1, std::numeric_limits<double>::infinity()}}})));
+  // An infinity is a missing value, not a maximum.
+  EXPECT_EQ(radar_scale_max({{"", {1, std::numeric_limits<double>::infinity()}}}), 1.0);
 }
 
 TEST(RadarGrid, SeriesPointsOfTheWorkedExample) {
@@ -58,8 +60,6 @@ struct PointCase {
 TEST(RadarGrid, ValueRuleTable) {
   const PointCase cases[] = {
       {-5, "280.00,280.00"},
-      {std::nan(""), "280.00,280.00"},
-      {-std::numeric_limits<double>::infinity(), "280.00,280.00"},
       {0, "280.00,280.00"},
       {170, "280.00,64.00"},  // twice the maximum: on the rim
       {85, "280.00,64.00"},
@@ -74,11 +74,17 @@ TEST(RadarGrid, ValueRuleTable) {
   }
 }
 
-TEST(RadarGrid, InfiniteMaximumPutsInfiniteValuesOnTheRim) {
+TEST(RadarGrid, MissingValuesHaveNoVertex) {
   const double inf = std::numeric_limits<double>::infinity();
+  for (double missing : {std::nan(""), inf, -inf}) {
+    std::string svg;
+    // Axis 0 is missing; the outline joins the two vertices past the list's end.
+    write_points(svg, radar_series_points({{"", {missing}}}, 0, geo(3)));
+    EXPECT_EQ(svg, "280.00,280.00 280.00,280.00") << missing;
+  }
   std::string svg;
-  write_points(svg, radar_series_points({{"", {inf, 5, 0}}}, 0, geo(3, inf)));
-  EXPECT_EQ(svg.substr(0, 27), "280.00,64.00 280.00,280.00 ");
+  write_points(svg, radar_series_points({{"", {85, inf, 85}}}, 0, geo(3)));
+  EXPECT_EQ(std::count(svg.begin(), svg.end(), ' '), 1);
 }
 
 TEST(RadarGrid, PolygonAndDots) {

@@ -124,7 +124,7 @@ TEST(RenderPage, EmptyTitleUsesDefault) {
 
 TEST(RenderPage, OneCallFormMovesOnlyTheAccessRules) {
   const std::string svg = "<svg><rect data-idx=\"0\"/></svg>";
-  const std::string page = h::write_chart_page("T", svg, "[]");
+  const std::string page = h::write_chart_page("T", svg, "[]", {}, false);
   // Recover the id the page took, then rebuild the two-call form with it.
   const auto p = page.find("id=\"zkp") + 7;
   const unsigned long long id = std::stoull(page.substr(p, page.find('"', p) - p));

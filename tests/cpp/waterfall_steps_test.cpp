@@ -86,10 +86,18 @@ TEST(WaterfallSteps, Bounds) {
   }
   {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    Input in{{"a", "b"}, {nan, 5}};
+    // A missing value moves the running total by nothing: b still rises to 5.
+    Input in{{"a", "b", "Total"}, {nan, 5, nan}};
     auto s = waterfall_steps(in.spec());
+    EXPECT_EQ(s->missing, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(s->starts[0], 0);
+    EXPECT_EQ(s->ends[0], 0);
+    EXPECT_EQ(s->starts[1], 0);
+    EXPECT_EQ(s->ends[1], 5);
+    EXPECT_EQ(s->ends[2], 5);
+    EXPECT_EQ(s->values[2], 5);  // a total without its own value reads the sum
     EXPECT_EQ(s->lo, 0);
-    EXPECT_EQ(s->hi, 1);
+    EXPECT_EQ(s->hi, 5);
   }
 }
 

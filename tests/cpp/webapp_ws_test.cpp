@@ -86,3 +86,57 @@ TEST(WebappWs, EventDecodingTakesStringMembersOnly) {
   EXPECT_FALSE(decode_event("\xff").has_value());
   EXPECT_FALSE(decode_event("{").has_value());
 }
+
+TEST(WebappWs, ControlFramesOver125BytesOrFragmentedAreRefusedFromTheHeader) {
+  // Header only (with its masking key): the verdict comes before the payload.
+  auto head = [](unsigned char b0, std::uint64_t len) {
+    std::string f{char(b0)};
+    if (len < 126) {
+      f.push_back(char(0x80 | len));
+    } else if (len < 65536) {
+      f += {char(0x80 | 126), char(len >> 8), char(len & 0xFF)};
+    } else {
+      f.push_back(char(0x80 | 127));
+      for (int i = 7; i >= 0; --i) f.push_back(char((len >> (8 * i)) & 0xFF));
+    }
+    return f + std::string(4, '\0');
+  };
+  struct Case {
+    unsigned char b0;
+    std::uint64_t len;
+    ParseStatus want;
+  } cases[] = {
+      {0x89, 125, ParseStatus::more},       // ping of 125 bytes: waits for them
+      {0x89, 126, ParseStatus::protocol},   // ping of 126
+      {0x89, 1 << 20, ParseStatus::protocol},
+      {0x88, 126, ParseStatus::protocol},   // close
+      {0x8F, 200, ParseStatus::protocol},   // reserved control opcode
+      {0x09, 1, ParseStatus::protocol},     // ping without FIN
+      {0x81, 1 << 19, ParseStatus::more},   // a text frame may be long
+  };
+  for (const auto& c : cases) {
+    WsFrame out;
+    EXPECT_EQ(parse_ws_frame(head(c.b0, c.len), out), c.want) << int(c.b0) << " " << c.len;
+  }
+  WsFrame out;
+  ASSERT_EQ(parse_ws_frame(write_ws_frame(1, "x"), out), ParseStatus::frame);
+  EXPECT_FALSE(out.masked);
+}
+
+TEST(WebappWs, ClosePayloads) {
+  auto code = [](unsigned c, std::string reason = {}) {
+    return std::string{char(c >> 8), char(c & 0xFF)} + reason;
+  };
+  struct Case {
+    std::string payload;
+    std::uint16_t want;
+  } cases[] = {
+      {"", 0},           {code(1000), 0},          {code(1001, "bye"), 0}, {code(1003), 0},
+      {code(1007), 0},   {code(1014), 0},          {code(3000), 0},        {code(4999, "\xc3\xa9"), 0},
+      {"\x03", 1002},    {code(0), 1002},          {code(999), 1002},      {code(1004), 1002},
+      {code(1005), 1002}, {code(1006), 1002},      {code(1015), 1002},     {code(1016), 1002},
+      {code(2999), 1002}, {code(5000), 1002},      {code(65535), 1002},
+      {code(1000, "\xff"), 1007}, {code(1000, "\xc3"), 1007},
+  };
+  for (const auto& c : cases) EXPECT_EQ(close_payload_fault(c.payload), c.want) << c.payload.size();
+}

@@ -1,4 +1,5 @@
 import os
+import resource
 import subprocess
 import sys
 
@@ -26,3 +27,18 @@ def run_python(tmp_path):
                               env=full_env, cwd=tmp_path, timeout=120)
 
     return run
+
+
+@pytest.fixture
+def open_files():
+    """open_files(n) raises the soft limit of open descriptors to n for the
+    test (skipping it when the hard limit is lower)."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+
+    def need(n):
+        if hard != resource.RLIM_INFINITY and hard < n:
+            pytest.skip(f"descriptor limit {hard} below {n}")
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(n, soft), hard))
+
+    yield need
+    resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))

@@ -142,7 +142,7 @@ def test_one_bar(variant):
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
-def test_nan_and_infinity_tokens_are_drawn_as_zero(variant):
+def test_nan_and_infinity_tokens_leave_no_nan_text(variant):
     text = ('{"labels":["a","b","c"],"values":[NaN,Infinity,-Infinity],"series":[[NaN,1,2],[3,-Infinity,4]],'
             '"variant":"%s"}' % variant)
     page = korvanth._korv_call("bar", text)
@@ -268,7 +268,10 @@ def test_pictogram_worked_example():
     icons = marks(root)
     assert len(icons) == 32
     first = icons[0].attrib
-    assert (first["x"], first["y"], first["width"], first["rx"], first["fill"]) == ("74", "316", "24", "3", "#636efa")
+    assert (first["x"], first["y"], first["width"], first["rx"]) == ("74", "316", "24", "3")
+    # each item's label and colour stand once, on the group of its icons
+    items = [(g.get("data-idx"), g.get("data-lbl"), g.get("data-group"), g.get("fill"), len(g)) for g in marks(root, "g")]
+    assert items == [("0", "a", "a", "#636efa", 25), ("1", "b", "b", "#ef553b", 7)]
     assert icons[9].get("y") == "64" and icons[10].get("x") == "102" and icons[20].get("x") == "130"
     assert icons[25].get("x") == "186" and icons[25].get("data-idx") == "1"
     labels = [(t.get("x"), t.get("y"), t.text) for t in root.iter(NS + "text") if t.get("fill") == "#475569"]

@@ -385,12 +385,12 @@ def test_marimekko_zero_column_and_gaps():
     # ten fill one column, eleven start a second at the bottom
     ({"values": [11]}, lambda root: [r.get("x") for r in marks(root)][9:] == ["74", "102"]
      and marks(root)[10].get("y") == "316"),
-    # color_hex paints every icon
+    # color_hex paints every icon (its item's group holds the colour)
     ({"labels": ["a", "b"], "values": [1, 1], "color_hex": 0x2563eb},
-     lambda root: {r.get("fill") for r in marks(root)} == {"#2563eb"}),
+     lambda root: {g.get("fill") for g in marks(root, "g")} == {"#2563eb"}),
     # without it item i takes palette entry i mod the palette length
     ({"labels": ["a", "b", "c"], "values": [1, 1, 1], "palette": [0x111111, 0x222222]},
-     lambda root: [r.get("fill") for r in marks(root)] == ["#111111", "#222222", "#111111"]),
+     lambda root: [g.get("fill") for g in marks(root, "g")] == ["#111111", "#222222", "#111111"]),
     # three labels and five values: three items
     ({"labels": ["a", "b", "c"], "values": [1, 1, 1, 1, 1]},
      lambda root: len(texts(root, fill="#475569")) == 3),
@@ -399,7 +399,7 @@ def test_marimekko_zero_column_and_gaps():
     ({"values": [1], "width": 2000}, lambda root: root.get("width") == "2000" and marks(root)[0].get("x") == "74"),
     # no axis, grid line or legend
     ({"values": [3], "gridlines": True, "legend_position": "right", "x_label": "x"},
-     lambda root: not list(root.iter(NS + "line")) and not list(root.iter(NS + "g"))),
+     lambda root: not list(root.iter(NS + "line")) and all("data-idx" in g.attrib for g in root.iter(NS + "g"))),
 ])
 def test_pictogram_layout(extra, check):
     assert check(svg_of(bar(dict({"labels": ["a"], "variant": "pictogram"}, **extra))))

@@ -129,10 +129,12 @@ def test_price_scale_ticks(prices, expected):
     assert ticks(root) == expected
 
 
-def test_nan_and_infinity_tokens_read_as_zero():
+def test_nan_and_infinity_tokens_are_missing_prices():
     page = cs('{"labels":["a","b"],"open":[NaN,2],"high":[Infinity,3],"low":[-Infinity,1],"close":[1,2]}')
-    wick = marks(svg_of(page))[0]
-    assert (wick.get("data-kv-Open"), wick.get("data-kv-High"), wick.get("data-kv-Low")) == ("0.00", "0.00", "0.00")
+    root = svg_of(page)
+    # The candle with missing prices is not drawn; its period label stays.
+    assert {e.get("data-idx") for e in marks(root)} == {"1"}
+    assert period_labels(root) == ["a", "b"]
 
 
 @pytest.mark.parametrize("n,shown", [(1, 1), (23, 23), (24, 12), (60, 12), (61, 0)])

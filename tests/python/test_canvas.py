@@ -511,7 +511,7 @@ def test_named_store_without_home(run_python, tmp_path):
     assert out.stdout.strip() == "./.korvanth/canvas"
 
 
-@pytest.mark.parametrize("name", ["../x", "a/b", "..", "", "a\0b", "/tmp/abs", "a\\b"])
+@pytest.mark.parametrize("name", ["../x", "a/b", "..", "", "a\0b", "/tmp/abs", "a\\b", ".", "a\nb", "a\rb", "\n"])
 def test_hostile_names_refused(home, name):
     with pytest.raises(ValueError, match="invalid canvas name"):
         korvanth.canvas_save_named(Canvas(1, 1), name)
@@ -519,17 +519,48 @@ def test_hostile_names_refused(home, name):
     assert not (home / "x.json").exists()
 
 
-def test_corrupt_index_is_reported_and_kept(home):
+def test_index_name_is_refused_and_the_store_stays_whole(home):
     folder = home / ".korvanth" / "canvas"
-    folder.mkdir(parents=True)
-    (folder / "index.json").write_text("{}")
+    korvanth.canvas_save_named(Canvas(3, 3), "a")
+    before = (folder / "index.json").read_bytes()
+    for name in ("index", "INDEX", "Index"):  # one file on a file system that ignores case
+        with pytest.raises(ValueError, match=f"invalid canvas name '{name}': it is the name of the canvas index"):
+            korvanth.canvas_save_named(Canvas(1, 1), name)
+    assert (folder / "index.json").read_bytes() == before
+    assert korvanth.canvas_load_named("a").to_json() == Canvas(3, 3).to_json()
+    korvanth.canvas_save_named(Canvas(1, 1), "index2")
+    korvanth.canvas_save_named(Canvas(1, 1), "my index")
+    assert sorted(json.loads((folder / "index.json").read_text())["canvases"]) == ["a", "index2", "my index"]
+
+
+@pytest.mark.parametrize("damage", ["{}", "", '{"version": 1, "canvases": {"a": {"pa', "\x00\x01"])
+@pytest.mark.parametrize("first", ["load", "save"])
+def test_corrupt_index_is_moved_aside_and_rebuilt(home, capfd, damage, first):
+    folder = home / ".korvanth" / "canvas"
+    a, b = Canvas(30, 20), Canvas(5, 5)
+    a.text("x", 1, 1, name="x")
+    korvanth.canvas_save_named(a, "a")
+    korvanth.canvas_save_named(b, "b")
+    (folder / "notes.json").write_text('{"not": "a canvas"}')  # not a document: no entry
+    (folder / "index.json").write_text(damage)
     index_path = str(folder / "index.json")
-    for call in (lambda: korvanth.canvas_save_named(Canvas(1, 1), "a"), lambda: korvanth.canvas_load_named("a")):
-        with pytest.raises(ValueError) as e:
-            call()
-        assert str(e.value).startswith(f"canvas index at '{index_path}' is corrupted: missing field `version`")
-    assert (folder / "index.json").read_text() == "{}"
-    assert not (folder / "a.json").exists()
+    if first == "save":
+        korvanth.canvas_save_named(Canvas(7, 7), "c")
+    assert korvanth.canvas_load_named("a").to_json() == a.to_json()
+    assert korvanth.canvas_load_named("b").to_json() == b.to_json()
+    err = capfd.readouterr().err.splitlines()
+    assert len(err) == 1, err  # mended once, then read
+    assert err[0].startswith(f"korvanth: canvas index at '{index_path}' was corrupted (")
+    assert err[0].endswith("and rebuilt from the 2 documents in the folder")
+    aside = err[0].split("it was moved to '", 1)[1].split("'", 1)[0]
+    assert open(aside, encoding="utf-8").read() == damage
+    idx = json.loads((folder / "index.json").read_text())
+    want = ["a", "b", "c"] if first == "save" else ["a", "b"]
+    assert sorted(idx["canvases"]) == want and idx["version"] == 1
+    assert idx["canvases"]["a"]["path"] == str(folder / "a.json")
+    assert abs(idx["canvases"]["a"]["updated_at"] - os.stat(folder / "a.json").st_mtime) < 2
+    with pytest.raises(KeyError):
+        korvanth.canvas_load_named("notes")
 
 
 @pytest.mark.skipif(os.geteuid() == 0 and not os.path.exists("/usr/bin/setpriv"), reason="needs an unprivileged user")

@@ -227,7 +227,8 @@ SCATTER_DEFAULTS = {k: v for k, v in LINE_DEFAULTS.items() if k != "show_points"
     ({"x": [5, 7, 9]}, "build_line_chart", dict(LINE_DEFAULTS, labels=["0", "1", "2"], values=[5, 7, 9])),
     ({"x": [1, 2], "y": [3, 4], "kind": "scatter"}, "build_scatter_chart", dict(SCATTER_DEFAULTS, x=[1, 2], y=[3, 4])),
     ({"x": [1, 2], "y": [3, 4], "kind": "Scatter"}, "build_line_chart", dict(LINE_DEFAULTS, labels=["1", "2"], values=[3, 4])),
-    ({"x": [1, float("nan")]}, "build_line_chart", dict(LINE_DEFAULTS, labels=["0", "1"], values=[1, 0])),
+    # A missing number is handed on as missing.
+    ({"x": [1, float("nan")]}, "build_line_chart", dict(LINE_DEFAULTS, labels=["0", "1"], values=[1, None])),
     ([[1, 2], [3, 4], "scatter", "T"] + [None] * 9, "build_scatter_chart",
      dict(SCATTER_DEFAULTS, title="T", x=[1, 2], y=[3, 4])),
     ({"x": [1, 2], "palette": [255], "background": "red", "show_points": False, "gridlines": True, "width": 300},

@@ -152,5 +152,6 @@ def test_ragged_rows_are_padded_or_cut_to_the_row_length():
     page = cg({"labels": ["a", "b", "c"], "matrix": [[1, 0.5], [0.5, 1, 0.2, 0.9], [0.3, 0.2, 1]],
                "variant": "text"})
     vals = [t.text for t in svg_of(page).iter(NS + "text") if t.get("class") == "zk-val"]
-    # row 0 is padded (its third cell has no value), row 1 is cut: row 2 keeps its own values
-    assert vals == ["1.00", "0.50", "NaN", "0.50", "1.00", "0.20", "0.30", "0.20", "1.00"]
+    # row 0 is padded (its third cell has no value and stays empty), row 1 is
+    # cut: row 2 keeps its own values
+    assert vals == ["1.00", "0.50", "0.50", "1.00", "0.20", "0.30", "0.20", "1.00"]

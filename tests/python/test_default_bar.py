@@ -159,10 +159,10 @@ def test_tooltips_follow_their_bars_through_the_sort():
     # Values below 1: the axis still runs to 1.
     ("build_bar_chart", {"labels": ["a", "b"], "values": [0.5, 0.25]},
      lambda b: [r.get("height") for r in b] == ["198", "99"]),
-    ("build_bar_chart", {"labels": ["a"], "values": [float("nan")]},
-     lambda b: (b[0].get("height"), b[0].get("data-v")) == ("0", "0.00")),
+    # A missing value draws no bar (the others keep their slots).
+    ("build_bar_chart", {"labels": ["a"], "values": [float("nan")]}, lambda b: b == []),
     ("hbar", {"labels": ["a", "b"], "values": [float("nan"), 2]},
-     lambda b: (b[0].get("width"), b[0].get("data-v")) == ("1", "0.00")),
+     lambda b: [(r.get("data-idx"), r.get("data-v")) for r in b] == [("1", "2.00")]),
 ])
 def test_bar_edge_geometry(name, payload, want):
     page = call(name, payload)  # NaN goes out as the NaN token the reader accepts

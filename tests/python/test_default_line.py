@@ -73,9 +73,9 @@ def test_label_cut_and_empty_title():
 
 
 def test_nan_and_infinity_in_the_markup():
-    # Numbers reach the renderer finite through the named call; the bad ones read as 0.
-    root = svg_of(korvanth._korv_call("build_line_chart", '{"labels":["a","b"],"values":[NaN,2]}'))
-    assert tags(root, "polyline")[0].get("data-pts") == "0.00,2.00"
+    # A missing value is no point of the line: the line starts at the next one.
+    root = svg_of(korvanth._korv_call("build_line_chart", '{"labels":["a","b","c"],"values":[NaN,2,3]}'))
+    assert [p.get("data-pts") for p in tags(root, "polyline")] == ["2.00,3.00"]
 
 
 def test_sort_moves_points_and_their_tooltips():

@@ -185,10 +185,11 @@ def test_short_matrix_gives_no_chart():
 
 
 def test_square_without_column_labels_and_nan_cells():
-    root = svg_of(hm({"labels": ["a", "b", "c"], "values": [1, float("nan"), -0.0, 4, 5, 6, 7, 8, 9]}
-                     if False else '{"labels":["a","b","c"],"values":[1,NaN,-0.0,4,5,6,7,8,9]}'))
+    root = svg_of(hm('{"labels":["a","b","c"],"values":[1,NaN,-0.0,4,5,6,7,8,9]}'))
     m = marks(root)
-    assert len(m) == 9 and m[1].get("data-c") == "b" and m[2].get("data-v") == "0.00"
+    # The missing cell (a, b) is left empty; the others keep their indices.
+    assert len(m) == 8 and [c.get("data-idx") for c in m[:2]] == ["0", "2"]
+    assert m[1].get("data-c") == "c" and m[1].get("data-v") == "0.00"
 
 
 def test_cluster_reorders_and_draws_dendrograms():
@@ -207,9 +208,9 @@ def test_cluster_reorders_and_draws_dendrograms():
     assert lines[1].get("x1") == "139.70"
 
 
-def test_cluster_nan_clusters_as_zero_but_draws_nan():
+def test_cluster_orders_a_missing_cell_as_zero_but_leaves_it_empty():
     page = hm('{"labels":["a","b"],"values":[NaN,1,0,1],"variant":"cluster"}')
-    assert len(marks(svg_of(page))) == 4
+    assert len(marks(svg_of(page))) == 3
 
 
 def test_marginal_layout():

@@ -278,10 +278,10 @@ def test_basic_one_row_and_empty_values():
     assert "<svg" not in lolli({"labels": ["a", "b"], "values": []})
 
 
-def test_basic_all_nan_lies_on_the_bottom():
+def test_basic_all_missing_draws_no_stem_and_keeps_the_categories():
     root = svg_of(lolli('{"labels": ["a", "b"], "values": [NaN, NaN], "show_values": true}'))
-    # NaN tokens become 0 at parse time, so the scale is 0..1
-    assert {e.get("y2") for e in stems(root)} == {"428"}
+    assert stems(root) == [] and heads(root) == []
+    assert {"a", "b"} <= {e.text for e in texts_of(root)}
 
 
 def test_palette_and_groups_colour_rows():

@@ -214,7 +214,7 @@ def test_hover_slots_images_move_to_shared_list():
     assert f"var data={plain};\n\nvar x=1;" in c.set_hover(plain).html
     twice = c.hover_slots(json.dumps(slots)).hover_slots(json.dumps(slots)).html
     assert twice.count("var _hsImgs=") == 1
-    assert c.hover_json("not json </script>").html.count("</script>") == c.html.count("</script>")
+    assert c.hover_json('["</script>"]').html.count("</script>") == c.html.count("</script>")
     other = Chart("<html><body>x</body></html>")
     assert other.hover_slots("[]").html == other.html
 

@@ -1,12 +1,21 @@
-"""Model registry: versions, the index file, concurrent saves from two
-processes, failed writes and corrupt indexes. Every test runs its calls in a
-fresh interpreter with its own KORVANTH_REGISTRY_DIR, since the index is
-loaded once per process."""
+"""Model registry: versions, the index and the record files, concurrent saves
+from two processes, failed writes, corrupt indexes and the older layout with
+the records inside the index. Every test runs its calls in a fresh
+interpreter with its own KORVANTH_REGISTRY_DIR."""
 import json
 import os
 import stat
+import subprocess
+import sys
 
 import pytest
+
+
+def stored(folder):
+    """{name: [record, ...]} as the index and the record files hold them."""
+    index = json.loads((folder / "index.json").read_text(encoding="utf-8"))
+    return {name: [json.loads((folder / "models" / f"{e['file']}.json").read_text(encoding="utf-8")) for e in lst]
+            for name, lst in index["models"].items()}
 
 
 def run_calls(run_python, folder, calls, extra_env=None):
@@ -46,18 +55,19 @@ def test_versions_and_loads(run_python, tmp_path):
         '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
         '{"found":false}',
     ]
-    index = json.loads((reg / "index.json").read_text())
-    first = index["entries"]["m"][0]
+    records = stored(reg)
+    first = records["m"][0]
     assert list(first) == ["name", "version", "kind", "created_ms", "metrics", "params", "payload", "tags"]
     assert first["metrics"] == {"acc": 1.0} and first["params"] == {"alpha": "0.5"} and first["tags"] == ["a", "b"]
-    assert '"acc":1.0' in (reg / "index.json").read_text()
+    assert [r["version"] for r in records["m"]] == [1, 2]
+    assert '"acc":1.0' in (reg / "models" / "1.json").read_text()
     # A later process reads what this one wrote.
     out, _ = run_calls(run_python, reg, [("ml_load_model", '{"name":"n"}'), ("ml_save_model", '{"name":"m"}')])
     assert out == ['{"found":true,"name":"n","version":1,"kind":"unknown","payload":"{}"}',
                    '{"name":"m","version":3}']
 
 
-@pytest.mark.parametrize("key,value,stored", [
+@pytest.mark.parametrize("key,value,want", [
     ("params", {"alpha": 0.5}, {}),
     ("params", {"alpha": "0.5", "beta": 1}, {}),
     ("metrics", {"acc": None}, {}),
@@ -65,10 +75,10 @@ def test_versions_and_loads(run_python, tmp_path):
     ("tags", ["a", 1], []),
     ("payload", {"a": 1}, "{}"),
 ])
-def test_wrong_kinds_are_dropped_whole(run_python, tmp_path, key, value, stored):
+def test_wrong_kinds_are_dropped_whole(run_python, tmp_path, key, value, want):
     run_calls(run_python, tmp_path, [("ml_save_model", json.dumps({"name": "m", key: value}))])
-    rec = json.loads((tmp_path / "index.json").read_text())["entries"]["m"][0]
-    assert rec[key] == stored
+    rec = stored(tmp_path)["m"][0]
+    assert rec[key] == want
 
 
 def test_names_never_become_file_names(run_python, tmp_path):
@@ -76,24 +86,24 @@ def test_names_never_become_file_names(run_python, tmp_path):
     names = ["../../x", "/tmp/abs_model_name", "a\u0000b", "q\"\\", "e\u001b"]
     out, _ = run_calls(run_python, reg, [("ml_save_model", json.dumps({"name": n})) for n in names] +
                        [("ml_load_model", json.dumps({"name": n})) for n in names])
-    assert sorted(os.listdir(reg)) == ["index.json", "index.json.lock"]
+    assert sorted(os.listdir(reg)) == ["index.json", "index.json.lock", "models"]
+    assert sorted(os.listdir(reg / "models")) == [f"{k}.json" for k in range(1, 6)]
     assert not (tmp_path / "x").exists() and not os.path.exists("/tmp/abs_model_name")
     assert [json.loads(o)["name"] for o in out] == names * 2
     assert '"name":"e\\u001b"' in out[4] and '"a\\u0000b"' in (reg / "index.json").read_text()
-    assert set(json.loads((reg / "index.json").read_text())["entries"]) == set(names)
+    assert set(stored(reg)) == set(names)
 
 
 def test_two_processes_keep_every_record(run_python, tmp_path):
     code = ("import korvanth, sys\n"
             "for i in range(200):\n"
             "    korvanth._korv_call('ml_save_model', '{\"name\":\"m\"}')\n")
-    import subprocess, sys
     import korvanth
     env = dict(os.environ, KORVANTH_REGISTRY_DIR=str(tmp_path),
                PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__)))
     procs = [subprocess.Popen([sys.executable, "-c", code], env=env) for _ in range(2)]
     assert all(p.wait(timeout=120) == 0 for p in procs)
-    records = json.loads((tmp_path / "index.json").read_text())["entries"]["m"]
+    records = stored(tmp_path)["m"]
     assert len(records) == 400
     assert sorted(r["version"] for r in records) == list(range(1, 401))
 
@@ -136,10 +146,11 @@ def test_corrupt_index_is_reported_and_kept_aside(run_python, tmp_path, text):
     assert out == ['{"found":false}', '{"name":"m","version":1}']
     line = err.splitlines()[0]
     assert line.startswith(f"korvanth: model registry index at '{tmp_path / 'index.json'}' is corrupted (")
-    assert "-- starting from an empty registry; the file was moved to '" in line
+    assert "-- rebuilt from the 0 model files that could be read; the file was moved to '" in line
+    assert len(err.splitlines()) == 1
     aside = line.rsplit("'", 2)[1]
     assert open(aside, encoding="utf-8").read() == text
-    assert len(json.loads((tmp_path / "index.json").read_text())["entries"]["m"]) == 1
+    assert len(stored(tmp_path)["m"]) == 1
 
 
 @pytest.mark.parametrize("text,names", [
@@ -170,3 +181,110 @@ def test_registry_folder_rules(run_python, tmp_path):
     reg = tmp_path / "deep" / "er"
     run_calls(run_python, reg, [("ml_load_model", "{}")])
     assert reg.is_dir() and not (reg / ".korvanth").exists()
+
+
+SAVES = [("ml_save_model", '{"name":"m","payload":"first"}'), ("ml_save_model", '{"name":"m","payload":"second"}'),
+         ("ml_save_model", '{"name":"n","payload":"\\"q\\""}')]
+LOADS = [("ml_load_model", '{"name":"m","version":1}'), ("ml_load_model", '{"name":"m"}'),
+         ("ml_load_model", '{"name":"n"}')]
+FOUND = ['{"found":true,"name":"m","version":1,"kind":"unknown","payload":"first"}',
+         '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"second"}',
+         '{"found":true,"name":"n","version":1,"kind":"unknown","payload":"\\"q\\""}']
+
+
+def cut_in_half(folder):
+    text = (folder / "index.json").read_bytes()
+    (folder / "index.json").write_bytes(text[:len(text) // 2])
+
+
+@pytest.mark.parametrize("damage,message,loads,version", [
+    (cut_in_half, "is corrupted (", FOUND, 3),
+    (lambda f: (f / "index.json").write_bytes(b"\xff\xfe garbage"), "is corrupted (stream did not contain valid UTF-8)",
+     FOUND, 3),
+    (lambda f: (f / "index.json").write_text("{}"), "is corrupted (missing field `entries`", FOUND, 3),
+    (lambda f: (f / "index.json").unlink(), "is missing -- rebuilt from the 3 model files", FOUND, 3),
+    # A damaged record file is left out; the others are kept.
+    (lambda f: ((f / "models" / "2.json").write_text('{"name":"m","vers'), cut_in_half(f)),
+     "is corrupted (", [FOUND[0], FOUND[0], FOUND[2]], 2),
+], ids=["truncated", "not utf-8", "empty object", "missing", "damaged record file"])
+def test_models_outlive_a_damaged_index(run_python, tmp_path, damage, message, loads, version):
+    run_calls(run_python, tmp_path, SAVES)
+    damage(tmp_path)
+    out, err = run_calls(run_python, tmp_path, LOADS + [("ml_save_model", '{"name":"m","payload":"new"}')])
+    assert out == loads + [f'{{"name":"m","version":{version}}}']
+    lines = err.splitlines()
+    assert len(lines) == 1 and message in lines[0], err
+    assert lines[0].startswith(f"korvanth: model registry index at '{tmp_path / 'index.json'}' ")
+    # Mended on disk: the next process reads the index without a word.
+    out, err = run_calls(run_python, tmp_path, LOADS)
+    assert err == "" and out[0] == FOUND[0] and out[2] == FOUND[2]
+    assert [r["payload"] for r in stored(tmp_path)["m"]][-1] == "new"
+
+
+@pytest.mark.parametrize("damage,why", [
+    (lambda p: p.unlink(), "No such file or directory"),
+    (lambda p: p.write_text('{"name":"m","version":'), "EOF while parsing"),
+    (lambda p: p.write_text(p.read_text().replace('"version":2', '"version":7')), "it holds another record"),
+])
+def test_a_lost_record_file_is_reported_and_not_found(run_python, tmp_path, damage, why):
+    run_calls(run_python, tmp_path, SAVES)
+    damage(tmp_path / "models" / "2.json")
+    out, err = run_calls(run_python, tmp_path, LOADS)
+    assert out == [FOUND[0], '{"found":false}', FOUND[2]]
+    assert err.startswith(f"korvanth: cannot read model 'm' version 2 at '{tmp_path / 'models' / '2.json'}': ")
+    assert why in err and len(err.splitlines()) == 1
+
+
+def test_older_layout_is_read_and_moved_to_record_files(run_python, tmp_path):
+    def rec(name, version, payload):
+        return {"name": name, "version": version, "kind": "k", "created_ms": 5, "metrics": {"acc": 0.5},
+                "params": {}, "payload": payload, "tags": ["t"]}
+    old = {"entries": {"m": [rec("m", 1, "first"), rec("m", 2, "second")], "n": [["n", 1, "k", 5, {}, {}, '"q"', []]]}}
+    (tmp_path / "index.json").write_text(json.dumps(old))
+    found = [f.replace('"unknown"', '"k"') for f in FOUND]
+    out, err = run_calls(run_python, tmp_path, LOADS + [("ml_save_model", '{"name":"m","payload":"third"}')] + LOADS)
+    assert err == ""
+    assert out == found + ['{"name":"m","version":3}'] + [found[0], out[-2], found[2]]
+    assert json.loads(out[-2])["payload"] == "third"
+    assert sorted(os.listdir(tmp_path / "models")) == ["1.json", "2.json", "3.json", "4.json"]
+    records = stored(tmp_path)
+    assert [r["payload"] for r in records["m"]] == ["first", "second", "third"]
+    assert records["m"][0] == rec("m", 1, "first") and records["n"][0]["payload"] == '"q"'
+    out, err = run_calls(run_python, tmp_path, LOADS)
+    assert err == "" and out[0] == found[0] and out[2] == found[2]
+
+
+def test_a_running_process_sees_the_saves_of_another(tmp_path):
+    import korvanth
+    env = dict(os.environ, KORVANTH_REGISTRY_DIR=str(tmp_path),
+               PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__)))
+    code = ("import sys, korvanth\n"
+            "for line in sys.stdin:\n"
+            "    name, req = line.split(' ', 1)\n"
+            "    print(korvanth._korv_call(name, req.strip()), flush=True)\n")
+    reader = subprocess.Popen([sys.executable, "-c", code], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              text=True)
+
+    def ask(name, req):
+        reader.stdin.write(f"{name} {req}\n")
+        reader.stdin.flush()
+        return reader.stdout.readline().strip()
+
+    def save_elsewhere(payload):
+        r = subprocess.run([sys.executable, "-c", "import korvanth, sys\n"
+                            "print(korvanth._korv_call('ml_save_model', sys.argv[1]))", payload],
+                           env=env, capture_output=True, text=True, timeout=120)
+        assert r.returncode == 0, r.stderr
+        return r.stdout.strip()
+
+    try:
+        assert ask("ml_load_model", '{"name":"m"}') == '{"found":false}'
+        assert save_elsewhere('{"name":"m","payload":"a"}') == '{"name":"m","version":1}'
+        assert json.loads(ask("ml_load_model", '{"name":"m"}'))["payload"] == "a"
+        assert save_elsewhere('{"name":"m","payload":"b"}') == '{"name":"m","version":2}'
+        assert json.loads(ask("ml_load_model", '{"name":"m"}'))["payload"] == "b"
+        assert ask("ml_save_model", '{"name":"m"}') == '{"name":"m","version":3}'
+        assert json.loads(ask("ml_load_model", '{"name":"m","version":1}'))["payload"] == "a"
+    finally:
+        reader.stdin.close()
+        reader.wait(timeout=60)

@@ -28,6 +28,11 @@ def marks(page, tag):
     return list(svg_of(page).iter(NS + tag))
 
 
+def paint_groups(page):
+    """The groups holding each series' paths, which carry their shared paint."""
+    return [g for g in svg_of(page).iter(NS + "g") if g.find(NS + "path") is not None]
+
+
 def sig(page):
     r = svg_of(page)
     return tuple((e.tag, tuple(sorted((k, re.sub(r"(arcg|rbng|dlxpf)\d+", r"\1#", v)) for k, v in e.attrib.items())))
@@ -118,7 +123,8 @@ def test_arc_example_and_ids():
     chart = re.search(r'id="zkp(\d+)"', page).group(1)
     p = marks(page, "path")
     assert p[0].get("d") == "M 50.00 456.00 C 116.67 456.00 250.00 44.00 316.67 44.00"
-    assert p[0].get("stroke") == f"url(#arcg{chart}_0)"
+    assert [g.get("stroke") for g in paint_groups(page)] == [f"url(#arcg{chart}_0)", f"url(#arcg{chart}_1)"]
+    assert all(path.get("stroke") is None for path in p)
     grads = [g.get("id") for g in svg_of(page).iter(NS + "linearGradient")]
     assert grads == [f"arcg{chart}_0", f"arcg{chart}_1"]
     assert [(c.get("cx"), c.get("cy")) for c in marks(page, "circle")][:4] == [
@@ -134,7 +140,7 @@ def test_ribbon_example():
     band = marks(page, "path")[0]
     assert band.get("d") == ("M 50.00 444.00 C 130.00 444.00 236.67 32.00 316.67 32.00 L 316.67 56.00 "
                              "C 236.67 56.00 130.00 468.00 50.00 468.00 Z")
-    assert band.get("fill") == f"url(#rbng{chart}_0)"
+    assert [g.get("fill") for g in paint_groups(page)] == [f"url(#rbng{chart}_0)", f"url(#rbng{chart}_1)"]
     assert marks(page, "polyline")[0].get("points") == "50.00,456.00 316.67,44.00 583.33,456.00 850.00,456.00"
     assert [t.get("y") for t in marks(page, "text")][-2:] == ["55", "75"]
     assert [t.text for t in marks(page, "text")][1:3] == ["0.0", "4.0"]
@@ -164,11 +170,15 @@ def test_neon_theme_keeps_the_variant():
 def test_edge_ranges():
     page = pl({"axes": ["a", "b", "c"], "series": [[1, 1], [1, 1]], "series_names": ["x", "y"]})
     texts = [t.text for t in marks(page, "text")]
-    assert texts[:3] == ["a", "1.0", "2.0"] and texts[6:9] == ["c", "inf", "-inf"]
+    # an axis no series reaches spans 0..1 instead of writing "inf"
+    assert texts[:3] == ["a", "1.0", "2.0"] and texts[6:9] == ["c", "0.0", "1.0"]
     nan = pl({"axes": ["a", "b"], "series": [[1, 2], [float("nan"), 3]], "series_names": ["x", "y"]})
-    # a bare NaN in the payload reads as 0 and takes part in the range like one
-    assert marks(nan, "polyline")[2].get("points").startswith("50.00,456.00 ")
-    assert [t.text for t in marks(nan, "text")][1:3] == ["0.0", "1.0"]
+    # a bare NaN is a missing value: it takes no part in the range, the line of
+    # its series starts at the next axis and it has no marker
+    assert [t.text for t in marks(nan, "text")][1:3] == ["1.0", "2.0"]
+    lines = [l.get("points") for l in marks(nan, "polyline") if l.get("data-idx") == "1"]
+    assert lines and all(not p.startswith("50.00,") for p in lines)
+    assert not [c for c in marks(nan, "circle") if c.get("data-series") == "1" and c.get("cx") == "50.00"]
 
 
 def test_tooltips_follow_series():

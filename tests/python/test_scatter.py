@@ -126,12 +126,13 @@ def test_default_route_and_variant_route_sizes():
 @pytest.mark.parametrize("labels,values,xs", [
     (["a", "b", "c"], [5, 6, 7], ["0.00", "1.00", "2.00"]),
     (["1.5", "x", "2e1"], [1, 2, 3], ["1.50", "1.00", "20.00"]),
-    (["+2", " 3", "NaN", "-1e400", "inf"], [1, 2, 3, 4, 5], ["2.00", "1.00", "0.00", "-184467440737095516.15", "184467440737095516.15"]),
+    # Labels that read as NaN or an infinity give a missing x: no point.
+    (["+2", " 3", "NaN", "-1e400", "inf"], [1, 2, 3, 4, 5], ["2.00", "1.00"]),
 ])
 def test_x_from_labels(labels, values, xs):
     root = svg_of(scatter({"labels": labels, "values": values}))
     assert [m.get("data-x") for m in marks(root)] == xs
-    assert [m.get("data-y") for m in marks(root)] == ["%.2f" % v for v in values]
+    assert [m.get("data-y") for m in marks(root)] == ["%.2f" % v for v in values[:len(xs)]]
 
 
 def test_no_points_and_bad_json_give_empty_text():
@@ -164,9 +165,9 @@ def test_plain_single_point_centred():
     assert (c.get("cx"), c.get("cy")) == (str(56 + 412), str(38 + 410 - 205))
 
 
-def test_nan_tokens_read_as_zero():
+def test_a_point_missing_a_coordinate_is_not_drawn():
     root = svg_of(scatter({"x": [float("nan"), 1, 2], "y": [1, float("-inf"), 2], "variant": "basic"}))
-    assert [(m.get("data-x"), m.get("data-y")) for m in marks(root)][:2] == [("0.00", "1.00"), ("1.00", "0.00")]
+    assert [(m.get("data-idx"), m.get("data-x"), m.get("data-y")) for m in marks(root)] == [("2", "2.00", "2.00")]
 
 
 def test_gridlines_option_and_colour():

@@ -72,7 +72,7 @@ def test_layout_cases():
 @pytest.mark.parametrize("values,radii", [
     ([0.25, 1], ["66.96", "133.92"]),
     ([4], ["133.92", "66.96"]),               # missing value counts as 1
-    ([0, float("nan")], ["46.87", "46.87"]),  # floor 0.35
+    ([0, float("nan")], ["46.87"]),           # floor 0.35; a missing size has no circle
     ([-3, 1], ["46.87", "133.92"]),
 ])
 def test_euler_radii(values, radii):

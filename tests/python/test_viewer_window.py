@@ -5,6 +5,7 @@ import http.server
 import json
 import os
 import re
+import select
 import socketserver
 import subprocess
 import sys
@@ -77,8 +78,8 @@ def test_window_shows_bars_and_closes_with_true(viewer, tmp_path):
     box = plot_box(v)
     shot = v.screenshot(str(tmp_path / "bars.png"))
     for k, colour in enumerate(PALETTE):
-        # Bar k fills its 120 px wide slot (0.6 of 600 / 3) up to its height.
-        left = box[0] + k * 300 - 60
+        # Bar k is 120 px wide (0.6 of its 200 px slot), centred in the slot, up to its height.
+        left = box[0] + k * 200 + 40
         assert shot.count(colour, (left, box[1], left + 120, box[3])) > 2000, (k, colour)
     out, err = v.close()
     assert out.startswith("result True"), (out, err)
@@ -285,3 +286,150 @@ def test_show_from_another_thread_opens_nothing(xserver, tmp_path):
         v.kill()
     assert out.startswith("result False"), (out, err)
     assert not os.path.exists(tmp_path / "gui_trace.txt")  # no frame was drawn
+
+
+def settled_plot_box(v, timeout=20.0):
+    """plot_box once the layout holds still (the top bar sizes itself over the first frames)."""
+    end = time.time() + timeout
+    last = None
+    while time.time() < end:
+        box = plot_box(v)
+        if box == last:
+            return box
+        last = box
+        time.sleep(0.25)
+    raise AssertionError(f"the plot kept moving: {last}")
+
+
+def bar_box(box, k, n, value, top):
+    """The rectangle bar k of n fills: 60 % of its slot, centred, from the axis up."""
+    slot = (box[2] - box[0]) / n
+    return (box[0] + (k + 0.2) * slot, box[3] - (box[3] - box[1]) * value / top, box[0] + (k + 0.8) * slot, box[3])
+
+
+def test_hover_follows_the_drawn_bars_inside_the_frame(viewer, tmp_path):
+    v = viewer(bars_payload(hover=[[0, "Name", "A"], [1, "Name", "B"], [2, "Name", "C"]]))
+    v.wait_for("B")  # the bar type's labels: the kind change reached the frame
+    box = settled_plot_box(v)
+    bars = [bar_box(box, k, 3, value, 15.0) for k, value in enumerate([5.0, 15.0, 8.0])]
+    # Just inside each edge of a bar gives that bar, never its neighbour.
+    for name, (x, y) in [("B", (bars[1][0] + 2, box[3] - 5)), ("B", (bars[1][2] - 2, box[3] - 5)),
+                         ("A", (bars[0][0] + 2, box[3] - 5)), ("C", (bars[2][2] - 2, bars[2][1] + 3)),
+                         ("B", (bars[1][0] + 2, bars[1][1] + 3))]:
+        v.move(x, y)
+        v.wait_for(f"Name: {name}")
+    v.move(bars[0][2] + 10, box[3] - 5)  # between A and B
+    v.wait_for("Name: B", present=False)
+    assert not [t for t in v.labels() if t.startswith("Name: ")]
+    shot = v.screenshot(str(tmp_path / "bars.png"))
+    for colour in PALETTE:  # no bar reaches past the frame's sides
+        assert shot.count(colour, (0, box[1], box[0], box[3])) == 0
+        assert shot.count(colour, (box[2] + 1, box[1], 1280, box[3])) == 0
+    out, _ = v.close()
+    assert out.startswith("result True")
+
+
+def test_more_values_than_labels_draw_as_bars(viewer, tmp_path):
+    v = viewer({"labels": [], "values": [], "document": json.dumps({"labels": ["a"], "values": [1, 2, 3]}),
+                "kind": 2})
+    v.wait_for("a")  # drawn by the bar type, beside two bars without labels
+    v.move(1250, 790)
+    box = settled_plot_box(v)
+    shot = v.screenshot(str(tmp_path / "extra_values.png"))
+    for k, colour in enumerate(PALETTE):
+        assert shot.count(colour, bar_box(box, k, 3, k + 1, 3)) > 1000, k
+    out, err = v.close()
+    assert out.startswith("result True"), (out, err)
+
+
+def glyph_signature(shot, rect):
+    """The lit pixels of a widget, relative to their own bounding box."""
+    x0, y0, x1, y1 = (int(c) for c in rect)
+    lit = [(x, y) for y in range(y0 + 2, y1 - 2) for x in range(x0 + 2, x1 - 2) if sum(shot.pixel(x, y)) > 450]
+    if not lit:
+        return frozenset()
+    mx, my = min(x for x, _ in lit), min(y for _, y in lit)
+    return frozenset((x - mx, y - my) for x, y in lit)
+
+
+def test_toolbar_icons_are_drawn_each_its_own(viewer, tmp_path):
+    v = viewer(bars_payload())
+    v.move(1250, 790)
+    icons = ["➕", "➖", "⬜", "📋", "🔄", "📊", "🎲", "⚙", "🔀", "📚", "🌐", "ℹ"]
+    rects = {}
+    for icon in icons:
+        rects[icon] = v.wait_for(icon)
+    shot = v.screenshot(str(tmp_path / "toolbar.png"))
+    signatures = {icon: glyph_signature(shot, r) for icon, r in rects.items()}
+    assert all(signatures.values()), [i for i, s in signatures.items() if not s]
+    # A missing glyph draws the same fallback in every button.
+    same = [(a, b) for i, a in enumerate(icons) for b in icons[i + 1:] if signatures[a] == signatures[b]]
+    assert same == []
+    out, _ = v.close()
+    assert out.startswith("result True")
+
+
+def test_statistics_opens_beside_the_processor(viewer, tmp_path):
+    v = viewer(bars_payload())
+    v.click("⚙")
+    v.click("Compute")
+    stats = v.wait_for("📊 Statistics")
+    processor = v.wait_for("⚙ Processor")
+    v.wait_for("Sum: 28.00")
+    v.screenshot(str(tmp_path / "windows.png"))
+    assert stats[0] >= processor[2] or stats[2] <= processor[0] or stats[1] >= processor[3], (stats, processor)
+    for button in ("Compute", "Reset All", "Apply"):
+        for r in [r for r, t in v.items() if t == button]:
+            assert processor[0] <= r[0] and r[2] <= processor[2], (button, r, processor)  # not cut off
+            assert not (r[0] < stats[2] and r[2] > stats[0] and r[1] < stats[3] and r[3] > stats[1]), button
+    out, _ = v.close()
+    assert out.startswith("result True")
+
+
+def test_one_close_request_closes_the_window(viewer):
+    for _ in range(6):
+        v = viewer(bars_payload(kind=None))
+        assert v.request_close()
+        out, err = v.finish(timeout=30)
+        assert out.startswith("result True"), (out, err)
+
+
+@pytest.mark.parametrize("cut,env,again", [
+    ("server", {}, None),
+    ("windowkill", {}, "result True"),
+    # Xlib without an exit handler: the handler jumps out, and the toolkit is not called again.
+    ("server", {"KORVANTH_X_NO_EXIT_HANDLER": "1"}, None),
+    ("windowkill", {"KORVANTH_X_NO_EXIT_HANDLER": "1"}, "result False"),
+], ids=["server stops", "window killed", "server stops, older Xlib", "window killed, older Xlib"])
+def test_a_lost_x_connection_returns_false(tmp_path, cut, env, again):
+    xs = viewerkit.XServer()  # a server of its own, since it may be stopped
+    why = xs.start()
+    if why:
+        pytest.skip(f"no X display for the viewer window: {why}")
+    v = None
+    try:
+        v = viewerkit.Viewer(xs, tmp_path, bars_payload(kind=None, again=again is not None), env)
+        v.wait_for("🔍 1.0x")
+        if cut == "server":
+            xs.stop()
+        else:
+            v.xdo("windowkill", v.window_id())
+        assert select.select([v.proc.stdout], [], [], 60)[0], "the show call never returned"
+        first = v.proc.stdout.readline()
+        assert first.startswith("result False"), (first, v.proc.stderr.read())
+        if again == "result True":
+            os.remove(v.trace)
+            v.wait_for("🔍 1.0x")  # a fresh connection and window
+            out, err = v.close()
+        else:
+            v.proc.wait(timeout=60)
+            # read() and not communicate(), which would skip what readline() buffered.
+            out, err = v.proc.stdout.read(), v.proc.stderr.read()
+        assert v.proc.returncode == 0, err
+        assert err.count("korvanth: the connection to the X server was lost; the viewer window is closed") == 1, err
+        if again:
+            assert out.startswith(again), (out, err)
+    finally:
+        if v:
+            v.kill()
+        xs.stop()

@@ -1,4 +1,5 @@
 import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
@@ -96,7 +97,9 @@ def test_every_variant_writes_well_formed_svg(variant, payload):
     page = wf(dict(payload, variant=variant))
     root = svg_of(page)
     assert int(root.get("width")) >= 0 and int(root.get("height")) >= 0
-    n = min(len(payload["labels"]), len(payload["values"]))
+    # every row has its mark but an ordinary row whose value is missing
+    rows = list(zip(payload["labels"], payload["values"]))
+    n = sum(1 for label, v in rows if math.isfinite(v) or "total" in label.lower())
     assert len(marks(root)) == n
     for e in root.iter():
         for a in ("width", "height", "r"):

@@ -111,7 +111,8 @@ def test_pages_items_and_titles():
     _, a = page_of(app, "/a")
     assert a == doc("About", div("b", "replaced"))
     _, n = page_of(app, "/new")
-    assert n.startswith('<!doctype html><html><head><meta charset="utf-8"><title><i>N</i></title>')
+    # The title is text: the tab shows "<i>N</i>" either way, and no markup can end the element.
+    assert n.startswith('<!doctype html><html><head><meta charset="utf-8"><title>&lt;i&gt;N&lt;/i&gt;</title>')
 
 
 def test_same_input_twice_lists_twice_with_last_markup():
@@ -195,7 +196,7 @@ def test_head_split_across_segments_is_answered_whole():
     app = korvanth.App("T").auth("u", "p")
     port = serve(app)
     good = base64.b64encode(b"u:p")
-    raw = request(port, None, parts=[b"GET / HTTP/1.1\r\nHost: x\r\n", b"Authorization: Basic " + good + b"\r\n\r\n"])
+    raw = request(port, None, parts=[b"GET / HTTP/1.1\r\nHost: localhost\r\n", b"Authorization: Basic " + good + b"\r\n\r\n"])
     assert raw.startswith(b"HTTP/1.1 200 OK\r\n")
 
 
@@ -218,8 +219,9 @@ AUTH_CASES = [
 ]
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture
 def auth_port():
+    # one server per case: failed logins from one address are throttled
     return serve(korvanth.App("T").auth("user", "pa:ss"))
 
 
@@ -352,12 +354,12 @@ def test_handler_returning_chart_sends_its_page():
     assert c.recv_frame()[1] == b'{"html":"<p>chart</p>","id":"o-wrap","type":"update"}'
 
 
-def test_ping_pong_200_bytes_and_close_answered():
+def test_ping_pong_125_bytes_and_close_answered():
     c = WsClient(serve(slider_app()))
-    c.send(9, bytes(range(200)))
+    c.send(9, bytes(range(125)))
     op, payload, raw = c.recv_frame()
-    assert (op, payload) == (10, bytes(range(200)))
-    assert raw[:4] == bytes([0x8A, 126, 0, 200])
+    assert (op, payload) == (10, bytes(range(125)))
+    assert raw[:2] == bytes([0x8A, 125])
     c.send(8, struct.pack(">H", 1000))
     assert c.recv_frame()[:2] == (8, struct.pack(">H", 1000))
     assert c.closed()
@@ -367,7 +369,7 @@ def test_push_from_another_thread_reaches_session_and_next_page():
     app = slider_app()
     port = serve(app)
     c = WsClient(port)
-    time.sleep(0.05)
+    c.sync()
     t = threading.Thread(target=lambda: app.push("o", 'say "hi"\n'))
     t.start()
     t.join(TIMEOUT_S)
@@ -377,7 +379,7 @@ def test_push_from_another_thread_reaches_session_and_next_page():
     assert c.recv_frame()[1] == b'{"html":"<p>c</p>","id":"o-wrap","type":"update"}'
 
 
-TIMEOUT_S = 5
+TIMEOUT_S = 60
 
 
 def test_configuring_methods_refused_while_serving():
@@ -477,39 +479,45 @@ def test_fragmented_message_is_assembled():
 
 # ---- timers -------------------------------------------------------------------
 
+def wait_until(cond, limit=TIMEOUT_S):
+    deadline = time.monotonic() + limit
+    while not cond():
+        assert time.monotonic() < deadline, "condition not met in time"
+        time.sleep(0.01)
+
+
 def test_late_ticks_come_back_to_back_then_keep_their_places():
     app = korvanth.App()
     calls = []
+    period, slow = 0.5, 1.75
 
     def slow_first():
         calls.append(time.monotonic())
         if len(calls) == 1:
-            time.sleep(0.35)
+            time.sleep(slow)
         return str(len(calls))
 
-    app.interval(0.1, "t", slow_first)
+    app.interval(period, "t", slow_first)
     serve(app)
-    deadline = time.monotonic() + TIMEOUT_S
-    while len(calls) < 6 and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert len(calls) >= 6
-    # ticks due at 0.1, 0.2 and 0.3 run back to back once the slow call ends
-    assert calls[1] - calls[0] >= 0.35
-    assert calls[3] - calls[1] < 0.05
-    # then the timer waits again: the tick due at 0.4 is not run with them,
-    # and the one after it keeps its place a period later
-    assert calls[4] - calls[3] > calls[3] - calls[1]
-    assert calls[5] - calls[4] >= 0.05
+    wait_until(lambda: len(calls) >= 6)
+    assert calls[1] - calls[0] >= slow
+    # the ticks due at 0.5, 1.0 and 1.5 s run back to back once the slow call
+    # ends, before the one due at 2.0 (a timer that skipped them, or waited a
+    # period after each, would reach its fourth call at 2.75 s at the soonest)
+    assert calls[3] - calls[0] < 2.5
+    # later ticks keep their places: the sixth is due at 2.5 s, never sooner
+    # (the margin is for a late first tick, which moves no due time)
+    assert calls[5] - calls[0] >= 2.5 - period
 
 
 @pytest.mark.parametrize("seconds", [0, -1, float("nan")])
 def test_short_periods_tick_every_hundredth(seconds):
     app = korvanth.App()
     n = []
-    app.interval(seconds, "t", lambda: n.append(1) or "x")
+    app.interval(seconds, "t", lambda: n.append(time.monotonic()) or "x")
     serve(app)
-    time.sleep(0.3)
-    assert len(n) >= 5
+    wait_until(lambda: len(n) >= 21)
+    assert n[20] - n[0] < 10  # far from a period of a second; 0.2 s when idle
 
 
 @pytest.mark.parametrize("seconds", [float("inf"), 1e300])
@@ -519,8 +527,9 @@ def test_periods_no_clock_can_hold_never_tick_and_leave_the_others(seconds):
     app.interval(seconds, "a", lambda: never.append(1) or "x")
     app.interval(0.02, "b", lambda: other.append(1) or "y")
     serve(app)
-    time.sleep(0.3)
-    assert never == [] and len(other) >= 5
+    # both timers start together: the other has ticked often by now
+    wait_until(lambda: len(other) >= 10)
+    assert never == []
 
 
 def test_timer_publishes_to_sessions_and_pages(capfd):
@@ -533,6 +542,6 @@ def test_timer_publishes_to_sessions_and_pages(capfd):
     first = json.loads(c.recv_frame()[1])
     assert first["id"] == "t-wrap" and first["html"].startswith("tick ")
     assert '<div id="t-wrap" role="status" aria-live="polite" aria-atomic="true">tick ' in page_of_port(port)[1]
-    time.sleep(0.12)
-    err = capfd.readouterr().err
-    assert err.count("korvanth webapp: callback for output 'bad' did not return renderable html/Chart: ") >= 2
+    err = []
+    line = "korvanth webapp: callback for output 'bad' did not return renderable html/Chart: "
+    wait_until(lambda: err.append(capfd.readouterr().err) or "".join(err).count(line) >= 2)

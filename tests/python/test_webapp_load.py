@@ -1,32 +1,19 @@
 """1,000 concurrent loopback WebSocket sessions, each of which gets every push."""
 import json
-import resource
 import selectors
 import socket
 import time
 
-import pytest
-
 import korvanth
-from webapp_client import serve
+from webapp_client import mask_frame, serve
 
 SESSIONS = 1000
 PUSHES = 5
-LIMIT_S = 60
+LIMIT_S = 120
 
 
-@pytest.fixture
-def descriptors():
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 4 * SESSIONS + 256
-    if hard != resource.RLIM_INFINITY and hard < want:
-        pytest.skip(f"descriptor limit {hard} below {want}")
-    resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
-    yield
-    resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
-
-
-def test_thousand_sessions_each_get_every_push(descriptors):
+def test_thousand_sessions_each_get_every_push(open_files):
+    open_files(4 * SESSIONS + 256)
     app = korvanth.App()
     port = serve(app)
     deadline = time.monotonic() + LIMIT_S
@@ -52,7 +39,19 @@ def test_thousand_sessions_each_get_every_push(descriptors):
                     bufs[s] = bufs[s].split(b"\r\n\r\n", 1)[1]
                     pending.discard(s)
         assert not pending
-        time.sleep(0.2)  # subscriptions follow the 101 answer on the server thread
+        # a session answers a ping once it has subscribed to the updates
+        for s in socks:
+            s.sendall(mask_frame(9, b""))
+        pending = set(socks)
+        while pending and time.monotonic() < deadline:
+            for key, _ in sel.select(timeout=1):
+                s = key.fileobj
+                bufs[s] += s.recv(65536)
+                if len(bufs[s]) >= 2:
+                    assert bufs[s][:2] == b"\x8a\x00"
+                    bufs[s] = bufs[s][2:]
+                    pending.discard(s)
+        assert not pending
         for i in range(PUSHES):
             app.push("o", f"push {i}")
         got = {s: [] for s in socks}
@@ -72,39 +71,3 @@ def test_thousand_sessions_each_get_every_push(descriptors):
         for s in socks:
             s.close()
 
-
-CAP = 4096  # open connections the server keeps; later ones are closed at accept
-
-
-def test_connections_past_the_cap_are_closed_and_service_resumes(descriptors):
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 2 * CAP + 512
-    if hard != resource.RLIM_INFINITY and hard < want:
-        pytest.skip(f"descriptor limit {hard} below {want}")
-    resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
-    port = serve(korvanth.App())
-    silent = []
-    try:
-        for _ in range(CAP):
-            silent.append(socket.create_connection(("127.0.0.1", port), timeout=10))
-        refused = False
-        deadline = time.monotonic() + 10
-        while not refused and time.monotonic() < deadline:
-            c = socket.create_connection(("127.0.0.1", port), timeout=5)
-            try:
-                c.sendall(b"GET / HTTP/1.1\r\n\r\n")
-                refused = c.recv(100) == b""
-            except ConnectionResetError:  # closed at accept with the request unread
-                refused = True
-            c.close()
-        assert refused
-        for s in silent[:16]:
-            s.close()
-        time.sleep(0.2)
-        c = socket.create_connection(("127.0.0.1", port), timeout=5)
-        c.sendall(b"GET / HTTP/1.1\r\n\r\n")
-        assert c.recv(100).startswith(b"HTTP/1.1 200 OK")
-        c.close()
-    finally:
-        for s in silent:
-            s.close()

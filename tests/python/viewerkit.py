@@ -49,6 +49,9 @@ else:
     r = lib.korv_show_chart_data_full(labels, values, n, payload.get("title", "Chart").encode(), None, items,
                                       255, 255, 255, 255, *payload.get("text_color", [255, 255, 255, 255]))
 print("result", r, round(time.time() - t0, 2), flush=True)
+if payload.get("again"):  # a second window from the same process
+    r = lib.korv_show_chart_data_full(labels, values, n, b"Again", None, items, 255, 255, 255, 255, 0, 0, 0, 255)
+    print("result", r, round(time.time() - t0, 2), flush=True)
 '''
 
 
@@ -192,21 +195,29 @@ class Viewer:
             shot.save(png_path)
         return shot
 
-    def close(self, timeout=20):
+    def request_close(self):
+        """One WM_DELETE_WINDOW request, as a window manager sends it; False
+        when there is no window to send it to."""
         from Xlib import X, display, protocol
+        wid = self.window_id()
+        if wid is None:
+            return False
+        d = display.Display(self.xs.display)
+        win = d.create_resource_object("window", wid)
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        ev = protocol.event.ClientMessage(window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        win.send_event(ev, event_mask=X.NoEventMask)
+        # A connection closed right after a flush can lose its last request
+        # (1 close in 12 went missing): wait for the server to have it.
+        d.sync()
+        d.close()
+        return True
+
+    def close(self, timeout=20):
         end = time.time() + timeout
         while self.proc.poll() is None and time.time() < end:
-            wid = self.window_id()
-            if wid is not None:
-                d = display.Display(self.xs.display)
-                win = d.create_resource_object("window", wid)
-                protocols = d.intern_atom("WM_PROTOCOLS")
-                delete = d.intern_atom("WM_DELETE_WINDOW")
-                ev = protocol.event.ClientMessage(window=win, client_type=protocols,
-                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-                win.send_event(ev, event_mask=X.NoEventMask)
-                d.flush()
-                d.close()
+            self.request_close()
             try:
                 self.proc.wait(timeout=2)
             except subprocess.TimeoutExpired:

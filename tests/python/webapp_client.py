@@ -6,7 +6,7 @@ import struct
 import threading
 import time
 
-TIMEOUT = 5.0
+TIMEOUT = 30.0  # generous: a loaded machine may be slow, never wrong
 
 
 def free_port():
@@ -89,6 +89,16 @@ class WsClient:
             self.buf += d
         head, _, self.buf = self.buf.partition(b"\r\n\r\n")
         self.handshake = head + b"\r\n\r\n"
+
+    def sync(self):
+        """Returns once the server runs this session: its pong answers a ping
+        sent after the handshake, and the session subscribes to updates
+        before it reads."""
+        self.send(9, b"sync")
+        while True:
+            op, payload, _ = self.recv_frame()
+            if (op, payload) == (10, b"sync"):
+                return
 
     def send(self, opcode, payload, fin=True):
         self.sock.sendall(mask_frame(opcode, payload, fin))

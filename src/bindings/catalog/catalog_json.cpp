@@ -6,6 +6,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::catalog {
 namespace {
@@ -24,6 +25,12 @@ std::string streamed(std::size_t expect, Body&& body) {
 
 void aliased(json::Writer& w, std::string_view key, std::span<const std::string_view> aliases) {
   w.begin_object().key("aliases").strings(aliases).key("key").value(key).end_object();
+}
+
+// The leading variants this build has of a family's table.
+std::span<const ChartVariant> build_variants(const ChartFamily& f) {
+  std::span<const ChartVariant> all = f.variants();
+  return all.first(std::min(all.size(), build::variant_count(build::this_build(), f.name)));
 }
 
 void variant_list(json::Writer& w, std::span<const ChartVariant> variants, std::string_view default_variant) {
@@ -50,13 +57,17 @@ struct CatalogEntry {
 // Registered families and the two 3D lists in byte order of the name, worked
 // out once: the registries are complete once the module has loaded. Under a
 // name given twice the later entry wins, as a map insertion would have it.
+// Only the kinds this build has are listed.
 const std::vector<CatalogEntry>& catalog_order() {
   static const std::vector<CatalogEntry> order = [] {
     std::vector<CatalogEntry> v;
+    auto add = [&](CatalogEntry e) {
+      if (build::has_chart_kind(e.name)) v.push_back(e);
+    };
     for (const reg::Node<ChartFamily>* n = chart_families.head(); n; n = n->next)
-      v.push_back({n->value->name, Source::Family, n->value});
-    for (std::string_view name : scene_3d_charts()) v.push_back({name, Source::Scene, nullptr});
-    for (std::string_view name : plain_3d_charts()) v.push_back({name, Source::Plain3d, nullptr});
+      add({n->value->name, Source::Family, n->value});
+    for (std::string_view name : scene_3d_charts()) add({name, Source::Scene, nullptr});
+    for (std::string_view name : plain_3d_charts()) add({name, Source::Plain3d, nullptr});
     std::stable_sort(v.begin(), v.end(), [](const CatalogEntry& a, const CatalogEntry& b) { return a.name < b.name; });
     std::vector<CatalogEntry> last;
     last.reserve(v.size());
@@ -69,6 +80,7 @@ const std::vector<CatalogEntry>& catalog_order() {
 
 template <class Row>
 std::span<const Row> family_rows(std::span<const Row> table, std::string_view family) {
+  if (!build::has_chart_kind(family)) return {};
   auto lo = std::lower_bound(table.begin(), table.end(), family,
                              [](const Row& r, std::string_view f) { return r.family < f; });
   auto hi = std::upper_bound(lo, table.end(), family, [](std::string_view f, const Row& r) { return f < r.family; });
@@ -104,8 +116,10 @@ void whole_table(json::Writer& w, std::span<const Row> table) {
   while (i < table.size()) {
     std::size_t j = i;
     while (j < table.size() && table[j].family == table[i].family) ++j;
-    w.key(table[i].family);
-    variant_map(w, table.subspan(i, j - i));
+    if (build::has_chart_kind(table[i].family)) {
+      w.key(table[i].family);
+      variant_map(w, table.subspan(i, j - i));
+    }
     i = j;
   }
   w.end_object();
@@ -145,7 +159,7 @@ std::string chart_variants_json() {
     for (const CatalogEntry& e : catalog_order()) {
       w.key(e.name);
       switch (e.source) {
-        case Source::Family: variant_list(w, e.family->variants(), e.family->default_variant()); break;
+        case Source::Family: variant_list(w, build_variants(*e.family), e.family->default_variant()); break;
         case Source::Scene: scene_family(w); break;
         case Source::Plain3d: variant_list(w, single_3d_variant(), "default"); break;
       }
@@ -188,7 +202,8 @@ std::string names_json(std::span<const ParamNames> table, std::optional<std::str
 
 std::vector<std::string_view> demo_names() {
   std::vector<std::string_view> out;
-  for (const ParamExample& r : param_examples()) out.push_back(r.family);
+  for (const ParamExample& r : param_examples())
+    if (build::has_chart_kind(r.family)) out.push_back(r.family);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -18,11 +19,17 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/gui/symbol_glyphs.hpp"
+#include "platform/gui/x_connection.hpp"
+
 namespace korv::gui {
 namespace {
 
 const std::thread::id g_loader_thread = std::this_thread::get_id();
 thread_local bool t_glfw_ready = false;
+// Set when the X connection broke where Xlib could not be told to go on: the
+// toolkit cannot be called again in this process.
+bool g_toolkit_dead = false;
 bool g_have_gl = false;  // textures only with a live context
 std::vector<GLuint> g_frame_textures;
 std::vector<std::string>* g_log = nullptr;
@@ -77,10 +84,32 @@ bool take_click(std::string_view label) {
   return true;
 }
 
-std::string z(std::string_view s) { return std::string(s); }
+// A label as ImGui takes it: zero-terminated, pictographs as the fonts hold them.
+std::string z(std::string_view s) { return symbols::has_pictographs(s) ? symbols::text(s) : std::string(s); }
 
-// The symbols the viewer's texts carry inside the 16-bit range; the icons
-// above it draw the font's fallback glyph.
+// A text as ImGui draws it, with a copy only when it has pictographs. ImGui
+// takes a NULL end for "up to the terminating zero", so an empty view without
+// data (a label past the end of the labels) reaches it as "".
+class Drawn {
+ public:
+  explicit Drawn(std::string_view s) : v_(s) {
+    if (symbols::has_pictographs(s)) {
+      buf_ = symbols::text(s);
+      v_ = buf_;
+    }
+  }
+  Drawn(const Drawn&) = delete;
+  Drawn& operator=(const Drawn&) = delete;
+  const char* begin() const { return v_.data() ? v_.data() : ""; }
+  const char* end() const { return begin() + v_.size(); }
+
+ private:
+  std::string buf_;
+  std::string_view v_;
+};
+
+// The symbols the viewer's texts carry inside the 16-bit range; the
+// pictographs above it come from symbol_glyphs.
 const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2100, 0x21FF, 0x2200, 0x22FF,
                            0x2500, 0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 
@@ -93,6 +122,11 @@ void log_text(std::string_view s) {
   if (g_log) g_log->emplace_back(s);
 }
 void queue_click(std::string label) { g_clicks.push_back(std::move(label)); }
+std::string glyph_text(std::string_view s) { return z(s); }
+void trace_window(std::string_view title) {
+  const ImVec2 p = ImGui::GetWindowPos(), sz = ImGui::GetWindowSize();
+  trace_rect(title, p.x, p.y, p.x + sz.x, p.y + sz.y);
+}
 
 void load_fonts() {
   ImGuiIO& io = ImGui::GetIO();
@@ -101,16 +135,20 @@ void load_fonts() {
   for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
     if (std::filesystem::exists(f)) g_prop = io.Fonts->AddFontFromFileTTF(f, 15.0f, nullptr, kRanges);
   if (!g_prop) g_prop = io.Fonts->AddFontDefault();
+  symbols::add(g_prop, 15.0f, kRanges);
   for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"})
     if (std::filesystem::exists(f)) g_mono = io.Fonts->AddFontFromFileTTF(f, 14.0f, nullptr, kRanges);
-  if (!g_mono) g_mono = g_prop;
+  if (g_mono) symbols::add(g_mono, 14.0f, kRanges);
+  else g_mono = g_prop;
   io.Fonts->Build();
+  symbols::rasterise();
 }
 ImFont* proportional_font() { return g_prop; }
 ImFont* mono_font() { return g_mono; }
 
 OpenResult run_window(const WindowOptions& opt, const std::function<void()>& frame) {
   if (!on_loader_thread()) return OpenResult::OtherThread;
+  if (g_toolkit_dead) return OpenResult::NoDisplay;
   if (!t_glfw_ready) {
     if (!glfwInit()) return OpenResult::NoDisplay;
     t_glfw_ready = true;  // kept for later windows on this thread
@@ -118,6 +156,7 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   glfwDefaultWindowHints();
   GLFWwindow* win = glfwCreateWindow(opt.width, opt.height, opt.title.c_str(), nullptr, nullptr);
   if (!win) return OpenResult::NoWindow;
+  xconn::watch_toolkit();
   if (opt.icon && opt.icon->width > 0) {
     GLFWimage img{opt.icon->width, opt.icon->height, const_cast<unsigned char*>(opt.icon->rgba.data())};
     glfwSetWindowIcon(win, 1, &img);
@@ -132,9 +171,22 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   ImGui_ImplGlfw_InitForOpenGL(win, true);
   ImGui_ImplOpenGL3_Init("#version 130");
   g_have_gl = true;
+  std::jmp_buf lost_jump;
+  if (setjmp(lost_jump) != 0) {
+    // Jumped out of Xlib: leave the window and the toolkit as they are.
+    xconn::jump_to(nullptr);
+    xconn::unwatch();
+    g_have_gl = false;
+    g_frame_textures.clear();
+    ImGui::DestroyContext(ctx);
+    g_toolkit_dead = true;
+    return OpenResult::Lost;
+  }
+  xconn::jump_to(&lost_jump);
   int frames = 0;
-  while (!glfwWindowShouldClose(win) && (opt.frame_limit == 0 || frames < opt.frame_limit)) {
+  while (!glfwWindowShouldClose(win) && !xconn::lost() && (opt.frame_limit == 0 || frames < opt.frame_limit)) {
     glfwWaitEventsTimeout(opt.frame_limit ? 0.0 : 0.016);
+    if (xconn::lost()) break;
     const auto t0 = std::chrono::steady_clock::now();
     ++frames;
     ImGui_ImplOpenGL3_NewFrame();
@@ -158,12 +210,21 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
       g_frame_textures.clear();
     }
   }
+  xconn::jump_to(nullptr);
   g_have_gl = false;
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext(ctx);
   glfwDestroyWindow(win);
+  if (xconn::lost()) {
+    // The toolkit's display is dead: a later window opens a fresh one.
+    glfwTerminate();
+    t_glfw_ready = false;
+    xconn::unwatch();
+    return OpenResult::Lost;
+  }
   glfwPollEvents();
+  xconn::unwatch();
   return OpenResult::Closed;
 }
 
@@ -173,14 +234,16 @@ void heading(std::string_view s) {
   log_text(s);
   ImGui::PushFont(g_prop ? g_prop : ImGui::GetFont());
   ImGui::SetWindowFontScale(1.25f);
-  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  const Drawn d(s);
+  ImGui::TextUnformatted(d.begin(), d.end());
   trace_item(s);
   ImGui::SetWindowFontScale(1.0f);
   ImGui::PopFont();
 }
 
 void centred_heading(std::string_view s) {
-  const float w = ImGui::CalcTextSize(s.data(), s.data() + s.size()).x * 1.25f;
+  const Drawn d(s);
+  const float w = ImGui::CalcTextSize(d.begin(), d.end()).x * 1.25f;
   const float avail = ImGui::GetContentRegionAvail().x;
   if (avail > w) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - w) * 0.5f);
   heading(s);
@@ -188,14 +251,16 @@ void centred_heading(std::string_view s) {
 
 void label(std::string_view s) {
   log_text(s);
-  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  const Drawn d(s);
+  ImGui::TextUnformatted(d.begin(), d.end());
   trace_item(s);
 }
 
 void mono_label(std::string_view s) {
   log_text(s);
   ImGui::PushFont(g_mono ? g_mono : ImGui::GetFont());
-  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  const Drawn d(s);
+  ImGui::TextUnformatted(d.begin(), d.end());
   ImGui::PopFont();
 }
 
@@ -248,7 +313,8 @@ void same_line() { ImGui::SameLine(); }
 void wrap_before(std::string_view s, bool first) {
   if (first) return;
   const ImGuiStyle& st = ImGui::GetStyle();
-  const float w = ImGui::CalcTextSize(s.data(), s.data() + s.size()).x + st.FramePadding.x * 2;
+  const Drawn d(s);
+  const float w = ImGui::CalcTextSize(d.begin(), d.end()).x + st.FramePadding.x * 2;
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   ImGui::SameLine();
   if (ImGui::GetCursorScreenPos().x + w > right) ImGui::NewLine();
@@ -322,7 +388,8 @@ void ImGuiPainter::closed_path(std::span<const gfx::PainterPoint> pts, std::uint
 void ImGuiPainter::put_text(ImFont* font, float x, float y, gfx::TextAnchor a, float size, std::uint32_t c,
                             std::string_view s) {
   if (!font) font = ImGui::GetFont();
-  const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size());
+  const Drawn d(s);
+  const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, d.begin(), d.end());
   float px = x, py = y;
   switch (a) {
     case gfx::TextAnchor::TopCentre: px -= sz.x / 2; break;
@@ -339,7 +406,7 @@ void ImGuiPainter::put_text(ImFont* font, float x, float y, gfx::TextAnchor a, f
   has_last_ = true;
   last_x0_ = px, last_x1_ = px + sz.x, last_y_ = py;
   log_text(s);
-  dl_->AddText(font, size, ImVec2(px, py), c, s.data(), s.data() + s.size());
+  dl_->AddText(font, size, ImVec2(px, py), c, d.begin(), d.end());
   trace_rect(s, px, py, px + sz.x, py + sz.y);
 }
 

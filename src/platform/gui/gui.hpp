@@ -33,8 +33,9 @@ struct WindowOptions {
   double* busy_seconds = nullptr;
 };
 
-// Why a window did not open, when it did not.
-enum class OpenResult : std::uint8_t { Closed, OtherThread, NoDisplay, NoWindow };
+// Why a window did not open, when it did not; Lost: it opened, and its
+// connection to the display server broke.
+enum class OpenResult : std::uint8_t { Closed, OtherThread, NoDisplay, NoWindow, Lost };
 
 // Runs the event loop on this thread until the window closes; it draws a
 // frame at least every 16 ms. Only the thread that loaded the library may run it.
@@ -52,6 +53,11 @@ void set_text_log(std::vector<std::string>* log);
 void log_text(std::string_view s);
 // The next widget titled exactly `label` reports a click.
 void queue_click(std::string label);
+// A text for the toolkit's own calls (window titles), pictographs as the
+// fonts hold them.
+std::string glyph_text(std::string_view s);
+// Lists the current window's rectangle under its title in the widget trace.
+void trace_window(std::string_view title);
 
 // ---- facades
 void heading(std::string_view s);

@@ -1,8 +1,10 @@
 #pragma once
 // A broadcast channel of fixed capacity: every receiver sees each message sent
 // after it subscribed; one that falls more than the capacity behind loses the
-// oldest. Senders may be on any thread; a receiver's wake-up hook is called
-// under the channel lock and must only schedule work.
+// oldest. A message is released once every receiver that existed when it was
+// sent has taken it (or left). Senders may be on any thread. Listeners are
+// told of every send, under the channel lock, and must only schedule work:
+// one listener can stand for many receivers served by the same loop.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,19 +12,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace korv::net {
 
 template <class T, std::size_t Cap = 64>
 class Broadcast {
   struct Core {
-    struct Sub {
-      std::function<void()> wake;
-    };
     std::mutex mu;
     std::array<T, Cap> ring{};
+    std::array<std::size_t, Cap> pending{};  // receivers yet to take each held message
     std::uint64_t next = 0;
-    std::list<Sub> subs;
+    std::size_t receivers = 0;
+    std::list<std::function<void()>> listeners;
   };
 
  public:
@@ -36,7 +38,6 @@ class Broadcast {
       if (this != &o) {
         drop();
         core_ = std::move(o.core_);
-        it_ = o.it_;
         cursor_ = o.cursor_;
       }
       return *this;
@@ -52,14 +53,9 @@ class Broadcast {
       std::lock_guard<std::mutex> lk(core_->mu);
       if (core_->next - cursor_ > Cap) cursor_ = core_->next - Cap;  // lagged: skip to the oldest kept
       if (cursor_ == core_->next) return std::nullopt;
-      return core_->ring[cursor_++ % Cap];
-    }
-
-    // Called (under the channel lock) after every send.
-    void on_send(std::function<void()> wake) {
-      if (!core_) return;
-      std::lock_guard<std::mutex> lk(core_->mu);
-      it_->wake = std::move(wake);
+      const std::size_t slot = cursor_++ % Cap;
+      if (--core_->pending[slot] == 0) return std::optional<T>(std::exchange(core_->ring[slot], T{}));
+      return core_->ring[slot];
     }
 
    private:
@@ -67,12 +63,43 @@ class Broadcast {
     void drop() noexcept {
       if (!core_) return;
       std::lock_guard<std::mutex> lk(core_->mu);
-      core_->subs.erase(it_);
+      --core_->receivers;
+      const std::uint64_t from = core_->next - cursor_ > Cap ? core_->next - Cap : cursor_;
+      for (std::uint64_t c = from; c < core_->next; ++c)
+        if (--core_->pending[c % Cap] == 0) core_->ring[c % Cap] = T{};
       core_.reset();
     }
     std::shared_ptr<Core> core_;
-    typename std::list<typename Core::Sub>::iterator it_{};
     std::uint64_t cursor_ = 0;
+  };
+
+  // Told of every send for as long as it lives.
+  class Listener {
+   public:
+    Listener() = default;
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    Listener(Listener&& o) noexcept : core_(std::move(o.core_)), it_(o.it_) {}
+    Listener& operator=(Listener&& o) noexcept {
+      if (this != &o) {
+        drop();
+        core_ = std::move(o.core_);
+        it_ = o.it_;
+      }
+      return *this;
+    }
+    ~Listener() { drop(); }
+
+   private:
+    friend class Broadcast;
+    void drop() noexcept {
+      if (!core_) return;
+      std::lock_guard<std::mutex> lk(core_->mu);
+      core_->listeners.erase(it_);
+      core_.reset();
+    }
+    std::shared_ptr<Core> core_;
+    typename std::list<std::function<void()>>::iterator it_{};
   };
 
   Broadcast() : core_(std::make_shared<Core>()) {}
@@ -80,26 +107,33 @@ class Broadcast {
   Receiver subscribe() {
     Receiver r;
     std::lock_guard<std::mutex> lk(core_->mu);
-    core_->subs.emplace_back();
-    r.it_ = std::prev(core_->subs.end());
+    ++core_->receivers;
     r.cursor_ = core_->next;
     r.core_ = core_;
     return r;
   }
 
-  // Dropped at once when nobody listens.
+  Listener listen(std::function<void()> on_send) {
+    Listener l;
+    std::lock_guard<std::mutex> lk(core_->mu);
+    l.it_ = core_->listeners.insert(core_->listeners.end(), std::move(on_send));
+    l.core_ = core_;
+    return l;
+  }
+
+  // Dropped at once when no receiver is subscribed.
   void send(T msg) {
     std::lock_guard<std::mutex> lk(core_->mu);
-    if (core_->subs.empty()) return;
+    if (core_->receivers == 0) return;
     core_->ring[core_->next % Cap] = std::move(msg);
+    core_->pending[core_->next % Cap] = core_->receivers;
     ++core_->next;
-    for (auto& s : core_->subs)
-      if (s.wake) s.wake();
+    for (auto& l : core_->listeners) l();
   }
 
   std::size_t receivers() const {
     std::lock_guard<std::mutex> lk(core_->mu);
-    return core_->subs.size();
+    return core_->receivers;
   }
 
  private:

@@ -53,7 +53,8 @@ PyTypeObject* create_type(const TypeSpecInput& in) {
   for (std::size_t i = 0; i < in.n_own; ++i) add_item(in.own_items[i], *methods, *getters);
   bool has_new = false;
   in.blocks->for_each([&](const ClassMethodBlock& b) {
-    for (std::size_t i = 0; i < b.n_items; ++i) add_item(b.items[i], *methods, *getters);
+    for (std::size_t i = 0; i < b.n_items; ++i)
+      if (!in.keep || in.keep(b, b.items[i])) add_item(b.items[i], *methods, *getters);
     for (std::size_t i = 0; i < b.n_slots; ++i) {
       if (b.slots[i].slot == Py_tp_new) has_new = true;
       slots->push_back(b.slots[i]);

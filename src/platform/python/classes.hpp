@@ -63,6 +63,10 @@ struct Box {
   T rec;
 };
 
+// Which items of its blocks a class takes (NULL: all); the slots of every
+// block are always taken.
+using KeepItem = bool (*)(const ClassMethodBlock& block, const Item& item);
+
 struct TypeSpecInput {
   const char* name;
   const char* module;
@@ -72,6 +76,7 @@ struct TypeSpecInput {
   std::size_t n_own;
   Py_ssize_t basicsize;
   destructor dealloc;
+  KeepItem keep = nullptr;
 };
 
 // Creates the heap type; NULL with a Python error on failure.
@@ -85,6 +90,12 @@ template <class T>
 struct OwnItems {
   static constexpr const Item* items = nullptr;
   static constexpr std::size_t count = 0;
+};
+
+// Specialised for a class that leaves some registered items out.
+template <class T>
+struct ItemFilter {
+  static constexpr KeepItem keep = nullptr;
 };
 
 template <class T>
@@ -108,7 +119,7 @@ class PyClass {
     if (!type_) {
       TypeSpecInput in{ClassInfo<T>::name,        ClassInfo<T>::module,  ClassInfo<T>::signature,
                        &class_blocks<T>,          OwnItems<T>::items,    OwnItems<T>::count,
-                       Py_ssize_t(sizeof(Box<T>)), &box_dealloc<T>};
+                       Py_ssize_t(sizeof(Box<T>)), &box_dealloc<T>, ItemFilter<T>::keep};
       type_ = create_type(in);
     }
     return type_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "platform/errors.hpp"
 #include "platform/text/unicode.hpp"
@@ -46,6 +47,9 @@ void set_error_from_current_exception() noexcept {
   } catch (const korv::RuntimeError& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::length_error&) {
+    // A size past what any allocation can hold.
     PyErr_NoMemory();
   } catch (const Fault& e) {
     PyErr_SetString(fault_type(), e.what());

@@ -292,4 +292,14 @@ void widen_utf8(std::string_view s, std::uint8_t* out, std::size_t count) noexce
 void widen_utf8(std::string_view s, std::uint16_t* out, std::size_t count) noexcept { widen(s, out, count); }
 void widen_utf8(std::string_view s, std::uint32_t* out, std::size_t count) noexcept { widen(s, out, count); }
 
+bool ascii_iequals(std::string_view s, std::string_view lower) noexcept {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace korv::text

@@ -14,6 +14,8 @@ void append_utf8(std::string& out, char32_t cp);
 
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
+// s equals `lower` (lower-case ASCII) with ASCII letters compared in any case.
+bool ascii_iequals(std::string_view s, std::string_view lower) noexcept;
 bool is_white_space(char32_t cp) noexcept;
 std::string_view strip_white_space(std::string_view s) noexcept;
 std::size_t count_code_points(std::string_view s) noexcept;

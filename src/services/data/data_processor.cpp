@@ -1,13 +1,12 @@
 #include "services/data/data_processor.hpp"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 
 namespace korv {
 
@@ -80,7 +79,7 @@ std::vector<double> bucket_values(const std::vector<double>& y, std::uint64_t b,
   const std::size_t bs = std::size_t(b);
   const std::size_t nb = (n + bs - 1) / bs;
   std::vector<double> out(nb);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t k) {
+  par::parallel_for(std::size_t(0), nb, [&](std::size_t k) {
     const std::size_t at = k * bs;
     out[k] = bucket_aggregate(y.data() + at, std::min(bs, n - at), agg);
   });

@@ -1,6 +1,9 @@
 #include "services/docs/api_reference.hpp"
 
+#include <string>
 #include <string_view>
+
+#include "services/registry/build_facts.hpp"
 
 namespace korv::docs {
 namespace {
@@ -57,7 +60,7 @@ ApiFunctionDoc new_function_doc(std::string name, std::string module, std::strin
 }
 
 std::optional<ApiReference> build_api_reference() {
-  ApiReference r{"Korvanth", "2.8.1", {}};
+  ApiReference r{"Korvanth", std::string(build::version()), {}};
   for (const ModuleRow& m : kModules) r.modules.push_back({m.name, m.description, {}});
   for (const EntryRow& e : kEntries) {
     ApiModule& m = r.modules[static_cast<std::size_t>(e.module)];

@@ -5,12 +5,16 @@
 
 #include "platform/json/json.hpp"
 #include "services/docs/doc_record.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::docs {
 
 std::string docs_json() {
+  const build::Build b = build::this_build();
   std::vector<const DocRecord*> recs;
-  doc_records.for_each([&](const DocRecord& r) { recs.push_back(&r); });
+  doc_records.for_each([&](const DocRecord& r) {
+    if (build::has_doc(b, r.name, r.category)) recs.push_back(&r);
+  });
   // string_view compares bytes as unsigned chars, so this is byte order.
   std::stable_sort(recs.begin(), recs.end(), [](const DocRecord* a, const DocRecord* b) { return a->name < b->name; });
   std::string out;
@@ -20,6 +24,9 @@ std::string docs_json() {
   for (const DocRecord* r : recs) {
     if (!first) out += ',';
     first = false;
+    // A record this build words differently.
+    const build::DocText* t = build::doc_text(b, r->name);
+    const std::span<const std::string_view> aliases = t ? t->aliases : r->aliases;
     out += "{\"name\":";
     json::write_string(out, r->name);
     out += ",\"category\":";
@@ -27,9 +34,9 @@ std::string docs_json() {
     out += ",\"file\":";
     json::write_string(out, r->page);
     out += ",\"en\":";
-    json::write_string(out, r->en);
+    json::write_string(out, t && !t->en.empty() ? t->en : r->en);
     out += ",\"fr\":";
-    json::write_string(out, r->fr);
+    json::write_string(out, t && !t->fr.empty() ? t->fr : r->fr);
     out += ",\"params\":[";
     for (std::size_t i = 0; i < r->params.size(); ++i) {
       const ParamDoc& p = r->params[i];
@@ -45,9 +52,9 @@ std::string docs_json() {
       out += '}';
     }
     out += "],\"aliases\":[";
-    for (std::size_t i = 0; i < r->aliases.size(); ++i) {
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
       if (i) out += ',';
-      json::write_string(out, r->aliases[i]);
+      json::write_string(out, aliases[i]);
     }
     out += "]}";
   }

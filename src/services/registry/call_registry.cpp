@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "services/registry/alias_registry.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv {
 
@@ -23,24 +24,38 @@ constexpr bool sorted_by_alias() {
 }
 static_assert(sorted_by_alias(), "the alias table must stay sorted in byte order");
 
-std::span<const CallAlias> static_aliases() { return kAliases; }
+std::span<const CallAlias> current_static_aliases() { return kAliases; }
+std::span<const CallAlias> static_aliases() {
+  static const std::span<const CallAlias> rows = build::static_aliases(build::this_build());
+  return rows;
+}
 std::span<const std::string_view> call_order() { return kOrder; }
 
 std::string resolve_call_name(std::string_view name) {
   // The table is sorted in byte order, so the lower bound is the first row of
   // an alias given twice: the same answer as a scan from the top.
-  auto it = std::lower_bound(std::begin(kAliases), std::end(kAliases), name,
+  const std::span<const CallAlias> rows = static_aliases();
+  auto it = std::lower_bound(rows.begin(), rows.end(), name,
                              [](const CallAlias& a, std::string_view n) { return a.alias < n; });
-  if (it != std::end(kAliases) && it->alias == name) return std::string(it->target);
+  if (it != rows.end() && it->alias == name) return std::string(it->target);
   if (auto m = resolve_user_alias(name)) return std::move(*m);
   return std::string(name);
 }
 
-const CallEntry* find_call(std::string_view resolved) {
+namespace {
+const CallEntry* any_row(std::string_view name) {
   for (const reg::Node<CallEntry>* n = call_registry.head(); n; n = n->next)
-    if (n->value->name.size() == resolved.size() && n->value->name == resolved) return n->value;
+    if (n->value->name.size() == name.size() && n->value->name == name) return n->value;
   return nullptr;
 }
+}  // namespace
+
+const CallEntry* find_call(std::string_view resolved) {
+  static const build::Build b = build::this_build();
+  return build::has_call(b, resolved) ? any_row(resolved) : nullptr;
+}
+
+bool registered_call(std::string_view name) { return any_row(name) != nullptr; }
 
 std::vector<std::string_view> list_calls() {
   std::vector<std::string_view> out;

@@ -25,13 +25,18 @@ struct CallAlias {
 
 inline constinit reg::List<CallEntry> call_registry{};
 
+// The static alias table of this build, and the current build's whole table.
 std::span<const CallAlias> static_aliases();
+std::span<const CallAlias> current_static_aliases();
 // Registry names in listing order, whether built or not.
 std::span<const std::string_view> call_order();
 
 // Static alias table first, then the user aliases, else the name itself.
 std::string resolve_call_name(std::string_view name);
+// The row of a registered name that this build has.
 const CallEntry* find_call(std::string_view resolved);
+// Whether any row carries the name, in whichever build.
+bool registered_call(std::string_view name);
 // Names of the rows that exist, in listing order.
 std::vector<std::string_view> list_calls();
 

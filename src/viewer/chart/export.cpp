@@ -7,10 +7,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "platform/errors.hpp"
+#include "platform/fs.hpp"
 #include "platform/json/json.hpp"
 #include "services/plot/html/export_page.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -148,25 +148,15 @@ std::string export_chart_html(const ExportSnapshot& s) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const long long secs = now.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(now).count();
   // Two exports in one second must not overwrite each other.
-  namespace fs = std::filesystem;
   std::string path;
-  std::error_code ec;
-  for (int k = 0; k < 1000; ++k) {
-    path = "korvanth_export_" + std::to_string(secs) + (k ? "_" + std::to_string(k) : std::string()) + ".html";
-    std::FILE* f = std::fopen(path.c_str(), "wx");  // exclusive create
-    if (!f) {
-      if (errno == EEXIST) continue;
-      std::fprintf(stderr, "korvanth: failed to export chart to '%s': %s\n", path.c_str(), std::strerror(errno));
-      return {};
+  try {
+    for (int k = 0; k < 1000; ++k) {
+      path = "korvanth_export_" + std::to_string(secs) + (k ? "_" + std::to_string(k) : std::string()) + ".html";
+      if (fs::StagedFile(path, page).commit_new()) return path;
     }
-    const bool ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
-    const int err = errno;
-    if (std::fclose(f) != 0 || !ok) {
-      std::fprintf(stderr, "korvanth: failed to export chart to '%s': %s\n", path.c_str(), std::strerror(err));
-      fs::remove(path, ec);
-      return {};
-    }
-    return path;
+  } catch (const OSError& e) {
+    std::fprintf(stderr, "korvanth: failed to export chart to '%s': %s\n", path.c_str(), e.what());
+    return {};
   }
   std::fprintf(stderr, "korvanth: failed to export chart to '%s': %s\n", path.c_str(), std::strerror(EEXIST));
   return {};

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "services/registry/build_facts.hpp"
+
 namespace korv::viewer {
 namespace {
 std::atomic<bool> g_warned{false};
 void warn() {
-  if (g_warned.exchange(true)) return;
+  // The earlier build gives the same defaults without a word.
+  if (!build::prints_lock_warnings() || g_warned.exchange(true)) return;
   std::fputs(
       "korvanth viewer: a UI-state mutex is poisoned -- some chart toggles will silently stop updating/return "
       "defaults from here on; this warning prints once\n",

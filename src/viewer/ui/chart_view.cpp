@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "services/plot/default/chart_types.hpp"
 #include "services/plot/map/svg_parser.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
 #include "viewer/ui/viewer_ui.hpp"
@@ -157,19 +158,33 @@ void paint_chart_2d(float w, float h, float m, float t, ChartViewerApp& app, boo
     if (vertical) painter.text(O.x - 15, E.y - fi * h / 5, plot::TextAnchor::RightCentre, 11, rgba(100, 100, 100), buf);
     else painter.text(O.x + fi * w / 5, E.y + 15, plot::TextAnchor::TopCentre, 11, rgba(100, 100, 100), buf);
   }
+  plot::ChartRenderer renderer = nullptr;
+  if (auto types = plot::chart_registries().chart_types.lock()) {
+    auto it = (*types)->types.find(kind);
+    if (it != (*types)->types.end()) renderer = it->second.renderer;
+  }
+  // Bars are hit where they are drawn; the other kinds by their slots.
+  const bool bars = renderer == plot::draw_bar_type;
+  auto rect_of = [&](std::size_t k) {
+    const std::uint64_t e = order[k];
+    const double v = e < chart.values.size() ? chart.values[e] : 0.0;
+    if (bars) return plot::bar_rect(k, n, v / max_value, plot_rect, vertical);
+    return hit_rect(k, n, v, max_value, O, w, h, vertical);
+  };
   std::vector<std::pair<std::size_t, Point2f>> anchors;
   const float D = static_cast<float>(std::max<std::size_t>(n > 0 ? n - 1 : 0, 1));
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint64_t e = order[k];
     if (e >= chart.values.size()) continue;
+    if (bars) {
+      const Rect2f r = rect_of(k);
+      anchors.push_back({k, vertical ? Point2f{(r.min_x + r.max_x) / 2, r.min_y} : Point2f{r.max_x, (r.min_y + r.max_y) / 2}});
+      continue;
+    }
     const float f = static_cast<float>(chart.values[e] / max_value);
     const float fk = static_cast<float>(k);
     anchors.push_back({k, vertical ? Point2f{O.x + fk * w / D, E.y - f * h} : Point2f{O.x + f * w, O.y + fk * h / D}});
   }
-  auto rect_of = [&](std::size_t k) {
-    const std::uint64_t e = order[k];
-    return hit_rect(k, n, e < chart.values.size() ? chart.values[e] : 0.0, max_value, O, w, h, vertical);
-  };
   // Rubber band.
   if (resp.drag_started) {
     const Point2f s = resp.interact_pos.value_or(Point2f{(O.x + E.x) / 2, (O.y + E.y) / 2});
@@ -198,24 +213,18 @@ void paint_chart_2d(float w, float h, float m, float t, ChartViewerApp& app, boo
     app.selection_end.reset();
     app.selecting = false;
   }
-  {
-    auto types = plot::chart_registries().chart_types.lock();
-    if (types) {
-      auto it = (*types)->types.find(kind);
-      if (it != (*types)->types.end() && it->second.renderer) {
-        plot::ChartDrawContext c;
-        c.hovered = app.hovered_index;
-        c.painter = &painter;
-        c.palette = app.palette;
-        c.values = chart.values;
-        c.visible = order;
-        c.labels = chart.labels;
-        c.min_x = O.x, c.min_y = O.y, c.max_x = E.x, c.max_y = E.y;
-        c.ceiling = max_value;
-        c.vertical = vertical;
-        it->second.renderer(c);
-      }
-    }
+  if (renderer) {
+    plot::ChartDrawContext c;
+    c.hovered = app.hovered_index;
+    c.painter = &painter;
+    c.palette = app.palette;
+    c.values = chart.values;
+    c.visible = order;
+    c.labels = chart.labels;
+    c.min_x = O.x, c.min_y = O.y, c.max_x = E.x, c.max_y = E.y;
+    c.ceiling = max_value;
+    c.vertical = vertical;
+    renderer(c);
   }
   if (app.selecting && app.selection_start && app.selection_end) {
     const Point2f a = *app.selection_start, b = *app.selection_end;

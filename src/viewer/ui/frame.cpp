@@ -13,10 +13,14 @@ constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFla
                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-bool begin_tool(const char* title, bool* open, float w, float h, std::optional<ImVec2> pos = std::nullopt) {
+// Tool windows open side by side below the top bar, so that one opened from
+// another (Statistics from the Processor's "Compute") leaves it in view.
+bool begin_tool(const char* title, bool* open, float w, float h, ImVec2 pos) {
   ImGui::SetNextWindowSize(ImVec2(w, h), ImGuiCond_FirstUseEver);
-  if (pos) ImGui::SetNextWindowPos(*pos, ImGuiCond_FirstUseEver);
-  return ImGui::Begin(title, open);
+  ImGui::SetNextWindowPos(pos, ImGuiCond_FirstUseEver);
+  const bool shown = ImGui::Begin(gui::glyph_text(title).c_str(), open);
+  gui::trace_window(title);
+  return shown;
 }
 
 void element_list(ChartViewerApp& app, float top, float height, float& width) {
@@ -41,11 +45,13 @@ void element_list(ChartViewerApp& app, float top, float height, float& width) {
 }
 
 void processing_window(ChartViewerApp& app) {
-  if (begin_tool("⚙ Processor", &app.show_advanced_processing, 350, 420)) {
+  if (begin_tool("⚙ Processor", &app.show_advanced_processing, 350, 420, ImVec2(10, 60))) {
     bool filter = false, limit = false, compute = false, reset = false;
     gui::label("Data Processing Operations");
     gui::separator();
     gui::label("Filter");
+    // Narrow enough that its label and "Apply" stay inside the window.
+    ImGui::SetNextItemWidth(160);
     gui::slider_double("Threshold %", app.filter_threshold, 0.0, 100.0);
     gui::same_line();
     ImGui::PushID("filter");
@@ -76,14 +82,14 @@ void processing_window(ChartViewerApp& app) {
 }
 
 void statistics_window(ChartViewerApp& app) {
-  if (begin_tool("📊 Statistics", &app.show_statistics, 300, 420))
+  if (begin_tool("📊 Statistics", &app.show_statistics, 300, 420, ImVec2(370, 60)))
     for (const std::string& line : statistics_lines(app)) gui::label(line);
   ImGui::End();
 }
 
 void transform_window(ChartViewerApp& app) {
   const auto types = plot::current_chart_group_types();
-  if (begin_tool("Transform", &app.show_transform_data, 200, 420)) {
+  if (begin_tool("Transform", &app.show_transform_data, 200, 420, ImVec2(680, 60))) {
     gui::label("Chart Types");
     gui::separator();
     for (const auto& [key, name] : types) {
@@ -98,7 +104,7 @@ void transform_window(ChartViewerApp& app) {
 }
 
 void region_window(ChartViewerApp& app) {
-  if (begin_tool("🗺 Region Filter", &app.show_region_filter, 250, 420)) {
+  if (begin_tool("🗺 Region Filter", &app.show_region_filter, 250, 420, ImVec2(890, 60))) {
     const bool all = gui::button("All");
     gui::same_line();
     const bool none = gui::button("None");

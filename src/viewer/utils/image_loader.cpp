@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/errors.hpp"
+#include "platform/fs.hpp"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -255,22 +258,13 @@ std::optional<Picture> load_image_element(ChartViewerApp& app, const std::string
       if (!pic) std::fprintf(stderr, "korvanth: failed to load image '%s': %s\n", path.c_str(), err.c_str());
     } else if (auto bytes = fetch_image_url(source)) {
       // Written under a temporary name and renamed, so a half file never stays.
-      const std::string tmp = path + ".part";
-      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-      f.close();
-      std::error_code ec;
-      if (!f) {
-        std::fprintf(stderr, "korvanth: failed to cache image to '%s': %s\n", path.c_str(), std::strerror(errno));
-        std::filesystem::remove(tmp, ec);
-      } else {
-        std::filesystem::rename(tmp, path, ec);
-        if (ec) {
-          std::fprintf(stderr, "korvanth: failed to cache image to '%s': %s\n", path.c_str(), ec.message().c_str());
-        } else {
-          pic = load_image_file(path, &err);
-          if (!pic) std::fprintf(stderr, "korvanth: failed to load image '%s': %s\n", path.c_str(), err.c_str());
-        }
+      try {
+        fs::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                              false);
+        pic = load_image_file(path, &err);
+        if (!pic) std::fprintf(stderr, "korvanth: failed to load image '%s': %s\n", path.c_str(), err.c_str());
+      } catch (const OSError& e) {
+        std::fprintf(stderr, "korvanth: failed to cache image to '%s': %s\n", path.c_str(), e.what());
       }
     }
   } else {

@@ -13,8 +13,23 @@ export const fixturesDir = resolve(here, '..', 'fixtures');
 
 // The built module, for tests that make their pages with it.
 const repoRoot = resolve(here, '..', '..', '..');
-export const moduleDir = join(process.env.KORV_BUILD_DIR || join(repoRoot, 'build'), 'python');
-export const haveModule = existsSync(join(moduleDir, 'korvanth.cpython-311-x86_64-linux-gnu.so'));
+const buildDir = process.env.KORV_BUILD_DIR || join(repoRoot, 'build');
+const moduleFile = 'korvanth.cpython-311-x86_64-linux-gnu.so';
+export const moduleDir = join(buildDir, 'python');
+export const haveModule = existsSync(join(moduleDir, moduleFile));
+// The earlier build's files ('earlier', 'earlier2'), each its own korvanth.
+export const earlierModuleDir = (which = 'earlier') => join(buildDir, which, 'python');
+export const haveEarlierModule = (which = 'earlier') => existsSync(join(earlierModuleDir(which), moduleFile));
+export const pythonKitDir = resolve(here, '..', '..', 'python');
+
+// Runs Python code with the module of `dir` importable (and the Python test
+// kits beside it) and parses the JSON it prints.
+export function pythonJsonIn(dir, code, input) {
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', code], {
+    input, encoding: 'utf8', maxBuffer: 256 << 20,
+    env: { ...process.env, PYTHONPATH: [dir, pythonKitDir].join(':') },
+  }));
+}
 
 // Runs Python code with the built module importable and parses the JSON it prints.
 export function pythonJson(code, input) {
@@ -41,7 +56,8 @@ export async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  // A loaded machine can take long to start a browser.
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 });
 }
 
 // Text of a generated file (script texts, fixture pages), or null.
@@ -116,6 +132,27 @@ export async function openPage(browser, { html, file, viewport = { width: 1000, 
 // Waits until entry animations and transitions have run out.
 export async function settle(page) {
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+}
+
+// Loads each page of { name: html } in one tab; gives { name: [errors] } for
+// the pages that raised script errors.
+export async function pageErrors(browser, pages, viewport = { width: 1000, height: 800 }) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  let errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  const failed = {};
+  for (const [name, html] of Object.entries(pages)) {
+    errors = [];
+    await page.setContent(html, { waitUntil: 'load' });
+    await settle(page);
+    // and what the load handlers put off to the next frames
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    if (errors.length) failed[name] = errors;
+  }
+  await context.close();
+  return failed;
 }
 
 export function assertNoErrors(errors) {

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launch, openPage, assertNoErrors, haveModule, pythonJson, hoverMark, tooltipText, sleep } from '../lib/harness.mjs';
+import { launch, openPage, pageErrors, assertNoErrors, haveModule, pythonJson, hoverMark, tooltipText } from '../lib/harness.mjs';
 
 const kitDir = fileURLToPath(new URL('../../python', import.meta.url));
 
@@ -24,19 +24,7 @@ after(async () => { if (browser) await browser.close(); });
 test('every demo page loads without script errors', { skip: !haveModule }, async () => {
   const names = Object.keys(pages);
   assert.ok(names.length > 300);
-  const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
-  const page = await context.newPage();
-  let errors = [];
-  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
-  const failed = {};
-  for (const name of names) {
-    errors = [];
-    await page.setContent(pages[name], { waitUntil: 'load' });
-    await sleep(30);
-    if (errors.length) failed[name] = errors;
-  }
-  await context.close();
+  const failed = await pageErrors(browser, pages);
   assert.deepEqual(failed, {});
 });
 

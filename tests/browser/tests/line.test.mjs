@@ -41,6 +41,7 @@ out["line_chart"] = kc("build_line_chart", labels=labels, values=[1, 3, 2, 4],
 out["multiline"] = kc("build_multiline_chart", x_labels=labels, series=series, series_names=["lo", "hi"],
                       hover_json=json.dumps([{"title": f"tip-ml-{i}", "kv": []} for i in range(8)]))
 out["canvas"] = kc("line", values=[float(i % 100) for i in range(5000)], title="Long")
+out["canvas_gap"] = kc("line", values=[None if 2000 <= i < 3000 else float(i % 100) for i in range(5000)], title="Gap")
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -151,6 +152,37 @@ test('the canvas page draws and its tooltip reads the nearest point', { skip: !h
   assert.equal(tip.opacity, '1');
   assert.match(tip.html, /^<b>[\d,.]+<\/b>, [\d.]+$/);
   await page.mouse.wheel(0, -200);
+  assertNoErrors(errors);
+  await close();
+});
+
+test('a long line with missing values leaves its gap empty on the canvas', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.canvas_gap });
+  // Line pixels per column band: left of, inside and right of the gap
+  // (indices 2000..2999 of 5000 on a plot from x 56, 824 wide).
+  const bands = await page.evaluate(() => {
+    const cv = document.querySelector('canvas');
+    const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+    const count = (x0, x1) => {
+      let n = 0;
+      for (let y = 36; y < cv.height - 48; y++)
+        for (let x = x0; x < x1; x++) {
+          const i = 4 * (y * cv.width + x);
+          if (d[i] < 200 && d[i + 2] > 200) n++;
+        }
+      return n;
+    };
+    return [count(120, 370), count(400, 535), count(570, 860)];
+  });
+  assert.ok(bands[0] > 200 && bands[2] > 200, `line pixels beside the gap: ${bands}`);
+  assert.equal(bands[1], 0, `line pixels inside the gap: ${bands}`);
+  // The nearest point of a hover in the gap is a drawn one, never a missing one.
+  const box = await page.locator('canvas').boundingBox();
+  await page.mouse.move(box.x + 470, box.y + 200, { steps: 4 });
+  const tip = await page.evaluate(() => document.querySelector('[id^="zktip"]').innerHTML);
+  assert.match(tip, /^<b>[\d,.]+<\/b>, [\d.]+$/);
+  const x = Number(tip.slice(3, tip.indexOf('<', 3)).replace(/,/g, ''));
+  assert.ok(x < 2000 || x >= 3000, tip);
   assertNoErrors(errors);
   await close();
 });

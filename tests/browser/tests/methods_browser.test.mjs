@@ -331,6 +331,8 @@ test('the pen tool writes text, selects, moves and erases drawings', { skip: !ha
   await page.waitForSelector('.zk-draw-input');
   await page.keyboard.type('note');
   await page.keyboard.press('Enter');
+  // a loaded machine may take a while to run the commit
+  await page.waitForSelector('#zk-draw-layer text[data-zk-draw]', { timeout: 30000 });
   assert.equal(await page.evaluate(() => document.querySelector('#zk-draw-layer text[data-zk-draw]').textContent), 'note');
   await page.waitForTimeout(300);  // past the blur delay: Enter committed once
   assert.equal(await page.locator('#zk-draw-layer text[data-zk-draw]').count(), 1);

@@ -21,14 +21,17 @@ app.add_callback(["s"], "o", lambda v: f"<b>{v}</b>")
 ticks = iter(range(1, 10**9))
 app.interval(0.2, "tick", lambda: f"tick {next(ticks)}")
 def later():
-    time.sleep(1.5)
+    sys.stdin.readline()  # the test asks once the page's socket is open
     app.push("pushed", "<em>pushed</em>")
 threading.Thread(target=later, daemon=True).start()
 print(port, flush=True)
 app.serve(port)
 `;
 
-test('App page: click, slider, push and timer', { skip: !haveModule, timeout: 60000 }, async () => {
+// Every wait is for a condition, with room for a loaded machine.
+const WAIT = 60000;
+
+test('App page: click, slider, push and timer', { skip: !haveModule, timeout: 4 * WAIT }, async () => {
   const child = spawn('/usr/bin/python3', ['-c', APP], { env: { ...process.env, PYTHONPATH: moduleDir } });
   try {
     const port = await new Promise((res, rej) => {
@@ -38,6 +41,7 @@ test('App page: click, slider, push and timer', { skip: !haveModule, timeout: 60
     const browser = await launch();
     try {
       const page = await browser.newPage();
+      page.setDefaultTimeout(WAIT);
       const errors = [];
       page.on('pageerror', (e) => errors.push(String(e)));
       // The browser's own favicon request is answered 404, like any unregistered path.
@@ -55,8 +59,9 @@ test('App page: click, slider, push and timer', { skip: !haveModule, timeout: 60
       for (let i = 0; i < 7; i++) await page.keyboard.press('ArrowRight');
       await page.waitForFunction(() => document.querySelector('#o-wrap b')?.textContent === '7.0');
       await page.waitForFunction(() => /^tick \d+$/.test(document.getElementById('tick-wrap').textContent));
-      await page.waitForFunction(() => document.querySelector('#pushed-wrap em')?.textContent === 'pushed',
-        null, { timeout: 10000 });
+      // pushed once this page's session is known to be subscribed: it has had its answers
+      child.stdin.write('push\n');
+      await page.waitForFunction(() => document.querySelector('#pushed-wrap em')?.textContent === 'pushed');
       assert.equal(await page.title(), 'Live');
       assertNoErrors(errors);
     } finally {

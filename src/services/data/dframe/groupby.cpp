@@ -1,11 +1,12 @@
 #include "services/data/dframe/groupby.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
 #include <cmath>
 #include <limits>
+
+#include "platform/sync/parallel.hpp"
 
 namespace korv::data {
 
@@ -50,7 +51,7 @@ GroupStats group_stats(const std::vector<double>& values, const std::vector<std:
       ++s.count[q];
     }
   };
-  Acc all = tbb::parallel_reduce(
+  Acc all = par::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, nchunks, 1), Acc{},
       [&](const tbb::blocked_range<std::size_t>& r, Acc acc) {
         if (!acc.set) {

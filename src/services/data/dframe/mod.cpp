@@ -1,12 +1,12 @@
 #include "services/data/dframe/mod.hpp"
 
 #include <tbb/info.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "platform/sync/parallel.hpp"
 #include "services/common/parallel_tuning.hpp"
 #include "platform/errors.hpp"
 #include "services/data/dframe/series.hpp"
@@ -78,7 +78,7 @@ template <class T, class Get>
 void tile_into(std::vector<T>& dst, const T* src, std::size_t have, std::size_t n, std::size_t times, Get&& get) {
   constexpr std::size_t kStretch = 1 << 16;
   const std::size_t per = (n + kStretch - 1) / kStretch;
-  tbb::parallel_for(std::size_t(0), per * times, [&](std::size_t t) {
+  par::parallel_for(std::size_t(0), per * times, [&](std::size_t t) {
     const std::size_t j = t / per, lo = (t % per) * kStretch, hi = std::min(n, lo + kStretch);
     T* out = dst.data() + j * n;
     const std::size_t direct = std::min(hi, std::max(lo, have));
@@ -142,7 +142,7 @@ class Gathered {
   // (a text column) overlaps the other columns' gathers.
   template <class Each>
   void run(std::size_t parts, Each&& each) {
-    tbb::parallel_for(std::size_t(0), cols_.size(), [&](std::size_t j) {
+    par::parallel_for(std::size_t(0), cols_.size(), [&](std::size_t j) {
       const Column& c = *cols_[j];
       switch (c.kind()) {
         case ColKind::Num: nums_[j].resize(m_); break;
@@ -152,7 +152,7 @@ class Gathered {
           texts_[j].values.resize(m_);
           break;
       }
-      tbb::parallel_for(std::size_t(0), parts, [&](std::size_t s) { each(j, s); });
+      par::parallel_for(std::size_t(0), parts, [&](std::size_t s) { each(j, s); });
     });
   }
 

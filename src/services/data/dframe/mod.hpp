@@ -11,6 +11,8 @@
 
 #include <tbb/task_arena.h>
 
+#include "platform/sync/parallel.hpp"
+
 namespace korv::data {
 
 enum class ColKind : std::uint8_t { Num = 0, Text = 1, Bool = 2 };
@@ -116,12 +118,6 @@ FrameData with_suffixed_column(const FrameData& f, std::string_view col, std::st
 // IndexError "row index <p> out of range for a frame with <nrows> rows".
 std::uint64_t row_position(std::int64_t p, std::uint64_t nrows);
 
-}  // namespace korv::data
-
-#include <tbb/parallel_for.h>
-
-namespace korv::data {
-
 // The rows below n that pass the test, block by block on the pool: block b's
 // positions (relative to b * kKeepBlock) go to at[b * kKeepBlock ...], and
 // offsets[b] (nb + 1 entries) becomes the count kept before block b.
@@ -129,7 +125,7 @@ template <class Test>
 void keep_positions(std::size_t n, Test&& test, std::uint16_t* at, std::vector<std::size_t>& offsets) {
   const std::size_t nb = (n + kKeepBlock - 1) / kKeepBlock;
   offsets.assign(nb + 1, 0);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
     const std::size_t lo = b * kKeepBlock, hi = std::min(n, lo + kKeepBlock);
     // Compacted without branching (kept rows are often a coin toss, which a
     // branch would mispredict half the time), into a local buffer: stores to
@@ -153,7 +149,7 @@ std::vector<std::uint64_t> collect_rows(std::size_t n, Test&& test) {
   std::vector<std::size_t> offsets;
   keep_positions(n, test, at.get(), offsets);
   std::vector<std::uint64_t> rows(offsets.back());
-  tbb::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
+  par::parallel_for(std::size_t(0), offsets.size() - 1, [&](std::size_t b) {
     const std::size_t lo = b * kKeepBlock;
     for (std::size_t r = offsets[b]; r < offsets[b + 1]; ++r) rows[r] = lo + at[lo + (r - offsets[b])];
   });
@@ -165,7 +161,7 @@ FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test) {
   std::unique_ptr<std::uint16_t[]> at(new std::uint16_t[n ? n : 1]);
   std::vector<std::size_t> offsets;
   FrameData out;
-  streaming_arena(n).execute([&] {
+  par::execute(streaming_arena(n), [&] {
     keep_positions(n, test, at.get(), offsets);
     out = take_kept_rows(f, at.get(), offsets);
   });

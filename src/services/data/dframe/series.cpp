@@ -1,13 +1,11 @@
 #include "services/data/dframe/series.hpp"
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 
 namespace korv::data {
@@ -132,7 +130,7 @@ namespace {
 template <class F>
 void for_each_value(std::size_t n, F&& f) {
   if (n > kParallelConvert) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
+    par::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
     });
   } else {
@@ -202,7 +200,7 @@ Column infer_column_from_strings(TextData t) {
   };
   bool all_num;
   if (n > kParallelConvert) {
-    all_num = tbb::parallel_reduce(
+    all_num = par::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, n), true,
         [&](const tbb::blocked_range<std::size_t>& r, bool ok) { return ok && parse_range(r.begin(), r.end()); },
         [](bool a, bool b) { return a && b; });

@@ -1,9 +1,8 @@
 #include "services/data/dframe/text_codes.hpp"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/hash_slots.hpp"
 
 namespace korv::data {
@@ -68,7 +67,7 @@ TextCodes encode_texts(const ColumnTexts& t, bool with_ids) {
     }
   };
   if (nb > 1)
-    tbb::parallel_for(std::size_t(0), nb, code_block);
+    par::parallel_for(std::size_t(0), nb, code_block);
   else if (nb == 1)
     code_block(0);
   if (nb == 1) {
@@ -91,7 +90,7 @@ TextCodes encode_texts(const ColumnTexts& t, bool with_ids) {
   }
   out.distinct = std::move(all.keys());
   if (with_ids)
-    tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
       const auto& remap = blocks[b].remap;
       const std::size_t lo = b * len, hi = std::min(n, lo + len);
       for (std::size_t i = lo; i < hi; ++i) out.ids[i] = remap[out.ids[i]];

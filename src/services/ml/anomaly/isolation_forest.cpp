@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 namespace {
@@ -88,7 +88,7 @@ FitStatus IsolationForest::fit(std::span<const double> x, std::uint64_t n_rows, 
   const double lg = std::ceil(std::log2(double(psi)));
   const std::uint16_t limit = std::uint16_t(std::clamp(lg, 0.0, 65535.0));
   trees.resize(n_estimators);
-  tbb::parallel_for(std::uint64_t(0), n_estimators, [&](std::uint64_t t) {
+  par::parallel_for(std::uint64_t(0), n_estimators, [&](std::uint64_t t) {
     trees[t] = build_isolation_tree(t, x, n_rows, n_cols, psi, limit, seed);
   });
   auto scores = score_samples(x, n_rows, n_cols);
@@ -106,7 +106,7 @@ std::vector<double> IsolationForest::score_samples(std::span<const double> x, st
   std::vector<double> out(n_rows);
   const double cpsi = isolation_path_c(double(sample_size));
   const double inv_trees = 1.0 / double(trees.size());
-  tbb::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) {
+  par::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) {
     double total = 0;
     for (const auto& t : trees) {
       if (t.nodes.empty()) continue;

@@ -2,8 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
@@ -17,7 +16,9 @@ void ml_adaboost_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   AdaBoostRegressor m;
-  m.n_estimators = opt_count(in.request, "n_estimators", 50);
+  const std::optional<std::uint64_t> rounds = capped_count(in.request, "n_estimators", 50, kMaxEstimators, out);
+  if (!rounds) return;
+  m.n_estimators = *rounds;
   m.learning_rate = opt_f64(in.request, "learning_rate", 1.0);
   m.max_depth = opt_count(in.request, "max_depth", 3);
   const Targets y = ml_input_labels(in.request);
@@ -30,7 +31,9 @@ void ml_adaboost_classifier(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   AdaBoostClassifier m;
-  m.n_estimators = opt_count(in.request, "n_estimators", 50);
+  const std::optional<std::uint64_t> rounds = capped_count(in.request, "n_estimators", 50, kMaxEstimators, out);
+  if (!rounds) return;
+  m.n_estimators = *rounds;
   m.learning_rate = opt_f64(in.request, "learning_rate", 1.0);
   m.max_depth = opt_count(in.request, "max_depth", 1);
   const ClassLabels y = ml_input_class_labels(in.request);
@@ -52,6 +55,7 @@ void ml_gradient_boosting_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   const BoostSettings s = boost_settings(in.request);
+  if (s.n > kMaxEstimators) return put_error(out, cap_error("n_estimators", s.n, kMaxEstimators));
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   const std::uint64_t n = in.n_train;
@@ -80,7 +84,7 @@ void ml_gradient_boosting_regressor(std::string_view json, std::string& out) {
   if (in.n_test < 256)
     for (std::uint64_t row = 0; row < in.n_test; ++row) one(row);
   else
-    tbb::parallel_for(std::uint64_t(0), in.n_test, one);
+    par::parallel_for(std::uint64_t(0), in.n_test, one);
   put_predictions(out, pred);
 }
 
@@ -88,6 +92,7 @@ void ml_gradient_boosting_classifier(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   const BoostSettings s = boost_settings(in.request);
+  if (s.n > kMaxEstimators) return put_error(out, cap_error("n_estimators", s.n, kMaxEstimators));
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   const std::uint64_t n = in.n_train;
@@ -115,7 +120,7 @@ void ml_gradient_boosting_classifier(std::string_view json, std::string& out) {
       for (std::size_t c = 0; c < k; ++c) sum += (p[i * k + c] = std::exp(f[i * k + c] - m));
       for (std::size_t c = 0; c < k; ++c) p[i * k + c] /= sum;
     }
-    tbb::parallel_for(std::size_t(0), k, [&](std::size_t c) { stage[c] = fit_boosting_class_tree(c, state); });
+    par::parallel_for(std::size_t(0), k, [&](std::size_t c) { stage[c] = fit_boosting_class_tree(c, state); });
     for (std::size_t c = 0; c < k; ++c) {
       for (std::uint64_t i = 0; i < n && i < stage[c].predictions.size(); ++i)
         f[i * k + c] = s.rate * stage[c].predictions[i] + f[i * k + c];
@@ -146,7 +151,7 @@ void ml_gradient_boosting_classifier(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_adaboost_regressor, korv::ml::ml_adaboost_regressor)
-KORV_REGISTER_CALL(ml_adaboost_classifier, korv::ml::ml_adaboost_classifier)
-KORV_REGISTER_CALL(ml_gradient_boosting_regressor, korv::ml::ml_gradient_boosting_regressor)
-KORV_REGISTER_CALL(ml_gradient_boosting_classifier, korv::ml::ml_gradient_boosting_classifier)
+KORV_REGISTER_ML_CALL(ml_adaboost_regressor, korv::ml::ml_adaboost_regressor)
+KORV_REGISTER_ML_CALL(ml_adaboost_classifier, korv::ml::ml_adaboost_classifier)
+KORV_REGISTER_ML_CALL(ml_gradient_boosting_regressor, korv::ml::ml_gradient_boosting_regressor)
+KORV_REGISTER_ML_CALL(ml_gradient_boosting_classifier, korv::ml::ml_gradient_boosting_classifier)

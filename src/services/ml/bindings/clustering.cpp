@@ -69,6 +69,7 @@ void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
     return;
   }
   if (const std::string e = padding_error("data", rows); !e.empty()) return put_error(out, e);
+  if (r.n_init && *r.n_init > kMaxRestarts) return put_error(out, cap_error("n_init", *r.n_init, kMaxRestarts));
   const std::uint64_t n = rows.size(), d = rows[0].size();
   std::vector<double> flat(n * d, 0.0);
   for (std::uint64_t i = 0; i < n; ++i)
@@ -90,5 +91,5 @@ void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_dbscan_fit_predict, korv::ml::ml_dbscan_fit_predict)
-KORV_REGISTER_CALL(ml_kmeans_fit_predict, korv::ml::ml_kmeans_fit_predict)
+KORV_REGISTER_ML_CALL(ml_dbscan_fit_predict, korv::ml::ml_dbscan_fit_predict)
+KORV_REGISTER_ML_CALL(ml_kmeans_fit_predict, korv::ml::ml_kmeans_fit_predict)

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/ml/decomposition/decomposition.hpp"
 #include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/linalg.hpp"
-
-#include <tbb/parallel_for.h>
 
 namespace korv::ml {
 namespace {
@@ -84,7 +83,7 @@ void ml_pca(std::string_view json, std::string& out) {
     auto one = [&](std::uint64_t i) {
       for (std::uint64_t j = 0; j < cols; ++j) z[i * cols + j] = (in.train[i * cols + j] - m.mean[j]) - m.mean_residual[j];
     };
-    if (rows * cols > 99999) tbb::parallel_for(std::uint64_t(0), rows, one);
+    if (rows * cols > 99999) par::parallel_for(std::uint64_t(0), rows, one);
     else
       for (std::uint64_t i = 0; i < rows; ++i) one(i);
   };
@@ -164,5 +163,5 @@ void ml_pca(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_truncated_svd, korv::ml::ml_truncated_svd)
-KORV_REGISTER_CALL(ml_pca, korv::ml::ml_pca)
+KORV_REGISTER_ML_CALL(ml_truncated_svd, korv::ml::ml_truncated_svd)
+KORV_REGISTER_ML_CALL(ml_pca, korv::ml::ml_pca)

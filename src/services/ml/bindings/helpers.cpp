@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
@@ -315,6 +317,44 @@ void put_error(std::string& out, std::string_view text) {
   out += "{\"error\":";
   put_string(out, text);
   out += '}';
+}
+
+void put_failure(std::string& out) noexcept {
+  // The partial reply's memory goes back first, so the short reply fits.
+  std::string().swap(out);
+  std::string_view why = "internal fault";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory for this request";
+  } catch (const std::length_error&) {
+    why = "not enough memory for this request";
+  } catch (const std::exception& e) {
+    why = e.what();
+  } catch (...) {
+  }
+  try {
+    put_error(out, why);
+  } catch (...) {
+    out.clear();
+  }
+}
+
+std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap) {
+  std::string s(key);
+  s += ' ';
+  text::append_uint(s, v);
+  s += " is above the cap of ";
+  text::append_uint(s, cap);
+  return s;
+}
+
+std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
+                                          std::uint64_t cap, std::string& out) {
+  const std::uint64_t v = opt_count(request, key, def);
+  if (v <= cap) return v;
+  put_error(out, cap_error(key, v, cap));
+  return std::nullopt;
 }
 
 }  // namespace korv::ml

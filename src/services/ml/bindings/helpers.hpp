@@ -5,6 +5,7 @@
 // Rows of other widths and target counts other than the training rows are
 // refused with an error reply naming the key, so no core reads past a list.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +87,18 @@ struct MaxFeatures {
 };
 MaxFeatures resolve_max_features(const json::Value& request) noexcept;
 
+// Counts that set how much work a request asks for. Where more than the data
+// can use only repeats work, the count is refused past a fixed cap.
+inline constexpr std::uint64_t kMaxRestarts = 1000;     // k-means "n_init"
+inline constexpr std::uint64_t kMaxRepeats = 10000;     // permutation "n_repeats"
+inline constexpr std::uint64_t kMaxEstimators = 10000;  // ensembles' "n_estimators"
+inline constexpr std::uint64_t kMinFoldCap = 100;       // folds allowed past the sample count
+// "<key> <v> is above the cap of <cap>".
+std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap);
+// The count option, or nullopt after writing the cap error when it is above cap.
+std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
+                                          std::uint64_t cap, std::string& out);
+
 // Reply forms.
 void put_f64_array(std::string& out, std::span<const double> v);
 void put_scalar(std::string& out, double v);
@@ -96,4 +109,19 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
 // {"error":"<text>"}
 void put_error(std::string& out, std::string_view text);
 
+// A handler's failure (memory running out inside a fit) becomes its error
+// reply in place of whatever it had written.
+void put_failure(std::string& out) noexcept;
+template <void (*Handler)(std::string_view, std::string&)>
+void answer_or_fail(std::string_view json, std::string& out) noexcept {
+  try {
+    Handler(json, out);
+  } catch (...) {
+    put_failure(out);
+  }
+}
+
 }  // namespace korv::ml
+
+// Registers a machine-learning handler whose failures answer an error reply.
+#define KORV_REGISTER_ML_CALL(ID, HANDLER) KORV_REGISTER_CALL(ID, ::korv::ml::answer_or_fail<HANDLER>)

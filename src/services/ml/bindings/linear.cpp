@@ -76,7 +76,7 @@ void ml_elastic_net(std::string_view json, std::string& out) { elastic(json, out
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_linear_regression, korv::ml::ml_linear_regression)
-KORV_REGISTER_CALL(ml_ridge, korv::ml::ml_ridge)
-KORV_REGISTER_CALL(ml_lasso, korv::ml::ml_lasso)
-KORV_REGISTER_CALL(ml_elastic_net, korv::ml::ml_elastic_net)
+KORV_REGISTER_ML_CALL(ml_linear_regression, korv::ml::ml_linear_regression)
+KORV_REGISTER_ML_CALL(ml_ridge, korv::ml::ml_ridge)
+KORV_REGISTER_ML_CALL(ml_lasso, korv::ml::ml_lasso)
+KORV_REGISTER_ML_CALL(ml_elastic_net, korv::ml::ml_elastic_net)

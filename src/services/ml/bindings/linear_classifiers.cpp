@@ -1,7 +1,7 @@
 // Gradient-descent regressor and classifier, ridge classifier and logistic
 // regression.
-#include <tbb/parallel_for.h>
 
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
@@ -96,7 +96,7 @@ void ml_logistic_regression(std::string_view json, std::string& out) {
   if (in.n_test < 512)
     for (std::uint64_t r = 0; r < in.n_test; ++r) one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), in.n_test, one);
+    par::parallel_for(std::uint64_t(0), in.n_test, one);
   const bool binary = m.classes.size() == 2;
   out += "{\"predictions\":";
   put_int_array(out, pred);
@@ -112,7 +112,7 @@ void ml_logistic_regression(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_sgd_regressor, korv::ml::ml_sgd_regressor)
-KORV_REGISTER_CALL(ml_sgd_classifier, korv::ml::ml_sgd_classifier)
-KORV_REGISTER_CALL(ml_ridge_classifier, korv::ml::ml_ridge_classifier)
-KORV_REGISTER_CALL(ml_logistic_regression, korv::ml::ml_logistic_regression)
+KORV_REGISTER_ML_CALL(ml_sgd_regressor, korv::ml::ml_sgd_regressor)
+KORV_REGISTER_ML_CALL(ml_sgd_classifier, korv::ml::ml_sgd_classifier)
+KORV_REGISTER_ML_CALL(ml_ridge_classifier, korv::ml::ml_ridge_classifier)
+KORV_REGISTER_ML_CALL(ml_logistic_regression, korv::ml::ml_logistic_regression)

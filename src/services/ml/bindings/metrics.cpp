@@ -237,5 +237,5 @@ void ml_metric_score(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_metric_curve, korv::ml::ml_metric_curve)
-KORV_REGISTER_CALL(ml_metric_score, korv::ml::ml_metric_score)
+KORV_REGISTER_ML_CALL(ml_metric_curve, korv::ml::ml_metric_curve)
+KORV_REGISTER_ML_CALL(ml_metric_score, korv::ml::ml_metric_score)

@@ -15,6 +15,16 @@ namespace korv::ml {
 namespace {
 
 constexpr std::string_view kNoFolds = "k must be at least 1";
+// Indices one split reply may list in all.
+constexpr std::uint64_t kMaxSplitEntries = std::uint64_t(1) << 27;
+
+// Folds past the sample count only add empty test lists: they are allowed
+// up to a small count, as for a split of no samples, and refused beyond.
+std::string fold_count_error(std::uint64_t k, std::uint64_t samples) {
+  if (k == 0) return std::string(kNoFolds);
+  const std::uint64_t cap = std::max(samples, kMinFoldCap);
+  return k > cap ? cap_error("k", k, cap) : std::string();
+}
 
 void put_indices(std::string& out, const std::vector<std::uint64_t>& v) {
   out += '[';
@@ -48,10 +58,16 @@ std::vector<Fold> stratified_folds(std::span<const std::int32_t> labels, std::ui
 void ml_kfold_split(std::string_view json, std::string& out) {
   const json::Value req = parse_request(json);
   const std::uint64_t k = opt_count(req, "k", 5), seed = opt_count(req, "seed", 42);
-  if (k == 0) return put_error(out, kNoFolds);
+  const bool stratified = opt_flag(req, "stratified", false);
+  std::vector<std::int32_t> labels;
+  if (stratified) labels = ml_input_class_labels(req).values;
+  const std::uint64_t n = stratified ? labels.size() : opt_count(req, "n", 0);
+  if (const std::string e = fold_count_error(k, n); !e.empty()) return put_error(out, e);
+  // Every fold lists every sample once, as test or train.
+  if (sat_mul(n, k) > kMaxSplitEntries) return put_error(out, cap_error("n", n, kMaxSplitEntries / k));
   std::vector<Fold> folds;
-  if (opt_flag(req, "stratified", false)) folds = stratified_folds(ml_input_class_labels(req).values, k, seed);
-  else folds = kfold_split_indices(opt_count(req, "n", 0), k, seed);
+  if (stratified) folds = stratified_folds(labels, k, seed);
+  else folds = kfold_split_indices(n, k, seed);
   out += '[';
   for (std::size_t f = 0; f < folds.size(); ++f) {
     if (f) out += ',';
@@ -97,7 +113,7 @@ void ml_grid_search_cv(std::string_view json, std::string& out) {
   }
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
-  if (k == 0) return put_error(out, kNoFolds);
+  if (const std::string e = fold_count_error(k, in.n_train); !e.empty()) return put_error(out, e);
   if (alphas.empty()) return put_error(out, "alphas is empty");
   const auto folds = kfold_split_indices(in.n_train, k, seed);
   const std::uint64_t c = in.cols;
@@ -150,13 +166,13 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
   if (classification) {
     const ClassLabels y = ml_input_class_labels(in.request);
     if (const std::string e = count_mismatch(y.key, y.values.size(), in.n_train); !e.empty()) return put_error(out, e);
-    if (k == 0) return put_error(out, kNoFolds);
+    if (const std::string e = fold_count_error(k, in.n_train); !e.empty()) return put_error(out, e);
     folds = kfold_split_indices(in.n_train, k, seed);
     scores = cross_val_ridge_classifier_folds_par(folds, in.train, in.cols, y.values, opt_f64(in.request, "alpha", 1.0));
   } else {
     const Targets y = ml_input_labels(in.request);
     if (!targets_fit(in, y, out)) return;
-    if (k == 0) return put_error(out, kNoFolds);
+    if (const std::string e = fold_count_error(k, in.n_train); !e.empty()) return put_error(out, e);
     folds = kfold_split_indices(in.n_train, k, seed);
     scores = cross_val_ridge_folds_par(folds, in.train, in.cols, y.values, opt_f64(in.request, "alpha", 1.0));
   }
@@ -172,6 +188,6 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_kfold_split, korv::ml::ml_kfold_split)
-KORV_REGISTER_CALL(ml_grid_search_cv, korv::ml::ml_grid_search_cv)
-KORV_REGISTER_CALL(ml_cross_val_score, korv::ml::ml_cross_val_score)
+KORV_REGISTER_ML_CALL(ml_kfold_split, korv::ml::ml_kfold_split)
+KORV_REGISTER_ML_CALL(ml_grid_search_cv, korv::ml::ml_grid_search_cv)
+KORV_REGISTER_ML_CALL(ml_cross_val_score, korv::ml::ml_cross_val_score)

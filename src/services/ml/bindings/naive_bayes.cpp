@@ -38,6 +38,6 @@ void ml_multinomial_nb(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_gaussian_nb, korv::ml::ml_gaussian_nb)
-KORV_REGISTER_CALL(ml_bernoulli_nb, korv::ml::ml_bernoulli_nb)
-KORV_REGISTER_CALL(ml_multinomial_nb, korv::ml::ml_multinomial_nb)
+KORV_REGISTER_ML_CALL(ml_gaussian_nb, korv::ml::ml_gaussian_nb)
+KORV_REGISTER_ML_CALL(ml_bernoulli_nb, korv::ml::ml_bernoulli_nb)
+KORV_REGISTER_ML_CALL(ml_multinomial_nb, korv::ml::ml_multinomial_nb)

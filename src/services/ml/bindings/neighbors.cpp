@@ -8,7 +8,8 @@ namespace {
 
 template <class Model>
 bool knn_settings(Model& m, const MlInput& in, std::string& out) {
-  m.k = opt_count(in.request, "n_neighbors", 5);
+  // Past the training rows every row is a neighbour already.
+  m.k = std::min(opt_count(in.request, "n_neighbors", 5), std::max<std::uint64_t>(in.n_train, 1));
   m.weights = opt_text(in.request, "weights", "uniform") == "distance" ? KnnWeights::distance : KnnWeights::uniform;
   if (m.k == 0 && in.n_test > 0) {
     put_error(out, "n_neighbors must be at least 1");
@@ -54,6 +55,6 @@ void ml_nearest_centroid(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_knn_regressor, korv::ml::ml_knn_regressor)
-KORV_REGISTER_CALL(ml_knn_classifier, korv::ml::ml_knn_classifier)
-KORV_REGISTER_CALL(ml_nearest_centroid, korv::ml::ml_nearest_centroid)
+KORV_REGISTER_ML_CALL(ml_knn_regressor, korv::ml::ml_knn_regressor)
+KORV_REGISTER_ML_CALL(ml_knn_classifier, korv::ml::ml_knn_classifier)
+KORV_REGISTER_ML_CALL(ml_nearest_centroid, korv::ml::ml_nearest_centroid)

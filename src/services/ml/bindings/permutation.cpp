@@ -9,7 +9,8 @@ namespace {
 void ml_permutation_importance(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const std::uint64_t repeats = opt_count(in.request, "n_repeats", 5);
+  const std::optional<std::uint64_t> repeats = capped_count(in.request, "n_repeats", 5, kMaxRepeats, out);
+  if (!repeats) return;
   const std::uint64_t seed = opt_count(in.request, "seed", 42);
   const bool classification = opt_flag(in.request, "classification", false);
   const double alpha = opt_f64(in.request, "alpha", 1.0);
@@ -20,14 +21,14 @@ void ml_permutation_importance(std::string_view json, std::string& out) {
     RidgeClassifier m;
     m.ridge.alpha = alpha;
     m.fit(in.train_view(), y.values);
-    imp = permutation_importance_classification(m, in.train_view(), y.values, repeats, seed);
+    imp = permutation_importance_classification(m, in.train_view(), y.values, *repeats, seed);
   } else {
     const Targets y = ml_input_labels(in.request);
     if (!targets_fit(in, y, out)) return;
     Ridge m;
     m.alpha = alpha;
     m.fit(in.train_view(), y.values);
-    imp = permutation_importance_regression(m, in.train_view(), y.values, repeats, seed);
+    imp = permutation_importance_regression(m, in.train_view(), y.values, *repeats, seed);
   }
   std::vector<double> mean(imp.size()), sd(imp.size());
   for (std::size_t i = 0; i < imp.size(); ++i) {
@@ -44,4 +45,4 @@ void ml_permutation_importance(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_permutation_importance, korv::ml::ml_permutation_importance)
+KORV_REGISTER_ML_CALL(ml_permutation_importance, korv::ml::ml_permutation_importance)

@@ -108,15 +108,6 @@ constexpr std::uint64_t kMaxTerms = 65536;
 constexpr std::uint64_t kMaxBins = 65536;
 constexpr std::uint64_t kMaxQuantiles = 100000;
 
-std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap) {
-  std::string s(key);
-  s += ' ';
-  text::append_uint(s, v);
-  s += " is above the cap of ";
-  text::append_uint(s, cap);
-  return s;
-}
-
 // Output columns of the polynomial features, saturating at cap + 1.
 std::uint64_t polynomial_terms(std::uint64_t n, std::uint64_t degree, bool interaction_only, bool bias,
                                std::uint64_t cap) {
@@ -144,23 +135,32 @@ void transform_reply(std::string& out, std::span<const double> data, std::uint64
 
 void ml_fit_transform(std::string_view json, std::string& out) {
   TransformRequest r;
-  read_typed_request(json, r, transform_spec(), false);
+  // A repeated key is named; any other unreadable request reads as empty.
+  if (std::string why; !read_typed_request(json, r, transform_spec(), false, &why) && why.starts_with("duplicate field"))
+    return put_error(out, why);
   const std::string name = r.name.value_or("");
   const Cells cells = r.data.value_or(Cells{});
   if (const std::string e = padding_error("data", cells); !e.empty()) return put_error(out, e);
   const std::uint64_t R = cells.size(), C = R ? cells[0].size() : 0;
   std::vector<double> x(R * C, 0.0);
-  bool has_missing = false;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> first_missing;
   for (std::uint64_t i = 0; i < R; ++i)
     for (std::uint64_t j = 0; j < C && j < cells[i].size(); ++j) {
       if (cells[i][j]) x[i * C + j] = *cells[i][j];
       else {
         x[i * C + j] = std::nan("");
-        has_missing = true;
+        if (!first_missing) first_missing.emplace(i, j);
       }
     }
-  // Missing cells exist for the imputer alone; elsewhere they make the request unreadable.
-  if (has_missing && name != "SimpleImputer") return put_error(out, "unknown transformer: ");
+  // Missing cells exist for the imputer alone.
+  if (first_missing && name != "SimpleImputer") {
+    std::string e = "data row ";
+    text::append_uint(e, first_missing->first);
+    e += " column ";
+    text::append_uint(e, first_missing->second);
+    e += " is missing; only SimpleImputer fills missing values";
+    return put_error(out, e);
+  }
   if (name == "MinMaxScaler" || name == "RobustScaler" || name == "MaxAbsScaler" || name == "StandardScaler") {
     std::vector<double> t;
     if (name == "MinMaxScaler") {
@@ -261,7 +261,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_standard_scaler, korv::ml::ml_standard_scaler)
-KORV_REGISTER_CALL(ml_minmax_scaler, korv::ml::ml_minmax_scaler)
-KORV_REGISTER_CALL(ml_robust_scaler, korv::ml::ml_robust_scaler)
-KORV_REGISTER_CALL(ml_fit_transform, korv::ml::ml_fit_transform)
+KORV_REGISTER_ML_CALL(ml_standard_scaler, korv::ml::ml_standard_scaler)
+KORV_REGISTER_ML_CALL(ml_minmax_scaler, korv::ml::ml_minmax_scaler)
+KORV_REGISTER_ML_CALL(ml_robust_scaler, korv::ml::ml_robust_scaler)
+KORV_REGISTER_ML_CALL(ml_fit_transform, korv::ml::ml_fit_transform)

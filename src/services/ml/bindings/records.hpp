@@ -11,9 +11,11 @@
 namespace korv::ml {
 
 // Reads `text` (after the NaN / Infinity pre-pass when asked) into out;
-// false, with out reset to T{}, when anything does not read.
+// false, with out reset to T{} and the reader's text in *error when given,
+// when anything does not read.
 template <class T>
-bool read_typed_request(std::string_view text, T& out, const json::RecordSpec<T>& spec, bool sanitize) {
+bool read_typed_request(std::string_view text, T& out, const json::RecordSpec<T>& spec, bool sanitize,
+                        std::string* error = nullptr) {
   std::string clean;
   if (sanitize && plot::sanitize_json_numbers_if_needed(text, clean)) text = clean;
   try {
@@ -22,8 +24,9 @@ bool read_typed_request(std::string_view text, T& out, const json::RecordSpec<T>
     json::read_record(v, r, spec);
     out = std::move(r);
     return true;
-  } catch (const json::Error&) {
+  } catch (const json::Error& e) {
     out = T{};
+    if (error) *error = e.text();
     return false;
   }
 }

@@ -75,5 +75,5 @@ void ml_load_model(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_save_model, korv::ml::ml_save_model)
-KORV_REGISTER_CALL(ml_load_model, korv::ml::ml_load_model)
+KORV_REGISTER_ML_CALL(ml_save_model, korv::ml::ml_save_model)
+KORV_REGISTER_ML_CALL(ml_load_model, korv::ml::ml_load_model)

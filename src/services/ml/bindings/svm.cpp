@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
 #include "services/ml/linalg/centred.hpp"
@@ -20,7 +19,7 @@ std::vector<T> rows_of(std::uint64_t m, std::uint64_t threshold, F&& one) {
   if (m < threshold)
     for (std::uint64_t r = 0; r < m; ++r) out[r] = one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), m, [&](std::uint64_t r) { out[r] = one(r); });
+    par::parallel_for(std::uint64_t(0), m, [&](std::uint64_t r) { out[r] = one(r); });
   return out;
 }
 
@@ -142,5 +141,5 @@ void ml_linear_svr(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_linear_svc, korv::ml::ml_linear_svc)
-KORV_REGISTER_CALL(ml_linear_svr, korv::ml::ml_linear_svr)
+KORV_REGISTER_ML_CALL(ml_linear_svc, korv::ml::ml_linear_svc)
+KORV_REGISTER_ML_CALL(ml_linear_svr, korv::ml::ml_linear_svr)

@@ -1,8 +1,7 @@
 // Decision trees, random forests and the isolation forest.
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/anomaly/isolation_forest.hpp"
 #include "services/ml/bindings/supervised.hpp"
@@ -116,16 +115,17 @@ void ml_random_forest_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   const ForestSetup f = forest_setup(in);
+  if (f.trees > kMaxEstimators) return put_error(out, cap_error("n_estimators", f.trees, kMaxEstimators));
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   std::vector<DecisionTreeRegressor> trees(f.trees);
   {
     const BinnedFeatures b = bin_features(in.train_view());
-    tbb::parallel_for(std::uint64_t(0), f.trees,
+    par::parallel_for(std::uint64_t(0), f.trees,
                       [&](std::uint64_t i) { trees[i] = build_forest_regression_tree(i, y.values, b, f.settings); });
   }
   std::vector<std::vector<double>> per(f.trees);
-  tbb::parallel_for(std::uint64_t(0), f.trees, [&](std::uint64_t i) {
+  par::parallel_for(std::uint64_t(0), f.trees, [&](std::uint64_t i) {
     per[i] = trees[i].predict(in.test, in.n_test, in.cols);
     per[i].resize(in.n_test, std::nan(""));
   });
@@ -142,6 +142,7 @@ void ml_random_forest_classifier(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   const ForestSetup f = forest_setup(in);
+  if (f.trees > kMaxEstimators) return put_error(out, cap_error("n_estimators", f.trees, kMaxEstimators));
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   if (in.n_train == 0 && f.trees > 0 && in.n_test > 0) return put_error(out, "no training rows to grow the trees on");
@@ -149,11 +150,11 @@ void ml_random_forest_classifier(std::string_view json, std::string& out) {
   std::vector<DecisionTreeClassifier> trees(f.trees);
   {
     const BinnedFeatures b = bin_features(in.train_view());
-    tbb::parallel_for(std::uint64_t(0), f.trees,
+    par::parallel_for(std::uint64_t(0), f.trees,
                       [&](std::uint64_t i) { trees[i] = build_forest_class_tree(i, y.values, b, f.settings); });
   }
   std::vector<std::vector<std::int32_t>> per(f.trees);
-  tbb::parallel_for(std::uint64_t(0), f.trees, [&](std::uint64_t i) {
+  par::parallel_for(std::uint64_t(0), f.trees, [&](std::uint64_t i) {
     per[i] = trees[i].predict(in.test, in.n_test, in.cols);
     per[i].resize(in.n_test, classes.empty() ? 0 : classes[0]);
   });
@@ -162,7 +163,7 @@ void ml_random_forest_classifier(std::string_view json, std::string& out) {
   if (in.n_test < 64)
     for (std::uint64_t r = 0; r < in.n_test; ++r) one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), in.n_test, one);
+    par::parallel_for(std::uint64_t(0), in.n_test, one);
   out += "{\"predictions\":";
   put_int_array(out, pred);
   out += ",\"feature_importances\":";
@@ -174,7 +175,9 @@ void ml_isolation_forest(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   IsolationForest m;
-  m.n_estimators = opt_count(in.request, "n_estimators", 100);
+  const std::optional<std::uint64_t> trees = capped_count(in.request, "n_estimators", 100, kMaxEstimators, out);
+  if (!trees) return;
+  m.n_estimators = *trees;
   m.max_samples = opt_count(in.request, "max_samples", 256);
   m.contamination = opt_f64(in.request, "contamination", 0.1);
   m.seed = opt_count(in.request, "seed", 42);
@@ -190,8 +193,8 @@ void ml_isolation_forest(std::string_view json, std::string& out) {
 }  // namespace
 }  // namespace korv::ml
 
-KORV_REGISTER_CALL(ml_decision_tree_regressor, korv::ml::ml_decision_tree_regressor)
-KORV_REGISTER_CALL(ml_decision_tree_classifier, korv::ml::ml_decision_tree_classifier)
-KORV_REGISTER_CALL(ml_random_forest_regressor, korv::ml::ml_random_forest_regressor)
-KORV_REGISTER_CALL(ml_random_forest_classifier, korv::ml::ml_random_forest_classifier)
-KORV_REGISTER_CALL(ml_isolation_forest, korv::ml::ml_isolation_forest)
+KORV_REGISTER_ML_CALL(ml_decision_tree_regressor, korv::ml::ml_decision_tree_regressor)
+KORV_REGISTER_ML_CALL(ml_decision_tree_classifier, korv::ml::ml_decision_tree_classifier)
+KORV_REGISTER_ML_CALL(ml_random_forest_regressor, korv::ml::ml_random_forest_regressor)
+KORV_REGISTER_ML_CALL(ml_random_forest_classifier, korv::ml::ml_random_forest_classifier)
+KORV_REGISTER_ML_CALL(ml_isolation_forest, korv::ml::ml_isolation_forest)

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include <tbb/parallel_sort.h>
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 
@@ -247,7 +247,7 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
     g.dense_pos[total_cells] = cells;
   } else {
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-    tbb::parallel_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    par::parallel_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       return key[a] != key[b] ? key[a] < key[b] : a < b;
     });
     for (std::size_t p = 0; p < n; ++p)

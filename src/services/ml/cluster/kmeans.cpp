@@ -10,8 +10,8 @@
 
 #include <Eigen/Dense>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
+
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 namespace {
@@ -36,7 +36,7 @@ double row_sum(std::uint64_t n, bool parallel, F&& f) {
     for (std::uint64_t i = 0; i < n; ++i) s += f(i);
     return s;
   }
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, n, kBlock), 0.0,
       [&](const tbb::blocked_range<std::uint64_t>& r, double s) {
         double b = 0;
@@ -52,7 +52,7 @@ void row_each(std::uint64_t n, bool parallel, F&& f) {
     for (std::uint64_t i = 0; i < n; ++i) f(i);
     return;
   }
-  tbb::parallel_for(
+  par::parallel_for(
       tbb::blocked_range<std::uint64_t>(0, n, kBlock),
       [&](const tbb::blocked_range<std::uint64_t>& r) {
         for (std::uint64_t i = r.begin(); i != r.end(); ++i) f(i);
@@ -125,7 +125,7 @@ std::vector<double> update_centroids(const double* data, std::uint64_t n, std::u
   if (!parallel) {
     block(0, n, total);
   } else {
-    total = tbb::parallel_reduce(
+    total = par::parallel_reduce(
         tbb::blocked_range<std::uint64_t>(0, n, kBlock), total,
         [&](const tbb::blocked_range<std::uint64_t>& r, Sums s) {
           block(r.begin(), r.end(), s);
@@ -246,7 +246,7 @@ double assign_by_dot_products(const double* data, std::uint64_t n, std::uint64_t
     for (std::uint64_t b = 0; b < blocks; ++b) s += block(b);
     return s;
   }
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, blocks, 1), 0.0,
       [&](const tbb::blocked_range<std::uint64_t>& r, double s) {
         for (std::uint64_t b = r.begin(); b != r.end(); ++b) s += block(b);
@@ -297,7 +297,7 @@ KMeansResult best_restart(const double* data, std::uint64_t n, std::uint64_t d, 
     bool has = false;
     KMeansResult r;
   };
-  const Best best = tbb::parallel_reduce(
+  const Best best = par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, restarts, 1), Best{},
       [&](const tbb::blocked_range<std::uint64_t>& range, Best b) {
         for (std::uint64_t i = range.begin(); i != range.end(); ++i) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
@@ -43,7 +41,7 @@ double sum_sq_rows(const double* v, std::uint64_t b, std::uint64_t e, std::uint6
   }
   const std::uint64_t m = b + (e - b) / 2;
   double lo = 0, hi = 0;
-  if (e - b >= 1024) tbb::parallel_invoke([&] { lo = sum_sq_rows(v, b, m, len); }, [&] { hi = sum_sq_rows(v, m, e, len); });
+  if (e - b >= 1024) par::parallel_invoke([&] { lo = sum_sq_rows(v, b, m, len); }, [&] { hi = sum_sq_rows(v, m, e, len); });
   else {
     lo = sum_sq_rows(v, b, m, len);
     hi = sum_sq_rows(v, m, e, len);
@@ -93,7 +91,7 @@ std::vector<double> PCA::transform(std::span<const double> values, std::uint64_t
   auto fix = [&](std::uint64_t i) {
     for (std::uint64_t j = 0; j < k; ++j) out[i * k + j] = (out[i * k + j] - mp[j]) * s[j];
   };
-  if (exact) tbb::parallel_for(std::uint64_t(0), rows, fix);
+  if (exact) par::parallel_for(std::uint64_t(0), rows, fix);
   else
     for (std::uint64_t i = 0; i < rows; ++i) fix(i);
   return out;
@@ -124,7 +122,7 @@ void center_rows_par(std::span<const double> values, std::uint64_t rows, std::ui
   auto one = [&](std::uint64_t i) {
     for (std::uint64_t j = 0; j < cols; ++j) out[i * cols + j] = values[i * cols + j] - mean[j];
   };
-  if (sat_mul(rows, cols) >= 100000) tbb::parallel_for(std::uint64_t(0), rows, one);
+  if (sat_mul(rows, cols) >= 100000) par::parallel_for(std::uint64_t(0), rows, one);
   else
     for (std::uint64_t i = 0; i < rows; ++i) one(i);
 }

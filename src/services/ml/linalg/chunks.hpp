@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 
@@ -14,7 +15,7 @@ template <class F>
 void for_each_chunk(std::uint64_t n, std::uint64_t chunk, F&& f) {
   if (n == 0 || chunk == 0) return;
   const std::uint64_t count = (n + chunk - 1) / chunk;
-  tbb::parallel_for(
+  par::parallel_for(
       tbb::blocked_range<std::uint64_t>(0, count, 1),
       [&](const tbb::blocked_range<std::uint64_t>& r) {
         for (std::uint64_t k = r.begin(); k < r.end(); ++k) f(k, k * chunk, std::min(n, (k + 1) * chunk));

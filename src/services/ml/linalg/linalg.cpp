@@ -1,3 +1,4 @@
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 #include <algorithm>
@@ -6,8 +7,6 @@
 
 #include <Eigen/Dense>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "services/common/parallel_tuning.hpp"
 #include "services/ml/linalg/chunks.hpp"
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/chunks.hpp"
@@ -72,7 +71,7 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
   if (sat_mul(n, p) <= 99999)
     for (std::uint64_t j = 0; j < p; ++j) prepare(j);
   else
-    tbb::parallel_for(std::uint64_t(0), p, prepare);
+    par::parallel_for(std::uint64_t(0), p, prepare);
   std::vector<double> r(n);
   for (std::uint64_t i = 0; i < n; ++i) r[i] = y[i] - ymean;
   std::vector<double> sq(p);

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/chunks.hpp"
@@ -75,7 +74,7 @@ class BinaryObjective final : public LbfgsObjective {
     if (x_.rows < 2048) {
       for (std::uint64_t i = 0; i < x_.rows; ++i) one(i);
     } else {
-      tbb::parallel_for(std::uint64_t(0), x_.rows, one);
+      par::parallel_for(std::uint64_t(0), x_.rows, one);
     }
   }
   double term(std::uint64_t i) const noexcept {

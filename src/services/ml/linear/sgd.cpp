@@ -5,8 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
@@ -124,7 +123,7 @@ FitStatus SGDClassifier::fit(MatrixView x, std::span<const std::int32_t> labels)
   }
   const std::size_t k = classes.size();
   std::vector<SgdBinaryResult> res(k);
-  tbb::parallel_for(std::size_t(0), k, [&](std::size_t a) {
+  par::parallel_for(std::size_t(0), k, [&](std::size_t a) {
     res[a] = sgd_fit_binary(x, targets(classes[a]), loss, alpha, max_iter, tol, learning_rate, fit_intercept,
                             kSeed - a * 0x61C8864680B583EBULL);
   });
@@ -164,7 +163,7 @@ std::vector<std::int32_t> SGDClassifier::predict(MatrixView x) const {
   if (x.rows < 256)
     for (std::uint64_t r = 0; r < x.rows; ++r) one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), x.rows, one);
+    par::parallel_for(std::uint64_t(0), x.rows, one);
   return out;
 }
 

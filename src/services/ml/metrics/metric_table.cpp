@@ -7,8 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/ml/metrics/classification.hpp"
 #include "services/ml/metrics/clustering.hpp"
@@ -382,7 +381,7 @@ double silhouette_score(const MetricArgs& m) {
   std::vector<double> s(rows, 0.0);
   // Distances at the rounding of the coordinates' scale are none.
   const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.x.data(), m.x.size());
-  tbb::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t i) {
+  par::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t i) {
     const auto& own = members[of[i]];
     if (own.size() <= 1) return;
     double a = 0;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/ridge.hpp"
 
@@ -47,7 +46,7 @@ double r2_score(const std::vector<double>& y, const std::vector<double>& pred) {
 std::vector<double> cross_val_ridge_folds_par(const std::vector<Fold>& folds, std::span<const double> x,
                                               std::uint64_t n_cols, std::span<const double> y, double alpha) {
   std::vector<double> scores(folds.size(), 0.0);
-  tbb::parallel_for(std::size_t(0), folds.size(), [&](std::size_t f) {
+  par::parallel_for(std::size_t(0), folds.size(), [&](std::size_t f) {
     Matrix tx, sx;
     std::vector<double> ty, sy;
     gather(folds[f].train, x, n_cols, y, tx, ty);
@@ -65,7 +64,7 @@ std::vector<double> cross_val_ridge_classifier_folds_par(const std::vector<Fold>
                                                          std::uint64_t n_cols, std::span<const std::int32_t> labels,
                                                          double alpha) {
   std::vector<double> scores(folds.size(), 0.0);
-  tbb::parallel_for(std::size_t(0), folds.size(), [&](std::size_t f) {
+  par::parallel_for(std::size_t(0), folds.size(), [&](std::size_t f) {
     Matrix tx, sx;
     std::vector<std::int32_t> ty, sy;
     gather(folds[f].train, x, n_cols, labels, tx, ty);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <tbb/parallel_for.h>
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 
@@ -45,7 +45,7 @@ std::vector<ImportancePair> run(MatrixView x, std::uint64_t n_repeats, std::uint
                                 Score&& score) {
   std::vector<ImportancePair> out(x.cols);
   const std::span<const double> flat(x.data, x.rows * x.cols);
-  tbb::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) {
+  par::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) {
     std::vector<double> drops(n_repeats);
     std::vector<double> copy;
     for (std::uint64_t r = 0; r < n_repeats; ++r) {

@@ -1,7 +1,6 @@
 #include <algorithm>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/naive_bayes/naive_bayes.hpp"
 
@@ -21,7 +20,7 @@ std::vector<std::int32_t> predict_rows(std::uint64_t m, std::uint64_t threshold,
   if (m < threshold) {
     for (std::uint64_t r = 0; r < m; ++r) out[r] = one(r);
   } else {
-    tbb::parallel_for(std::uint64_t(0), m, [&](std::uint64_t r) { out[r] = one(r); });
+    par::parallel_for(std::uint64_t(0), m, [&](std::uint64_t r) { out[r] = one(r); });
   }
   return out;
 }

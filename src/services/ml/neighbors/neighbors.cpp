@@ -4,9 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
@@ -59,7 +57,7 @@ std::vector<T> rows_in_pool(std::uint64_t rows, std::uint64_t threshold, F&& one
   if (rows < threshold) {
     for (std::uint64_t r = 0; r < rows; ++r) out[r] = one(r);
   } else {
-    tbb::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t r) { out[r] = one(r); });
+    par::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t r) { out[r] = one(r); });
   }
   return out;
 }
@@ -180,7 +178,7 @@ void build_at(BallTree& t, MatrixView x, std::uint32_t id, std::uint32_t start, 
   const std::uint32_t left = id + 1, right = left + subtree_nodes(mid);
   t.nodes[id] = {std::sqrt(r2), std::int32_t(left), std::int32_t(right), start, end};
   if (count >= 16384) {
-    tbb::parallel_invoke([&] { build_at(t, x, left, start, start + mid); },
+    par::parallel_invoke([&] { build_at(t, x, left, start, start + mid); },
                          [&] { build_at(t, x, right, start + mid, end); });
   } else {
     build_at(t, x, left, start, start + mid);

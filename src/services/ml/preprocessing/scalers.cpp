@@ -4,8 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/ml/linalg/chunks.hpp"
 
@@ -333,7 +332,7 @@ void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   if (cols <= 3 || rows <= 999) {
     for (std::uint64_t c = 0; c < cols; ++c) res[c] = one(c);
   } else {
-    tbb::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
+    par::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { res[c] = one(c); });
   }
   for (std::uint64_t c = 0; c < cols; ++c) {
     center_base[c] = res[c].base;

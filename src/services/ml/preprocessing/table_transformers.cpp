@@ -6,8 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/preprocessing/transformers.hpp"
 
 namespace korv::ml {
@@ -103,7 +102,7 @@ std::vector<double> kbins_discretize(std::span<const double> x, std::uint64_t ro
 std::vector<double> quantile_transform(std::span<const double> x, std::uint64_t rows, std::uint64_t cols,
                                        std::uint64_t m, std::string_view output_distribution) {
   std::vector<std::vector<double>> q(cols);
-  tbb::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { q[c] = quantile_fit_column(x, rows, cols, c, m); });
+  par::parallel_for(std::uint64_t(0), cols, [&](std::uint64_t c) { q[c] = quantile_fit_column(x, rows, cols, c, m); });
   std::vector<double> out(rows * cols);
   quantile_transform_par(q, std::string(output_distribution), x, rows, cols, out);
   return out;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
+#include "platform/sync/parallel.hpp"
 
 namespace korv::ml {
 
@@ -113,7 +113,7 @@ std::vector<double> PolynomialFeatures::transform(std::span<const double> values
   if (rows < 1024)
     for (std::uint64_t r = 0; r < rows; ++r) one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), rows, one);
+    par::parallel_for(std::uint64_t(0), rows, one);
   return out;
 }
 
@@ -188,7 +188,7 @@ void quantile_transform_par(const std::vector<std::vector<double>>& quantiles, c
   if (rows * cols < 50000)
     for (std::uint64_t r = 0; r < rows; ++r) one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), rows, one);
+    par::parallel_for(std::uint64_t(0), rows, one);
 }
 
 }  // namespace korv::ml

@@ -1,18 +1,15 @@
 #include "services/ml/registry/registry.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
-#include <sstream>
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
@@ -107,64 +104,163 @@ const json::RecordSpec<IndexRecord>& index_spec() {
   return s;
 }
 
-}  // namespace
 
-RegistryEntries read_registry_index(std::string_view text) {
-  const json::Value v = json::parse(text);
+// One version of a name as the index lists it: the number of the file under
+// "models/" that holds it, or, read from an index of the older layout, the
+// record itself (file 0) until the next save gives it a file.
+struct Stored {
+  std::uint32_t version = 0;
+  std::uint64_t file = 0;
+  std::shared_ptr<const ModelRecord> record;
+};
+using Index = std::unordered_map<std::string, std::vector<Stored>>;
+
+// A file number is 1 or more.
+struct FileKind {
+  using type = std::uint64_t;
+  static constexpr std::string_view expected = "a file number";
+  static constexpr bool required = true;
+  static type read(const json::Value& v) {
+    const std::uint64_t n = json::U64::read(v);
+    if (n == 0) throw json::invalid_value(v, expected);
+    return n;
+  }
+};
+
+const json::RecordSpec<Stored>& stored_spec() {
+  static constexpr json::Field<Stored> f[] = {
+      json::field<&Stored::version, json::U32>("version"),
+      json::field<&Stored::file, FileKind>("file"),
+  };
+  static const json::RecordSpec<Stored> s{"StoredModel", f};
+  return s;
+}
+
+struct ModelsKind {
+  using type = Index;
+  static constexpr std::string_view expected = "a map";
+  static constexpr bool required = true;
+  static type read(const json::Value& v) {
+    if (!v.is_object()) throw json::invalid_type(v, expected);
+    type out;
+    for (const json::Member& m : v.members()) {
+      if (!m.value.is_array()) throw json::invalid_type(m.value, "a sequence");
+      std::vector<Stored> list;
+      list.reserve(m.value.items().size());
+      for (const json::Value& r : m.value.items()) {
+        Stored st;
+        json::read_record(r, st, stored_spec());
+        list.push_back(std::move(st));
+      }
+      out[m.key] = std::move(list);
+    }
+    return out;
+  }
+};
+
+struct FileIndex {
+  Index models;
+};
+const json::RecordSpec<FileIndex>& file_index_spec() {
+  static constexpr json::Field<FileIndex> f[] = {json::field<&FileIndex::models, ModelsKind>("models")};
+  static const json::RecordSpec<FileIndex> s{"RegistryIndex", f};
+  return s;
+}
+
+RegistryEntries read_old_index(const json::Value& v) {
   IndexRecord r;
   json::read_record(v, r, index_spec());
   return std::move(r.entries);
 }
 
-void write_registry_index(const RegistryEntries& entries, std::string& out) {
-  out += "{\"entries\":{";
+// Either layout: an object with "models" lists files; anything else is read
+// as the older layout, whose errors it then reports.
+Index parse_index(std::string_view text) {
+  const json::Value v = json::parse(text);
+  if (v.is_object() && v.find("models")) {
+    FileIndex r;
+    json::read_record(v, r, file_index_spec());
+    return std::move(r.models);
+  }
+  Index out;
+  for (auto& [name, list] : read_old_index(v)) {
+    auto& stored = out[name];
+    stored.reserve(list.size());
+    for (ModelRecord& rec : list) {
+      const std::uint32_t version = rec.version;
+      stored.push_back(Stored{version, 0, std::make_shared<const ModelRecord>(std::move(rec))});
+    }
+  }
+  return out;
+}
+
+void write_index(const Index& index, std::string& out) {
+  out += "{\"models\":{";
   bool first = true;
-  for (const auto& [name, list] : entries) {
+  for (const auto& [name, list] : index) {
     if (!first) out += ',';
     first = false;
     json::write_string(out, name);
     out += ":[";
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const ModelRecord& r = list[i];
       if (i) out += ',';
-      out += "{\"name\":";
-      json::write_string(out, r.name);
-      out += ",\"version\":";
-      text::append_uint(out, r.version);
-      out += ",\"kind\":";
-      json::write_string(out, r.kind);
-      out += ",\"created_ms\":";
-      text::append_uint(out, r.created_ms);
-      out += ",\"metrics\":{";
-      bool f2 = true;
-      for (const auto& [k, v] : r.metrics) {
-        if (!f2) out += ',';
-        f2 = false;
-        json::write_string(out, k);
-        out += ':';
-        json::write_f64(out, v);
-      }
-      out += "},\"params\":{";
-      f2 = true;
-      for (const auto& [k, v] : r.params) {
-        if (!f2) out += ',';
-        f2 = false;
-        json::write_string(out, k);
-        out += ':';
-        json::write_string(out, v);
-      }
-      out += "},\"payload\":";
-      json::write_string(out, r.payload);
-      out += ",\"tags\":[";
-      for (std::size_t t = 0; t < r.tags.size(); ++t) {
-        if (t) out += ',';
-        json::write_string(out, r.tags[t]);
-      }
-      out += "]}";
+      out += "{\"version\":";
+      text::append_uint(out, list[i].version);
+      out += ",\"file\":";
+      text::append_uint(out, list[i].file);
+      out += '}';
     }
     out += ']';
   }
   out += "}}";
+}
+
+}  // namespace
+
+RegistryEntries read_registry_index(std::string_view text) { return read_old_index(json::parse(text)); }
+
+ModelRecord read_model_record(std::string_view text) {
+  const json::Value v = json::parse(text);
+  ModelRecord r;
+  json::read_record(v, r, record_spec());
+  return r;
+}
+
+void write_model_record(const ModelRecord& r, std::string& out) {
+  out += "{\"name\":";
+  json::write_string(out, r.name);
+  out += ",\"version\":";
+  text::append_uint(out, r.version);
+  out += ",\"kind\":";
+  json::write_string(out, r.kind);
+  out += ",\"created_ms\":";
+  text::append_uint(out, r.created_ms);
+  out += ",\"metrics\":{";
+  bool first = true;
+  for (const auto& [k, v] : r.metrics) {
+    if (!first) out += ',';
+    first = false;
+    json::write_string(out, k);
+    out += ':';
+    json::write_f64(out, v);
+  }
+  out += "},\"params\":{";
+  first = true;
+  for (const auto& [k, v] : r.params) {
+    if (!first) out += ',';
+    first = false;
+    json::write_string(out, k);
+    out += ':';
+    json::write_string(out, v);
+  }
+  out += "},\"payload\":";
+  json::write_string(out, r.payload);
+  out += ",\"tags\":[";
+  for (std::size_t t = 0; t < r.tags.size(); ++t) {
+    if (t) out += ',';
+    json::write_string(out, r.tags[t]);
+  }
+  out += "]}";
 }
 
 // ---- the folder
@@ -192,112 +288,183 @@ std::string registry_dir() {
 
 namespace {
 
-struct Registry {
-  std::mutex lock;
-  RegistryEntries entries;
+// What the index file was when the map was read from it: a change of any of
+// these means another process saved (each save renames a new, longer file
+// in), or the registry folder is another one now.
+struct Stamp {
+  std::string path;
+  bool present = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const Stamp&) const = default;
 };
 
-enum class ReadState { ok, missing, failed };
-
-// Reads the file whole; missing is silent, anything else is reported.
-ReadState read_file(const std::string& path, std::string& text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadState::missing;
-    error = std::strerror(errno);
-    return ReadState::failed;
+Stamp stamp_of(const std::string& path) {
+  Stamp s;
+  s.path = path;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    // Unreachable for another reason than absence: read it to learn why.
+    s.present = errno != ENOENT;
+    return s;
   }
-  text.clear();
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      ::close(fd);
-      return ReadState::failed;
-    }
-    if (n == 0) break;
-    text.append(buf, std::size_t(n));
-  }
-  ::close(fd);
-  if (!korv::fs::valid_utf8(text)) {
-    error = "stream did not contain valid UTF-8";
-    return ReadState::failed;
-  }
-  return ReadState::ok;
+  s.present = true;
+  s.dev = st.st_dev, s.ino = st.st_ino, s.size = st.st_size;
+  s.mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
 }
 
-// Moves a bad index aside under a name no other file has; "" when it failed.
-std::string move_aside(const std::string& path) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  for (int k = 0; k < 1000; ++k) {
-    std::string aside = path + ".corrupt-" + std::to_string(ms) + "-" + std::to_string(::getpid());
-    if (k) aside += "-" + std::to_string(k);
-    // link fails when the name exists, so nothing is ever overwritten.
-    if (::link(path.c_str(), aside.c_str()) == 0) {
-      ::unlink(path.c_str());
-      return aside;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
-
-// Reads the index at path into entries. False when the file is there but
-// cannot be used; it is then reported (and moved aside when it is corrupt).
-bool load_index_file(const std::string& path, RegistryEntries& entries, std::string_view starting) {
-  std::string text, error;
-  switch (read_file(path, text, error)) {
-    case ReadState::missing:
-      return true;
-    case ReadState::failed:
-      diag::write_line("korvanth: cannot read model registry index at '" + path + "': " + error + "\n");
-      return false;
-    case ReadState::ok:
-      break;
-  }
-  try {
-    entries = read_registry_index(text);
-    return true;
-  } catch (const json::Error& e) {
-    const std::string aside = move_aside(path);
-    std::string line = "korvanth: model registry index at '" + path + "' is corrupted (" + e.text() + ") -- ";
-    line += starting;
-    line += aside.empty() ? "; the file could not be moved aside and is left in place"
-                          : "; the file was moved to '" + aside + "'";
-    diag::write_line(line + "\n");
-    return aside.empty() ? false : true;
-  }
-}
+struct Registry {
+  std::mutex lock;
+  Index index;
+  std::optional<Stamp> seen;  // of the file the index was read from
+  bool usable = true;         // false: the file is there but could be neither read nor mended
+};
 
 Registry& registry() {
-  static Registry* r = [] {
-    auto* reg = new Registry;
-    load_index_file(registry_dir(), reg->entries, "starting from an empty registry");
-    return reg;
-  }();
+  static Registry* r = new Registry;
   return *r;
 }
 
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
+std::string folder_of(const std::string& index_path) { return sfs::path(index_path).parent_path().string(); }
+std::string models_dir(const std::string& index_path) { return fs::join(folder_of(index_path), {"models"}); }
+std::string model_path(const std::string& index_path, std::uint64_t file) {
+  return fs::join(models_dir(index_path), {std::to_string(file) + ".json"});
+}
 
- private:
-  int fd_;
-};
+// The whole file as UTF-8 text; nullopt when it does not exist. Throws
+// OSError with the reason otherwise.
+std::optional<std::string> read_text(const std::string& path) {
+  std::optional<std::string> text = fs::read_file(path);
+  if (text && !fs::valid_utf8(*text)) throw OSError("stream did not contain valid UTF-8");
+  return text;
+}
+
+// "<digits>.json" under models/: its number, else 0.
+std::uint64_t file_number(std::string_view name) {
+  if (name.size() <= 5 || name.substr(name.size() - 5) != ".json") return 0;
+  std::uint64_t n = 0;
+  for (char c : name.substr(0, name.size() - 5)) {
+    if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10) return 0;
+    n = n * 10 + std::uint64_t(c - '0');
+  }
+  return n;
+}
+
+// The index of every record file that can be read, each name's versions in
+// the order they were saved. `files` counts the record files seen.
+Index rebuild_from_files(const std::string& index_path, std::size_t& files) {
+  std::vector<std::pair<std::uint64_t, Stored>> found;
+  std::vector<std::string> names;
+  files = 0;
+  std::error_code ec;
+  for (const auto& e : sfs::directory_iterator(models_dir(index_path), ec)) {
+    const std::uint64_t n = file_number(e.path().filename().string());
+    if (n == 0) continue;
+    ++files;
+    try {
+      const std::optional<std::string> text = read_text(e.path().string());
+      if (!text) continue;
+      ModelRecord rec = read_model_record(*text);
+      names.push_back(std::move(rec.name));
+      found.push_back({n, Stored{rec.version, n, nullptr}});
+    } catch (const std::exception&) {
+      // Unreadable or damaged: not listed.
+    }
+  }
+  std::vector<std::size_t> order(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return found[a].first < found[b].first; });
+  Index out;
+  for (std::size_t i : order) out[names[i]].push_back(std::move(found[i].second));
+  return out;
+}
+
+std::size_t count_models(const Index& index) {
+  std::size_t n = 0;
+  for (const auto& kv : index) n += kv.second.size();
+  return n;
+}
+
+// Brings the map up to date with the file when the file changed since it
+// was read. Reading needs no lock; mending does: a damaged or missing index
+// beside record files is looked at again under the lock (another process may
+// be saving, or have mended it), then moved aside and rebuilt from the
+// record files. False when the file is there but can be neither read nor
+// mended.
+bool refresh(Registry& reg, const std::string& path, bool locked) {
+  const Stamp now = stamp_of(path);
+  if (reg.seen && *reg.seen == now) return reg.usable;
+  std::optional<std::string> text;
+  try {
+    text = fs::read_file(path);
+  } catch (const std::exception& e) {
+    diag::write_line("korvanth: cannot read model registry index at '" + path + "': " + e.what() + "\n");
+    reg.seen = now;
+    reg.usable = false;
+    return false;
+  }
+  std::string damage;
+  if (text && !fs::valid_utf8(*text)) {
+    damage = "stream did not contain valid UTF-8";
+  } else if (text) {
+    try {
+      reg.index = parse_index(*text);
+      reg.seen = now;
+      reg.usable = true;
+      return true;
+    } catch (const json::Error& e) {
+      damage = e.text();
+    }
+  }
+  std::size_t files = 0;
+  Index rebuilt = rebuild_from_files(path, files);
+  if (!text && files == 0) {
+    reg.index.clear();
+    reg.seen = now;
+    reg.usable = true;
+    return true;
+  }
+  if (!locked) {
+    std::optional<fs::FileLock> lock;
+    try {
+      lock.emplace(path + ".lock");
+    } catch (const OSError&) {
+      // No lock, so no mending: what the record files hold, for reading.
+    }
+    if (lock) return refresh(reg, path, true);
+  }
+  reg.index = std::move(rebuilt);
+  reg.seen = now;
+  const std::string count = std::to_string(count_models(reg.index));
+  if (!text) {
+    reg.usable = true;
+    if (!locked) return true;
+    diag::write_line("korvanth: model registry index at '" + path + "' is missing -- rebuilt from the " + count +
+                     " model files that could be read\n");
+  } else {
+    const std::string aside = locked ? fs::move_aside(path) : std::string();
+    std::string line = "korvanth: model registry index at '" + path + "' is corrupted (" + damage +
+                       ") -- rebuilt from the " + count + " model files that could be read";
+    line += aside.empty() ? "; the file could not be moved aside and is left in place"
+                          : "; the file was moved to '" + aside + "'";
+    diag::write_line(line + "\n");
+    reg.usable = !aside.empty();
+    if (!reg.usable) return false;
+  }
+  // Written back at once, so the next process reads it instead of mending again.
+  std::string out;
+  write_index(reg.index, out);
+  try {
+    fs::write_file_atomic(path, out, false);
+  } catch (const OSError& e) {
+    diag::write_line("korvanth: failed to write model registry index: " + std::string(e.what()) + "\n");
+  }
+  reg.seen = stamp_of(path);
+  return true;
+}
 
 }  // namespace
 
@@ -305,63 +472,116 @@ SaveResult registry_save(ModelRecord record) {
   Registry& reg = registry();
   std::lock_guard<std::mutex> guard(reg.lock);
   const std::string path = registry_dir();
-  FileLock file_lock(path + ".lock");
-  // Saves of other processes since the load are in the file.
-  RegistryEntries fresh;
-  bool usable = load_index_file(path, fresh, "keeping the records in memory");
   SaveResult res;
-  if (!usable) {
+  auto fail = [&](const std::string& why) {
+    res.error = "failed to write model registry index: " + why;
+    diag::write_line("korvanth: " + res.error + "\n");
+    return res;
+  };
+  std::optional<fs::FileLock> file_lock;
+  try {
+    file_lock.emplace(path + ".lock");
+  } catch (const OSError& e) {
+    return fail(e.what());
+  }
+  const std::string models = models_dir(path);
+  fs::remove_stale_temps(folder_of(path));
+  fs::remove_stale_temps(models);
+  // Saves of other processes since the last read are in the file.
+  if (!refresh(reg, path, true)) {
     res.error = "failed to write model registry index: the index at '" + path + "' cannot be read or moved aside";
     return res;
   }
-  for (auto& [name, list] : fresh) reg.entries[name] = std::move(list);
   std::uint32_t top = 0;
-  auto it = reg.entries.find(record.name);
-  const bool is_new = it == reg.entries.end();
-  if (!is_new)
-    for (const ModelRecord& r : it->second) top = std::max(top, r.version);
+  std::uint64_t next_file = 1;
+  for (const auto& [name, list] : reg.index)
+    for (const Stored& s : list) {
+      next_file = std::max(next_file, s.file + 1);
+      if (name == record.name) top = std::max(top, s.version);
+    }
   record.version = top + 1;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
   record.created_ms = ms > 0 ? std::uint64_t(ms) : 0;
   res.version = record.version;
-  const std::string name = record.name;
-  auto& list = reg.entries[name];
-  list.push_back(std::move(record));
-  std::string text;
-  write_registry_index(reg.entries, text);
-  std::string error;
+
+  const bool is_new = !reg.index.contains(record.name);
+  auto& list = reg.index[record.name];
+  list.push_back(Stored{record.version, next_file++, nullptr});
+  // Records of an index of the older layout get their own files with this save.
+  std::vector<Stored*> moved;
+  for (auto& kv : reg.index)
+    for (Stored& s : kv.second)
+      if (s.record) {
+        s.file = next_file++;
+        moved.push_back(&s);
+      }
   try {
-    fs::write_file_atomic(path, text, false);
+    fs::make_dirs(models);
+    std::string text;
+    write_model_record(record, text);
+    fs::StagedFile(model_path(path, list.back().file), text).commit(moved.empty());
+    for (Stored* s : moved) {
+      text.clear();
+      write_model_record(*s->record, text);
+      fs::StagedFile(model_path(path, s->file), text).commit(false);
+    }
+    if (!moved.empty()) fs::sync_dir(models);
+    // The index names only files already on disk.
+    text.clear();
+    write_index(reg.index, text);
+    fs::StagedFile(path, text).commit();
   } catch (const OSError& e) {
-    error = e.what();
-  }
-  if (!error.empty()) {
     // Nothing is kept that the file does not hold.
     list.pop_back();
-    if (is_new) reg.entries.erase(name);
-    res.error = "failed to write model registry index: " + error;
-    diag::write_line("korvanth: " + res.error + "\n");
+    if (is_new) reg.index.erase(record.name);
+    for (Stored* s : moved) s->file = 0;
+    return fail(e.what());
   }
+  for (Stored* s : moved) s->record.reset();
+  reg.seen = stamp_of(path);
   return res;
 }
 
 std::optional<ModelRecord> registry_load(std::string_view name, std::optional<std::uint32_t> version) {
   Registry& reg = registry();
   std::lock_guard<std::mutex> guard(reg.lock);
-  auto it = reg.entries.find(std::string(name));
-  if (it == reg.entries.end() || it->second.empty()) return std::nullopt;
+  const std::string path = registry_dir();
+  refresh(reg, path, false);
+  auto it = reg.index.find(std::string(name));
+  if (it == reg.index.end() || it->second.empty()) return std::nullopt;
   const auto& list = it->second;
+  const Stored* hit = nullptr;
   if (version) {
-    for (const ModelRecord& r : list)
-      if (r.version == *version) return r;
-    return std::nullopt;
+    for (const Stored& s : list)
+      if (s.version == *version) {
+        hit = &s;
+        break;
+      }
+    if (!hit) return std::nullopt;
+  } else {
+    hit = &list[0];
+    for (const Stored& s : list)
+      if (s.version >= hit->version) hit = &s;
   }
-  const ModelRecord* best = &list[0];
-  for (const ModelRecord& r : list)
-    if (r.version >= best->version) best = &r;
-  return *best;
+  if (hit->record) return *hit->record;
+  const std::string file = model_path(path, hit->file);
+  std::string why;
+  try {
+    const std::optional<std::string> text = read_text(file);
+    if (!text) throw OSError(fs::sys_text(ENOENT));
+    ModelRecord rec = read_model_record(*text);
+    if (rec.name == name && rec.version == hit->version) return rec;
+    why = "it holds another record";
+  } catch (const json::Error& e) {
+    why = e.text();
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  diag::write_line("korvanth: cannot read model '" + std::string(name) + "' version " + std::to_string(hit->version) +
+                   " at '" + file + "': " + why + "\n");
+  return std::nullopt;
 }
 
 }  // namespace korv::ml

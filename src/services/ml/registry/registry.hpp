@@ -1,9 +1,14 @@
 #pragma once
-// The model registry: named, versioned records kept in index.json of the
-// registry folder. Loaded once per process; every save takes a lock file
-// beside the index, re-reads it (so saves of other processes are kept),
-// appends, and replaces the file through a temporary file and a rename. A
-// corrupt or unreadable index is reported and moved aside, never replaced.
+// The model registry: named, versioned records in the registry folder. Each
+// record is a file of its own under "models/"; index.json lists, per name,
+// the versions and the files that hold them, so a save writes its own record
+// and a small index. Every save takes a lock file beside the index, re-reads
+// the index when it changed on disk (so saves of other processes are kept),
+// writes the record, then the index, each through a temporary file flushed to
+// disk and a rename. A load re-reads the index when it changed on disk. An
+// index that cannot be parsed is moved aside and rebuilt from the record
+// files; an index of the older layout, records inside it, is read as it is
+// and its records move to their own files at the next save.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,16 +37,19 @@ using RegistryEntries = std::unordered_map<std::string, std::vector<ModelRecord>
 // The index file inside the registry folder, which is created when missing.
 std::string registry_dir();
 
-// Parses an index text; throws json::Error.
+// The index of the older layout, records inside; throws json::Error.
 RegistryEntries read_registry_index(std::string_view text);
-void write_registry_index(const RegistryEntries& entries, std::string& out);
+// One record as its file holds it (compact JSON, keys in field order).
+void write_model_record(const ModelRecord& r, std::string& out);
+// Throws json::Error.
+ModelRecord read_model_record(std::string_view text);
 
 struct SaveResult {
   std::uint32_t version = 0;
   std::string error;  // empty on success
 };
-// Appends the record (its name, kind, metrics, params, payload and tags are
-// the caller's) with the next version and rewrites the file.
+// Stores the record (its name, kind, metrics, params, payload and tags are
+// the caller's) with the next version of its name.
 SaveResult registry_save(ModelRecord record);
 // The record of that name and version, or the highest version.
 std::optional<ModelRecord> registry_load(std::string_view name, std::optional<std::uint32_t> version);

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
@@ -91,7 +90,7 @@ std::vector<LinearSVC::Fitted> LinearSVC::fit_ovr_par(std::span<const double> x,
                                                       std::uint64_t max_iter, double tol, bool fit_intercept) {
   std::vector<Fitted> out(class_list.size());
   const std::uint64_t n = std::min<std::uint64_t>(n_rows, labels.size());
-  tbb::parallel_for(std::size_t(0), class_list.size(), [&](std::size_t k) {
+  par::parallel_for(std::size_t(0), class_list.size(), [&](std::size_t k) {
     std::vector<double> t(n);
     for (std::uint64_t i = 0; i < n; ++i) t[i] = labels[i] == class_list[k] ? 1.0 : -1.0;
     out[k] = fit_binary(x, n, n_cols, t, c, max_iter, tol, fit_intercept, false);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/tree/random_forest.hpp"
 
@@ -100,7 +99,7 @@ SortedFeature lay_out(std::vector<std::uint32_t> order, MatrixView x, std::uint6
 std::vector<StumpCandidate> search_sorted(const std::vector<SortedFeature>& feats, std::span<const double> w,
                                           std::span<const double> class_weights, double total, double parent) {
   std::vector<StumpCandidate> out(feats.size());
-  tbb::parallel_for(std::size_t(0), feats.size(), [&](std::size_t f) {
+  par::parallel_for(std::size_t(0), feats.size(), [&](std::size_t f) {
     thread_local std::vector<double> left, right;
     out[f] = stump_search(feats[f].values, feats[f].codes, feats[f].order, w, class_weights, total, parent, left,
                           right);
@@ -186,7 +185,7 @@ FitStatus AdaBoostClassifier::fit(MatrixView x, std::span<const std::int32_t> la
 
   if (max_depth == 1) {
     std::vector<SortedFeature> sorted(x.cols);
-    tbb::parallel_for(std::uint64_t(0), x.cols,
+    par::parallel_for(std::uint64_t(0), x.cols,
                       [&](std::uint64_t f) { sorted[f] = lay_out(presort_feature_indices(x, f), x, f, codes); });
     std::vector<double> cw(k);
     run([&]() -> AdaBoostEstimator {
@@ -228,7 +227,7 @@ FitStatus AdaBoostClassifier::fit(MatrixView x, std::span<const std::int32_t> la
       if (n < 256)
         for (std::uint64_t i = 0; i < n; ++i) one(i);
       else
-        tbb::parallel_for(std::uint64_t(0), n, one);
+        par::parallel_for(std::uint64_t(0), n, one);
       return t;
     });
   }
@@ -263,7 +262,7 @@ std::vector<std::int32_t> AdaBoostClassifier::predict(MatrixView x) const {
   if (x.rows < 64)
     for (std::uint64_t r = 0; r < x.rows; ++r) one(r);
   else
-    tbb::parallel_for(std::uint64_t(0), x.rows, one);
+    par::parallel_for(std::uint64_t(0), x.rows, one);
   return out;
 }
 
@@ -362,7 +361,7 @@ std::vector<double> adaboost_regressor_combine_par(const std::vector<std::vector
   if (rows < 64)
     for (std::size_t r = 0; r < rows; ++r) one(r);
   else
-    tbb::parallel_for(std::size_t(0), rows, one);
+    par::parallel_for(std::size_t(0), rows, one);
   return out;
 }
 

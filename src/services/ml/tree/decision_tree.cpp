@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
@@ -47,7 +46,7 @@ BinnedFeatures bin_features(MatrixView x) {
   b.n_rows = x.rows;
   b.thresholds.resize(x.cols);
   b.n_bins.resize(x.cols);
-  tbb::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) { b.thresholds[f] = feature_bin_thresholds(x, f); });
+  par::parallel_for(std::uint64_t(0), x.cols, [&](std::uint64_t f) { b.thresholds[f] = feature_bin_thresholds(x, f); });
   for (std::uint64_t f = 0; f < x.cols; ++f) b.n_bins[f] = b.thresholds[f].size();
   b.codes.resize(x.rows * x.cols);
   auto feature = [&](std::uint64_t f) {
@@ -56,7 +55,7 @@ BinnedFeatures bin_features(MatrixView x) {
   if (x.cols < 4)
     for (std::uint64_t f = 0; f < x.cols; ++f) feature(f);
   else
-    tbb::parallel_for(std::uint64_t(0), x.cols, feature);
+    par::parallel_for(std::uint64_t(0), x.cols, feature);
   return b;
 }
 
@@ -123,7 +122,7 @@ std::pair<std::uint64_t, SplitResult> pick(const std::vector<std::uint64_t>& can
   if (n < 1000 || cand.size() < 8) {
     for (std::size_t i = 0; i < cand.size(); ++i) res[i] = search(cand[i]);
   } else {
-    tbb::parallel_for(std::size_t(0), cand.size(), [&](std::size_t i) { res[i] = search(cand[i]); });
+    par::parallel_for(std::size_t(0), cand.size(), [&](std::size_t i) { res[i] = search(cand[i]); });
   }
   std::pair<std::uint64_t, SplitResult> best{0, {0, 0.0}};
   for (std::size_t i = 0; i < cand.size(); ++i)
@@ -314,7 +313,7 @@ std::vector<double> DecisionTreeRegressor::predict(std::span<const double> x, st
   if (n_rows < 256)
     for (std::uint64_t r = 0; r < n_rows; ++r) out[r] = predict_row(x, nf, r);
   else
-    tbb::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
+    par::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
   return out;
 }
 
@@ -472,7 +471,7 @@ std::vector<std::int32_t> DecisionTreeClassifier::predict(std::span<const double
   if (n_rows < 256)
     for (std::uint64_t r = 0; r < n_rows; ++r) out[r] = predict_row(x, nf, r);
   else
-    tbb::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
+    par::parallel_for(std::uint64_t(0), n_rows, [&](std::uint64_t r) { out[r] = predict_row(x, nf, r); });
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "services/ml/tree/random_forest.hpp"
 
-#include <tbb/parallel_for.h>
-
+#include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
@@ -66,7 +65,7 @@ std::vector<double> forest_mean_prediction_par(const std::vector<std::vector<dou
   if (rows < 256)
     for (std::size_t r = 0; r < rows; ++r) one(r);
   else
-    tbb::parallel_for(std::size_t(0), rows, one);
+    par::parallel_for(std::size_t(0), rows, one);
   return out;
 }
 

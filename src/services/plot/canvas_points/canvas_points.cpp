@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
@@ -27,7 +28,9 @@ std::int16_t to_i16(double v) noexcept {
 }
 
 // Everything after the declarations: decoding, view state, drawing, events.
-constexpr std::string_view kDrawer =
+// Pages whose line has gaps take the gap-aware pieces: a pair of -1 marks a
+// missing point, where the line lifts and which no tooltip finds.
+constexpr std::string_view kDrawerHead =
     "function b64(s){var b=atob(s),n=b.length>>1,a=new Int16Array(n);for(var k=0;k<n;k++){"
     "a[k]=(b.charCodeAt(2*k)|(b.charCodeAt(2*k+1)<<8))<<16>>16;}return a;}"
     "var scale=1,offX=0,offY=0,maxScale=200,dragging=false,lastX=0,lastY=0,tDist=0,tLastTap=0,tMoved=false;"
@@ -54,13 +57,22 @@ constexpr std::string_view kDrawer =
     "if(YL){ctx.save();ctx.translate(14,pT+pH/2);ctx.rotate(-Math.PI/2);ctx.fillText(YL,0,0);ctx.restore();}"
     "ctx.save();ctx.beginPath();ctx.rect(pL,pT,pW,pH);ctx.clip();ctx.translate(pL+offX,pT+offY);"
     "ctx.scale(scale,scale);"
-    "if(MODE===1){ctx.beginPath();for(i=0;i<N;i++){var x=PTS[2*i],y=PTS[2*i+1];if(i)ctx.lineTo(x,y);"
-    "else ctx.moveTo(x,y);}ctx.strokeStyle=COLOR;ctx.lineWidth=Math.max(0.6,1.6/scale);ctx.stroke();}"
+    "if(MODE===1){ctx.beginPath();";
+constexpr std::string_view kLineLoop =
+    "for(i=0;i<N;i++){var x=PTS[2*i],y=PTS[2*i+1];if(i)ctx.lineTo(x,y);else ctx.moveTo(x,y);}";
+constexpr std::string_view kGapLineLoop =
+    "var pen=0;for(i=0;i<N;i++){var x=PTS[2*i],y=PTS[2*i+1];if(x<0){pen=0;continue;}if(pen)ctx.lineTo(x,y);"
+    "else ctx.moveTo(x,y);pen=1;}";
+constexpr std::string_view kDrawerMid =
+    "ctx.strokeStyle=COLOR;ctx.lineWidth=Math.max(0.6,1.6/scale);ctx.stroke();}"
     "else{ctx.fillStyle=COLOR;var rr=Math.max(0.8,2.2/scale);for(i=0;i<N;i++){ctx.beginPath();"
     "ctx.arc(PTS[2*i],PTS[2*i+1],rr,0,6.2832);ctx.fill();}}"
     "ctx.restore();ctx.setTransform(1,0,0,1,0,0);}"
     "function nearest(mx,my){if(N===0)return -1;var lx=(mx-pL-offX)/scale,ly=(my-pT-offY)/scale,best=1e18,bi=-1;"
-    "for(var i=0;i<N;i++){var ex=PTS[2*i]-lx,ey=PTS[2*i+1]-ly,d=ex*ex+ey*ey;if(d<best){best=d;bi=i;}}return bi;}"
+    "for(var i=0;i<N;i++){";
+constexpr std::string_view kGapSkip = "if(PTS[2*i]<0)continue;";
+constexpr std::string_view kDrawerTail =
+    "var ex=PTS[2*i]-lx,ey=PTS[2*i+1]-ly,d=ex*ex+ey*ey;if(d<best){best=d;bi=i;}}return bi;}"
     "function hideTip(){tip.style.opacity='0';}"
     "function showTip(mx,my){if(mx<pL||mx>pL+pW||my<pT||my>pT+pH){hideTip();return;}var bi=nearest(mx,my);"
     "if(bi<0){hideTip();return;}var dx=minX+PTS[2*bi]/pW*rX,dy=maxY-PTS[2*bi+1]/pH*rY;"
@@ -70,9 +82,11 @@ constexpr std::string_view kDrawer =
     "scale=Math.min(maxScale,Math.max(1,scale*f));offX=mx-pL-lx*scale;offY=my-pT-ly*scale;draw();}"
     "function pos(e){var b=cv.getBoundingClientRect();return[e.clientX-b.left,e.clientY-b.top];}"
     "function reset(){scale=1;offX=0;offY=0;draw();}"
-    "cv.addEventListener('wheel',function(e){e.preventDefault();var p=pos(e);zoomAt(p[0],p[1],e.deltaY<0?1.18:1/1.18);},"
+    "cv.addEventListener('wheel',function(e){e.preventDefault();var "
+    "p=pos(e);zoomAt(p[0],p[1],e.deltaY<0?1.18:1/1.18);},"
     "{passive:false});"
-    "cv.addEventListener('mousedown',function(e){dragging=true;lastX=e.clientX;lastY=e.clientY;cv.style.cursor='grabbing';});"
+    "cv.addEventListener('mousedown',function(e){dragging=true;lastX=e.clientX;lastY=e.clientY;cv.style.cursor='"
+    "grabbing';});"
     "window.addEventListener('mouseup',function(){dragging=false;cv.style.cursor='grab';});"
     "cv.addEventListener('mousemove',function(e){if(dragging){offX+=e.clientX-lastX;offY+=e.clientY-lastY;"
     "lastX=e.clientX;lastY=e.clientY;draw();hideTip();}else{var p=pos(e);showTip(p[0],p[1]);}});"
@@ -137,16 +151,21 @@ void append_base64(std::string& out, std::span<const unsigned char> b) {
 std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const double> xs,
                                   std::span<const double> ys) {
   constexpr double inf = std::numeric_limits<double>::infinity();
+  // Dots need both coordinates; a line keeps its x axis over every position.
+  const bool dots = spec.mode != 1;
+  auto gone = [&](std::span<const double> other, std::size_t i) {
+    return dots && i < other.size() && is_missing(other[i]);
+  };
   double minX = inf, maxX = -inf, minY = inf, maxY = -inf;
-  for (double v : xs)
-    if (!std::isnan(v)) {
-      minX = std::min(minX, v);
-      maxX = std::max(maxX, v);
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    if (is_present(xs[i]) && !gone(ys, i)) {
+      minX = std::min(minX, xs[i]);
+      maxX = std::max(maxX, xs[i]);
     }
-  for (double v : ys)
-    if (!std::isnan(v)) {
-      minY = std::min(minY, v);
-      maxY = std::max(maxY, v);
+  for (std::size_t i = 0; i < ys.size(); ++i)
+    if (is_present(ys[i]) && !gone(xs, i)) {
+      minY = std::min(minY, ys[i]);
+      maxY = std::max(maxY, ys[i]);
     }
   // Written "maxX - minX > 1e-9" so that an empty list (inf - inf = NaN) and
   // a degenerate one both take the floor.
@@ -160,7 +179,17 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   std::vector<unsigned char> bytes;
   bytes.reserve(capped_reserve(0, 4, n));
   const double fx = pW / rX, fy = pH / rY;
+  bool gaps = false;
+  std::size_t drawn = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(xs[i]) || is_missing(ys[i])) {
+      if (dots) continue;  // a missing dot is left out
+      gaps = true;         // a missing point of the line is a gap
+      for (int k = 0; k < 4; ++k) bytes.push_back(0xff);
+      ++drawn;
+      continue;
+    }
+    ++drawn;
     double px = (xs[i] - minX) * fx;
     double py = pH - (ys[i] - minY) * fy;
     px = std::clamp(px, 0.0, static_cast<double>(pW - 1));  // NaN passes through, then 0
@@ -176,8 +205,10 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
 
   const std::uint64_t id = next_chart_id();
   std::string o;
-  o.reserve(capped_reserve(8192 + kDrawer.size(), 1, (nb + 2) / 3 * 4));
-  html::write_page_head(o, spec.title, id);
+  constexpr std::size_t drawer_size =
+      kDrawerHead.size() + kGapLineLoop.size() + kDrawerMid.size() + kGapSkip.size() + kDrawerTail.size();
+  o.reserve(capped_reserve(8192 + drawer_size, 1, (nb + 2) / 3 * 4));
+  html::write_chart_page_head(o, spec.title, id);
   o.append("<div style=\"position:relative;display:inline-block\">");
   put_i(o, "<canvas id=\"zkcv", static_cast<std::int64_t>(id));
   o.append("\" role=\"img\" aria-label=\"");
@@ -205,7 +236,7 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   put_f2(o, ",minY=", minY);
   put_f2(o, ",maxY=", maxY);
   put_f2(o, ",rY=", rY);
-  put_i(o, ",N=", static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
+  put_i(o, ",N=", static_cast<std::int64_t>(std::min<std::size_t>(drawn, INT64_MAX)));
   put_i(o, ",MODE=", spec.mode);
   o.append(spec.gridlines ? ",GL=1" : ",GL=0");
   o.append(",COLOR='");
@@ -219,7 +250,11 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   o.append("';var PTS=b64('");
   append_base64(o, std::span<const unsigned char>(bytes.data(), nb));
   o.append("');");
-  o.append(kDrawer);
+  o.append(kDrawerHead);
+  o.append(gaps ? kGapLineLoop : kLineLoop);
+  o.append(kDrawerMid);
+  if (gaps) o.append(kGapSkip);
+  o.append(kDrawerTail);
   o.append("})();</script>");
   html::write_page_tail(o, id, "[]");
   return o;

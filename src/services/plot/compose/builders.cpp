@@ -174,9 +174,10 @@ std::string compose_flourish(std::string page, double density, std::uint64_t see
   const double d = std::isnan(density) ? 0.0 : clamp01(density);
   const int count = static_cast<int>(d * 300);
 
+  // The colour stands once, on the group; the dots inherit it.
   std::string g;
-  g.reserve(std::size_t(count) * (60 + fill.size()) + 64);
-  g.append("<g class=\"zk-flourish\" style=\"pointer-events:none\">");
+  g.reserve(std::size_t(count) * 80 + fill.size() + 80);
+  g.append("<g class=\"zk-flourish\" style=\"pointer-events:none\" fill=\"").append(fill).append("\">");
   std::uint64_t state = seed * M + C;
   auto draw = [&state] {
     state = state * M + C;
@@ -190,7 +191,7 @@ std::string compose_flourish(std::string page, double density, std::uint64_t see
     text::append_fixed(g, 100 * u2, 1);
     g.append("%\" r=\"");
     text::append_fixed(g, 1.2 * u3 + 0.3, 2);
-    g.append("\" fill=\"").append(fill).append("\" opacity=\"");
+    g.append("\" opacity=\"");
     text::append_fixed(g, 0.35 * u4 + 0.08, 2);
     g.append("\" pointer-events=\"none\"/>");
   }

@@ -1,18 +1,18 @@
 // Canvases saved by name in the per-user folder, with their index. A named
 // save holds an exclusive lock on a lock file in the folder, reads the index
-// first (so a corrupt index fails before anything is written), and writes
-// the document and the index to temporary files before renaming both into
-// place.
-#include <fcntl.h>
-#include <sys/file.h>
+// first, and writes the document and the index to temporary files flushed to
+// disk before renaming them into place, the document first: a crash at any
+// point leaves an index whose every entry names a whole document. An index
+// that cannot be parsed is moved aside and rebuilt from the documents.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <filesystem>
+#include <optional>
 
+#include "platform/diag.hpp"
 #include "platform/fs.hpp"
 #include "platform/errors.hpp"
 #include "services/plot/dashboard/pretty.hpp"
@@ -22,7 +22,7 @@ namespace korv::canvas {
 
 namespace {
 
-std::string sys_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+using fs::sys_text;
 
 CanvasIndex parse_index(std::string_view text) {
   CanvasIndex idx;
@@ -88,84 +88,90 @@ std::string write_index(const CanvasIndex& idx) {
   return out;
 }
 
-// A file written beside its target and renamed over it on commit; removed
-// when dropped uncommitted.
-class TempFile {
- public:
-  TempFile(const std::string& target, std::string_view data) : target_(target) {
-    static unsigned seq = 0;
-    tmp_ = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
-    const int fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      err_ = errno;
-      tmp_.clear();
-      return;
-    }
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        err_ = errno;
-        break;
-      }
-      p += n, left -= std::size_t(n);
-    }
-    if (::close(fd) != 0 && !err_) err_ = errno;
-  }
-  ~TempFile() {
-    if (!tmp_.empty()) ::unlink(tmp_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  int error() const noexcept { return err_; }
-  int commit() {
-    if (err_) return err_;
-    if (::rename(tmp_.c_str(), target_.c_str()) != 0) return errno;
-    tmp_.clear();
-    return 0;
-  }
+const char* const kIndexName = "index.json";
 
- private:
-  std::string target_, tmp_;
-  int err_ = 0;
-};
+fs::FileLock lock_folder(const std::string& dir) {
+  try {
+    return fs::FileLock(fs::join(dir, {".index.lock"}));
+  } catch (const OSError& e) {
+    throw OSError("cannot lock canvas folder '" + dir + "': " + e.what());
+  }
+}
 
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& dir) {
-    const std::string path = fs::join(dir, {".index.lock"});
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw OSError("cannot lock canvas folder '" + dir + "': " + sys_text(errno));
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd_);
-      throw OSError("cannot lock canvas folder '" + dir + "': " + sys_text(e));
+std::string index_path_of(const std::string& dir) { return fs::join(dir, {kIndexName}); }
+
+// The index file's text; nullopt when there is none.
+std::optional<std::string> read_index_text(const std::string& path) {
+  try {
+    return fs::read_file(path);
+  } catch (const OSError& e) {
+    throw OSError("cannot read canvas index at '" + path + "': " + e.what());
+  }
+}
+
+std::uint64_t now_seconds() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+  return secs > 0 ? std::uint64_t(secs) : 0;
+}
+
+// An index of the documents in the folder that can be read, each dated by
+// its file's time. Other files are left alone.
+CanvasIndex rebuild_index(const std::string& dir) {
+  CanvasIndex idx;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string file = e.path().filename().string();
+    if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".json") != 0) continue;
+    const std::string name = file.substr(0, file.size() - 5);
+    try {
+      check_canvas_name(name);
+      const std::string path = fs::join(dir, {file});
+      const std::optional<std::string> text = fs::read_file(path);
+      if (!text) continue;
+      parse_canvas_state(*text);
+      struct stat st;
+      const std::uint64_t when = ::stat(path.c_str(), &st) == 0 && st.st_mtime > 0 ? std::uint64_t(st.st_mtime) : 0;
+      idx.canvases.insert_or_assign(name, CanvasIndexEntry{path, when});
+    } catch (const std::exception&) {
+      // Not a document this store wrote, or a damaged one: no entry.
     }
   }
-  ~FolderLock() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+  return idx;
+}
 
- private:
-  int fd_ = -1;
-};
-
-void make_dirs(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i != dir.size() && dir[i] != '/') continue;
-    const std::string part = dir.substr(0, i);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) throw OSError("cannot create '" + dir + "': " + sys_text(errno));
+// Under the folder lock: the index, with a corrupt one moved aside and
+// rebuilt from the documents (and written back). When it cannot be moved
+// aside, the corruption is the caller's error.
+CanvasIndex read_index_locked(const std::string& dir) {
+  const std::string path = index_path_of(dir);
+  const std::optional<std::string> text = read_index_text(path);
+  if (!text) return CanvasIndex{};
+  try {
+    return parse_index(*text);
+  } catch (const json::Error& e) {
+    const std::string aside = fs::move_aside(path);
+    if (aside.empty()) throw ValueError("canvas index at '" + path + "' is corrupted: " + e.text());
+    CanvasIndex idx = rebuild_index(dir);
+    diag::write_line("korvanth: canvas index at '" + path + "' was corrupted (" + e.text() + "); it was moved to '" +
+                     aside + "' and rebuilt from the " + std::to_string(idx.canvases.size()) +
+                     " documents in the folder\n");
+    try {
+      fs::write_file_atomic(path, write_index(idx), false);
+    } catch (const OSError& w) {
+      throw OSError("cannot write canvas index: " + std::string(w.what()));
+    }
+    return idx;
   }
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw OSError("cannot create '" + dir + "': " + sys_text(ENOTDIR));
+}
+
+std::string create_folder(const std::string& dir) {
+  try {
+    fs::make_dirs(dir);
+  } catch (const OSError& e) {
+    throw OSError("cannot create '" + dir + "': " + e.what());
+  }
+  return dir;
 }
 
 }  // namespace
@@ -177,22 +183,27 @@ void check_canvas_name(std::string_view name) {
   else if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
     why = "it holds a path separator";
   else if (name == "..") why = "it names the parent folder";
+  else if (name == ".") why = "it names the folder itself";
+  else if (name.find_first_of("\r\n") != std::string_view::npos) why = "it holds a line break";
   if (why) throw ValueError("invalid canvas name '" + std::string(name) + "': " + why);
+  // "<name>.json" must never be the index, on a file system that ignores case too.
+  if (name.size() == 5 && std::equal(name.begin(), name.end(), "index", [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+      }))
+    throw ValueError("invalid canvas name '" + std::string(name) + "': it is the name of the canvas index");
 }
 
 CanvasIndex read_canvas_index() {
-  const std::string path = fs::join(canvas_dir(), {"index.json"});
-  std::optional<std::string> text;
-  try {
-    text = fs::read_file(path);
-  } catch (const OSError& e) {
-    throw OSError("cannot read canvas index at '" + path + "': " + e.what());
-  }
+  const std::string dir = canvas_dir();
+  const std::string path = index_path_of(dir);
+  const std::optional<std::string> text = read_index_text(path);
   if (!text) return CanvasIndex{};
   try {
     return parse_index(*text);
-  } catch (const json::Error& e) {
-    throw ValueError("canvas index at '" + path + "' is corrupted: " + e.text());
+  } catch (const json::Error&) {
+    // Mended under the lock, where another process may have mended it first.
+    fs::FileLock lock = lock_folder(dir);
+    return read_index_locked(dir);
   }
 }
 
@@ -201,19 +212,32 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
   const std::string dir = canvas_dir();
   const std::string file = fs::join(dir, {std::string(name) + ".json"});
   const std::string doc = write_canvas_state(c);  // a non-finite number fails here, before any write
-  make_dirs(dir);
-  FolderLock lock(dir);
-  CanvasIndex idx = read_canvas_index();
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-  idx.canvases.insert_or_assign(std::string(name), CanvasIndexEntry{file, secs > 0 ? std::uint64_t(secs) : 0});
-  const std::string index_path = fs::join(dir, {"index.json"});
-  TempFile doc_tmp(file, doc);
-  if (doc_tmp.error()) throw OSError("cannot write '" + file + "': " + sys_text(doc_tmp.error()));
-  TempFile idx_tmp(index_path, write_index(idx));
-  if (idx_tmp.error()) throw OSError("cannot write canvas index: " + sys_text(idx_tmp.error()));
-  if (const int e = doc_tmp.commit()) throw OSError("cannot write '" + file + "': " + sys_text(e));
-  if (const int e = idx_tmp.commit()) throw OSError("cannot write canvas index: " + sys_text(e));
+  create_folder(dir);
+  fs::FileLock lock = lock_folder(dir);
+  fs::remove_stale_temps(dir);
+  CanvasIndex idx = read_index_locked(dir);
+  idx.canvases.insert_or_assign(std::string(name), CanvasIndexEntry{file, now_seconds()});
+  std::optional<fs::StagedFile> doc_tmp, idx_tmp;
+  try {
+    doc_tmp.emplace(file, doc);
+  } catch (const OSError& e) {
+    throw OSError("cannot write '" + file + "': " + e.what());
+  }
+  try {
+    idx_tmp.emplace(index_path_of(dir), write_index(idx));
+  } catch (const OSError& e) {
+    throw OSError("cannot write canvas index: " + std::string(e.what()));
+  }
+  try {
+    doc_tmp->commit();
+  } catch (const OSError& e) {
+    throw OSError("cannot write '" + file + "': " + e.what());
+  }
+  try {
+    idx_tmp->commit();
+  } catch (const OSError& e) {
+    throw OSError("cannot write canvas index: " + std::string(e.what()));
+  }
   return file;
 }
 
@@ -242,12 +266,10 @@ Canvas canvas_load_named(std::string_view name) {
 void save_canvas_state(const Canvas& c, const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
-    const std::string dir = path.substr(0, slash);
-    for (std::size_t i = 1; i <= dir.size(); ++i) {
-      if (i != dir.size() && dir[i] != '/') continue;
-      const std::string part = dir.substr(0, i);
-      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-        throw OSError("cannot create directory for '" + path + "': " + sys_text(errno));
+    try {
+      fs::make_dirs(path.substr(0, slash));
+    } catch (const OSError& e) {
+      throw OSError("cannot create directory for '" + path + "': " + e.what());
     }
   }
   const std::string doc = write_canvas_state(c);

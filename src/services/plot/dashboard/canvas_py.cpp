@@ -4,6 +4,7 @@
 #include "lib/classes.hpp"
 #include "platform/python/module.hpp"
 #include "services/plot/dashboard/canvas_named.hpp"
+#include "services/plot/dashboard/canvas_py.hpp"
 
 namespace korv::canvas {
 
@@ -755,6 +756,8 @@ const py::ClassMethodBlock kBlock{kItems, std::size(kItems), kSlots, std::size(k
 py::BlockRegistrar<CanvasRecord> reg(kBlock);
 
 }  // namespace
+
+std::span<const py::Item> current_canvas_items() noexcept { return kItems; }
 
 KORV_MODULE_FUNCTION(1, py::fast_def("canvas", py::entry<canvas_fn>, "canvas(width, height, bg=\"#0a0a0f\")\n--\n\n"));
 KORV_MODULE_FUNCTION(2, py::fast_def("canvas_load", py::entry<canvas_load_fn>, "canvas_load(path)\n--\n\n"));

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -42,6 +43,29 @@ std::size_t reserve_for(std::string_view title, std::span<const std::string> lab
   std::size_t total = html::page_frame_size(title) + 4096;
   for (std::size_t i = 0; i < n && total < kCap; ++i) total += kPerBar + 2 * labels[i].size();
   return total < kCap ? total : kCap;
+}
+
+// `<rect .../>` of one vertical bar.
+char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::string_view label, std::int32_t x,
+                std::int32_t y, std::string_view width_text, std::int32_t h, std::uint32_t colour) {
+  p = text::write_lit(p, "<rect data-idx=\"");
+  p = text::write_int(p, static_cast<std::int64_t>(i));
+  p = text::write_lit(p, "\" data-series=\"");
+  p = text::write_int(p, static_cast<std::int64_t>(series));
+  p = text::write_lit(p, "\" data-v=\"");
+  p = text::write_two_decimals(p, v);
+  p = text::write_lit(p, "\" data-lbl=\"");
+  p = html::write_xml_escaped(p, label);
+  p = text::write_lit(p, "\" x=\"");
+  p = text::write_int(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, y);
+  p = text::write_text(p, width_text);
+  p = text::write_lit(p, "\" height=\"");
+  p = text::write_int(p, h);
+  p = text::write_lit(p, "\" fill=\"");
+  p = text::write_hex_rgb(p, colour);
+  return text::write_lit(p, "\" rx=\"2\"/>");
 }
 
 }  // namespace
@@ -79,9 +103,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       tips = &sorted_tips;
     }
   }
-  double maxv = 1.0;
-  for (double v : s_values)
-    if (v > maxv) maxv = v;  // NaN never wins
+  const double maxv = std::max(1.0, present_range(s_values).hi);
 
   // Distinct groups in order of first appearance and each bar's group index.
   std::vector<std::string_view> groups;
@@ -105,8 +127,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   const std::int32_t T = 36;
   const std::int32_t R = grouped ? 148 : 20;
   const std::int32_t B = x_label.empty() ? 48 : 58;
-  const std::int32_t PW = add32(add32(width, -L), -R);
-  const std::int32_t PH = add32(add32(height, -T), -B);
+  const std::int32_t PW = sub32(sub32(width, L), R);
+  const std::int32_t PH = sub32(sub32(height, T), B);
   const std::int32_t Y0 = add32(T, PH);
   write_svg_open_plot_area(o, width, height, L, T, PW, PH);
   write_svg_title(o, title, add32(L, PW / 2), 24);
@@ -152,33 +174,19 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       // zero line rather than a negative height, which is invalid SVG.
       const std::int32_t h = std::max<std::int32_t>(0, to_px(v / maxv * PH));
       const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
-      const std::int32_t y = add32(Y0, -h);
+      const std::int32_t y = sub32(Y0, h);
       const std::int32_t xc = add32(x, half_w);
       // One room per bar: the fixed markup, the numbers and both labels
       // escaped at their longest.
       const std::string_view label = s_labels[i];
       const std::string_view cut = cut_name(label, 12);
+      // A missing value draws no bar; its category keeps its slot and label.
+      const bool present = is_present(v);
       {
         text::Room r(o, 512 + width_text.size() + 6 * (label.size() + cut.size()));
         char* p = r.p;
-        p = text::write_lit(p, "<rect data-idx=\"");
-        p = text::write_int(p, static_cast<std::int64_t>(i));
-        p = text::write_lit(p, "\" data-series=\"");
-        p = text::write_int(p, static_cast<std::int64_t>(series));
-        p = text::write_lit(p, "\" data-v=\"");
-        p = text::write_two_decimals(p, v);
-        p = text::write_lit(p, "\" data-lbl=\"");
-        p = html::write_xml_escaped(p, label);
-        p = text::write_lit(p, "\" x=\"");
-        p = text::write_int(p, x);
-        p = text::write_lit(p, "\" y=\"");
-        p = text::write_int(p, y);
-        p = text::write_text(p, width_text);
-        p = text::write_lit(p, "\" height=\"");
-        p = text::write_int(p, h);
-        p = text::write_lit(p, "\" fill=\"");
-        p = text::write_hex_rgb(p, colour_of(i));
-        p = text::write_lit(p, "\" rx=\"2\"/><text x=\"");
+        if (present) p = write_bar(p, i, series, v, label, x, y, width_text, h, colour_of(i));
+        p = text::write_lit(p, "<text x=\"");
         p = text::write_int(p, xc);
         p = text::write_lit(p, "\" y=\"");
         p = text::write_int(p, label_y);
@@ -188,7 +196,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         p = text::write_lit(p, "</text>");
         r.p = p;
       }
-      if (show_text && h >= 15) {
+      if (present && show_text && h >= 15) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
         put_i(o, "\" x=\"", xc);
         put_i(o, "\" y=\"", add32(y, -4));
@@ -209,23 +217,26 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       const std::int32_t yb = add32(T, to_px(static_cast<double>(i) * slot + off));
       const std::int32_t len = to_px(v / maxv * PW);
       const std::int32_t yt = add32(add32(yb, t / 2), 4);
-      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-      put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
-      o.append("\" data-v=\"");
-      append_two_decimals(o, v);
-      o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, s_labels[i]);
-      put_i(o, "\" x=\"132\" y=\"", yb);
-      put_i(o, "\" width=\"", len >= 1 ? len : 1);
-      o.append(height_text);
-      o.append("\" fill=\"");
-      text::append_hex_rgb(o, colour_of(i));
-      o.append("\" rx=\"2\"/>");
+      const bool present = is_present(v);
+      if (present) {
+        put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+        put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
+        o.append("\" data-v=\"");
+        append_two_decimals(o, v);
+        o.append("\" data-lbl=\"");
+        html::push_xml_escaped(o, s_labels[i]);
+        put_i(o, "\" x=\"132\" y=\"", yb);
+        put_i(o, "\" width=\"", len >= 1 ? len : 1);
+        o.append(height_text);
+        o.append("\" fill=\"");
+        text::append_hex_rgb(o, colour_of(i));
+        o.append("\" rx=\"2\"/>");
+      }
       put_i(o, "<text x=\"127\" y=\"", yt);
       o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
       html::push_xml_escaped(o, cut_name(s_labels[i], 18));
       o.append("</text>");
-      if (show_text && len >= 9) {
+      if (present && show_text && len >= 9) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
         put_i(o, "\" x=\"", add32(len, 136));
         put_i(o, "\" y=\"", yt);

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -24,12 +25,17 @@ void put_js_quoted(std::string& out, std::string_view s) {
 }
 
 CanvasRange canvas_range(std::span<const double> x, std::span<const double> y) noexcept {
+  // A point missing either coordinate shapes neither range.
   CanvasRange r{INFINITY, -INFINITY, INFINITY, -INFINITY, 0, 0};
-  for (double v : x) {
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double v = x[i];
+    if (is_missing(v) || (i < y.size() && is_missing(y[i]))) continue;
     if (v < r.min_x) r.min_x = v;
     if (v > r.max_x) r.max_x = v;
   }
-  for (double v : y) {
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double v = y[i];
+    if (is_missing(v) || (i < x.size() && is_missing(x[i]))) continue;
     if (v < r.min_y) r.min_y = v;
     if (v > r.max_y) r.max_y = v;
   }

@@ -29,27 +29,30 @@ bool drawable(const ChartDrawContext& c) { return c.painter != nullptr && !c.pal
 
 }  // namespace
 
+Rect2f bar_rect(std::size_t k, std::size_t n, double fraction, const Rect2f& frame, bool vertical) {
+  const double f = std::clamp(fraction, 0.0, 1.0);  // NaN stays NaN: no rectangle holds it
+  const float along = vertical ? frame.width() : frame.height();
+  const float slot = along / static_cast<float>(std::max<std::size_t>(n, 1));
+  const float start = vertical ? frame.min_x : frame.min_y, fk = static_cast<float>(k);
+  const float a = start + (fk + 0.2f) * slot, b = start + (fk + 0.8f) * slot;
+  if (vertical) return {a, frame.max_y - static_cast<float>(f * frame.height()), b, frame.max_y};
+  return {frame.min_x, a, frame.min_x + static_cast<float>(f * frame.width()), b};
+}
+
 void draw_bar_type(const ChartDrawContext& c) {
   if (!drawable(c) || c.visible.empty()) return;
   const Geometry g = geometry(c);
+  const Rect2f frame{c.min_x, c.min_y, c.max_x, c.max_y};
   for (std::size_t k = 0; k < g.n; ++k) {
     const std::uint64_t idx = c.visible[k];
     if (idx >= c.values.size()) continue;
-    const float v = static_cast<float>(c.values[idx] / g.maxv);
     const bool hot = c.hovered && *c.hovered == idx;
     const std::uint32_t colour = hot ? kHighlight : c.palette[idx % c.palette.size()];
-    const std::string_view label = idx < c.labels.size() ? std::string_view(c.labels[idx]) : std::string_view();
-    if (c.vertical) {
-      const float cx = c.min_x + static_cast<float>(k) * g.W / g.m;
-      const float bw = 0.6f * g.W / static_cast<float>(g.n);
-      c.painter->fill_rect(cx - bw / 2, c.max_y - v * g.H, cx - bw / 2 + bw, c.max_y, colour);
-      c.painter->text(cx, c.max_y + 8, TextAnchor::TopCentre, 10, kLabelColour, label);
-    } else {
-      const float cy = c.min_y + static_cast<float>(k) * g.H / g.m;
-      const float bt = 0.6f * g.H / static_cast<float>(g.n);
-      c.painter->fill_rect(c.min_x, cy - bt / 2, c.min_x + v * g.W, cy - bt / 2 + bt, colour);
-      c.painter->text(c.min_x - 8, cy, TextAnchor::RightCentre, 10, kLabelColour, label);
-    }
+    const std::string_view label = idx < c.labels.size() ? std::string_view(c.labels[idx]) : std::string_view("");
+    const Rect2f r = bar_rect(k, g.n, c.values[idx] / g.maxv, frame, c.vertical);
+    c.painter->fill_rect(r.min_x, r.min_y, r.max_x, r.max_y, colour);
+    if (c.vertical) c.painter->text((r.min_x + r.max_x) / 2, c.max_y + 8, TextAnchor::TopCentre, 10, kLabelColour, label);
+    else c.painter->text(c.min_x - 8, (r.min_y + r.max_y) / 2, TextAnchor::RightCentre, 10, kLabelColour, label);
   }
 }
 

@@ -2,6 +2,7 @@
 // The built-in bar and line chart types: the native draw functions the
 // viewer calls each frame, and the SVG mark writer of the bar types (the line
 // types' writer is line_type_svg).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,8 +35,14 @@ struct ChartDrawContext {
 inline constexpr std::uint32_t kHighlight = rgba(255, 200, 0);
 inline constexpr std::uint32_t kLabelColour = rgba(100, 100, 100);
 
+// Bar k of n in the plot frame: n equal slots along the category axis, the
+// bar 60 % of its slot wide and centred in it, from the value axis to
+// `fraction` of the frame (clamped to the frame). The viewer hit-tests the
+// same rectangle, so hover matches what is drawn.
+Rect2f bar_rect(std::size_t k, std::size_t n, double fraction, const Rect2f& frame, bool vertical);
+
 // Visible indices past the values are skipped; an empty palette or no
-// painter draws nothing.
+// painter draws nothing. Values past the labels get empty labels.
 void draw_bar_type(const ChartDrawContext& ctx);
 void draw_line_type(const ChartDrawContext& ctx);
 

@@ -1,16 +1,14 @@
 // The DBSCAN and k-means charts: points clustered by the shared cores and
 // drawn on the grouped canvas point layer with a clickable cluster legend.
+#include <tbb/blocked_range.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_set>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
-
-#include "services/registry/call_registry.hpp"
-#include "services/plot/settings/color_bindings.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"
@@ -19,11 +17,14 @@
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/settings/color_bindings.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/chart_readers.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv::plot {
 namespace {
@@ -202,8 +203,9 @@ void build_dbscan_into(std::string_view json, std::string& out) {
   const std::uint64_t min_samples = o.min_samples.value_or(5);
   const bool normalize = o.normalize.value_or(false);
   const std::vector<std::uint32_t> palette = resolve_palette(o);
-  const std::vector<double> x = all.data.x ? *all.data.x : std::vector<double>{};
-  const std::vector<double> y = all.data.y ? *all.data.y : std::vector<double>{};
+  std::vector<double> x = all.data.x ? *all.data.x : std::vector<double>{};
+  std::vector<double> y = all.data.y ? *all.data.y : std::vector<double>{};
+  keep_present_pairs(x, y);  // a point missing a coordinate is not clustered
   const std::size_t n = std::min(x.size(), y.size());
   std::string page;
   if (n > 0) {
@@ -282,7 +284,7 @@ double assign_labels_parallel(const std::vector<double>& pts, std::uint64_t n, c
                               std::vector<std::uint32_t>& labels) {
   const std::uint64_t kc = c.size() / 2;
   labels.resize(n);
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::uint64_t>(0, n, 16384), 0.0,
       [&](const tbb::blocked_range<std::uint64_t>& r, double acc) {
         double s = 0;
@@ -310,8 +312,9 @@ void build_kmeans_into(std::string_view json, std::string& out) {
   const std::uint64_t k = o.k.value_or(3);
   const std::uint64_t max_iter = o.max_iter.value_or(300);
   const std::vector<std::uint32_t> palette = resolve_palette(o);
-  const std::vector<double> x = all.data.x ? *all.data.x : std::vector<double>{};
-  const std::vector<double> y = all.data.y ? *all.data.y : std::vector<double>{};
+  std::vector<double> x = all.data.x ? *all.data.x : std::vector<double>{};
+  std::vector<double> y = all.data.y ? *all.data.y : std::vector<double>{};
+  keep_present_pairs(x, y);  // a point missing a coordinate is not clustered
   const std::size_t n = std::min(x.size(), y.size());
   std::string page;
   if (n > 0 && k > 0) {

@@ -13,6 +13,7 @@
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -94,7 +95,7 @@ void build_dbscan_chart_3d(std::string_view json, std::string& out) {
   html::build_3d_page(page, pg);
   // The legend names the clusters; the page hides it unless told.
   if (!page.empty()) page = settings::inject_3d_config(std::move(page), "{\"legend\":true}");
-  out += finish_page_basic(std::move(page), o);
+  append_page(out, finish_page_basic(std::move(page), o));
 }
 
 }  // namespace korv::plot

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -30,37 +33,55 @@ std::vector<std::size_t> lttb_indices(const std::vector<double>& values, std::si
   }
   out.reserve(n);
   const double c = static_cast<double>(len - 2) / static_cast<double>(n - 2);
+  // Missing values take no part in the triangles: the anchor is the last
+  // kept present point and the next bucket's average is over its present
+  // values. A bucket without any present value keeps one missing index, so a
+  // gap at least a bucket wide stays a gap in the thinned line.
   out.push_back(0);
+  bool anchored = is_present(values[0]);
   std::size_t a = 0;
   for (std::size_t i = 0; i + 2 < n; ++i) {
     const std::size_t ns = floor_index(static_cast<double>(i + 1) * c) + 1;
     const std::size_t ne = std::min(floor_index(static_cast<double>(i + 2) * c) + 1, len);
-    const std::size_t k = std::max<std::size_t>(ne > ns ? ne - ns : 0, 1);
     double sx = 0.0, sy = 0.0;
+    std::size_t k = 0;
     for (std::size_t j = ns; j < ne; ++j) {
+      if (is_missing(values[j])) continue;
       sx += static_cast<double>(j);
       sy += values[j];
+      ++k;
     }
-    const double avg_x = sx / static_cast<double>(k);
-    const double avg_y = sy / static_cast<double>(k);
+    const double xa = static_cast<double>(a);
+    const double ya = anchored ? values[a] : 0.0;
+    // With nothing present ahead the triangles measure against the anchor's level.
+    const double avg_x = k ? sx / static_cast<double>(k) : static_cast<double>(ns);
+    const double avg_y = k ? sy / static_cast<double>(k) : ya;
 
     const std::size_t s = floor_index(static_cast<double>(i) * c) + 1;
     const std::size_t e = std::min(ns, len);
     std::size_t choice = std::min(s, len - 1);
-    const double xa = static_cast<double>(a);
-    const double ya = values[a];
     double best = -1.0;
+    bool found = false;
     for (std::size_t b = s; b < e; ++b) {
+      if (is_missing(values[b])) continue;
+      if (!anchored) {  // nothing present kept yet: the first present point
+        choice = b;
+        found = true;
+        break;
+      }
       const double area =
           std::fabs((values[b] - ya) * (xa - avg_x) - (xa - static_cast<double>(b)) * (avg_y - ya)) * 0.5;
-      // NaN compares false, so it never wins nor raises the best.
-      if (area > best) {
+      if (!found || area > best) {
         best = area;
         choice = b;
+        found = true;
       }
     }
     out.push_back(choice);
-    a = choice;
+    if (found) {
+      a = choice;
+      anchored = true;
+    }
   }
   out.push_back(len - 1);
   return out;
@@ -79,9 +100,17 @@ DecimationPlan plan_multi_series_decimation(std::optional<std::uint64_t> max_poi
   std::size_t len = 0;
   for (const NamedSeries& s : series) len = std::max(len, s.values.size());
   plan.source_len = len;
+  // An index is missing for the plan only when no series has a value there.
   std::vector<double> sums(len, 0.0);
+  std::vector<char> any(len, 0);
   for (const NamedSeries& s : series)
-    for (std::size_t j = 0; j < s.values.size(); ++j) sums[j] = std::fabs(s.values[j]) + sums[j];
+    for (std::size_t j = 0; j < s.values.size(); ++j) {
+      if (is_missing(s.values[j])) continue;
+      sums[j] = std::fabs(s.values[j]) + sums[j];
+      any[j] = 1;
+    }
+  for (std::size_t j = 0; j < len; ++j)
+    if (!any[j]) sums[j] = std::numeric_limits<double>::quiet_NaN();
   if (limits(max_points, len)) plan.indices = lttb_indices(sums, static_cast<std::size_t>(*max_points));
   return plan;
 }

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
@@ -46,15 +47,13 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     tips = &sorted_tips;
   }
 
-  double M = 1.0;
-  for (double v : val)
-    if (v > M) M = v;  // NaN never wins
+  const double M = std::max(1.0, present_range(val).hi);
 
   const std::uint64_t id = next_chart_id();
   if (colour == 0) colour = 0x636efa;
   std::string o;
   o.reserve(capped_reserve(24000, 80, n));
-  html::write_page_head(o, title, id);
+  html::write_chart_page_head(o, title, id);
 
   const std::int32_t PW = add32(width, -72);
   const std::int32_t PH = add32(height, -84);
@@ -118,26 +117,32 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 
   const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
   auto xi = [&](std::size_t i) { return add32(to_px(static_cast<double>(i) * step), 52); };
-  auto yi = [&](std::size_t i) { return add32(B, -to_px(val[i] / M * PH)); };
+  auto yi = [&](std::size_t i) { return sub32(B, to_px(val[i] / M * PH)); };
 
-  o.append("<polyline data-idx=\"0\" data-pts=\"");
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) o.push_back(',');
-    append_two_decimals(o, val[i]);
-  }
-  put_hex(o, "\" fill=\"none\" stroke=\"", colour);
-  o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) o.push_back(' ');
-    append_int(o, xi(i));
-    o.push_back(',');
-    append_int(o, yi(i));
-  }
-  o.append("\"/>");
+  // The line breaks at a missing value: one polyline per run of two or more
+  // present points.
+  for_each_present_run(val, [&](std::size_t a, std::size_t e) {
+    if (e - a < 2) return;
+    o.append("<polyline data-idx=\"0\" data-pts=\"");
+    for (std::size_t i = a; i < e; ++i) {
+      if (i != a) o.push_back(',');
+      append_two_decimals(o, val[i]);
+    }
+    put_hex(o, "\" fill=\"none\" stroke=\"", colour);
+    o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
+    for (std::size_t i = a; i < e; ++i) {
+      if (i != a) o.push_back(' ');
+      append_int(o, xi(i));
+      o.push_back(',');
+      append_int(o, yi(i));
+    }
+    o.append("\"/>");
+  });
 
   if (show_points) {
     const std::size_t s = std::max<std::size_t>(1, (n + 29) / 30);
     for (std::size_t i = 0; i < n; i += s) {
+      if (is_missing(val[i])) continue;
       put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
       put_f2(o, "\" data-y=\"", val[i]);
       o.append("\" data-lbl=\"");
@@ -174,7 +179,7 @@ void line_type_svg(std::string& out, std::span<const double> values, std::span<c
   auto point = [&](std::size_t i, std::int32_t& x, std::int32_t& y) {
     if (vertical) {
       x = to_px(static_cast<double>(i) * sx + margin);
-      y = add32(add32(margin, plot_height), -to_px(values[i] / M * plot_height));
+      y = sub32(add32(margin, plot_height), to_px(values[i] / M * plot_height));
     } else {
       x = add32(to_px(values[i] / M * plot_width), margin);
       y = to_px(static_cast<double>(i) * sy + margin);
@@ -190,12 +195,19 @@ void line_type_svg(std::string& out, std::span<const double> values, std::span<c
     out.append("\"/>");
   };
   out.reserve(out.size() + capped_reserve(0, 260, n));
+  // A missing value gets no dot and breaks the line on both sides.
   std::int32_t px = 0, py = 0;
   point(0, px, py);
-  dot(0, px, py);
+  if (is_present(values[0])) dot(0, px, py);
   for (std::size_t i = 1; i < n; ++i) {
     std::int32_t x = 0, y = 0;
     point(i, x, y);
+    if (is_missing(values[i]) || is_missing(values[i - 1])) {
+      if (is_present(values[i])) dot(i, x, y);
+      px = x;
+      py = y;
+      continue;
+    }
     put_i(out, "<line x1=\"", px);
     put_i(out, "\" y1=\"", py);
     put_i(out, "\" x2=\"", x);

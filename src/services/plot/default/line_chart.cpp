@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -25,7 +26,7 @@ void build_line_chart(std::string_view json, std::string& out) {
       opt.width.value_or(900), opt.height.value_or(480), hover, opt.color_hex.value_or(0), opt.x_label.value_or(""),
       opt.y_label.value_or(""), resolve_gridlines(opt.gridlines), opt.show_points.value_or(true),
       opt.sort_order.value_or("none"));
-  out.append(finish_chart_page(std::move(page), opt));
+  append_page(out, finish_chart_page(std::move(page), opt));
 }
 
 }  // namespace korv::plot

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -82,6 +83,17 @@ bool parabola_fit(const std::vector<double>& x, const std::vector<double>& y, st
 std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> regression_curve(
     const std::vector<double>& x, const std::vector<double>& y, std::string_view kind, double min_x, double max_x,
     double span_x, double min_y, double span_y, std::int32_t pw, std::int32_t ph) {
+  // The fit is over the points that have both coordinates.
+  if (any_missing(std::span(x).first(std::min(x.size(), y.size()))) ||
+      any_missing(std::span(y).first(std::min(x.size(), y.size())))) {
+    std::vector<double> px, py;
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+      if (is_present(x[i]) && is_present(y[i])) {
+        px.push_back(x[i]);
+        py.push_back(y[i]);
+      }
+    return regression_curve(px, py, kind, min_x, max_x, span_x, min_y, span_y, pw, ph);
+  }
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2) return std::nullopt;
   const double sx = pw / std::max(span_x, 1e-12), sy = ph / std::max(span_y, 1e-12);

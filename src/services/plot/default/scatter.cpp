@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -22,9 +23,13 @@ struct Range {
   double hi = -INFINITY;
 };
 
-Range range_of(const std::vector<double>& v) {
+// Extremes of v over its present values whose partner in `other` (when it
+// has one) is present too: a point missing either coordinate is not drawn.
+Range range_of(const std::vector<double>& v, const std::vector<double>& other = {}) {
   Range r;
-  for (double d : v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const double d = v[i];
+    if (is_missing(d) || (i < other.size() && is_missing(other[i]))) continue;
     if (d < r.lo) r.lo = d;
     if (d > r.hi) r.hi = d;
   }
@@ -51,7 +56,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   out.clear();
   if (n == 0) return;
   if (n > 3000) return render_scatter_canvas(out, in);
-  const Range rx = range_of(in.x), ry = range_of(in.y);
+  const Range rx = range_of(in.x, in.y), ry = range_of(in.y, in.x);
   const double span_x = std::max(rx.hi - rx.lo, 1.0), span_y = std::max(ry.hi - ry.lo, 1.0);
   std::vector<std::size_t> gidx;
   const std::size_t grouped = std::min(n, in.groups.size());
@@ -59,7 +64,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const bool has_groups = !in.groups.empty();
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t R = has_groups ? 180 : 20;
-  const std::int32_t PW = add32(add32(W, -56), -R), PH = add32(H, -84);
+  const std::int32_t PW = sub32(add32(W, -56), R), PH = add32(H, -84);
   const double sx = PW / span_x, sy = PH / span_y;
   const std::size_t L = in.palette.empty() ? DEFAULT_PALETTE.size() : in.palette.size();
   const auto colour = [&](std::size_t k) { return series_colour(in.palette, k % L); };
@@ -69,7 +74,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n * 120 + 18000, std::size_t{64} << 20));
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& o = out;
   o.append("<svg xmlns=\"");
   o.append(SVG_NS);
@@ -92,7 +97,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     o.append("</text>");
   }
   const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
-  const std::int32_t bottom = add32(H, -48), right = add32(W, -R);
+  const std::int32_t bottom = add32(H, -48), right = sub32(W, R);
   for (int k = 0; k <= 5; ++k) {
     const double f = k / 5.0;
     const std::int32_t yk = add32(36, text::to_px((1 - f) * PH));
@@ -146,6 +151,8 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     o.append("</text>");
   }
   for (std::size_t i = 0; i < n; ++i) {
+    // A point missing a coordinate, or a size it has, is not drawn.
+    if (is_missing(in.x[i]) || is_missing(in.y[i]) || (i < in.sizes.size() && is_missing(in.sizes[i]))) continue;
     const std::int32_t cx = add32(56, text::to_px((in.x[i] - rx.lo) * sx));
     const std::int32_t cy =
         add32(bottom, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(text::to_px((in.y[i] - ry.lo) * sy))));

@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -43,6 +44,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   }
   const double pw_d = pw, ph_d = ph;
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(in.x[i]) || is_missing(in.y[i])) continue;  // not drawn
     const double fx = std::clamp((in.x[i] - min_x) * pw_d / rx, 0.0, std::max(pw_d - 1, 0.0));
     const double fy = std::clamp(ph_d - (in.y[i] - min_y) * ph_d / ry, 0.0, std::max(ph_d - 1, 0.0));
     pack_pixel(packed[gi[i]], static_cast<std::uint16_t>(saturate16(fx)), static_cast<std::uint16_t>(saturate16(fy)));
@@ -53,7 +55,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   const std::uint64_t id = next_chart_id();
   out.clear();
   out.reserve(std::min<std::size_t>(n * 6 + 24000, std::size_t{256} << 20));
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& o = out;
   open_canvas_layer(o, id, W, H);
   o.append("'),ctx=cv.getContext('2d');var tip=document.getElementById('zktip");

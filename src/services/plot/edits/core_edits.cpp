@@ -174,7 +174,8 @@ std::string edit_set_bg(std::string page, const Arg* a) {
 }
 
 std::string edit_hover(std::string page, const Arg* a) {
-  return a[0].flag ? page : style(std::move(page), kNoHover);
+  if (a[0].flag) return page;
+  return style(std::move(page), kNoHover);
 }
 std::string edit_gridlines(std::string page, const Arg* a) {
   return style(std::move(page), a[0].flag ? kShowGrid : kHideGrid);

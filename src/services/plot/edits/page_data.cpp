@@ -6,9 +6,11 @@
 
 #include "services/plot/edits/overlays.hpp"
 #include "services/plot/edits/page_primitives.hpp"
+#include "platform/errors.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/decimate.hpp"
+#include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {
@@ -30,22 +32,6 @@ std::size_t find_outside_srcdoc(std::string_view page, std::string_view needle) 
     const std::size_t end = page.find('"', sd + 8);
     if (end == npos) return npos;
     from = end + 1;
-  }
-}
-
-// A caller's text placed in the page script: "</" and "<!--" cannot end or
-// change the script element; inside JSON strings both read back unchanged.
-void push_script_safe(std::string& out, std::string_view s) {
-  out.reserve(out.size() + s.size() + 16);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/') {
-      out.append("<\\/");
-      ++i;
-    } else if (s[i] == '<' && s.substr(i, 4) == "<!--") {
-      out.append("\\u003c");
-    } else {
-      out += s[i];
-    }
   }
 }
 
@@ -93,7 +79,9 @@ std::string edit_hover_slots(std::string page, const Arg* a) {
   std::string replacement, images;
   bool moved = false;
   json::Value v;
-  if (json::try_parse(given, v) && v.is_array()) {
+  // Only data may stand after "var data=": any other text would run as script.
+  if (std::string why; !json::try_parse(given, v, &why)) throw ValueError("slots_json is not JSON: " + why);
+  if (v.is_array()) {
     std::vector<std::string> list;
     for (json::Value& item : v.items()) {
       if (!item.is_object()) continue;
@@ -117,17 +105,17 @@ std::string edit_hover_slots(std::string page, const Arg* a) {
     if (moved) {
       std::string compact;
       json::write(v, compact, json::WriteOptions{true, json::FloatForm::Short});
-      push_script_safe(replacement, compact);
+      plot::html::push_json_script_safe(replacement, compact);
       std::string il = "[";
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (i) il += ',';
         json::write_string(il, list[i]);
       }
       il += ']';
-      push_script_safe(images, il);
+      plot::html::push_json_script_safe(images, il);
     }
   }
-  if (!moved) push_script_safe(replacement, given);
+  if (!moved) plot::html::push_json_script_safe(replacement, given);
 
   const std::size_t at = find_outside_srcdoc(page, "var data=");
   if (at == npos) return page;

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/map/map_page.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::map {
 
@@ -24,7 +25,8 @@ void build_bubble_map(std::string_view json, std::string& out) {
   std::string attrs;
   for (std::size_t i = 0; i < in.n; ++i) {
     const CountryShape* c = find_country(in.labels[i]);
-    if (!c) continue;
+    // A country without a value is not marked.
+    if (!c || is_missing(in.values[i])) continue;
     const std::uint32_t rgb = MAP_COUNTRY_COLORS[i % MAP_COUNTRY_COLORS.size()];
     std::string col = "rgb(";
     text::append_int(col, (rgb >> 16) & 0xFF);
@@ -56,6 +58,7 @@ void bubble_map_svg(std::string& out, std::span<const double> values, std::span<
   if (values.empty() || colours.empty()) return;
   const double m = std::isnan(ceiling) ? 1.0 : std::max(ceiling, 1.0);
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (is_missing(values[i])) continue;
     const double cx = static_cast<double>(i % 20) / 20.0 * width;
     const double cy = std::floor(static_cast<double>(i / 20)) / 10.0 * height;
     const double q = values[i] / m;

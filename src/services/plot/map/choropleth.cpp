@@ -6,6 +6,7 @@
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/map/map_page.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::map {
 namespace {
@@ -41,7 +42,7 @@ void build_choropleth(std::string_view json, std::string& out) {
   }
   double vmax = 1.0;
   for (const double v : in.values)
-    if (!std::isnan(v) && v > vmax) vmax = v;
+    if (is_present(v) && v > vmax) vmax = v;
 
   std::string svg;
   svg.reserve(map_svg_reserve(in.n));
@@ -50,7 +51,8 @@ void build_choropleth(std::string_view json, std::string& out) {
   std::string attrs;
   for (std::size_t i = 0; i < in.n; ++i) {
     const CountryShape* c = find_country(in.labels[i]);
-    if (!c) continue;
+    // A country without a value keeps the plain outline of the base layer.
+    if (!c || is_missing(in.values[i])) continue;
     attrs.assign(" fill=\"");
     append_rgb(attrs, choropleth_ramp(clamp_t(in.values[i] / vmax)));
     attrs += "\" fill-opacity=\"0.85\" stroke=\"rgba(255,255,255,0.3)\" stroke-width=\"0.5\" data-idx=\"";
@@ -68,6 +70,7 @@ void choropleth_svg(std::string& out, std::span<const double> values, std::span<
   const double m = std::isnan(ceiling) ? 1.0 : std::max(ceiling, 1.0);
   const std::int64_t cw = width / 20, ch = height / 10;
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (is_missing(values[i])) continue;
     const double q = values[i] / m;
     const std::int64_t r = std::isnan(q) ? 4 : static_cast<std::int64_t>(text::to_px(8 * q)) + 4;
     text::put_i(out, "<circle cx=\"", static_cast<std::int64_t>(i % 20) * cw);

@@ -9,6 +9,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 
@@ -46,7 +47,7 @@ MapInput read_map_input(std::string_view json) {
     for (std::size_t i = 0; i < in.n; ++i) {
       HoverSlot s;
       s.title = in.labels[i];
-      s.kv.emplace_back("Valeur", text::two_decimals(in.values[i]));
+      if (is_present(in.values[i])) s.kv.emplace_back("Valeur", text::two_decimals(in.values[i]));
       in.hover.push_back(std::move(s));
     }
   }

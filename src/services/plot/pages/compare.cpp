@@ -10,6 +10,7 @@
 
 #include "services/plot/pages/chart_pages.hpp"
 #include "platform/text/numtext.hpp"
+#include "platform/text/unicode.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::pages {
@@ -17,15 +18,7 @@ namespace {
 
 using plot::html::find_text;
 
-bool iequals(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
+using text::ascii_iequals;
 
 // An optional sign, digits with an optional point and fraction (at least one
 // digit), an optional exponent; or inf, infinity, nan in any case. Nothing
@@ -37,9 +30,9 @@ std::optional<double> parse_decimal(std::string_view t) {
     neg = body.front() == '-';
     body.remove_prefix(1);
   }
-  if (iequals(body, "inf") || iequals(body, "infinity"))
+  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity"))
     return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  if (iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   std::size_t i = 0, n = body.size(), digits = 0;
   auto run = [&] {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "services/registry/build_facts.hpp"
+
 namespace korv::plot {
 namespace {
 
@@ -23,6 +25,8 @@ void warn_loaders(ChartRegistries& r, const char* op) {
                op);
 }
 void warn_types(ChartRegistries& r, const char* op) {
+  // The earlier build fails the same ways without a word.
+  if (!build::prints_lock_warnings()) return;
   warn_once(r.warned_types, "chart registry lock", op, "chart type lookups/registration");
 }
 void warn_3d(ChartRegistries& r, const char* op) {

@@ -70,7 +70,8 @@ std::string settings_svg(std::string page, const ChartOptions& o) {
 }
 
 std::string decorate_orientation3d(std::string page, const ChartOptions& o, bool) {
-  return o.orientation3d ? methods::inject_orient3d(std::move(page), *o.orientation3d) : page;
+  if (!o.orientation3d) return page;
+  return methods::inject_orient3d(std::move(page), *o.orientation3d);
 }
 
 // A 3D page in the terrain style reads as a height map: it gets a colour
@@ -83,11 +84,13 @@ std::string decorate_colorbar(std::string page, const ChartOptions& o, bool is_3
 }
 
 std::string decorate_despine(std::string page, const ChartOptions& o, bool) {
-  return resolve_despine(o.despine) ? methods::edit_despine(std::move(page), nullptr) : page;
+  if (!resolve_despine(o.despine)) return page;
+  return methods::edit_despine(std::move(page), nullptr);
 }
 
 std::string decorate_no_value(std::string page, const ChartOptions& o, bool) {
-  return o.no_value.value_or(false) ? methods::edit_hide_values(std::move(page), nullptr) : page;
+  if (!o.no_value.value_or(false)) return page;
+  return methods::edit_hide_values(std::move(page), nullptr);
 }
 
 // The option's own text when given, else the thread's default watermark.
@@ -98,11 +101,13 @@ std::string decorate_watermark(std::string page, const ChartOptions& o, bool) {
 }
 
 std::string decorate_caption(std::string page, const ChartOptions& o, bool) {
-  return o.caption ? methods::inject_caption(std::move(page), *o.caption) : page;
+  if (!o.caption) return page;
+  return methods::inject_caption(std::move(page), *o.caption);
 }
 
 std::string decorate_glow(std::string page, const ChartOptions& o, bool) {
-  return o.glow_color ? methods::inject_glow(std::move(page), *o.glow_color) : page;
+  if (!o.glow_color) return page;
+  return methods::inject_glow(std::move(page), *o.glow_color);
 }
 
 std::string decorate_highlight(std::string page, const ChartOptions& o, bool) {
@@ -119,7 +124,8 @@ std::string decorate_hline(std::string page, const ChartOptions& o, bool) {
 }
 
 std::string decorate_subtitle(std::string page, const ChartOptions& o, bool) {
-  return o.subtitle ? methods::inject_subtitle(std::move(page), *o.subtitle) : page;
+  if (!o.subtitle) return page;
+  return methods::inject_subtitle(std::move(page), *o.subtitle);
 }
 
 std::string decorate_shadow(std::string page, const ChartOptions& o, bool) {
@@ -140,8 +146,8 @@ std::string decorate_pulse(std::string page, const ChartOptions& o, bool) {
 }
 
 std::string decorate_outline(std::string page, const ChartOptions& o, bool) {
-  return o.outline_color ? methods::inject_outline(std::move(page), *o.outline_color, o.outline_width.value_or(2.0))
-                         : page;
+  if (!o.outline_color) return page;
+  return methods::inject_outline(std::move(page), *o.outline_color, o.outline_width.value_or(2.0));
 }
 
 // Value labels and badges, trends, markers, bands and glyphs: each acts on
@@ -153,9 +159,8 @@ std::string decorate_value_labels(std::string page, const ChartOptions& o, bool)
 }
 
 std::string decorate_error_bars(std::string page, const ChartOptions& o, bool) {
-  return o.error_bars_margin
-             ? methods::inject_error_bars(std::move(page), *o.error_bars_margin, or_text(o.error_bars_color, "#475569"))
-             : page;
+  if (!o.error_bars_margin) return page;
+  return methods::inject_error_bars(std::move(page), *o.error_bars_margin, or_text(o.error_bars_color, "#475569"));
 }
 
 std::string decorate_delta_labels(std::string page, const ChartOptions& o, bool) {
@@ -165,39 +170,39 @@ std::string decorate_delta_labels(std::string page, const ChartOptions& o, bool)
 }
 
 std::string decorate_cumulative_line(std::string page, const ChartOptions& o, bool) {
-  return o.cumulative_line_color ? methods::inject_cumulative_line(std::move(page), *o.cumulative_line_color) : page;
+  if (!o.cumulative_line_color) return page;
+  return methods::inject_cumulative_line(std::move(page), *o.cumulative_line_color);
 }
 
 std::string decorate_rank_badges(std::string page, const ChartOptions& o, bool) {
-  return o.rank_badges_top_n ? methods::inject_rank_badges(std::move(page), *o.rank_badges_top_n,
-                                                           or_text(o.rank_badges_color, "#6366f1"))
-                             : page;
+  if (!o.rank_badges_top_n) return page;
+  return methods::inject_rank_badges(std::move(page), *o.rank_badges_top_n, or_text(o.rank_badges_color, "#6366f1"));
 }
 
 std::string decorate_log_scale(std::string page, const ChartOptions& o, bool) {
-  return o.log_scale.value_or(false) ? methods::inject_log_scale(std::move(page)) : page;
+  if (!o.log_scale.value_or(false)) return page;
+  return methods::inject_log_scale(std::move(page));
 }
 
 std::string decorate_moving_average(std::string page, const ChartOptions& o, bool) {
-  return o.moving_average_window ? methods::inject_moving_average(std::move(page), *o.moving_average_window,
-                                                                  or_text(o.moving_average_color, "#f59e0b"))
-                                 : page;
+  if (!o.moving_average_window) return page;
+  return methods::inject_moving_average(std::move(page), *o.moving_average_window, or_text(o.moving_average_color,
+                                        "#f59e0b"));
 }
 
 std::string decorate_outliers(std::string page, const ChartOptions& o, bool) {
-  return o.outliers_threshold
-             ? methods::inject_outliers(std::move(page), *o.outliers_threshold, or_text(o.outliers_color, "#ef4444"))
-             : page;
+  if (!o.outliers_threshold) return page;
+  return methods::inject_outliers(std::move(page), *o.outliers_threshold, or_text(o.outliers_color, "#ef4444"));
 }
 
 std::string decorate_fill_between(std::string page, const ChartOptions& o, bool) {
-  return o.fill_between_color ? methods::inject_fill_between(std::move(page), *o.fill_between_color,
-                                                             o.fill_between_opacity.value_or(0.15))
-                              : page;
+  if (!o.fill_between_color) return page;
+  return methods::inject_fill_between(std::move(page), *o.fill_between_color, o.fill_between_opacity.value_or(0.15));
 }
 
 std::string decorate_box_annotate(std::string page, const ChartOptions& o, bool) {
-  return o.box_annotate_color ? methods::inject_box_annotate(std::move(page), *o.box_annotate_color) : page;
+  if (!o.box_annotate_color) return page;
+  return methods::inject_box_annotate(std::move(page), *o.box_annotate_color);
 }
 
 std::string decorate_pct_of_total(std::string page, const ChartOptions& o, bool) {
@@ -207,8 +212,8 @@ std::string decorate_pct_of_total(std::string page, const ChartOptions& o, bool)
 }
 
 std::string decorate_correlation_badge(std::string page, const ChartOptions& o, bool) {
-  return o.correlation_badge_color ? methods::inject_correlation_badge(std::move(page), *o.correlation_badge_color)
-                                   : page;
+  if (!o.correlation_badge_color) return page;
+  return methods::inject_correlation_badge(std::move(page), *o.correlation_badge_color);
 }
 
 std::string decorate_highlight_range(std::string page, const ChartOptions& o, bool) {
@@ -219,23 +224,24 @@ std::string decorate_highlight_range(std::string page, const ChartOptions& o, bo
 }
 
 std::string decorate_iqr_band(std::string page, const ChartOptions& o, bool) {
-  return o.iqr_band_color
-             ? methods::inject_iqr_band(std::move(page), *o.iqr_band_color, o.iqr_band_opacity.value_or(0.1))
-             : page;
+  if (!o.iqr_band_color) return page;
+  return methods::inject_iqr_band(std::move(page), *o.iqr_band_color, o.iqr_band_opacity.value_or(0.1));
 }
 
 std::string decorate_growth_badge(std::string page, const ChartOptions& o, bool) {
-  return o.growth_badge_color ? methods::inject_growth_badge(std::move(page), *o.growth_badge_color) : page;
+  if (!o.growth_badge_color) return page;
+  return methods::inject_growth_badge(std::move(page), *o.growth_badge_color);
 }
 
 std::string decorate_zscore_heat(std::string page, const ChartOptions& o, bool) {
-  return o.zscore_heat.value_or(false) ? methods::inject_zscore_heat(std::move(page)) : page;
+  if (!o.zscore_heat.value_or(false)) return page;
+  return methods::inject_zscore_heat(std::move(page));
 }
 
 std::string decorate_pareto_marker(std::string page, const ChartOptions& o, bool) {
-  return o.pareto_marker_threshold ? methods::inject_pareto_marker(std::move(page), *o.pareto_marker_threshold,
-                                                                   or_text(o.pareto_marker_color, "#ef4444"))
-                                   : page;
+  if (!o.pareto_marker_threshold) return page;
+  return methods::inject_pareto_marker(std::move(page), *o.pareto_marker_threshold, or_text(o.pareto_marker_color,
+                                       "#ef4444"));
 }
 
 std::string decorate_diff_from_mean(std::string page, const ChartOptions& o, bool) {
@@ -245,29 +251,27 @@ std::string decorate_diff_from_mean(std::string page, const ChartOptions& o, boo
 }
 
 std::string decorate_scatter_regression(std::string page, const ChartOptions& o, bool) {
-  return o.scatter_regression_color
-             ? methods::inject_scatter_regression(std::move(page), *o.scatter_regression_color,
-                                                  o.scatter_regression_width.value_or(2.0))
-             : page;
+  if (!o.scatter_regression_color) return page;
+  return methods::inject_scatter_regression(std::move(page), *o.scatter_regression_color,
+                                            o.scatter_regression_width.value_or(2.0));
 }
 
 std::string decorate_cluster(std::string page, const ChartOptions& o, bool) {
-  return o.cluster_eps ? methods::inject_cluster(std::move(page), *o.cluster_eps, o.cluster_min_samples.value_or(3))
-                       : page;
+  if (!o.cluster_eps) return page;
+  return methods::inject_cluster(std::move(page), *o.cluster_eps, o.cluster_min_samples.value_or(3));
 }
 
 std::string decorate_rolling_std_band(std::string page, const ChartOptions& o, bool) {
-  return o.rolling_std_band_window
-             ? methods::inject_rolling_std_band(std::move(page), *o.rolling_std_band_window,
-                                                or_text(o.rolling_std_band_color, "#6366f1"),
-                                                o.rolling_std_band_opacity.value_or(0.15))
-             : page;
+  if (!o.rolling_std_band_window) return page;
+  return methods::inject_rolling_std_band(std::move(page), *o.rolling_std_band_window,
+                                          or_text(o.rolling_std_band_color, "#6366f1"),
+                                          o.rolling_std_band_opacity.value_or(0.15));
 }
 
 std::string decorate_forecast_line(std::string page, const ChartOptions& o, bool) {
-  return o.forecast_line_periods ? methods::inject_forecast_line(std::move(page), *o.forecast_line_periods,
-                                                                 or_text(o.forecast_line_color, "#8b5cf6"))
-                                 : page;
+  if (!o.forecast_line_periods) return page;
+  return methods::inject_forecast_line(std::move(page), *o.forecast_line_periods, or_text(o.forecast_line_color,
+                                       "#8b5cf6"));
 }
 
 std::string decorate_percentile_band(std::string page, const ChartOptions& o, bool) {

@@ -1,16 +1,17 @@
 // The quick generic chart: a small record of its own turned into the
 // payload of the line chart or the scatter chart, whose page it returns.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "services/registry/call_registry.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/sanitize.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv::plot {
 namespace {
@@ -37,7 +38,12 @@ std::vector<double> floats(const json::Value& v) {
   if (!v.is_array()) throw ReadError{};
   std::vector<double> out;
   out.reserve(v.items().size());
+  // null is a missing number, which the chart builder leaves out.
   for (const auto& e : v.items()) {
+    if (e.is_null()) {
+      out.push_back(std::numeric_limits<double>::quiet_NaN());
+      continue;
+    }
     if (!e.is_number()) throw ReadError{};
     out.push_back(e.number());
   }
@@ -95,7 +101,7 @@ void read_field(In& r, std::size_t i, const json::Value& v) {
 // Any error leaves the whole record absent.
 In read_in(std::string_view json_in) {
   json::Value v;
-  if (!json::try_parse(sanitize_json_numbers(json_in), v)) return {};
+  if (!json::try_parse(sanitize_json_numbers_keeping_missing(json_in), v)) return {};
   In r;
   try {
     if (v.is_object()) {
@@ -155,12 +161,17 @@ void plot_chart(std::string_view json_in, std::string& out) {
     p.set("y", numbers(*r.y));
     common(p, r);
   } else {
+    // A point whose x is missing is missing: no label text, no value.
+    std::vector<double> values = r.y ? *r.y : x;
     json::Value labels = json::Value::array();
     labels.items().reserve(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-      labels.push(json::Value(r.y ? text::shortest(x[i]) : std::to_string(i)));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const bool gone = r.y && !std::isfinite(x[i]);
+      if (gone && i < values.size()) values[i] = std::numeric_limits<double>::quiet_NaN();
+      labels.push(json::Value(gone ? std::string() : r.y ? text::shortest(x[i]) : std::to_string(i)));
+    }
     p.set("labels", std::move(labels));
-    p.set("values", numbers(r.y ? *r.y : x));
+    p.set("values", numbers(values));
     common(p, r);
     p.set("show_points", json::Value(r.show_points.value_or(true)));
   }

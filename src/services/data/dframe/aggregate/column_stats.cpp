@@ -1,8 +1,6 @@
 #include "services/data/dframe/aggregate/column_stats.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/reduce.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
@@ -32,7 +31,7 @@ double mean_of(const std::vector<double>& v) {
 // Sums of powers of deviations, split over the pool, pieces added.
 template <std::size_t K>
 std::array<double, K> dev_sums(const std::vector<double>& v, double mean, const std::array<int, K>& powers) {
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, v.size(), 16384), std::array<double, K>{},
       [&](const tbb::blocked_range<std::size_t>& r, std::array<double, K> acc) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
@@ -65,7 +64,7 @@ const std::vector<double>& f64_view(const Column& c, std::vector<double>& own) {
 std::array<double, 3> pair_sums(const std::vector<double>& a, const std::vector<double>& b, std::size_t m, double ma,
                                 double mb) {
   using Sums = std::array<double, 5>;  // Σ da db, Σ da², Σ db², Σ da, Σ db
-  const Sums s = tbb::parallel_reduce(
+  const Sums s = par::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, m, 16384), Sums{},
       [&](const tbb::blocked_range<std::size_t>& r, Sums acc) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
@@ -108,7 +107,7 @@ double mean_of_first(const std::vector<double>& v, std::size_t m) {
 template <class IsTrue>
 bool search(std::size_t n, IsTrue&& deciding) {
   std::atomic<bool> found{false};
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i < r.end(); ++i) {
       if (found.load(std::memory_order_relaxed)) return;
       if (deciding(i)) {
@@ -245,7 +244,7 @@ FrameData frame_corrwith(const FrameData& f, const FrameData& other) {
     if (it != other.columns.end() && it->second.kind() == ColKind::Num) names.push_back(n);
   }
   std::vector<double> r(names.size());
-  tbb::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
+  par::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
     r[i] = pearson_r(f.columns.at(names[i]).nums(), other.columns.at(names[i]).nums());
   });
   FrameData out;
@@ -269,7 +268,7 @@ FrameData frame_corr_matrix(const FrameData& f) {
     const double r = pearson_r(f.columns.at(names[i]).nums(), f.columns.at(names[j]).nums());
     m[i * k + j] = m[j * k + i] = r;
   };
-  if (pairs.size() >= 8) tbb::parallel_for(std::size_t(0), pairs.size(), one);
+  if (pairs.size() >= 8) par::parallel_for(std::size_t(0), pairs.size(), one);
   else for (std::size_t p = 0; p < pairs.size(); ++p) one(p);
   FrameData out;
   out.nrows = k;
@@ -293,7 +292,7 @@ FrameData frame_describe(const FrameData& f) {
     double count, mean, min, max, std;
   };
   std::vector<Row> rows(names.size());
-  tbb::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
+  par::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
     const std::vector<double> v = column_non_nan_values(f, names[i]);
     if (v.empty()) return;
     const MinMaxSum m = column_min_max_sum(v);
@@ -330,7 +329,7 @@ FrameData frame_get_dummies(const FrameData& f, std::string_view col) {
   FrameData out = f;
   for (std::uint32_t k = 0; k < cats.size(); ++k) {
     std::vector<double> flag(n);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+    par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t i = r.begin(); i < r.end(); ++i) flag[i] = code[i] == k ? 1.0 : 0.0;
     });
     std::string name = std::string(col) + "_" + std::string(cats[k]);

@@ -1,7 +1,6 @@
 #include "services/data/dframe/aggregate/reduce.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <limits>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
 #include "services/data/dframe/series.hpp"
@@ -30,7 +30,7 @@ template <class T, class Chunk, class Join>
 T chunked(std::size_t n, T zero, Chunk&& chunk, Join&& join) {
   const std::size_t c = chunk_of(n);
   const std::size_t nc = (n + c - 1) / c;
-  return tbb::parallel_deterministic_reduce(
+  return par::parallel_deterministic_reduce(
       tbb::blocked_range<std::size_t>(0, nc, 1), zero,
       [&](const tbb::blocked_range<std::size_t>& r, T acc) {
         for (std::size_t k = r.begin(); k < r.end(); ++k) acc = join(acc, chunk(k * c, std::min(n, (k + 1) * c)));

@@ -1,11 +1,11 @@
 #include "services/data/dframe/aggregate/stats.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 
 #include <cmath>
 #include <limits>
 
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/common/parallel_tuning.hpp"
 
@@ -50,7 +50,7 @@ MinMaxSum column_min_max_sum(const std::vector<double>& v) {
     for (const double x : v) fold(t, x);
   } else {
     // A fault in a task reaches the caller as it is.
-    t = tbb::parallel_reduce(
+    t = par::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, n, chunk_len()), Triple{},
         [&](const tbb::blocked_range<std::size_t>& r, Triple acc) {
           Triple c;
@@ -71,7 +71,7 @@ double sample_std_dev(const std::vector<double>& v, double mean) {
   if (!parallel_for_size(n)) {
     for (const double x : v) d.add(x, mean);
   } else {
-    d = tbb::parallel_reduce(
+    d = par::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, n, chunk_len()), Deviations{},
         [&](const tbb::blocked_range<std::size_t>& r, Deviations acc) {
           Deviations c;

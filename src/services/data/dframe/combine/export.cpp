@@ -1,7 +1,5 @@
 #include "services/data/dframe/combine/export.hpp"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -10,6 +8,7 @@
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
 #include "platform/json/json.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -20,7 +19,7 @@ namespace {
 // Text forms of rows [0, n) of a column, missing past its end.
 TextData text_forms(const Column& c, std::size_t n, std::vector<std::string>& store) {
   store.resize(n);
-  tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) { append_cell(store[i], c, i); });
+  par::parallel_for(std::size_t(0), n, [&](std::size_t i) { append_cell(store[i], c, i); });
   TextData t;
   t.values.reserve(n);
   for (const std::string& s : store) t.values.emplace_back(s);
@@ -89,7 +88,7 @@ FrameData concat_frames(const FrameData& a, const FrameData& b) {
   for (const std::string& n : names)
     if (std::find(distinct.begin(), distinct.end(), n) == distinct.end()) distinct.push_back(n);
   std::vector<Column> cols(distinct.size());
-  tbb::parallel_for(std::size_t(0), distinct.size(), [&](std::size_t j) { cols[j] = concat_column(distinct[j], a, b); });
+  par::parallel_for(std::size_t(0), distinct.size(), [&](std::size_t j) { cols[j] = concat_column(distinct[j], a, b); });
   FrameData out;
   for (std::size_t j = 0; j < distinct.size(); ++j) out.columns.emplace(distinct[j], std::move(cols[j]));
   out.names = std::move(names);

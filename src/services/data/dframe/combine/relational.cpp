@@ -1,13 +1,11 @@
 #include "services/data/dframe/combine/relational.hpp"
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/hash_slots.hpp"
 #include "services/data/dframe/series.hpp"
@@ -50,9 +48,9 @@ class JoinIndex {
  public:
   JoinIndex(const std::vector<const Column*>& keys, std::size_t n) : rows_(n) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> hr(n);
-    tbb::parallel_for(std::size_t(0), n, [&](std::size_t j) { hr[j] = {mix(row_hash(keys, j)), j}; });
+    par::parallel_for(std::size_t(0), n, [&](std::size_t j) { hr[j] = {mix(row_hash(keys, j)), j}; });
     // Pairs are distinct, so any sort gives (hash, row) order.
-    tbb::parallel_sort(hr.begin(), hr.end());
+    par::parallel_sort(hr.begin(), hr.end());
     for (std::size_t j = 0; j < n; ++j) {
       rows_[j] = hr[j].second;
       if (j == 0 || hr[j].first != hr[j - 1].first) {
@@ -119,7 +117,7 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
   constexpr std::size_t kProbeBlock = std::size_t(1) << 15;
   const std::size_t nb = (nl + kProbeBlock - 1) / kProbeBlock;
   std::vector<std::vector<std::uint64_t>> blp(nb), brp(nb);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
     const std::size_t lo = b * kProbeBlock, hi = std::min(nl, lo + kProbeBlock);
     auto& bl = blp[b];
     auto& br = brp[b];
@@ -143,7 +141,7 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
   std::vector<std::size_t> at(nb + 1, 0);
   for (std::size_t b = 0; b < nb; ++b) at[b + 1] = at[b] + blp[b].size();
   std::vector<std::uint64_t> lp(at[nb]), rp(at[nb]);
-  tbb::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
     std::copy(blp[b].begin(), blp[b].end(), lp.begin() + std::ptrdiff_t(at[b]));
     std::copy(brp[b].begin(), brp[b].end(), rp.begin() + std::ptrdiff_t(at[b]));
   });

@@ -1,8 +1,6 @@
 #include "services/data/dframe/combine/reshape.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <cmath>
 #include <memory>
@@ -10,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/select/sort.hpp"
 #include "services/data/dframe/series.hpp"
@@ -125,9 +124,9 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   TextData variable;
   variable.keep.push_back(names);
   variable.values.resize(N * K);
-  tbb::parallel_for(std::size_t(0), K, [&](std::size_t j) {
+  par::parallel_for(std::size_t(0), K, [&](std::size_t j) {
     const std::string_view name((*names)[j]);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, N), [&](const tbb::blocked_range<std::size_t>& r) {
+    par::parallel_for(tbb::blocked_range<std::size_t>(0, N), [&](const tbb::blocked_range<std::size_t>& r) {
       std::fill(variable.values.begin() + std::ptrdiff_t(j * N + r.begin()),
                 variable.values.begin() + std::ptrdiff_t(j * N + r.end()), name);
     });
@@ -145,12 +144,12 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   out.columns.insert_or_assign(out.names[ids.size()], Column::text(std::move(variable)));
   if (num) {
     std::vector<double> v(N * K);
-    tbb::parallel_for(std::size_t(0), K, [&](std::size_t j) {
+    par::parallel_for(std::size_t(0), K, [&](std::size_t j) {
       const Column& c = *vals[j];
       const std::vector<double>& src = c.nums();
       const std::size_t have = std::min(N, src.size());
       double* dst = v.data() + j * N;
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, N), [&](const tbb::blocked_range<std::size_t>& r) {
+      par::parallel_for(tbb::blocked_range<std::size_t>(0, N), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) dst[i] = i < have ? src[i] : c.num_at(i);
       });
     });
@@ -174,7 +173,7 @@ FrameData frame_qcut(const FrameData& f, std::string_view col, std::uint64_t q) 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs(n);
   for (std::size_t i = 0; i < n; ++i) pairs[i] = {f64_sort_key(v[i]), i};
   // Ties broken by row, so the bins do not depend on the pool.
-  tbb::parallel_sort(pairs.begin(), pairs.end());
+  par::parallel_sort(pairs.begin(), pairs.end());
   const std::uint64_t qe = std::max<std::uint64_t>(q, 1);
   std::vector<double> bins(n);
   for (std::size_t k = 0; k < n; ++k) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "platform/csv/csv.hpp"
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/series.hpp"
 
 namespace korv::data {
@@ -73,7 +73,7 @@ FrameData split_road(const CsvBytes& bytes) {
   constexpr std::size_t kSpan = std::size_t(1) << 20;
   const std::size_t nspans = (all.size() + kSpan - 1) / kSpan;
   std::vector<std::vector<std::size_t>> span_starts(nspans);
-  tbb::parallel_for(std::size_t(0), nspans, [&](std::size_t k) {
+  par::parallel_for(std::size_t(0), nspans, [&](std::size_t k) {
     const char* base = all.data();
     const char* p = base + k * kSpan;
     const char* e = base + std::min(all.size(), (k + 1) * kSpan);
@@ -110,7 +110,7 @@ FrameData split_road(const CsvBytes& bytes) {
     const std::size_t m = starts.size();
     const std::size_t step = std::max<std::size_t>(1, m / std::max<std::size_t>(1, nspans));
     const std::size_t nparts = (m + step - 1) / step;
-    tbb::parallel_for(std::size_t(0), nparts, [&](std::size_t k) {
+    par::parallel_for(std::size_t(0), nparts, [&](std::size_t k) {
       if (bad.load(std::memory_order_relaxed)) return;
       const std::size_t b = starts[k * step];
       const std::size_t e = (k + 1) * step < m ? starts[(k + 1) * step] : all.size();
@@ -172,7 +172,7 @@ FrameData split_road(const CsvBytes& bytes) {
   for (auto& t : refused) t.store(false);
   std::vector<std::shared_ptr<std::deque<std::string>>> stores(nchunks);
   const auto fill = [&] {
-    tbb::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+    par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
       std::shared_ptr<std::deque<std::string>>& store = stores[k];
       const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
       for (std::size_t r = lo; r < hi; ++r)
@@ -210,11 +210,11 @@ FrameData split_road(const CsvBytes& bytes) {
   };
   // Columns are cleared side by side: each is tens of megabytes of fresh
   // memory at a million rows.
-  tbb::parallel_for(std::size_t(0), ncols, prepare);
+  par::parallel_for(std::size_t(0), ncols, prepare);
   fill();
   if (take_refused()) {
     std::vector<std::vector<TextKind>> part(nchunks, std::vector<TextKind>(ncols));
-    tbb::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+    par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
       auto& tk = part[k];
       const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
       for (std::size_t r = lo; r < hi; ++r)
@@ -303,7 +303,7 @@ std::vector<std::string> unique_names(std::vector<std::string> names) {
 
 FrameData frame_from_text_columns(std::vector<std::string> names, std::vector<TextData> cols, std::uint64_t nrows) {
   std::vector<Column> typed(cols.size());
-  tbb::parallel_for(std::size_t(0), cols.size(),
+  par::parallel_for(std::size_t(0), cols.size(),
                     [&](std::size_t j) { typed[j] = infer_column_from_strings(std::move(cols[j])); });
   return frame_from_columns(std::move(names), std::move(typed), nrows);
 }

@@ -1,8 +1,8 @@
 #include "services/data/dframe/construct/display.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
 
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/data/dframe/series.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -35,7 +35,7 @@ std::uint64_t text_bytes(const Column& c) {
     return s;
   };
   if (v.size() <= kParallelConvert) return add(0, v.size());
-  return tbb::parallel_reduce(
+  return par::parallel_reduce(
       tbb::blocked_range<std::size_t>(0, v.size()), std::uint64_t(0),
       [&](const tbb::blocked_range<std::size_t>& r, std::uint64_t acc) { return acc + add(r.begin(), r.end()); },
       [](std::uint64_t a, std::uint64_t b) { return a + b; });

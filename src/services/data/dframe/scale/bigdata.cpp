@@ -3,8 +3,6 @@
 #include "services/common/moments.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <unordered_set>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/series.hpp"
@@ -146,7 +145,7 @@ std::vector<FrameData> chunk_frames(const FrameData& f, std::uint64_t size) {
 
 std::vector<std::pair<std::string, std::uint64_t>> distinct_counts(const FrameData& f) {
   std::vector<std::pair<std::string, std::uint64_t>> out(f.names.size());
-  tbb::parallel_for(std::size_t(0), f.names.size(), [&](std::size_t j) {
+  par::parallel_for(std::size_t(0), f.names.size(), [&](std::size_t j) {
     const Column& c = f.columns.at(f.names[j]);
     std::uint64_t k = 0;
     switch (c.kind()) {

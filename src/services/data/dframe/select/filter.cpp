@@ -1,14 +1,13 @@
 #include "services/data/dframe/select/filter.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
 
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -50,7 +49,7 @@ std::vector<std::string> texts_of(const Column& c, std::size_t n) {
   std::vector<std::string> out(n);
   const auto fill = [&](std::size_t i) { append_cell(out[i], c, i); };
   if (n > kParallelConvert)
-    tbb::parallel_for(std::size_t(0), n, fill);
+    par::parallel_for(std::size_t(0), n, fill);
   else
     for (std::size_t i = 0; i < n; ++i) fill(i);
   return out;
@@ -80,13 +79,13 @@ FrameData isna_frame(const FrameData& f, bool negate) {
   std::vector<std::pair<const std::string*, const Column*>> todo;
   for (const auto& [name, col] : f.columns) todo.emplace_back(&name, &col);
   std::vector<Column> out(todo.size());
-  tbb::parallel_for(std::size_t(0), todo.size(), [&](std::size_t j) {
+  par::parallel_for(std::size_t(0), todo.size(), [&](std::size_t j) {
     const Column& c = *todo[j].second;
     // A short column's mask has the column's own length.
     const std::size_t len = c.size();
     std::vector<std::uint8_t> m(len, negate ? 1 : 0);
     if (c.kind() != ColKind::Bool)
-      tbb::parallel_for(std::size_t(0), len, [&](std::size_t i) { m[i] = std::uint8_t(is_missing(c, i) != negate); });
+      par::parallel_for(std::size_t(0), len, [&](std::size_t i) { m[i] = std::uint8_t(is_missing(c, i) != negate); });
     out[j] = Column::boolean(std::move(m));
   });
   (void)n;
@@ -117,7 +116,7 @@ std::vector<bool> isin_mask(const FrameData& f, std::string_view name, const std
   const Column& c = column_by_name(f, name);
   const std::size_t n = std::size_t(f.nrows);
   std::vector<std::uint8_t> m(n);
-  for_membership(c, n, values, [&](auto&& in) { tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) { m[i] = in(i); }); });
+  for_membership(c, n, values, [&](auto&& in) { par::parallel_for(std::size_t(0), n, [&](std::size_t i) { m[i] = in(i); }); });
   return std::vector<bool>(m.begin(), m.end());
 }
 

@@ -1,9 +1,7 @@
 #include "services/data/dframe/select/sort.hpp"
 
+#include "platform/sync/parallel.hpp"
 #include "services/data/dframe/text_codes.hpp"
-
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +13,7 @@ namespace {
 
 template <class F>
 void par_rows(std::size_t n, F&& f) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
   });
 }
@@ -62,7 +60,7 @@ std::vector<std::uint64_t> column_sort_keys(const Column& c, std::size_t nrows) 
 }
 
 void sort_pairs_by_key(std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs) {
-  tbb::parallel_sort(pairs.begin(), pairs.end());
+  par::parallel_sort(pairs.begin(), pairs.end());
 }
 
 namespace {
@@ -114,7 +112,7 @@ FrameData sort_rows(const FrameData& f, const std::vector<std::string>& cols, bo
   for (const std::string& n : cols) keyed.push_back(&column_by_name(f, n));
   FrameData out;
   // Keys are looked up first, so a missing column fails before any work.
-  streaming_arena(std::size_t(f.nrows)).execute([&] {
+  par::execute(streaming_arena(std::size_t(f.nrows)), [&] {
     out = sort_keyed_rows(f, keyed, ascending);
   });
   return out;

@@ -1,13 +1,13 @@
 #include "services/data/dframe/transform/datetime.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -38,7 +38,7 @@ std::uint32_t days_in_month(std::int64_t y, std::uint32_t m) {
 
 template <class F>
 void par_each(std::size_t n, F&& f) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
     for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
   });
 }

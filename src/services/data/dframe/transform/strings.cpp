@@ -2,16 +2,13 @@
 
 #include <re2/re2.h>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -19,36 +16,11 @@ namespace korv::data {
 
 namespace {
 
-// A worker's first exception needs this module's thread-local block, which
-// the C library allocates on first use and, out of memory, cannot refuse
-// without ending the process. Touched when a range starts, it is allocated
-// while there is still room.
-void own_thread_locals() noexcept {
-  static thread_local volatile char touched = 0;
-  touched = 1;
-}
-
-// An exception must not unwind through the pool's frames (a failed
-// allocation of a long result would end the process there): the first one is
-// kept, the remaining ranges are skipped, and it is raised again on the
-// calling thread.
 template <class F>
 void par_each(std::size_t n, F&& f) {
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  std::mutex first;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-    own_thread_locals();
-    if (failed.load(std::memory_order_relaxed)) return;
-    try {
-      for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
-    } catch (...) {
-      const std::lock_guard<std::mutex> g(first);
-      if (!failure) failure = std::current_exception();
-      failed.store(true, std::memory_order_relaxed);
-    }
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+    for (std::size_t i = r.begin(); i < r.end(); ++i) f(i);
   });
-  if (failure) std::rethrow_exception(failure);
 }
 
 ColumnTexts texts(const FrameData& f, std::string_view col) { return column_texts(column_by_name(f, col)); }
@@ -293,7 +265,7 @@ std::unique_ptr<re2::RE2> compile_pattern(std::string_view pattern) {
 std::vector<std::uint8_t> str_match(const FrameData& f, std::string_view col, const re2::RE2& re) {
   const ColumnTexts t = texts(f, col);
   std::vector<std::uint8_t> m(t.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, t.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::parallel_for(tbb::blocked_range<std::size_t>(0, t.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
     // Texts repeat in most columns: a small cache per range, keyed by the
     // text's hash, skips running the pattern again on a text just seen.
     struct Seen {

@@ -1,11 +1,11 @@
 #include "services/data/dframe/window/rolling.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <limits>
 
+#include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -65,8 +65,8 @@ std::vector<double> rolling_values(const std::vector<double>& x, std::uint64_t w
   std::vector<double> out(n, kNaN);
   if (w > n) return out;
   const std::size_t ws = std::size_t(w);
-  streaming_arena(n).execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(ws - 1, n), [&](const tbb::blocked_range<std::size_t>& r) {
+  par::execute(streaming_arena(n), [&] {
+    par::parallel_for(tbb::blocked_range<std::size_t>(ws - 1, n), [&](const tbb::blocked_range<std::size_t>& r) {
       for (std::size_t i = r.begin(); i < r.end(); ++i) out[i] = window_at(x.data() + (i + 1 - ws), ws, s);
     });
   });

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
@@ -51,12 +53,12 @@ void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<jso
   }
 }
 
-void read_all(std::string_view text, All& all) {
+void read_all(std::string_view text, All& all, std::span<const NonFiniteWord> words = {}) {
   json::Cursor c(text);
   if (!c.begin_object()) c.invalid_here("struct All");
 
-  detail::DataBuilder data;
-  detail::OptionsBuilder options;
+  detail::DataBuilder data(words);
+  detail::OptionsBuilder options(words);
   std::optional<json::Error> data_failure;
   std::optional<json::Error> options_failure;
   bool have_title = false;
@@ -111,10 +113,12 @@ All parse_chart_input(std::string_view payload) {
       read_all(payload, all);
       return all;
     } catch (const json::Error&) {
+      // Data lists take the replaced words back as missing numbers.
       std::string sanitized;
-      if (!sanitize_json_numbers_if_needed(payload, sanitized)) throw;
+      std::vector<NonFiniteWord> words;
+      if (!sanitize_json_numbers_if_needed(payload, sanitized, words)) throw;
       all = All{};
-      read_all(sanitized, all);
+      read_all(sanitized, all, words);
       return all;
     }
   } catch (const json::Error& e) {

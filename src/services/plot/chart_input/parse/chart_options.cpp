@@ -154,6 +154,22 @@ void read_fill_opacity(const json::Value& v, std::optional<std::int32_t>& out) {
   }
 }
 
+// The number lists of the options that run item by item beside the data: a
+// missing number there is missing, as in the data lists. The others (sizes,
+// offsets, colour numbers) keep their kind's reading.
+constexpr bool holds_item_numbers(ChartOptionId id) noexcept {
+  switch (id) {
+    case ChartOptionId::edges_w:
+    case ChartOptionId::targets:
+    case ChartOptionId::max_vals:
+    case ChartOptionId::comparisons:
+    case ChartOptionId::history:
+    case ChartOptionId::points_x:
+    case ChartOptionId::points_y: return true;
+    default: return false;
+  }
+}
+
 // ---- dispatch by kind
 
 #define KORV_OPT_VALUE_I32(key) out_.key = json::I32::read(v)
@@ -163,7 +179,11 @@ void read_fill_opacity(const json::Value& v, std::optional<std::int32_t>& out) {
 #define KORV_OPT_VALUE_F64(key) out_.key = json::F64::read(v)
 #define KORV_OPT_VALUE_BOOL(key) out_.key = json::Bool::read(v)
 #define KORV_OPT_VALUE_TEXT(key) out_.key = take_text(v)
-#define KORV_OPT_VALUE_F64_LIST(key) read_list_value<KindElem<json::F64>>(v, out_.key)
+#define KORV_OPT_VALUE_F64_LIST(key)                                 \
+  if (holds_item_numbers(ChartOptionId::key))                        \
+    read_list_value<MissingNumElem>(v, out_.key);                    \
+  else                                                               \
+    read_list_value<KindElem<json::F64>>(v, out_.key)
 #define KORV_OPT_VALUE_TEXT_LIST(key) read_list_value<TextElem>(v, out_.key)
 #define KORV_OPT_VALUE_I32_LIST(key) read_list_value<KindElem<json::I32>>(v, out_.key)
 #define KORV_OPT_VALUE_U32_LIST(key) read_list_value<KindElem<json::U32>>(v, out_.key)
@@ -175,7 +195,7 @@ void read_fill_opacity(const json::Value& v, std::optional<std::int32_t>& out) {
 #define KORV_OPT_VALUE_PRIORITY(key) read_priority(v, out_.key)
 
 // Kinds whose arrays are read element by element from the cursor.
-#define KORV_OPT_STREAM_F64_LIST(key) read_list<KindElem<json::F64>>(src, out_.key)
+#define KORV_OPT_STREAM_F64_LIST(key) read_f64_list(src, out_.key, id)
 #define KORV_OPT_STREAM_TEXT_LIST(key) read_list<TextElem>(src, out_.key)
 #define KORV_OPT_STREAM_I32_LIST(key) read_list<KindElem<json::I32>>(src, out_.key)
 #define KORV_OPT_STREAM_U32_LIST(key) read_list<KindElem<json::U32>>(src, out_.key)
@@ -209,6 +229,18 @@ constexpr bool streams(OptionKind k) noexcept {
 }
 
 }  // namespace
+
+void OptionsBuilder::read_f64_list(CursorElems& src, std::optional<std::vector<double>>& out, std::uint8_t id) {
+  if (!holds_item_numbers(static_cast<ChartOptionId>(id))) {
+    read_list<KindElem<json::F64>>(src, out);
+    return;
+  }
+  WordTrack words(words_, next_word_);
+  std::vector<double> list;
+  list.reserve(src.size_hint());
+  read_numbers(src, list, words);
+  out = std::move(list);
+}
 
 void OptionsBuilder::mark(std::uint8_t id) {
   if (seen_[id]) throw json::duplicate_field(CHART_OPTION_KEYS[id]);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "services/plot/chart_input/parse/chart_options.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -42,10 +43,13 @@ consteval KeyIndex build_index() {
 constexpr KeyIndex KEY_INDEX = build_index();
 
 std::uint8_t lookup(const char* p, std::size_t n) noexcept {
+  // The options this build reads; the keys of the others are ignored.
+  static const std::array<bool, CHART_OPTION_COUNT> read =
+      build::keys_read(CHART_OPTION_KEYS, build::absent_option_keys(build::this_build()));
   if (n == 0 || n > MAX_KEY_LEN) return CHART_OPTION_NONE;
   for (std::size_t i = KEY_INDEX.start[n], e = KEY_INDEX.start[n + 1]; i < e; ++i) {
     std::uint8_t id = KEY_INDEX.ids[i];
-    if (std::memcmp(CHART_OPTION_KEYS[id].data(), p, n) == 0) return id;
+    if (std::memcmp(CHART_OPTION_KEYS[id].data(), p, n) == 0) return read[id] ? id : CHART_OPTION_NONE;
   }
   return CHART_OPTION_NONE;
 }

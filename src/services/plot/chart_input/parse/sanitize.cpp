@@ -4,6 +4,11 @@
 #include "services/plot/chart_input/parse/sanitize.hpp"
 
 #include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/json/json.hpp"
+#include "services/plot/chart_input/parse/chart_data.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,42 +91,94 @@ void scan(std::string_view s, Emit&& emit) {
   }
 }
 
-}  // namespace
-
-bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out) {
+// Copies text into out with every word written by write(out, word); false,
+// out untouched, when there is none.
+template <class Write>
+bool rewrite_words(std::string_view text, std::string& out, std::size_t extra, Write&& write) {
   bool any = false;
   std::size_t copied = 0;
   scan(text, [&](std::size_t pos, std::size_t len) {
     if (!any) {
       any = true;
       out.clear();
-      out.reserve(text.size());
+      out.reserve(text.size() + extra);
     }
     out.append(text.data() + copied, pos - copied);
-    out.push_back('0');
+    write(out, text.substr(pos, len));
     copied = pos + len;
   });
   if (any) out.append(text.data() + copied, text.size() - copied);
   return any;
 }
 
-bool quote_non_finite_words_if_needed(std::string_view text, std::string& out) {
-  bool any = false;
-  std::size_t copied = 0;
-  scan(text, [&](std::size_t pos, std::size_t len) {
-    if (!any) {
-      any = true;
-      out.clear();
-      out.reserve(text.size() + 16);
-    }
-    out.append(text.data() + copied, pos - copied);
-    out.push_back('"');
-    out.append(text.data() + pos, len);
-    out.push_back('"');
-    copied = pos + len;
+template <class OnWord>
+bool sanitize_into(std::string_view text, std::string& out, OnWord&& on_word) {
+  return rewrite_words(text, out, 0, [&](std::string& o, std::string_view word) {
+    on_word(o.size(), word[0], word.size());
+    o.push_back('0');
   });
-  if (any) out.append(text.data() + copied, text.size() - copied);
-  return any;
+}
+
+}  // namespace
+
+bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out) {
+  return sanitize_into(text, out, [](std::size_t, char, std::size_t) {});
+}
+
+bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out, std::vector<NonFiniteWord>& words) {
+  words.clear();
+  return sanitize_into(text, out, [&](std::size_t at, char first, std::size_t) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double v = first == 'N' ? std::numeric_limits<double>::quiet_NaN() : first == '-' ? -inf : inf;
+    words.push_back({at, v});
+  });
+}
+
+std::string sanitize_json_numbers_keeping_missing(std::string_view text) {
+  std::string clean;
+  std::vector<NonFiniteWord> words;
+  if (!sanitize_json_numbers_if_needed(text, clean, words)) return std::string(text);
+  // Byte ranges of the values of the top-level data members that hold numbers.
+  std::vector<std::pair<std::size_t, std::size_t>> lists;
+  try {
+    json::Cursor c(clean);
+    std::string scratch;
+    bool first = true;
+    if (c.begin_object())
+      while (c.next_member(first)) {
+        const std::uint8_t id = chart_data_field_id(c.read_key(scratch));
+        c.skip_ws();
+        const std::size_t from = c.offset();
+        c.skip_value();
+        if (id != CHART_DATA_NONE &&
+            (CHART_DATA_KINDS[id] == DataKind::NUM_LIST || CHART_DATA_KINDS[id] == DataKind::NUM_MATRIX))
+          lists.emplace_back(from, c.offset());
+      }
+  } catch (const json::Error&) {
+    // Not an object the builders can read: what was found so far stands.
+  }
+  std::string out;
+  out.reserve(clean.size() + 4 * words.size());
+  std::size_t copied = 0, l = 0;
+  for (const NonFiniteWord& w : words) {
+    while (l < lists.size() && lists[l].second <= w.at) ++l;
+    if (l == lists.size() || w.at < lists[l].first) continue;
+    // "-0" from -NaN goes whole.
+    const std::size_t start = w.at > copied && clean[w.at - 1] == '-' ? w.at - 1 : w.at;
+    out.append(clean, copied, start - copied);
+    out.append("null");
+    copied = w.at + 1;
+  }
+  out.append(clean, copied, std::string::npos);
+  return out;
+}
+
+bool quote_non_finite_words_if_needed(std::string_view text, std::string& out) {
+  return rewrite_words(text, out, 16, [](std::string& o, std::string_view word) {
+    o.push_back('"');
+    o.append(word);
+    o.push_back('"');
+  });
 }
 
 std::string sanitize_json_numbers(std::string_view text) {

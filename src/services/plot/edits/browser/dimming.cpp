@@ -68,12 +68,14 @@ constexpr std::string_view kPick =
 
 std::string edit_dim_above(std::string page, const Arg* a) {
   std::string s = dim_script(a, "v<=thr");
-  return s.empty() ? page : browser::body_script(std::move(page), s);
+  if (s.empty()) return page;
+  return browser::body_script(std::move(page), s);
 }
 
 std::string edit_dim_below(std::string page, const Arg* a) {
   std::string s = dim_script(a, "v>=thr");
-  return s.empty() ? page : browser::body_script(std::move(page), s);
+  if (s.empty()) return page;
+  return browser::body_script(std::move(page), s);
 }
 
 std::string edit_group_hover_opacity(std::string page, const Arg* a) {

@@ -119,6 +119,17 @@ std::string json_quote(std::string_view s) {
   return out;
 }
 
+void push_json_script_safe(std::string& out, std::string_view json) {
+  out.reserve(out.size() + json.size() + 16);
+  std::size_t run = 0;
+  for (std::size_t i = json.find_first_of("<>&"); i != std::string_view::npos; i = json.find_first_of("<>&", run)) {
+    out.append(json.substr(run, i - run));
+    out.append(json[i] == '<' ? "\\u003c" : json[i] == '>' ? "\\u003e" : "\\u0026", 6);
+    run = i + 1;
+  }
+  out.append(json.substr(run));
+}
+
 void push_css_text(std::string& out, std::string_view s) {
   std::size_t run = 0;
   for (std::size_t i = s.find('<'); i != std::string_view::npos; i = s.find('<', run)) {

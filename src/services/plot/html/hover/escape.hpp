@@ -27,6 +27,10 @@ char* write_xml_escaped(char* p, std::string_view s) noexcept;
 // <script> element: < > & are written as \u003c \u003e \u0026.
 std::string json_quote(std::string_view s);
 void hover_json_string(std::string& out, std::string_view s);
+// A whole JSON text for a <script> element, written with the same escapes:
+// in valid JSON < > & stand only inside strings, where the escapes read back
+// as the same characters.
+void push_json_script_safe(std::string& out, std::string_view json);
 
 // Text placed inside a <style> element (colours, backgrounds): "<" is written
 // as the CSS escape "\3c " so that no value can close the element.

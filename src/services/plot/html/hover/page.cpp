@@ -138,6 +138,15 @@ void write_chart_page_head(std::string& out, std::string_view title, std::uint64
 }
 
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
+  // One growth for the whole tail: the page script alone is larger than
+  // most charts' SVG, and growing in steps would copy the page each time.
+  // The spare room takes the scripts and styles the finisher's options add
+  // without moving the page to a larger buffer.
+  constexpr std::size_t kEditRoom = 4096;
+  std::size_t keys = 0;
+  for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
+  out.reserve(out.size() + kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_json.size() +
+              keys + 24 + page_script().size() + kPageClose.size() + kEditRoom);
   out.append(kOverlayPanel);
   out.append(kScriptOpen1);
   text::append_uint(out, chart_id);
@@ -158,7 +167,7 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
 }
 
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
-                             KvKeys kv_keys) {
+                             KvKeys kv_keys, bool responsive) {
   const std::uint64_t id = next_chart_id();
   title = page_title(title);
   std::string out;
@@ -170,7 +179,9 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   out.append(kAccessCss);
   out.append("</style><style>");
   out.append(kMotionCss);
-  out.append("</style></head><body>");
+  out.append("</style>");
+  if (responsive) out.append(kResponsiveCss);
+  out.append("</head><body>");
   write_body_open(out, title, id);
   out.append(svg);
   write_page_tail(out, id, hover_json, kv_keys);

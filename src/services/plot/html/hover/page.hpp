@@ -38,17 +38,21 @@ using KvKeys = std::span<const std::string_view>;
 // width of its frame.
 std::string_view responsive_css();
 
-// Two-call form: head and wrapper opening, then the caller's SVG, then the tail.
+// Two-call form: head and wrapper opening, then the caller's SVG, then the
+// tail. This head lacks the responsive style: it is for pages that are not
+// finished as 2D chart pages.
 void write_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
 // The same head with the responsive style already in place, for 2D chart
-// pages: the finisher then has no need to open the page up to insert it.
+// pages: the finisher then has no need to open the page up to insert it,
+// which would move the whole page.
 void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {});
 
 // One-call form; takes the next chart id itself. The access rules close the
-// first style element here instead of the second.
+// first style element here instead of the second. `responsive` writes the
+// responsive style the 2D finisher would otherwise insert.
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
-                             KvKeys kv_keys = {});
+                             KvKeys kv_keys = {}, bool responsive = true);
 
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);

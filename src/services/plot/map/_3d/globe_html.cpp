@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
+#include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/utils/finish.hpp"
 
 namespace korv::plot::map {
@@ -83,13 +84,17 @@ void build_globe3d_chart(std::string_view json, std::string& out) {
     html::Page3D pg;
     pg.mode = html::Page3dMode::globe;
     pg.title = all.title;
-    pg.x = std::span(lons).first(n);
-    pg.y = std::span(lats).first(n);
-    pg.z = std::span(values).first(n);
+    // A point with a missing latitude, longitude or value is left out; the
+    // colour numbers keep the labels paired with the points drawn.
+    const stat3d::PresentPoints kept = stat3d::present_points(std::span(lons).first(n), std::span(lats).first(n),
+                                                              std::span(values).first(n), colours);
+    pg.x = kept.x;
+    pg.y = kept.y;
+    pg.z = kept.z;
     pg.x_label = "Longitude";
     pg.y_label = "Latitude";
     pg.z_label = "Value";
-    pg.color_values = colours;
+    pg.color_values = kept.c;
     pg.point_labels = labels;
     pg.width = opt.width.value_or(800);
     pg.height = opt.height.value_or(600);

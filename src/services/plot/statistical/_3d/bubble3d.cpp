@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -22,14 +23,19 @@ void build_bubble3d_chart(std::string_view json, std::string& out) {
     const auto& y = d.y ? *d.y : none;
     const auto& z = d.z ? *d.z : none;
     const std::size_t n = std::min({x.size(), y.size(), z.size(), sizes.size()});
-    const std::vector<double> s = bubble_scales(std::span(sizes).first(n));
+    // A bubble with a missing coordinate or size is left out, its colour and
+    // size with it.
+    const PresentPoints p =
+        present_points(std::span(x).first(n), std::span(y).first(n), std::span(z).first(n),
+                       o.color_values ? std::span<const double>(*o.color_values) : std::span<const double>(),
+                       std::span(sizes).first(n));
+    const std::vector<double> s = bubble_scales(p.s);
     const std::string script = bubble_script(s);
     static const std::vector<std::string> no_labels;
     const Frame3D f = read_frame(all);
     std::string page;
     write_3d_page(page, f, KIND_BUBBLE,
-                  {std::span(x).first(n), std::span(y).first(n), std::span(z).first(n),
-                   o.color_values ? std::span<const double>(*o.color_values) : std::span<const double>(),
+                  {p.x, p.y, p.z, p.c,
                    o.color_labels ? std::span<const std::string>(*o.color_labels) : std::span<const std::string>(),
                    script});
     deliver(std::move(page), o, out);

@@ -4,6 +4,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -36,9 +37,10 @@ void build_lollipop3d_chart(std::string_view json, std::string& out) {
     All all = parse_chart_input(json);
     const ChartOptions& o = all.options;
     const Frame3D f = read_frame(all);
+    const PresentPoints p = present_points(nums(all.data.x), nums(all.data.y), nums(all.data.z), {});
     std::string page;
     write_3d_page(page, f, KIND_LOLLIPOP,
-                  {nums(all.data.x), nums(all.data.y), nums(all.data.z), {},
+                  {p.x, p.y, p.z, {},
                    o.color_labels ? std::span<const std::string>(*o.color_labels) : std::span<const std::string>(),
                    {}});
     deliver(std::move(page), o, out);
@@ -51,11 +53,18 @@ Points3D dumbbell_points(std::span<const std::string> labels, std::span<const do
                          std::span<const double> end) {
   Points3D p;
   const std::size_t n = std::min({labels.size(), start.size(), end.size()});
-  p.x.assign(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(n));
-  p.z.assign(end.begin(), end.begin() + static_cast<std::ptrdiff_t>(n));
-  p.y.resize(n);
-  p.c.resize(n);
-  for (std::size_t i = 0; i < n; ++i) p.y[i] = p.c[i] = static_cast<double>(i);
+  p.x.reserve(n);
+  p.y.reserve(n);
+  p.z.reserve(n);
+  p.c.reserve(n);
+  // An item without both ends is not drawn; the others keep their rows.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(start[i]) || is_missing(end[i])) continue;
+    p.x.push_back(start[i]);
+    p.z.push_back(end[i]);
+    p.y.push_back(static_cast<double>(i));
+    p.c.push_back(static_cast<double>(i));
+  }
   return p;
 }
 

@@ -4,6 +4,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -40,6 +41,7 @@ Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<c
   for (std::size_t r = 0; r < R; ++r) {
     const std::size_t cols = std::min(matrix[r].size(), col_labels.size());
     for (std::size_t c = 0; c < cols; ++c) {
+      if (is_missing(matrix[r][c])) continue;  // no column for a missing cell
       p.x.push_back(static_cast<double>(c));
       p.y.push_back(static_cast<double>(r));
       p.z.push_back(matrix[r][c]);

@@ -7,6 +7,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -99,6 +100,9 @@ void write_density_chart(std::string& out, const All& all, std::vector<ValueGrou
                          std::uint8_t kind) {
   const bool any = std::any_of(groups.begin(), groups.end(), [](const ValueGroup& g) { return !g.values.empty(); });
   if (!any) return;
+  // The densities are those of the present values.
+  for (ValueGroup& g : groups)
+    if (any_missing(g.values)) g.values = present_values(g.values);
   if (groups.size() > kMaxDensityGroups) {
     groups.resize(kMaxDensityGroups);
     diag::write_line("korvanth: density 3D chart cut to the first " + std::to_string(kMaxDensityGroups) +

@@ -14,6 +14,16 @@ struct Points3D {
   std::vector<std::string> cl;
 };
 
+// The first n = min(x, y, z[, s]) points that have all their coordinates
+// (and their size, when sizes are given): a point with a missing one is not
+// drawn. The colour values follow them when they cover the n points, else
+// they are left out as the page would ignore them; s gives the kept sizes.
+struct PresentPoints {
+  std::vector<double> x, y, z, c, s;
+};
+PresentPoints present_points(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                             std::span<const double> c, std::span<const double> s = {});
+
 // One cell per matrix entry with a row and a column label: X column, Y row,
 // C the cell's number and the label "row/column".
 Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,

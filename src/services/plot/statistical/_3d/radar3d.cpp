@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -57,10 +58,12 @@ Points3D radar_points(std::span<const std::vector<double>> series, std::span<con
   for (std::size_t s = 0; s < m; ++s) {
     const auto& row = series[s];
     double M = 0.0;
-    for (double v : row) M = std::max(M, v);  // NaN entries leave M unchanged
+    for (double v : row)
+      if (is_present(v)) M = std::max(M, v);
     const double D = std::max(M, 1e-9);
     const std::size_t k = std::min(row.size(), A);
     for (std::size_t j = 0; j < k; ++j) {
+      if (is_missing(row[j])) continue;  // no vertex: the outline joins its neighbours
       const double a = static_cast<double>(j) * 6.283185307179586 / static_cast<double>(A);
       const double r = row[j] / D;
       p.x.push_back(std::cos(a) * r);

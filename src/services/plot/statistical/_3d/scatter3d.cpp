@@ -1,14 +1,45 @@
 // 3D scatter and line charts: the payload's coordinates passed to the 3D page
 // unchanged; the two differ only in the drawing mode.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
+#include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
+
+namespace stat3d {
+
+PresentPoints present_points(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                             std::span<const double> c, std::span<const double> s) {
+  std::size_t n = std::min({x.size(), y.size(), z.size()});
+  if (!s.empty()) n = std::min(n, s.size());
+  const bool coloured = c.size() >= n;
+  PresentPoints p;
+  p.x.reserve(n);
+  p.y.reserve(n);
+  p.z.reserve(n);
+  if (coloured) p.c.reserve(n);
+  if (!s.empty()) p.s.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(x[i]) || is_missing(y[i]) || is_missing(z[i]) || (!s.empty() && is_missing(s[i]))) continue;
+    p.x.push_back(x[i]);
+    p.y.push_back(y[i]);
+    p.z.push_back(z[i]);
+    if (coloured) p.c.push_back(c[i]);
+    if (!s.empty()) p.s.push_back(s[i]);
+  }
+  return p;
+}
+
+}  // namespace stat3d
+
 namespace {
 
 void build_points3d(std::string_view json, std::string& out, html::Page3dMode mode) {
@@ -19,16 +50,20 @@ void build_points3d(std::string_view json, std::string& out, html::Page3dMode mo
   html::Page3D pg;
   pg.mode = mode;
   pg.title = all.title;
-  pg.x = all.data.x ? *all.data.x : none;
-  pg.y = all.data.y ? *all.data.y : none;
-  pg.z = all.data.z ? *all.data.z : none;
-  pg.color_values = o.color_values ? *o.color_values : none;
+  // A point with a missing coordinate is left out; the line joins its neighbours.
+  const stat3d::PresentPoints p = stat3d::present_points(all.data.x ? *all.data.x : none, all.data.y ? *all.data.y : none,
+                                                         all.data.z ? *all.data.z : none,
+                                                         o.color_values ? *o.color_values : none);
+  pg.x = p.x;
+  pg.y = p.y;
+  pg.z = p.z;
+  pg.color_values = p.c;
   pg.point_labels = o.color_labels ? *o.color_labels : no_labels;
   page_defaults_3d(pg, o);
   pg.style = bar3d_style_of(o.scene ? std::string_view(*o.scene) : std::string_view("studio"));
   std::string page;
   html::build_3d_page(page, pg);
-  out += finish_page_basic(std::move(page), o);
+  append_page(out, finish_page_basic(std::move(page), o));
 }
 
 }  // namespace

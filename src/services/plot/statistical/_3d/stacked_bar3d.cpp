@@ -5,6 +5,7 @@
 #include "platform/diag.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -67,11 +68,13 @@ Points3D candle_points(std::span<const std::string> labels, std::span<const doub
   const std::size_t n = std::min({labels.size(), open.size(), high.size(), low.size(), close.size()});
   p.x.reserve(4 * n);
   p.y.reserve(4 * n);
-  p.z.assign(4 * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
+    // A candle with a missing price is not drawn; the others keep their bars.
+    if (is_missing(open[i]) || is_missing(high[i]) || is_missing(low[i]) || is_missing(close[i])) continue;
     p.x.insert(p.x.end(), {open[i], high[i], low[i], close[i]});
     p.y.insert(p.y.end(), 4, static_cast<double>(i));
   }
+  p.z.assign(p.x.size(), 0.0);
   return p;
 }
 
@@ -87,7 +90,7 @@ Points3D stacked_points(std::size_t categories, std::span<const std::vector<doub
     for (std::size_t i = 0; i < series.size(); ++i) {
       p.x.push_back(static_cast<double>(u));
       p.y.push_back(static_cast<double>(i));
-      p.z.push_back(u < series[i].size() ? series[i][u] : 0.0);
+      p.z.push_back(present_at(series[i], u, 0.0));  // a missing value adds nothing to the stack
       p.c.push_back(static_cast<double>(i));
     }
   return p;

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -75,6 +76,7 @@ Points3D sunburst_points(std::span<const std::string> labels, std::span<const st
     const auto it = ring_of.find(parents[i]);
     const double ring = it != ring_of.end() ? it->second + 1 : 1;
     ring_of[labels[i]] = ring;
+    if (is_missing(values[i])) continue;  // no segment; its children keep their ring
     p.x.push_back(static_cast<double>(i));
     p.y.push_back(ring);
     p.z.push_back(values[i]);
@@ -88,9 +90,14 @@ Points3D share_points(std::span<const std::string> labels, std::span<const doubl
   SortedLabelsValues s = sort_labels_values(labels, values, sort);
   Points3D p;
   const std::size_t n = std::min(s.labels.size(), s.values.size());
-  p.z.assign(s.values.begin(), s.values.begin() + static_cast<std::ptrdiff_t>(n));
-  p.x.resize(n);
-  for (std::size_t i = 0; i < n; ++i) p.x[i] = static_cast<double>(i);
+  // A missing value has no slice or stage; the labels stay indexed by position.
+  p.x.reserve(n);
+  p.z.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(s.values[i])) continue;
+    p.x.push_back(static_cast<double>(i));
+    p.z.push_back(s.values[i]);
+  }
   p.y = p.x;
   p.c = p.x;
   s.labels.resize(n);

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -27,12 +28,13 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   const double Bf = B;
   const double C = double(add32(in.height, -90)) / 2.2;
   double wmax = 1.0;
-  for (double w : in.edges_w) wmax = std::max(wmax, w);
+  for (double w : in.edges_w)
+    if (is_present(w)) wmax = std::max(wmax, w);
   const std::int32_t L = add32(add32(hb, static_cast<std::int32_t>(r)), 44);
 
   const std::uint64_t id = next_chart_id();
   out.reserve(4096 + std::min<std::size_t>(n, 1u << 16) * 100 + std::min<std::size_t>(m, 1u << 16) * 200);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -51,6 +53,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     const std::int32_t a = in.edges_i[k], b = in.edges_j[k];
     if (a == b || a < 0 || b < 0 || std::size_t(a) >= n || std::size_t(b) >= n) continue;
     const double w = k < in.edges_w.size() ? in.edges_w[k] : 1.0;
+    if (is_missing(w)) continue;  // a link without its weight is not drawn
     const double x1 = x_of(std::size_t(a)), x2 = x_of(std::size_t(b));
     const double h = std::min(std::fabs(x2 - x1) * 0.5, C);
     const double mx = (x1 + x2) * 0.5;

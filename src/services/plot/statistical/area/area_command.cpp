@@ -44,7 +44,7 @@ void build_into(std::string_view json, std::string& out) {
   spec.width = o.width.value_or(1100);
   spec.height = o.height.value_or(480);
   spec.grid = resolve_gridlines(o.gridlines);
-  out.append(finish_chart_page(
+  append_page(out, finish_chart_page(
       render_area(spec, style.stack_mode, style.curve_mode, style.gradient_fill, style.dark_outline,
                   style.opacity_override),
       o));

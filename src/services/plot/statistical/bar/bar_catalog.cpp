@@ -1,7 +1,10 @@
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 
+#include <algorithm>
 #include <array>
+
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -52,7 +55,10 @@ static reg::Registrar<ChartFamily> register_bar_family(chart_families, kBarFamil
 std::span<const ChartVariant> bar_variants() { return kVariants; }
 
 std::uint8_t match_bar_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
+  // The words of the variants this build has.
+  static const std::span<const ChartVariant> known = std::span<const ChartVariant>(kVariants).first(
+      std::min(kVariants.size(), build::variant_count(build::this_build(), "bar")));
+  const auto i = match_variant(word, known);
   return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(BAR_BASIC);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::bar_markup {
 
@@ -32,8 +33,6 @@ inline std::size_t text_bytes(const std::vector<std::string>& texts, std::size_t
   for (std::size_t i = 0; i < n && i < texts.size(); ++i) sum += texts[i].size();
   return sum;
 }
-
-inline bool finite(double v) { return std::isfinite(v); }
 
 // Value c of a series, 0 when the series is shorter.
 inline double value_at(const BarSeries& s, std::size_t c) { return c < s.values.size() ? s.values[c] : 0.0; }

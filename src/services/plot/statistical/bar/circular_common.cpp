@@ -55,9 +55,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
   const double r0 = 0.26 * R;
   const double band = R - r0;
   const double RL = R + 16.0;
-  double vmax = 0.0;
-  for (std::size_t i = 0; i < n; ++i) vmax = std::max(vmax, in.values[i]);
-  vmax = std::max(vmax, 1e-9);
+  const double vmax = std::max({0.0, present_range(std::span(in.values).first(n)).hi, 1e-9});
   const std::size_t G = sectors.size();
   const double gap = G >= 2 ? 0.06 * pi : 0.0;
   const double usable = 2.0 * pi - static_cast<double>(G) * gap;
@@ -97,17 +95,20 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       const double fr = std::clamp(v / vmax, 0.0, 1.0);
       const double rb = r0 + fr * band;
       const std::uint32_t colour = series_colour(in.palette, by_group ? k : i);
-      put_i(svg, "<line data-idx=\"", static_cast<std::int64_t>(i));
-      put_f2(svg, "\" data-v=\"", v);
-      svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, in.labels[i]);
-      put_f2(svg, "\" x1=\"", cx + r0 * c);
-      put_f2(svg, "\" y1=\"", cy + r0 * si);
-      put_f2(svg, "\" x2=\"", cx + rb * c);
-      put_f2(svg, "\" y2=\"", cy + rb * si);
-      put_hex(svg, "\" stroke=\"", colour);
-      put_f2(svg, "\" stroke-width=\"", sw);
-      svg.append("\" stroke-linecap=\"butt\" opacity=\"0.92\"/>");
+      // A missing value draws no bar; its label stays at its angle.
+      if (is_present(v)) {
+        put_i(svg, "<line data-idx=\"", static_cast<std::int64_t>(i));
+        put_f2(svg, "\" data-v=\"", v);
+        svg.append("\" data-lbl=\"");
+        html::push_xml_escaped(svg, in.labels[i]);
+        put_f2(svg, "\" x1=\"", cx + r0 * c);
+        put_f2(svg, "\" y1=\"", cy + r0 * si);
+        put_f2(svg, "\" x2=\"", cx + rb * c);
+        put_f2(svg, "\" y2=\"", cy + rb * si);
+        put_hex(svg, "\" stroke=\"", colour);
+        put_f2(svg, "\" stroke-width=\"", sw);
+        svg.append("\" stroke-linecap=\"butt\" opacity=\"0.92\"/>");
+      }
       if (show_values) {
         const double x = cx + RL * c, y0 = cy + RL * si;
         const double deg = theta * 57.29577951308232 + (c < 0 ? 180.0 : 0.0);

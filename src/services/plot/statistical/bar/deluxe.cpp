@@ -90,7 +90,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       const double v = in.values[i];
       const std::int32_t L = to_px(f.pw * (v / f.scale));
       const std::int32_t Y = add32(to_px(i * band + offset), f.top);
-      write_body(out, i, in.labels[i], v, f.left, Y, L >= 2 ? L : 1, t, "4");
+      if (is_present(v)) write_body(out, i, in.labels[i], v, f.left, Y, L >= 2 ? L : 1, t, "4");
       put_i(out, "<text x=\"", add32(f.left, -6));
       put_i(out, "\" y=\"", add32(Y, rise));
       out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
@@ -103,14 +103,17 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
       const styled::Bar b = styled::vertical_bar(f, g, i, v);
-      write_body(out, i, in.labels[i], v, b.x, b.y, g.drawn_w, b.drawn_h, "5");
-      put_i(out, "<rect x=\"", b.x);
-      put_i(out, "\" y=\"", b.y);
-      put_i(out, "\" width=\"", g.drawn_w);
-      out.append("\" height=\"3\" fill=\"#ffffff\" fill-opacity=\"0.25\" rx=\"2\"/>");
+      const bool present = is_present(v);  // a missing value keeps only its label
+      if (present) {
+        write_body(out, i, in.labels[i], v, b.x, b.y, g.drawn_w, b.drawn_h, "5");
+        put_i(out, "<rect x=\"", b.x);
+        put_i(out, "\" y=\"", b.y);
+        put_i(out, "\" width=\"", g.drawn_w);
+        out.append("\" height=\"3\" fill=\"#ffffff\" fill-opacity=\"0.25\" rx=\"2\"/>");
+      }
       const std::int32_t cx = add32(b.x, g.half);
       styled::write_category_label(out, f, cx, in.labels[i]);
-      if (b.h >= 17 && in.show_values) {
+      if (present && b.h >= 17 && in.show_values) {
         put_i(out, "<text x=\"", cx);
         put_i(out, "\" y=\"", add32(b.y, 12));
         put_f2(out,

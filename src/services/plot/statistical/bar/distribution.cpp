@@ -25,6 +25,14 @@ void widen(double v, double& lo, double& hi) {
   if (v > hi || std::isnan(hi)) hi = v;
 }
 
+void write_category_label(std::string& o, double cx, std::int32_t y, std::string_view label) {
+  put_f2(o, "<text x=\"", cx);
+  put_i(o, "\" y=\"", y);
+  o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+  html::push_xml_escaped(o, label);
+  o.append("</text>");
+}
+
 }  // namespace
 
 void render_distribution_bar(std::string& out, const BarRenderInput& in) {
@@ -36,6 +44,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
 
   double smallest = INFINITY, largest = -INFINITY;
   for (const BoxStats& s : stats) {
+    if (s.n == 0) continue;  // every value missing
     widen(s.whisker_low, smallest, largest);
     widen(s.whisker_high, smallest, largest);
     for (double v : s.outliers) widen(v, smallest, largest);
@@ -53,7 +62,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t pw = add32(W, -56), ph = add32(H, -94);
   out.reserve(bar_markup::reserve_size(18096, 400, n));
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);
@@ -88,6 +97,10 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     double bh = s.mean >= 0.0 ? y0 - ym : ym - y0;
     if (!(bh >= 1.0)) bh = 1.0;  // NaN counts as 1
 
+    if (s.n == 0) {  // nothing to draw; the category keeps its label
+      write_category_label(o, cx, label_y, label);
+      continue;
+    }
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
     html::push_xml_escaped(o, label);
@@ -127,11 +140,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     put_f2(o, "\" y2=\"", my);
     o.append("\" stroke=\"#1f2937\" stroke-width=\"1.6\"/>");
 
-    put_f2(o, "<text x=\"", cx);
-    put_i(o, "\" y=\"", label_y);
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(o, label);
-    o.append("</text>");
+    write_category_label(o, cx, label_y, label);
   }
   constexpr std::string_view kKeys[] = {"Mean", "Median", "Q1", "Q3", "N"};
   out = close_svg_with_tail(std::move(f), html::hover_data_json(in.hover), kKeys);

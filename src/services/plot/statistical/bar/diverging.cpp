@@ -38,12 +38,8 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t PW = pw64 >= 11 ? static_cast<std::int32_t>(pw64) : 10;
   const std::int32_t PH = ph64 >= 11 ? static_cast<std::int32_t>(ph64) : 10;
 
-  double hi = 0.0, lo = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = in.values[i];
-    if (v > hi) hi = v;
-    if (v < lo) lo = v;
-  }
+  const PresentRange range = present_range(std::span(in.values).first(n));
+  const double hi = std::max(range.hi, 0.0), lo = std::min(range.lo, 0.0);
   const double pad = std::max(std::fabs(hi - lo), 1e-9) * 0.1;
   const double lo2 = lo - pad;
   const double span = std::max((hi + pad) - lo2, 1e-9);
@@ -84,26 +80,29 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     const double w = static_cast<double>(std::llabs(std::int64_t(Z) - o));
     const double y = T + i * S + (S - B) / 2;
     const double m = y + B / 2 + 4;
-    put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(src));
-    svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, in.labels[src]);
-    put_f2(svg, "\" data-v=\"", v);
-    put_i(svg, "\" x=\"", bx);
-    put_f2(svg, "\" y=\"", y);
-    put_f2(svg, "\" width=\"", w);
-    put_f2(svg, "\" height=\"", B);
-    svg.append("\" fill=\"#3b82f6\"/>");
-    if (in.show_values) {
-      const bool up = v >= 0;
-      const bool wide = w > 32;
-      const bool right = wide ? !up : up;  // anchored at start, right of the bar's end
-      put_i(svg, "<text x=\"", add32(add32(168, o), right ? 6 : -6));
-      put_f2(svg, "\" y=\"", m);
-      svg.append(right ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
-      svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
-      svg.append(wide ? "#ffffff" : "#111827");
-      put_f2(svg, "\">", v);
-      svg.append("</text>");
+    // A missing value draws neither bar nor value; its label keeps the row.
+    if (is_present(v)) {
+      put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(src));
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, in.labels[src]);
+      put_f2(svg, "\" data-v=\"", v);
+      put_i(svg, "\" x=\"", bx);
+      put_f2(svg, "\" y=\"", y);
+      put_f2(svg, "\" width=\"", w);
+      put_f2(svg, "\" height=\"", B);
+      svg.append("\" fill=\"#3b82f6\"/>");
+      if (in.show_values) {
+        const bool up = v >= 0;
+        const bool wide = w > 32;
+        const bool right = wide ? !up : up;  // anchored at start, right of the bar's end
+        put_i(svg, "<text x=\"", add32(add32(168, o), right ? 6 : -6));
+        put_f2(svg, "\" y=\"", m);
+        svg.append(right ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
+        svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
+        svg.append(wide ? "#ffffff" : "#111827");
+        put_f2(svg, "\">", v);
+        svg.append("</text>");
+      }
     }
     put_f2(svg, "<text x=\"160\" y=\"", m);
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");

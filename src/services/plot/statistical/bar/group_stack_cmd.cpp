@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -38,7 +39,7 @@ void build_into(std::string_view json, std::string& out, bool stacked) {
   spec.height = 480;
   spec.value_label_min = 16;
   spec.stacked = stacked;
-  out.append(finish_chart_page_unrotated(render_grouped_bar(spec), opt));
+  append_page(out, finish_chart_page_unrotated(render_grouped_bar(spec), opt));
 }
 
 // A handler never lets an exception out: a failure leaves the output as it

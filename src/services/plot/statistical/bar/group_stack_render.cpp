@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -36,7 +37,8 @@ Prepared prepare(const GroupedBarSpec& spec) {
   const std::size_t m = spec.labels.size();
   std::vector<double> totals(m, -0.0);
   for (const BarSeries& s : spec.series)
-    for (std::size_t k = 0; k < m && k < s.values.size(); ++k) totals[k] += s.values[k];
+    for (std::size_t k = 0; k < m && k < s.values.size(); ++k)
+      if (is_present(s.values[k])) totals[k] += s.values[k];
   const std::vector<std::size_t> order = sort_order(m, totals, spec.labels, spec.sort_word);
 
   Prepared p;
@@ -169,6 +171,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
       double top = baseline;
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
+        if (is_missing(v)) continue;  // no bar; the others keep their places
         const double h = scaled(v, p.vmax, PH);
         top -= h;
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
@@ -183,6 +186,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
       const double x0 = band_left + (band - static_cast<double>(s) * bar_w) * 0.5;
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
+        if (is_missing(v)) continue;  // no bar; the others keep their places
         const double h = scaled(v, p.vmax, PH);
         const double x = x0 + static_cast<double>(j) * bar_w;
         const double y = baseline - h;
@@ -249,6 +253,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
       double x = L;
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
+        if (is_missing(v)) continue;  // no bar; the others keep their places
         const double w = scaled(v, p.vmax, PW);
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
         put_f2(o, "\" x=\"", x);
@@ -263,6 +268,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
       const double y0 = rowtop + (band - static_cast<double>(s) * bar_w) * 0.5;
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
+        if (is_missing(v)) continue;  // no bar; the others keep their places
         const double w = scaled(v, p.vmax, PW);
         const double y = y0 + static_cast<double>(j) * bar_w;
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);

@@ -1,6 +1,7 @@
 // Side-by-side stacks per category; series share a stack by its name in
 // offset_groups. Only non-negative values are drawn.
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "services/plot/html/hover/escape.hpp"
@@ -22,7 +23,7 @@ struct Stack {
   std::vector<std::size_t> members;
 };
 
-bool drawn_value(double v) { return finite(v) && v >= 0; }
+bool drawn_value(double v) { return is_present(v) && v >= 0; }
 
 }  // namespace
 
@@ -30,17 +31,20 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   const std::size_t n = in.category_labels.size(), s_count = in.series.size();
   if (n == 0 || s_count == 0) return;
 
+  // Stacks in order of first appearance, found by name; the reserve keeps
+  // every key where the index's views point.
   std::vector<Stack> stacks;
+  stacks.reserve(s_count);
+  std::unordered_map<std::string_view, std::size_t> stack_of;
+  stack_of.reserve(s_count);
   for (std::size_t i = 0; i < s_count; ++i) {
     std::string key = i < in.offset_groups.size() ? in.offset_groups[i] : text::int_text(static_cast<std::int64_t>(i));
-    Stack* found = nullptr;
-    for (Stack& st : stacks)
-      if (st.key == key) {
-        found = &st;
-        break;
-      }
-    if (found) found->members.push_back(i);
-    else stacks.push_back(Stack{std::move(key), {i}});
+    if (const auto hit = stack_of.find(key); hit != stack_of.end()) {
+      stacks[hit->second].members.push_back(i);
+      continue;
+    }
+    stacks.push_back(Stack{std::move(key), {i}});
+    stack_of.emplace(stacks.back().key, stacks.size() - 1);
   }
   const std::size_t g_count = stacks.size();
 
@@ -77,7 +81,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   for (std::size_t c = 0; c < n; ++c) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
     for (std::size_t g = 0; g < g_count; ++g) {
-      const std::int32_t x = add32(to_px(g * sw + b + sw * 0.5), -half);
+      const std::int32_t x = sub32(to_px(g * sw + b + sw * 0.5), half);
       double a = 0.0;
       for (std::size_t m : stacks[g].members) {
         const double v = value_at(in.series[m], c);

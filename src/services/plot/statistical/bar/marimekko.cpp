@@ -28,7 +28,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   for (const BarSeries& s : in.series)
     for (std::size_t c = 0; c < n && c < s.values.size(); ++c) {
       const double v = s.values[c];
-      if (finite(v) && v > 0) totals[c] += v;
+      if (is_present(v) && v > 0) totals[c] += v;
     }
 
   PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
@@ -57,7 +57,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     double a = 0.0;
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
-      if (!finite(v) || v < 0) continue;
+      if (is_missing(v) || v < 0) continue;
       const std::int32_t ta = to_px((1.0 - (a + v) / d) * ph);
       const std::int32_t tb = to_px((1.0 - a / d) * ph);
       const std::int32_t y = add32(top, ta);

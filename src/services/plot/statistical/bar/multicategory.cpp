@@ -59,16 +59,13 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::size_t G = in.series.size();
   const std::size_t Gm = std::max<std::size_t>(G, 1);
 
-  double top_value = 0.0;
+  PresentRange range;
   if (series_mode) {
-    for (const BarSeries& s : in.series)
-      for (double v : s.values)
-        if (std::isfinite(v)) top_value = std::max(top_value, v);
+    for (const BarSeries& s : in.series) range.add(s.values);
   } else {
-    for (double v : in.values)
-      if (std::isfinite(v)) top_value = std::max(top_value, v);
+    range.add(in.values);
   }
-  const double value_top = top_value > 1.0 ? top_value : 1.0;
+  const double value_top = range.hi > 1.0 ? range.hi : 1.0;
 
   const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
   const std::int32_t pw = add32(W, series_mode ? -216 : -56);
@@ -76,7 +73,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
 
   out.reserve(bar_markup::reserve_size(18096, 200, n * Gm));
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);
@@ -107,7 +104,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
     if (series_mode) {
       for (std::size_t s = 0; s < G; ++s) {
         const double v = bar_markup::value_at(in.series[s], i);
-        if (!std::isfinite(v)) continue;  // the slot stays empty
+        if (is_missing(v)) continue;  // the slot stays empty
         const std::int32_t h = bar_height(v);
         const std::string& name = in.series[s].name;
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(s + i * G));
@@ -127,16 +124,18 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
     } else {
       const double v = i < in.values.size() ? in.values[i] : 0.0;
       const std::int32_t h = bar_height(v);
-      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-      put_f2(o, "\" data-v=\"", v);
-      o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, labels[i]);
-      put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);
-      put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
-      o.append(width_text);
-      put_i(o, "\" height=\"", std::max(h, 1));
-      put_hex(o, "\" fill=\"", series_colour(in.palette, i));
-      o.append("\"/>");
+      if (is_present(v)) {
+        put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+        put_f2(o, "\" data-v=\"", v);
+        o.append("\" data-lbl=\"");
+        html::push_xml_escaped(o, labels[i]);
+        put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);
+        put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
+        o.append(width_text);
+        put_i(o, "\" height=\"", std::max(h, 1));
+        put_hex(o, "\" fill=\"", series_colour(in.palette, i));
+        o.append("\"/>");
+      }
     }
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(base, 16));

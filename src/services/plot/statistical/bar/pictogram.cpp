@@ -47,7 +47,9 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   std::int64_t col_sum = 0;
   std::int64_t budget = kChartIconCap;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t k = std::min({std::int64_t{to_px(std::round(in.values[i] / unit))}, kIconCap, budget});
+    // A missing value draws no icon; its label keeps its place.
+    const double v = present_or(in.values[i], 0.0);
+    const std::int64_t k = std::min({std::int64_t{to_px(std::round(v / unit))}, kIconCap, budget});
     if (k > 0) budget -= k;
     icons[i] = k;
     cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
@@ -60,7 +62,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   out.clear();
   out.reserve(reserve_size(18096, 800, n));
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   write_svg_open_plot_area(out, W, H, 60, 60, add32(W, -120), add32(H, -120));
   write_svg_title(out, in.title, add32(60, add32(W, -120) / 2), 26);
 
@@ -76,27 +78,33 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   std::int64_t X = 60 + pitch / 2;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t colour = in.color_hex != 0 ? in.color_hex : series_colour(in.palette, i);
+    // The item's label and colour are written once, on a group that the
+    // page script finds first for the item's data-idx; each icon keeps the
+    // data-idx that ties its tooltip to the group.
+    put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    out.append("\" data-lbl=\"");
+    html::push_xml_escaped(out, in.labels[i]);
+    out.append("\" data-group=\"");
+    html::push_xml_escaped(out, in.labels[i]);
+    put_hex(out, "\" fill=\"", colour);
+    out.append("\">");
     std::int64_t drawn = 0;
     for (std::int64_t j = 0; j < cols[i] && drawn < icons[i]; ++j) {
       const std::int64_t count = std::min(icons[i] - drawn, per);
       const std::int32_t x = sat32(X + j * pitch);
       for (std::int64_t h = 0; h < count; ++h) {
         put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-        out.append("\" data-lbl=\"");
-        html::push_xml_escaped(out, in.labels[i]);
-        out.append("\" data-group=\"");
-        html::push_xml_escaped(out, in.labels[i]);
         put_i(out, "\" x=\"", x);
         put_i(out, "\" y=\"", sat32(base_y - h * pitch));
         put_i(out, "\" width=\"", side);
         put_i(out, "\" height=\"", side);
-        put_hex(out, "\" rx=\"3\" fill=\"", colour);
-        out.append("\"/>");
+        out.append("\" rx=\"3\"/>");
       }
       drawn += count;
     }
+    out.append("</g>");
     const std::int32_t c = sat32(X + (cols[i] * pitch) / 2);
-    if (in.show_values) {
+    if (in.show_values && is_present(in.values[i])) {
       put_i(out, "<text x=\"", c);
       out.append("\" y=\"56\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#1f2937\">");

@@ -23,10 +23,9 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const BarSeries& rs = in.series[1];
 
   double A = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double m = std::max(std::fabs(value_at(ls, i)), std::fabs(value_at(rs, i)));
-    if (m > A) A = m;
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (double v : {value_at(ls, i), value_at(rs, i)})
+      if (is_present(v)) A = std::max(A, std::fabs(v));
   const double M = std::max(A, 1e-9);
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t cx = W / 2;
@@ -36,7 +35,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const double T = std::max((1.0 - in.bar_gap) * B, 2.0);
   auto length = [&](double v) {
     const double l = std::fabs(v) / M * S;
-    return l > 0 ? l : 0.0;  // NaN counts as 0
+    return l > 0 ? l : 0.0;
   };
   const std::uint32_t lc = series_colour(in.palette, 0);
   const std::uint32_t rc = in.palette.size() >= 2 ? in.palette[1] : (in.palette.empty() ? series_colour(in.palette, 1) : in.palette[0]);
@@ -54,7 +53,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   for (int k = 0; k <= 4; ++k) {
     const std::int32_t o = text::to_px(k * 0.25 * S);
     const double value = M * (k * 0.25);
-    for (std::int32_t x : {add32(inner_l, -o), add32(inner_r, o)}) {
+    for (std::int32_t x : {sub32(inner_l, o), add32(inner_r, o)}) {
       put_i(svg, "<text x=\"", x);
       put_i(svg, "\" y=\"", tick_y);
       put_f2(svg, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">",
@@ -67,25 +66,32 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     const double lv = value_at(ls, i), rv = value_at(rs, i);
     const double y = i * B + 42 + (B - T) * 0.5;
     const double ll = length(lv), lr = length(rv);
-    put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
-    svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, ls.name);
-    put_f2(svg, "\" data-v=\"", std::fabs(lv));
-    put_f2(svg, "\" x=\"", inner_l - ll);
-    put_f2(svg, "\" y=\"", y);
-    put_f2(svg, "\" width=\"", ll);
-    put_f2(svg, "\" height=\"", T);
-    put_hex(svg, "\" fill=\"", lc);
-    put_i(svg, "\"/><rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
-    svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, rs.name);
-    put_f2(svg, "\" data-v=\"", std::fabs(rv));
-    put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
-    put_f2(svg, "\" y=\"", y);
-    put_f2(svg, "\" width=\"", lr);
-    put_f2(svg, "\" height=\"", T);
-    put_hex(svg, "\" fill=\"", rc);
-    put_i(svg, "\"/><text x=\"", cx);
+    // A missing side draws no bar; the row and its label stay.
+    if (is_present(lv)) {
+      put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, ls.name);
+      put_f2(svg, "\" data-v=\"", std::fabs(lv));
+      put_f2(svg, "\" x=\"", inner_l - ll);
+      put_f2(svg, "\" y=\"", y);
+      put_f2(svg, "\" width=\"", ll);
+      put_f2(svg, "\" height=\"", T);
+      put_hex(svg, "\" fill=\"", lc);
+      svg.append("\"/>");
+    }
+    if (is_present(rv)) {
+      put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, rs.name);
+      put_f2(svg, "\" data-v=\"", std::fabs(rv));
+      put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
+      put_f2(svg, "\" y=\"", y);
+      put_f2(svg, "\" width=\"", lr);
+      put_f2(svg, "\" height=\"", T);
+      put_hex(svg, "\" fill=\"", rc);
+      svg.append("\"/>");
+    }
+    put_i(svg, "<text x=\"", cx);
     put_f2(svg, "\" y=\"", (y + T * 0.5) + 3.5);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     html::push_xml_escaped(svg, cut_name(in.category_labels[i], 12));

@@ -53,6 +53,10 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     const double v = in.values[i];
     const styled::Bar b = styled::vertical_bar(f, g, i, v);
     const auto idx = static_cast<std::int64_t>(i);
+    if (is_missing(v)) {  // no bar; the category keeps its label
+      styled::write_category_label(out, f, add32(b.x, g.half), in.labels[i]);
+      continue;
+    }
     put_i(out, "<rect data-idx=\"", idx);
     out.append("\" data-lbl=\"");
     html::push_xml_escaped(out, in.labels[i]);
@@ -74,7 +78,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
       put_i(out, "\" x2=\"", b.x);
       put_i(out, "\" y2=\"", add32(b.y, e));
       put_i(out, "\" stroke=\"#ffffff\" stroke-width=\"0.7\" stroke-opacity=\"0.4\"/><line x1=\"",
-            add32(add32(b.x, g.bw), -e));
+            sub32(add32(b.x, g.bw), e));
       put_i(out, "\" y1=\"", b.y);
       put_i(out, "\" x2=\"", add32(b.x, g.bw));
       put_i(out, "\" y2=\"", add32(b.y, e));

@@ -23,7 +23,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   for (const BarSeries& s : in.series)
     for (std::size_t c = 0; c < n; ++c) {
       const double v = value_at(s, c);
-      if (!finite(v)) continue;
+      if (is_missing(v)) continue;
       if (v >= 0) pos[c] += v;
       else neg[c] += v;
     }
@@ -58,11 +58,11 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
 
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
-    const std::int32_t x = add32(xc, -half);
+    const std::int32_t x = sub32(xc, half);
     double p = 0.0, q = 0.0;
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
-      if (!finite(v)) continue;
+      if (is_missing(v)) continue;
       double d = v >= 0 ? pos[c] : -neg[c];
       if (!(d >= 1e-9)) d = 1e-9;
       const double pct = v / d * 100.0;

@@ -18,14 +18,12 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
   f.n = std::min(in.labels.size(), in.values.size());
   f.pw = add32(in.width, -72);
   f.ph = add32(in.height, -90);
-  double maxv = 0.0;
-  for (std::size_t i = 0; i < f.n; ++i)
-    if (in.values[i] > maxv) maxv = in.values[i];
+  const double maxv = present_range(std::span(in.values).first(f.n)).hi;
   f.scale = maxv > 1e-9 ? maxv : 1e-9;
   f.id = next_chart_id();
   out.clear();
   out.reserve(reserve_size(18096, per_bar, f.n));
-  html::write_page_head(out, in.title, f.id);
+  html::write_chart_page_head(out, in.title, f.id);
   write_svg_open(out, in.width, in.height);
   write_svg_title(out, in.title, add32(f.left, f.pw / 2), 26);
   return f;

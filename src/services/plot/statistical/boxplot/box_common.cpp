@@ -257,7 +257,7 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
                                  std::string_view y_label, std::uint32_t right_margin) {
   std::string& o = f.out;
   if (names.size() >= 2 && right_margin >= 31) {
-    const std::int32_t x = add32(add32(f.width, -static_cast<std::int32_t>(right_margin)), 12);
+    const std::int32_t x = add32(sub32(f.width, static_cast<std::int32_t>(right_margin)), 12);
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * i)));
       write_legend_item(o, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, y, 14);
@@ -272,13 +272,13 @@ PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
   f.out.reserve(box_page_reserve(count));
-  html::write_page_head(f.out, title, id);
+  html::write_chart_page_head(f.out, title, id);
   f.chart_id = id;
   f.width = width;
   f.height = height;
   f.left = 62;
   f.top = 44;
-  f.plot_width = add32(width, -side);
+  f.plot_width = sub32(width, side);
   f.plot_height = add32(height, -98);
   return f;
 }

@@ -43,7 +43,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
   f.out.reserve(box_page_reserve(n));
-  html::write_page_head(f.out, spec.title, id);
+  html::write_chart_page_head(f.out, spec.title, id);
   f.chart_id = id;
   f.width = spec.width;
   f.height = spec.height;

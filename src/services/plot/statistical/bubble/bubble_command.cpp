@@ -14,6 +14,7 @@
 #include "services/plot/statistical/theme/theme_effect.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -65,7 +66,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
 
   // Long plain point sets draw on one canvas instead of an SVG mark each.
   const bool no_colour_values = !o.color_values || o.color_values->empty();
-  if (!o.max_points && !o.variant && !o.theme && categories.empty() && no_colour_values && x.size() > 3000) {
+  if (build::has_canvas_points() && !o.max_points && !o.variant && !o.theme && categories.empty() && no_colour_values && x.size() > 3000) {
     CanvasPointsSpec c;
     c.title = all.title;
     const std::string xl = o.x_label.value_or(""), yl = o.y_label.value_or("");

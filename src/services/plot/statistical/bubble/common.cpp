@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -18,8 +19,12 @@ std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
   if (n == 0) return std::nullopt;
   constexpr double inf = std::numeric_limits<double>::infinity();
   double xmin = inf, xmax = -inf, ymin = inf, ymax = -inf, smin = inf, smax = -inf;
-  // Comparisons are false for NaN, so NaN never replaces an extreme.
+  // A bubble missing its x, y or size is not drawn and shapes no range.
+  auto present = [&](std::size_t i) {
+    return is_present(spec.x[i]) && is_present(spec.y[i]) && is_present(spec.sizes[i]);
+  };
   for (std::size_t i = 0; i < n; ++i) {
+    if (!present(i)) continue;
     const double x = spec.x[i], y = spec.y[i], s = std::fabs(spec.sizes[i]);
     if (x < xmin) xmin = x;
     if (x > xmax) xmax = x;
@@ -40,8 +45,9 @@ std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
   e.y_span = e.y_hi - e.y_lo;
   e.size_abs_min = smin;
   e.size_abs_max = smax;
-  e.order.resize(n);
-  std::iota(e.order.begin(), e.order.end(), std::size_t{0});
+  e.order.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (present(i)) e.order.push_back(i);
   const bool asc = spec.sort_order == "ascending" || spec.sort_order == "asc";
   // A strict weak order: NaN sizes go after every number, in input order.
   auto key = [&](std::size_t i) { return std::fabs(spec.sizes[i]); };
@@ -81,7 +87,7 @@ PlotFrame open_bubble_frame(const BubbleSpec& spec, const BubbleExtent& ext, std
   const std::size_t n = std::min<std::size_t>(ext.n, 1u << 20);
   f.out.reserve(n * 320 + 18096);
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   return f;

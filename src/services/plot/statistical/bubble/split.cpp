@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -40,7 +41,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     col_of[i] = index_in(cols, spec.x_categories[i], true);
     row_of[i] = index_in(rows, spec.y_categories[i], true);
     index_in(groups, spec.categories[i], true);
-    if (spec.sizes[i] > M) M = spec.sizes[i];
+    if (is_present(spec.sizes[i]) && spec.sizes[i] > M) M = spec.sizes[i];
   }
   M = std::max(M, 1e-9);
   const double nx = static_cast<double>(std::max<std::size_t>(1, cols.size()));
@@ -88,6 +89,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   put_i(o, "\" height=\"", PH);
   o.append("\" fill=\"none\" stroke=\"#1f2937\" stroke-width=\"1\"/>");
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(spec.sizes[i])) continue;  // a missing size draws no half
     const bool first = spec.categories[i] == groups[0];
     const double cx = ((col_of[i] + 0.5) / nx) * PW + 90;
     const double cy = ((row_of[i] + 0.5) / ny) * PH + T;

@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/bullet/bullet_inline.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -25,14 +26,16 @@ void dot_row(std::string& svg, const BulletRows& rows, std::size_t i, double m, 
     bullet_vline(svg, xt, bullet_sat(I{rc} - r - 2), bullet_sat(I{rc} + r + 2),
                  "\" stroke=\"#0f172a\" stroke-width=\"2.2\" stroke-dasharray=\"3 2\"/>");
   }
-  put_i(svg, "<circle data-idx=\"", static_cast<I>(i));
-  text::put_f2(svg, "\" data-y=\"", rows.values[i]);
-  svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, rows.labels[i]);
-  put_i(svg, "\" cx=\"", cx);
-  put_i(svg, "\" cy=\"", rc);
-  put_i(svg, "\" r=\"", r);
-  svg.append("\" fill=\"#636efa\" stroke=\"#fff\" stroke-width=\"2\"/>");
+  if (is_present(rows.values[i])) {
+    put_i(svg, "<circle data-idx=\"", static_cast<I>(i));
+    text::put_f2(svg, "\" data-y=\"", rows.values[i]);
+    svg.append("\" data-lbl=\"");
+    html::push_xml_escaped(svg, rows.labels[i]);
+    put_i(svg, "\" cx=\"", cx);
+    put_i(svg, "\" cy=\"", rc);
+    put_i(svg, "\" r=\"", r);
+    svg.append("\" fill=\"#636efa\" stroke=\"#fff\" stroke-width=\"2\"/>");
+  }
   push_bullet_label(svg, rows, i, bullet_add(rc, -6), 12);
   if (show_text) push_bullet_value(svg, rows.values[i], bullet_sat(I{cx} + r + 5), bullet_add(rc, 4));
 }

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -37,19 +38,24 @@ void render_bullet_progress(std::string& page, const BulletSpec& spec) {
     const double f = std::max(std::min(rows->values[i] / m, 1.0), 0.0);
     const std::int32_t fill = text::to_px(w * f);
 
+    // A missing value leaves the track empty, without a percentage.
+    const bool present = is_present(rows->values[i]);
     bullet_rect(svg, l, y, w, bh, "\" fill=\"#e5e7eb\" rx=\"");
     put_i(svg, "", rad);
-    put_i(svg, "\"/><rect data-idx=\"", static_cast<I>(i));
-    put_f2(svg, "\" data-y=\"", rows->values[i]);
-    svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, rows->labels[i]);
-    put_i(svg, "\" x=\"", l);
-    put_i(svg, "\" y=\"", y);
-    put_i(svg, "\" width=\"", std::max(fill, 2));
-    put_i(svg, "\" height=\"", bullet_size(bh));
-    put_i(svg, "\" fill=\"url(#zk-bp-grad)\" rx=\"", rad);
     svg.append("\"/>");
-    if (spec.show_text) {
+    if (present) {
+      put_i(svg, "<rect data-idx=\"", static_cast<I>(i));
+      put_f2(svg, "\" data-y=\"", rows->values[i]);
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, rows->labels[i]);
+      put_i(svg, "\" x=\"", l);
+      put_i(svg, "\" y=\"", y);
+      put_i(svg, "\" width=\"", std::max(fill, 2));
+      put_i(svg, "\" height=\"", bullet_size(bh));
+      put_i(svg, "\" fill=\"url(#zk-bp-grad)\" rx=\"", rad);
+      svg.append("\"/>");
+    }
+    if (spec.show_text && present) {
       put_i(svg, "<text x=\"", bullet_add(l, w / 2));
       put_i(svg, "\" y=\"", bullet_sat(I{y} + bh / 2 + 5));
       svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" "

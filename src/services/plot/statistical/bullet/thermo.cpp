@@ -7,6 +7,7 @@
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -47,16 +48,21 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
 
     bullet_rect(svg, x, top, tw, th, "\" fill=\"#e5e7eb\" rx=\"");
     put_i(svg, "", half);
-    put_i(svg, "\"/><rect data-idx=\"", static_cast<I>(i));
-    put_f2(svg, "\" data-y=\"", rows->values[i]);
-    svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, rows->labels[i]);
-    put_i(svg, "\" x=\"", x);
-    put_i(svg, "\" y=\"", bullet_add(yb, -I{fh}));
-    put_i(svg, "\" width=\"", bullet_size(tw));
-    put_i(svg, "\" height=\"", fh);
-    put_i(svg, "\" fill=\"#636efa\" rx=\"", half);
-    put_i(svg, "\"/><circle cx=\"", cx);
+    svg.append("\"/>");
+    // A missing value leaves the tube empty.
+    if (is_present(rows->values[i])) {
+      put_i(svg, "<rect data-idx=\"", static_cast<I>(i));
+      put_f2(svg, "\" data-y=\"", rows->values[i]);
+      svg.append("\" data-lbl=\"");
+      html::push_xml_escaped(svg, rows->labels[i]);
+      put_i(svg, "\" x=\"", x);
+      put_i(svg, "\" y=\"", bullet_add(yb, -I{fh}));
+      put_i(svg, "\" width=\"", bullet_size(tw));
+      put_i(svg, "\" height=\"", fh);
+      put_i(svg, "\" fill=\"#636efa\" rx=\"", half);
+      svg.append("\"/>");
+    }
+    put_i(svg, "<circle cx=\"", cx);
     put_i(svg, "\" cy=\"", bulb_y);
     put_i(svg, "\" r=\"", bullet_size(r));
     svg.append("\" fill=\"#636efa\"/>");

@@ -86,6 +86,10 @@ constexpr std::int64_t body_height(std::int32_t a, std::int32_t b) noexcept {
   return d < 1 ? 1 : d;
 }
 bool candle_falls(double open, double close) noexcept;
+// A candle is drawn only when its four prices are present; its period label stays.
+bool candle_present(const PriceFrame& f, std::size_t i) noexcept;
+// "x,y x,y ..." of the closes of display positions a .. e-1.
+void write_close_points(std::string& out, const PriceFrame& f, std::size_t a, std::size_t e);
 
 // Takes the chart id and writes the page head into `out` (reserved for the
 // variant's bytes per candle), then the SVG root, title, price grid, axes

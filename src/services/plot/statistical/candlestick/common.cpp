@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -100,6 +101,18 @@ std::int32_t price_y(const PriceFrame& f, double v) noexcept { return add32(f.to
 
 bool candle_falls(double open, double close) noexcept { return !(close >= open); }
 
+void write_close_points(std::string& out, const PriceFrame& f, std::size_t a, std::size_t e) {
+  for (std::size_t i = a; i < e; ++i) {
+    if (i != a) out.push_back(' ');
+    text::append_int(out, candle_centre_x(f, i));
+    put_i(out, ",", price_y(f, f.close[i]));
+  }
+}
+
+bool candle_present(const PriceFrame& f, std::size_t i) noexcept {
+  return is_present(f.open[i]) && is_present(f.high[i]) && is_present(f.low[i]) && is_present(f.close[i]);
+}
+
 void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const PriceFrame& f) {
   write_svg_open(out, spec.width, spec.height);
   const std::int32_t mid = add32(f.left, f.plot_w / 2);
@@ -150,7 +163,7 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
   out.reserve(html::page_frame_size(spec.title) + 4096 + bytes_per_candle * rows + 64 * spec.hover.size());
   // The id is known before the marks so that ids inside the SVG can carry it.
   f.chart_id = next_chart_id();
-  html::write_page_head(out, spec.title, f.chart_id);
+  html::write_chart_page_head(out, spec.title, f.chart_id);
   write_candlestick_axes(out, spec, f);
 }
 
@@ -169,7 +182,7 @@ void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i
   out.append(wick_width);
   out.append("\"/><rect");
   write_ohlc_attrs(out, f, i);
-  text::put_i(out, " x=\"", add32(cx, -(f.candle_width / 2)));
+  text::put_i(out, " x=\"", sub32(cx, f.candle_width / 2));
   text::put_i(out, "\" y=\"", std::min(yo, yc));
   text::put_i(out, "\" width=\"", f.candle_width);
   text::put_i(out, "\" height=\"", body_height(yo, yc));
@@ -179,11 +192,15 @@ void write_ohlc_attrs(std::string& out, const PriceFrame& f, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   out.append("\" data-lbl=\"");
   html::push_xml_escaped(out, f.labels[i]);
-  text::put_f2(out, "\" data-kv-Open=\"", f.open[i]);
-  text::put_f2(out, "\" data-kv-High=\"", f.high[i]);
-  text::put_f2(out, "\" data-kv-Low=\"", f.low[i]);
-  text::put_f2(out, "\" data-kv-Close=\"", f.close[i]);
   out.push_back('"');
+  // A missing price has no tooltip row.
+  constexpr std::string_view kAttrs[] = {" data-kv-Open=\"", " data-kv-High=\"", " data-kv-Low=\"", " data-kv-Close=\""};
+  const double prices[] = {f.open[i], f.high[i], f.low[i], f.close[i]};
+  for (int k = 0; k < 4; ++k) {
+    if (is_missing(prices[k])) continue;
+    text::put_f2(out, kAttrs[k], prices[k]);
+    out.push_back('"');
+  }
 }
 
 void close_candle_page(std::string& out, const CandlestickSpec& spec, const PriceFrame& f, bool with_volume) {
@@ -216,13 +233,13 @@ HeikinAshi heikin_ashi_series(std::span<const double> o, std::span<const double>
   r.low.resize(n);
   r.close.resize(n);
   // max/min that ignore one NaN operand.
-  auto hi = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); };
-  auto lo = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); };
+  auto hi = [](double a, double b) { return is_missing(a) ? b : is_missing(b) ? a : std::max(a, b); };
+  auto lo = [](double a, double b) { return is_missing(a) ? b : is_missing(b) ? a : std::min(a, b); };
   for (std::size_t i = 0; i < n; ++i) {
     r.close[i] = (((o[i] + h[i]) + l[i]) + c[i]) * 0.25;
     // The running open would stay NaN for good after one missing price;
     // the series starts again instead, as it does on the first row.
-    if (i == 0 || std::isnan(r.open[i - 1]) || std::isnan(r.close[i - 1]))
+    if (i == 0 || is_missing(r.open[i - 1]) || is_missing(r.close[i - 1]))
       r.open[i] = (o[i] + c[i]) * 0.5;
     else
       r.open[i] = (r.open[i - 1] + r.close[i - 1]) * 0.5;

@@ -2,6 +2,7 @@
 // one is filled.
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -12,6 +13,7 @@ void render_candles_hollow(std::string& out, const CandlestickSpec& spec) {
   if (!f) return;
   begin_candle_page(out, spec, *f, 240);
   for (std::size_t i = 0; i < f->candle_count; ++i) {
+    if (!candle_present(*f, i)) continue;
     const std::int32_t yo = price_y(*f, f->open[i]), yc = price_y(*f, f->close[i]);
     const bool falls = candle_falls(f->open[i], f->close[i]);
     const std::uint32_t col = falls ? f->down_color : f->up_color;

@@ -1,6 +1,7 @@
 // The closing prices as one line with a small open circle on every close.
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -11,16 +12,16 @@ void render_candles_line(std::string& out, const CandlestickSpec& spec) {
   auto f = build_price_frame(spec);
   if (!f) return;
   begin_candle_page(out, spec, *f, 80);
-  put_hex(out, "<polyline fill=\"none\" stroke=\"", f->up_color);
-  out.append("\" stroke-width=\"2.2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
-  for (std::size_t i = 0; i < f->candle_count; ++i) {
-    if (i) out.push_back(' ');
-    text::append_int(out, candle_centre_x(*f, i));
-    put_i(out, ",", price_y(*f, f->close[i]));
-  }
-  out.append("\"/>");
+  // The close line breaks at a missing close.
+  for_each_present_run(f->close, [&](std::size_t a, std::size_t e) {
+    put_hex(out, "<polyline fill=\"none\" stroke=\"", f->up_color);
+    out.append("\" stroke-width=\"2.2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
+    write_close_points(out, *f, a, e);
+    out.append("\"/>");
+  });
   const std::int32_t r = f->candle_width / 2 >= 3 ? f->candle_width / 2 : 2;
   for (std::size_t i = 0; i < f->candle_count; ++i) {
+    if (is_missing(f->close[i])) continue;
     out.append("<circle");
     write_ohlc_attrs(out, *f, i);
     put_i(out, " cx=\"", candle_centre_x(*f, i));

@@ -2,6 +2,7 @@
 // left and the close tick to the right.
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -22,6 +23,7 @@ void render_candles_ohlc(std::string& out, const CandlestickSpec& spec) {
     out.append("\" stroke-width=\"1.6\"/>");
   };
   for (std::size_t i = 0; i < f->candle_count; ++i) {
+    if (!candle_present(*f, i)) continue;
     const std::int32_t cx = candle_centre_x(*f, i);
     const std::int32_t yo = price_y(*f, f->open[i]), yc = price_y(*f, f->close[i]);
     const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;
@@ -29,7 +31,7 @@ void render_candles_ohlc(std::string& out, const CandlestickSpec& spec) {
     write_ohlc_attrs(out, *f, i);
     line(cx, price_y(*f, f->high[i]), cx, price_y(*f, f->low[i]), col);
     out.append("<line");
-    line(add32(cx, -tick), yo, cx, yo, col);
+    line(sub32(cx, tick), yo, cx, yo, col);
     out.append("<line");
     line(cx, yc, add32(cx, tick), yc, col);
   }

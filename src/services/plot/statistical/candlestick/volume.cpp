@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -20,12 +21,13 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
   const bool panel = spec.volume.size() >= n;
   const std::int32_t full_h = f->plot_h;
   const std::int32_t volume_h = panel ? to_px(full_h * 0.22) : 0;
-  std::int32_t price_h = panel ? add32(add32(full_h, -volume_h), -10) : full_h;
+  std::int32_t price_h = panel ? add32(sub32(full_h, volume_h), -10) : full_h;
   if (price_h < 10) price_h = 10;
   f->plot_h = price_h;
   begin_candle_page(out, spec, *f, 300);
   const std::int32_t half = f->candle_width / 2;
   for (std::size_t i = 0; i < n; ++i) {
+    if (!candle_present(*f, i)) continue;
     const std::int32_t yo = price_y(*f, f->open[i]), yc = price_y(*f, f->close[i]);
     const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;
     write_candle_wick_body(out, *f, i, price_y(*f, f->high[i]), price_y(*f, f->low[i]), yo, yc, col, "1.4");
@@ -36,7 +38,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
     // The volume of display position i is that of the row drawn there.
     auto volume_at = [&](std::size_t i) {
       const double v = spec.volume[f->order[i]];
-      return v > 0.0 ? v : 0.0;
+      return v > 0.0 && is_present(v) ? v : 0.0;
     };
     double vmax = 0.0;
     for (std::size_t i = 0; i < n; ++i) vmax = std::max(vmax, volume_at(i));
@@ -49,6 +51,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
     put_i(out, "\" y2=\"", sep);
     out.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.6\"/>");
     for (std::size_t i = 0; i < n; ++i) {
+      if (is_missing(spec.volume[f->order[i]])) continue;  // no bar
       const double v = volume_at(i);
       const std::int32_t h = to_px(std::max(v / vmax * volume_h, 1.0));
       const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;
@@ -56,8 +59,8 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
       out.append("\" data-lbl=\"");
       html::push_xml_escaped(out, f->labels[i]);
       text::put_f2(out, "\" data-kv-Volume=\"", v);
-      put_i(out, "\" x=\"", add32(candle_centre_x(*f, i), -half));
-      put_i(out, "\" y=\"", add32(base, -h));
+      put_i(out, "\" x=\"", sub32(candle_centre_x(*f, i), half));
+      put_i(out, "\" y=\"", sub32(base, h));
       put_i(out, "\" width=\"", f->candle_width);
       put_i(out, "\" height=\"", h);
       put_hex(out, "\" fill=\"", col);

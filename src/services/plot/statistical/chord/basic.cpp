@@ -39,7 +39,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   const std::uint64_t cells = std::uint64_t(n) * std::uint64_t(n);
   out.reserve(std::min<std::uint64_t>(cells, 1u << 14) * 200 + 4096);
   const std::uint64_t id = next_chart_id();
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   write_svg_open(out, in.width, in.height);
   if (!in.title.empty()) {
     text::put_f2(out, "<text x=\"", cx);

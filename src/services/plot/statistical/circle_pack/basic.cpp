@@ -13,6 +13,7 @@
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -36,7 +37,10 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   }
 
   // Post-order from the roots; the visited marks keep the walk finite.
+  // A missing value adds nothing to the sums; a node without a value and
+  // without a child that has one is not drawn, its place in the ring stays.
   std::vector<double> agg(spec.values.begin(), spec.values.begin() + static_cast<std::ptrdiff_t>(n));
+  for (double& v : agg) v = present_or(v, 0.0);
   std::vector<char> seen(n, 0);
   for (const std::size_t root : roots) {
     std::vector<std::pair<std::size_t, bool>> stack{{root, false}};
@@ -96,7 +100,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
-  html::write_page_head(out, spec.title, id);
+  html::write_chart_page_head(out, spec.title, id);
   write_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
 
@@ -105,6 +109,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return larger_first(circles[a].r, circles[b].r); });
   for (const std::size_t i : order) {
+    if (is_missing(spec.values[i]) && !(agg[i] > 0)) continue;
     const PackCircle& c = circles[i];
     const std::uint32_t colour = series_colour(spec.palette, static_cast<std::size_t>(c.group));
     const bool leaf = c.children.empty();

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/circle_pack/front_pack.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -20,17 +21,23 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
   const std::size_t n = std::min(spec.labels.size(), spec.values.size());
   std::string out;
   if (n == 0) return out;
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Items with a missing value are left out of the packing and not drawn.
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(spec.values[i])) continue;
+    order.push_back(i);
+    total += spec.values[i];
+  }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return larger_first(spec.values[a], spec.values[b]); });
-  double total = 0.0;
-  for (std::size_t i = 0; i < n; ++i) total += spec.values[i];
   const double divisor = total > 1.0 ? total : 1.0;
   const std::int32_t w = spec.width, h = spec.height;
   const double k = static_cast<double>(std::min(w, h)) * 0.3;
-  std::vector<double> r(n);
-  for (std::size_t j = 0; j < n; ++j) {
+  const std::size_t m = order.size();
+  std::vector<double> r(m);
+  for (std::size_t j = 0; j < m; ++j) {
     r[j] = std::sqrt(spec.values[order[j]] / divisor) * k;
     // A negative share has no radius; it is packed as a point so that it
     // cannot turn the positions of the other circles into NaN.
@@ -40,7 +47,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
 
   const double big = std::numeric_limits<double>::max();
   double lox = big, loy = big, hix = -big, hiy = -big;
-  for (std::size_t j = 0; j < n; ++j) {
+  for (std::size_t j = 0; j < m; ++j) {
     const double a = p[j].x - r[j], b = p[j].y - r[j], c = p[j].x + r[j], d = p[j].y + r[j];
     if (!std::isnan(a)) lox = std::min(lox, a);
     if (!std::isnan(b)) loy = std::min(loy, b);
@@ -55,10 +62,10 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
-  html::write_page_head(out, spec.title, id);
+  html::write_chart_page_head(out, spec.title, id);
   write_bare_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
-  for (std::size_t j = 0; j < n; ++j) {
+  for (std::size_t j = 0; j < m; ++j) {
     const std::size_t i = order[j];
     const double x = (p[j].x - cx) * s + static_cast<double>(w) * 0.5;
     const double y = (p[j].y - cy) * s + static_cast<double>(h) * 0.5;

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -18,8 +19,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   const std::size_t n = std::min(spec.labels.size(), spec.values.size());
   std::string out;
   if (n == 0) return out;
-  double total = 0.0;
-  for (std::size_t i = 0; i < n; ++i) total += spec.values[i];
+  const double total = present_sum(std::span<const double>(spec.values).first(n));
   const double divisor = total > 1.0 ? total : 1.0;
   const std::int32_t w = spec.width, h = spec.height;
   const double base = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 10.0);
@@ -37,9 +37,10 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
-  html::write_page_head(out, spec.title, id);
+  html::write_chart_page_head(out, spec.title, id);
   write_bare_svg_open(out, w, h);
   for (const std::size_t i : order) {
+    if (is_missing(spec.values[i])) continue;  // missing: its place on the ring stays empty
     text::put_f2(out, "<circle cx=\"", x[i]);
     text::put_f2(out, "\" cy=\"", y[i]);
     text::put_f2(out, "\" r=\"", std::isnan(r[i]) ? 4.0 : std::max(r[i], 4.0));

@@ -13,7 +13,7 @@ namespace korv::plot {
 
 struct PlotFrame {
   std::string out;            // usually starts with the page head
-  std::uint64_t chart_id = 0;  // the id passed to write_page_head
+  std::uint64_t chart_id = 0;  // the id passed to the page head writer
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t left = 0;  // plot rectangle

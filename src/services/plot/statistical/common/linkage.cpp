@@ -6,20 +6,43 @@
 #include <limits>
 #include <unordered_map>
 
+#include "services/plot/statistical/common/missing.hpp"
+
 namespace korv::plot {
 
 std::vector<double> row_distances(std::span<const std::vector<double>> rows, std::size_t n) {
   n = std::min(n, rows.size());
   std::vector<double> d(n * n, 0.0);
+  bool unknown = false;
+  double widest = 0.0;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
       const auto& a = rows[i];
       const auto& b = rows[j];
       const std::size_t m = std::min(a.size(), b.size());
       double s = 0.0;
-      for (std::size_t c = 0; c < m; ++c) s += (a[c] - b[c]) * (a[c] - b[c]);
-      d[i * n + j] = d[j * n + i] = std::sqrt(s);
+      std::size_t both = 0;
+      for (std::size_t c = 0; c < m; ++c) {
+        if (is_missing(a[c]) || is_missing(b[c])) continue;
+        s += (a[c] - b[c]) * (a[c] - b[c]);
+        ++both;
+      }
+      // Coordinates missing in either row are left out and the sum scaled up
+      // to the full count, so gaps do not pull rows together.
+      if (both < m && both > 0) s = s * static_cast<double>(m) / static_cast<double>(both);
+      double dist = std::sqrt(s);
+      if (both == 0 && m > 0) {
+        dist = std::numeric_limits<double>::quiet_NaN();
+        unknown = true;
+      } else {
+        widest = std::max(widest, dist);
+      }
+      d[i * n + j] = d[j * n + i] = dist;
     }
+  // Rows with no coordinate in common join last.
+  if (unknown)
+    for (double& v : d)
+      if (std::isnan(v)) v = widest;
   return d;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -31,7 +32,7 @@ std::optional<SlopeLayout> layout_slope(std::span<const std::string> labels, std
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const auto* list : {&l.left_values, &l.right_values})
     for (double v : *list)
-      if (!std::isnan(v)) {
+      if (is_present(v)) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -36,17 +37,18 @@ std::vector<std::size_t> sort_order(std::size_t count, std::span<const double> v
     case Key::None:
       break;
     // NaN compares equal to everything under plain "<", which is no order at
-    // all; here it is one class after every number.
+    // all; here missing values (NaN and the infinities) are one class after
+    // every number.
     case Key::ValueAsc:
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const double x = values[a], y = values[b];
-        return !std::isnan(x) && (std::isnan(y) || x < y);
+        return is_present(x) && (is_missing(y) || x < y);
       });
       break;
     case Key::ValueDesc:
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const double x = values[a], y = values[b];
-        return !std::isnan(x) && (std::isnan(y) || x > y);
+        return is_present(x) && (is_missing(y) || x > y);
       });
       break;
     case Key::LabelAsc:

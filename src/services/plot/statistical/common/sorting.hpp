@@ -1,8 +1,8 @@
 #pragma once
 // Item sorting by a sort word: "asc"/"ascending" and "desc"/"descending" by
 // value, "alpha"/"alphabetical" and "alpha_desc" by label bytes; any other
-// word keeps the input order. The sort is stable; NaN values go after every
-// number, in input order, in both directions.
+// word keeps the input order. The sort is stable; missing values (NaN and the
+// infinities) go after every number, in input order, in both directions.
 #include <cstddef>
 #include <span>
 #include <string>

@@ -5,15 +5,16 @@
 #include <exception>
 #include <limits>
 
-#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/correlogram/correlogram_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv::plot {
 
@@ -26,7 +27,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const std::uint64_t id = next_chart_id();
   std::string o;
   o.reserve(std::min<std::size_t>(n * n, 1u << 22) * 220 + 4096);
-  html::write_page_head(o, spec.title, id);
+  html::write_chart_page_head(o, spec.title, id);
   text::put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   text::put_i(o, "\" height=\"", spec.height);
   o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
@@ -48,6 +49,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {
       if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
+      if (is_missing(spec.matrix[i * n + j])) continue;  // an empty cell: no mark, no number
       const std::string_view method = mixed && j < i ? below : first;
       write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], 52 + (static_cast<double>(j) + 0.5) * cell,
                              top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values);

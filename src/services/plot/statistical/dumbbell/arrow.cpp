@@ -13,9 +13,11 @@ void write_arrow_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRow
   std::string& o = f.text;
   write_dumbbell_row_label(f, r.labels, p.i, p.y);
   dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"2.2\" marker-end=\"url(#zk-db-arr)\"/>");
-  dumbbell_marks::plain_circle(o, p.xs, p.y, "\" r=\"5\" fill=\"#fff\" stroke=\"");
-  text::append_hex_rgb(o, r.start_color);
-  o.append("\" stroke-width=\"2\"/>");
+  if (p.has_start) {
+    dumbbell_marks::plain_circle(o, p.xs, p.y, "\" r=\"5\" fill=\"#fff\" stroke=\"");
+    text::append_hex_rgb(o, r.start_color);
+    o.append("\" stroke-width=\"2\"/>");
+  }
   dumbbell_marks::dots(f, c, r, p, 5, 6);
 }
 

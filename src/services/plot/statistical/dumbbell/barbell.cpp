@@ -24,12 +24,14 @@ void write_barbell_row(DumbbellFrame& f, const DumbbellChart&, const DumbbellRow
   write_dumbbell_row_label(f, r.labels, p.i, p.y);
   const std::int32_t x_min = std::min(p.xs, p.xe);
   const std::int64_t w = static_cast<std::int64_t>(std::max(p.xs, p.xe)) - x_min;
-  text::put_i(o, "<rect x=\"", x_min);
-  text::put_i(o, "\" y=\"", add32(p.y, -5));
-  text::put_i(o, "\" width=\"", w >= 2 ? w : 1);
-  o.append("\" height=\"10\" rx=\"2\" fill=\"#475569\"/>");
-  plate(o, p.i, 0, p.xs, p.y, r.start_color);
-  plate(o, p.i, 1, p.xe, p.y, r.end_color);
+  if (p.whole()) {
+    text::put_i(o, "<rect x=\"", x_min);
+    text::put_i(o, "\" y=\"", add32(p.y, -5));
+    text::put_i(o, "\" width=\"", w >= 2 ? w : 1);
+    o.append("\" height=\"10\" rx=\"2\" fill=\"#475569\"/>");
+  }
+  if (p.has_start) plate(o, p.i, 0, p.xs, p.y, r.start_color);
+  if (p.has_end) plate(o, p.i, 1, p.xe, p.y, r.end_color);
 }
 
 }  // namespace korv::plot

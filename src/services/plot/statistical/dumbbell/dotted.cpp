@@ -17,8 +17,8 @@ void write_dotted_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
   std::string& o = f.text;
   write_dumbbell_row_label(f, r.labels, p.i, p.y);
   dumbbell_marks::connector(o, p, "\" stroke=\"#94a3b8\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"/>");
-  ring(o, p.xs, p.y, r.start_color);
-  ring(o, p.xe, p.y, r.end_color);
+  if (p.has_start) ring(o, p.xs, p.y, r.start_color);
+  if (p.has_end) ring(o, p.xe, p.y, r.end_color);
   dumbbell_marks::dots(f, c, r, p, 5, 5);
 }
 

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -58,7 +59,7 @@ std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
     rows.start_values.push_back(s);
     rows.end_values.push_back(e);
     for (double v : {s, e}) {
-      if (std::isnan(v)) continue;
+      if (is_missing(v)) continue;
       smallest = std::min(smallest, v);
       largest = std::max(largest, v);
     }
@@ -83,7 +84,7 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   const std::size_t per_rows = std::min<std::size_t>(rows.count, 1u << 20) * 400;
   f.text.reserve(per_rows + 16048 + rows.hover_json.size());
   f.chart_id = next_chart_id();
-  html::write_page_head(f.text, chart.title, f.chart_id);
+  html::write_chart_page_head(f.text, chart.title, f.chart_id);
 
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
   const std::int32_t bottom = add32(T, PH);

@@ -9,8 +9,10 @@
 
 namespace korv::plot::dumbbell_marks {
 
-// "<line x1=xs y1=y x2=xe y2=y" + rest: the connector always runs start to end.
+// "<line x1=xs y1=y x2=xe y2=y" + rest: the connector always runs start to end,
+// and only when the row has both.
 inline void connector(std::string& o, const DumbbellRowPlace& p, std::string_view rest) {
+  if (!p.whole()) return;
   text::put_i(o, "<line x1=\"", p.xs);
   text::put_i(o, "\" y1=\"", p.y);
   text::put_i(o, "\" x2=\"", p.xe);
@@ -25,11 +27,11 @@ inline void plain_circle(std::string& o, std::int32_t cx, std::int32_t cy, std::
   o.append(r_and_fill);
 }
 
-// Both data dots of a row, start then end, so the end dot lies on top.
+// The data dots of a row that are present, start then end, so the end dot lies on top.
 inline void dots(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p,
                  int start_radius, int end_radius) {
-  write_dumbbell_dot(f, r, p.i, 0, c.series_name_start, p.xs, p.y, start_radius, r.start_color);
-  write_dumbbell_dot(f, r, p.i, 1, c.series_name_end, p.xe, p.y, end_radius, r.end_color);
+  if (p.has_start) write_dumbbell_dot(f, r, p.i, 0, c.series_name_start, p.xs, p.y, start_radius, r.start_color);
+  if (p.has_end) write_dumbbell_dot(f, r, p.i, 1, c.series_name_end, p.xe, p.y, end_radius, r.end_color);
 }
 
 }  // namespace korv::plot::dumbbell_marks

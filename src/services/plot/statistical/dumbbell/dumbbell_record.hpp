@@ -96,6 +96,10 @@ struct DumbbellRowPlace {
   std::int32_t y = 0;
   std::int32_t xs = 0;
   std::int32_t xe = 0;
+  // A missing start or end has no dot; the connector needs both.
+  bool has_start = true;
+  bool has_end = true;
+  bool whole() const noexcept { return has_start && has_end; }
 };
 
 // One writer per variant: the marks of one row.

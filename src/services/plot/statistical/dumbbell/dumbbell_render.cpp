@@ -1,5 +1,6 @@
 // The one skeleton of every dumbbell variant: rows, frame, per-row marks, close.
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -30,6 +31,8 @@ std::string render_dumbbell(const DumbbellChart& chart) {
     p.y = dumbbell_row_y(frame, i, n);
     p.xs = dumbbell_value_x(frame, rows, rows.start_values[i]);
     p.xe = dumbbell_value_x(frame, rows, rows.end_values[i]);
+    p.has_start = is_present(rows.start_values[i]);
+    p.has_end = is_present(rows.end_values[i]);
     write_row(frame, chart, rows, p);
   }
   return close_dumbbell_frame(std::move(frame), chart, rows, rows.start_color, rows.end_color);

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/eventplot/eventplot_record.hpp"
 
 namespace korv::plot {
@@ -33,6 +34,7 @@ std::optional<EventRows> group_events(const EventplotRender& r) {
   }
   double smallest = INFINITY, largest = -INFINITY;
   for (double v : r.x_values) {
+    if (is_missing(v)) continue;
     if (v < smallest) smallest = v;
     if (v > largest) largest = v;
   }
@@ -124,7 +126,7 @@ std::string render_eventplot(const EventplotRender& r) {
   PlotFrame f;
   f.out.reserve(16048 + 40 * std::min<std::size_t>(r.x_values.size(), std::size_t{1} << 22));
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   f.width = r.width;
   f.height = r.height;
   f.left = 100;
@@ -150,8 +152,8 @@ std::string render_eventplot(const EventplotRender& r) {
     const std::vector<double>& g = rows->groups[i];
     write_row_label(o, f.left, yc, rows->names[i]);
     if (r.variant == EVENT_DENSITY) write_row_density(o, g, lo, span, px, base, row_h, colour);
-    if (r.variant == EVENT_CONNECTED && g.size() >= 2) {
-      sorted.assign(g.begin(), g.end());
+    if (r.variant == EVENT_CONNECTED && count_present(g) >= 2) {
+      sorted = present_values(g);
       std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) { return a < b; });
       o.append("<polyline points=\"");
       for (std::size_t k = 0; k < sorted.size(); ++k) {
@@ -166,6 +168,7 @@ std::string render_eventplot(const EventplotRender& r) {
     const bool rug = r.variant == EVENT_DENSITY;
     const double y1 = rug ? base - t : yc - h, y2 = rug ? base : yc + h;
     for (std::size_t k = 0; k < g.size(); ++k) {
+      if (is_missing(g[k])) continue;  // no tick; the others keep their indices
       const double x = px(g[k]);
       put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
       put_f2(o, "\" data-y=\"", g[k]);

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -88,13 +89,17 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const FunnelSeries& s = f.series[i];
     if (s.values.empty()) continue;
     const std::vector<std::string>* stage_labels = i < f.category_series.size() ? &f.category_series[i] : nullptr;
+    // Missing stages take no part in the scale, the totals or the ratios.
     double largest = 0.0, total = 0.0;
     for (double v : s.values) {
+      if (is_missing(v)) continue;
       if (v > largest) largest = v;
       total += v;
     }
     const double scale = std::max(1e-12, largest);
-    const double first = s.values[0];
+    const auto first_present = std::find_if(s.values.begin(), s.values.end(), is_present);
+    const double first = first_present != s.values.end() ? *first_present : 0.0;
+    double previous = first;
     const std::uint32_t colour = series_colour(f.palette, i);
     const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
     put_i(svg, "<text x=\"", c);
@@ -107,6 +112,10 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     double prev_ratio = 1.0;
     for (std::size_t j = 0; j < s.values.size(); ++j) {
       const double v = s.values[j];
+      if (is_missing(v)) {
+        ++k;
+        continue;
+      }
       const double ratio = v / scale;
       const std::int32_t top_w = text::to_px(prev_ratio * static_cast<double>(col_w));
       const std::int32_t bot_w = text::to_px(ratio * static_cast<double>(col_w));
@@ -129,11 +138,12 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append("\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>");
       ++k;
-      const double previous = j == 0 ? first : s.values[j - 1];
       prev_ratio = ratio;
+      const double before = previous;
+      previous = v;
       if (!f.show_text) continue;
       text_buf.clear();
-      value_text(text_buf, f.text_info, StageNumbers{v, first, previous, total});
+      value_text(text_buf, f.text_info, StageNumbers{v, first, before, total});
       put_i(svg, "<text class=\"zk-val\" x=\"", c);
       put_i(svg, "\" y=\"", sub32w(mid, 2));
       svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "

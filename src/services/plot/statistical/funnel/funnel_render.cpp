@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -87,6 +88,8 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     const std::int32_t mid = add32w(t, h / 2);
     const double ratio = L.values[i] / M;
     const std::uint32_t colour = series_colour(f.palette, i);
+    // A missing stage keeps its row empty; the shapes around it join over it.
+    if (is_missing(ratio)) continue;
     bool name = true;
     switch (v) {
       case FUNNEL_STEPPED: {
@@ -133,7 +136,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
         break;
       }
       case FUNNEL_INVERTED: {
-        const double above = j == 0 ? ratio : L.values[i + 1] / M;
+        const double above = j == 0 || is_missing(L.values[i + 1]) ? ratio : L.values[i + 1] / M;
         open_shape(svg, "path", i, L.labels[i]);
         put_trapezoid(svg, c, t, b, px(above), px(ratio));
         put_fill(svg, colour, "0.9");
@@ -151,7 +154,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     if (name) write_stage_name_label(svg, c, mid, L.labels[i]);
     write_stage_percent_label(svg, pct_x, mid, L.values[i], M);
     write_stage_value_label(svg, val_x, mid, L.values[i]);
-    if (v == FUNNEL_CONVERSION && i + 1 < n && L.values[i] > 0.0) {
+    if (v == FUNNEL_CONVERSION && i + 1 < n && L.values[i] > 0.0 && is_present(L.values[i + 1])) {
       const double d = (1.0 - L.values[i + 1] / L.values[i]) * 100.0;
       put_i(svg, "<text class=\"zk-val\" x=\"", c);
       put_i(svg, "\" y=\"", add32w(b, add32w(L.stage_gap / 2, 4)));

@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 double clamped(const FunnelSeries& g, std::size_t s) {
   if (s >= g.values.size()) return 0.0;
   const double v = g.values[s];
-  return v > 0.0 ? v : 0.0;  // NaN and negatives count as 0
+  return is_present(v) && v > 0.0 ? v : 0.0;  // missing values and negatives count as 0
 }
 
 }  // namespace
@@ -64,6 +65,11 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       const double c = clamped(g, s);
       const double pw = prev[j] * scale, w = c * scale;
       const std::uint32_t colour = series_colour(f.palette, j);
+      if (s < g.values.size() && is_missing(g.values[s])) {  // no segment; its slot keeps its index
+        prev[j] = c;
+        ++k;
+        continue;
+      }
       put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
       svg.append("\" data-lbl=\"");
       html::push_xml_escaped(svg, g.name);

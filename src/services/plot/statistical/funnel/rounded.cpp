@@ -5,6 +5,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -36,6 +37,7 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
   double r_prev = 1.0;
   for (std::size_t i = 0; i < L.count; ++i) {
     const double r = L.values[i] / L.max_value;
+    if (is_missing(r)) continue;  // the row stays empty
     const std::int32_t wt = text::to_px(r_prev * static_cast<double>(L.plot_width));
     const std::int32_t wb = text::to_px(r * static_cast<double>(L.plot_width));
     const std::int32_t xlt = sub32w(c, wt / 2), xrt = add32w(c, wt / 2);

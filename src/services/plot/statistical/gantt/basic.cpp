@@ -1,6 +1,7 @@
 // Plain Gantt bars: one opaque rounded bar per task from start to end.
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -16,6 +17,7 @@ void render_basic_gantt(std::string& out, const GanttRender& r) {
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t w = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     write_gantt_row_label(p.out, *g, i, p.left, yc);
+    if (!gantt_task_present(*g, i)) continue;
     write_gantt_bar(p.out, *g, i, add32(p.left, s), yc - geo.half_bar, w >= 3 ? w : 2, bar_h,
                     gantt_row_colour(r, *g, i));
     p.out.append("\"/>");

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -43,7 +44,7 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   for (std::size_t i = 0; i < n; ++i) {
     for (double v : {g.starts[i], g.ends[i]}) {
       // Infinite ends would make the span infinite and stack every bar at the left edge.
-      if (!std::isfinite(v)) continue;
+      if (is_missing(v)) continue;
       lo_all = std::min(lo_all, v);
       hi_all = std::max(hi_all, v);
     }
@@ -70,7 +71,7 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   p.chart_id = next_chart_id();
   const std::size_t rows = std::min<std::size_t>(g.row_count, std::size_t{1} << 20);
   p.out.reserve(rows * 220 + 16048 + 64 * std::min<std::size_t>(r.hover.size(), std::size_t{1} << 20));
-  html::write_page_head(p.out, r.title, p.chart_id);
+  html::write_chart_page_head(p.out, r.title, p.chart_id);
   p.width = r.width;
   p.height = r.height;
   p.left = 132;
@@ -117,6 +118,10 @@ std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::s
     if (it != g.category_colors.end()) return it->second;
   }
   return series_colour(r.palette, i);
+}
+
+bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept {
+  return is_present(g.starts[i]) && is_present(g.ends[i]);
 }
 
 void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,

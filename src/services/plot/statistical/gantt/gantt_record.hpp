@@ -68,6 +68,8 @@ GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept;
 std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept;
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept;
 std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept;
+// A task is drawn when its start and end are both present; its row label stays.
+bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept;
 void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,
                            std::int32_t yc);
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i);

@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -24,6 +25,7 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
     const std::int32_t x0 = add32(p.left, s);
     const std::uint32_t col = gantt_row_colour(r, *g, i);
     write_gantt_row_label(p.out, *g, i, p.left, yc);
+    if (!gantt_task_present(*g, i)) continue;
     if (std::fabs(g->ends[i] - g->starts[i]) < 1e-9) {
       const double cx = x0, cy = yc;
       p.out.append("<polygon");

@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -30,6 +31,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
     const std::uint32_t col = gantt_row_colour(r, *g, i);
     const double top = yc - geo.half_bar;
     write_gantt_row_label(p.out, *g, i, p.left, yc);
+    if (!gantt_task_present(*g, i)) continue;
     write_gantt_bar(p.out, *g, i, x0, top, w, bar_h, col);
     put_hex(p.out, "\" fill-opacity=\"0.28\" stroke=\"", col);
     p.out.append("\" stroke-width=\"1\"/>");

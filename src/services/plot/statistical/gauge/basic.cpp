@@ -25,11 +25,7 @@ void draw_gauge_basic(std::string& svg, const GaugeSpec& spec, const GaugeGeomet
     put_hex(svg, "\" fill=\"", c);
     svg.append("\"/>");
   }
-  put_f2(svg, "<line x1=\"", g.cx);
-  put_f2(svg, "\" y1=\"", g.cy);
-  put_f2(svg, "\" x2=\"", gauge_px(g.cx, 0.72 * g.radius, theta));
-  put_f2(svg, "\" y2=\"", gauge_py(g.cy, 0.72 * g.radius, theta));
-  svg.append("\" stroke=\"#1e293b\" stroke-width=\"2.5\" stroke-linecap=\"round\"/>");
+  write_gauge_needle(svg, g, theta, 0.72 * g.radius, "\" stroke=\"#1e293b\" stroke-width=\"2.5\" stroke-linecap=\"round\"/>");
   put_f2(svg, "<circle cx=\"", g.cx);
   put_f2(svg, "\" cy=\"", g.cy);
   svg.append("\" r=\"8\" fill=\"#1e293b\"/>");

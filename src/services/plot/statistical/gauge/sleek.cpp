@@ -18,13 +18,15 @@ void draw_gauge_sleek(std::string& svg, const GaugeSpec& spec, const GaugeGeomet
   if (g.fraction > 0.001)
     write_gauge_arc(svg, g.cx, g.cy, g.radius, GAUGE_PI, GAUGE_PI - g.fraction * GAUGE_PI,
                     gauge_band_colour(g.bands, g.fraction), g.thickness + 4, 1);
-  put_f2(svg, "<text class=\"zk-val\" x=\"", g.cx);
-  put_f2(svg, "\" y=\"", g.cy + 10);
-  svg.append(
-      "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"40\" "
-      "fill=\"#0f172a\">");
-  append_no_decimal(svg, spec.value);
-  svg.append("</text>");
+  if (g.has_value) {
+    put_f2(svg, "<text class=\"zk-val\" x=\"", g.cx);
+    put_f2(svg, "\" y=\"", g.cy + 10);
+    svg.append(
+        "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"40\" "
+        "fill=\"#0f172a\">");
+    append_no_decimal(svg, spec.value);
+    svg.append("</text>");
+  }
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 36);
 }
 

@@ -31,11 +31,7 @@ void draw_gauge_tick(std::string& svg, const GaugeSpec& spec, const GaugeGeometr
       svg.append("</text>");
     }
   }
-  put_f2(svg, "<line x1=\"", g.cx);
-  put_f2(svg, "\" y1=\"", g.cy);
-  put_f2(svg, "\" x2=\"", gauge_px(g.cx, 0.7 * g.radius, theta));
-  put_f2(svg, "\" y2=\"", gauge_py(g.cy, 0.7 * g.radius, theta));
-  svg.append("\" stroke=\"#0f172a\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>");
+  write_gauge_needle(svg, g, theta, 0.7 * g.radius, "\" stroke=\"#0f172a\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>");
   put_f2(svg, "<circle cx=\"", g.cx);
   put_f2(svg, "\" cy=\"", g.cy);
   svg.append("\" r=\"6\" fill=\"#0f172a\"/>");

@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -151,6 +152,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
       const double val = v[r * C + c];
       const std::int32_t x = add32(x0, colpos[c]);
       const std::int32_t w = std::max(sub32(colpos[c + 1], colpos[c]), 1);
+      if (is_missing(val)) continue;  // an empty cell: no colour, no value text
       const std::uint32_t colour = cmap.cell(val);
       svg.append("<rect data-idx=\"");
       text::append_uint(svg, k);

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -132,6 +133,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
     o.append("</text>");
     for (std::size_t c = 0; c < C; ++c) {
       const double v = sh.v[r * C + c];
+      if (is_missing(v)) continue;  // an empty cell
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
       put_f2(o, "\" data-v=\"", v);
@@ -188,6 +190,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     o.append("</text>");
     for (std::size_t c = 0; c < C; ++c) {
       const double v = sh.v[r * C + c];
+      if (is_missing(v)) continue;  // an empty cell
       const std::int64_t xc = 100 + cw / 2 + static_cast<std::int64_t>(c) * cw;
       double rad = 0.42 * cell * std::sqrt(std::min(1.0, std::fabs(v) / maxabs));
       if (!(rad >= 1.5)) rad = 1.5;

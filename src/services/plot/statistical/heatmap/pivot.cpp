@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -122,7 +123,8 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     for (std::size_t c = 0; c < C; ++c) {
       const std::int64_t cj = static_cast<std::int64_t>(c);
       const double val = v[r * C + c];
-      const double t = std::isfinite(val) ? std::clamp((val - lo) / range, 0.0, 1.0) : 0.5;
+      if (is_missing(val)) continue;  // an empty cell: no colour, no value text
+      const double t = std::clamp((val - lo) / range, 0.0, 1.0);
       const std::uint32_t colour = heatmap_cell_color(t, spec);
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
@@ -213,6 +215,13 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       const double ri = static_cast<double>(r) * w + r0 + 0.8, ro = static_cast<double>(r + 1) * w + r0 - 0.8;
       const double a0 = static_cast<double>(c) * 2 * pi / cd - pi / 2 + delta;
       const double a1 = static_cast<double>(c + 1) * 2 * pi / cd - pi / 2 - delta;
+      HoverSlot slot;
+      slot.title = spec.row_labels[r];
+      slot.title.append(" \xC2\xB7 ").append(col_label(c));
+      if (is_missing(v)) {  // an empty cell; its slot keeps the title only
+        items.push_back(std::move(slot));
+        continue;
+      }
       o.append("<path data-idx=\"");
       text::append_uint(o, idx);
       o.append("\" d=\"M ");
@@ -229,9 +238,6 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       point(ro, a0);
       text::put_hex(o, " Z\" fill=\"", heatmap_cell_color(norm(v), spec));
       o.append("\"/>");
-      HoverSlot slot;
-      slot.title = spec.row_labels[r];
-      slot.title.append(" \xC2\xB7 ").append(col_label(c));
       std::string value = text::shortest(std::nearbyint(v));
       value.append(" gCO2e/kWh");
       slot = html::hover_item_add_kv(std::move(slot), "Intensite", std::move(value));
@@ -265,9 +271,14 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   }
   for (std::size_t r = 0; r < rows; ++r) {
     const std::int64_t x = lx0 + 120 * static_cast<std::int64_t>(r);
-    double sum = -0.0;
-    for (std::size_t c = 0; c < cols; ++c) sum += spec.flat_matrix[r * cols + c];
-    const double m = sum / cd;
+    // The row's key colour is the mean of its present cells.
+    double sum = -0.0, count = 0.0;
+    for (std::size_t c = 0; c < cols; ++c)
+      if (is_present(spec.flat_matrix[r * cols + c])) {
+        sum += spec.flat_matrix[r * cols + c];
+        count += 1.0;
+      }
+    const double m = sum / count;
     put_i(o, "<rect x=\"", x);
     put_i(o, "\" y=\"", ly - 5);
     text::put_hex(o, "\" width=\"8\" height=\"8\" rx=\"2\" fill=\"", heatmap_cell_color(norm(m), spec));

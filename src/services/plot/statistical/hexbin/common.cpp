@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
@@ -19,7 +20,9 @@ using text::to_px;
 HexBounds hex_bounds(std::span<const double> x, std::span<const double> y, std::size_t n) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   double xmin = inf, xmax = -inf, ymin = inf, ymax = -inf;
+  // A point missing a coordinate is binned nowhere and shapes no bound.
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(x[i]) || is_missing(y[i])) continue;
     if (x[i] < xmin) xmin = x[i];
     if (x[i] > xmax) xmax = x[i];
     if (y[i] < ymin) ymin = y[i];
@@ -73,6 +76,7 @@ std::optional<HexBinning> bin_hex_counts(std::span<const double> x, std::span<co
   std::unordered_map<HexKey, std::uint32_t, HexKeyHash> map;
   map.reserve(std::min<std::size_t>(n, 1u << 16));
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(x[i]) || is_missing(y[i])) continue;
     std::uint32_t& c = map[grid.key_of(x[i], y[i])];
     if (c != std::numeric_limits<std::uint32_t>::max()) ++c;
   }
@@ -118,7 +122,7 @@ PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int
   f.plot_height = plot_height;
   f.chart_id = next_chart_id();
   f.out.reserve(std::min<std::size_t>(spec.x.size(), 1u << 20) * 48 + 22192);
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   const std::int32_t L = f.left, T = f.top, PW = plot_width, PH = plot_height;
   write_svg_open_plot_area(f.out, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(f.out, spec.title, add32(L, PW / 2), 26);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
@@ -93,8 +95,14 @@ std::string render_hexbin_marginals(const HexbinSpec& spec) {
 
   std::array<std::uint64_t, 40> hx{};
   std::array<std::uint64_t, 30> hy{};
-  for (double v : spec.x) ++hx[bin_of(v, b.x0, b.x1, 40)];
-  for (double v : spec.y) ++hy[bin_of(v, b.y0, b.y1, 30)];
+  // The margins count the points the plot bins: both coordinates present.
+  auto counted = [](std::span<const double> v, std::span<const double> other, std::size_t i) {
+    return is_present(v[i]) && (i >= other.size() || is_present(other[i]));
+  };
+  for (std::size_t i = 0; i < spec.x.size(); ++i)
+    if (counted(spec.x, spec.y, i)) ++hx[bin_of(spec.x[i], b.x0, b.x1, 40)];
+  for (std::size_t i = 0; i < spec.y.size(); ++i)
+    if (counted(spec.y, spec.x, i)) ++hy[bin_of(spec.y[i], b.y0, b.y1, 30)];
   const double mx = std::max<double>(static_cast<double>(*std::max_element(hx.begin(), hx.end())), 1);
   const double my = std::max<double>(static_cast<double>(*std::max_element(hy.begin(), hy.end())), 1);
   const double L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
@@ -34,6 +35,8 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
   std::unordered_map<HexKey, Acc, HexKeyHash> map;
   map.reserve(std::min<std::size_t>(nw, 1u << 16));
   for (std::size_t i = 0; i < nw; ++i) {
+    // A point missing a coordinate or its weight takes part in no mean.
+    if (is_missing(spec.x[i]) || is_missing(spec.y[i]) || is_missing(spec.values[i])) continue;
     Acc& a = map[grid.key_of(spec.x[i], spec.y[i])];
     if (a.count != std::numeric_limits<std::uint32_t>::max()) ++a.count;
     a.sum += spec.values[i];
@@ -55,6 +58,7 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
     if (c.mean < lo) lo = c.mean;
     if (c.mean > hi) hi = c.mean;
   }
+  if (cells.empty()) lo = hi = 0.0;  // every weight missing: an empty plot on a plain scale
   const double span = std::max(hi - lo, 1e-9);
   const std::string_view scale = spec.colorscale.empty() ? std::string_view("viridis") : spec.colorscale;
   std::string& o = f.out;

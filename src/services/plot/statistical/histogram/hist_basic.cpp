@@ -52,7 +52,7 @@ std::string render_histogram_basic(const HistogramRender& r) {
     const std::uint64_t c = hb.counts[bin];
     const std::int32_t h = text::to_px(static_cast<double>(ph) * (static_cast<double>(c) / ymax));
     const std::int32_t x = add32(left, text::to_px(static_cast<double>(k) * s));
-    const std::int32_t y = add32(bottom, -h);
+    const std::int32_t y = sub32(bottom, h);
     // The mark keeps its bin's index, so hover slot i stays with bin i
     // whatever the display order.
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(bin));

@@ -5,22 +5,20 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "services/plot/statistical/common/missing.hpp"
+
 namespace korv::plot {
 namespace {
 
+// Missing values take no part in the range.
 struct MinMax {
   double lo = INFINITY;
   double hi = -INFINITY;
-  void take(std::span<const double> values, bool skip_infinite) noexcept {
-    double a = lo, b = hi;
-    for (double v : values) {
-      if (skip_infinite && !std::isfinite(v)) continue;
-      // NaN never replaces either end.
-      if (v < a) a = v;
-      if (v > b) b = v;
-    }
-    lo = a;
-    hi = b;
+  void take(std::span<const double> values) noexcept {
+    const PresentRange r = present_range(values);
+    if (r.empty()) return;
+    lo = std::min(lo, r.lo);
+    hi = std::max(hi, r.hi);
   }
 };
 
@@ -35,7 +33,7 @@ HistogramBins bins_over(std::span<const double> values, const MinMax& mm, std::u
     lo -= half;
     hi += half;
   }
-  const std::uint64_t b = histogram_bin_count(requested, values.size());
+  const std::uint64_t b = histogram_bin_count(requested, count_present(values));
   const std::size_t nb = static_cast<std::size_t>(b);
   // A range wider than the largest double is measured at half scale, so
   // that neither the width nor a value's offset overflows.
@@ -71,16 +69,16 @@ std::uint64_t histogram_bin_count(std::uint64_t requested, std::size_t n) noexce
 
 HistogramBins compute_histogram_bins(std::span<const double> values, std::uint64_t requested) {
   MinMax mm;
-  mm.take(values, false);
+  mm.take(values);
   return bins_over(values, mm, requested);
 }
 
 HistogramBins compute_histogram_bins_over(std::span<const double> values, std::span<const double> also,
                                           std::uint64_t requested) {
   MinMax mm;
-  mm.take(values, false);
+  mm.take(values);
   if (!std::isfinite(mm.lo) || !std::isfinite(mm.hi)) return {};
-  mm.take(also, true);
+  mm.take(also);
   return bins_over(values, mm, requested);
 }
 

@@ -26,7 +26,8 @@ inline constexpr std::uint64_t HISTOGRAM_MAX_BINS = 512;
 // within [5, 128], anything else at most 512.
 std::uint64_t histogram_bin_count(std::uint64_t requested, std::size_t n) noexcept;
 
-// Bins over [min, max] of the values (NaN skipped, any infinity: no bins).
+// Bins over [min, max] of the present values (missing values are skipped;
+// the automatic bin count counts present values only).
 // Values that are all equal get the unit range [v - 0.5, v + 0.5] so that
 // the bins keep a usable width.
 HistogramBins compute_histogram_bins(std::span<const double> values, std::uint64_t requested);

@@ -13,7 +13,7 @@ PlotFrame open_hist_page(const HistogramRender& r, std::int32_t left, std::int32
   PlotFrame f;
   f.out.reserve(reserve);
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   f.width = r.width;
   f.height = r.height;
   f.left = left;

@@ -38,7 +38,7 @@ std::string render_histogram_cumulative(const HistogramRender& r) {
   put_i(o, "<path d=\"M ", left);
   put_i(o, " ", bottom);
   for (std::size_t i = 0; i < b; ++i) {
-    const std::int32_t yi = add32(bottom, -rise(i));
+    const std::int32_t yi = sub32(bottom, rise(i));
     put_i(o, " L ", xa(i));
     put_i(o, " ", yi);
     put_i(o, " L ", xa(i + 1));
@@ -60,7 +60,7 @@ std::string render_histogram_cumulative(const HistogramRender& r) {
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, hb.counts[i]);
     put_i(o, "\" x=\"", xa(i));
-    put_i(o, "\" y=\"", add32(bottom, -h));
+    put_i(o, "\" y=\"", sub32(bottom, h));
     const std::int64_t w = static_cast<std::int64_t>(xa(i + 1)) - xa(i);
     put_i(o, "\" width=\"", w < 1 ? 1 : w);
     put_i(o, "\" height=\"", h);

@@ -64,7 +64,7 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
     const std::uint64_t c = hb.counts[i];
     const std::int32_t bh = text::to_px(static_cast<double>(ph) * (static_cast<double>(c) / maxc));
     const std::int32_t x = add32(left, text::to_px(static_cast<double>(i) * s));
-    const std::int32_t y = add32(bottom, -bh);
+    const std::int32_t y = sub32(bottom, bh);
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, c);

@@ -105,7 +105,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, hb.counts[i]);
     put_i(o, "\" x=\"", add32(left, text::to_px(static_cast<double>(i) * s)));
-    put_i(o, "\" y=\"", add32(bottom, -hp));
+    put_i(o, "\" y=\"", sub32(bottom, hp));
     put_i(o, "\" width=\"", bw);
     put_i(o, "\" height=\"", hp);
     put_hex(o, "\" fill=\"", r.color);
@@ -121,7 +121,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
     o.append(k == 0 ? "M" : " L");
     text::append_int(o, add32(left, text::to_px(static_cast<double>(pw) * share)));
     o.push_back(' ');
-    text::append_int(o, add32(bottom, -text::to_px(static_cast<double>(ph) * (curve[static_cast<std::size_t>(k)] / ymax))));
+    text::append_int(o, sub32(bottom, text::to_px(static_cast<double>(ph) * (curve[static_cast<std::size_t>(k)] / ymax))));
   }
   o.append("\" fill=\"none\" stroke=\"#f59e0b\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>");
   write_edge_labels(o, hb.edges, left, s, add32(bottom, 14), "#6b7280");

@@ -84,7 +84,7 @@ std::string render_histogram_overlay(const HistogramRender& r) {
       o.append("\" data-kv-Count=\"");
       text::append_uint(o, c);
       put_i(o, "\" x=\"", add32(left, text::to_px(static_cast<double>(i) * slot)));
-      put_i(o, "\" y=\"", add32(bottom, -bh));
+      put_i(o, "\" y=\"", sub32(bottom, bh));
       put_i(o, "\" width=\"", bw);
       put_i(o, "\" height=\"", bh);
       put_hex(o, "\" fill=\"", s.colour);

@@ -86,7 +86,7 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, sg.count);
     put_i(o, "\" x=\"", x);
-    put_i(o, "\" y=\"", add32(bottom, -cum));
+    put_i(o, "\" y=\"", sub32(bottom, cum));
     put_i(o, "\" width=\"", bw);
     put_i(o, "\" height=\"", seg);
     put_hex(o, "\" fill=\"", series_colour(r.palette, sg.group));

@@ -40,7 +40,7 @@ std::string render_histogram_step(const HistogramRender& r) {
   put_i(o, "\" stroke-linejoin=\"miter\" d=\"M", left);
   put_i(o, " ", bottom);
   for (std::size_t i = 0; i < b; ++i) {
-    const std::int32_t yi = add32(bottom, -height_of(i));
+    const std::int32_t yi = sub32(bottom, height_of(i));
     put_i(o, " L", xa(i));
     put_i(o, " ", yi);
     put_i(o, " L", xa(i + 1));
@@ -58,7 +58,7 @@ std::string render_histogram_step(const HistogramRender& r) {
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, hb.counts[i]);
     put_i(o, "\" x=\"", xa(i));
-    put_i(o, "\" y=\"", add32(bottom, -h));
+    put_i(o, "\" y=\"", sub32(bottom, h));
     put_i(o, "\" width=\"", tw);
     put_i(o, "\" height=\"", h);
     o.append("\" fill=\"transparent\"/>");

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
 
 namespace korv::plot {
@@ -54,8 +55,12 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   for (std::size_t i = 0; i < N; ++i)
     if (axis[i] != kNoAxis) place[i] = count[axis[i]]++;
   std::vector<double> px(N, 0.0), py(N, 0.0);
+  // A node whose value is missing has no place on its axis: neither it nor
+  // its links are drawn.
+  std::vector<char> missing(N, 0);
+  for (std::size_t i = 0; i < std::min(N, in.values.size()); ++i) missing[i] = is_missing(in.values[i]);
   for (std::size_t i = 0; i < N; ++i) {
-    if (axis[i] == kNoAxis) continue;
+    if (axis[i] == kNoAxis || missing[i]) continue;
     const std::size_t k = count[axis[i]];
     double rho;
     if (k == 1) {
@@ -71,11 +76,12 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   }
   const std::size_t E = std::min(in.sources.size(), in.targets.size());
   double wmax = 1.0;
-  for (double w : in.weights) wmax = std::max(wmax, w);
+  for (double w : in.weights)
+    if (is_present(w)) wmax = std::max(wmax, w);
   const std::uint64_t id = next_chart_id();
   out.reserve(4096 + std::min<std::size_t>(N, 1u << 16) * 80 + std::min<std::size_t>(n, 1u << 12) * 120 +
               std::min<std::size_t>(E, 1u << 16) * 200);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -106,7 +112,9 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   for (std::size_t e = 0; e < E; ++e) {
     const std::int32_t s = in.sources[e], t = in.targets[e];
     if (s < 0 || t < 0 || std::size_t(s) >= N || std::size_t(t) >= N) continue;
+    if (missing[std::size_t(s)] || missing[std::size_t(t)]) continue;
     const double w = e < in.weights.size() ? in.weights[e] : 1.0;
+    if (is_missing(w)) continue;  // a link without its weight is not drawn
     const double sw = weighted ? std::max(0.5 + 3.5 * w / wmax, 0.5) : minimal ? 0.6 : 1.2;
     const std::size_t as = axis[std::size_t(s)] == kNoAxis ? 0 : axis[std::size_t(s)];
     const std::size_t at = axis[std::size_t(t)] == kNoAxis ? 1 : axis[std::size_t(t)];
@@ -134,6 +142,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     }
   }
   for (std::size_t i = 0; i < N; ++i) {
+    if (missing[i]) continue;
     text::put_f2(out, "<circle cx=\"", px[i]);
     text::put_f2(out, "\" cy=\"", py[i]);
     text::put_hex(out, minimal ? "\" r=\"2.2\" fill=\"" : "\" r=\"4\" fill=\"",

@@ -62,14 +62,14 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
   f.chart_id = next_chart_id();
   f.out.reserve(static_cast<std::size_t>(
       std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   // Negative sizes would make the svg and its marks invalid.
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);
   f.left = kLeft;
   f.top = kTop;
   f.plot_width = non_negative(add32(f.width, series_count == 1 ? -76 : -196));
-  f.plot_height = non_negative(add32(f.height, -add32(axes.below_plot, 42)));
+  f.plot_height = non_negative(sub32(f.height, add32(axes.below_plot, 42)));
   write_svg_open(f.out, f.width, f.height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t right = add32(f.left, f.plot_width);

@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"
 
 namespace korv::plot {
@@ -18,14 +19,26 @@ constexpr std::uint64_t kReserveCap = std::uint64_t{64} << 20;
 
 std::int32_t non_negative(std::int32_t v) noexcept { return v < 0 ? 0 : v; }
 
-// Silverman's rule per axis; no floor here.
-double axis_bandwidth(std::span<const double> v) noexcept {
-  const double n = static_cast<double>(v.size());
+// A sample point counts only with both coordinates present.
+bool complete(const DensityLayer& l, std::size_t m) noexcept { return is_present(l.x[m]) && is_present(l.y[m]); }
+
+std::size_t complete_count(const DensityLayer& l) noexcept {
+  std::size_t n = 0;
+  for (std::size_t m = 0; m < l.x.size(); ++m) n += complete(l, m) ? 1 : 0;
+  return n;
+}
+
+// Silverman's rule per axis over the complete points; no floor here.
+double axis_bandwidth(const DensityLayer& l, bool x_axis) noexcept {
+  const std::span<const double> v = x_axis ? l.x : l.y;
+  const double n = static_cast<double>(complete_count(l));
   double sum = 0.0;
-  for (double x : v) sum += x;
+  for (std::size_t m = 0; m < v.size(); ++m)
+    if (complete(l, m)) sum += v[m];
   const double mean = sum / n;
   double ss = 0.0;
-  for (double x : v) ss += (x - mean) * (x - mean);
+  for (std::size_t m = 0; m < v.size(); ++m)
+    if (complete(l, m)) ss += (v[m] - mean) * (v[m] - mean);
   return std::pow(n, -0.2) * (1.06 * std::sqrt(ss / (n - 1)));
 }
 
@@ -62,8 +75,9 @@ DensityWindow density_window(std::span<const DensityLayer> layers, double margin
   auto range = [&](bool x_axis, double& lo, double& span) {
     double mn = std::numeric_limits<double>::infinity(), mx = -mn;
     for (const auto& l : layers)
-      for (double v : x_axis ? l.x : l.y)
-        if (std::isfinite(v)) {
+      for (std::size_t m = 0; m < l.x.size(); ++m)
+        if (complete(l, m)) {
+          const double v = x_axis ? l.x[m] : l.y[m];
           mn = std::min(mn, v);
           mx = std::max(mx, v);
         }
@@ -84,7 +98,7 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   f.chart_id = next_chart_id();
   f.out.reserve(static_cast<std::size_t>(
       std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);
   f.left = 56;
@@ -115,13 +129,13 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
                  double bandwidth) {
   const std::size_t s = static_cast<std::size_t>(side);
   cells.assign(s * s, 0.0);
-  const std::size_t n = layer.x.size();
+  const std::size_t n = complete_count(layer);
   double hx = 1.0, hy = 1.0;
   if (bandwidth > 0.0) {
     hx = hy = bandwidth;
   } else if (n >= 2) {
-    hx = axis_bandwidth(layer.x);
-    hy = axis_bandwidth(layer.y);
+    hx = axis_bandwidth(layer, true);
+    hy = axis_bandwidth(layer, false);
   }
   if (hx <= 0.0 || hy <= 0.0) return;
   const double c = 0.15915494309189535 / (static_cast<double>(n) * (hx * hy));
@@ -131,7 +145,8 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
     for (std::size_t col = 0; col < s; ++col) {
       const double gx = (static_cast<double>(col) * w.xspan) / last + w.x0;
       double sum = 0.0;
-      for (std::size_t m = 0; m < n; ++m) {
+      for (std::size_t m = 0; m < layer.x.size(); ++m) {
+        if (!complete(layer, m)) continue;
         const double dx = (gx - layer.x[m]) / hx;
         const double dx2 = dx * dx;
         if (!(dx2 < 30.0)) continue;  // the whole term is cut off already
@@ -158,6 +173,7 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::uint32_t colour = layer_colour(spec.palette, i);
     for (std::size_t m = 0; m < layers[i].x.size(); ++m, ++k) {
+      if (!complete(layers[i], m)) continue;  // not drawn; the others keep their indices
       text::put_i(o, "<circle data-idx=\"", k);
       text::put_f2(o, "\" cx=\"", ((layers[i].x[m] - w.x0) / w.xspan) * f.plot_width + f.left);
       text::put_f2(o, "\" cy=\"", (1.0 - (layers[i].y[m] - w.y0) / w.yspan) * f.plot_height + f.top);

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/line/line_frame.hpp"
 
@@ -53,14 +54,10 @@ std::string band_name(std::string_view name) {
 std::string render_band_line(const LineRenderSpec& spec) {
   const std::size_t S = spec.series.size(), N = spec.x_labels.size();
   if (S < 2 || N == 0) return {};
-  double lo = INFINITY, hi = -INFINITY;
-  for (const LineSeries& s : spec.series)
-    for (double v : s.values)
-      if (std::isfinite(v)) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-  if (!(lo <= hi)) return {};
+  PresentRange range;
+  for (const LineSeries& s : spec.series) range.add(s.values);
+  if (range.empty()) return {};
+  const double lo = range.lo, hi = range.hi;
   const double pad = 0.08 * std::max(std::fabs(hi - lo), 1e-9);
   const double lo2 = lo - pad;
   const double span = (hi + pad) - lo2;
@@ -80,7 +77,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
   f.plot_height = PH;
   std::string& o = f.out;
   o.reserve(capped_reserve(18096, 220, sat_mul(bands, N)));
-  html::write_page_head(o, spec.title, f.chart_id);
+  html::write_chart_page_head(o, spec.title, f.chart_id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {
@@ -117,35 +114,42 @@ std::string render_band_line(const LineRenderSpec& spec) {
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(b));
     o.append("\" data-lbl=\"");
     o.append(esc);
-    o.append("\"><path d=\"M ");
-    pair(X(0), Y(up.values[0]));
-    for (std::size_t k = 1; k < m; ++k) {
-      o.append(" L ");
-      pair(X(k), Y(up.values[k]));
-    }
-    for (std::size_t k = m; k-- > 0;) {
-      o.append(" L ");
-      pair(X(k), Y(low.values[k]));
-    }
-    put_hex(o, " Z\" fill=\"", C);
-    o.append("\" fill-opacity=\"0.20\" stroke=\"none\"/>");
-    for (const LineSeries* edge : {&low, &up}) {
+    o.append("\">");
+    // A point stands where both edges have a value; the band, its edges and
+    // its centre line break elsewhere.
+    auto present = [&](std::size_t k) { return is_present(low.values[k]) && is_present(up.values[k]); };
+    for_each_run(m, present, [&](std::size_t a, std::size_t e) {
+      o.append("<path d=\"M ");
+      pair(X(a), Y(up.values[a]));
+      for (std::size_t k = a + 1; k < e; ++k) {
+        o.append(" L ");
+        pair(X(k), Y(up.values[k]));
+      }
+      for (std::size_t k = e; k-- > a;) {
+        o.append(" L ");
+        pair(X(k), Y(low.values[k]));
+      }
+      put_hex(o, " Z\" fill=\"", C);
+      o.append("\" fill-opacity=\"0.20\" stroke=\"none\"/>");
+      for (const LineSeries* edge : {&low, &up}) {
+        o.append("<polyline points=\"");
+        for (std::size_t k = a; k < e; ++k) {
+          if (k != a) o.push_back(' ');
+          pair(X(k), Y(edge->values[k]));
+        }
+        put_hex(o, "\" fill=\"none\" stroke=\"", C);
+        o.append("\" stroke-width=\"1\" stroke-opacity=\"0.55\" stroke-dasharray=\"3,3\"/>");
+      }
       o.append("<polyline points=\"");
-      for (std::size_t k = 0; k < m; ++k) {
-        if (k) o.push_back(' ');
-        pair(X(k), Y(edge->values[k]));
+      for (std::size_t k = a; k < e; ++k) {
+        if (k != a) o.push_back(' ');
+        pair(X(k), Y((low.values[k] + up.values[k]) * 0.5));
       }
       put_hex(o, "\" fill=\"none\" stroke=\"", C);
-      o.append("\" stroke-width=\"1\" stroke-opacity=\"0.55\" stroke-dasharray=\"3,3\"/>");
-    }
-    o.append("<polyline points=\"");
+      o.append("\" stroke-width=\"2.4\"/>");
+    });
     for (std::size_t k = 0; k < m; ++k) {
-      if (k) o.push_back(' ');
-      pair(X(k), Y((low.values[k] + up.values[k]) * 0.5));
-    }
-    put_hex(o, "\" fill=\"none\" stroke=\"", C);
-    o.append("\" stroke-width=\"2.4\"/>");
-    for (std::size_t k = 0; k < m; ++k) {
+      if (!present(k)) continue;
       const double mid = (low.values[k] + up.values[k]) * 0.5;
       const auto idx = static_cast<std::int32_t>(static_cast<std::uint32_t>(b * N + k));
       put_i(o, "<circle data-idx=\"", idx);

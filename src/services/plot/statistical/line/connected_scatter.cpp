@@ -15,15 +15,17 @@ std::string render_connected_scatter_line(const LineRenderSpec& spec) {
   if (!open_line_frame(fr, spec, {.per_point = 140})) return {};
   const std::int32_t R = std::max(spec.marker_size, 5);
   std::string& o = fr.f.out;
+  std::string head;
   for (std::size_t i = 0; i < fr.series.size(); ++i) {
     const LineFrameSeries& s = fr.series[i];
-    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
-    put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
-    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
-    o.append("\" stroke-opacity=\"0.7\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
-    append_line_points(o, fr, s);
-    o.append("\"/>");
+    head.clear();
+    put_i(head, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+    put_hex(head, "\" fill=\"none\" stroke=\"", s.colour);
+    put_f2(head, "\" stroke-width=\"", spec.stroke_width);
+    head.append("\" stroke-opacity=\"0.7\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+    write_line_runs(o, fr, s, head);
     for (std::size_t j = 0; j < fr.K; ++j) {
+      if (!s.present(j)) continue;
       put_i(o, "<circle cx=\"", fr.x(j));
       put_i(o, "\" cy=\"", fr.y(s.at(j)));
       put_i(o, "\" r=\"", R);

@@ -20,17 +20,20 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
   if (!open_line_frame(fr, spec, {.per_point = 100})) return {};
   const bool given = !spec.dash_pattern.empty() && spec.dash_pattern != "auto";
   std::string& o = fr.f.out;
+  std::string head;
   for (std::size_t i = 0; i < fr.series.size(); ++i) {
     const LineFrameSeries& s = fr.series[i];
-    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
-    put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
-    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
-    o.append("\" stroke-dasharray=\"");
-    if (given) html::push_xml_escaped(o, spec.dash_pattern);
-    else o.append(AUTO_DASH_PATTERNS[i % AUTO_DASH_PATTERNS.size()]);
-    o.append("\" stroke-linecap=\"round\" points=\"");
-    append_line_points(o, fr, s);
-    o.append("\"/>");
+    head.clear();
+    put_i(head, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+    put_hex(head, "\" fill=\"none\" stroke=\"", s.colour);
+    put_f2(head, "\" stroke-width=\"", spec.stroke_width);
+    head.append("\" stroke-dasharray=\"");
+    if (given)
+      html::push_xml_escaped(head, spec.dash_pattern);
+    else
+      head.append(AUTO_DASH_PATTERNS[i % AUTO_DASH_PATTERNS.size()]);
+    head.append("\" stroke-linecap=\"round\" points=\"");
+    write_line_runs(o, fr, s, head);
   }
   return close_line_frame(std::move(fr), spec);
 }

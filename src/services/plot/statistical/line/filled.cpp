@@ -24,33 +24,37 @@ std::string render_filled_line(const LineRenderSpec& spec) {
   for (std::size_t si = 0; si < fr.series.size(); ++si) {
     const LineFrameSeries& s = fr.series[si];
     for (std::size_t j = 0; j < fr.K; ++j) {
-      const double v = s.at(j);
-      tops[j] = spec.stack_fill ? add32(base[j], -to_px(v / fr.span * fr.PH)) : fr.y(v);
+      // A missing number adds nothing to the stack and breaks the area.
+      const double v = present_or(s.at(j), 0.0);
+      tops[j] = spec.stack_fill ? sub32(base[j], to_px(v / fr.span * fr.PH)) : fr.y(v);
     }
-    put_hex(o, "<path fill=\"", s.colour);
-    put_f2(o, "\" fill-opacity=\"", p / 100.0);
-    put_i(o, "\" stroke=\"none\" d=\"M ", fr.L);
-    put_i(o, " ", spec.stack_fill ? base[0] : b);
-    for (std::size_t j = 0; j < fr.K; ++j) {
-      put_i(o, " L ", fr.x(j));
-      put_i(o, " ", tops[j]);
-    }
-    for (std::size_t j = fr.K; j-- > 0;) {
-      put_i(o, " L ", fr.x(j));
-      put_i(o, " ", spec.stack_fill ? base[j] : b);
-    }
-    o.append(" Z\"/>");
-    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(si));
-    put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
-    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
-    o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
-    for (std::size_t j = 0; j < fr.K; ++j) {
-      if (j) o.push_back(' ');
-      append_int(o, fr.x(j));
-      o.push_back(',');
-      append_int(o, tops[j]);
-    }
-    o.append("\"/>");
+    s.runs(fr.K, [&](std::size_t a, std::size_t e) {
+      if (e - a < 2) return;
+      put_hex(o, "<path fill=\"", s.colour);
+      put_f2(o, "\" fill-opacity=\"", p / 100.0);
+      put_i(o, "\" stroke=\"none\" d=\"M ", fr.x(a));
+      put_i(o, " ", spec.stack_fill ? base[a] : b);
+      for (std::size_t j = a; j < e; ++j) {
+        put_i(o, " L ", fr.x(j));
+        put_i(o, " ", tops[j]);
+      }
+      for (std::size_t j = e; j-- > a;) {
+        put_i(o, " L ", fr.x(j));
+        put_i(o, " ", spec.stack_fill ? base[j] : b);
+      }
+      o.append(" Z\"/>");
+      put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(si));
+      put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
+      put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+      o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+      for (std::size_t j = a; j < e; ++j) {
+        if (j != a) o.push_back(' ');
+        append_int(o, fr.x(j));
+        o.push_back(',');
+        append_int(o, tops[j]);
+      }
+      o.append("\"/>");
+    });
     base.swap(tops);
   }
   return close_line_frame(std::move(fr), spec);

@@ -30,12 +30,12 @@ std::string render_gapped_line(const LineRenderSpec& spec) {
     segs.clear();
     std::size_t k = 0;
     while (k < len) {
-      if (!std::isfinite(v[k])) {
+      if (is_missing(v[k])) {
         ++k;
         continue;
       }
       std::size_t e = k + 1;
-      while (e < len && std::isfinite(v[e]) && (!limited || std::fabs(v[e] - v[e - 1]) <= th)) ++e;
+      while (e < len && is_present(v[e]) && (!limited || std::fabs(v[e] - v[e - 1]) <= th)) ++e;
       if (e - k >= 2) segs.push_back({k, e});
       k = e;
     }
@@ -54,7 +54,7 @@ std::string render_gapped_line(const LineRenderSpec& spec) {
     }
     if (!spec.show_points) continue;
     for (std::size_t j = 0; j < len; ++j) {
-      if (!std::isfinite(v[j])) continue;
+      if (is_missing(v[j])) continue;
       put_i(o, "<circle cx=\"", fr.x(j));
       put_i(o, "\" cy=\"", fr.y(v[j]));
       put_i(o, "\" r=\"", spec.marker_size);

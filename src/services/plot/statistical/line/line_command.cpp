@@ -16,6 +16,7 @@
 #include "services/plot/statistical/multiline/multiline_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -80,7 +81,7 @@ void build_into(std::string_view json, std::string& out) {
   const bool grid = resolve_gridlines(o.gridlines);
   const std::int32_t width = o.width.value_or(900), height = o.height.value_or(480);
 
-  if (series.empty() && !o.max_points && !o.variant && values.size() > 3000) {
+  if (build::has_canvas_points() && series.empty() && !o.max_points && !o.variant && values.size() > 3000) {
     CanvasPointsSpec c;
     c.title = all.title;
     const std::string xl = o.x_label.value_or(""), yl = o.y_label.value_or("");
@@ -93,7 +94,7 @@ void build_into(std::string_view json, std::string& out) {
     c.color = o.color_hex && *o.color_hex != 0 ? *o.color_hex : (!palette.empty() ? palette[0] : 0x636efa);
     std::vector<double> xs(values.size());
     for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i);
-    out.append(finish_chart_page(render_canvas_points(c, xs, values), o));
+    append_page(out, finish_chart_page(render_canvas_points(c, xs, values), o));
     return;
   }
 
@@ -152,7 +153,7 @@ void build_into(std::string_view json, std::string& out) {
   spec.gap_threshold = o.gap_threshold.value_or(std::numeric_limits<double>::quiet_NaN());
   spec.spark_cell_w = o.spark_cell_w.value_or(220);
   spec.spark_cell_h = o.spark_cell_h.value_or(60);
-  out.append(finish_chart_page(render_line(spec), o));
+  append_page(out, finish_chart_page(render_line(spec), o));
 }
 
 }  // namespace

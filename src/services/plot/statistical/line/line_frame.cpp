@@ -24,26 +24,23 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
     fr.series.push_back({{}, spec.values, spec.color_hex != 0 ? spec.color_hex : 0x636efa});
   }
 
-  double lo = 0.0, hi = 1.0;
-  auto take = [&](double v) {
-    if (!std::isfinite(v)) return;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  };
-  for (const LineFrameSeries& s : fr.series)
-    for (double v : s.values) take(v);
+  PresentRange range;
+  range.add(0.0);
+  range.add(1.0);
+  for (const LineFrameSeries& s : fr.series) range.add(s.values);
   if (opt.stacked_range && fr.series.size() > 1) {
+    // A missing number adds nothing to the stack.
     for (std::size_t j = 0; j < fr.K; ++j) {
       double run = 0.0;
       for (const LineFrameSeries& s : fr.series) {
-        run += s.at(j);
-        take(run);
+        run += present_or(s.at(j), 0.0);
+        range.add(run);
       }
     }
   }
-  fr.lo = lo;
-  fr.hi = hi;
-  fr.span = hi - lo;
+  fr.lo = range.lo;
+  fr.hi = range.hi;
+  fr.span = range.hi - range.lo;
 
   const std::int32_t W = spec.width, H = spec.height;
   fr.PW = add32(W, fr.multi ? -216 : -56);
@@ -59,7 +56,7 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   f.plot_width = fr.PW;
   f.plot_height = fr.PH;
   f.out.reserve(capped_reserve(16048, opt.per_point, sat_mul(fr.K, fr.series.size())));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   write_svg_open_plot_area(f.out, W, H, fr.L, fr.T, fr.PW, fr.PH);
   write_svg_title(f.out, spec.title, add32(fr.L, fr.PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {
@@ -97,13 +94,23 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
   return close_svg_with_tail(std::move(fr.f), "[]");
 }
 
-void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSeries& s) {
-  for (std::size_t j = 0; j < fr.K; ++j) {
-    if (j) out.push_back(' ');
+void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::size_t start,
+                        std::size_t end) {
+  for (std::size_t j = start; j < end; ++j) {
+    if (j != start) out.push_back(' ');
     text::append_int(out, fr.x(j));
     out.push_back(',');
     text::append_int(out, fr.y(s.at(j)));
   }
+}
+
+void write_line_runs(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::string_view head) {
+  s.runs(fr.K, [&](std::size_t start, std::size_t end) {
+    if (end - start < 2) return;
+    out.append(head);
+    append_line_points(out, fr, s, start, end);
+    out.append("\"/>");
+  });
 }
 
 }  // namespace korv::plot

@@ -2,6 +2,7 @@
 // The frame shared by the spline, filled, dashed, connected-scatter, gapped
 // and stepped line renderers: point count, value range, page head, axes,
 // point mapping, x labels, legend and page tail.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
 
 namespace korv::plot {
@@ -20,6 +22,14 @@ struct LineFrameSeries {
   std::uint32_t colour = 0;
   // The j-th number, 0 past the series' end.
   double at(std::size_t j) const noexcept { return j < values.size() ? values[j] : 0.0; }
+  // False where the j-th number is missing (the padding past the end is 0).
+  bool present(std::size_t j) const noexcept { return j >= values.size() || std::isfinite(values[j]); }
+  // Calls run(start, end) for each run of present numbers among 0..K-1.
+  template <class Run>
+  void runs(std::size_t K, Run&& run) const {
+    for_each_run(
+        K, [this](std::size_t j) { return present(j); }, run);
+  }
 };
 
 struct LineFrame {
@@ -50,7 +60,12 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
 // mode, the SVG close and the page tail with empty hover data.
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class = true);
 
-// The points attribute of one series over positions 0..K-1.
-void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSeries& s);
+// The points attribute of one series over positions start..end-1.
+void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::size_t start,
+                        std::size_t end);
+// One polyline per run of two or more present points of a series (a line
+// breaks at a missing number): `head` is the markup of the element up to the
+// opening quote of its points attribute.
+void write_line_runs(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::string_view head);
 
 }  // namespace korv::plot

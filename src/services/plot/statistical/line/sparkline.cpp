@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
-#include "platform/text/numtext.hpp"
 
 namespace korv::plot {
 
@@ -55,7 +56,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string o;
   o.reserve(capped_reserve(2048, 600, series.size()));
-  html::write_page_head(o, spec.title, id);
+  html::write_chart_page_head(o, spec.title, id);
   write_svg_open(o, W, H);
   if (!spec.title.empty()) {
     put_i(o, "<text x=\"", W / 2);
@@ -84,31 +85,36 @@ std::string render_sparkline(const LineRenderSpec& spec) {
     }
     const std::size_t n = s.values.size();
     if (n < 2) continue;
-    double lo = INFINITY, hi = -INFINITY;
-    for (double v : s.values)
-      if (std::isfinite(v)) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-    const double span = std::max(hi - lo, 1e-12);  // NaN (no finite value) takes the floor
-    put_i(o, "<text x=\"", sat32(static_cast<std::int64_t>(cx) + w - 6));
-    put_i(o, "\" y=\"", add32(cy, 12));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
-             "fill=\"#1f2937\">");
-    text::append_two_decimals(o, s.values.back());
-    put_i(o, "</text><polyline data-idx=\"", static_cast<std::int64_t>(i));
-    put_hex(o, "\" fill=\"none\" stroke=\"", colour);
-    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
-    o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
-    const double step = static_cast<double>(w - 12) / static_cast<double>(n - 1);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k) o.push_back(' ');
-      append_int(o, sat32(static_cast<std::int64_t>(cx) + 6 + to_px(static_cast<double>(k) * step)));
-      o.push_back(',');
-      append_int(o, sat32(static_cast<std::int64_t>(cy) + 18 +
-                          to_px((1.0 - (s.values[k] - lo) / span) * static_cast<double>(h - 24))));
+    const PresentRange r = present_range(s.values);
+    const double lo = r.empty() ? INFINITY : r.lo, hi = r.empty() ? -INFINITY : r.hi;
+    const double span = std::max(hi - lo, 1e-12);  // no present value takes the floor
+    // The last present value stands in the corner; a line breaks at a missing one.
+    const auto last = std::find_if(s.values.rbegin(), s.values.rend(), is_present);
+    if (last != s.values.rend()) {
+      put_i(o, "<text x=\"", sat32(static_cast<std::int64_t>(cx) + w - 6));
+      put_i(o, "\" y=\"", add32(cy, 12));
+      o.append(
+          "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
+          "fill=\"#1f2937\">");
+      text::append_two_decimals(o, *last);
+      o.append("</text>");
     }
-    o.append("\"/>");
+    const double step = static_cast<double>(w - 12) / static_cast<double>(n - 1);
+    for_each_present_run(s.values, [&](std::size_t a, std::size_t e) {
+      if (e - a < 2) return;
+      put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+      put_hex(o, "\" fill=\"none\" stroke=\"", colour);
+      put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+      o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+      for (std::size_t k = a; k < e; ++k) {
+        if (k != a) o.push_back(' ');
+        append_int(o, sat32(static_cast<std::int64_t>(cx) + 6 + to_px(static_cast<double>(k) * step)));
+        o.push_back(',');
+        append_int(o, sat32(static_cast<std::int64_t>(cy) + 18 +
+                            to_px((1.0 - (s.values[k] - lo) / span) * static_cast<double>(h - 24))));
+      }
+      o.append("\"/>");
+    });
   }
   o.append("</svg>");
   html::write_page_tail(o, id, "[]");

@@ -33,40 +33,49 @@ std::string render_stepped_line(const LineRenderSpec& spec) {
   const LineFrameSeries& s = fr.series[0];
   const StepShape shape = step_shape_of(spec.step_shape);
   std::string& o = fr.f.out;
-  put_hex(o, "<polyline data-idx=\"0\" fill=\"none\" stroke=\"", s.colour);
-  put_f2(o, "\" stroke-width=\"", spec.stroke_width);
-  o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"miter\" points=\"");
-  std::int32_t px = fr.x(0), py = fr.y(s.at(0));
-  pt(o, px, py);
-  for (std::size_t i = 1; i < fr.K; ++i) {
-    const std::int32_t x = fr.x(i), y = fr.y(s.at(i));
-    o.push_back(' ');
-    switch (shape) {
-      case StepShape::VH: pt(o, px, y); break;
-      case StepShape::HVH: {
-        const std::int32_t xm = add32(px, x) / 2;
-        pt(o, xm, py);
-        o.push_back(' ');
-        pt(o, xm, y);
-        break;
+  // A staircase per run of present values: a missing value breaks it.
+  s.runs(fr.K, [&](std::size_t start, std::size_t end) {
+    if (end - start < 2) return;
+    put_hex(o, "<polyline data-idx=\"0\" fill=\"none\" stroke=\"", s.colour);
+    put_f2(o, "\" stroke-width=\"", spec.stroke_width);
+    o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"miter\" points=\"");
+    std::int32_t px = fr.x(start), py = fr.y(s.at(start));
+    pt(o, px, py);
+    for (std::size_t i = start + 1; i < end; ++i) {
+      const std::int32_t x = fr.x(i), y = fr.y(s.at(i));
+      o.push_back(' ');
+      switch (shape) {
+        case StepShape::VH:
+          pt(o, px, y);
+          break;
+        case StepShape::HVH: {
+          const std::int32_t xm = add32(px, x) / 2;
+          pt(o, xm, py);
+          o.push_back(' ');
+          pt(o, xm, y);
+          break;
+        }
+        case StepShape::VHV: {
+          const std::int32_t ym = add32(py, y) / 2;
+          pt(o, px, ym);
+          o.push_back(' ');
+          pt(o, x, ym);
+          break;
+        }
+        case StepShape::HV:
+          pt(o, x, py);
+          break;
       }
-      case StepShape::VHV: {
-        const std::int32_t ym = add32(py, y) / 2;
-        pt(o, px, ym);
-        o.push_back(' ');
-        pt(o, x, ym);
-        break;
-      }
-      case StepShape::HV: pt(o, x, py); break;
+      o.push_back(' ');
+      pt(o, x, y);
+      px = x;
+      py = y;
     }
-    o.push_back(' ');
-    pt(o, x, y);
-    px = x;
-    py = y;
-  }
-  o.append("\"/>");
+    o.append("\"/>");
+  });
   if (spec.show_points) {
     for (std::size_t i = 0; i < fr.K; ++i) {
+      if (!s.present(i)) continue;
       put_i(o, "<circle cx=\"", fr.x(i));
       put_i(o, "\" cy=\"", fr.y(s.at(i)));
       put_i(o, "\" r=\"", spec.marker_size);

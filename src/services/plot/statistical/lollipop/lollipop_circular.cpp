@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -47,20 +48,22 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
     if (t < 0.0) t = 0.0;
     if (t > 1.0) t = 1.0;
     const double r = t * band + r0;
-    text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(rows->order[i]));
-    put_f2(o, "\" data-y=\"", v);
-    o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, label);
-    put_f2(o, "\" x1=\"", r0 * c + cx);
-    put_f2(o, "\" y1=\"", r0 * s + cy);
-    put_f2(o, "\" x2=\"", c * r + cx);
-    put_f2(o, "\" y2=\"", r * s + cy);
-    text::put_hex(o, "\" stroke=\"", colours[i]);
-    o.append("\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>");
-    put_f2(o, "<circle cx=\"", c * r + cx);
-    put_f2(o, "\" cy=\"", r * s + cy);
-    text::put_hex(o, "\" r=\"5\" fill=\"", colours[i]);
-    o.append("\"/>");
+    if (is_present(v)) {  // a missing value has no spoke; its label stays
+      text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(rows->order[i]));
+      put_f2(o, "\" data-y=\"", v);
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, label);
+      put_f2(o, "\" x1=\"", r0 * c + cx);
+      put_f2(o, "\" y1=\"", r0 * s + cy);
+      put_f2(o, "\" x2=\"", c * r + cx);
+      put_f2(o, "\" y2=\"", r * s + cy);
+      text::put_hex(o, "\" stroke=\"", colours[i]);
+      o.append("\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>");
+      put_f2(o, "<circle cx=\"", c * r + cx);
+      put_f2(o, "\" cy=\"", r * s + cy);
+      text::put_hex(o, "\" r=\"5\" fill=\"", colours[i]);
+      o.append("\"/>");
+    }
     put_f2(o, "<text x=\"", c * (R + 16.0) + cx);
     put_f2(o, "\" y=\"", s * (R + 16.0) + cy + 3.0);
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "

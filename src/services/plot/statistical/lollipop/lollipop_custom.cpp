@@ -2,6 +2,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -31,6 +32,10 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
     const std::int32_t x = add32(L, to_px(double(i) * slot + half));
+    if (is_missing(v)) {  // no stem or head; the category keeps its slot
+      write_lollipop_category(f, *rows, i, x, add32(B, 14));
+      continue;
+    }
     const std::int32_t y2 = sub32(B, to_px((v - lo) / range * PH));
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);

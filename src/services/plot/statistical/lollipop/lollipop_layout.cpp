@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -36,6 +37,7 @@ std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart) {
   double hi = -lo;
   for (std::size_t i = 0; i < count; ++i) {
     const double v = rows.values[i];
+    if (is_missing(v)) continue;
     if (v < lo) lo = v;
     if (v > hi) hi = v;
   }
@@ -51,8 +53,8 @@ PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std
   f.height = chart.height;
   f.left = left;
   f.top = top;
-  f.plot_width = add32(chart.width, -add32(left, right));
-  f.plot_height = add32(chart.height, -add32(top, bottom));
+  f.plot_width = sub32(chart.width, add32(left, right));
+  f.plot_height = sub32(chart.height, add32(top, bottom));
   f.out.reserve(8192);
   write_svg_open_plot_area(f.out, chart.width, chart.height, left, top, f.plot_width, f.plot_height);
   write_svg_title(f.out, chart.title, chart.width / 2, 26);

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -45,6 +46,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     const double slot = double(PW) / double(n);
     const auto colours = lollipop_row_colors(chart, rows->groups, n);
     for (std::size_t i = 0; i < n; ++i) {
+      if (is_missing(rows->values[i])) continue;  // the slot stays empty
       const std::int32_t x = add32(L, to_px(double(i) * slot + 0.5 * slot));
       const std::int32_t yv = ypos(rows->values[i]);
       o.append("<line");
@@ -82,9 +84,12 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     const double ng = double(p.members.size());
     const double w = ng / double(n) * usable;
     const double x_end = x + w;
+    // The panel's mean line is that of its present values; none, no line.
     double sum = 0.0;
-    for (std::size_t i : p.members) sum += rows->values[i];
-    const std::int32_t ym = ypos(sum / ng);
+    std::size_t present = 0;
+    for (std::size_t i : p.members)
+      if (is_present(rows->values[i])) sum += rows->values[i], ++present;
+    const std::int32_t ym = ypos(sum / double(present));
     const std::uint32_t c = chart.palette.empty() ? 0x636EFAu : chart.palette[g % chart.palette.size()];
     const double cx = (x + x_end) * 0.5;
     put_f2(o, "<rect x=\"", x);
@@ -93,12 +98,14 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     put_i(o, "\" height=\"", std::max(PH, 0));
     put_hex(o, "\" fill=\"", c);
     o.append("\" opacity=\"0.04\"/>");
-    put_f2(o, "<line x1=\"", x + 4.0);
-    put_i(o, "\" y1=\"", ym);
-    put_f2(o, "\" x2=\"", x_end - 4.0);
-    put_i(o, "\" y2=\"", ym);
-    put_hex(o, "\" stroke=\"", c);
-    o.append("\" stroke-width=\"4\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    if (present > 0) {
+      put_f2(o, "<line x1=\"", x + 4.0);
+      put_i(o, "\" y1=\"", ym);
+      put_f2(o, "\" x2=\"", x_end - 4.0);
+      put_i(o, "\" y2=\"", ym);
+      put_hex(o, "\" stroke=\"", c);
+      o.append("\" stroke-width=\"4\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    }
     put_f2(o, "<rect x=\"", cx - 38.0);
     put_i(o, "\" y=\"", add32(T, -26));
     put_hex(o, "\" width=\"76\" height=\"18\" rx=\"9\" fill=\"none\" stroke=\"", c);
@@ -114,6 +121,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     const double base = x + slot * 0.5;
     for (std::size_t j = 0; j < p.members.size(); ++j) {
       const std::size_t i = p.members[j];
+      if (is_missing(rows->values[i])) continue;
       const double xj = slot * double(j) + base;
       const std::int32_t yv = ypos(rows->values[i]);
       o.append("<line");

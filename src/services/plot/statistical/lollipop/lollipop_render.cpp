@@ -5,6 +5,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -51,6 +52,10 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
     const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
+    if (is_missing(v)) {  // no stem or head; the category keeps its slot
+      write_lollipop_category(f, *rows, i, x, add32(B, 14));
+      continue;
+    }
     const std::int32_t y1 = sub32(B, to_px((v - sc.lo) / sc.span * PH));
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);
@@ -119,6 +124,10 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
       put_i(o, "\" y2=\"", y);
       o.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.8\" stroke-dasharray=\"2,3\"/>");
     }
+    if (is_missing(v)) {
+      write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
+      continue;
+    }
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);
     put_i(o, " x1=\"", x0);
@@ -141,13 +150,14 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   const std::size_t n = rows->count;
   PlotFrame f = open_lollipop_frame(chart, 64, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) sum += rows->values[i];
-  const double mean = sum / double(n);
+  // The mean and the spread are those of the present values.
+  const std::span<const double> shown = std::span<const double>(rows->values).first(n);
+  const std::size_t present = count_present(shown);
+  const double mean = present == 0 ? 0.0 : present_sum(shown) / double(present);
   double dev = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double d = std::fabs(rows->values[i] - mean);
-    if (d > dev) dev = d;
+    if (is_present(d) && d > dev) dev = d;
   }
   const double scale = dev < 1e-9 ? 1.0 : dev;
   const std::int32_t C = add32(T, PH / 2);
@@ -170,6 +180,10 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
     const bool up = d >= 0.0;
     const std::uint32_t c = up ? 0x10B981u : 0xEF4444u;
     const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
+    if (is_missing(d)) {
+      write_lollipop_category(f, *rows, i, x, add32(B, 14));
+      continue;
+    }
     const std::int32_t y1 = sub32(C, to_px(d / scale * reach));
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);

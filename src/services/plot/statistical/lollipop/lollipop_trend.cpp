@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -50,13 +51,13 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   const std::int32_t y0 = sub32(B, to_px((-lo) / span * PH));
   double peak = 0.0;
   for (double v : rows->values)
-    if (std::fabs(v) > peak) peak = std::fabs(v);
+    if (is_present(v) && std::fabs(v) > peak) peak = std::fabs(v);
   if (peak < 1e-9) peak = 1e-9;
   std::size_t h = 0;
   double best = -1.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double a = std::fabs(rows->values[i]);
-    if (a > best) best = a, h = i;
+    if (is_present(a) && a > best) best = a, h = i;
   }
 
   for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
@@ -68,18 +69,32 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   if (n >= 3) {
     const std::size_t w = std::min<std::size_t>(7, std::max<std::size_t>(3, n / 12)) / 2;
     o.append("<path fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"1.6\" stroke-dasharray=\"5,3\" opacity=\"0.7\" d=\"");
+    // The moving mean of the present values in each window; a window with
+    // none breaks the line.
+    bool pen = false, any = false;
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t a = i >= w ? i - w : 0;
       const std::size_t b = std::min(n, i + w + 1);
       double sum = 0.0;
-      for (std::size_t j = a; j < b; ++j) sum += rows->values[j];
-      if (i > 0) o.push_back(' ');
-      put_i(o, i == 0 ? "M" : "L", xpos(i));
-      put_i(o, ",", ypos(sum / double(b - a)));
+      std::size_t k = 0;
+      for (std::size_t j = a; j < b; ++j)
+        if (is_present(rows->values[j])) sum += rows->values[j], ++k;
+      if (k == 0) {
+        pen = false;
+        continue;
+      }
+      if (any) o.push_back(' ');
+      put_i(o, pen ? "L" : "M", xpos(i));
+      put_i(o, ",", ypos(sum / double(k)));
+      pen = any = true;
     }
     o.append("\"/>");
   }
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(rows->values[i])) {  // no stem or head; the category keeps its slot
+      write_lollipop_category(f, *rows, i, xpos(i), add32(B, 14));
+      continue;
+    }
     const std::uint32_t c = trend_colour(rows->values[i], peak);
     const std::int32_t x = xpos(i), y = ypos(rows->values[i]);
     o.append("<line");
@@ -92,6 +107,11 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
     o.append("\" stroke-width=\"2\"/>");
     write_lollipop_head(f, *rows, i, x, y, i == h ? 6 : 4, c);
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
+  }
+  // The peak's callout, when any value is present.
+  if (is_missing(rows->values[h])) {
+    out = close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+    return;
   }
   const std::int32_t x = xpos(h), yh = ypos(rows->values[h]);
   const bool above = yh > add32(T, 30);

@@ -36,7 +36,7 @@ void build_into(std::string_view json, std::string& out) {
   spec.height = o.height.value_or(480);
   spec.gridlines = resolve_gridlines(o.gridlines);
   spec.show_points = o.show_points.value_or(true);
-  out.append(finish_chart_page(render_multiline(spec), o));
+  append_page(out, finish_chart_page(render_multiline(spec), o));
 }
 
 }  // namespace

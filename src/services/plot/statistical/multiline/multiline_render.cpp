@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/multiline/multiline_record.hpp"
@@ -45,7 +46,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     std::vector<double> sums(S, 0.0);
     std::vector<std::string> names(S);
     for (std::size_t i = 0; i < S; ++i) {
-      for (double v : spec.series[i].values) sums[i] += v;
+      sums[i] = present_sum(spec.series[i].values);
       names[i] = spec.series[i].name;
     }
     order = sort_order(S, sums, names, spec.sort_mode);
@@ -57,7 +58,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
   double lo = 0.0, hi = 1.0;
   for (const NamedSeries& s : spec.series)
     for (double v : s.values)
-      if (std::isfinite(v)) {
+      if (is_present(v)) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
@@ -73,7 +74,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.out.reserve(capped_reserve(16048, 80, sat_mul(n, S)));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = spec.width;
   f.height = spec.height;
   f.left = L;
@@ -111,21 +112,28 @@ std::string render_multiline(const MultiLineSpec& spec) {
     name.clear();
     html::push_xml_escaped(name, s.name);
     auto v_at = [&](std::size_t j) { return j < s.values.size() ? s.values[j] : 0.0; };
-    put_i(o, "<polyline data-series=\"", static_cast<std::int64_t>(i));
-    put_i(o, "\" data-idx=\"", mark_index(sat_mul(S, n) + i));
-    o.append("\" data-lbl=\"");
-    o.append(name);
-    put_hex(o, "\" fill=\"none\" stroke=\"", c);
-    o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j) o.push_back(' ');
-      append_int(o, xs[j]);
-      o.push_back(',');
-      append_int(o, y_of(v_at(j)));
-    }
-    o.append("\"/>");
+    // The line breaks at a missing value; past the end of a short series
+    // the values read 0.
+    std::string head;
+    put_i(head, "<polyline data-series=\"", static_cast<std::int64_t>(i));
+    put_i(head, "\" data-idx=\"", mark_index(sat_mul(S, n) + i));
+    head.append("\" data-lbl=\"");
+    head.append(name);
+    put_hex(head, "\" fill=\"none\" stroke=\"", c);
+    head.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+    for_each_run(n, [&](std::size_t j) { return is_present(v_at(j)); }, [&](std::size_t a, std::size_t e) {
+      o.append(head);
+      for (std::size_t j = a; j < e; ++j) {
+        if (j != a) o.push_back(' ');
+        append_int(o, xs[j]);
+        o.push_back(',');
+        append_int(o, y_of(v_at(j)));
+      }
+      o.append("\"/>");
+    });
     if (!spec.show_points) continue;
     for (std::size_t j = 0; j < n; j += k) {
+      if (is_missing(v_at(j))) continue;
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(i));
       put_i(o, "\" data-idx=\"", mark_index(sat_mul(i, n) + j));
       put_f2(o, "\" data-y=\"", v_at(j));

@@ -11,6 +11,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
 
 namespace korv::plot {
@@ -31,12 +32,12 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   const double cx = w * 0.5, cy = (h + t) * 0.5;
   double m = 0.0;
   for (double v : spec.matrix)
-    if (v > m) m = v;
+    if (is_present(v) && v > m) m = v;
   const double div = std::max(m, 1e-9);
 
   const std::uint64_t id = next_chart_id();
   page.reserve(4096 + std::min<std::size_t>(s_count * l_count, 1u << 20) * 150);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   // Sizes below 0 would make the root invalid; they are written as 0.
   put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
   put_i(page, "\" height=\"", std::max(spec.height, 0));
@@ -117,20 +118,30 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     if (trail) {
       pts.clear();
       pts.reserve(l_count);
+      bool gaps = false;
       for (std::size_t j = 0; j < l_count; ++j) {
         const double rho = (row[j] / div - 0.5) * gap * 0.4 + rs;
         pts.emplace_back(cx + rho * cosines[j], cy + rho * sines[j]);
+        gaps = gaps || is_missing(row[j]);
       }
+      // The trail breaks at a missing value and closes only when whole.
       put_hex(page, "<path fill=\"none\" stroke=\"", colour);
       page.append("\" stroke-width=\"1.5\" stroke-opacity=\"0.6\" d=\"");
+      bool pen = false;
       for (std::size_t j = 0; j < l_count; ++j) {
-        put_f2(page, j == 0 ? "M" : "L", pts[j].first);
+        if (is_missing(row[j])) {
+          pen = false;
+          continue;
+        }
+        put_f2(page, pen ? "L" : "M", pts[j].first);
         put_f2(page, ",", pts[j].second);
+        pen = true;
       }
-      page.append("Z\"/>");
+      page.append(gaps ? "\"/>" : "Z\"/>");
     }
     for (std::size_t j = 0; j < l_count; ++j) {
       const double v = row[j];
+      if (is_missing(v)) continue;  // no dot; the spoke and its label stay
       double radius = base_r;
       // A negative radius is an SVG error; such dots shrink to nothing.
       if (bubble) radius = std::fmax(std::fmin(v / div * 8.0 + 2.5, 14.0), 0.0);

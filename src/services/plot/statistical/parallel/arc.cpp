@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -22,7 +23,12 @@ std::string render_parallel_arc(const ParallelInput& in) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
     const auto si = static_cast<std::int64_t>(s);
+    // The arcs of one series share their paint, written once on a group.
+    svg.append("<g fill=\"none\" stroke=\"url(#");
+    write_parallel_gradient_id(svg, "arcg", f.chart_id, s);
+    svg.append(")\" stroke-width=\"2.5\" stroke-opacity=\"0.85\">");
     for (std::size_t k = 0; k + 1 < m && k + 1 < r.size(); ++k) {
+      if (is_missing(r[k]) || is_missing(r[k + 1])) continue;  // the chain breaks at a gap
       const double x0 = parallel_axis_x(L, k), x1 = parallel_axis_x(L, k + 1);
       const double y0 = parallel_value_y(L, k, r[k]), y1 = parallel_value_y(L, k + 1, r[k + 1]);
       const double pull = ((x0 + x1) * 0.5 - x0) * 0.5;
@@ -30,9 +36,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       text::put_i(svg, "\" data-series=\"", si);
       svg.append("\" data-lbl=\"");
       html::push_xml_escaped(svg, in.series_names[s]);
-      svg.append("\" fill=\"none\" stroke=\"url(#");
-      write_parallel_gradient_id(svg, "arcg", f.chart_id, s);
-      text::put_f2(svg, ")\" stroke-width=\"2.5\" stroke-opacity=\"0.85\" d=\"M ", x0);
+      text::put_f2(svg, "\" d=\"M ", x0);
       text::put_f2(svg, " ", y0);
       text::put_f2(svg, " C ", x0 + pull);
       text::put_f2(svg, " ", y0);
@@ -42,7 +46,9 @@ std::string render_parallel_arc(const ParallelInput& in) {
       text::put_f2(svg, " ", y1);
       svg.append("\"/>");
     }
+    svg.append("</g>");
     for (std::size_t k = 0; k < std::min(r.size(), m); ++k) {
+      if (is_missing(r[k])) continue;
       text::put_f2(svg, "<circle cx=\"", parallel_axis_x(L, k));
       text::put_f2(svg, "\" cy=\"", parallel_value_y(L, k, r[k]));
       text::put_hex(svg, "\" r=\"4\" fill=\"", c);

@@ -42,18 +42,19 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
     const auto si = static_cast<std::int32_t>(std::min<std::size_t>(s, INT32_MAX));
+    std::string head;
     for (int pass = 0; pass < 2; ++pass) {
-      text::put_i(svg, "<polyline data-idx=\"", si);
-      text::put_i(svg, "\" data-series=\"", si);
-      svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, in.series_names[s]);
-      text::put_hex(svg, "\" fill=\"none\" stroke=\"", c);
-      svg.append(pass == 0 ? "\" stroke-width=\"5\" stroke-opacity=\"0.08\"" : "\" stroke-width=\"1.6\" stroke-opacity=\"0.9\"");
-      svg.append(" stroke-linejoin=\"round\" filter=\"url(#");
-      filter_id(svg, f.chart_id);
-      svg.append(")\" points=\"");
-      write_series_points(svg, L, r);
-      svg.append("\"/>");
+      head.clear();
+      text::put_i(head, "<polyline data-idx=\"", si);
+      text::put_i(head, "\" data-series=\"", si);
+      head.append("\" data-lbl=\"");
+      html::push_xml_escaped(head, in.series_names[s]);
+      text::put_hex(head, "\" fill=\"none\" stroke=\"", c);
+      head.append(pass == 0 ? "\" stroke-width=\"5\" stroke-opacity=\"0.08\"" : "\" stroke-width=\"1.6\" stroke-opacity=\"0.9\"");
+      head.append(" stroke-linejoin=\"round\" filter=\"url(#");
+      filter_id(head, f.chart_id);
+      head.append(")\" points=\"");
+      write_series_runs(svg, L, r, head, "\"/>");
     }
     write_series_markers(svg, L, r, c, 3.5, 1.0, si);
   }

@@ -73,9 +73,14 @@ void write_parallel_gradients(std::string& svg, const ParallelInput& in, const P
 void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
                                   std::string_view swatch, std::string_view extra, std::int32_t text_dy,
                                   std::string_view ink);
-// "x,y x,y ..." of a series' points on the axes.
-void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values);
-// One decimal, "inf" / "-inf" for the range of an axis no series reaches.
+// "x,y x,y ..." of a series' points on axes a .. e-1.
+void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values, std::size_t a,
+                         std::size_t e);
+// `head`, the points and `tail` once per run of present values: a line
+// breaks at a missing value.
+void write_series_runs(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                       std::string_view head, std::string_view tail);
+// One decimal.
 void write_range_label(std::string& svg, double v);
 
 std::string render_parallel_lines(const ParallelInput& in, int variant);

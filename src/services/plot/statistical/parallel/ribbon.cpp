@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -31,22 +32,25 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
     const auto si = static_cast<std::int64_t>(s);
-    auto head = [&](std::string_view tag) {
-      svg.append(tag);
-      text::put_i(svg, " data-idx=\"", si);
-      text::put_i(svg, "\" data-series=\"", si);
-      svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, in.series_names[s]);
+    auto head = [&](std::string& to, std::string_view tag) {
+      to.append(tag);
+      text::put_i(to, " data-idx=\"", si);
+      text::put_i(to, "\" data-series=\"", si);
+      to.append("\" data-lbl=\"");
+      html::push_xml_escaped(to, in.series_names[s]);
     };
+    // The bands of one series share their paint, written once on a group.
+    svg.append("<g fill=\"url(#");
+    write_parallel_gradient_id(svg, "rbng", f.chart_id, s);
+    text::put_hex(svg, ")\" stroke=\"", c);
+    svg.append("\" stroke-width=\"0.5\" stroke-opacity=\"0.5\">");
     for (std::size_t k = 0; k + 1 < A && k + 1 < r.size(); ++k) {
+      if (is_missing(r[k]) || is_missing(r[k + 1])) continue;  // the ribbon breaks at a gap
       const double x0 = parallel_axis_x(L, k), x1 = parallel_axis_x(L, k + 1);
       const double y0 = parallel_value_y(L, k, r[k]), y1 = parallel_value_y(L, k + 1, r[k + 1]);
       const double cp = ((x0 + x1) * 0.5 - x0) * 0.6;
-      head("<path");
-      svg.append("\" fill=\"url(#");
-      write_parallel_gradient_id(svg, "rbng", f.chart_id, s);
-      text::put_hex(svg, ")\" stroke=\"", c);
-      svg.append("\" stroke-width=\"0.5\" stroke-opacity=\"0.5\" d=\"");
+      head(svg, "<path");
+      svg.append("\" d=\"");
       pair(svg, "M ", x0, y0 - h);
       pair(svg, " C ", x0 + cp, y0 - h);
       pair(svg, " ", x1 - cp, y1 - h);
@@ -57,12 +61,14 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       pair(svg, " ", x0, y0 + h);
       svg.append(" Z\"/>");
     }
-    head("<polyline");
-    text::put_hex(svg, "\" fill=\"none\" stroke=\"", c);
-    svg.append("\" stroke-width=\"2\" stroke-opacity=\"0.9\" stroke-linejoin=\"round\" points=\"");
-    write_series_points(svg, L, r);
-    svg.append("\"/>");
+    svg.append("</g>");
+    std::string line;
+    head(line, "<polyline");
+    text::put_hex(line, "\" fill=\"none\" stroke=\"", c);
+    line.append("\" stroke-width=\"2\" stroke-opacity=\"0.9\" stroke-linejoin=\"round\" points=\"");
+    write_series_runs(svg, L, r, line, "\"/>");
     for (std::size_t k = 0; k < std::min(r.size(), A); ++k) {
+      if (is_missing(r[k])) continue;
       const double x = parallel_axis_x(L, k), y = parallel_value_y(L, k, r[k]);
       text::put_f2(svg, "<circle cx=\"", x);
       text::put_f2(svg, "\" cy=\"", y);

@@ -30,7 +30,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   }
   const std::uint64_t id = next_chart_id();
   out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -23,10 +24,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const double cx = static_cast<double>(W) * 0.5;
   const double cy = (static_cast<double>(H) - top) * 0.5 + top;
   const double R = std::max(30.0, static_cast<double>(std::min(W, H)) * 0.5 - 56.0 - 0.3 * top);
-  double m = 0.0;
-  for (double v : items.values)
-    if (v > m) m = v;  // NaN never compares greater
-  m = std::max(1e-9, m);
+  const double m = std::max({1e-9, 0.0, present_range(items.values).hi});
   const double step = 6.283185307179586 / static_cast<double>(n);
   const char* large = step > 3.141592653589793 ? "1" : "0";
 
@@ -58,17 +56,20 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     const double mid = (a0 + a1) / 2.0;
     const double ratio = v / m;
     const double r = R * std::min(1.0, std::max(0.0, std::isnan(ratio) ? 0.0 : ratio));
-    text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
-    out.append("\" data-lbl=\"");
-    html::push_xml_escaped(out, items.labels[i]);
-    put_f2(out, "\" data-v=\"", v);
-    out.append("\" d=\"M").append(cx_text).push_back(',');
-    out.append(cy_text);
-    put_f2(out, " L", cx + r * std::cos(a0));
-    put_f2(out, ",", cy + r * std::sin(a0));
-    write_pie_arc(out, cx, cy, r, a0, a1, large, '1');
-    text::put_hex(out, " Z\" fill=\"", series_colour(spec.palette, i));
-    out.append("\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"1.2\"/>");
+    const bool present = is_present(v);  // a missing value keeps its label and angle, not its petal
+    if (present) {
+      text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+      out.append("\" data-lbl=\"");
+      html::push_xml_escaped(out, items.labels[i]);
+      put_f2(out, "\" data-v=\"", v);
+      out.append("\" d=\"M").append(cx_text).push_back(',');
+      out.append(cy_text);
+      put_f2(out, " L", cx + r * std::cos(a0));
+      put_f2(out, ",", cy + r * std::sin(a0));
+      write_pie_arc(out, cx, cy, r, a0, a1, large, '1');
+      text::put_hex(out, " Z\" fill=\"", series_colour(spec.palette, i));
+      out.append("\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"1.2\"/>");
+    }
 
     put_f2(out, "<text x=\"", cx + (R + 16.0) * std::cos(mid));
     put_f2(out, "\" y=\"", cy + (R + 16.0) * std::sin(mid) + 3.0);
@@ -77,7 +78,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     html::push_xml_escaped(out, label.size() >= 11 ? cut_name(label, 10) : label);
     out.append("</text>");
 
-    if (spec.show_pct) {
+    if (present && spec.show_pct) {
       put_f2(out, "<text class=\"zk-val\" x=\"", cx + (r + 12.0) * std::cos(mid));
       put_f2(out, "\" y=\"", cy + (r + 12.0) * std::sin(mid) + 3.0);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");

@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
@@ -43,8 +44,7 @@ SinglePie basic_single_pie(const PieRenderSpec& spec) {
 void render_single_pie(std::string& out, const PieRenderSpec& spec, const SinglePie& pie) {
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
-  double sum = 0.0;
-  for (double v : items.values) sum += v;
+  const double sum = present_sum(items.values);
   if (n == 0 || sum <= 0.0) return;
 
   // With no pull list of its own the exploded pie pulls its largest slice.
@@ -54,7 +54,7 @@ void render_single_pie(std::string& out, const PieRenderSpec& spec, const Single
     auto_pull.assign(n, 0.0);
     std::size_t best = 0;
     for (std::size_t i = 1; i < n; ++i)
-      if (items.values[i] > items.values[best]) best = i;
+      if (is_present(items.values[i]) && !(items.values[i] <= items.values[best])) best = i;
     auto_pull[best] = 0.18;
     pull = auto_pull;
   }

@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
@@ -91,6 +92,7 @@ std::string pie_hover_json(const PieRenderSpec& spec) {
   const std::vector<std::size_t> order = sort_order(n, spec.values, spec.labels, spec.sort_order);
   double total = 0.0, positive = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(spec.values[i])) continue;
     total += spec.values[i];
     if (spec.values[i] > 0.0) positive += spec.values[i];
   }
@@ -98,6 +100,7 @@ std::string pie_hover_json(const PieRenderSpec& spec) {
     const std::size_t i = order[k];
     HoverSlot s;
     s.title = spec.labels[i];
+    if (is_missing(spec.values[i])) return s;  // no mark, no numbers
     std::string v = text::two_decimals(spec.values[i]);
     v.push_back('0');
     s.kv.emplace_back("Valeur", std::move(v));
@@ -141,10 +144,7 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
     case PIE_KPI: {
       if (pie.inner_ratio <= 0.0) pie.inner_ratio = 0.62;
       if (spec.center_text.empty()) {
-        double total = 0.0;
-        for (double v : spec.values)
-          if (std::isfinite(v)) total += v;
-        kpi_text = compact_total(total);
+        kpi_text = compact_total(present_sum(spec.values));
         pie.center_text = kpi_text;
       }
       if (spec.center_subtext.empty()) pie.center_subtext = "TOTAL";

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -121,8 +122,11 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
     put_i(out, "\" y=\"", static_cast<std::int32_t>(y + 11u));
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
     html::push_xml_escaped(out, cut_name(labels[i], 22));
-    put_f2(out, " (", values[i] / total * 100.0);
-    out.append("%)</text></g>");
+    if (is_present(values[i])) {  // a missing item keeps its row, without a share
+      put_f2(out, " (", values[i] / total * 100.0);
+      out.append("%)");
+    }
+    out.append("</text></g>");
   }
 }
 
@@ -152,8 +156,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
                       std::span<const double> values, std::span<const double> pull, const SectorSpec& s) {
   const std::size_t n = std::min(labels.size(), values.size());
   if (n == 0) return;
-  double total = 0.0;
-  for (std::size_t i = 0; i < n; ++i) total += values[i];
+  const double total = present_sum(values.first(n));
   if (total <= 0.0) return;
   const std::span<const std::uint32_t> palette = spec.palette;
 
@@ -182,6 +185,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   double b = s.start_angle;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
+    if (is_missing(v)) continue;  // no sector; the others close the circle
     const double f = v / total;
     const double a = sweep * f;
     const double m = b + a / 2.0;

@@ -11,6 +11,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -29,7 +30,7 @@ std::uint64_t floor_u64(double v) noexcept {
 double positive_sum(std::span<const double> values) noexcept {
   double p = 0.0;
   for (double v : values)
-    if (v > 0.0) p += v;
+    if (is_present(v) && v > 0.0) p += v;
   return p;
 }
 
@@ -39,8 +40,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
   if (n == 0) return;
-  double T = 0.0;
-  for (double v : items.values) T += v;
+  const double T = present_sum(items.values);
   if (!(T > 0.0)) return;
   // Shares are taken over the positive values only: with a negative value
   // the signed total would hand out more than 100 squares and the last
@@ -51,7 +51,8 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   std::vector<double> frac(n);
   std::uint64_t C = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double s = std::max(items.values[i], 0.0) / P * 100.0;
+    // A missing value gets no square.
+    const double s = is_present(items.values[i]) ? std::max(items.values[i], 0.0) / P * 100.0 : 0.0;
     count[i] = floor_u64(s);
     frac[i] = s - std::floor(s);
     C = (C > std::numeric_limits<std::uint64_t>::max() - count[i]) ? std::numeric_limits<std::uint64_t>::max()
@@ -62,13 +63,19 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     std::iota(by_frac.begin(), by_frac.end(), std::size_t{0});
     std::stable_sort(by_frac.begin(), by_frac.end(), [&](std::size_t a, std::size_t b) { return frac[a] > frac[b]; });
     const std::size_t extra = std::min<std::size_t>(n, static_cast<std::size_t>(100 - C));
-    for (std::size_t k = 0; k < extra; ++k) ++count[by_frac[k]];
+    for (std::size_t k = 0, given = 0; k < n && given < extra; ++k)
+      if (is_present(items.values[by_frac[k]])) {
+        ++count[by_frac[k]];
+        ++given;
+      }
   }
   std::array<std::size_t, 100> cells{};
   std::size_t filled = 0;
   for (std::size_t i = 0; i < n && filled < 100; ++i)
     for (std::uint64_t c = 0; c < count[i] && filled < 100; ++c) cells[filled++] = i;
-  while (filled < 100) cells[filled++] = n - 1;
+  std::size_t last = n - 1;
+  while (last > 0 && is_missing(items.values[last])) --last;
+  while (filled < 100) cells[filled++] = last;
 
   out.reserve(out.size() + 19024 + std::min<std::size_t>(n, 1u << 20) * 120);
   write_svg_open(out, spec.width, spec.height);
@@ -82,7 +89,8 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   const double side = std::max(cell - gap, 0.0);
 
   std::vector<std::string> pct(n);
-  for (std::size_t i = 0; i < n; ++i) append_two_decimals(pct[i], items.values[i] / P * 100.0);
+  for (std::size_t i = 0; i < n; ++i)
+    if (is_present(items.values[i])) append_two_decimals(pct[i], items.values[i] / P * 100.0);
 
   std::string side_text;
   append_two_decimals(side_text, side);
@@ -113,7 +121,8 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     put_f2(out, "\" y=\"", ly + 10.0);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#1f2937\">");
     html::push_xml_escaped(out, cut_name(items.labels[i], 16));
-    out.append(" (").append(pct[i]).append("%)</text>");
+    if (!pct[i].empty()) out.append(" (").append(pct[i]).append("%)");
+    out.append("</text>");
   }
   out.append("</svg>");
 }

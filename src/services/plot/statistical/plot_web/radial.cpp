@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -65,20 +66,20 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   L.xs.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     L.xs[i] = web::scaled_x(in, in.x_values[i]);
-    if (!std::isnan(L.xs[i])) {
+    if (is_present(L.xs[i])) {
       L.x_min = std::min(L.x_min, L.xs[i]);
       L.x_max = std::max(L.x_max, L.xs[i]);
     }
   }
   double y_min = std::numeric_limits<double>::infinity(), y_max = -y_min;
   for (std::size_t i = 0; i < n; ++i)
-    if (!std::isnan(in.y_values[i])) y_min = std::min(y_min, in.y_values[i]), y_max = std::max(y_max, in.y_values[i]);
+    if (is_present(in.y_values[i])) y_min = std::min(y_min, in.y_values[i]), y_max = std::max(y_max, in.y_values[i]);
   const bool with_size = in.sizes.size() >= n;
   double s_min = 0, s_max = 1;
   if (with_size) {
     s_min = std::numeric_limits<double>::infinity(), s_max = -s_min;
     for (std::size_t i = 0; i < n; ++i)
-      if (!std::isnan(in.sizes[i])) s_min = std::min(s_min, in.sizes[i]), s_max = std::max(s_max, in.sizes[i]);
+      if (is_present(in.sizes[i])) s_min = std::min(s_min, in.sizes[i]), s_max = std::max(s_max, in.sizes[i]);
   }
   const double y_mid = y_min + 0.5 * (y_max - y_min);
   const std::size_t gc = G.names.size();
@@ -87,14 +88,14 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     double best = -std::numeric_limits<double>::infinity();
     for (std::size_t i : G.members[g]) {
       const double y = in.y_values[i];
-      if (!(y >= y_mid)) continue;
+      if (!(y >= y_mid) || !web::point_present(in, i)) continue;
       if (peak[g] == n || y >= best) peak[g] = i, best = y;
     }
   }
 
   const std::uint64_t id = next_chart_id();
   out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& svg = out;
   svg.append("<svg id=\"");
   id_suffix(svg, "pw", id);
@@ -146,7 +147,11 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     }
   }
   for (std::size_t g = 0; g < gc; ++g) {
-    const auto& m = G.members[g];
+    // The chain runs through the drawn points of the group.
+    std::vector<std::size_t> m;
+    m.reserve(G.members[g].size());
+    for (std::size_t i : G.members[g])
+      if (web::point_present(in, i)) m.push_back(i);
     const double th = L.theta(g);
     for (std::size_t k = 0; k + 1 < m.size(); ++k) {
       const std::size_t p = m[k], q = m[k + 1];
@@ -169,6 +174,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
                     sl = in.size_label.empty() ? "Taille" : in.size_label;
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (!web::point_present(in, i)) continue;  // not drawn, no card
     const Pt p = radial_point_position(L, i);
     const double u = y_max > y_min ? (in.y_values[i] - y_min) / (y_max - y_min) : 0.5;
     const double r = in.min_r + u * (in.max_r - in.min_r) * 0.5;

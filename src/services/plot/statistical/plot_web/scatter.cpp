@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -31,7 +32,7 @@ std::int32_t px(double v) { return text::to_px(v); }
 struct Range {
   double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
   void add(double v) {
-    if (std::isnan(v)) return;
+    if (is_missing(v)) return;
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
@@ -89,10 +90,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   if (in.sizes.empty()) sr.lo = 0, sr.hi = 1;
   else
     for (std::size_t i = 0; i < std::min(in.sizes.size(), n); ++i) sr.add(in.sizes[i]);
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  // A point without x, y or size is not drawn, and the median is that of the
+  // drawn points.
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (web::point_present(in, i)) order.push_back(i);
   web::sort_by_value(order, in.x_values);
-  const double median = in.x_values[order[n / 2]];
+  const double median = order.empty() ? 0.0 : in.x_values[order[order.size() / 2]];
   const web::Groups G = web::group_points(in, n);
 
   auto fx = [&](std::size_t i) { return xr.spread() ? (xs[i] - xr.lo) / (xr.hi - xr.lo) : 0.5; };
@@ -109,6 +114,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
                     sl = in.size_label.empty() ? "Taille" : in.size_label;
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (!web::point_present(in, i)) continue;
     std::string card;
     const std::size_t g = G.of_point[i];
     web::card_head(card, web::group_colour(in, g), G.names[g]);
@@ -125,7 +131,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   std::string& svg = out;
   // The root id carries the chart id so that several charts' SVG can share a document.
   svg.append("<svg id=\"pw");
@@ -139,7 +145,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   for (const Zone& z : WEB_SCATTER_ZONES) {
     const std::int32_t x0 = px(z.from * pw), x1 = px(z.to * pw);
     text::put_i(svg, "<rect x=\"", add32(x0, 90));
-    text::put_i(svg, "\" y=\"100\" width=\"", add32(x1, -x0));
+    text::put_i(svg, "\" y=\"100\" width=\"", sub32(x1, x0));
     text::put_i(svg, "\" height=\"", phi);
     svg.append("\" fill=\"#");
     web::append_hex6(svg, z.colour);
@@ -159,7 +165,10 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     svg.append("\" stroke=\"#0f172a\" stroke-width=\"1\"/>");
   }
   for (std::size_t g = 0; g < G.names.size(); ++g) {
-    const auto& m = G.members[g];
+    std::vector<std::size_t> m;
+    m.reserve(G.members[g].size());
+    for (std::size_t i : G.members[g])
+      if (web::point_present(in, i)) m.push_back(i);
     for (std::size_t k = 0; k + 1 < m.size(); ++k) {
       const std::int32_t x1 = cx(m[k]), y1 = cy(m[k]), x2 = cx(m[k + 1]), y2 = cy(m[k + 1]);
       const std::int64_t mid = (std::int64_t(x1) + x2) / 2;
@@ -177,13 +186,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
+    if (!web::point_present(in, i)) continue;
     const std::int32_t x = cx(i), y = cy(i), r = radius(i);
     const std::uint32_t c = web::group_colour(in, G.of_point[i]);
     if (has_size(i)) {
       const std::int32_t h = sr.spread() ? px((in.sizes[i] - sr.lo) / (sr.hi - sr.lo) * 28) : 14;
       if (h > 0) {
         text::put_i(svg, "<rect x=\"", add32(x, -3));
-        text::put_i(svg, "\" y=\"", add32(add32(add32(y, -r), -h), -6));
+        text::put_i(svg, "\" y=\"", add32(sub32(sub32(y, r), h), -6));
         text::put_i(svg, "\" width=\"6\" height=\"", h);
         svg.append("\" fill=\"#0891b255\" rx=\"2\"/>");
       }

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -48,11 +49,16 @@ std::size_t point_count(const WebChartInput& in) {
   return std::min({in.x_values.size(), in.y_values.size(), in.labels.size(), in.groups.size()});
 }
 
+bool point_present(const WebChartInput& in, std::size_t i) {
+  return is_present(in.x_values[i]) && is_present(in.y_values[i]) &&
+         (i >= in.sizes.size() || is_present(in.sizes[i]));
+}
+
 void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values) {
   std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
     const double va = values[a], vb = values[b];
-    if (std::isnan(va)) return false;
-    if (std::isnan(vb)) return true;
+    if (is_missing(va)) return false;
+    if (is_missing(vb)) return true;
     return va < vb;
   });
 }

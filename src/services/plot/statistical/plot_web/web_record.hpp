@@ -32,6 +32,9 @@ void render_web_radial(std::string& out, const WebChartInput& in);
 namespace web {
 
 std::size_t point_count(const WebChartInput& in);
+// Point i is drawn when its x, its y and (where the size list reaches it) its
+// size are present.
+bool point_present(const WebChartInput& in, std::size_t i);
 // Distinct names of groups[0..n) in first-appearance order, and each point's index into them.
 struct Groups {
   std::vector<std::string_view> names;
@@ -42,7 +45,7 @@ Groups group_points(const WebChartInput& in, std::size_t n);
 std::uint32_t group_colour(const WebChartInput& in, std::size_t g);
 // The name with "_" shown as a space, escaped for markup.
 void push_display_name(std::string& out, std::string_view name);
-// Stable sort of indices by ascending value; NaN after every number.
+// Stable sort of indices by ascending value; missing values after every number.
 void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values);
 void append_hex6(std::string& out, std::uint32_t rgb);
 void card_head(std::string& card, std::uint32_t colour, std::string_view group);

@@ -11,6 +11,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/pulse/pulse_record.hpp"
 
 namespace korv::plot {
@@ -27,11 +28,11 @@ struct PulseFrame {
   double t, cx, cy, r_outer, r0, span;
 };
 
-// Largest value, at least 0; NaN values are skipped.
+// Largest present value, at least 0.
 double largest(const std::vector<double>& values) {
   double m = 0.0;
   for (double v : values)
-    if (v > m) m = v;
+    if (is_present(v) && v > m) m = v;
   return m;
 }
 
@@ -105,7 +106,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
   page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 200);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.5\"/>");
@@ -120,29 +121,32 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
     const double am = (a0 + a1) * 0.5;
     const double ri = v / div * f.span + f.r0;
     const std::uint32_t colour = series_colour(spec.palette, i);
-    if (outlined) {
-      put_hex(page, "<path fill=\"none\" stroke=\"", colour);
-      page.append("\" stroke-width=\"1.6\"");
-    } else if (filled) {
-      put_hex(page, "<path fill=\"", colour);
-      page.append("\" fill-opacity=\"0.92\" stroke=\"none\"");
-    } else {
-      put_hex(page, "<path fill=\"", colour);
-      page.append("\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\"");
+    // A missing value has no sector; its label keeps its place.
+    if (is_present(v)) {
+      if (outlined) {
+        put_hex(page, "<path fill=\"none\" stroke=\"", colour);
+        page.append("\" stroke-width=\"1.6\"");
+      } else if (filled) {
+        put_hex(page, "<path fill=\"", colour);
+        page.append("\" fill-opacity=\"0.92\" stroke=\"none\"");
+      } else {
+        put_hex(page, "<path fill=\"", colour);
+        page.append("\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\"");
+      }
+      put_i(page, " data-idx=\"", static_cast<std::int64_t>(i));
+      const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+      put_point(page, "\" d=\"M", f.cx + f.r0 * c0, f.cy + f.r0 * s0);
+      put_f2(page, "A", f.r0);
+      put_f2(page, ",", f.r0);
+      put_point(page, " 0 0,1 ", f.cx + f.r0 * c1, f.cy + f.r0 * s1);
+      put_point(page, "L", f.cx + ri * c1, f.cy + ri * s1);
+      // Arc radii must not be negative in path data; the sign would be dropped
+      // by a renderer anyway, so the magnitude draws the same shape.
+      put_f2(page, "A", std::fabs(ri));
+      put_f2(page, ",", std::fabs(ri));
+      put_point(page, " 0 0,0 ", f.cx + ri * c0, f.cy + ri * s0);
+      page.append("Z\"/>");
     }
-    put_i(page, " data-idx=\"", static_cast<std::int64_t>(i));
-    const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-    put_point(page, "\" d=\"M", f.cx + f.r0 * c0, f.cy + f.r0 * s0);
-    put_f2(page, "A", f.r0);
-    put_f2(page, ",", f.r0);
-    put_point(page, " 0 0,1 ", f.cx + f.r0 * c1, f.cy + f.r0 * s1);
-    put_point(page, "L", f.cx + ri * c1, f.cy + ri * s1);
-    // Arc radii must not be negative in path data; the sign would be dropped
-    // by a renderer anyway, so the magnitude draws the same shape.
-    put_f2(page, "A", std::fabs(ri));
-    put_f2(page, ",", std::fabs(ri));
-    put_point(page, " 0 0,0 ", f.cx + ri * c0, f.cy + ri * s0);
-    page.append("Z\"/>");
     if (spec.show_labels) {
       const double cm = std::cos(am), sm = std::sin(am);
       const double l = f.r_outer + 16.0;
@@ -161,7 +165,7 @@ std::string render_pulse_dot(const PulseSpec& spec) {
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
   page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 120);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
@@ -170,24 +174,28 @@ std::string render_pulse_dot(const PulseSpec& spec) {
   for (std::size_t i = 0; i < n; ++i) {
     const double a = static_cast<double>(i) * kTurn / static_cast<double>(n) + kUp;
     const double c = std::cos(a), s = std::sin(a);
-    const double fr = spec.values[i] / div;
+    // A missing value has no spoke or dot; its label stands where a zero's would.
+    const bool present = is_present(spec.values[i]);
+    const double fr = present ? spec.values[i] / div : 0.0;
     const double dr = std::fmin(6.0 * fr + 2.5, 10.0);
     const double d = fr * f.span + f.r0;
     const std::uint32_t colour = series_colour(spec.palette, i);
     const double x2 = f.cx + d * c, y2 = f.cy + d * s;
-    put_f2(page, "<line x1=\"", f.cx + f.r0 * c);
-    put_f2(page, "\" y1=\"", f.cy + f.r0 * s);
-    put_f2(page, "\" x2=\"", x2);
-    put_f2(page, "\" y2=\"", y2);
-    put_hex(page, "\" stroke=\"", colour);
-    page.append("\" stroke-width=\"1\" stroke-opacity=\"0.35\"/>");
-    put_f2(page, "<circle cx=\"", x2);
-    put_f2(page, "\" cy=\"", y2);
-    // A negative radius is an SVG error; such dots shrink to nothing.
-    put_f2(page, "\" r=\"", std::fmax(dr, 0.0));
-    put_hex(page, "\" fill=\"", colour);
-    put_i(page, "\" fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(i));
-    page.append("\"/>");
+    if (present) {
+      put_f2(page, "<line x1=\"", f.cx + f.r0 * c);
+      put_f2(page, "\" y1=\"", f.cy + f.r0 * s);
+      put_f2(page, "\" x2=\"", x2);
+      put_f2(page, "\" y2=\"", y2);
+      put_hex(page, "\" stroke=\"", colour);
+      page.append("\" stroke-width=\"1\" stroke-opacity=\"0.35\"/>");
+      put_f2(page, "<circle cx=\"", x2);
+      put_f2(page, "\" cy=\"", y2);
+      // A negative radius is an SVG error; such dots shrink to nothing.
+      put_f2(page, "\" r=\"", std::fmax(dr, 0.0));
+      put_hex(page, "\" fill=\"", colour);
+      put_i(page, "\" fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(i));
+      page.append("\"/>");
+    }
     if (spec.show_labels) {
       const double l = d + dr + 10.0;
       label_text(page, spec, i, c, f.cx + c * l, f.cy + s * l + 4.0);
@@ -205,32 +213,36 @@ std::string render_pulse_wave(const PulseSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string page;
   page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 80);
-  html::write_page_head(page, spec.title, id);
+  html::write_chart_page_head(page, spec.title, id);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
 
   const double nn = static_cast<double>(n);
   std::vector<std::pair<double, double>> pts;
   pts.reserve(n + 1);
+  // The wave has no gaps: it runs on through the values that are present.
   for (std::size_t k = 0; k <= n; ++k) {
+    if (is_missing(spec.values[k % n])) continue;
     const double a = static_cast<double>(k) * kTurn / nn + kUp;
     const double r = spec.values[k % n] / div * f.span + f.r0;
     pts.emplace_back(r * std::cos(a) + f.cx, r * std::sin(a) + f.cy);
   }
   const std::uint32_t colour = series_colour(spec.palette, 0);
-  put_hex(page, "<path fill=\"", colour);
-  put_hex(page, "\" fill-opacity=\"0.25\" stroke=\"", colour);
-  put_point(page, "\" stroke-width=\"2\" d=\"M", pts[0].first, pts[0].second);
-  for (std::size_t k = 1; k <= n; ++k) {
+  if (!pts.empty()) {
+    put_hex(page, "<path fill=\"", colour);
+    put_hex(page, "\" fill-opacity=\"0.25\" stroke=\"", colour);
+    put_point(page, "\" stroke-width=\"2\" d=\"M", pts[0].first, pts[0].second);
+  }
+  for (std::size_t k = 1; k < pts.size(); ++k) {
     put_point(page, "Q", pts[k - 1].first, pts[k - 1].second);
     put_point(page, " ", (pts[k].first + pts[k - 1].first) * 0.5, (pts[k].second + pts[k - 1].second) * 0.5);
   }
-  page.append("Z\"/>");
+  if (!pts.empty()) page.append("Z\"/>");
   if (spec.show_labels) {
     for (std::size_t i = 0; i < n; ++i) {
       const double a = static_cast<double>(i) * kTurn / nn + kUp;
       const double c = std::cos(a), s = std::sin(a);
-      const double l = spec.values[i] / div * f.span + f.r0 + 12.0;
+      const double l = present_or(spec.values[i], 0.0) / div * f.span + f.r0 + 12.0;
       label_text(page, spec, i, c, c * l + f.cx, s * l + f.cy + 4.0);
     }
   }

@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/radar/common/radar_grid.hpp"
 
 namespace korv::plot {
@@ -75,27 +76,39 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
   for (std::size_t k = 0; k < bands; ++k) {
     labels.push_back(band_label(spec.series[2 * k].name));
     const std::string c = colour_digits(series_colour(spec.palette, k));
-    const RadarPoints hi = radar_series_points(spec.series, 2 * k + 1, g);
-    const RadarPoints lo = radar_series_points(spec.series, 2 * k, g);
+    // The band leaves out every spoke where either edge is missing.
+    RadarPoints hi, lo;
+    hi.reserve(std::min<std::uint64_t>(q, 4096));
+    lo.reserve(std::min<std::uint64_t>(q, 4096));
+    for (std::uint64_t j = 0; j < q; ++j) {
+      const double h = radar_value(spec.series[2 * k + 1].values, j), l = radar_value(spec.series[2 * k].values, j);
+      if (is_missing(h) || is_missing(l)) continue;
+      hi.push_back(radar_point(h, j, g));
+      lo.push_back(radar_point(l, j, g));
+    }
+    const std::size_t m = hi.size();
     text::put_i(svg, "<g data-series=\"", static_cast<std::int64_t>(k));
     text::put_i(svg, "\" data-idx=\"", static_cast<std::int64_t>(k));
     svg.append("\" data-lbl=\"");
     html::push_xml_escaped(svg, labels.back());
-    svg.append("\"><path d=\"M ");
-    for (std::size_t j = 0; j < q; ++j) {
-      if (j) svg.append(" L ");
-      put_point(svg, hi[j].first, hi[j].second);
-    }
-    svg.append(" L ");
-    for (std::size_t j = q; j-- > 0;) {
-      put_point(svg, lo[j].first, lo[j].second);
+    svg.append("\">");
+    if (m > 0) {
+      svg.append("<path d=\"M ");
+      for (std::size_t j = 0; j < m; ++j) {
+        if (j) svg.append(" L ");
+        put_point(svg, hi[j].first, hi[j].second);
+      }
       svg.append(" L ");
+      for (std::size_t j = m; j-- > 0;) {
+        put_point(svg, lo[j].first, lo[j].second);
+        svg.append(" L ");
+      }
+      put_point(svg, hi[0].first, hi[0].second);
+      svg.append(" Z\" fill=\"#").append(c).append("\" fill-opacity=\"0.22\" stroke=\"#").append(c);
+      svg.append("\" stroke-width=\"1\" stroke-opacity=\"0.5\"/>");
     }
-    put_point(svg, hi[0].first, hi[0].second);
-    svg.append(" Z\" fill=\"#").append(c).append("\" fill-opacity=\"0.22\" stroke=\"#").append(c);
-    svg.append("\" stroke-width=\"1\" stroke-opacity=\"0.5\"/>");
-    RadarPoints mid(q);
-    for (std::size_t j = 0; j < q; ++j)
+    RadarPoints mid(m);
+    for (std::size_t j = 0; j < m; ++j)
       mid[j] = {(lo[j].first + hi[j].first) * 0.5, (lo[j].second + hi[j].second) * 0.5};
     write_polygon_points(svg, mid);
     svg.append(" fill=\"none\" stroke=\"#").append(c).append("\" stroke-width=\"2\" stroke-dasharray=\"5,3\"/>");

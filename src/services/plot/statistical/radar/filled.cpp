@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/radar/common/polygon_series.hpp"
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 
@@ -17,12 +18,12 @@ void tail(std::string& svg, std::string_view c, [[maybe_unused]] std::string_vie
 }  // namespace
 
 void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
-  // Largest sum first, equal sums in series order; NaN sums go last, in
-  // series order, so that the comparison stays a strict weak order.
+  // Largest sum of the present values first, equal sums in series order;
+  // NaN sums go last, in series order, so that the comparison stays a
+  // strict weak order.
   const std::size_t n = spec.series.size();
   std::vector<double> sum(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i)
-    for (double v : spec.series[i].values) sum[i] += v;
+  for (std::size_t i = 0; i < n; ++i) sum[i] = present_sum(spec.series[i].values);
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 
 namespace korv::plot {
@@ -27,8 +28,8 @@ void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGe
     const std::string c = colour_digits(series_colour(spec.palette, i));
     open_radar_group(svg, i);
     for (std::size_t j = 0; j < q; ++j) {
-      const double v = j < vals.size() ? vals[j] : 0.0;
-      double f = std::isnan(v) ? 0.0 : std::max(v, 0.0) / g.max_value;
+      const double v = present_at(vals, j, 0.0);  // a missing value has no wedge
+      double f = std::max(v, 0.0) / g.max_value;
       if (!(f < 1.0)) f = 1.0;
       if (f <= 0.0) continue;
       const double theta = radar_axis_angle(j, q) - (static_cast<double>(i) * w + first);

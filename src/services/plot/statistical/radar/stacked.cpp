@@ -6,14 +6,14 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 
 namespace korv::plot {
 namespace {
-// max(v, 0) of axis j, 0 for a missing value or NaN.
+// max(v, 0) of axis j: a value past the end or missing adds nothing to the stack.
 double positive_at(const std::vector<double>& vals, std::size_t j) noexcept {
-  const double v = j < vals.size() ? vals[j] : 0.0;
-  return std::isnan(v) ? 0.0 : std::max(v, 0.0);
+  return std::max(present_at(vals, j, 0.0), 0.0);
 }
 }  // namespace
 

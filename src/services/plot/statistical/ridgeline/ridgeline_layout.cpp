@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 
@@ -64,11 +65,9 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
     groups[it->second].push_back(spec.values[i]);
   }
   std::vector<double> means(names.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    double sum = 0.0;
-    for (double v : groups[g]) sum += v;
-    means[g] = sum / static_cast<double>(groups[g].size());
-  }
+  // The sort key of a category is the mean of its present values.
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    means[g] = present_sum(groups[g]) / static_cast<double>(count_present(groups[g]));
   const std::vector<std::size_t> order = sort_order(names.size(), means, names, spec.sort_order);
   RidgeLayout L;
   L.names = gather_labels(order, names);
@@ -117,13 +116,13 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
   const std::int32_t head = spec.title.empty() ? 0 : 36;
   // The top ridge rises o rows above its row; that headroom is kept inside
   // the picture, so rows are sized over n + o and the plot starts lower.
-  const std::int64_t avail = static_cast<std::int64_t>(add32(add32(spec.height, -head), -44));
+  const std::int64_t avail = static_cast<std::int64_t>(add32(sub32(spec.height, head), -44));
   const std::int64_t room =
       std::max<std::int64_t>(text::to_i64_sat(static_cast<double>(avail - 1) / (static_cast<double>(n) + o)), 1);
   L.top = add32(head, text::to_px(std::ceil(o * static_cast<double>(room))));
   L.right = n >= 2 ? 130 : 20;
   L.plot_width = add32(spec.width, n >= 2 ? -260 : -150);
-  L.plot_height = add32(add32(spec.height, -L.top), -44);
+  L.plot_height = add32(sub32(spec.height, L.top), -44);
   L.axis_y = add32(spec.height, -44);
   L.row_height = static_cast<std::int32_t>(std::min<std::int64_t>(room, INT32_MAX));
   L.ridge_height = text::to_px((1.0 + o) * static_cast<double>(L.row_height));

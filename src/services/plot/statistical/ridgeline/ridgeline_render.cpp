@@ -83,7 +83,7 @@ void write_ridge_label(std::string& o, const RidgeLayout& L, std::int32_t base, 
   put_i(o, "\" y2=\"", base);
   o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
   put_i(o, "<text x=\"", add32(L.left, -8));
-  put_i(o, "\" y=\"", add32(add32(base, -(L.row_height / 2)), 4));
+  put_i(o, "\" y=\"", add32(sub32(base, L.row_height / 2), 4));
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
            "font-weight=\"600\" fill=\"#374151\">");
   html::push_xml_escaped(o, cut_name(name, 14));

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/sankey/common/flow_layout.hpp"
 #include "services/plot/statistical/sankey/sankey_record.hpp"
 
@@ -23,12 +24,16 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   const std::size_t n = in.labels.size();
   const std::size_t m = std::min({in.sources.size(), in.targets.size(), in.weights.size()});
   if (n == 0 || m == 0) return out;
-  const FlowLayout L = layout_flow_nodes(n, in.sources, in.targets, in.weights, 8, 40, add32(in.width, -16),
+  // A link whose weight is missing keeps its place in the columns but adds
+  // nothing to a node and draws no ribbon.
+  std::vector<double> weights(in.weights.begin(), in.weights.begin() + static_cast<std::ptrdiff_t>(m));
+  for (double& w : weights) w = present_or(w, 0.0);
+  const FlowLayout L = layout_flow_nodes(n, in.sources, in.targets, weights, 8, 40, add32(in.width, -16),
                                          add32(in.height, -52), in.node_width, in.node_gap, sorted);
   const std::uint64_t id = next_chart_id();
   // A sane estimate, capped: the text grows if a huge input needs more.
   out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
-  html::write_page_head(out, in.title, id);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -41,13 +46,13 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   auto ok = [&](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < n; };
   std::vector<double> out_total(n, 0.0), in_total(n, 0.0), src_off(n, 0.0), tgt_off(n, 0.0);
   for (std::size_t k = 0; k < m; ++k) {
-    if (ok(in.sources[k])) out_total[static_cast<std::size_t>(in.sources[k])] += in.weights[k];
-    if (ok(in.targets[k])) in_total[static_cast<std::size_t>(in.targets[k])] += in.weights[k];
+    if (ok(in.sources[k])) out_total[static_cast<std::size_t>(in.sources[k])] += weights[k];
+    if (ok(in.targets[k])) in_total[static_cast<std::size_t>(in.targets[k])] += weights[k];
   }
   for (std::size_t k = 0; k < m; ++k) {
-    if (!ok(in.sources[k]) || !ok(in.targets[k])) continue;
+    if (!ok(in.sources[k]) || !ok(in.targets[k]) || is_missing(in.weights[k])) continue;
     const std::size_t s = static_cast<std::size_t>(in.sources[k]), t = static_cast<std::size_t>(in.targets[k]);
-    const double w = in.weights[k];
+    const double w = weights[k];
     const double t0 = L.h[s] * w / at_least_one(out_total[s]);
     const double t1 = w * L.h[t] / at_least_one(in_total[t]);
     const double y0 = L.y[s] + src_off[s], y1 = L.y[t] + tgt_off[t];

@@ -16,6 +16,7 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
   auto [f, xr, yr] = open_point_frame(spec, n, cats.empty() ? -76 : -196);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(spec, i)) continue;
     const std::size_t k = label_position(cats, spec.hue, i);
     const std::uint32_t c = series_colour(spec.palette, k);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));

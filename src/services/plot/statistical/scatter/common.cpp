@@ -164,8 +164,20 @@ Extremes extremes(std::span<const double> values, std::size_t n) noexcept {
   const std::size_t m = std::min(n, values.size());
   for (std::size_t i = 0; i < m; ++i) {
     const double v = values[i];
+    if (is_missing(v)) continue;
     if (v < e.lo) e.lo = v;
     if (v > e.hi) e.hi = v;
+  }
+  return e;
+}
+
+Extremes point_extremes(const ScatterSpec& s, std::size_t n, bool of_x) noexcept {
+  Extremes e{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  const std::vector<double>& values = of_x ? s.x : s.y;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(s, i)) continue;
+    e.lo = std::min(e.lo, values[i]);
+    e.hi = std::max(e.hi, values[i]);
   }
   return e;
 }
@@ -197,7 +209,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   f.plot_height = add32(spec.height, -90);
   // Capped: a huge count grows the text as it goes instead.
   f.out.reserve(std::min<std::size_t>(fs.reserve, std::size_t{64} << 20));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   std::string& o = f.out;
   const std::int32_t pw = f.plot_width, ph = f.plot_height;
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);
@@ -236,8 +248,8 @@ std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec) {
 }
 
 PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change) {
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
-  const PaddedRange yr = padded(extremes(spec.y, n), 0.08);
+  const PaddedRange xr = padded(point_extremes(spec, n, true), 0.06);
+  const PaddedRange yr = padded(point_extremes(spec, n, false), 0.08);
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, width_change);
   fs.reserve = n * 220 + 18096;

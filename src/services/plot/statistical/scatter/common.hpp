@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 
 namespace korv::plot {
@@ -28,7 +29,7 @@ std::vector<std::string> distinct_labels(std::span<const std::string> labels, st
 std::size_t label_position(const std::vector<std::string>& list, std::span<const std::string> labels,
                            std::size_t i) noexcept;
 
-// Running extremes that NaN never replaces; +inf / -inf when nothing counted.
+// Running extremes over the present values; +inf / -inf when nothing counted.
 struct Extremes {
   double lo;
   double hi;
@@ -93,6 +94,13 @@ std::uint32_t mix_colour(std::uint32_t low, std::uint32_t high, double t) noexce
 
 // Point count of the axis renderers.
 inline std::size_t point_count(const ScatterSpec& s) noexcept { return std::min(s.x.size(), s.y.size()); }
+// A point is drawn, and shapes the ranges, only when both coordinates are
+// present; i must be below point_count.
+inline bool point_present(const ScatterSpec& s, std::size_t i) noexcept {
+  return is_present(s.x[i]) && is_present(s.y[i]);
+}
+// Extremes of x (of_x) or y over the drawn points among the first n.
+Extremes point_extremes(const ScatterSpec& s, std::size_t n, bool of_x) noexcept;
 
 }  // namespace korv::plot
 

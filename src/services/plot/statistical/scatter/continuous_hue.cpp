@@ -20,6 +20,7 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
   const double vrange = std::max(ve.hi - ve.lo, 1e-9);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = i < spec.color_values.size() ? spec.color_values[i] : ve.lo;
+    if (!point_present(spec, i) || is_missing(v)) continue;  // a missing colour value draws no point
     const double t = scale_position(v, ve, vrange);
     const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));

@@ -20,6 +20,7 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
   for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(spec, i)) continue;
     const std::uint32_t c = series_colour(spec.palette, label_position(ch, spec.hue, i));
     const std::size_t s = label_position(cs, spec.style, i);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));

@@ -28,7 +28,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   const double dcols = static_cast<double>(cols), drows = static_cast<double>(rows);
   const std::int32_t cw = text::to_px(std::trunc((static_cast<double>(w) - 14 * dcols - 18) / dcols));
   const std::int32_t chh = text::to_px(std::trunc((static_cast<double>(avail) - 14 * (drows - 1)) / drows));
-  const Extremes ex = extremes(spec.x, n), ey = extremes(spec.y, n);
+  const Extremes ex = point_extremes(spec, n, true), ey = point_extremes(spec, n, false);
   const auto span_of = [](Extremes e, double f, double& lo, double& span) {
     const double c = (e.hi + e.lo) * 0.5;
     const double d = e.hi - e.lo;
@@ -67,7 +67,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const bool in = i < spec.hue.size() ? spec.hue[i] == facets[k] : nf == 1;
-      if (!in) continue;
+      if (!in || !point_present(spec, i)) continue;
       text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
       text::put_f2(svg, "\" data-x=\"", spec.x[i]);
       text::put_f2(svg, "\" data-y=\"", spec.y[i]);

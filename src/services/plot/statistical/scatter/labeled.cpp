@@ -17,6 +17,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
   const std::vector<std::string> cats = distinct_labels(spec.hue, n);
   const std::int32_t s = text::to_px(spec.point_size);
   for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(spec, i)) continue;
     const std::uint32_t c = spec.hue.empty() ? point_colour(spec.color_hex)
                                              : series_colour(spec.palette, label_position(cats, spec.hue, i));
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
@@ -29,7 +30,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
   // Captions after every mark, so no mark covers one.
   const std::size_t m = std::min(n, spec.labels.size());
   for (std::size_t i = 0; i < m; ++i) {
-    if (spec.labels[i].empty()) continue;
+    if (spec.labels[i].empty() || !point_present(spec, i)) continue;
     const std::int32_t py = scale_py(f.top, f.plot_height, spec.y[i], yr);
     text::put_i(o, "<text x=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
     text::put_i(o, "\" y=\"", add32(add32(py, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s))), -5));

@@ -37,6 +37,7 @@ void draw(std::string& out, const ScatterSpec& spec, bool rug) {
     o.append("\"/>");
   }
   for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(spec, i)) continue;
     const std::int32_t px = scale_px(l, pw, spec.x[i], xr);
     const std::int32_t py = scale_py(t, ph, spec.y[i], yr);
     open_point_group(o, spec, i);

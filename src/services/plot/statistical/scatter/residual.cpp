@@ -1,5 +1,7 @@
 // Residuals of a line or parabola fit around a dashed zero line.
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -12,25 +14,36 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   const std::size_t n = point_count(spec);
   if (n < 2) return;
   const std::span<const double> xs(spec.x.data(), n), ys(spec.y.data(), n);
+  // The fit and the residuals are over the drawn points only.
+  std::vector<double> fx, fy;
+  fx.reserve(n);
+  fy.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (point_present(spec, i)) {
+      fx.push_back(xs[i]);
+      fy.push_back(ys[i]);
+    }
   const std::string_view w = spec.regression_type;
-  std::vector<double> r(n);
+  std::vector<double> r(n, std::numeric_limits<double>::quiet_NaN());
   if (w == "poly2" || w == "quadratic" || w == "polynomial2") {
-    const auto q = quadratic_fit(xs, ys);
+    const auto q = quadratic_fit(fx, fy);
     if (!q) return;
-    for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - (q->c2 * xs[i] * xs[i] + (q->c1 * xs[i] + q->c0));
+    for (std::size_t i = 0; i < n; ++i)
+      if (point_present(spec, i)) r[i] = ys[i] - (q->c2 * xs[i] * xs[i] + (q->c1 * xs[i] + q->c0));
   } else {
-    const auto lf = linear_fit(xs, ys);
+    const auto lf = linear_fit(fx, fy);
     if (!lf) return;
-    for (std::size_t i = 0; i < n; ++i) r[i] = ys[i] - (xs[i] * lf->slope + lf->intercept);
+    for (std::size_t i = 0; i < n; ++i)
+      if (point_present(spec, i)) r[i] = ys[i] - (xs[i] * lf->slope + lf->intercept);
   }
   double m = 0;
   for (double v : r)
-    if (std::fabs(v) > m) m = std::fabs(v);
+    if (is_present(v) && std::fabs(v) > m) m = std::fabs(v);
   const double ypad = std::max(m, 1e-9) * 0.18;
   const double ylo = -m - ypad;
   const double yrange = ypad + m - ylo;
   const PaddedRange yr{ylo, std::max(yrange, 1e-9)};
-  const PaddedRange xr = padded(extremes(spec.x, n), 0.06);
+  const PaddedRange xr = padded(point_extremes(spec, n, true), 0.06);
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, -76);
   fs.reserve = n * 220 + 18096;
@@ -49,6 +62,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   o.append("\" stroke=\"#6b7280\" stroke-width=\"1.6\" stroke-dasharray=\"6,4\"/>");
   const std::uint32_t c = point_colour(spec.color_hex);
   for (std::size_t i = 0; i < n; ++i) {
+    if (is_missing(r[i])) continue;
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     text::put_f2(o, "\" data-x=\"", spec.x[i]);
     text::put_f2(o, "\" data-kv-Residual=\"", r[i]);

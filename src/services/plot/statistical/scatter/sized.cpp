@@ -25,6 +25,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
   const std::int32_t rm = text::to_px(rmax);
   for (std::size_t i = 0; i < n; ++i) {
     const double s = i < spec.color_values.size() ? spec.color_values[i] : se.lo;
+    if (!point_present(spec, i) || is_missing(s)) continue;  // a missing size draws no circle
     const double t = scale_position(s, se, sspan);
     const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
     text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));

@@ -19,6 +19,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
   for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(spec, i)) continue;
     std::string_view shape;
     std::uint32_t c;
     if (!cats.empty() && i < spec.hue.size()) {

@@ -12,13 +12,15 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
   out.clear();
   const std::size_t ns = spec.series.size(), nx = spec.x.size();
   if (ns == 0 || nx == 0) return;
-  const Extremes ex = extremes(spec.x, nx);
-  Extremes ey{INFINITY, -INFINITY};
-  for (const NamedSeries& s : spec.series) {
-    const Extremes e = extremes(s.values, nx);
-    if (e.lo < ey.lo) ey.lo = e.lo;
-    if (e.hi > ey.hi) ey.hi = e.hi;
-  }
+  // A point is drawn where both its x and its value are present.
+  auto present = [&](const std::vector<double>& v, std::size_t i) { return is_present(spec.x[i]) && is_present(v[i]); };
+  Extremes ex{INFINITY, -INFINITY}, ey{INFINITY, -INFINITY};
+  for (const NamedSeries& s : spec.series)
+    for (std::size_t i = 0; i < std::min(nx, s.values.size()); ++i) {
+      if (!present(s.values, i)) continue;
+      ex = {std::min(ex.lo, spec.x[i]), std::max(ex.hi, spec.x[i])};
+      ey = {std::min(ey.lo, s.values[i]), std::max(ey.hi, s.values[i])};
+    }
   if (!std::isfinite(ex.lo) || !std::isfinite(ey.lo)) return;
   const PaddedRange xr = padded(ex, 0.06), yr = padded(ey, 0.08);
   ScatterFrameSpec fs;
@@ -34,6 +36,7 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t c = series_colour(spec.palette, s);
     const std::size_t m = std::min(nx, v.size());
     for (std::size_t i = 0; i < m; ++i) {
+      if (!present(v, i)) continue;
       text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(s * nx + i));
       text::put_f2(o, "\" data-x=\"", spec.x[i]);
       text::put_f2(o, "\" data-y=\"", v[i]);

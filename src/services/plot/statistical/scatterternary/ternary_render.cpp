@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ternary_frame.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
 
@@ -36,6 +37,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     double hi = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
       const double v = spec.color_values[i];
+      if (is_missing(v)) continue;
       if (v < lo) lo = v;
       if (v > hi) hi = v;
     }
@@ -52,6 +54,8 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     const double a = spec.x[i], b = spec.y[i], c = spec.z[i];
+    // A point missing a part, or the size of a bubble, is not drawn.
+    if (is_missing(a) || is_missing(b) || is_missing(c) || (scaled && is_missing(spec.color_values[i]))) continue;
     double s = a + b + c;
     if (!(s >= 1e-12)) s = 1e-12;
     const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;

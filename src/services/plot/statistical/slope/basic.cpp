@@ -41,7 +41,7 @@ void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view c = slope::direction_colour(a, b);
-    row_line(svg, i, *l, yl, yr, c, "2", "0.75");
+    if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2", "0.75");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);
@@ -54,7 +54,7 @@ void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
   for (std::size_t i = 0; i < l->count; ++i) {
     const std::string c = text::hex_rgb(series_colour(spec.palette, i));
     const std::int32_t yl = slope::y_of(*l, l->left_values[i]), yr = slope::y_of(*l, l->right_values[i]);
-    row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
+    if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);
@@ -67,12 +67,12 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
   const std::size_t n = l->count;
   std::vector<double> change(n);
   for (std::size_t i = 0; i < n; ++i) change[i] = std::fabs(l->right_values[i] - l->left_values[i]);
-  // Largest change first; a NaN change ranks after every number.
+  // Largest change first; a missing change ranks after every number.
   std::vector<std::size_t> by(n);
   std::iota(by.begin(), by.end(), std::size_t{0});
   std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) {
     const double a = change[x], b = change[y];
-    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    if (is_missing(a) || is_missing(b)) return is_present(a) && is_missing(b);
     return a > b;
   });
   std::vector<char> hot(n, 0);
@@ -80,20 +80,22 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
   for (std::size_t i = 0; i < n; ++i) {
     if (hot[i]) continue;
     const std::int32_t yl = slope::y_of(*l, l->left_values[i]), yr = slope::y_of(*l, l->right_values[i]);
-    put_i(svg, "<line x1=\"", l->x_left);
-    put_i(svg, "\" y1=\"", yl);
-    put_i(svg, "\" x2=\"", l->x_right);
-    put_i(svg, "\" y2=\"", yr);
-    svg.append("\" stroke=\"#6b7280\" stroke-width=\"1.2\" stroke-linecap=\"round\" opacity=\"0.5\"/>");
-    write_slope_dot(svg, l->x_left, yl, "#cbd5e1", 2.5);
-    write_slope_dot(svg, l->x_right, yr, "#cbd5e1", 2.5);
+    if (slope::row_complete(*l, i)) {
+      put_i(svg, "<line x1=\"", l->x_left);
+      put_i(svg, "\" y1=\"", yl);
+      put_i(svg, "\" x2=\"", l->x_right);
+      put_i(svg, "\" y2=\"", yr);
+      svg.append("\" stroke=\"#6b7280\" stroke-width=\"1.2\" stroke-linecap=\"round\" opacity=\"0.5\"/>");
+    }
+    if (is_present(l->left_values[i])) write_slope_dot(svg, l->x_left, yl, "#cbd5e1", 2.5);
+    if (is_present(l->right_values[i])) write_slope_dot(svg, l->x_right, yr, "#cbd5e1", 2.5);
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (!hot[i]) continue;
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view c = slope::direction_colour(a, b);
-    row_line(svg, i, *l, yl, yr, c, "3", "1");
+    if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "3", "1");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);

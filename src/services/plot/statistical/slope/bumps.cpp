@@ -19,7 +19,7 @@ std::vector<std::uint32_t> bump_ranks(std::span<const double> values) {
   std::iota(idx.begin(), idx.end(), std::size_t{0});
   std::stable_sort(idx.begin(), idx.end(), [&](std::size_t x, std::size_t y) {
     const double a = values[x], b = values[y];
-    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    if (is_missing(a) || is_missing(b)) return is_present(a) && is_missing(b);
     return a > b;
   });
   std::vector<std::uint32_t> ranks(n);
@@ -44,11 +44,13 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t yl = y_rank(rl[i]), yr = y_rank(rr[i]);
     colour = text::hex_rgb(series_colour(spec.palette, i));
-    slope::open_row_mark(svg, "path", i, l->labels[i]);
-    slope::put_curve_d(svg, *l, yl, yr, c);
-    svg.append("\" fill=\"none\" stroke=\"");
-    svg.append(colour);
-    svg.append("\" stroke-width=\"2.6\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    if (slope::row_complete(*l, i)) {
+      slope::open_row_mark(svg, "path", i, l->labels[i]);
+      slope::put_curve_d(svg, *l, yl, yr, c);
+      svg.append("\" fill=\"none\" stroke=\"");
+      svg.append(colour);
+      svg.append("\" stroke-width=\"2.6\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 5.0, static_cast<double>(rl[i]), static_cast<double>(rr[i]));
   }
   slope::close_slope(out, std::move(svg), spec, *l);

@@ -23,7 +23,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
   double M = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     d[i] = l->right_values[i] - l->left_values[i];
-    if (std::fabs(d[i]) > M) M = std::fabs(d[i]);  // NaN never wins
+    if (is_present(d[i]) && std::fabs(d[i]) > M) M = std::fabs(d[i]);
   }
   const double D = std::max(M, 1e-12);
 
@@ -60,14 +60,18 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     const std::int32_t y0 = to_px(static_cast<double>(i) * h), y1 = to_px(static_cast<double>(i + 1) * h);
     const auto cy = static_cast<std::int32_t>((2 * static_cast<std::int64_t>(l->top) + y0 + y1) / 2);
     const std::int32_t w = to_px(std::fabs(d[i] / D) * static_cast<double>(half));
-    slope::open_row_mark(svg, "rect", i, l->labels[i]);
-    put_i(svg, " x=\"", rise ? C : sat_add32(C, -static_cast<std::int64_t>(w)));
-    put_i(svg, "\" y=\"", sat_add32(sat_add32(l->top, y0), 2));
-    put_i(svg, "\" width=\"", std::max(w, 1));
-    put_i(svg, "\" height=\"", std::max(sat_add32(sat_add32(y1, -static_cast<std::int64_t>(y0)), -4), 2));
-    svg.append("\" rx=\"3\" fill=\"");
-    svg.append(colour);
-    svg.append("\" opacity=\"0.85\"/>");
+    // A row without both values keeps its band and label but draws no bar.
+    const bool complete = slope::row_complete(*l, i);
+    if (complete) {
+      slope::open_row_mark(svg, "rect", i, l->labels[i]);
+      put_i(svg, " x=\"", rise ? C : sat_add32(C, -static_cast<std::int64_t>(w)));
+      put_i(svg, "\" y=\"", sat_add32(sat_add32(l->top, y0), 2));
+      put_i(svg, "\" width=\"", std::max(w, 1));
+      put_i(svg, "\" height=\"", std::max(sat_add32(sat_add32(y1, -static_cast<std::int64_t>(y0)), -4), 2));
+      svg.append("\" rx=\"3\" fill=\"");
+      svg.append(colour);
+      svg.append("\" opacity=\"0.85\"/>");
+    }
     const std::int32_t ny = sat_add32(cy, 4);
     put_i(svg, "<text x=\"", sat_add32(C, rise ? -8 : 8));
     put_i(svg, "\" y=\"", ny);
@@ -75,7 +79,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     svg.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     html::push_xml_escaped(svg, cut_name(l->labels[i], 14));
     svg.append("</text>");
-    if (!spec.show_text) continue;
+    if (!spec.show_text || !complete) continue;
     put_i(svg, "<text x=\"", rise ? sat_add32(sat_add32(C, w), 6) : sat_add32(sat_add32(C, -static_cast<std::int64_t>(w)), -6));
     put_i(svg, "\" y=\"", ny);
     svg.append(rise ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");

@@ -37,25 +37,27 @@ void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::i
 
 void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
                     std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right) {
-  write_slope_dot(svg, l.x_left, yl, colour, r);
-  write_slope_dot(svg, l.x_right, yr, colour, r);
+  // An end with a missing value gets neither dot nor label.
+  const bool has_left = is_present(l.left_values[i]), has_right = is_present(l.right_values[i]);
+  if (has_left) write_slope_dot(svg, l.x_left, yl, colour, r);
+  if (has_right) write_slope_dot(svg, l.x_right, yr, colour, r);
   if (!spec.show_text) return;
-  write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
-  write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
+  if (has_left) write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
+  if (has_right) write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
 }
 
 void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l) {
   bool moved = false;
   for (std::size_t i = 0; i < l.order.size() && !moved; ++i) moved = l.order[i] != i;
   if (!moved || spec.hover_slots.size() < l.count) {
-    out.append(close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
+    append_page(out, close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
     return;
   }
   std::vector<HoverSlot> hover;
   hover.reserve(spec.hover_slots.size());
   for (std::size_t p : l.order) hover.push_back(spec.hover_slots[p]);
   hover.insert(hover.end(), spec.hover_slots.begin() + static_cast<std::ptrdiff_t>(l.count), spec.hover_slots.end());
-  out.append(close_svg_to_page(std::move(svg), spec.title, hover));
+  append_page(out, close_svg_to_page(std::move(svg), spec.title, hover));
 }
 
 }  // namespace slope
@@ -96,7 +98,7 @@ void build_into(std::string_view json, std::string& out) {
   spec.labels = all.data.labels ? *all.data.labels : no_texts;
   spec.left_values = all.data.left ? *all.data.left : no_values;
   spec.right_values = all.data.right ? *all.data.right : no_values;
-  out.append(finish_chart_page(render_slope(spec), o));
+  append_page(out, finish_chart_page(render_slope(spec), o));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/slope_writers.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
@@ -19,6 +20,11 @@ inline constexpr std::string_view FALL = "#F43F5E";
 
 inline std::int32_t y_of(const SlopeLayout& l, double v) {
   return sat_add32(l.top, text::to_px((1.0 - (v - l.min_value) / l.span) * l.plot_height));
+}
+
+// Both ends of row i have a value: only then is the row's line drawn.
+inline bool row_complete(const SlopeLayout& l, std::size_t i) {
+  return is_present(l.left_values[i]) && is_present(l.right_values[i]);
 }
 
 // b >= a is a rise; a NaN on either side counts as a fall.

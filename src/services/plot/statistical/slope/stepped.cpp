@@ -16,18 +16,20 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view colour = slope::direction_colour(a, b);
-    slope::open_row_mark(svg, "path", i, l->labels[i]);
-    put_i(svg, " d=\"M ", l->x_left);
-    put_i(svg, " ", yl);
-    put_i(svg, " L ", mid);
-    put_i(svg, " ", yl);
-    put_i(svg, " L ", mid);
-    put_i(svg, " ", yr);
-    put_i(svg, " L ", l->x_right);
-    put_i(svg, " ", yr);
-    svg.append("\" fill=\"none\" stroke=\"");
-    svg.append(colour);
-    svg.append("\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    if (slope::row_complete(*l, i)) {
+      slope::open_row_mark(svg, "path", i, l->labels[i]);
+      put_i(svg, " d=\"M ", l->x_left);
+      put_i(svg, " ", yl);
+      put_i(svg, " L ", mid);
+      put_i(svg, " ", yl);
+      put_i(svg, " L ", mid);
+      put_i(svg, " ", yr);
+      put_i(svg, " L ", l->x_right);
+      put_i(svg, " ", yr);
+      svg.append("\" fill=\"none\" stroke=\"");
+      svg.append(colour);
+      svg.append("\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
+    }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);

@@ -18,7 +18,7 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
   double M = 0.0;
   for (std::size_t i = 0; i < pre->count; ++i) {
     const double d = std::fabs(pre->right_values[i] - pre->left_values[i]);
-    if (d > M) M = d;  // NaN never wins
+    if (is_present(d) && d > M) M = d;
   }
   const double D = std::max(M, 1e-12);
   std::string svg;
@@ -28,15 +28,17 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view colour = slope::direction_colour(a, b);
     const double w = std::fabs(b - a) / D * 7.0 + 1.2;
-    slope::open_row_mark(svg, "line", i, l->labels[i]);
-    put_i(svg, " x1=\"", l->x_left);
-    put_i(svg, "\" y1=\"", yl);
-    put_i(svg, "\" x2=\"", l->x_right);
-    put_i(svg, "\" y2=\"", yr);
-    svg.append("\" stroke=\"");
-    svg.append(colour);
-    put_f2(svg, "\" stroke-width=\"", w);
-    svg.append("\" stroke-linecap=\"round\" opacity=\"0.7\"/>");
+    if (slope::row_complete(*l, i)) {
+      slope::open_row_mark(svg, "line", i, l->labels[i]);
+      put_i(svg, " x1=\"", l->x_left);
+      put_i(svg, "\" y1=\"", yl);
+      put_i(svg, "\" x2=\"", l->x_right);
+      put_i(svg, "\" y2=\"", yr);
+      svg.append("\" stroke=\"");
+      svg.append(colour);
+      put_f2(svg, "\" stroke-width=\"", w);
+      svg.append("\" stroke-linecap=\"round\" opacity=\"0.7\"/>");
+    }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
   slope::close_slope(out, std::move(svg), spec, *l);

@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
 
 namespace korv::plot {
@@ -29,6 +30,7 @@ std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std
   for (const auto& col : l.columns) {
     double lo = inf, hi = -inf;
     for (double v : col) {
+      if (is_missing(v)) continue;
       if (v < lo) lo = v;
       if (v > hi) hi = v;
     }

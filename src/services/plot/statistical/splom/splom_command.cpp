@@ -3,16 +3,17 @@
 #include <cmath>
 #include <exception>
 
-#include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/registry/call_registry.hpp"
 
 namespace korv::plot {
 
@@ -25,17 +26,22 @@ struct PairStats {
   std::size_t c = 0;
 };
 
+// Over the rows where both values are present.
 PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
   PairStats s;
-  s.c = std::min(xs.size(), ys.size());
+  const std::size_t n = std::min(xs.size(), ys.size());
+  auto both = [&](std::size_t k) { return is_present(xs[k]) && is_present(ys[k]); };
+  for (std::size_t k = 0; k < n; ++k) s.c += both(k) ? 1 : 0;
   if (s.c < 2) return s;
-  for (std::size_t k = 0; k < s.c; ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!both(k)) continue;
     s.mx += xs[k];
     s.my += ys[k];
   }
   s.mx /= static_cast<double>(s.c);
   s.my /= static_cast<double>(s.c);
-  for (std::size_t k = 0; k < s.c; ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!both(k)) continue;
     const double dx = xs[k] - s.mx, dy = ys[k] - s.my;
     s.sxy += dx * dy;
     s.sxx += dx * dx;
@@ -103,6 +109,7 @@ std::string render_splom(const SplomSpec& spec) {
         write_splom_cell_frame(o, l, i, j);
       }
       for (std::size_t k = 0; k < m; ++k) {
+        if (is_missing(xs[k]) || is_missing(ys[k])) continue;  // no point in this panel
         double px, py;
         splom_point_px(l, i, j, xs[k], ys[k], px, py);
         put_f2(o, "<circle cx=\"", px);

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 
 namespace korv::plot {
@@ -17,9 +18,10 @@ using text::put_i;
 
 namespace {
 
-// A missing, negative or NaN value adds nothing to the stack.
+// A value past the end of its series, a missing or a negative value adds
+// nothing to the stack: the layer is flat there.
 inline double stack_value(const NamedSeries& s, std::size_t i) noexcept {
-  const double v = i < s.values.size() ? s.values[i] : 0.0;
+  const double v = present_at(s.values, i, 0.0);
   return v > 0.0 ? v : 0.0;
 }
 
@@ -82,7 +84,7 @@ PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& la
   f.chart_id = next_chart_id();
   const std::size_t cells = std::min<std::size_t>(layers.points * layers.series_count, std::size_t{1} << 22);
   f.out.reserve(18096 + 40 * cells);
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = spec.width;
   f.height = spec.height;
   f.left = 56;

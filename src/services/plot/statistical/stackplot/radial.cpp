@@ -23,7 +23,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.out.reserve(18096 + 40 * std::min<std::size_t>(n * S, std::size_t{1} << 22));
-  html::write_page_head(f.out, spec.title, f.chart_id);
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
   f.width = spec.width;
   f.height = spec.height;
   f.left = 20;

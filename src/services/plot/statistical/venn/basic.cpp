@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/venn/venn_record.hpp"
 
 namespace korv::plot {
@@ -30,6 +31,80 @@ void mask_id(std::string& out, std::uint64_t chart, std::size_t i) {
   text::append_uint(out, i);
 }
 
+// The mask of circle i shows it where no other circle lies: circle i in
+// white, every other one in black. Each circle is written once and the
+// others are reached through the nodes of a halving tree over the circles,
+// so the masks take n log n uses in all rather than n * n circles.
+void node_ref(std::string& out, std::uint64_t chart, std::size_t lo, std::size_t hi, std::string_view attrs = {}) {
+  out.append("<use href=\"#vex");
+  text::append_uint(out, chart);
+  if (hi - lo == 1) {
+    out.push_back('c');
+    text::append_uint(out, lo);
+  } else {
+    out.push_back('g');
+    text::append_uint(out, lo);
+    out.push_back('_');
+    text::append_uint(out, hi);
+  }
+  out.push_back('"');
+  out.append(attrs).append("/>");
+}
+
+// Groups of the tree's inner nodes below the root, children first.
+void write_tree_nodes(std::string& out, std::uint64_t chart, std::size_t lo, std::size_t hi, bool root) {
+  if (hi - lo < 2) return;
+  const std::size_t mid = lo + (hi - lo) / 2;
+  write_tree_nodes(out, chart, lo, mid, false);
+  write_tree_nodes(out, chart, mid, hi, false);
+  if (root) return;
+  out.append("<g id=\"vex");
+  text::append_uint(out, chart);
+  out.push_back('g');
+  text::append_uint(out, lo);
+  out.push_back('_');
+  text::append_uint(out, hi);
+  out.append("\">");
+  node_ref(out, chart, lo, mid);
+  node_ref(out, chart, mid, hi);
+  out.append("</g>");
+}
+
+// Uses of the largest nodes that cover [lo, hi) without circle i.
+void write_others(std::string& out, std::uint64_t chart, std::size_t lo, std::size_t hi, std::size_t i) {
+  if (i < lo || i >= hi) return node_ref(out, chart, lo, hi);
+  if (hi - lo < 2) return;
+  const std::size_t mid = lo + (hi - lo) / 2;
+  write_others(out, chart, lo, mid, i);
+  write_others(out, chart, mid, hi, i);
+}
+
+void write_exclusive_masks(std::string& out, const std::vector<VennCircle>& circles, std::uint64_t chart) {
+  const std::size_t n = circles.size();
+  out.append("<defs>");
+  for (std::size_t i = 0; i < n; ++i) {
+    out.append("<circle id=\"vex");
+    text::append_uint(out, chart);
+    out.push_back('c');
+    text::append_uint(out, i);
+    out.push_back('"');
+    circle_geom(out, circles[i]);
+    out.append("/>");
+  }
+  write_tree_nodes(out, chart, 0, n, true);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.append("<mask id=\"");
+    mask_id(out, chart, i);
+    out.append("\" maskUnits=\"userSpaceOnUse\"><rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"black\"/>");
+    // The circles carry no fill of their own: each use gives its colour.
+    node_ref(out, chart, i, i + 1, " fill=\"white\"");
+    out.append("<g fill=\"black\">");
+    write_others(out, chart, 0, n, i);
+    out.append("</g></mask>");
+  }
+  out.append("</defs>");
+}
+
 }  // namespace
 
 std::string render_venn(const VennInput& in) {
@@ -45,7 +120,7 @@ std::string render_venn(const VennInput& in) {
     double M = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double v = i < in.values.size() ? in.values[i] : 1.0;
-      if (!std::isnan(v)) M = std::max(M, v);
+      if (is_present(v)) M = std::max(M, v);
     }
     for (std::size_t i = 0; i < n; ++i) {
       const double v = i < in.values.size() ? in.values[i] : 1.0;
@@ -75,34 +150,15 @@ std::string render_venn(const VennInput& in) {
     }
   }
   const std::uint64_t id = next_chart_id();
-  const std::size_t masks = in.exclusive ? std::min<std::size_t>(n, 256) : 1;
-  out.reserve(std::min<std::size_t>(n, 1u << 14) * 300 * masks + 4096);
-  html::write_page_head(out, in.title, id);
+  out.reserve(std::min<std::size_t>(n, 1u << 14) * (in.exclusive ? 600 : 300) + 4096);
+  html::write_chart_page_head(out, in.title, id);
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
   out.push_back('"');
   append_view_box(out, in.width, in.height);
   out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
-  if (in.exclusive) {
-    out.append("<defs>");
-    for (std::size_t i = 0; i < n; ++i) {
-      out.append("<mask id=\"");
-      mask_id(out, id, i);
-      out.append("\" maskUnits=\"userSpaceOnUse\"><rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"black\"/>");
-      out.append("<circle");
-      circle_geom(out, circles[i]);
-      out.append(" fill=\"white\"/>");
-      for (std::size_t j = 0; j < n; ++j) {
-        if (j == i) continue;
-        out.append("<circle");
-        circle_geom(out, circles[j]);
-        out.append(" fill=\"black\"/>");
-      }
-      out.append("</mask>");
-    }
-    out.append("</defs>");
-  }
+  if (in.exclusive) write_exclusive_masks(out, circles, id);
   if (!in.title.empty()) {
     text::put_f2(out, "<text x=\"", double(in.width) / 2);
     out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
@@ -110,7 +166,11 @@ std::string render_venn(const VennInput& in) {
     html::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
+  // A set whose size is missing has no Euler circle; its label stays, and no
+  // variant writes a count for it.
+  const auto missing = [&](std::size_t i) { return i < in.values.size() && is_missing(in.values[i]); };
   for (std::size_t i = 0; i < n; ++i) {
+    if (in.euler && missing(i)) continue;
     const std::uint32_t col = series_colour(in.palette, i);
     out.append("<circle");
     circle_geom(out, circles[i]);
@@ -153,7 +213,7 @@ std::string render_venn(const VennInput& in) {
                "fill=\"#1e293b\">");
     html::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
-    if (i < in.values.size()) {
+    if (i < in.values.size() && !missing(i)) {
       text::put_f2(out, "<text x=\"", lx);
       text::put_f2(out, "\" y=\"", ly + 17);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");

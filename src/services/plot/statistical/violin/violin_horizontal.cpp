@@ -35,12 +35,12 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   PlotFrame f;
   f.out.reserve(box_page_reserve(n, 700));
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   f.width = r.width;
   f.height = r.height;
   f.left = 62;
   f.top = 46;
-  f.plot_width = add32(add32(r.width, -62), -right);
+  f.plot_width = sub32(add32(r.width, -62), right);
   f.plot_height = add32(r.height, -102);
   std::string& o = f.out;
   write_svg_open(o, f.width, f.height);
@@ -64,7 +64,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     const ViolinGroup& g = groups[i];
     const std::int32_t cy = add32(46, text::to_px(static_cast<double>(i) * band + band / 2.0));
     const std::uint32_t colour = series_colour(r.palette, i);
-    const std::int32_t yb = add32(cy, -q);
+    const std::int32_t yb = sub32(cy, q);
     const double h = violin_bandwidth(g.sorted, r.bandwidth, span);
     const std::vector<double> d = kde_density_grid(g.sorted, lo2, span, steps, h);
     double dmax = 0.0;
@@ -90,7 +90,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
       o.append(" L ");
       text::append_int(o, xj(j));
       o.push_back(' ');
-      text::append_int(o, add32(cy, -off(j)));
+      text::append_int(o, sub32(cy, off(j)));
     }
     put_hex(o, " Z\" fill=\"", colour);
     put_f2(o, "\" fill-opacity=\"", r.outline_opacity);

@@ -58,7 +58,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   PlotFrame f;
   f.out.reserve(box_page_reserve(v == VIOLIN_SPLIT ? std::max<std::size_t>(pairs, 1) : n, 700));
   f.chart_id = next_chart_id();
-  html::write_page_head(f.out, r.title, f.chart_id);
+  html::write_chart_page_head(f.out, r.title, f.chart_id);
   const std::uint32_t right = n >= 2 ? 130 : 20;
   f.width = r.width;
   f.height = r.height;
@@ -73,7 +73,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   const double span = std::max(hi2 - lo2, 1e-9);
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const double ph = static_cast<double>(f.plot_height);
-  auto Y = [&](double x) { return add32(bottom, -to_px(ph * ((x - lo2) / span))); };
+  auto Y = [&](double x) { return sub32(bottom, to_px(ph * ((x - lo2) / span))); };
   auto C = [&](std::size_t k) {
     return add32(f.left, to_px(static_cast<double>(k) * lay.sw + 0.5 * lay.sw));
   };
@@ -94,7 +94,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
       cx = C(i / 2);
       side = i % 2 == 0 ? 1 : 2;
     } else if (v == VIOLIN_HALF) {
-      cx = add32(C(i), -(hw / 2));
+      cx = sub32(C(i), hw / 2);
       side = 2;
     }
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
@@ -119,7 +119,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
         const std::int32_t a = Y(g.q1), b = Y(g.q3);
         const std::int32_t top = std::min(a, b);
         const std::int64_t bh = static_cast<std::int64_t>(std::max(a, b)) - top;
-        put_i(o, "<rect x=\"", add32(cx, -dd));
+        put_i(o, "<rect x=\"", sub32(cx, dd));
         put_i(o, "\" y=\"", top);
         put_i(o, "\" width=\"", 2 * static_cast<std::int64_t>(dd));
         put_i(o, "\" height=\"", bh < 3 ? 2 : bh);
@@ -135,7 +135,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
       case VIOLIN_QUARTILE:
         for (int k = 0; k < 3; ++k) {
           const double q = k == 0 ? g.q1 : k == 1 ? g.median : g.q3;
-          put_i(o, "<line x1=\"", add32(cx, -hw));
+          put_i(o, "<line x1=\"", sub32(cx, hw));
           put_i(o, "\" y1=\"", Y(q));
           put_i(o, "\" x2=\"", add32(cx, hw));
           put_i(o, "\" y2=\"", Y(q));
@@ -146,7 +146,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
         }
         break;
       case VIOLIN_MEAN:
-        put_i(o, "<line x1=\"", add32(cx, -hw));
+        put_i(o, "<line x1=\"", sub32(cx, hw));
         put_i(o, "\" y1=\"", Y(g.mean));
         put_i(o, "\" x2=\"", add32(cx, hw));
         put_i(o, "\" y2=\"", Y(g.mean));

@@ -20,7 +20,7 @@ void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, s
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const double ph = static_cast<double>(f.plot_height);
   auto y_of = [&](std::size_t k) {
-    return add32(bottom, -text::to_px(ph * (static_cast<double>(k) / static_cast<double>(n - 1))));
+    return sub32(bottom, text::to_px(ph * (static_cast<double>(k) / static_cast<double>(n - 1))));
   };
   auto w_of = [&](std::size_t k) {
     return text::to_px(densities[k] / max_density * static_cast<double>(half_width));
@@ -43,7 +43,7 @@ void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, s
     text::append_int(o, y);
   };
   for (std::size_t k = 0; k < n; ++k) point(side == 1 ? cx : add32(cx, w_of(k)), y_of(k));
-  for (std::size_t k = n; k-- > 0;) point(side == 0 || side == 1 ? add32(cx, -w_of(k)) : cx, y_of(k));
+  for (std::size_t k = n; k-- > 0;) point(side == 0 || side == 1 ? sub32(cx, w_of(k)) : cx, y_of(k));
   put_hex(o, " Z\" fill=\"", colour);
   put_f2(o, "\" fill-opacity=\"", fill_opacity);
   put_hex(o, "\" stroke=\"", colour);

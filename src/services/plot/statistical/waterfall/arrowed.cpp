@@ -27,6 +27,10 @@ void render_waterfall_arrowed(std::string& out, const WaterfallSpec& spec) {
       out, spec, 260,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
+        if (s.missing[k]) {  // no mark, the label keeps its slot
+          write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+          return;
+        }
         write_step_bar(svg, s, k, g, "0.88");
         const bool rising = !s.is_total[k] && s.values[k] >= 0.0;
         write_step_arrow(svg, g.centre, g.bar_top, g.drawn_h, s.bar_w, rising, step_colour(s, k));

@@ -9,6 +9,10 @@ void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
       out, spec, 220,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
+        if (s.missing[k]) {  // no mark, the label keeps its slot
+          write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+          return;
+        }
         write_step_bar(svg, s, k, g, "0.9");
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_BOLD);
         write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);

@@ -67,15 +67,17 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     const std::int64_t w0 = std::llabs(std::int64_t{b} - a);
     const std::int32_t y = wrap32(std::int64_t{50} + std::int64_t{P} * static_cast<std::int64_t>(i));
     const std::int32_t c = wrap32(std::int64_t{y} + bar_h / 2);
-    svg.append("<rect");
-    write_step_hover_attrs(svg, s, i);
-    put_i(svg, " x=\"", std::min(xa, xb));
-    put_i(svg, "\" y=\"", y);
-    put_i(svg, "\" width=\"", w0 < 3 ? 2 : wrap32(w0));
-    put_i(svg, "\" height=\"", bar_h);
-    text::put_hex(svg, "\" fill=\"", step_colour(s, i));
-    svg.append("\" rx=\"2\" opacity=\"0.92\"/>");
-    if (i + 1 < n && !s.is_total[i + 1]) {
+    if (!s.missing[i]) {
+      svg.append("<rect");
+      write_step_hover_attrs(svg, s, i);
+      put_i(svg, " x=\"", std::min(xa, xb));
+      put_i(svg, "\" y=\"", y);
+      put_i(svg, "\" width=\"", w0 < 3 ? 2 : wrap32(w0));
+      put_i(svg, "\" height=\"", bar_h);
+      text::put_hex(svg, "\" fill=\"", step_colour(s, i));
+      svg.append("\" rx=\"2\" opacity=\"0.92\"/>");
+    }
+    if (i + 1 < n && !s.is_total[i + 1] && !s.missing[i] && !s.missing[i + 1]) {
       put_i(svg, "<line x1=\"", xb);
       put_i(svg, "\" y1=\"", wrap32(std::int64_t{y} + bar_h));
       put_i(svg, "\" x2=\"", xb);
@@ -86,7 +88,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
     html::push_xml_escaped(svg, cut_name(s.labels[i], 18));
     svg.append("</text>");
-    if (w0 >= 17 && spec.show_text) {
+    if (w0 >= 17 && spec.show_text && !s.missing[i]) {
       put_i(svg, "<text class=\"zk-val\" x=\"", wrap32(std::int64_t{136} + b));
       put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
       svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\" pointer-events=\"none\">");

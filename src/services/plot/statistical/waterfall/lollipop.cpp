@@ -19,6 +19,10 @@ void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         const std::int32_t cx = slot_centre(s, k);
+        if (s.missing[k]) {  // no mark, the label keeps its slot
+          write_category_label(svg, cx, category_label_y(s), s.labels[k]);
+          return;
+        }
         const std::uint32_t rgb = step_colour(s, k);
         svg.append("<line");
         write_step_hover_attrs(svg, s, k);

@@ -12,6 +12,10 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         const StepGeometry g = step_geometry(s, k);
         const std::int32_t w = s.slot_w >= 3 ? s.slot_w : 2;
         const std::int32_t x = wrap32(std::int64_t{s.left} + std::int64_t{s.slot_w} * static_cast<std::int64_t>(k));
+        if (s.missing[k]) {  // no mark, the label keeps its slot
+          write_category_label(svg, wrap32(std::int64_t{x} + w / 2), category_label_y(s), s.labels[k]);
+          return;
+        }
         svg.append("<rect");
         write_step_hover_attrs(svg, s, k);
         put_i(svg, " x=\"", x);

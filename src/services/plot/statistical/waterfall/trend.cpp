@@ -40,6 +40,10 @@ void render_waterfall_trend(std::string& out, const WaterfallSpec& spec) {
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         if (k == 0) points.reserve(s.count);
         const StepGeometry g = step_geometry(s, k);
+        if (s.missing[k]) {  // no mark, the label keeps its slot
+          write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+          return;
+        }
         write_step_bar(svg, s, k, g, "0.55");
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_BOLD);
         write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);

@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -64,6 +65,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
         const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
         double g = 0.07;
         if (k < spec.edges_w.size()) {
+          if (is_missing(spec.edges_w[k])) continue;  // an edge without its weight pulls nothing
           const double aw = std::fabs(spec.edges_w[k]);
           g = 0.07 * (aw >= 0.1 ? aw : 0.1);  // NaN counts as the floor
         }

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -29,11 +30,13 @@ double u24(std::uint32_t h) noexcept { return static_cast<double>(h >> 8) * (1.0
 void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   const std::size_t n = std::min(spec.words.size(), spec.frequencies.size());
   if (n == 0) return;
-  // A negative frequency counts as none, as in every other layout.
+  // A negative frequency counts as none, as in every other layout; a
+  // missing one is NaN, its word sorts last and is not drawn.
   auto freq = [&](std::size_t i) {
     const double f = spec.frequencies[i];
-    return f > 0.0 ? f : (std::isnan(f) ? f : 0.0);
+    return is_missing(f) ? std::numeric_limits<double>::quiet_NaN() : f > 0.0 ? f : 0.0;
   };
+  auto drawn = [&](std::size_t i) { return !std::isnan(freq(i)); };
   double total = 0.0, fmax = 0.0;
   for (std::size_t i = 0; i < spec.frequencies.size(); ++i) {
     const double f = freq(i);
@@ -133,11 +136,13 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   if (!spec.edges_i.empty() && spec.edges_i.size() == spec.edges_j.size()) {
     double wmax = 1.0;
     for (double w : spec.edges_w)
-      if (!std::isnan(w)) wmax = std::max(wmax, w);
+      if (is_present(w)) wmax = std::max(wmax, w);
     for (std::size_t k = 0; k < spec.edges_i.size(); ++k) {
       const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
       if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(n) || b >= static_cast<std::int64_t>(n)) continue;
       const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+      if (!drawn(ua) || !drawn(ub)) continue;
+      if (k < spec.edges_w.size() && is_missing(spec.edges_w[k])) continue;  // no weight, no edge
       // A weight list that ends early leaves the remaining edges at weight 1.
       const double wn = (k < spec.edges_w.size() ? spec.edges_w[k] : 1.0) / wmax;
       const double opacity = std::min(std::max(0.04, 0.38 * wn), 0.42);
@@ -150,10 +155,11 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const std::size_t m = std::min(n, kMaxLinkedWords);
     const double span = 2.0 * std::max(W, H);
     for (std::size_t i = 0; i < m; ++i) {
+      if (!drawn(i)) continue;
       std::size_t best[2] = {m, m};
       double dist[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
       for (std::size_t j = 0; j < m; ++j) {
-        if (j == i) continue;
+        if (j == i || !drawn(j)) continue;
         const double d2 = (xs[j] - xs[i]) * (xs[j] - xs[i]) + (ys[j] - ys[i]) * (ys[j] - ys[i]);
         if (best[0] == m || d2 < dist[0]) {
           best[1] = best[0];
@@ -179,6 +185,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   svg.append("</g><g id=\"cs-nodes").append(ids).append("\">");
   const double fs_hi = 0.8 * spec.max_font;
   for (std::size_t i = 0; i < n; ++i) {
+    if (!drawn(i)) continue;
     const std::uint32_t C = series_colour(spec.palette, i);
     const double r = rs[i];
     auto circle = [&](double radius, const char* opacity, const char* filter) {

@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -23,13 +24,13 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
   if (n > 0) {
     const double T = spec.title.empty() ? 12.0 : 42.0;
     const double PW = W - 32.0, PH = H - T - 16.0;
-    double xmin = spec.points_x[0], xmax = xmin, ymin = spec.points_y[0], ymax = ymin;
-    for (std::size_t i = 1; i < n; ++i) {
-      xmin = std::min(xmin, spec.points_x[i]);
-      xmax = std::max(xmax, spec.points_x[i]);
-      ymin = std::min(ymin, spec.points_y[i]);
-      ymax = std::max(ymax, spec.points_y[i]);
-    }
+    // A point missing a coordinate is not drawn and takes no part in the
+    // ranges or the cluster centres.
+    auto present = [&](std::size_t i) { return is_present(spec.points_x[i]) && is_present(spec.points_y[i]); };
+    PresentRange xr, yr;
+    for (std::size_t i = 0; i < n; ++i)
+      if (present(i)) xr.add(spec.points_x[i]), yr.add(spec.points_y[i]);
+    const double xmin = xr.lo, xmax = xr.hi, ymin = yr.lo, ymax = yr.hi;
     const double sx = std::max(xmax - xmin, 0.000001), sy = std::max(ymax - ymin, 0.000001);
     auto px = [&](double x) { return (x - xmin) / sx * PW + 16.0; };
     auto py = [&](double y) { return (1.0 - (y - ymin) / sy) * PH + T; };
@@ -42,6 +43,7 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     const std::int64_t K = kmax + 1;
     svg.append("<g class=\"zk-points\" pointer-events=\"none\">");
     for (std::size_t i = 0; i < n; ++i) {
+      if (!present(i)) continue;
       put_f2(svg, "<circle cx=\"", px(spec.points_x[i]));
       put_f2(svg, "\" cy=\"", py(spec.points_y[i]));
       text::put_hex(svg, "\" r=\"1.6\" fill=\"", series_colour(spec.palette, static_cast<std::size_t>(cluster(i))));
@@ -56,6 +58,7 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     };
     std::map<std::int32_t, Acc> acc;
     for (std::size_t i = 0; i < n; ++i) {
+      if (!present(i)) continue;
       Acc& a = acc[cluster(i)];
       a.sx += spec.points_x[i];
       a.sy += spec.points_y[i];

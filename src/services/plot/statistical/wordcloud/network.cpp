@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -40,8 +41,10 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
     if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(N) || b >= static_cast<std::int64_t>(N)) continue;
     const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-    // A weight list that ends early leaves the remaining edges at weight 1.
+    // A weight list that ends early leaves the remaining edges at weight 1;
+    // an edge whose weight is missing is not drawn.
     const double w = k < spec.edges_w.size() ? spec.edges_w[k] : 1.0;
+    if (is_missing(w)) continue;
     const double sw = std::max(0.4, 0.9 * std::sqrt(std::fabs(w)) + 0.3);
     const double qx = (xs[ua] + xs[ub]) / 2.0 + 0.12 * (ys[ub] - ys[ua]);
     const double qy = (ys[ua] + ys[ub]) / 2.0 - 0.12 * (xs[ub] - xs[ua]);

@@ -67,7 +67,7 @@ std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std:
   static constexpr std::string_view kKeys[] = {"Pct"};
   std::string page;
   if (chart_id == 0) {
-    page = html::write_chart_page(spec.title, svg, hover_json, kKeys);
+    page = html::write_chart_page(spec.title, svg, hover_json, kKeys, false);
   } else {
     page.reserve(html::page_frame_size(spec.title) + svg.size() + hover_json.size());
     html::write_page_head(page, spec.title, chart_id);

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
@@ -36,10 +37,10 @@ std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
   // A negative frequency counts as none: it would grow a font from below
   // the scale and subtract from the percentages of the others.
   for (double& v : V)
-    if (v < 0.0) v = 0.0;
+    if (v < 0.0 && is_present(v)) v = 0.0;
   double hi = 0.0, lo = std::numeric_limits<double>::infinity();
   for (double v : V) {
-    if (std::isnan(v)) continue;
+    if (is_missing(v)) continue;
     hi = std::max(hi, v);
     lo = std::min(lo, v);
   }
@@ -47,7 +48,8 @@ std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
   if (!(range >= 1.0)) range = 1.0;
   auto size_of = [&](std::size_t k) { return (V[k] - lo) / range * (spec.max_font - spec.min_font) + spec.min_font; };
   std::vector<double> sizes(n);
-  for (std::size_t k = 0; k < n; ++k) sizes[k] = size_of(k);
+  // A word whose frequency is missing gets no size: it sorts last and is left out.
+  for (std::size_t k = 0; k < n; ++k) sizes[k] = is_missing(V[k]) ? std::numeric_limits<double>::quiet_NaN() : size_of(k);
   std::vector<std::size_t> idx(n);
   std::iota(idx.begin(), idx.end(), std::size_t{0});
   std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
@@ -57,6 +59,7 @@ std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
   PreparedWords pw;
   pw.words.reserve(n);
   for (std::size_t k : idx) {
+    if (is_missing(V[k])) continue;
     pw.words.push_back(L[k]);
     pw.frequencies.push_back(V[k]);
     pw.sizes.push_back(sizes[k]);
@@ -64,7 +67,8 @@ std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
     pw.source.push_back(from[k]);
   }
   double total = -0.0;
-  for (double v : V) total += v;
+  for (double v : V)
+    if (is_present(v)) total += v;
   pw.total = total;
   pw.top = spec.title.empty() ? 8.0 : 38.0;
   return pw;

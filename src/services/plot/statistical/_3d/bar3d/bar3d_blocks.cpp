@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -118,7 +119,7 @@ void marimekko(const Bar3dLayoutInput& in, std::vector<BarBlock>& out) {
       double base = 0;
       for (std::size_t s = 0; s < in.series.size(); ++s) {
         const double v = series_at(in.series[s], c);
-        const double a = v > 0 ? v : 0.0;
+        const double a = is_present(v) && v > 0 ? v : 0.0;
         if (!(a > 0)) continue;
         push(out, x + w / 2, 0, base, base + a / total, (w / 2) * 0.92, 0.32, s);
         base += a / total;

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -62,7 +63,7 @@ void build_bar3d_chart(std::string_view json, std::string& out) {
   html::build_3d_page(page, pg);
   page = finish_page_basic(std::move(page), o);
   if (scene == "terrain" && !o.colorbar_position) page = methods::inject_colorbar(std::move(page), "right");
-  out += page;
+  append_page(out, std::move(page));
 }
 
 }  // namespace korv::plot

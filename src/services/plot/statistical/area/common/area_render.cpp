@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
@@ -47,7 +48,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     std::vector<double> totals(S, 0.0);
     std::vector<std::string> names(S);
     for (std::size_t i = 0; i < S; ++i) {
-      for (double v : spec.series[i].values) totals[i] += v;
+      totals[i] = present_sum(spec.series[i].values);
       names[i] = spec.series[i].name;
     }
     order = sort_order(S, totals, names, spec.sort_order);
@@ -59,6 +60,8 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     const auto& v = ser(s).values;
     return i < v.size() ? v[i] : 0.0;
   };
+  // A missing value breaks its series' area and adds nothing to a stack.
+  auto present = [&](std::size_t s, std::size_t i) { return is_present(own(s, i)); };
 
   std::vector<std::vector<double>> cum;
   std::vector<double> totals(n, 0.0);
@@ -67,8 +70,8 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     cum.reserve(S);
     for (std::size_t s = 0; s < S; ++s) {
       for (std::size_t i = 0; i < n; ++i) {
-        const double v = own(s, i);
-        const double c = stack_mode == 3 ? v : (v > 0.0 ? v : 0.0);  // NaN counts 0
+        const double v = present_or(own(s, i), 0.0);
+        const double c = stack_mode == 3 ? v : (v > 0.0 ? v : 0.0);
         running[i] += c;
         totals[i] += c;
       }
@@ -128,7 +131,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   f.plot_height = PH;
   std::string& o = f.out;
   o.reserve(capped_reserve(16048, 60, sat_mul(n, S)));
-  html::write_page_head(o, spec.title, f.chart_id);
+  html::write_chart_page_head(o, spec.title, f.chart_id);
   write_svg_open_plot_area(o, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   write_y_value_axis(f, lo, hi, spec.grid);
@@ -153,29 +156,38 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   for (std::size_t s = S; s-- > 0;) {
     const std::uint32_t c = series_colour(spec.palette, s);
     for (std::size_t i = 0; i < n; ++i) pts[i] = point(s, i);
-    put_i(o, "<path data-series=\"", static_cast<std::int64_t>(s));
-    o.append("\" d=\"M");
-    pair(o, pts[0]);
-    append_area_path(o, pts, n, curve_mode);
-    if (stack_mode != 0 && s > 0) {
-      for (std::size_t i = 0; i < n; ++i) below[i] = point(s - 1, n - 1 - i);
-      o.append(" L");
-      pair(o, below[0]);
-      append_area_path(o, below, n, curve_mode);
-    } else {
-      o.append(" L");
-      pair(o, {pts[n - 1].x, y0});
-      o.append(" L");
-      pair(o, {pts[0].x, y0});
-    }
-    o.append(" Z\" fill=\"");
-    if (gradient_fill) put_i(o, "url(#zkAreaG", static_cast<std::int64_t>(s)), o.push_back(')');
-    else text::append_hex_rgb(o, c);
-    put_f2(o, "\" fill-opacity=\"", opacity);
-    o.append("\" stroke=\"");
-    text::append_hex_rgb(o, dark_outline ? 0x1a1a1a : c);
-    put_f2(o, "\" stroke-width=\"", dark_outline ? 2.0 : 1.5);
-    o.append("\"/>");
+    for_each_run(
+        n, [&](std::size_t i) { return present(s, i); },
+        [&](std::size_t a, std::size_t e) {
+          if (e - a < 2) return;
+          const std::size_t k = e - a;
+          const std::span<const AreaPoint> top(pts.data() + a, k);
+          put_i(o, "<path data-series=\"", static_cast<std::int64_t>(s));
+          o.append("\" d=\"M");
+          pair(o, top[0]);
+          append_area_path(o, top, k, curve_mode);
+          if (stack_mode != 0 && s > 0) {
+            for (std::size_t i = 0; i < k; ++i) below[i] = point(s - 1, e - 1 - i);
+            o.append(" L");
+            pair(o, below[0]);
+            append_area_path(o, below, k, curve_mode);
+          } else {
+            o.append(" L");
+            pair(o, {top[k - 1].x, y0});
+            o.append(" L");
+            pair(o, {top[0].x, y0});
+          }
+          o.append(" Z\" fill=\"");
+          if (gradient_fill)
+            put_i(o, "url(#zkAreaG", static_cast<std::int64_t>(s)), o.push_back(')');
+          else
+            text::append_hex_rgb(o, c);
+          put_f2(o, "\" fill-opacity=\"", opacity);
+          o.append("\" stroke=\"");
+          text::append_hex_rgb(o, dark_outline ? 0x1a1a1a : c);
+          put_f2(o, "\" stroke-width=\"", dark_outline ? 2.0 : 1.5);
+          o.append("\"/>");
+        });
   }
 
   const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
@@ -185,6 +197,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     name.clear();
     html::push_xml_escaped(name, ser(s).name);
     for (std::size_t i = 0; i < n; i += m) {
+      if (!present(s, i)) continue;
       const AreaPoint p = point(s, i);
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(s));
       put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(std::min(sat_mul(s, n) + i, std::size_t(INT64_MAX))));

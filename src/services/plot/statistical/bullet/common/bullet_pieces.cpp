@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -77,6 +78,7 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
 }
 
 void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int32_t y) {
+  if (is_missing(value)) return;
   put_i(svg, "<text class=\"zk-val\" x=\"", x);
   put_i(svg, "\" y=\"", y);
   svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
@@ -86,6 +88,7 @@ void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int3
 
 void push_bullet_bar(std::string& svg, const BulletRows& rows, std::size_t i, std::int32_t x, std::int32_t y,
                      std::int32_t width, std::int32_t height, std::uint32_t colour, std::int32_t rx, float opacity) {
+  if (is_missing(rows.values[i])) return;  // no measure; the track, target and label stay
   put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(i));
   put_f2(svg, "\" data-y=\"", rows.values[i]);
   svg.append("\" data-lbl=\"");

@@ -5,6 +5,7 @@
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 namespace {
@@ -12,7 +13,8 @@ namespace {
 std::vector<double> gather_or_zero(std::span<const std::size_t> order, const std::vector<double>& source) {
   std::vector<double> out;
   out.reserve(order.size());
-  for (std::size_t i : order) out.push_back(i < source.size() ? source[i] : 0.0);
+  // A missing target, maximum, range or comparison is none, as a short list's end.
+  for (std::size_t i : order) out.push_back(i < source.size() ? present_or(source[i], 0.0) : 0.0);
   return out;
 }
 
@@ -47,7 +49,7 @@ double bullet_scale_max(const BulletRows& rows, std::size_t i) noexcept {
   if (rows.max_vals[i] > 0.0) return rows.max_vals[i];
   double top = NAN;
   for (double v : {rows.values[i], rows.targets[i], rows.comparisons[i]})
-    if (!std::isnan(v) && (std::isnan(top) || v > top)) top = v;
+    if (is_present(v) && (std::isnan(top) || v > top)) top = v;
   if (std::isnan(top)) return 1.0;
   return std::max(1.0, 1.2 * top);
 }

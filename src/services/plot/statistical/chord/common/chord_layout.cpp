@@ -53,7 +53,7 @@ std::optional<ChordLayout> layout_chord(std::size_t label_count, std::span<const
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i; j < n; ++j) {
       if (j >= matrix[i].size()) break;
-      if (0 >= matrix[i][j]) continue;
+      if (!(chord_cell(matrix, i, j) > 0)) continue;
       L.ribbons.emplace_back(i, j);
     }
   return L;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/common/missing.hpp"
+
 namespace korv::plot {
 
 struct ChordArc {
@@ -24,9 +26,10 @@ struct ChordLayout {
   const ChordArc& sub_arc(std::size_t i, std::size_t j) const { return sub[i * n + j]; }
 };
 
-// Cell (i, j) of a ragged matrix; missing cells are 0.
+// Cell (i, j) of a ragged matrix; cells past a row's end and missing values
+// are 0, a flow that is not there.
 inline double chord_cell(std::span<const std::vector<double>> m, std::size_t i, std::size_t j) {
-  return j < m[i].size() ? m[i][j] : 0.0;
+  return present_at(m[i], j, 0.0);
 }
 
 // Nothing when there is no node or the grand total is not above zero.

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "services/registry/call_registry.hpp"
-#include "services/registry/chart_families.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
+#include "services/registry/call_registry.hpp"
+#include "services/registry/chart_families.hpp"
 
 namespace korv::plot {
 namespace {
@@ -86,6 +87,8 @@ std::vector<double> json_numbers_of(const json::Value& obj, SV key, SV alias) {
   out.reserve(v->items().size());
   for (const auto& e : v->items())
     if (e.is_number()) out.push_back(e.number());
+    else if (e.is_null())
+      out.push_back(std::numeric_limits<double>::quiet_NaN());  // missing
   return out;
 }
 
@@ -181,8 +184,10 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   CallHandler main_fn = build_fn_for_kind(form ? form->kind : joint_panel_kind(variant));
   if (!main_fn) return;
 
-  const std::vector<double> xs = json_numbers_of(obj, "x", "x_values");
-  const std::vector<double> ys = json_numbers_of(obj, "y", "y_values");
+  // The margins show the points the panel draws: both coordinates present.
+  std::vector<double> xs = json_numbers_of(obj, "x", "x_values");
+  std::vector<double> ys = json_numbers_of(obj, "y", "y_values");
+  keep_present_pairs(xs, ys);
 
   json::Value mp = obj;
   drop_member(mp, "marginal");

@@ -105,7 +105,7 @@ bool CompositeDepth::ok() const noexcept { return g_depth <= kMax; }
 
 bool read_payload_object(std::string_view json, json::Value& out) {
   json::Value v;
-  if (!json::try_parse(sanitize_json_numbers(json), v) || !v.is_object()) return false;
+  if (!json::try_parse(sanitize_json_numbers_keeping_missing(json), v) || !v.is_object()) return false;
   json::Object& m = v.members();
   // Byte order of the keys; of a repeated key the last value wins.
   std::stable_sort(m.begin(), m.end(), [](const json::Member& a, const json::Member& b) { return a.key < b.key; });

@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -25,7 +26,7 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   for (std::size_t i : L.order) {
     L.labels.push_back(f.labels[i]);
     L.values.push_back(f.values[i]);
-    if (f.values[i] > m) m = f.values[i];
+    if (is_present(f.values[i]) && f.values[i] > m) m = f.values[i];
   }
   L.max_value = m > 1e-12 ? m : 1e-12;
   L.plot_width = sub32w(f.width, 160);

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -17,7 +18,8 @@ GaugeGeometry gauge_geometry(const GaugeSpec& spec, double a, double b) {
   GaugeGeometry g;
   g.span = std::max(spec.max_val - spec.min_val, 1e-9);
   g.bands = {{0.0, 0x10B981}, {0.6, 0xF59E0B}, {0.8, 0xEF4444}};
-  g.fraction = std::min(1.0, std::max(0.0, (spec.value - spec.min_val) / g.span));
+  g.has_value = is_present(spec.value);
+  g.fraction = g.has_value ? std::min(1.0, std::max(0.0, (spec.value - spec.min_val) / g.span)) : 0.0;
   g.comparison_fraction = std::min(1.0, std::max(0.0, (spec.comparison - spec.min_val) / g.span));
   g.cx = 0.5 * static_cast<double>(spec.width);
   g.cy = a * static_cast<double>(spec.height);
@@ -69,6 +71,7 @@ void write_gauge_arc(std::string& svg, double cx, double cy, double r, double a0
 }
 
 void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double y, unsigned font_size) {
+  if (is_missing(spec.value)) return;
   put_f2(svg, "<text class=\"zk-val\" x=\"", x);
   put_f2(svg, "\" y=\"", y);
   put_i(svg,
@@ -77,6 +80,15 @@ void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double
   svg.append("\" fill=\"#1e293b\">");
   append_one_decimal(svg, spec.value);
   svg.append("</text>");
+}
+
+void write_gauge_needle(std::string& svg, const GaugeGeometry& g, double theta, double length, std::string_view tail) {
+  if (!g.has_value) return;
+  put_f2(svg, "<line x1=\"", g.cx);
+  put_f2(svg, "\" y1=\"", g.cy);
+  put_f2(svg, "\" x2=\"", gauge_px(g.cx, length, theta));
+  put_f2(svg, "\" y2=\"", gauge_py(g.cy, length, theta));
+  svg.append(tail);
 }
 
 void write_gauge_caption(std::string& svg, std::string_view text, double x, double y) {

@@ -21,7 +21,8 @@ struct GaugeBand {
 struct GaugeGeometry {
   std::vector<GaugeBand> bands;
   double span = 1e-9;
-  double fraction = 0.0;
+  double fraction = 0.0;  // 0 when the value is missing
+  bool has_value = true;   // false: no arc, needle or readout
   double comparison_fraction = 0.0;
   double cx = 0.0;
   double cy = 0.0;
@@ -44,6 +45,9 @@ void write_gauge_arc(std::string& svg, double cx, double cy, double r, double a0
                      double width, double opacity);
 void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double y, unsigned font_size);
 void write_gauge_caption(std::string& svg, std::string_view text, double x, double y);
+// The needle from the centre to `length` at angle `theta`, `tail` its stroke
+// attributes; none without a value.
+void write_gauge_needle(std::string& svg, const GaugeGeometry& g, double theta, double length, std::string_view tail);
 void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& geo);
 
 // Readout forms: fixed notation, correctly rounded, ties to even, "-" kept

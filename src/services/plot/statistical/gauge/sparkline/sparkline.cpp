@@ -8,6 +8,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 
 namespace korv::plot {
@@ -35,9 +36,10 @@ std::size_t scalar_count(std::string_view s) {
   return n;
 }
 
-void append_points(std::string& svg, const std::vector<std::pair<double, double>>& pts) {
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    if (i) svg.push_back(' ');
+void append_points(std::string& svg, const std::vector<std::pair<double, double>>& pts, std::size_t a,
+                   std::size_t e) {
+  for (std::size_t i = a; i < e; ++i) {
+    if (i != a) svg.push_back(' ');
     text::append_two_decimals(svg, pts[i].first);
     put_f2(svg, ",", pts[i].second);
   }
@@ -63,28 +65,35 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   put_f2(svg, "\" height=\"", CH);
   svg.append("\" rx=\"10\" fill=\"#f8fafc\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
 
-  const double first = spec.history.front();
-  const double last = spec.history.back();
+  // The change runs from the first present point to the last one.
+  std::size_t first_at = 0, last_at = spec.history.size() - 1;
+  while (is_missing(spec.history[first_at])) ++first_at;
+  while (is_missing(spec.history[last_at])) --last_at;
+  const double first = spec.history[first_at];
+  const double last = spec.history[last_at];
   const double p = std::abs(first) > 1e-9 ? (last - first) / std::abs(first) * 100 : 0.0;
-  const bool down = p < 0;
-  std::string delta = down ? "\xE2\x96\xBC " : "\xE2\x96\xB2 ";
-  append_one_decimal(delta, std::abs(p));
-  delta.push_back('%');
-  const double PW = 6.0 * static_cast<double>(scalar_count(delta)) + 14;
-  const double PX = (W - 22) - PW - 8;
-  put_f2(svg, "<rect class=\"zk-val\" x=\"", PX);
-  put_f2(svg, "\" y=\"", Y + 8);
-  put_f2(svg, "\" width=\"", PW);
-  svg.append("\" height=\"17\" rx=\"8.5\" fill=\"");
-  svg.append(down ? "#EF4444" : "#10B981");
-  svg.append("\" opacity=\"0.94\"/>");
-  put_f2(svg, "<text class=\"zk-val\" x=\"", PX + 0.5 * PW);
-  put_f2(svg, "\" y=\"", Y + 8 + 12.5);
-  svg.append(
-      "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
-      "fill=\"#fff\">");
-  svg.append(delta);
-  svg.append("</text>");
+  // A change too large for a double has no badge.
+  if (std::isfinite(p)) {
+    const bool down = p < 0;
+    std::string delta = down ? "\xE2\x96\xBC " : "\xE2\x96\xB2 ";
+    append_one_decimal(delta, std::abs(p));
+    delta.push_back('%');
+    const double PW = 6.0 * static_cast<double>(scalar_count(delta)) + 14;
+    const double PX = (W - 22) - PW - 8;
+    put_f2(svg, "<rect class=\"zk-val\" x=\"", PX);
+    put_f2(svg, "\" y=\"", Y + 8);
+    put_f2(svg, "\" width=\"", PW);
+    svg.append("\" height=\"17\" rx=\"8.5\" fill=\"");
+    svg.append(down ? "#EF4444" : "#10B981");
+    svg.append("\" opacity=\"0.94\"/>");
+    put_f2(svg, "<text class=\"zk-val\" x=\"", PX + 0.5 * PW);
+    put_f2(svg, "\" y=\"", Y + 8 + 12.5);
+    svg.append(
+        "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
+        "fill=\"#fff\">");
+    svg.append(delta);
+    svg.append("</text>");
+  }
   put_f2(svg, "<text x=\"32.00\" y=\"", Y + 17);
   svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"#94a3b8\">HISTORY</text>");
 
@@ -95,30 +104,37 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   for (std::size_t i = 0; i < n; ++i)
     pts.emplace_back(32 + (static_cast<double>(i) / den) * PLW, BL - ((spec.history[i] - lo) / (hi - lo)) * PH);
 
-  put_f2(svg, "<path d=\"M ", pts.front().first);
-  put_f2(svg, ",", B);
-  for (const auto& pt : pts) {
-    put_f2(svg, " L ", pt.first);
-    put_f2(svg, ",", pt.second);
-  }
-  put_f2(svg, " L ", pts.back().first);
-  put_f2(svg, ",", B);
-  put_hex(svg, " Z\" fill=\"", area);
-  svg.append("\" opacity=\"0.65\"/>");
-
-  svg.append("<polyline points=\"");
-  append_points(svg, pts);
-  svg.append("\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"3.6\" stroke-linecap=\"round\" "
-             "stroke-linejoin=\"round\"/><polyline points=\"");
-  append_points(svg, pts);
-  put_hex(svg, "\" fill=\"none\" stroke=\"", line);
-  svg.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>");
-  put_f2(svg, "<circle cx=\"", pts.back().first);
-  put_f2(svg, "\" cy=\"", pts.back().second);
+  // Area and line break at a missing point.
+  for_each_present_run(spec.history, [&](std::size_t a, std::size_t e) {
+    put_f2(svg, "<path d=\"M ", pts[a].first);
+    put_f2(svg, ",", B);
+    for (std::size_t i = a; i < e; ++i) {
+      put_f2(svg, " L ", pts[i].first);
+      put_f2(svg, ",", pts[i].second);
+    }
+    put_f2(svg, " L ", pts[e - 1].first);
+    put_f2(svg, ",", B);
+    put_hex(svg, " Z\" fill=\"", area);
+    svg.append("\" opacity=\"0.65\"/>");
+  });
+  for_each_present_run(spec.history, [&](std::size_t a, std::size_t e) {
+    svg.append("<polyline points=\"");
+    append_points(svg, pts, a, e);
+    svg.append("\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"3.6\" stroke-linecap=\"round\" "
+               "stroke-linejoin=\"round\"/>");
+  });
+  for_each_present_run(spec.history, [&](std::size_t a, std::size_t e) {
+    svg.append("<polyline points=\"");
+    append_points(svg, pts, a, e);
+    put_hex(svg, "\" fill=\"none\" stroke=\"", line);
+    svg.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>");
+  });
+  put_f2(svg, "<circle cx=\"", pts[last_at].first);
+  put_f2(svg, "\" cy=\"", pts[last_at].second);
   put_hex(svg, "\" r=\"5.5\" fill=\"", line);
   svg.append("\" opacity=\"0.25\"/>");
-  put_f2(svg, "<circle cx=\"", pts.back().first);
-  put_f2(svg, "\" cy=\"", pts.back().second);
+  put_f2(svg, "<circle cx=\"", pts[last_at].first);
+  put_f2(svg, "\" cy=\"", pts[last_at].second);
   put_hex(svg, "\" r=\"3\" fill=\"", line);
   svg.append("\" stroke=\"#fff\" stroke-width=\"1.3\"/>");
 }

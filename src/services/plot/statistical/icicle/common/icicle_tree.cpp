@@ -1,4 +1,5 @@
 #include "services/plot/statistical/icicle/common/icicle_tree.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,9 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
   std::vector<std::vector<std::size_t>> children(n);
   for (std::size_t m = 0; m < n; ++m) {
     t.nodes[m].label = labels[m];
-    t.nodes[m].value = values[m];
+    // A missing value adds nothing: a parent without one takes its children's
+    // sum and a leaf without one gets no width, so it is not drawn.
+    t.nodes[m].value = present_or(values[m], 0.0);
     if (parents[m].empty()) {
       t.roots.push_back(m);
       continue;

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -25,12 +26,16 @@ std::optional<ParallelLayout> compute_parallel_layout(const ParallelInput& in) {
     const auto& row = in.series[i];
     for (std::size_t k = 0; k < std::min(row.size(), m); ++k) {
       const double v = row[k];
+      if (is_missing(v)) continue;
       if (v < L.mins[k]) L.mins[k] = v;
       if (v > L.maxs[k]) L.maxs[k] = v;
     }
   }
-  for (std::size_t k = 0; k < m; ++k)
+  for (std::size_t k = 0; k < m; ++k) {
+    // An axis no series gives a value spans 0..1.
+    if (L.mins[k] > L.maxs[k]) L.mins[k] = 0, L.maxs[k] = 1;
     if (std::fabs(L.maxs[k] - L.mins[k]) < 1e-9) L.maxs[k] = L.mins[k] + 1;
+  }
   L.plot_width = add32(in.width, -200);
   L.plot_height = add32(in.height, -88);
   return L;
@@ -57,7 +62,7 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
   // Capped: the payload picks m and n, the text grows past the estimate.
   const std::uint64_t cells = std::min<std::uint64_t>(std::uint64_t(axes) * std::uint64_t(series), 1u << 16);
   f.out.reserve(html::page_frame_size(in.title) + cells * bytes_per_cell + 4096);
-  html::write_page_head(f.out, in.title, f.chart_id);
+  html::write_chart_page_head(f.out, in.title, f.chart_id);
   write_svg_open(f.out, in.width, in.height);
   if (with_title) write_svg_title(f.out, in.title, in.width / 2, 26);
   return f;
@@ -135,7 +140,7 @@ void write_parallel_gradients(std::string& svg, const ParallelInput& in, const P
 void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, const ParallelLayout& L,
                                   std::string_view swatch, std::string_view extra, std::int32_t text_dy,
                                   std::string_view ink) {
-  const std::int32_t lx = add32(add32(in.width, -L.right), 14);
+  const std::int32_t lx = add32(sub32(in.width, L.right), 14);
   for (std::size_t j = 0; j < in.series_names.size(); ++j) {
     const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
     text::put_i(svg, "<rect x=\"", lx);
@@ -178,7 +183,7 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
     write_range_label(svg, L.maxs[k]);
     svg.append("</text>");
     for (int j = 0; j < 5; ++j) {
-      const std::int32_t ty = add32(bottom, -text::to_px(double(j) * 0.25 * double(L.plot_height)));
+      const std::int32_t ty = sub32(bottom, text::to_px(double(j) * 0.25 * double(L.plot_height)));
       text::put_i(svg, "<line x1=\"", add32(x, -3));
       text::put_i(svg, "\" y1=\"", ty);
       text::put_i(svg, "\" x2=\"", add32(x, 3));
@@ -188,29 +193,38 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
   }
 }
 
-void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values) {
-  const std::size_t c = std::min(values.size(), L.axis_count);
-  for (std::size_t k = 0; k < c; ++k) {
-    if (k) svg.push_back(' ');
+void write_series_points(std::string& svg, const ParallelLayout& L, std::span<const double> values, std::size_t a,
+                         std::size_t e) {
+  for (std::size_t k = a; k < e; ++k) {
+    if (k != a) svg.push_back(' ');
     text::append_two_decimals(svg, parallel_axis_x(L, k));
     svg.push_back(',');
     text::append_two_decimals(svg, parallel_value_y(L, k, values[k]));
   }
 }
 
+void write_series_runs(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                       std::string_view head, std::string_view tail) {
+  for_each_present_run(values.first(std::min(values.size(), L.axis_count)), [&](std::size_t a, std::size_t e) {
+    svg.append(head);
+    write_series_points(svg, L, values, a, e);
+    svg.append(tail);
+  });
+}
+
 void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,
                            std::uint32_t colour, double width, double opacity, std::int32_t series,
                            std::string_view name) {
-  text::put_i(svg, "<polyline data-idx=\"", series);
-  text::put_i(svg, "\" data-series=\"", series);
-  svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, name);
-  text::put_hex(svg, "\" fill=\"none\" stroke=\"", colour);
-  text::put_f2(svg, "\" stroke-width=\"", width);
-  text::put_f2(svg, "\" stroke-opacity=\"", opacity);
-  svg.append("\" stroke-linejoin=\"round\" points=\"");
-  write_series_points(svg, L, values);
-  svg.append("\"/>");
+  std::string head;
+  text::put_i(head, "<polyline data-idx=\"", series);
+  text::put_i(head, "\" data-series=\"", series);
+  head.append("\" data-lbl=\"");
+  html::push_xml_escaped(head, name);
+  text::put_hex(head, "\" fill=\"none\" stroke=\"", colour);
+  text::put_f2(head, "\" stroke-width=\"", width);
+  text::put_f2(head, "\" stroke-opacity=\"", opacity);
+  head.append("\" stroke-linejoin=\"round\" points=\"");
+  write_series_runs(svg, L, values, head, "\"/>");
 }
 
 void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<const double> values,
@@ -218,6 +232,7 @@ void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<c
   const std::size_t c = std::min(values.size(), L.axis_count);
   const std::uint32_t m = static_cast<std::uint32_t>(L.axis_count);
   for (std::size_t k = 0; k < c; ++k) {
+    if (is_missing(values[k])) continue;
     // 32-bit wrapping product, as the hover numbering of markers is defined.
     const auto idx = static_cast<std::int32_t>(static_cast<std::uint32_t>(series) * m + static_cast<std::uint32_t>(k));
     text::put_i(svg, "<circle data-idx=\"", idx);
@@ -239,10 +254,6 @@ void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::sp
   struct P {
     double x, y;
   };
-  std::vector<P> e(c + 2);
-  for (std::size_t k = 0; k < c; ++k) e[k + 1] = {parallel_axis_x(L, k), parallel_value_y(L, k, values[k])};
-  e[0] = e[1];
-  e[c + 1] = e[c];
   text::put_i(svg, "<path data-idx=\"", series_index);
   text::put_i(svg, "\" data-series=\"", series_index);
   svg.append("\" data-lbl=\"");
@@ -250,16 +261,29 @@ void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::sp
   svg.append("\" fill=\"none\" stroke=\"#").append(colour);
   text::put_f2(svg, "\" stroke-width=\"", stroke_width);
   text::put_f2(svg, "\" stroke-opacity=\"", stroke_opacity);
-  text::put_f2(svg, "\" stroke-linejoin=\"round\" d=\"M ", e[1].x);
-  text::put_f2(svg, " ", e[1].y);
-  for (std::size_t t = 1; t < c; ++t) {
-    text::put_f2(svg, " C ", e[t].x + (e[t + 1].x - e[t - 1].x) / 6.0);
-    text::put_f2(svg, " ", e[t].y + (e[t + 1].y - e[t - 1].y) / 6.0);
-    text::put_f2(svg, ", ", e[t + 1].x - (e[t + 2].x - e[t].x) / 6.0);
-    text::put_f2(svg, " ", e[t + 1].y - (e[t + 2].y - e[t].y) / 6.0);
-    text::put_f2(svg, ", ", e[t + 1].x);
-    text::put_f2(svg, " ", e[t + 1].y);
-  }
+  svg.append("\" stroke-linejoin=\"round\" d=\"");
+  // One smooth piece per run of present values: the curve breaks at a gap.
+  std::vector<P> e;
+  bool first = true;
+  for_each_present_run(values.first(c), [&](std::size_t a, std::size_t b) {
+    const std::size_t r = b - a;
+    e.assign(r + 2, P{});
+    for (std::size_t k = 0; k < r; ++k)
+      e[k + 1] = {parallel_axis_x(L, a + k), parallel_value_y(L, a + k, values[a + k])};
+    e[0] = e[1];
+    e[r + 1] = e[r];
+    text::put_f2(svg, first ? "M " : " M ", e[1].x);
+    first = false;
+    text::put_f2(svg, " ", e[1].y);
+    for (std::size_t t = 1; t < r; ++t) {
+      text::put_f2(svg, " C ", e[t].x + (e[t + 1].x - e[t - 1].x) / 6.0);
+      text::put_f2(svg, " ", e[t].y + (e[t + 1].y - e[t - 1].y) / 6.0);
+      text::put_f2(svg, ", ", e[t + 1].x - (e[t + 2].x - e[t].x) / 6.0);
+      text::put_f2(svg, " ", e[t + 1].y - (e[t + 2].y - e[t].y) / 6.0);
+      text::put_f2(svg, ", ", e[t + 1].x);
+      text::put_f2(svg, " ", e[t + 1].y);
+    }
+  });
   svg.append("\"/>");
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -43,7 +44,7 @@ double radar_scale_max(const std::vector<RadarSeries>& series) noexcept {
   double m = 0.0;
   for (const RadarSeries& s : series)
     for (double v : s.values)
-      if (!std::isnan(v) && v > m) m = v;
+      if (is_present(v) && v > m) m = v;
   return std::max(1.0, m);
 }
 
@@ -120,19 +121,27 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
   }
 }
 
+double radar_value(const std::vector<double>& values, std::uint64_t j) noexcept {
+  if (j >= values.size()) return 0.0;
+  return is_present(values[j]) ? values[j] : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::pair<double, double> radar_point(double v, std::uint64_t j, const RadarGeometry& g) noexcept {
+  double f = std::max(v, 0.0) / g.max_value;
+  if (!(f < 1.0)) f = 1.0;
+  const double a = radar_axis_angle(j, g.axis_count);
+  const double rho = f * g.radius;
+  return {g.cx + std::cos(a) * rho, g.cy - std::sin(a) * rho};
+}
+
 RadarPoints radar_series_points(const std::vector<RadarSeries>& series, std::size_t index, const RadarGeometry& g) {
   const std::vector<double>& vals = series[index].values;
   const std::uint64_t n = g.axis_count;
   RadarPoints pts;
   pts.reserve(std::min<std::uint64_t>(n, 4096));
   for (std::uint64_t j = 0; j < n; ++j) {
-    const double v = j < vals.size() ? vals[j] : 0.0;
-    double f = std::isnan(v) ? 0.0 : std::max(v, 0.0);
-    f = f / g.max_value;
-    if (!(f < 1.0)) f = 1.0;  // also NaN (inf / inf)
-    const double a = radar_axis_angle(j, n);
-    const double rho = f * g.radius;
-    pts.emplace_back(g.cx + std::cos(a) * rho, g.cy - std::sin(a) * rho);
+    const double v = radar_value(vals, j);
+    if (is_present(v)) pts.push_back(radar_point(v, j, g));
   }
   return pts;
 }

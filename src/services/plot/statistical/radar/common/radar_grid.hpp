@@ -27,13 +27,20 @@ using RadarPoints = std::vector<std::pair<double, double>>;
 RadarGeometry radar_layout(std::int32_t width, std::int32_t height, std::int32_t right_reserve,
                            std::int32_t title_band, std::uint64_t axes, std::uint64_t series);
 
-// max(1, largest non-NaN value of every series, all values counted).
+// max(1, largest present value of every series).
 double radar_scale_max(const std::vector<RadarSeries>& series) noexcept;
 
 // Angle of axis j of n: axis 0 up, then clockwise on screen.
 double radar_axis_angle(std::uint64_t j, std::uint64_t n) noexcept;
 
 void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g);
+// The vertex of value v on axis j: negatives at the centre, the scale
+// maximum and beyond on the outer ring.
+std::pair<double, double> radar_point(double v, std::uint64_t j, const RadarGeometry& g) noexcept;
+// Value of a series on axis j: 0 past the end of its list, NaN when missing.
+double radar_value(const std::vector<double>& values, std::uint64_t j) noexcept;
+// The vertices of one series, axis by axis; a missing value has no vertex,
+// so the outline joins its neighbours.
 RadarPoints radar_series_points(const std::vector<RadarSeries>& series, std::size_t index, const RadarGeometry& g);
 void write_points(std::string& svg, const RadarPoints& points);
 void write_polygon_points(std::string& svg, const RadarPoints& points);

@@ -34,11 +34,14 @@ std::vector<RegressionGroup> groups_of(const ScatterSpec& spec, std::size_t n) {
   if (spec.hue.size() < n) {
     groups.push_back({"", {}});
     groups[0].indices.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) groups[0].indices.push_back(i);
+    for (std::size_t i = 0; i < n; ++i)
+      if (point_present(spec, i)) groups[0].indices.push_back(i);
     return groups;
   }
+  // Points that are not drawn belong to no group and take no part in a fit.
   std::unordered_map<std::string_view, std::size_t> at;
   for (std::size_t i = 0; i < n; ++i) {
+    if (!point_present(spec, i)) continue;
     const auto [it, fresh] = at.try_emplace(spec.hue[i], groups.size());
     if (fresh) groups.push_back({spec.hue[i], {}});
     groups[it->second].indices.push_back(i);

@@ -1,4 +1,5 @@
 #include "services/plot/statistical/sunburst/common/sunburst_layout.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,10 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
 
   // Effective values: the reverse of the breadth-first order finishes every
   // child before its parent.
+  // A missing value adds nothing: a node without one takes its children's
+  // sum, and a leaf without one gets no angle, so it is not drawn.
   L.values.assign(spec.values.begin(), spec.values.begin() + static_cast<std::ptrdiff_t>(n));
+  for (double& v : L.values) v = present_or(v, 0.0);
   for (std::size_t k = L.order.size(); k-- > 0;) {
     const std::size_t u = L.order[k];
     if (!L.has_children(u)) continue;

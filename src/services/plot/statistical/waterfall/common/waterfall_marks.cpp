@@ -113,7 +113,7 @@ std::int32_t category_label_y(const WaterfallSteps& s) noexcept {
 }
 
 bool connector_after(const WaterfallSteps& s, std::size_t k) noexcept {
-  return k + 1 < s.count && !s.is_total[k + 1];
+  return k + 1 < s.count && !s.is_total[k + 1] && !s.missing[k] && !s.missing[k + 1];
 }
 
 StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept {

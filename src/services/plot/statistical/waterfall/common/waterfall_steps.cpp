@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -29,18 +30,24 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.ends.reserve(n);
   s.is_total.reserve(n);
   s.order = sort_order(n, spec.values.first(n), spec.labels.first(n), spec.sort_order);
+  s.missing.reserve(n);
   double sum = 0.0;
   for (std::size_t k : s.order) {
     s.labels.push_back(spec.labels[k]);
-    s.values.push_back(spec.values[k]);
+    const double v = spec.values[k];
     const bool total = is_total_label(spec.labels[k]);
     s.is_total.push_back(total);
+    // A row without a value moves the running total by nothing and draws no
+    // bar; a total row is drawn from the sum whatever its own value.
+    const bool missing = !total && is_missing(v);
+    s.missing.push_back(missing);
+    s.values.push_back(total ? present_or(v, sum) : v);
     if (total) {
       s.starts.push_back(0.0);
       s.ends.push_back(sum);
     } else {
       s.starts.push_back(sum);
-      sum += spec.values[k];
+      if (!missing) sum += v;
       s.ends.push_back(sum);
     }
   }

@@ -21,6 +21,7 @@ struct WaterfallSteps {
   std::vector<double> starts;
   std::vector<double> ends;
   std::vector<bool> is_total;
+  std::vector<bool> missing;  // an ordinary row without a value: no mark, the label stays
   std::size_t count = 0;
   double lo = 0.0;
   double hi = 1.0;

@@ -1,0 +1,189 @@
+#pragma once
+// The data-parallel loops every kernel runs through. The module carries its
+// own copy of the C++ runtime and unwinder while the pool library uses the
+// system's: an exception that leaves a body unwinds into the pool's frames,
+// whose unwinder cannot continue it, and the process aborts. So every body is
+// run here under a catch; the first failure stops the remaining chunks and is
+// thrown again on the calling thread once the loop has returned.
+#include <atomic>
+#include <concepts>
+#include <exception>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
+#include <tbb/task.h>
+#include <tbb/task_arena.h>
+
+namespace korv::par {
+
+// A worker's first exception needs this module's thread-local block (the
+// runtime's exception globals live there), which the C library allocates on
+// first use and, out of memory, cannot refuse without ending the process.
+// Every body touches it on entry, while there is still room.
+inline void own_thread_locals() noexcept {
+  static thread_local volatile char touched = 0;
+  touched = static_cast<char>(touched + 1);
+}
+
+// The first failure of a parallel loop's bodies.
+class Failure {
+ public:
+  bool failed() const noexcept { return failed_.load(std::memory_order_relaxed); }
+
+  // Called from a catch block of a loop's body.
+  void record() noexcept {
+    keep();
+    // Chunks not yet started are dropped by the pool.
+    if (auto* ctx = tbb::task::current_context()) ctx->cancel_group_execution();
+  }
+  // Called from a catch block outside any loop's body.
+  void keep() noexcept {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      if (!first_) first_ = std::current_exception();
+    }
+    failed_.store(true, std::memory_order_relaxed);
+  }
+
+  // Runs f(args...) and records what it throws; false when it threw.
+  template <class F, class... A>
+  bool run(F& f, A&&... args) noexcept {
+    own_thread_locals();
+    if (failed()) return false;
+    try {
+      f(std::forward<A>(args)...);
+      return true;
+    } catch (...) {
+      record();
+      return false;
+    }
+  }
+
+  // On the calling thread, after the loop.
+  void rethrow() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::atomic<bool> failed_{false};
+  std::mutex mu_;
+  std::exception_ptr first_;
+};
+
+// parallel_for(first, last, f): f(i) for every i in [first, last).
+template <std::integral Index, class F>
+void parallel_for(Index first, Index last, const F& f) {
+  if (last <= first) return;
+  Failure fail;
+  tbb::parallel_for(tbb::blocked_range<Index>(first, last), [&](const tbb::blocked_range<Index>& r) {
+    own_thread_locals();
+    if (fail.failed()) return;
+    try {
+      for (Index i = r.begin(); i != r.end(); ++i) f(i);
+    } catch (...) {
+      fail.record();
+    }
+  });
+  fail.rethrow();
+}
+
+// parallel_for(range, f[, partitioner]): f(chunk) over the chunks of range.
+template <class Range, class F, class... P>
+  requires(!std::integral<Range>)
+void parallel_for(const Range& range, const F& f, P&&... partitioner) {
+  Failure fail;
+  tbb::parallel_for(
+      range, [&](const Range& r) { fail.run(f, r); }, std::forward<P>(partitioner)...);
+  fail.rethrow();
+}
+
+namespace detail {
+template <class T>
+concept Resettable = std::is_nothrow_default_constructible_v<T>;
+
+// The body and join of a reduction under a catch. A failed chunk answers an
+// empty value: the whole result is thrown away when the loop rethrows.
+template <class Range, Resettable T, class F, class J>
+struct GuardedReduce {
+  const F& f;
+  const J& join;
+  Failure& fail;
+  T body(const Range& r, const T& acc) const noexcept {
+    own_thread_locals();
+    if (fail.failed()) return T{};
+    try {
+      return f(r, acc);
+    } catch (...) {
+      fail.record();
+      return T{};
+    }
+  }
+  T merge(const T& a, const T& b) const noexcept {
+    own_thread_locals();
+    if (fail.failed()) return T{};
+    try {
+      return join(a, b);
+    } catch (...) {
+      fail.record();
+      return T{};
+    }
+  }
+};
+}  // namespace detail
+
+template <class Range, class T, class F, class J, class... P>
+T parallel_reduce(const Range& range, const T& identity, const F& f, const J& join, P&&... partitioner) {
+  Failure fail;
+  const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
+  T out = tbb::parallel_reduce(
+      range, identity, [&](const Range& r, const T& acc) { return g.body(r, acc); },
+      [&](const T& a, const T& b) { return g.merge(a, b); }, std::forward<P>(partitioner)...);
+  fail.rethrow();
+  return out;
+}
+
+template <class Range, class T, class F, class J, class... P>
+T parallel_deterministic_reduce(const Range& range, const T& identity, const F& f, const J& join,
+                                P&&... partitioner) {
+  Failure fail;
+  const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
+  T out = tbb::parallel_deterministic_reduce(
+      range, identity, [&](const Range& r, const T& acc) { return g.body(r, acc); },
+      [&](const T& a, const T& b) { return g.merge(a, b); }, std::forward<P>(partitioner)...);
+  fail.rethrow();
+  return out;
+}
+
+template <class... F>
+void parallel_invoke(const F&... f) {
+  Failure fail;
+  tbb::parallel_invoke([&] { fail.run(f); }...);
+  fail.rethrow();
+}
+
+// Sorting moves plain values and compares them; nothing in it throws.
+using tbb::parallel_sort;
+
+// Runs f inside arena and throws its failure on the calling thread.
+template <class F>
+void execute(tbb::task_arena& arena, const F& f) {
+  Failure fail;
+  arena.execute([&]() noexcept {
+    own_thread_locals();
+    try {
+      f();
+    } catch (...) {
+      // Not cancelled: the arena's own context outlives this call.
+      fail.keep();
+    }
+  });
+  fail.rethrow();
+}
+
+}  // namespace korv::par

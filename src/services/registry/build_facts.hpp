@@ -1,0 +1,85 @@
+#pragma once
+// Which of the library's builds this binary is, and what each build has.
+//
+// One source tree gives three module files: the current build and the
+// earlier build, whose second file differs from the first only in a few
+// canvas methods. Everything is compiled once; only build_edition.cpp is
+// compiled per file and answers `this_build()`. The tables below name what
+// each build has, so the registries, the module initialiser and the catalog
+// readers filter the load-time registrations instead of compiling code in or
+// out.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "services/registry/call_registry.hpp"
+
+namespace korv::build {
+
+enum class Build : std::uint8_t {
+  current = 0,
+  earlier = 1,
+  // The second file of the earlier build: no canvas groups.
+  earlier_plain = 2,
+};
+
+// Defined once per module file (build_edition.cpp).
+Build this_build() noexcept;
+
+inline bool is_earlier(Build b) noexcept { return b != Build::current; }
+
+std::string_view version(Build b) noexcept;
+
+// Call registry rows and the static alias table.
+bool has_call(Build b, std::string_view name) noexcept;
+std::span<const CallAlias> static_aliases(Build b);
+
+// Catalog names: chart families, 3D chart lists, parameter and demo tables.
+bool has_chart_kind(Build b, std::string_view name) noexcept;
+// How many leading variants of a family's table the build has (all: SIZE_MAX).
+std::size_t variant_count(Build b, std::string_view family) noexcept;
+
+// Python surface.
+bool has_class(Build b, std::string_view name) noexcept;
+bool has_module_function(Build b, std::string_view name) noexcept;
+bool has_chart_method(Build b, std::string_view name) noexcept;
+
+// Documentation records: which names the build serves, and the records whose
+// text or aliases differ there (nullptr: as registered; an empty text: the
+// registered one).
+struct DocText {
+  std::string_view name;
+  std::string_view en;
+  std::string_view fr;
+  std::span<const std::string_view> aliases;
+};
+bool has_doc(Build b, std::string_view name, std::string_view category) noexcept;
+const DocText* doc_text(Build b, std::string_view name) noexcept;
+
+// Chart payload keys the build does not read (they are ignored like unknown
+// keys).
+std::span<const std::string_view> absent_data_keys(Build b) noexcept;
+std::span<const std::string_view> absent_option_keys(Build b) noexcept;
+// Per key of a record's key list: whether the build reads it.
+template <std::size_t N>
+std::array<bool, N> keys_read(const std::array<std::string_view, N>& keys, std::span<const std::string_view> absent) {
+  std::array<bool, N> read{};
+  for (std::size_t i = 0; i < N; ++i) read[i] = std::find(absent.begin(), absent.end(), keys[i]) == absent.end();
+  return read;
+}
+
+// Features read at run time where they are drawn.
+bool has_canvas_points(Build b) noexcept;   // the HTML canvas layer of long point sets
+bool prints_lock_warnings(Build b) noexcept;  // the C interface's poisoned-lock lines
+
+// The same questions about this module file.
+inline std::string_view version() noexcept { return version(this_build()); }
+inline bool is_earlier() noexcept { return is_earlier(this_build()); }
+inline bool has_call(std::string_view name) noexcept { return has_call(this_build(), name); }
+inline bool has_chart_kind(std::string_view name) noexcept { return has_chart_kind(this_build(), name); }
+inline bool has_canvas_points() noexcept { return has_canvas_points(this_build()); }
+inline bool prints_lock_warnings() noexcept { return prints_lock_warnings(this_build()); }
+
+}  // namespace korv::build

@@ -1,0 +1,242 @@
+"""Hostile calls: each of these once aborted the interpreter, ran a caller's
+script in a page, blew a page or a request up out of all proportion, or
+answered a wrong thing. Calls that can take the process down run in a child
+interpreter, under an address-space limit where memory has to run out."""
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+import korvanth
+from korvanth import Chart
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
+GIB = 1 << 30
+
+
+def child(code, limit=None, module_dir=MODULE_DIR, env=None):
+    """Runs code in a fresh interpreter; limit caps its address space in bytes."""
+    head = "import resource\nresource.setrlimit(resource.RLIMIT_AS, (%d, %d))\n" % (limit, limit) if limit else ""
+    full = dict(os.environ, PYTHONPATH=module_dir, **(env or {}))
+    return subprocess.run(["/usr/bin/python3", "-c", head + code], capture_output=True, text=True, env=full,
+                          timeout=600)
+
+
+# --- failures inside parallel bodies ---------------------------------------------------------------------------
+
+FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w']})\n"
+
+
+@pytest.mark.parametrize("code,limit,answer", [
+    # the count reaches the pool as the length of a per-feature list
+    ("import korvanth\nprint(korvanth._korv_call('ml_permutation_importance', '{\"x\":[[0,1],[1,0],[1,1],[0,0]],"
+     "\"y\":[0,1,1,0],\"n_repeats\":9223372036854775807}'))",
+     None, '{"error":"n_repeats 9223372036854775807 is above the cap of 10000"}'),
+    # padding that cannot fit: memory runs out inside the pool's bodies
+    (FRAME_ROWS + "try:\n    f.str_pad('b', 1000000000)\nexcept MemoryError:\n    print('MemoryError')",
+     GIB, "MemoryError"),
+    ("import korvanth as zk\nf = zk.KorvDFrame({'c': ['a' * 1000] * 100000})\n"
+     "try:\n    f.str_replace('c', 'a', 'b' * 100000)\nexcept MemoryError:\n    print('MemoryError')",
+     3 * GIB, "MemoryError"),
+    # one class tree per pool task, each too deep for the memory left
+    ("import json, random, korvanth\nrandom.seed(1)\nx = [[random.random() for _ in range(20)] for _ in range(20000)]\n"
+     "y = [random.randrange(40) for _ in range(20000)]\n"
+     "print(korvanth._korv_call('ml_gradient_boosting_classifier', json.dumps({'x': x, 'y': y, 'x_test': x[:5],"
+     " 'n_estimators': 3, 'max_depth': 30})))",
+     3 * GIB // 2, '{"error":"not enough memory for this request"}'),
+], ids=["permutation_repeats", "str_pad", "str_replace", "gradient_boosting"])
+def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
+    r = child(code, limit)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == answer
+
+
+PARALLEL_CALL = re.compile(r"\btbb::(parallel_\w+|task_group)\b|\.execute\(")
+
+
+def test_every_parallel_body_runs_under_the_guard():
+    # A body that throws into the pool's own frames aborts the process; the
+    # guard in platform/sync/parallel.hpp is the one place that may call the
+    # pool's loops.
+    raw = []
+    for path in (ROOT / "src").rglob("*.[ch]pp"):
+        if path.name == "parallel.hpp" and path.parent.name == "sync":
+            continue
+        for n, line in enumerate(path.read_text().splitlines(), 1):
+            if PARALLEL_CALL.search(line) and not line.lstrip().startswith("//"):
+                raw.append(f"{path.relative_to(ROOT)}:{n}: {line.strip()}")
+    assert raw == []
+
+
+# --- caller texts that would run as script ----------------------------------------------------------------------
+
+HOVER_ALIASES = ["hover_slots", "set_hover", "hover_data", "tooltip_slots", "with_hover", "hover_json"]
+
+
+@pytest.fixture(scope="module")
+def bar():
+    return Chart(korvanth._korv_call("bar", json.dumps({"labels": ["a", "b"], "values": [1, 2]})))
+
+
+@pytest.mark.parametrize("name", HOVER_ALIASES)
+@pytest.mark.parametrize("text", ["1;window.__pwned=1;//", "[]];alert(1);//", "", "[{\"title\":\"a\"}", "NaN",
+                                  "{\"a\":1} {\"b\":2}"])
+def test_hover_slots_refuse_what_is_no_json(bar, name, text):
+    with pytest.raises(ValueError, match="slots_json is not JSON"):
+        getattr(bar, name)(text)
+
+
+@pytest.mark.parametrize("name", HOVER_ALIASES)
+@pytest.mark.parametrize("slots,absent", [
+    ('[{"title":"</script><script>window.__pwned=1</script>"}]', "</script><script>window.__pwned"),
+    ('[{"title":"<!--","html":"<img src=x onerror=alert(1)>"}]', "<!--"),
+    ('[{"title":"x","image":"a.png\\"></script>"},{"image":"a.png\\"></script>"}]', '"></script>'),
+    ('"&lt;&amp;"', "&lt;"),
+])
+def test_hover_slots_reach_the_script_escaped(bar, name, slots, absent):
+    page = getattr(bar, name)(slots).html
+    statement = page[page.index("var data="):]
+    statement = statement[:statement.index(";\n\n")]
+    assert absent not in statement and "<" not in statement and ">" not in statement
+    # the escaped text reads back as the same JSON value
+    data = statement[len("var data="):].split(";\n", 1)[0]
+    assert json.loads(data) == json.loads(slots) or '"imgIdx"' in data
+
+
+def test_app_page_title_is_text():
+    from webapp_client import request, serve
+    app = korvanth.App("Main")
+    app.page("/", "</title><script>window.__pwned=1</script>&")
+    raw = request(serve(app), b"GET / HTTP/1.1\r\n\r\n").decode()
+    assert "<title>&lt;/title&gt;&lt;script&gt;window.__pwned=1&lt;/script&gt;&amp;</title>" in raw
+    assert raw.count("<script>") == 1
+
+
+# --- sizes that grew out of all proportion --------------------------------------------------------------------------
+
+def page_len(call, payload):
+    return len(korvanth._korv_call(call, json.dumps(payload)))
+
+
+def test_venn_exclusive_page_grows_with_its_labels_not_their_square():
+    sizes = [page_len("venn", {"variant": "exclusive", "labels": [f"L{i}" for i in range(n)]}) for n in (200, 800)]
+    # n log n masks: a little over four times the size for four times the sets
+    assert sizes[1] < 5 * sizes[0]
+
+
+def test_pictogram_writes_each_label_once_per_item():
+    def size(label):
+        return page_len("bar", {"variant": "pictogram", "labels": [label, label + "2"], "values": [5000, 5000]})
+    # 10,000 icons; a label 1,000 bytes longer adds 1,000 bytes three times per item, not per icon
+    assert size("x" * 1001) - size("x") == 2 * 3 * 1000
+
+
+def test_flourish_writes_its_colour_once():
+    base = Chart(korvanth._korv_call("scatter", json.dumps({"x": [1, 2], "y": [3, 4]})))
+    colour = "rgb(10,20,30)"
+    for name in ("flourish", "particles", "texture", "grain", "dots"):
+        page = getattr(base, name)(1.0, 3, colour).html
+        assert page.count(colour) == 1 and page.count("<circle") >= 300
+
+
+@pytest.mark.parametrize("call,key,cap", [
+    ("ml_kmeans_fit_predict", "n_init", 1000),
+    ("ml_random_forest_regressor", "n_estimators", 10000),
+    ("ml_random_forest_classifier", "n_estimators", 10000),
+    ("ml_gradient_boosting_regressor", "n_estimators", 10000),
+    ("ml_gradient_boosting_classifier", "n_estimators", 10000),
+    ("ml_adaboost_regressor", "n_estimators", 10000),
+    ("ml_adaboost_classifier", "n_estimators", 10000),
+    ("ml_isolation_forest", "n_estimators", 10000),
+    ("ml_permutation_importance", "n_repeats", 10000),
+    ("ml_cross_val_score", "k", 100),
+    ("ml_grid_search_cv", "k", 100),
+    ("ml_kfold_split", "k", 100),
+])
+@pytest.mark.parametrize("value", ["cap + 1", 2 ** 31, 2 ** 64 - 1])
+def test_count_keys_past_their_cap_are_refused(call, key, cap, value):
+    value = cap + 1 if value == "cap + 1" else value
+    req = {"x": [[0, 1], [1, 0], [1, 1], [0, 0]], "data": [[0, 1], [1, 0], [1, 1], [0, 0]], "y": [0, 1, 1, 0],
+           "x_test": [[0, 0]], key: value}
+    assert json.loads(korvanth._korv_call(call, json.dumps(req))) == {"error": f"{key} {value} is above the cap of {cap}"}
+
+
+@pytest.mark.parametrize("call,req", [
+    # at the cap the request is still answered
+    ("ml_kfold_split", {"n": 3, "k": 100}),
+    ("ml_kmeans_fit_predict", {"data": [[0, 1], [1, 0]], "k": 1, "n_init": 1000}),
+    # folds up to the sample count when there are more samples than the floor
+    ("ml_kfold_split", {"n": 150, "k": 150}),
+])
+def test_counts_at_their_cap_are_answered(call, req):
+    assert "error" not in json.loads(korvanth._korv_call(call, json.dumps(req)))
+
+
+def test_kfold_split_reply_size_is_bounded():
+    r = json.loads(korvanth._korv_call("ml_kfold_split", json.dumps({"n": 2 ** 40, "k": 2})))
+    assert r == {"error": f"n {2 ** 40} is above the cap of {(1 << 27) // 2}"}
+
+
+@pytest.mark.parametrize("call", ["ml_knn_regressor", "ml_knn_classifier"])
+def test_neighbours_past_the_training_rows_are_every_row(call):
+    req = {"x": [[0.0], [1.0], [5.0]], "y": [1, 2, 9], "x_test": [[0.2], [4.0]]}
+    every = korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=3)))
+    for k in (4, 2 ** 31, 2 ** 64 - 1):
+        assert korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=k))) == every
+
+
+# --- smaller faults ---------------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("req,error", [
+    ({"name": "MinMaxScaler", "data": [[1, 2], [3, None]]},
+     "data row 1 column 1 is missing; only SimpleImputer fills missing values"),
+    ('{"name":"MinMaxScaler","name":"StandardScaler","data":[[1]]}', "duplicate field `name`"),
+    ('{"name":"MinMaxScaler","data":[[1]],"data":[[2]]}', "duplicate field `data`"),
+])
+def test_fit_transform_names_the_real_problem(req, error):
+    text = req if isinstance(req, str) else json.dumps(req)
+    assert json.loads(korvanth._korv_call("ml_fit_transform", text)) == {"error": error}
+
+
+def test_export_png_refuses_an_empty_path(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    chart = Chart(korvanth._korv_call("bar", json.dumps({"labels": ["a"], "values": [1]})))
+    with pytest.raises(ValueError, match="export_png: the path is empty"):
+        chart.export_png("")
+    assert list(tmp_path.iterdir()) == []
+
+
+# --- undefined behaviour, seen by the sanitizer build ------------------------------------------------------------
+
+ASAN_DIR = ROOT / "build-asan" / "python"
+
+
+def asan_preload():
+    try:
+        lib = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return None
+    return lib if os.path.isabs(lib) and os.path.exists(lib) else None
+
+
+@pytest.mark.skipif(not (ASAN_DIR / "korvanth.cpython-311-x86_64-linux-gnu.so").exists() or not asan_preload(),
+                    reason="needs the sanitizer build in build-asan")
+@pytest.mark.parametrize("call,payload", [
+    ("build_line_chart", {"labels": ["a", "b", "c"], "values": [3, -1e300, 2]}),
+    ("build_line_chart", {"labels": ["a", "b", "c"], "values": [3, 1e300, 2]}),
+    ("histogram", {"values": [1, 2, 3], "height": -2147483647}),
+    ("boxplot", {"variant": "swarm", "labels": ["a", "a", "a"], "values": [1e300, -1e300, 0], "width": 2 ** 31 - 1}),
+    ("violin", {"labels": ["a", "a"], "values": [1, 1e300], "height": 2 ** 31 - 1}),
+])
+def test_no_undefined_behaviour_on_extreme_coordinates(call, payload):
+    code = f"import json, korvanth\nkorvanth._korv_call({call!r}, {json.dumps(payload)!r})\nprint('done')"
+    r = child(code, module_dir=str(ASAN_DIR), env={
+        "LD_PRELOAD": asan_preload(), "ASAN_OPTIONS": "detect_leaks=0",
+        "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1"})
+    assert r.returncode == 0 and "runtime error" not in r.stderr, r.stderr[-3000:]
+    assert r.stdout.strip() == "done"

@@ -1,0 +1,57 @@
+// Counts the bytes that memcpy and memmove move in blocks of at least
+// COPY_COUNT_MIN bytes (default 4096), so that a script can tell how many
+// times a call copies its page. Loaded with LD_PRELOAD; read through ctypes:
+//   copy_count_reset(), copy_count_bytes(), copy_count_calls(), copy_count_size(k).
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdatomic.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void* (*real_memcpy)(void*, const void*, size_t);
+static void* (*real_memmove)(void*, const void*, size_t);
+static _Atomic unsigned long long bytes, calls;
+#define KEPT 65536
+static size_t sizes[KEPT];
+static size_t min_size = 4096;
+
+__attribute__((constructor)) static void init(void) {
+  real_memcpy = dlsym(RTLD_NEXT, "memcpy");
+  real_memmove = dlsym(RTLD_NEXT, "memmove");
+  const char* m = getenv("COPY_COUNT_MIN");
+  if (m) min_size = (size_t)strtoull(m, 0, 10);
+}
+
+static void note(size_t n) {
+  if (n >= min_size) {
+    atomic_fetch_add(&bytes, n);
+    unsigned long long k = atomic_fetch_add(&calls, 1);
+    if (k < KEPT) sizes[k] = n;
+  }
+}
+
+static void* slow_copy(void* d, const void* s, size_t n) {
+  unsigned char* dp = d;
+  const unsigned char* sp = s;
+  if (dp < sp)
+    for (size_t i = 0; i < n; ++i) dp[i] = sp[i];
+  else
+    for (size_t i = n; i-- > 0;) dp[i] = sp[i];
+  return d;
+}
+
+void* memcpy(void* d, const void* s, size_t n) {
+  note(n);
+  return real_memcpy ? real_memcpy(d, s, n) : slow_copy(d, s, n);
+}
+
+void* memmove(void* d, const void* s, size_t n) {
+  note(n);
+  return real_memmove ? real_memmove(d, s, n) : slow_copy(d, s, n);
+}
+
+void copy_count_reset(void) { atomic_store(&bytes, 0); atomic_store(&calls, 0); }
+unsigned long long copy_count_bytes(void) { return atomic_load(&bytes); }
+unsigned long long copy_count_calls(void) { return atomic_load(&calls); }
+// The sizes of the first blocks counted since the reset.
+size_t copy_count_size(unsigned long long k) { return k < KEPT ? sizes[k] : 0; }
