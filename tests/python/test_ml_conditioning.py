@@ -133,6 +133,32 @@ def test_least_squares(name, op, req):
     close(got["predictions"], lstsq_predictions(x - shift, y, xt - shift), 1e-8, name)
 
 
+@pytest.mark.parametrize("seed", range(20))
+@pytest.mark.parametrize("kind", ["onehot", "duplicate"])
+@pytest.mark.parametrize("op,req", [("ml_linear_regression", {}), ("ml_ridge", {"alpha": 0.0})])
+def test_rank_deficient_designs(seed, kind, op, req):
+    # One-hot columns beside the intercept, or a column repeated: the
+    # least-squares predictions are fixed though the coefficients are not.
+    rng = np.random.default_rng(seed)
+    n = (3, 12, 40)[seed % 3]
+    if kind == "onehot":
+        x = np.eye(3)[rng.integers(0, 3, size=n)]
+    else:
+        a = rng.normal(size=(n, 2))
+        x = np.c_[a, a[:, 0]]
+    y = rng.normal(size=n) + 1.0
+    got = call(op, x_train=x.tolist(), y_train=y.tolist(), x_test=x.tolist(), **req)
+    want = lstsq_predictions(x, y, x)
+    close(got["predictions"], want, 1e-8, f"{kind} seed {seed}")
+    # The minimum-norm coefficients: no weight along the dependent direction.
+    null = np.ones(3) if kind == "onehot" else np.array([1.0, 0.0, -1.0])
+    assert abs(np.dot(got["coef"], null)) <= 1e-8 * max(1.0, np.max(np.abs(got["coef"])))
+    # Where the peer's own fit is a least-squares one, ours is that fit.
+    peer = linear_model.LinearRegression().fit(x, y).predict(x)
+    if np.allclose(peer, want, rtol=1e-8, atol=1e-8):
+        close(got["predictions"], peer, 1e-8, f"{kind} seed {seed}")
+
+
 @pytest.mark.parametrize("name", UNSHIFTED)
 def test_least_squares_without_intercept(name):
     x, xt, shift = design(name)
@@ -324,7 +350,11 @@ def test_logistic_regression(name):
     # moves the loss by at most a quarter of its square.
     slack = 0.25 * (4 * np.spacing(abs(got["intercept"]))) ** 2 if shift else 0.0
     assert log_loss_objective(x - shift, two, w, b) <= want * (1 + 1e-10) + slack, name
-    # Three classes: the labels, wherever the peer is not near a tie.
+    # Three classes: the labels, wherever the peer is not near a tie. Columns
+    # of tiny scale leave only the intercepts to decide, and two classes of
+    # equal count tie there.
+    if name.startswith("tiny"):
+        return
     got = call("ml_logistic_regression", x_train=x.tolist(), y_train=c.tolist(), x_test=xt.tolist(),
                max_iter=1000, tol=1e-10)
     peer = linear_model.LogisticRegression(solver="newton-cg", tol=1e-8, max_iter=1000).fit(x - shift, c)
