@@ -26,10 +26,20 @@ def best_of(fn, reps):
 
 
 def operations():
-    from sklearn import ensemble, linear_model, neighbors, svm
+    from sklearn import decomposition, ensemble, linear_model, naive_bayes, neighbors, preprocessing, svm, tree
     return {
         # name: (operation, extra keys, peer factory, classification)
         "ridge": ("ml_ridge", {}, lambda: linear_model.Ridge(), False),
+        "linreg": ("ml_linear_regression", {}, lambda: linear_model.LinearRegression(), False),
+        "ridgeclf": ("ml_ridge_classifier", {}, lambda: linear_model.RidgeClassifier(), True),
+        "lasso": ("ml_lasso", {"alpha": 0.01}, lambda: linear_model.Lasso(alpha=0.01), False),
+        "gnb": ("ml_gaussian_nb", {}, lambda: naive_bayes.GaussianNB(), True),
+        "tree_reg": ("ml_decision_tree_regressor", {}, lambda: tree.DecisionTreeRegressor(), False),
+        # Transformers: fit on the training rows, transform the test rows.
+        "scaler": ("ml_standard_scaler", {}, lambda: Transform(preprocessing.StandardScaler()), False),
+        "robust": ("ml_robust_scaler", {}, lambda: Transform(preprocessing.RobustScaler()), False),
+        "pca": ("ml_pca", {"n_components": 3}, lambda: Transform(decomposition.PCA(3)), False),
+        "svd": ("ml_truncated_svd", {"n_components": 3}, lambda: Transform(decomposition.TruncatedSVD(3)), False),
         "logistic": ("ml_logistic_regression", {}, lambda: linear_model.LogisticRegression(), True),
         "svm": ("ml_linear_svc", {}, lambda: svm.LinearSVC(dual=False), True),
         "knn": ("ml_knn_classifier", {}, lambda: neighbors.KNeighborsClassifier(), True),
@@ -38,6 +48,20 @@ def operations():
                      lambda: ensemble.GradientBoostingRegressor(), False),
         "adaboost": ("ml_adaboost_classifier", {}, lambda: ensemble.AdaBoostClassifier(algorithm="SAMME"), True),
     }
+
+
+class Transform:
+    """A transformer in the estimators' fit / predict shape."""
+
+    def __init__(self, t):
+        self.t = t
+
+    def fit(self, x, y):
+        self.t.fit(x)
+        return self
+
+    def predict(self, x):
+        return self.t.transform(x)
 
 
 def main():

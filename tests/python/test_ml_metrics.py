@@ -167,3 +167,52 @@ def test_x_rows_are_padded_but_bounded():
     assert reply == {"error": "x rows are too short for the width of its first row (5000 values)"}
     ok = score("calinski_harabasz_score", x=[[0, 0, 0], [4], [5, 6, 7, 8], [1, 1, 1]], labels=[0, 1, 0, 1])
     assert ok == pytest.approx(sk.calinski_harabasz_score([[0, 0, 0], [4, 0, 0], [5, 6, 7], [1, 1, 1]], [0, 1, 0, 1]))
+
+
+# --- non-finite inputs -------------------------------------------------------
+# A NaN in a list the metric reads is an error naming the list and the row;
+# an infinity stands as one: in a class or a coordinate it is an error too,
+# in real values and scores it goes into the score (a non-finite score is
+# written null), and infinite scores rank as the largest and smallest.
+
+def reply(name, **kw):
+    text = json.dumps(dict(name=name, **kw))  # bare NaN / Infinity, as json.dumps writes them
+    return json.loads(korvanth._korv_call("ml_metric_score", text))
+
+
+INF, NAN = math.inf, math.nan
+
+
+@pytest.mark.parametrize("name,kw,error", [
+    ("mean_squared_error", {"y_true": [1.0, 0.0, 2.0], "y_pred": [1.0, NAN, 2.0]}, "y_pred row 1 is NaN"),
+    ("median_absolute_error", {"y_true": [1.0, 0.0, 2.0], "y_pred": [NAN, 0.0, 2.0]}, "y_pred row 0 is NaN"),
+    ("max_error", {"y_true": [1.0, 0.0, 2.0], "y_pred": [1.0, 0.0, NAN]}, "y_pred row 2 is NaN"),
+    ("r2_score", {"y_true": [1.0, 0.0, NAN], "y_pred": [1.0, 0.0, 2.0]}, "y_true row 2 is NaN"),
+    ("binary_log_loss", {"y_true": [1, 0], "y_pred": [0.9, NAN]}, "y_pred row 1 is NaN"),
+    ("accuracy_score", {"y_true": [1, 0], "y_pred": [INF, 0]}, "y_pred row 0 is Infinity"),
+    ("f1_score", {"y_true": [1, -INF], "y_pred": [1, 0]}, "y_true row 1 is -Infinity"),
+    ("roc_auc_score", {"y_true": [1, 0, 1], "y_score": [0.9, NAN, 0.2]}, "y_score row 1 is NaN"),
+    ("silhouette_score", {"x": [[0, 0], [1, 1], [5, INF]], "labels": [0, 0, 1]}, "x row 2 holds Infinity"),
+    ("adjusted_rand_score", {"labels_true": [0, 1], "labels_pred": [0, NAN]}, "labels_pred row 1 is NaN"),
+])
+def test_non_finite_inputs_are_named(name, kw, error):
+    assert reply(name, **kw) == {"error": error}
+
+
+@pytest.mark.parametrize("name,kw,peer", [
+    # Infinite scores order as infinities: the peer's answer with them as
+    # the largest and smallest finite scores.
+    ("roc_auc_score", {"y_true": [1, 0, 1, 0, 1], "y_score": [INF, 0.3, 0.5, -INF, 0.1]},
+     lambda: sk.roc_auc_score([1, 0, 1, 0, 1], [np.finfo(float).max, 0.3, 0.5, -np.finfo(float).max, 0.1])),
+    ("average_precision_score", {"y_true": [0, 1, 1, 0], "y_score": [INF, 0.4, 0.5, -INF]},
+     lambda: sk.average_precision_score([0, 1, 1, 0], [np.finfo(float).max, 0.4, 0.5, -np.finfo(float).max])),
+    # Infinite values go into the score as numpy takes them.
+    ("mean_squared_error", {"y_true": [1.0, 2.0], "y_pred": [INF, 2.0]}, lambda: np.mean((np.array([1.0, 2.0]) - [INF, 2.0]) ** 2)),
+    ("max_error", {"y_true": [1.0, 2.0], "y_pred": [-INF, 2.0]}, lambda: np.max(np.abs(np.array([1.0, 2.0]) - [-INF, 2.0]))),
+    ("median_absolute_error", {"y_true": [0.0, 0.0, 0.0], "y_pred": [0.0, 0.5, INF]},
+     lambda: np.median(np.abs(np.array([0.0, 0.0, 0.0]) - [0.0, 0.5, INF]))),
+    ("hinge_loss", {"y_true": [1, 0], "y_pred": [INF, -INF]}, lambda: 0.0),
+])
+def test_infinities_stand_as_infinities(name, kw, peer):
+    want = float(peer())
+    assert reply(name, **kw) == {"value": want if math.isfinite(want) else None}

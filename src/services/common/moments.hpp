@@ -32,6 +32,17 @@ struct Deviations {
   double mean(double centre, double n) const noexcept { return n > 0 ? centre + sum / n : centre; }
 };
 
+// Central moments (over n, population) from the power sums of deviations
+// from a centre near the mean: s1 = Σd, s2 = Σd², s3 = Σd³, s4 = Σd⁴. The
+// small mean deviation s1/n is taken out exactly by the binomial terms.
+struct CentralMoments {
+  double m2, m3, m4;
+};
+inline CentralMoments central_moments(double s1, double s2, double s3, double s4, double n) noexcept {
+  const double u = s1 / n, a2 = s2 / n, a3 = s3 / n, a4 = s4 / n;
+  return {a2 - u * u, a3 - 3 * u * a2 + 2 * u * u * u, a4 - 4 * u * a3 + 6 * u * u * a2 - 3 * u * u * u * u};
+}
+
 // Deviations of v[0..n) (stride apart) from centre, in index order.
 inline Deviations deviations(const double* v, std::uint64_t n, double centre, std::uint64_t stride = 1) noexcept {
   Deviations d;

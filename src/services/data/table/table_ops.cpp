@@ -1,5 +1,7 @@
 #include "services/data/table/table_ops.hpp"
 
+#include "services/common/moments.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -184,8 +186,8 @@ Table table_describe(const Table& t) {
       if (x > hi) hi = x;
     }
     const double mean = s / n;
-    double ss = 0.0;
-    for (double x : v) ss += (x - mean) * (x - mean);
+    // Two passes, the mean's rounding corrected by the deviations' sum.
+    const double ss = korv::deviations(v.data(), v.size(), mean).centred(n);
     cols[0].emplace_back(std::in_place_index<1>, name);
     const double stats[5] = {n, mean, lo, hi, std::sqrt(ss / n)};
     for (int k = 0; k < 5; ++k) cols[k + 1].emplace_back(std::in_place_index<0>, stats[k]);
@@ -371,12 +373,18 @@ std::vector<double> zscore_values(const std::vector<double>& v) {
   double s = 0.0;
   for (double x : v) s += x;
   const double mean = s / d;
-  double ss = 0.0;
-  for (double x : v) ss += (x - mean) * (x - mean);
-  double sd = std::sqrt(ss / d);
-  if (!(sd >= 1e-12)) sd = 1e-12;
+  // Centred in two parts (the rounded mean, then the mean deviation from
+  // it), which keeps the digits of values far from zero; a spread at the
+  // rounding of the values' own scale counts as none.
+  const korv::Deviations dev = korv::deviations(v.data(), v.size(), mean);
+  const double residual = v.empty() ? 0.0 : dev.sum / d;
+  double scale = 0;
+  for (double x : v) scale = std::max(scale, std::fabs(x));
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * scale;
+  double sd = std::sqrt(dev.centred(d) / d);
+  if (!(sd > unit)) sd = 1e-12;
   std::vector<double> out(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) out[i] = (v[i] - mean) / sd;
+  for (std::size_t i = 0; i < v.size(); ++i) out[i] = ((v[i] - mean) - residual) / sd;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/bindings/supervised.hpp"
+#include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/svm/svm.hpp"
 
@@ -32,14 +33,26 @@ void ml_linear_svc(std::string_view json, std::string& out) {
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   m.classes = unique_class_labels(y.values);
+  // The weights are fitted on the centred rows (see LinearSVC::x_centre).
+  Matrix centred;
+  std::span<const double> rows = in.train;
+  if (in.n_train > 0 && in.cols > 0) {
+    const MatrixView x = in.train_view();
+    m.x_centre = column_centre(x);
+    centred = Matrix(in.n_train, in.cols);
+    for (std::uint64_t i = 0; i < in.n_train; ++i)
+      for (std::uint64_t j = 0; j < in.cols; ++j)
+        centred.at(i, j) = (x.at(i, j) - m.x_centre.shift[j]) - m.x_centre.residual[j];
+    rows = centred.data;
+  }
   if (m.classes.size() == 2) {
     std::vector<double> t(in.n_train);
     for (std::uint64_t i = 0; i < in.n_train; ++i) t[i] = y.values[i] == m.classes[1] ? 1.0 : -1.0;
-    auto f = LinearSVC::fit_binary(in.train, in.n_train, in.cols, t, m.c, m.max_iter, m.tol, true, true);
+    auto f = LinearSVC::fit_binary(rows, in.n_train, in.cols, t, m.c, m.max_iter, m.tol, true, true);
     m.coefs = {std::move(f.first)};
     m.intercepts = {f.second};
   } else {
-    for (auto& f : LinearSVC::fit_ovr_par(in.train, in.n_train, in.cols, y.values, m.classes, m.c, m.max_iter, m.tol,
+    for (auto& f : LinearSVC::fit_ovr_par(rows, in.n_train, in.cols, y.values, m.classes, m.c, m.max_iter, m.tol,
                                           true)) {
       m.coefs.push_back(std::move(f.first));
       m.intercepts.push_back(f.second);

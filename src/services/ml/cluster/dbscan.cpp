@@ -174,10 +174,26 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0 || !(eps > 0) || !std::isfinite(eps)) return {};
   if (n >= (std::size_t{1} << 31)) return {};
+  // Single precision keeps 24 bits: coordinates far from zero (1e9, with a
+  // spacing of 64 there) would all fall on a few values. Where the spacing
+  // at their magnitude passes a thousandth of eps they are taken relative to
+  // their smallest value, in double, before the conversion; distances do not
+  // change and coordinates near zero convert as they are.
+  double ox = 0, oy = 0, big = 0;
+  double lox = x[0], loy = y[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    big = std::max({big, std::fabs(x[i]), std::fabs(y[i])});
+    lox = std::min(lox, x[i]);
+    loy = std::min(loy, y[i]);
+  }
+  if (big * 0x1p-24 > eps * 1e-3 && std::isfinite(lox) && std::isfinite(loy)) {
+    ox = lox;
+    oy = loy;
+  }
   std::vector<float> xs(n), ys(n);
   for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = static_cast<float>(x[i]);
-    ys[i] = static_cast<float>(y[i]);
+    xs[i] = static_cast<float>(x[i] - ox);
+    ys[i] = static_cast<float>(y[i] - oy);
     if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return {};
   }
   const std::uint32_t min_samples = static_cast<std::uint32_t>(min_samples_in);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "services/common/moments.hpp"
+
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
 
@@ -178,24 +180,30 @@ ColumnCentre column_centre(MatrixView x) {
   double unused = 0;
   column_sums(x, {}, out.shift, unused);
   for (double& v : out.shift) v /= n;
-  out.residual.assign(c, 0.0);
-  auto add = [&](std::uint64_t b, std::uint64_t e, double* s) {
+  // The second pass: each column's deviations from its plain mean.
+  std::vector<korv::Deviations> dev(c);
+  auto add = [&](std::uint64_t b, std::uint64_t e, korv::Deviations* d) {
     for (std::uint64_t r = b; r < e; ++r) {
       const double* p = x.row(r);
-      for (std::uint64_t j = 0; j < c; ++j) s[j] += p[j] - out.shift[j];
+      for (std::uint64_t j = 0; j < c; ++j) d[j].add(p[j], out.shift[j]);
     }
   };
   if (x.rows <= 1023) {
-    add(0, x.rows, out.residual.data());
+    add(0, x.rows, dev.data());
   } else {
     const std::uint64_t chunks = (x.rows + kChunkRows - 1) / kChunkRows;
-    std::vector<double> parts(std::size_t(chunks * c), 0.0);
+    std::vector<korv::Deviations> parts(std::size_t(chunks * c));
     for_each_chunk(x.rows, kChunkRows,
                    [&](std::uint64_t k, std::uint64_t b, std::uint64_t e) { add(b, e, parts.data() + k * c); });
     for (std::uint64_t k = 0; k < chunks; ++k)
-      for (std::uint64_t j = 0; j < c; ++j) out.residual[j] += parts[k * c + j];
+      for (std::uint64_t j = 0; j < c; ++j) dev[j].merge(parts[k * c + j]);
   }
-  for (double& v : out.residual) v /= n;
+  out.residual.resize(c);
+  out.spread.resize(c);
+  for (std::uint64_t j = 0; j < c; ++j) {
+    out.residual[j] = dev[j].sum / n;
+    out.spread[j] = dev[j].centred(n);
+  }
   return out;
 }
 

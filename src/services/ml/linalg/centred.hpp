@@ -16,12 +16,13 @@ namespace korv::ml {
 struct ColumnCentre {
   std::vector<double> shift;     // the plain means
   std::vector<double> residual;  // the mean deviation from them
+  std::vector<double> spread;    // Σ (x − mean)², when column_centre made it
   double mean(std::uint64_t j) const noexcept { return shift[j] + residual[j]; }
   std::vector<double> means() const;
 };
 
-// Column means of X in two passes, chunked on the pool from 1024 rows and
-// combined in chunk order.
+// Column means of X in two passes, and each column's sum of squared
+// deviations, chunked on the pool from 1024 rows and combined in chunk order.
 ColumnCentre column_centre(MatrixView x);
 
 // The normal equations of the centred problem: G = Σ (x − m)(x − m)ᵀ (full,

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "platform/sync/parallel.hpp"
-#include "services/common/moments.hpp"
 #include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
@@ -224,29 +223,45 @@ FitStatus LogisticRegression::fit(MatrixView x, std::span<const std::int32_t> la
   const double inv_n = 1.0 / double(n);
   const double lambda = inv_n / c;
   // The weights are fitted on rows centred (with an intercept) and each
-  // column divided by d_j = sqrt(var_j / 4 + lambda), about the square root
-  // of its weight's curvature: the optimum is the same (the intercept takes
-  // up the shift, a scaled weight carries a scaled penalty), but columns far
-  // from zero no longer couple every weight to the intercept and columns of
-  // very different units no longer leave the minimiser far from it.
+  // column divided by d_j, proportional to sqrt(var_j / 4 + lambda), about
+  // the square root of its weight's curvature: the optimum is the same (the
+  // intercept takes up the shift, a scaled weight carries a scaled penalty),
+  // but columns far from zero no longer couple every weight to the intercept
+  // and columns of very different units no longer leave the minimiser far
+  // from it.
   const bool centre = (k == 2 ? fit_intercept : true) && n > 0 && p > 0;
   x_centre = centre ? column_centre(x) : ColumnCentre{};
+  // The columns' mean squares: their spreads from the centring pass, or one
+  // pass of squares without it.
+  std::vector<double> ms(p, 0.0);
+  if (centre) {
+    for (std::uint64_t j = 0; j < p; ++j) ms[j] = x_centre.spread[j] * inv_n;
+  } else {
+    for (std::uint64_t i = 0; i < n; ++i)
+      for (std::uint64_t j = 0; j < p; ++j) ms[j] += x.at(i, j) * x.at(i, j);
+    for (double& v : ms) v *= inv_n;
+  }
+  // Only the ratios of the d_j matter: divided by their geometric mean,
+  // columns alike in scale are left as they are, and so is the minimiser's
+  // path (its stopping test reads the gradient in these units).
+  std::vector<double> d(p, 1.0), inv_d(p, 1.0), penalty(p, lambda);
+  double log_sum = 0;
+  for (std::uint64_t j = 0; j < p; ++j) {
+    const double dj = std::sqrt(ms[j] / 4 + lambda);
+    d[j] = dj > 0 && std::isfinite(dj) ? dj : 1.0;
+    log_sum += std::log(d[j]);
+  }
+  const double mid = p ? std::exp(log_sum / double(p)) : 1.0;
+  for (std::uint64_t j = 0; j < p; ++j) {
+    d[j] = std::isfinite(mid) && mid > 0 ? d[j] / mid : d[j];
+    inv_d[j] = 1.0 / d[j];
+    penalty[j] = lambda / (d[j] * d[j]);
+  }
   Matrix z(n, p);
   for_each_chunk(n, 2048, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) {
     for (std::uint64_t i = b; i < e; ++i)
       for (std::uint64_t j = 0; j < p; ++j)
-        z.at(i, j) = centre ? (x.at(i, j) - x_centre.shift[j]) - x_centre.residual[j] : x.at(i, j);
-  });
-  std::vector<double> d(p, 1.0), penalty(p, lambda);
-  for (std::uint64_t j = 0; j < p; ++j) {
-    const double ms = korv::deviations(z.data.data() + j, n, 0.0, p).sq * inv_n;
-    const double dj = std::sqrt(ms / 4 + lambda);
-    d[j] = dj > 0 && std::isfinite(dj) ? dj : 1.0;
-    penalty[j] = lambda / (d[j] * d[j]);
-  }
-  for_each_chunk(n, 2048, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) {
-    for (std::uint64_t i = b; i < e; ++i)
-      for (std::uint64_t j = 0; j < p; ++j) z.at(i, j) /= d[j];
+        z.at(i, j) = (centre ? (x.at(i, j) - x_centre.shift[j]) - x_centre.residual[j] : x.at(i, j)) * inv_d[j];
   });
   const MatrixView xv = z.view();
   const std::vector<double> m = centre ? x_centre.means() : std::vector<double>(p, 0.0);

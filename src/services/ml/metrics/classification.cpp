@@ -46,11 +46,14 @@ Curve compute_roc_curve(std::span<const std::int32_t> y_true, std::span<const do
   const auto order = sweep_order(y_score, n);
   c.a.push_back(0);
   c.b.push_back(0);
-  double last = std::numeric_limits<double>::infinity();
+  // No score before the first: +inf scores take their own point too.
+  bool first = true;
+  double last = 0;
   std::uint64_t tp = 0, fp = 0;
   for (std::uint64_t i : order) {
     const double s = y_score[i];
-    if (s != last) {
+    if (first || s != last) {
+      first = false;
       c.a.push_back(double(fp) / double(neg));
       c.b.push_back(double(tp) / double(p));
       c.thresholds.push_back(s);

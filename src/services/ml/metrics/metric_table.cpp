@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
 #include "services/ml/metrics/classification.hpp"
 #include "services/ml/metrics/clustering.hpp"
 
@@ -257,16 +258,32 @@ double pair_mean(const MetricArgs& m, std::size_t n) {
   return s / double(n);
 }
 
+// The largest magnitude of the first n values: the scale a spread is
+// measured against.
+double magnitude(const double* v, std::size_t n, std::size_t stride = 1) {
+  double a = 0;
+  for (std::size_t i = 0; i < n; ++i) a = std::max(a, std::fabs(v[i * stride]));
+  return a;
+}
+
+// A sum of n squared deviations at the rounding of values of that scale:
+// no spread at all. A fixed floor (1e-15) would also call the spread of
+// values in small units (1e-9 and below) none.
+bool no_spread(double ss, std::size_t n, double scale) {
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * scale;
+  return !(ss > double(n) * unit * unit);
+}
+
 double r2_score(const MetricArgs& m) {
   const std::size_t n = rpairs(m);
   if (n == 0) return 0;
   const double mu = pair_mean(m, n);
-  double res = 0, tot = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    res += (m.y_true[i] - m.y_pred[i]) * (m.y_true[i] - m.y_pred[i]);
-    tot += (m.y_true[i] - mu) * (m.y_true[i] - mu);
-  }
-  return tot < 1e-15 ? 0.0 : 1 - res / tot;
+  double res = 0;
+  for (std::size_t i = 0; i < n; ++i) res += (m.y_true[i] - m.y_pred[i]) * (m.y_true[i] - m.y_pred[i]);
+  // Two passes, the mean's rounding corrected: targets far from zero keep the
+  // digits of their spread.
+  const double tot = korv::deviations(m.y_true.data(), n, mu).centred(double(n));
+  return no_spread(tot, n, magnitude(m.y_true.data(), n)) ? 0.0 : 1 - res / tot;
 }
 
 double explained_variance_score(const MetricArgs& m) {
@@ -275,15 +292,11 @@ double explained_variance_score(const MetricArgs& m) {
   double rs = 0;
   for (std::size_t i = 0; i < n; ++i) rs += m.y_true[i] - m.y_pred[i];
   const double rbar = rs / double(n), mu = pair_mean(m, n);
-  double vr = 0, vt = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double r = m.y_true[i] - m.y_pred[i] - rbar;
-    vr += r * r;
-    vt += (m.y_true[i] - mu) * (m.y_true[i] - mu);
-  }
-  vr /= double(n);
-  vt /= double(n);
-  return vt < 1e-15 ? 0.0 : 1 - vr / vt;
+  korv::Deviations r;
+  for (std::size_t i = 0; i < n; ++i) r.add(m.y_true[i] - m.y_pred[i], rbar);
+  const double vt_sum = korv::deviations(m.y_true.data(), n, mu).centred(double(n));
+  const double vr = r.centred(double(n)) / double(n), vt = vt_sum / double(n);
+  return no_spread(vt_sum, n, magnitude(m.y_true.data(), n)) ? 0.0 : 1 - vr / vt;
 }
 
 double max_error(const MetricArgs& m) {
@@ -338,7 +351,8 @@ double d2_absolute_error_score(const MetricArgs& m) {
   double d = 0;
   for (double v : m.y_true) d += std::fabs(v - med);
   d /= double(m.y_true.size());
-  return d < 1e-15 ? 0.0 : 1 - num / d;
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.y_true.data(), m.y_true.size());
+  return !(d > unit) ? 0.0 : 1 - num / d;
 }
 
 // ---- clustering
@@ -365,6 +379,8 @@ double silhouette_score(const MetricArgs& m) {
   std::vector<std::size_t> of(rows);
   for (std::uint64_t i = 0; i < rows; ++i) members[of[i] = locate(clusters, lab[i])].push_back(i);
   std::vector<double> s(rows, 0.0);
+  // Distances at the rounding of the coordinates' scale are none.
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.x.data(), m.x.size());
   par::parallel_for(std::uint64_t(0), rows, [&](std::uint64_t i) {
     const auto& own = members[of[i]];
     if (own.size() <= 1) return;
@@ -381,30 +397,40 @@ double silhouette_score(const MetricArgs& m) {
     }
     if (std::isinf(b)) return;
     const double g = std::isnan(a) ? b : std::max(a, b);
-    s[i] = g < 1e-15 ? 0.0 : (b - a) / g;
+    s[i] = !(g > unit) && !std::isnan(g) ? 0.0 : (b - a) / g;
   });
   double sum = 0;
   for (double v : s) sum += v;
   return sum / double(rows);
 }
 
+// Centroids in coordinates less `shift`, the plain column means: a
+// centroid far from zero, rounded at its own scale, would carry an error as
+// large as the spread of a cluster in small units. Distances are the same.
 struct Centroids {
   Labels clusters;
   std::vector<double> c;
   std::vector<std::uint64_t> count;
   std::vector<std::size_t> of;
+  std::vector<double> shift;
+  double at(const MetricArgs& m, std::uint64_t i, std::uint64_t j) const { return m.x[i * m.n_cols + j] - shift[j]; }
 };
 Centroids centroids_of(const MetricArgs& m, std::uint64_t rows) {
   Centroids r;
   r.clusters = union_class_labels(Labels(m.labels.begin(), m.labels.begin() + std::ptrdiff_t(rows)), {});
   const std::size_t k = r.clusters.size();
+  r.shift.assign(m.n_cols, 0.0);
+  for (std::uint64_t i = 0; i < rows; ++i)
+    for (std::uint64_t j = 0; j < m.n_cols; ++j) r.shift[j] += m.x[i * m.n_cols + j];
+  if (rows)
+    for (double& v : r.shift) v /= double(rows);
   r.c.assign(k * m.n_cols, 0.0);
   r.count.assign(k, 0);
   r.of.resize(rows);
   for (std::uint64_t i = 0; i < rows; ++i) {
     const std::size_t c = r.of[i] = locate(r.clusters, m.labels[i]);
     ++r.count[c];
-    for (std::uint64_t j = 0; j < m.n_cols; ++j) r.c[c * m.n_cols + j] += m.x[i * m.n_cols + j];
+    for (std::uint64_t j = 0; j < m.n_cols; ++j) r.c[c * m.n_cols + j] += r.at(m, i, j);
   }
   for (std::size_t c = 0; c < k; ++c)
     if (r.count[c])
@@ -418,10 +444,12 @@ double davies_bouldin_score(const MetricArgs& m) {
   const std::size_t k = c.clusters.size();
   if (k <= 1 || m.n_cols == 0) return 0;
   std::vector<double> scatter(k, 0.0);
+  // Centroids apart by the rounding of the coordinates' scale coincide.
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * magnitude(m.x.data(), m.x.size());
   for (std::uint64_t i = 0; i < rows; ++i) {
     double s = 0;
     for (std::uint64_t j = 0; j < m.n_cols; ++j) {
-      const double d = m.x[i * m.n_cols + j] - c.c[c.of[i] * m.n_cols + j];
+      const double d = c.at(m, i, j) - c.c[c.of[i] * m.n_cols + j];
       s += d * d;
     }
     scatter[c.of[i]] += std::sqrt(s);
@@ -439,7 +467,7 @@ double davies_bouldin_score(const MetricArgs& m) {
         s += d * d;
       }
       const double d = std::sqrt(s);
-      if (d < 1e-15) continue;
+      if (!(d > unit)) continue;
       r = std::max(r, (scatter[a] + scatter[b]) / d);
     }
     sum += r;
@@ -454,7 +482,7 @@ double calinski_harabasz_score(const MetricArgs& m) {
   if (!(k > 1 && k < rows)) return 0;
   std::vector<double> mean(m.n_cols, 0.0);
   for (std::uint64_t i = 0; i < rows; ++i)
-    for (std::uint64_t j = 0; j < m.n_cols; ++j) mean[j] += m.x[i * m.n_cols + j];
+    for (std::uint64_t j = 0; j < m.n_cols; ++j) mean[j] += c.at(m, i, j);
   for (double& v : mean) v /= double(rows);
   double bss = 0, wss = 0;
   for (std::size_t a = 0; a < k; ++a) {
@@ -464,10 +492,10 @@ double calinski_harabasz_score(const MetricArgs& m) {
   }
   for (std::uint64_t i = 0; i < rows; ++i)
     for (std::uint64_t j = 0; j < m.n_cols; ++j) {
-      const double d = m.x[i * m.n_cols + j] - c.c[c.of[i] * m.n_cols + j];
+      const double d = c.at(m, i, j) - c.c[c.of[i] * m.n_cols + j];
       wss += d * d;
     }
-  if (wss < 1e-15) return 0;
+  if (no_spread(wss, rows * m.n_cols, magnitude(m.x.data(), m.x.size()))) return 0;
   return (bss / double(k - 1)) / (wss / double(rows - k));
 }
 
@@ -564,62 +592,78 @@ double v_measure_score(const MetricArgs& m) {
 struct Row {
   std::string_view name;
   MetricFn fn;
+  std::uint16_t inputs;
 };
-constexpr Row kRows[] = {
-    {"accuracy_score", accuracy_score},
-    {"balanced_accuracy_score", balanced_accuracy_score},
-    {"precision_score", precision_score},
-    {"recall_score", recall_score},
-    {"f1_score", f1_score},
-    {"fbeta_score", fbeta_score},
-    {"jaccard_score", jaccard_score},
-    {"matthews_corrcoef", matthews_corrcoef},
-    {"cohen_kappa_score", cohen_kappa_score},
-    {"hamming_loss", hamming_loss},
-    {"zero_one_loss", zero_one_loss},
-    {"binary_log_loss", binary_log_loss},
-    {"brier_score_loss", brier_score_loss},
-    {"hinge_loss", hinge_loss},
-    {"roc_auc_score", roc_auc_score},
-    {"average_precision_score", average_precision_score},
-    {"mean_squared_error", mean_squared_error},
-    {"root_mean_squared_error", root_mean_squared_error},
-    {"mean_absolute_error", mean_absolute_error},
-    {"median_absolute_error", median_absolute_error},
-    {"r2_score", r2_score},
-    {"explained_variance_score", explained_variance_score},
-    {"max_error", max_error},
-    {"mean_absolute_percentage_error", mean_absolute_percentage_error},
-    {"mean_squared_log_error", mean_squared_log_error},
-    {"root_mean_squared_log_error", root_mean_squared_log_error},
-    {"mean_pinball_loss", mean_pinball_loss},
-    {"d2_absolute_error_score", d2_absolute_error_score},
-    {"silhouette_score", silhouette_score},
-    {"davies_bouldin_score", davies_bouldin_score},
-    {"calinski_harabasz_score", calinski_harabasz_score},
-    {"adjusted_rand_score", adjusted_rand_score},
-    {"normalized_mutual_info_score", normalized_mutual_info_score},
-    {"fowlkes_mallows_score", fowlkes_mallows_score},
-    {"homogeneity_score", homogeneity_score},
-    {"completeness_score", completeness_score},
-    {"v_measure_score", v_measure_score},
+constexpr std::uint16_t kClasses = kTrueClasses | kPredClasses;
+constexpr std::uint16_t kProbabilities = kTrueClasses | kPredValues;
+constexpr std::uint16_t kRanking = kTrueClasses | kScores;
+constexpr std::uint16_t kRegression = kTrueValues | kPredValues;
+constexpr std::uint16_t kGeometry = kMatrix | kLabels;
+constexpr std::uint16_t kPartitions = kLabelsTrue | kLabelsPred;
+constexpr Row kTable[] = {
+    {"accuracy_score", accuracy_score, kClasses},
+    {"balanced_accuracy_score", balanced_accuracy_score, kClasses},
+    {"precision_score", precision_score, kClasses},
+    {"recall_score", recall_score, kClasses},
+    {"f1_score", f1_score, kClasses},
+    {"fbeta_score", fbeta_score, kClasses},
+    {"jaccard_score", jaccard_score, kClasses},
+    {"matthews_corrcoef", matthews_corrcoef, kClasses},
+    {"cohen_kappa_score", cohen_kappa_score, kClasses},
+    {"hamming_loss", hamming_loss, kClasses},
+    {"zero_one_loss", zero_one_loss, kClasses},
+    {"binary_log_loss", binary_log_loss, kProbabilities},
+    {"brier_score_loss", brier_score_loss, kProbabilities},
+    {"hinge_loss", hinge_loss, kProbabilities},
+    {"roc_auc_score", roc_auc_score, kRanking},
+    {"average_precision_score", average_precision_score, kRanking},
+    {"mean_squared_error", mean_squared_error, kRegression},
+    {"root_mean_squared_error", root_mean_squared_error, kRegression},
+    {"mean_absolute_error", mean_absolute_error, kRegression},
+    {"median_absolute_error", median_absolute_error, kRegression},
+    {"r2_score", r2_score, kRegression},
+    {"explained_variance_score", explained_variance_score, kRegression},
+    {"max_error", max_error, kRegression},
+    {"mean_absolute_percentage_error", mean_absolute_percentage_error, kRegression},
+    {"mean_squared_log_error", mean_squared_log_error, kRegression},
+    {"root_mean_squared_log_error", root_mean_squared_log_error, kRegression},
+    {"mean_pinball_loss", mean_pinball_loss, kRegression},
+    {"d2_absolute_error_score", d2_absolute_error_score, kRegression},
+    {"silhouette_score", silhouette_score, kGeometry},
+    {"davies_bouldin_score", davies_bouldin_score, kGeometry},
+    {"calinski_harabasz_score", calinski_harabasz_score, kGeometry},
+    {"adjusted_rand_score", adjusted_rand_score, kPartitions},
+    {"normalized_mutual_info_score", normalized_mutual_info_score, kPartitions},
+    {"fowlkes_mallows_score", fowlkes_mallows_score, kPartitions},
+    {"homogeneity_score", homogeneity_score, kPartitions},
+    {"completeness_score", completeness_score, kPartitions},
+    {"v_measure_score", v_measure_score, kPartitions},
 };
+
+const std::unordered_map<std::string_view, const Row*>& table() {
+  static const std::unordered_map<std::string_view, const Row*> t = [] {
+    std::unordered_map<std::string_view, const Row*> m;
+    for (const Row& r : kTable) m.emplace(r.name, &r);
+    return m;
+  }();
+  return t;
+}
 
 }  // namespace
 
 MetricFn find_metric(std::string_view name) {
-  static const std::unordered_map<std::string_view, MetricFn> table = [] {
-    std::unordered_map<std::string_view, MetricFn> t;
-    for (const Row& r : kRows) t.emplace(r.name, r.fn);
-    return t;
-  }();
-  auto it = table.find(name);
-  return it == table.end() ? nullptr : it->second;
+  auto it = table().find(name);
+  return it == table().end() ? nullptr : it->second->fn;
+}
+
+std::uint16_t metric_inputs(std::string_view name) {
+  auto it = table().find(name);
+  return it == table().end() ? 0 : it->second->inputs;
 }
 
 std::vector<std::string_view> metric_names() {
   std::vector<std::string_view> out;
-  for (const Row& r : kRows) out.push_back(r.name);
+  for (const Row& r : kTable) out.push_back(r.name);
   return out;
 }
 

@@ -24,8 +24,24 @@ struct MetricArgs {
 
 using MetricFn = double (*)(const MetricArgs&);
 
+// The request lists a metric reads: the class forms of y_true and y_pred,
+// their real forms, y_score, x and the three label lists.
+enum MetricInput : std::uint16_t {
+  kTrueClasses = 1,
+  kPredClasses = 2,
+  kTrueValues = 4,
+  kPredValues = 8,
+  kScores = 16,
+  kMatrix = 32,
+  kLabels = 64,
+  kLabelsTrue = 128,
+  kLabelsPred = 256,
+};
+
 // The function of that name, or nullptr.
 MetricFn find_metric(std::string_view name);
+// The lists the metric of that name reads (0 for an unknown name).
+std::uint16_t metric_inputs(std::string_view name);
 // Names in table order.
 std::vector<std::string_view> metric_names();
 

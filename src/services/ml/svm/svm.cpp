@@ -101,11 +101,18 @@ std::vector<LinearSVC::Fitted> LinearSVC::fit_ovr_par(std::span<const double> x,
 std::int32_t LinearSVC::predict_row(std::span<const double> row) const noexcept {
   if (classes.empty()) return 0;
   const std::size_t k = std::min(coefs.size(), intercepts.size());
-  if (classes.size() == 2 && k >= 1) return dot(row, coefs[0]) + intercepts[0] >= 0 ? classes[1] : classes[0];
+  auto score = [&](std::size_t j) {
+    if (x_centre.shift.empty()) return dot(row, coefs[j]) + intercepts[j];
+    double s = intercepts[j];
+    const std::uint64_t n = std::min<std::uint64_t>({row.size(), coefs[j].size(), x_centre.shift.size()});
+    for (std::uint64_t i = 0; i < n; ++i) s += ((row[i] - x_centre.shift[i]) - x_centre.residual[i]) * coefs[j][i];
+    return s;
+  };
+  if (classes.size() == 2 && k >= 1) return score(0) >= 0 ? classes[1] : classes[0];
   double best = -std::numeric_limits<double>::infinity();
   std::size_t win = 0;
   for (std::size_t j = 0; j < k && j < classes.size(); ++j) {
-    const double s = dot(row, coefs[j]) + intercepts[j];
+    const double s = score(j);
     if (s > best) {
       best = s;
       win = j;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/ml/linalg/centred.hpp"
+
 namespace korv::ml {
 
 struct LinearSVC {
@@ -16,6 +18,11 @@ struct LinearSVC {
   std::vector<std::int32_t> classes;
   std::vector<std::vector<double>> coefs;
   std::vector<double> intercepts;
+  // When set, the rows the weights were fitted on were centred on it (the
+  // same optimum, as the intercept is not penalised; the Newton steps on rows
+  // far from zero are not), the intercepts belong to the centred rows, and
+  // predict_row centres each row first.
+  ColumnCentre x_centre;
 
   using Fitted = std::pair<std::vector<double>, double>;
   // Rows past the targets are not read.

@@ -6,9 +6,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/reduce.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
@@ -34,7 +36,8 @@ std::array<double, K> dev_sums(const std::vector<double>& v, double mean, const 
       [&](const tbb::blocked_range<std::size_t>& r, std::array<double, K> acc) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
           const double d = v[i] - mean;
-          for (std::size_t k = 0; k < K; ++k) acc[k] += powers[k] == 2 ? d * d : powers[k] == 3 ? d * d * d : d * d * d * d;
+          for (std::size_t k = 0; k < K; ++k)
+            acc[k] += powers[k] == 1 ? d : powers[k] == 2 ? d * d : powers[k] == 3 ? d * d * d : d * d * d * d;
         }
         return acc;
       },
@@ -56,21 +59,44 @@ const std::vector<double>& f64_view(const Column& c, std::vector<double>& own) {
   return own;
 }
 
+// Σ da·db, Σ da², Σ db² of the deviations from the means, each less the
+// rounding of its means (the deviations' own sums), over the first m pairs.
 std::array<double, 3> pair_sums(const std::vector<double>& a, const std::vector<double>& b, std::size_t m, double ma,
                                 double mb) {
-  return par::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, m, 16384), std::array<double, 3>{},
-      [&](const tbb::blocked_range<std::size_t>& r, std::array<double, 3> acc) {
+  using Sums = std::array<double, 5>;  // Σ da db, Σ da², Σ db², Σ da, Σ db
+  const Sums s = par::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, m, 16384), Sums{},
+      [&](const tbb::blocked_range<std::size_t>& r, Sums acc) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
           const double da = a[i] - ma, db = b[i] - mb;
           acc[0] += da * db;
           acc[1] += da * da;
           acc[2] += db * db;
+          acc[3] += da;
+          acc[4] += db;
         }
         return acc;
       },
-      [](std::array<double, 3> x, const std::array<double, 3>& y) { return std::array<double, 3>{x[0] + y[0], x[1] + y[1], x[2] + y[2]}; });
+      [](Sums x, const Sums& y) {
+        for (std::size_t k = 0; k < x.size(); ++k) x[k] += y[k];
+        return x;
+      });
+  const double n = double(m);
+  auto clamp0 = [](double v) { return v < 0 ? 0.0 : v; };  // NaN stays NaN
+  return {s[0] - s[3] * (s[4] / n), clamp0(s[1] - s[3] * (s[3] / n)), clamp0(s[2] - s[4] * (s[4] / n))};
 }
+
+// A sum of squared deviations at the rounding of the values' own scale: no
+// spread at all. (A fixed floor would call the spread of values in small
+// units none.)
+bool no_spread(double ss, const std::vector<double>& v, std::size_t m) {
+  if (std::isnan(ss)) return false;
+  double scale = 0;
+  for (std::size_t i = 0; i < m; ++i) scale = std::max(scale, std::fabs(v[i]));
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * scale;
+  return !(ss > double(m) * unit * unit);
+}
+bool no_spread(double ss, const std::vector<double>& v) { return no_spread(ss, v, v.size()); }
 
 // The mean of the first m values; a copy only when m is short of the whole.
 double mean_of_first(const std::vector<double>& v, std::size_t m) {
@@ -160,9 +186,12 @@ double column_skew(const FrameData& f, std::string_view col) {
   const std::vector<double> v = valid_values(f, col);
   const double n = double(v.size());
   if (v.size() < 3) return 0.0;
-  const auto s = dev_sums<2>(v, mean_of(v), {2, 3});
-  const double m2 = s[0] / n, m3 = s[1] / n;
-  if (m2 <= 0) return 0.0;
+  // Powers of the deviations from the rounded mean, that rounding taken out
+  // by the binomial terms: values far from zero keep the digits of their spread.
+  const auto s = dev_sums<3>(v, mean_of(v), {1, 2, 3});
+  const korv::CentralMoments c = korv::central_moments(s[0], s[1], s[2], 0.0, n);
+  const double m2 = c.m2, m3 = c.m3;
+  if (no_spread(m2 * n, v)) return 0.0;
   return m3 / std::pow(m2, 1.5) * std::sqrt(n * (n - 1)) / (n - 2);
 }
 
@@ -182,9 +211,8 @@ double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
   const double ma = mean_of_first(a, m);
   const double mb = mean_of_first(b, m);
   const auto s = pair_sums(a, b, m, ma, mb);
-  const double d = std::sqrt(s[1] * s[2]);
-  if (std::fabs(d) < 1e-12) return 0.0;
-  return s[0] / d;
+  if (no_spread(s[1], a, m) || no_spread(s[2], b, m)) return 0.0;
+  return s[0] / std::sqrt(s[1] * s[2]);
 }
 
 double sample_covariance(const std::vector<double>& a, const std::vector<double>& b) {

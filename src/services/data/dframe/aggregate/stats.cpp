@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
 #include "services/common/parallel_tuning.hpp"
 
 namespace korv::data {
@@ -64,20 +65,27 @@ MinMaxSum column_min_max_sum(const std::vector<double>& v) {
 double sample_std_dev(const std::vector<double>& v, double mean) {
   const std::size_t n = v.size();
   if (n < 2) return 0.0;
-  double s = 0.0;
+  // The deviations' own sum corrects the rounding of the mean, so a spread
+  // far from zero (values near 1e12) keeps its digits.
+  Deviations d;
   if (!parallel_for_size(n)) {
-    for (const double x : v) s += (x - mean) * (x - mean);
+    for (const double x : v) d.add(x, mean);
   } else {
-    s = par::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, n, chunk_len()), 0.0,
-        [&](const tbb::blocked_range<std::size_t>& r, double acc) {
-          double c = 0.0;
-          for (std::size_t i = r.begin(); i < r.end(); ++i) c += (v[i] - mean) * (v[i] - mean);
-          return acc + c;
+    d = par::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, chunk_len()), Deviations{},
+        [&](const tbb::blocked_range<std::size_t>& r, Deviations acc) {
+          Deviations c;
+          for (std::size_t i = r.begin(); i < r.end(); ++i) c.add(v[i], mean);
+          acc.merge(c);
+          return acc;
         },
-        [](double a, double b) { return a + b; }, tbb::simple_partitioner());
+        [](Deviations a, const Deviations& b) {
+          a.merge(b);
+          return a;
+        },
+        tbb::simple_partitioner());
   }
-  return std::sqrt(s / double(n - 1));
+  return std::sqrt(d.centred(double(n)) / double(n - 1));
 }
 
 }  // namespace korv::data

@@ -15,7 +15,8 @@ struct MinMaxSum {
 // NaN never becomes min or max but makes the sum NaN; an empty list gives
 // zeros, an all-NaN list +inf / -inf.
 MinMaxSum column_min_max_sum(const std::vector<double>& v);
-// Square root of the squared deviations over n - 1; 0 for fewer than two.
+// Square root of the squared deviations over n - 1, in two passes (mean
+// given, its rounding corrected); 0 for fewer than two.
 double sample_std_dev(const std::vector<double>& v, double mean);
 
 }  // namespace korv::data

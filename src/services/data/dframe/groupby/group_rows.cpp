@@ -1,5 +1,7 @@
 #include "services/data/dframe/groupby/group_rows.hpp"
 
+#include "services/common/moments.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -117,7 +119,7 @@ std::vector<double> group_values(const std::vector<double>& v, const RowGroups& 
   std::vector<double> out(G);
   if (agg == GroupAgg::std) {
     // Population deviation (divisor n) of each group's values.
-    std::vector<double> sum(G, 0.0), ss(G, 0.0);
+    std::vector<double> sum(G, 0.0);
     std::vector<std::uint64_t> cnt(G, 0);
     const std::size_t n = std::min(v.size(), g.ids.size());
     for (std::size_t i = 0; i < n; ++i)
@@ -125,13 +127,13 @@ std::vector<double> group_values(const std::vector<double>& v, const RowGroups& 
         sum[g.ids[i]] += v[i];
         ++cnt[g.ids[i]];
       }
+    // Deviations from each group's rounded mean, their own sums correcting it.
+    std::vector<Deviations> dev(G);
+    for (std::size_t q = 0; q < G; ++q)
+      if (cnt[q]) sum[q] /= double(cnt[q]);
     for (std::size_t i = 0; i < n; ++i)
-      if (!std::isnan(v[i])) {
-        const std::uint32_t q = g.ids[i];
-        const double d = v[i] - sum[q] / double(cnt[q]);
-        ss[q] += d * d;
-      }
-    for (std::size_t q = 0; q < G; ++q) out[q] = cnt[q] ? std::sqrt(ss[q] / double(cnt[q])) : 0.0;
+      if (!std::isnan(v[i])) dev[g.ids[i]].add(v[i], sum[g.ids[i]]);
+    for (std::size_t q = 0; q < G; ++q) out[q] = cnt[q] ? std::sqrt(dev[q].centred(double(cnt[q])) / double(cnt[q])) : 0.0;
     return out;
   }
   const GroupStats s = group_stats(v, g.ids, G, group_chunk_len(v.size()));

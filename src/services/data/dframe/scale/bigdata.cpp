@@ -1,10 +1,13 @@
 #include "services/data/dframe/scale/bigdata.hpp"
 
+#include "services/common/moments.hpp"
+
 #include <tbb/blocked_range.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <unordered_set>
 
@@ -191,15 +194,24 @@ double column_kurtosis(const FrameData& f, std::string_view col) {
   if (v.size() < 4) return 0.0;
   const MinMaxSum m = column_min_max_sum(v);
   const double mean = m.sum / double(m.count);
-  double m2 = 0, m4 = 0;
+  // Powers of the deviations from the rounded mean, that rounding taken out
+  // by the binomial terms: values far from zero keep the digits of their spread.
+  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  double scale = 0;
   for (const double x : v) {
-    const double d = (x - mean) * (x - mean);
-    m2 += d;
-    m4 += d * d;
+    const double d = x - mean, d2 = d * d;
+    s1 += d;
+    s2 += d2;
+    s3 += d2 * d;
+    s4 += d2 * d2;
+    scale = std::max(scale, std::fabs(x));
   }
-  const double var = m2 / n;
-  if (var <= 0) return 0.0;
-  return ((n + 1) * (m4 / n / (var * var) - 3) + 6) * (n - 1) / ((n - 2) * (n - 3));
+  const korv::CentralMoments c = korv::central_moments(s1, s2, s3, s4, n);
+  const double var = c.m2;
+  // A spread at the rounding of the values' scale is none.
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * scale;
+  if (!(var > unit * unit)) return std::isnan(var) ? var : 0.0;
+  return ((n + 1) * (c.m4 / (var * var) - 3) + 6) * (n - 1) / ((n - 2) * (n - 3));
 }
 
 }  // namespace korv::data

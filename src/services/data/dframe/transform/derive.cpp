@@ -250,10 +250,14 @@ FrameData frame_astype(const FrameData& f, std::string_view col, std::string_vie
 }
 
 namespace {
+// The smallest value and the range; a range at the rounding of the values'
+// own scale is none and stands as 1e-12, as a range below 1e-12 did before
+// values in small units (whose ranges are that small) were taken as they are.
 std::pair<double, double> min_range(const std::vector<double>& v) {
   const MinMaxSum m = column_min_max_sum(v);
   const double d = m.max - m.min;
-  return {m.min, d > 1e-12 ? d : 1e-12};
+  const double unit = 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(m.min), std::fabs(m.max));
+  return {m.min, d > unit && d > 0 ? d : 1e-12};
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/sync/parallel.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/series.hpp"
 
 namespace korv::data {
@@ -35,9 +36,9 @@ double window_at(const double* x, std::size_t w, WindowStat s) {
       if (s == WindowStat::Sum) return sum;
       const double u = sum / double(w);
       if (s == WindowStat::Mean) return u;
-      double sq = -0.0;
-      for (std::size_t k = 0; k < w; ++k) sq += (x[k] - u) * (x[k] - u);
-      return std::sqrt(sq / double(std::max<std::size_t>(w - 1, 1)));
+      // The deviations' own sum corrects the rounding of the window mean.
+      const korv::Deviations d = korv::deviations(x, w, u);
+      return std::sqrt(d.centred(double(w)) / double(std::max<std::size_t>(w - 1, 1)));
     }
     case WindowStat::Max:
     case WindowStat::Min: {
@@ -76,12 +77,17 @@ std::vector<double> expanding_values(const std::vector<double>& x, WindowStat s)
   const std::size_t n = x.size();
   std::vector<double> out(n);
   if (s == WindowStat::Std) {
+    // Welford's running update on the values less the first one: that
+    // subtraction is exact for values near it, and the running mean then
+    // rounds at the spread's scale rather than at the values' own.
+    const double base = n ? x[0] : 0.0;
     double k = 0, mean = 0, m2 = 0;
     for (std::size_t i = 0; i < n; ++i) {
       k += 1;
-      const double d = x[i] - mean;
+      const double v = x[i] - base;
+      const double d = v - mean;
       mean += d / k;
-      m2 += (x[i] - mean) * d;
+      m2 += (v - mean) * d;
       out[i] = k < 2 ? 0.0 : std::sqrt(m2 / (k - 1));
     }
     return out;

@@ -91,23 +91,32 @@ void scan(std::string_view s, Emit&& emit) {
   }
 }
 
-template <class OnWord>
-bool sanitize_into(std::string_view text, std::string& out, OnWord&& on_word) {
+// Copies text into out with every word written by write(out, word); false,
+// out untouched, when there is none.
+template <class Write>
+bool rewrite_words(std::string_view text, std::string& out, std::size_t extra, Write&& write) {
   bool any = false;
   std::size_t copied = 0;
   scan(text, [&](std::size_t pos, std::size_t len) {
     if (!any) {
       any = true;
       out.clear();
-      out.reserve(text.size());
+      out.reserve(text.size() + extra);
     }
     out.append(text.data() + copied, pos - copied);
-    on_word(out.size(), text[pos], len);
-    out.push_back('0');
+    write(out, text.substr(pos, len));
     copied = pos + len;
   });
   if (any) out.append(text.data() + copied, text.size() - copied);
   return any;
+}
+
+template <class OnWord>
+bool sanitize_into(std::string_view text, std::string& out, OnWord&& on_word) {
+  return rewrite_words(text, out, 0, [&](std::string& o, std::string_view word) {
+    on_word(o.size(), word[0], word.size());
+    o.push_back('0');
+  });
 }
 
 }  // namespace
@@ -162,6 +171,14 @@ std::string sanitize_json_numbers_keeping_missing(std::string_view text) {
   }
   out.append(clean, copied, std::string::npos);
   return out;
+}
+
+bool quote_non_finite_words_if_needed(std::string_view text, std::string& out) {
+  return rewrite_words(text, out, 16, [](std::string& o, std::string_view word) {
+    o.push_back('"');
+    o.append(word);
+    o.push_back('"');
+  });
 }
 
 std::string sanitize_json_numbers(std::string_view text) {

@@ -31,4 +31,8 @@ bool sanitize_json_numbers_if_needed(std::string_view text, std::string& out, st
 // the builder reads as a missing number; every other word becomes 0.
 std::string sanitize_json_numbers_keeping_missing(std::string_view text);
 
+// The same words found by the same scan, kept as JSON strings ("NaN",
+// "Infinity", "-Infinity") for readers that take them for what they are.
+bool quote_non_finite_words_if_needed(std::string_view text, std::string& out);
+
 }  // namespace korv::plot
