@@ -1,5 +1,9 @@
 """The clock the Python benchmarks share."""
+import json
+import os
 import statistics
+import subprocess
+import sys
 import time
 
 
@@ -11,3 +15,13 @@ def timed(fn, reps):
         fn()
         runs.append(time.perf_counter() - t)
     return statistics.median(runs)
+
+
+def child_json(module_dir, code):
+    """What code prints as JSON, run in a fresh interpreter that imports the
+    module from module_dir (so two builds can be timed side by side)."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, os.path.dirname(os.path.abspath(__file__))]))
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=3600)
+    if r.returncode:
+        raise SystemExit(r.stderr)
+    return json.loads(r.stdout)
