@@ -134,6 +134,20 @@ def needs_asan(module_dir):
     return "libasan" in dyn or "__asan_init" in syms
 
 
+def module_env(module_dir, asan, **extra):
+    """The environment of an interpreter that imports the module from module_dir."""
+    env = dict(os.environ, PYTHONPATH=module_dir, **extra)
+    env.pop("LD_PRELOAD", None)
+    if asan:
+        env["LD_PRELOAD"] = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
+                                           text=True).stdout.strip()
+        # A request past what can be allocated fails as in the plain build (std::bad_alloc), not as a report.
+        env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:allocator_may_return_null=1:" \
+                              "max_allocation_size_mb=8192:malloc_limit_mb=16384"
+        env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
+    return env
+
+
 class Worker:
     def __init__(self, args, index):
         self.args, self.index = args, index
@@ -141,13 +155,7 @@ class Worker:
         self.proc = None
 
     def start(self):
-        env = dict(os.environ, PYTHONPATH=self.args.module, HOME=self.args.home, PYTHONHASHSEED="0")
-        if self.args.asan:
-            lib = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
-            env["LD_PRELOAD"] = lib
-            env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:allocator_may_return_null=0:" \
-                                  "max_allocation_size_mb=8192:malloc_limit_mb=16384"
-            env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
+        env = module_env(self.args.module, self.args.asan, HOME=self.args.home, PYTHONHASHSEED="0")
         self.err = open(self.err_path, "ab")
         self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--worker"], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=self.err, env=env, cwd=self.args.home,
@@ -193,7 +201,7 @@ class Worker:
             self.proc.wait(timeout=30)
 
 
-def load_seeds(module_dir):
+def load_seeds(module_dir, asan):
     """(call name, payload dict) of every catalog example, every registered call and every alias."""
     code = (
         "import json, sys\nsys.path[:0] = [%r]\nimport catalog_kit, korvanth\n"
@@ -203,9 +211,8 @@ def load_seeds(module_dir):
         "    except Exception:\n        pass\n"
         "print(json.dumps({'examples': rows, 'calls': korvanth._korv_list(),"
         " 'aliases': korvanth._korv_aliases()}))" % os.path.join(ROOT, "tests", "python"))
-    env = dict(os.environ, PYTHONPATH=module_dir)
-    env.pop("LD_PRELOAD", None)
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, check=True)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         env=module_env(module_dir, asan), check=True)
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
@@ -321,16 +328,14 @@ def get(v, at):
     return v
 
 
-def method_jobs(rng, module_dir):
+def method_jobs(rng, module_dir, asan):
     """Chart methods with hostile arguments, on a bar and a scatter page."""
     code = ("import json, korvanth\nout = {}\nfor n in dir(korvanth.Chart):\n"
             "    f = getattr(korvanth.Chart, n)\n    s = getattr(f, '__text_signature__', None)\n"
             "    if n.startswith('_') or not s or n.startswith(('save', 'export', 'show', 'write')):\n"
             "        continue\n    out[n] = s\nprint(json.dumps(out))")
-    env = dict(os.environ, PYTHONPATH=module_dir)
-    env.pop("LD_PRELOAD", None)
-    sigs = json.loads(subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
-                                     check=True).stdout)
+    sigs = json.loads(subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                                     env=module_env(module_dir, asan), check=True).stdout)
     bases = {"bar": json.dumps({"labels": ["a", "b", "c"], "values": [3, 1, 2], "title": "T"}),
              "scatter": json.dumps({"x": [1, 2, 3, 4], "y": [4, 1, 3, 2]})}
 
@@ -398,10 +403,10 @@ def signature(tail):
 
 
 def fuzz(args):
-    seeds = load_seeds(args.module)
+    seeds = load_seeds(args.module, args.asan)
     rng = random.Random(args.seed)
     workers = [Worker(args, i) for i in range(args.jobs)]
-    gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module)]
+    gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module, args.asan)]
     os.makedirs(os.path.join(args.out, "payloads"), exist_ok=True)
     findings = open(os.path.join(args.out, "findings.jsonl"), "a")
     seen, counts = set(), {"calls": 0}
@@ -483,7 +488,7 @@ def replay(args):
 
 def inject(args):
     """Pages whose every text holds a script or markup text, then Chromium over them."""
-    seeds = load_seeds(args.module)
+    seeds = load_seeds(args.module, args.asan)
     os.makedirs(args.inject, exist_ok=True)
     w = Worker(args, 0)
     n = 0
