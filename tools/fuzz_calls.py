@@ -421,7 +421,8 @@ def fuzz(args):
 
     def one(w, job, label, who):
         job = dict(job, id=next(ids))
-        res, why, tail = w.run(job, args.timeout)
+        # Reading a payload of hundreds of megabytes takes its time too.
+        res, why, tail = w.run(job, args.timeout + len(job.get("payload", "")) / (1 << 20) * 5)
         return job, label, who, res, why, tail
 
     def record(kind, job, label, who, detail):
