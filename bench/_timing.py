@@ -25,3 +25,13 @@ def child_json(module_dir, code):
     if r.returncode:
         raise SystemExit(r.stderr)
     return json.loads(r.stdout)
+
+
+def this_and_other(code, other_dir):
+    """The JSON code prints with this module and, when other_dir is given,
+    with the module there; prints the machine's load first."""
+    import korvanth
+    here = child_json(os.path.dirname(os.path.abspath(korvanth.__file__)), code)
+    other = child_json(os.path.abspath(other_dir), code) if other_dir else None
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    return here, other

@@ -6,12 +6,11 @@ the same pixel row. --other DIR times the module in DIR too (for example a
 build from before a change), each module in its own child interpreter.
 """
 import argparse
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from _timing import child_json, timed  # noqa: E402
+from _timing import this_and_other, timed  # noqa: E402
 
 SIZES = [1_000, 5_000, 20_000, 60_000]
 
@@ -36,10 +35,6 @@ print(json.dumps(out))
 """
 
 
-def korv_times(module_dir, sizes):
-    return child_json(module_dir, KORV.format(sizes=sizes))
-
-
 def plotly_time(n, kind):
     import plotly.graph_objects as go
     vals = values(n, kind)
@@ -52,10 +47,7 @@ def main():
     ap.add_argument("--other", help="folder of another module build to time beside this one")
     ap.add_argument("--sizes", type=int, nargs="*", default=SIZES)
     a = ap.parse_args()
-    import korvanth
-    here = korv_times(os.path.dirname(os.path.abspath(korvanth.__file__)), a.sizes)
-    other = korv_times(os.path.abspath(a.other), a.sizes) if a.other else None
-    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    here, other = this_and_other(KORV.format(sizes=a.sizes), a.other)
     head = f"{'kind':7} {'points':>7} {'korvanth s':>11} {'plotly s':>9}" + (f" {'other s':>9}" if other else "")
     print(head)
     for kind in ("equal", "spread"):

@@ -7,12 +7,11 @@ stack of each is the work that grows. --other DIR times the module in DIR too
 (for example a build from before a change), in its own child interpreter.
 """
 import argparse
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from _timing import child_json, timed  # noqa: E402
+from _timing import this_and_other, timed  # noqa: E402
 
 SERIES = [1_000, 10_000, 60_000]
 
@@ -36,10 +35,6 @@ print(json.dumps(out))
 """
 
 
-def korv_times(module_dir, series):
-    return child_json(module_dir, KORV.format(series=series))
-
-
 def plotly_time(s):
     import plotly.graph_objects as go
     p = payload(s)
@@ -58,10 +53,7 @@ def main():
     ap.add_argument("--series", type=int, nargs="*", default=SERIES)
     ap.add_argument("--skip-plotly-above", type=int, default=10_000, help="plotly takes minutes past this")
     a = ap.parse_args()
-    import korvanth
-    here = korv_times(os.path.dirname(os.path.abspath(korvanth.__file__)), a.series)
-    other = korv_times(os.path.abspath(a.other), a.series) if a.other else None
-    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    here, other = this_and_other(KORV.format(series=a.series), a.other)
     print(f"{'series':>7} {'korvanth s':>11} {'plotly s':>9}" + (f" {'other s':>9}" if other else ""))
     for s in a.series:
         pl = f"{plotly_time(s):9.3f}" if s <= a.skip_plotly_above else f"{'-':>9}"
