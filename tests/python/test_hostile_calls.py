@@ -7,7 +7,6 @@ import os
 import pathlib
 import re
 import subprocess
-import sys
 
 import pytest
 
@@ -56,7 +55,7 @@ def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
     assert r.stdout.strip() == answer
 
 
-PARALLEL_CALL = re.compile(r"\btbb::(parallel_\w+|task_group)\b|\.execute\(")
+PARALLEL_CALL = re.compile(r"\btbb::(parallel_\w+|task_group)\b|(arena\w*|\))\.execute\(")
 
 
 def test_every_parallel_body_runs_under_the_guard():

@@ -1,7 +1,6 @@
 // The main method table of Chart, in table order. A row is one Python name;
-// names without parameters that stand together with one edit form an alias
-// group sharing one trampoline. A method joins the table when its edit is
-// built.
+// names without parameters that stand together with one edit are an alias
+// group. A method joins the table when its edit is built.
 #include "services/plot/edits/edits.hpp"
 #include "bindings/chart_methods/framework/method_table.hpp"
 #include "lib/classes.hpp"

@@ -28,7 +28,7 @@ namespace korv::par {
 // Every body touches it on entry, while there is still room.
 inline void own_thread_locals() noexcept {
   static thread_local volatile char touched = 0;
-  touched = static_cast<char>(touched + 1);
+  if (!touched) touched = 1;
 }
 
 // The first failure of a parallel loop's bodies.

@@ -2,8 +2,7 @@
 // Chart page-edit methods declared as rows: a row names the method, its
 // parameters (kind and default literal) and the page edit. From one list of
 // rows come the method table entries, their text signatures, one trampoline
-// per row with parameters (one per alias group without), the argument reading
-// with its messages and the conversions.
+// per row, the argument reading with its messages and the conversions.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,18 +52,13 @@ PyObject* trampoline_noargs(PyObject* self, PyObject*) noexcept {
   return py::guarded([&] { return call_method_noargs(Rows[I], self).release(); });
 }
 
-// Names without parameters that stand together with one edit form one alias
-// group and share the trampoline of its first name.
-template <const MethodRow* Rows>
-constexpr std::size_t group_head(std::size_t i) {
-  while (i > 0 && Rows[i - 1].n_params == 0 && Rows[i - 1].edit == Rows[i].edit) --i;
-  return i;
-}
-
+// Every row has its own trampoline. (Rows of one alias group could share
+// one, but finding the group compares the addresses of edit functions, which
+// is no constant expression in the sanitizer build.)
 template <const MethodRow* Rows, std::size_t I>
 constexpr py::Item item() {
   if constexpr (Rows[I].n_params == 0)
-    return py::method_noargs(Rows[I].name, nullptr, &trampoline_noargs<Rows, group_head<Rows>(I)>);
+    return py::method_noargs(Rows[I].name, nullptr, &trampoline_noargs<Rows, I>);
   else
     return py::method(Rows[I].name, nullptr, &trampoline<Rows, I>);
 }

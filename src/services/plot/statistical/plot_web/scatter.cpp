@@ -59,7 +59,7 @@ void median_note(std::string& card, double x, double median) {
   std::string text;
   if (rho >= 2 || (rho >= 1 && rho < 2)) {
     colour = rho >= 2 ? "#e11d48" : "#d97706";
-    text = "x";
+    text.push_back('x');  // a literal assigned here trips a false -Wrestrict under the sanitizers
     text::append_fixed(text, rho, 1);
     text.append(" vs mediane");
   } else {
