@@ -650,10 +650,11 @@ def demos():
     out += [("build_bullet", f"bullet_{v}", bullet_payload(v)) for v in BULLET_VARIANTS]
     out += [("build_kde_chart", f"kde_{v}", kde_payload(v)) for v in KDE_VARIANTS]
     out += [
-        ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS, "series": SERIES,
-                                              "series_names": NAMES}),
-        ("build_stacked_bar", "stacked_bar", {"title": "Stacked bars", "labels": LABELS, "series": SERIES,
-                                              "series_names": NAMES}),
+        # these two commands read one flat value list, series after series
+        ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS,
+                                              "values": [v for row in SERIES for v in row], "series_names": NAMES}),
+        ("build_stacked_bar", "stacked_bar", {"title": "Stacked bars", "labels": LABELS,
+                                              "values": [v for row in SERIES for v in row], "series_names": NAMES}),
         ("build_bar_chart", "bar_chart_default", {"title": "Default bar chart", "labels": LABELS, "values": VALUES}),
         ("build_hbar", "hbar_default", {"title": "Default horizontal bars", "labels": LABELS, "values": VALUES}),
         ("build_bar_chart", "bar_chart_long", {"title": "Long series (decimated)",
