@@ -57,7 +57,17 @@ struct DumbbellRows {
   std::string hover_json;
 };
 
+// The marks the two builds draw differently: the earlier build has a lighter
+// basic and glow connector and a rank number no class can hide.
+struct DumbbellLook {
+  std::string_view basic_connector;  // attributes after the connector's position
+  std::string_view glow_connector;
+  std::string_view rank_open;  // the rank number's text tag up to its x value
+};
+const DumbbellLook& dumbbell_look() noexcept;
+
 struct DumbbellFrame {
+  const DumbbellLook* look = &dumbbell_look();
   std::string text;
   std::uint64_t chart_id = 0;
   std::int32_t width = 0;
