@@ -37,7 +37,7 @@ constexpr char kEarlierEngine[] =
 }  // namespace
 
 std::string_view page3d_engine() noexcept {
-  if (build::is_earlier()) return {kEarlierEngine, sizeof(kEarlierEngine) - 1};
+  if (!build::page3d_forms(build::this_build()).mesh_mode) return {kEarlierEngine, sizeof(kEarlierEngine) - 1};
   return {kEngine, sizeof(kEngine) - 1};
 }
 

@@ -125,9 +125,9 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   out += "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>";
   out += kStyle;
   out += bg;
-  const bool earlier = build::is_earlier();
+  const build::Page3dForms& forms = build::page3d_forms(build::this_build());
   out += kStyleTail;
-  if (!earlier) out += kPrefixedBlur;
+  if (forms.prefixed_blur) out += kPrefixedBlur;
   out += kStyleTooltip;
   out += "</style></head><body>";
   out += "<div id=\"";
@@ -139,8 +139,7 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   out += "\"><canvas id=\"";
   out += id;
   out += "c\"";
-  // The earlier build's canvas carries no accessible name.
-  if (!earlier) {
+  if (forms.canvas_name) {
     out += " role=\"img\" aria-label=\"";
     push_xml_escaped(out, pg.title.empty() ? std::string_view("3D chart") : pg.title);
     out += '"';

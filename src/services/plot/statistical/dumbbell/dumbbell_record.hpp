@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -57,17 +58,9 @@ struct DumbbellRows {
   std::string hover_json;
 };
 
-// The marks the two builds draw differently: the earlier build has a lighter
-// basic and glow connector and a rank number no class can hide.
-struct DumbbellLook {
-  std::string_view basic_connector;  // attributes after the connector's position
-  std::string_view glow_connector;
-  std::string_view rank_open;  // the rank number's text tag up to its x value
-};
-const DumbbellLook& dumbbell_look() noexcept;
-
 struct DumbbellFrame {
-  const DumbbellLook* look = &dumbbell_look();
+  // This build's form of the marks that differ by build.
+  const build::DumbbellForms* look = &build::dumbbell_forms(build::this_build());
   std::string text;
   std::uint64_t chart_id = 0;
   std::int32_t width = 0;

@@ -10,6 +10,7 @@
 
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -27,19 +28,8 @@ enum LollipopVariant : std::uint8_t {
 };
 inline constexpr std::size_t LOLLIPOP_VARIANT_COUNT = 8;
 
-// The marks the two builds draw differently (the earlier build: grid lines
-// left out when off, category and row labels without classes, lighter value
-// ticks, tighter office pills, bare circular rings with labels on the rim).
-struct LollipopLook {
-  bool hidden_grid;  // grid lines off are still written, hidden
-  std::string_view x_label_class;
-  std::string_view row_label_class;
-  std::string_view bottom_tick_paint;  // fill and class of the horizontal value ticks
-  std::string_view pill_rx;
-  bool ring_values;
-  double rim_label_reach;  // circular row labels stand this far beyond the rim
-};
-const LollipopLook& lollipop_look() noexcept;
+// This build's form of the marks that differ by build.
+inline const build::LollipopForms& lollipop_look() noexcept { return build::lollipop_forms(build::this_build()); }
 
 struct LollipopChart {
   std::string title;

@@ -26,7 +26,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
   const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
   const double top = rows->max_value > 1.0 ? rows->max_value : 1.0;
   const double range = top - lo > 1.0 ? top - lo : 1.0;
-  const LollipopLook& look = lollipop_look();
+  const build::LollipopForms& look = lollipop_look();
   const double rim = R + look.rim_label_reach;
   for (int k = 1; k <= 4; ++k) {
     const double rk = band * k * 0.25 + r0;

@@ -12,7 +12,6 @@
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
-#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -129,13 +128,6 @@ void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32
   o.append(lollipop_look().x_label_class).push_back('>');
   html::push_xml_escaped(o, cut_name(label, 16));
   o.append("</text>");
-}
-
-const LollipopLook& lollipop_look() noexcept {
-  static constexpr LollipopLook kCurrent{true, " class=\"zk-xt\"", " class=\"zk-yt\"",
-                                         "fill=\"#6b7280\" class=\"zk-xt\">", "9", true, 16.0};
-  static constexpr LollipopLook kEarlier{false, "", "", "fill=\"#9ca3af\">", "4", false, 0.0};
-  return build::is_earlier() ? kEarlier : kCurrent;
 }
 
 void write_lollipop_h_grid(PlotFrame& frame, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show) {
