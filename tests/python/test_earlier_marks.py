@@ -72,7 +72,8 @@ def pages():
 
 
 def svg(page):
-    return page[page.index("<svg"):page.index("</svg>") + 6]
+    # theme effects number their filters by a per-process count of pages
+    return re.sub(r"-p\d+\b", "-p#", page[page.index("<svg"):page.index("</svg>") + 6])
 
 
 def tags(page, pattern):
