@@ -72,8 +72,9 @@ def pages():
 
 
 def svg(page):
-    # theme effects number their filters by a per-process count of pages
-    return re.sub(r"-p\d+\b", "-p#", page[page.index("<svg"):page.index("</svg>") + 6])
+    # the styles and theme effects number their ids by a per-process count of pages
+    text = page[page.index("<svg"):page.index("</svg>") + 6]
+    return re.sub(r"((?:id=\"|url\(#)[A-Za-z0-9_]+)-p?\d+", r"\1-#", text)
 
 
 def tags(page, pattern):
