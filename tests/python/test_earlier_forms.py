@@ -273,5 +273,6 @@ def test_catalog_and_tables_list_the_earlier_variants(catalog):
     # every other family's rows are the same in both builds
     cur_params = json.loads(korvanth._params_json())
     for fam, rows in catalog["params"].items():
-        if fam not in ("bar", "pie"):
+        # these families' earlier rows are tested in test_earlier_marks.py
+        if fam not in ("bar", "pie", "bubble", "candlestick", "kde", "lollipop", "scatter"):
             assert rows == cur_params[fam], fam

@@ -109,9 +109,19 @@ struct FamilyVariant {
 constexpr FamilyVariant kEarlierAbsentVariantRows[] = {
     {"bar", "circular"}, {"bar", "circular_grouped"}, {"bar", "distribution"}, {"bar", "diverging"},
     {"bar", "population_pyramid"}, {"pie", "nightingale"}, {"pie", "waffle"},
+    {"bubble", "split"}, {"candlestick", "volume"},
+    {"kde", "contour"}, {"kde", "fill"}, {"kde", "levels"}, {"kde", "stack"},
+    {"lollipop", "conditional_color"}, {"lollipop", "custom"}, {"lollipop", "trend"},
+    {"scatter", "continuous_hue"}, {"scatter", "dual_style"}, {"scatter", "facet"}, {"scatter", "residual"},
+    {"scatter", "rug"}, {"scatter", "sized"}, {"scatter", "wide_form"},
 };
 // Rows only the earlier build's parameter tables list.
-constexpr FamilyVariant kEarlierOnlyVariantRows[] = {{"bar", "deluxe"}, {"bar", "prism"}};
+constexpr FamilyVariant kEarlierOnlyVariantRows[] = {
+    {"bar", "deluxe"}, {"bar", "prism"},
+    // The bubble rows name the two theme styles beside the gradient variant.
+    {"bubble", "deluxe"}, {"bubble", "gradient"}, {"bubble", "plasma"},
+    {"kde", "gradient"}, {"lollipop", "highlight"}, {"scatter", "gradient"},
+};
 
 template <std::size_t N>
 bool listed(const FamilyVariant (&rows)[N], SV family, SV variant) noexcept {
@@ -154,6 +164,8 @@ std::size_t variant_count(Build b, std::string_view family) noexcept {
   // The earlier bar family ends with multicategory, its pie family with
   // pattern (no nightingale, no waffle).
   if (is_earlier(b) && (family == "bar" || family == "pie")) return 9;
+  // The earlier candlestick family ends before volume.
+  if (is_earlier(b) && family == "candlestick") return 8;
   return std::numeric_limits<std::size_t>::max();
 }
 
@@ -207,6 +219,27 @@ const PageForms& page_forms(Build b) noexcept {
 const StyledBarForms& styled_bar_forms(Build b) noexcept {
   static constexpr StyledBarForms kCurrent{"data-v", "#6b7280", "#6b7280", true, true};
   static constexpr StyledBarForms kEarlier{"data-y", "#94a3b8", "#cbd5e1", false, false};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const DumbbellForms& dumbbell_forms(Build b) noexcept {
+  static constexpr DumbbellForms kCurrent{"\" stroke=\"#6b7280\" stroke-width=\"2\" stroke-linecap=\"round\"/>",
+                                          "\" stroke=\"#6b7280\" stroke-width=\"1.4\"/>", "<text class=\"zk-val\" x=\""};
+  static constexpr DumbbellForms kEarlier{"\" stroke=\"#9ca3af\" stroke-width=\"2\" stroke-linecap=\"round\"/>",
+                                          "\" stroke=\"#cbd5e1\" stroke-width=\"1.4\"/>", "<text x=\""};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const LollipopForms& lollipop_forms(Build b) noexcept {
+  static constexpr LollipopForms kCurrent{true, " class=\"zk-xt\"", " class=\"zk-yt\"",
+                                          "fill=\"#6b7280\" class=\"zk-xt\">", "9", true, 16.0};
+  static constexpr LollipopForms kEarlier{false, "", "", "fill=\"#9ca3af\">", "4", false, 0.0};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const Page3dForms& page3d_forms(Build b) noexcept {
+  static constexpr Page3dForms kCurrent{true, true, true};
+  static constexpr Page3dForms kEarlier{false, false, false};
   return is_earlier(b) ? kEarlier : kCurrent;
 }
 

@@ -97,6 +97,40 @@ struct StyledBarForms {
 };
 const StyledBarForms& styled_bar_forms(Build b) noexcept;
 
+// Where the dumbbell marks differ by build: the earlier build has lighter
+// basic and glow connectors and a rank number no class can hide.
+struct DumbbellForms {
+  std::string_view basic_connector;  // the connector's attributes after its position
+  std::string_view glow_connector;
+  std::string_view rank_open;  // the rank number's text tag up to its x value
+};
+const DumbbellForms& dumbbell_forms(Build b) noexcept;
+
+// Where the lollipop marks differ by build: the earlier build leaves grid
+// lines out when they are off, writes category and row labels without
+// classes, lighter value ticks, tighter office pills and bare circular rings
+// with the row labels on the rim.
+struct LollipopForms {
+  bool hidden_grid;  // grid lines that are off are still written, hidden
+  std::string_view x_label_class;
+  std::string_view row_label_class;
+  std::string_view bottom_tick_paint;  // fill and class of the horizontal value ticks
+  std::string_view pill_rx;
+  bool ring_values;
+  double rim_label_reach;  // circular row labels stand this far beyond the rim
+};
+const LollipopForms& lollipop_forms(Build b) noexcept;
+
+// Where the 3D page differs by build: the earlier one has no mesh mode, no
+// prefixed backdrop filter in its tooltip style and no accessible canvas
+// name, and lighter tick labels on light pages.
+struct Page3dForms {
+  bool mesh_mode;
+  bool prefixed_blur;
+  bool canvas_name;
+};
+const Page3dForms& page3d_forms(Build b) noexcept;
+
 // Features read at run time where they are drawn.
 bool has_canvas_points(Build b) noexcept;   // the HTML canvas layer of long point sets
 bool prints_lock_warnings(Build b) noexcept;  // the C interface's poisoned-lock lines

@@ -48,6 +48,8 @@ test('every earlier gallery page loads cleanly and shows a tooltip', { skip: mis
   assert.ok(names.length >= 26, `only ${names.length} pages`);
   for (const name of names) {
     const html = pages[name];
+    // the 3D pages draw on a canvas: earlier_3d_pages.test.mjs looks at them
+    if (html.includes("class=\"c3w\"")) continue;
     assert.ok(html.startsWith('<!DOCTYPE html><html><head>'), `${name}: not the earlier page skeleton`);
     const { page, errors, close } = await openPage(browser, { html });
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
