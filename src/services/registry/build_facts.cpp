@@ -136,6 +136,10 @@ bool has_chart_kind(Build b, std::string_view name) noexcept {
 std::size_t variant_count(Build b, std::string_view family) noexcept {
   // The earlier bar family ends with multicategory.
   if (is_earlier(b) && family == "bar") return 9;
+  // The earlier dendrogram has no triangular form.
+  if (is_earlier(b) && family == "dendrogram") return 5;
+  // The earlier gauge ends before the sparkline.
+  if (is_earlier(b) && family == "gauge") return 8;
   return std::numeric_limits<std::size_t>::max();
 }
 
