@@ -255,6 +255,12 @@ print(json.dumps(["<canvas" in line, "<canvas" in bub, bub.count("<circle"), sc.
 
 # ---------------------------------------------------------------- catalogs
 
+# Families whose earlier variant table differs (tested where the family's
+# earlier pages are).
+OWN_TABLES = {"bar"}
+OWN_TABLES |= {"dendrogram", "circle_pack", "arc_diagram", "hive", "venn", "chord", "sankey", "parallel", "gauge"}
+
+
 def test_catalogs_lack_the_absent_kinds(surface):
     current = json.loads(korvanth._chart_variants_json())
     assert list(surface["variants"]) == [k for k in current if k not in ABSENT_KINDS]
@@ -262,7 +268,7 @@ def test_catalogs_lack_the_absent_kinds(surface):
     assert list(surface["params"]) == [k for k in json.loads(korvanth._params_json()) if k not in ABSENT_KINDS]
     assert list(surface["required"]) == list(surface["params"])
     for k in surface["variants"]:
-        if k != "bar":
+        if k not in OWN_TABLES:
             assert surface["variants"][k] == current[k], k
 
 
