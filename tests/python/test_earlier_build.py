@@ -257,7 +257,7 @@ print(json.dumps(["<canvas" in line, "<canvas" in bub, bub.count("<circle"), sc.
 
 # Families whose earlier variant table differs (tested where the family's
 # earlier pages are).
-OWN_TABLES = {"bar"}
+OWN_TABLES = {"bar", "pie"}  # both cut short, tested with the page forms
 OWN_TABLES |= {"dendrogram", "circle_pack", "arc_diagram", "hive", "venn", "chord", "sankey", "parallel", "gauge"}
 
 

@@ -102,6 +102,23 @@ constexpr SV kEarlierAbsentOptionKeys[] = {"min_count",  "max_points",    "voxel
                                            "panel_variant", "marginal",   "cell_shape", "cell_shape2", "layout",
                                            "no_value",   "priority",      "text_info"};
 
+struct FamilyVariant {
+  SV family, variant;
+};
+// Variant rows of the parameter and demo tables the earlier build lacks.
+constexpr FamilyVariant kEarlierAbsentVariantRows[] = {
+    {"bar", "circular"}, {"bar", "circular_grouped"}, {"bar", "distribution"}, {"bar", "diverging"},
+    {"bar", "population_pyramid"}, {"pie", "nightingale"}, {"pie", "waffle"},
+};
+// Rows only the earlier build's parameter tables list.
+constexpr FamilyVariant kEarlierOnlyVariantRows[] = {{"bar", "deluxe"}, {"bar", "prism"}};
+
+template <std::size_t N>
+bool listed(const FamilyVariant (&rows)[N], SV family, SV variant) noexcept {
+  return std::any_of(std::begin(rows), std::end(rows),
+                     [&](const FamilyVariant& r) { return r.family == family && r.variant == variant; });
+}
+
 bool rowless_target(SV name) noexcept { return listed(kEarlierRowlessTargets, name); }
 
 std::vector<CallAlias> earlier_aliases() {
@@ -134,13 +151,19 @@ bool has_chart_kind(Build b, std::string_view name) noexcept {
 }
 
 std::size_t variant_count(Build b, std::string_view family) noexcept {
-  // The earlier bar family ends with multicategory.
-  if (is_earlier(b) && family == "bar") return 9;
+  // The earlier bar family ends with multicategory, its pie family with
+  // pattern (no nightingale, no waffle).
+  if (is_earlier(b) && (family == "bar" || family == "pie")) return 9;
   // The earlier dendrogram has no triangular form.
   if (is_earlier(b) && family == "dendrogram") return 5;
   // The earlier gauge ends before the sparkline.
   if (is_earlier(b) && family == "gauge") return 8;
   return std::numeric_limits<std::size_t>::max();
+}
+
+bool has_variant_row(Build b, std::string_view family, std::string_view variant) noexcept {
+  if (is_earlier(b)) return !listed(kEarlierAbsentVariantRows, family, variant);
+  return !listed(kEarlierOnlyVariantRows, family, variant);
 }
 
 bool has_class(Build b, std::string_view name) noexcept {
@@ -177,6 +200,18 @@ std::span<const std::string_view> absent_data_keys(Build b) noexcept {
 std::span<const std::string_view> absent_option_keys(Build b) noexcept {
   if (!is_earlier(b)) return {};
   return kEarlierAbsentOptionKeys;
+}
+
+const PageForms& page_forms(Build b) noexcept {
+  static constexpr PageForms kCurrent{true, true, true, true, "#6b7280", "#6b7280"};
+  static constexpr PageForms kEarlier{false, false, false, false, "#cbd5e1", "#9ca3af"};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const StyledBarForms& styled_bar_forms(Build b) noexcept {
+  static constexpr StyledBarForms kCurrent{"data-v", "#6b7280", "#6b7280", true, true};
+  static constexpr StyledBarForms kEarlier{"data-y", "#94a3b8", "#cbd5e1", false, false};
+  return is_earlier(b) ? kEarlier : kCurrent;
 }
 
 bool has_canvas_points(Build b) noexcept { return !is_earlier(b); }

@@ -40,6 +40,11 @@ std::span<const CallAlias> static_aliases(Build b);
 bool has_chart_kind(Build b, std::string_view name) noexcept;
 // How many leading variants of a family's table the build has (all: SIZE_MAX).
 std::size_t variant_count(Build b, std::string_view family) noexcept;
+// Whether the parameter and demo tables list a family's variant row in the
+// build: the earlier build drops the variants it lacks and adds the rows
+// "bar" "deluxe" and "bar" "prism" (the theme-styled bars), which the current
+// build does not list.
+bool has_variant_row(Build b, std::string_view family, std::string_view variant) noexcept;
 
 // Python surface.
 bool has_class(Build b, std::string_view name) noexcept;
@@ -70,6 +75,28 @@ std::array<bool, N> keys_read(const std::array<std::string_view, N>& keys, std::
   return read;
 }
 
+// How the shared page and SVG writers write where the builds' pages differ.
+// One row per build; the writers read their row, no renderer asks the build.
+struct PageForms {
+  bool access;            // lang, screen-reader heading and rules, mark roles and keys, svg role and title
+  bool default_title;     // an empty title is written as the default one
+  bool grid_hiding;       // grid writers honour their show flag (else always visible)
+  bool legend_hidden;     // legend entries written hidden, as buttons, for the placement script
+  std::string_view rule_stroke;  // grid and axis lines
+  std::string_view tick_fill;    // y tick labels
+};
+const PageForms& page_forms(Build b) noexcept;
+
+// Where the theme-styled bars (prism, deluxe) differ by build.
+struct StyledBarForms {
+  std::string_view value_attr;    // the bar body's value attribute
+  std::string_view label_fill;    // category labels
+  std::string_view prism_axis_stroke;
+  bool grid_when_off;             // the vertical value axis writes its (hidden) grid lines with the grid off
+  bool h_grid_class;              // the deluxe horizontal grid lines are zk-gl lines, hidden with the grid off
+};
+const StyledBarForms& styled_bar_forms(Build b) noexcept;
+
 // Features read at run time where they are drawn.
 bool has_canvas_points(Build b) noexcept;   // the HTML canvas layer of long point sets
 bool prints_lock_warnings(Build b) noexcept;  // the C interface's poisoned-lock lines
@@ -81,5 +108,7 @@ inline bool has_call(std::string_view name) noexcept { return has_call(this_buil
 inline bool has_chart_kind(std::string_view name) noexcept { return has_chart_kind(this_build(), name); }
 inline bool has_canvas_points() noexcept { return has_canvas_points(this_build()); }
 inline bool prints_lock_warnings() noexcept { return prints_lock_warnings(this_build()); }
+inline const PageForms& page_forms() noexcept { return page_forms(this_build()); }
+inline const StyledBarForms& styled_bar_forms() noexcept { return styled_bar_forms(this_build()); }
 
 }  // namespace korv::build
