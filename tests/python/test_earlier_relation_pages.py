@@ -142,6 +142,8 @@ def own(page):
     s = page[page.index("<svg"):page.rindex("</svg>") + len("</svg>")]
     s = re.sub(r"<title>.*?</title>", "", s)
     s = re.sub(r'<text[^>]*class="zk-ttl"[^>]*>.*?</text>', "", s)
+    # legend entries come from the shared legend writer, whose form is tested with it
+    s = re.sub(r'<g data-legend="1"[^>]*?data-series="(\d+)">', r'<g data-legend="1" data-series="\1">', s)
     # ids made from the chart number
     chart = re.search(r'id="zkp(\d+)"', page)
     if chart:
@@ -246,14 +248,33 @@ def rewritten(svg, replacements):
     return svg
 
 
+def roleless(svg):
+    """The markup without the root's role, which the roots are tested for apart."""
+    return re.sub(r'^(<svg[^>]*?) role="group"', r"\1", svg)
+
+
 @pytest.mark.parametrize("name", sorted(SAME_AS))
 def test_earlier_markup_is_the_current_one_in_its_older_form(drawn, name):
     like, replacements = SAME_AS[name]
     expected = rewritten(cur(drawn, like), replacements)
     assert expected, like
-    assert old(drawn, name) == expected
-    if replacements:
-        assert old(drawn, name) != cur(drawn, like)
+    assert roleless(old(drawn, name)) == roleless(expected)
+    if replacements != NO_ROLE and replacements:
+        assert roleless(old(drawn, name)) != roleless(cur(drawn, like))
+
+
+# Roots the earlier build writes without the role attribute, and the one
+# its elegant dendrogram keeps.
+ROOT_ROLE = {"dendro_vertical": False, "dendro_horizontal": False, "dendro_compact": False,
+             "dendro_radial": False, "dendro_elegant": True, "pack_flat": False, "pack_bubble": False,
+             "arc_basic": False, "venn_basic": False, "venn_gradient": False, "sankey_basic": False,
+             "sankey_gradient": False, "gauge_basic": False, "gauge_concentric": False}
+
+
+@pytest.mark.parametrize("name", sorted(ROOT_ROLE))
+def test_earlier_roots(drawn, name):
+    assert (root_of(old(drawn, name)).get("role") == "group") == ROOT_ROLE[name]
+    assert root_of(cur(drawn, name)).get("role") == "group"
 
 
 def test_current_build_draws_its_own_forms(drawn):
@@ -292,8 +313,6 @@ def test_compact_dendrogram_collapses_nothing(drawn):
 
 def test_radial_dendrogram_older_form(drawn):
     o = old(drawn, "dendro_radial")
-    root = root_of(o)
-    assert root.get("role") is None
     assert "stroke-dasharray" not in o and "<path" not in o
     lines = els(o, "line")
     assert len(lines) == len(TREE["labels"]) - 1
@@ -332,7 +351,6 @@ print(json.dumps(p[p.index("<svg"):p.rindex("</svg>") + 6]))
 
 def test_elegant_dendrogram_names_every_node(drawn):
     o = old(drawn, "dendro_elegant")
-    assert root_of(o).get("role") == "group"
     paths = els(o, "path")
     assert {p.get("stroke-opacity") for p in paths} == {"0.75"}
     circles = els(o, "circle")
@@ -394,7 +412,6 @@ def test_venn_gradient_worked_example(drawn):
     o = old(drawn, "venn_gradient")
     assert old(drawn, "venn_color") == o
     root = root_of(o)
-    assert root.get("role") is None
     colours = ["#636efa", "#ef553b", "#00cc96"]
     grads = list(root.iter(NS + "radialGradient"))
     assert [g.get("id") for g in grads] == ["vg0", "vg1", "vg2"]
@@ -443,7 +460,6 @@ def test_sankey_gradient_worked_example(drawn):
     o = old(drawn, "sankey_gradient")
     assert old(drawn, "sankey_color") == o
     root = root_of(o)
-    assert root.get("role") is None
     grads = list(root.iter(NS + "linearGradient"))
     assert [g.get("id") for g in grads] == ["sg0", "sg1", "sg2", "sg3"]
     ends = [("#636efa", "#00cc96"), ("#636efa", "#ab63fa"), ("#ef553b", "#ffa15a"), ("#00cc96", "#ffa15a")]
