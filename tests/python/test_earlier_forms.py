@@ -279,6 +279,9 @@ def test_catalog_and_tables_list_the_earlier_variants(catalog):
     assert len(json.loads(korvanth._params_json())["bar"]) == 14
     # every other family's rows are the same in both builds
     cur_params = json.loads(korvanth._params_json())
+    # (the hierarchy, relation, flow, parallel and gauge rows are tested with their pages)
+    own = ("bar", "pie", "dendrogram", "circle_pack", "arc_diagram", "hive", "venn", "chord", "sankey", "parallel",
+           "gauge")
     for fam, rows in catalog["params"].items():
-        if fam not in ("bar", "pie"):
+        if fam not in own:
             assert rows == cur_params[fam], fam

@@ -576,3 +576,43 @@ def test_earlier_variant_tables():
     assert [v["key"] for v in current["dendrogram"]["variants"]][-1] == "triangular"
     assert [v["key"] for v in current["circle_pack"]["variants"]][-1] == "leaf_focus"
     assert [v["key"] for v in current["gauge"]["variants"]][-1] == "sparkline"
+
+
+TABLES = r"""
+import json, catalog_kit, korvanth
+fams = %r
+params = {f: sorted(json.loads(korvanth._params_json(f))) for f in fams}
+names = {f: json.loads(korvanth._required_params_json(f)) for f in fams}
+marks = {}
+for f in fams:
+    for v in params[f]:
+        page = catalog_kit.render(*catalog_kit.demo_call(f, v))[0]
+        marks[f + "/" + v] = [catalog_kit.marks(page), "url(#" in page]
+print(json.dumps([params, names, marks]))
+"""
+
+# Documented words the earlier build's matcher does not know.
+UNMATCHED_ROWS = {"dendrogram": ["basic"], "parallel": ["deluxe"]}
+
+
+def test_earlier_parameter_and_demo_tables():
+    params, names, marks = run_json(TABLES % sorted(EARLIER_TABLES))
+    for family, rows in EARLIER_TABLES.items():
+        words = sorted([v for v, _ in rows] + UNMATCHED_ROWS.get(family, []))
+        assert sorted(names[family]) == words, family
+        # examples for the words drawn (and the dendrogram's basic, which draws vertical)
+        assert params[family] == [w for w in words if w != "deluxe"], family
+    # the dendrogram rows name the documented keys of every variant alike
+    assert {tuple(v) for v in names["dendrogram"].values()} == {
+        ("labels", "parents", "palette", "line_width", "show_labels")}
+    assert "color_axis" in names["parallel"]["gradient"]
+    for row, (count, filled) in marks.items():
+        assert count > 0, row
+        # the gradient demos fill from their gradients (the arc and hive forms have
+        # none, the parallel one colours by value)
+        family, variant = row.split("/")
+        if variant == "gradient" and family not in ("arc_diagram", "hive", "parallel"):
+            assert filled, row
+    # the current tables keep their own rows
+    assert "triangular" in json.loads(korvanth._params_json("dendrogram"))
+    assert "gradient" not in json.loads(korvanth._params_json("circle_pack"))

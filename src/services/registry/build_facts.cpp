@@ -109,9 +109,16 @@ struct FamilyVariant {
 constexpr FamilyVariant kEarlierAbsentVariantRows[] = {
     {"bar", "circular"}, {"bar", "circular_grouped"}, {"bar", "distribution"}, {"bar", "diverging"},
     {"bar", "population_pyramid"}, {"pie", "nightingale"}, {"pie", "waffle"},
+    {"dendrogram", "triangular"}, {"circle_pack", "leaf_focus"}, {"arc_diagram", "directed"}, {"hive", "directed"},
+    {"venn", "exclusive"}, {"chord", "directed"}, {"sankey", "sorted"}, {"gauge", "sparkline"},
 };
 // Rows only the earlier build's parameter tables list.
-constexpr FamilyVariant kEarlierOnlyVariantRows[] = {{"bar", "deluxe"}, {"bar", "prism"}};
+constexpr FamilyVariant kEarlierOnlyVariantRows[] = {
+    {"bar", "deluxe"}, {"bar", "prism"},
+    {"dendrogram", "basic"}, {"circle_pack", "gradient"}, {"arc_diagram", "gradient"}, {"hive", "gradient"},
+    {"venn", "gradient"}, {"chord", "gradient"}, {"sankey", "gradient"}, {"parallel", "gradient"},
+    {"parallel", "deluxe"},
+};
 
 template <std::size_t N>
 bool listed(const FamilyVariant (&rows)[N], SV family, SV variant) noexcept {
