@@ -36,6 +36,8 @@ SORTABLE = {"labels": list("ABCD"), "edges_i": [0, 1, 0, 1], "edges_j": [2, 2, 3
 PARALLEL = {"axes": ["Speed", "Power", "Range", "Cost"], "series": [[80, 65, 70, 40], [60, 80, 55, 60],
                                                                      [40, 70, 90, 75]],
             "series_names": ["A", "B", "C"], "category_indices": [0, 1, 0], "highlight_index": 1}
+BULLET = {"labels": ["Revenue", "Profit"], "values": [270.0, 22.5], "targets": [250.0, 27.0],
+          "max_vals": [300.0, 30.0], "ranges": [200.0, 20.0], "comparisons": [240.0, 24.0], "show_text": True}
 GAUGE = {"value": 72.5, "label": "CPU", "comparison": 80, "title": "Load", "history": [1, 5, 3],
          "base_style": "radial"}
 
@@ -127,6 +129,8 @@ for v in ["basic", "smooth", "categorical", "highlight", "density", "arc", "ribb
     CASES["parallel_" + v] = case("parallel", PARALLEL, v)
 for v in ["basic", "radial", "arc270", "sleek", "tick", "segmented", "glow", "concentric"]:
     CASES["gauge_" + v] = case("gauge", GAUGE, v)
+for v in ["basic", "stacked", "thermo", "segmented", "minimal", "dot", "progress", "compare"]:
+    CASES["bullet_" + v] = case("bullet", BULLET, v)
 
 DRAW = r"""
 import json, korvanth
@@ -240,6 +244,10 @@ for v in ["basic", "smooth", "categorical", "highlight", "density", "arc", "ribb
     SAME_AS["parallel_" + v] = ("parallel_" + v, [])
 for v in ["basic", "radial", "arc270", "sleek", "tick", "segmented", "glow", "concentric"]:
     SAME_AS["gauge_" + v] = ("gauge_" + v, GAUGE_FORM)
+# the bullet's value texts lose their class too
+for v in ["basic", "stacked", "thermo", "segmented", "minimal", "dot", "progress", "compare"]:
+    # (thermo and progress write no value text)
+    SAME_AS["bullet_" + v] = ("bullet_" + v, NO_ROLE if v in ("thermo", "progress") else GAUGE_FORM)
 
 
 def rewritten(svg, replacements):
@@ -268,7 +276,8 @@ def test_earlier_markup_is_the_current_one_in_its_older_form(drawn, name):
 ROOT_ROLE = {"dendro_vertical": False, "dendro_horizontal": False, "dendro_compact": False,
              "dendro_radial": False, "dendro_elegant": True, "pack_flat": False, "pack_bubble": False,
              "arc_basic": False, "venn_basic": False, "venn_gradient": False, "sankey_basic": False,
-             "sankey_gradient": False, "gauge_basic": False, "gauge_concentric": False}
+             "sankey_gradient": False, "gauge_basic": False, "gauge_concentric": False,
+             "bullet_basic": False}
 
 
 @pytest.mark.parametrize("name", sorted(ROOT_ROLE))
