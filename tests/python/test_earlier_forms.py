@@ -67,7 +67,8 @@ def ids(p):
 
 
 def svg_of(page):
-    return re.search(r"<svg.*</svg>", page, re.S).group(0)
+    # theme effects number their filters by a per-process count of pages
+    return re.sub(r"-p\d+\b", "-p#", re.search(r"<svg.*</svg>", page, re.S).group(0))
 
 
 def script_of(page):
