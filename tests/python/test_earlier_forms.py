@@ -2,10 +2,7 @@
 the older page skeleton, page script, shared SVG writers, bar and pie forms
 in the earlier build, and otherwise the same page."""
 import json
-import os
 import re
-import subprocess
-import sys
 
 import pytest
 
@@ -48,12 +45,7 @@ print(json.dumps({name: korvanth._korv_call(call, json.dumps(p)) for name, call,
 
 def draw_all(which=None):
     if which is None:
-        # in an interpreter of its own too, so the chart numbers in ids line up
-        env = dict(os.environ, PYTHONPATH=os.path.dirname(korvanth.__file__))
-        p = subprocess.run([sys.executable, "-c", DRAW % json.dumps(CASES)], capture_output=True, text=True, env=env,
-                           timeout=600)
-        assert p.returncode == 0, p.stderr
-        return json.loads(p.stdout.strip().splitlines()[-1])
+        return {name: korvanth._korv_call(call, json.dumps(p)) for name, call, p in CASES}
     return run_json(DRAW % json.dumps(CASES), which)
 
 

@@ -151,7 +151,7 @@ def own(page):
     # ids made from the chart number
     chart = re.search(r'id="zkp(\d+)"', page)
     if chart:
-        s = re.sub(r"([a-z])%s(?=[_\")])" % chart.group(1), r"\1#", s)
+        s = re.sub(r'((?:id="|url\(#)[a-z-]*?[a-z])%s(?=[_")])' % chart.group(1), r"\1#", s)
     return re.sub(r"zkp\d+", "zkp#", s)
 
 
