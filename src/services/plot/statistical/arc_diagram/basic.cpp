@@ -79,7 +79,8 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   text::put_i(out, "<line x1=\"20\" y1=\"", B);
   text::put_i(out, "\" x2=\"", add32(in.width, -20));
   text::put_i(out, "\" y2=\"", B);
-  out.append(in.earlier_form ? "\" stroke=\"#cbd5e1\" stroke-width=\"1\"/>" : "\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+  out.append(in.earlier_form ? "\" stroke=\"#cbd5e1\" stroke-width=\"1\"/>"
+                             : "\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
   for (std::size_t i = 0; i < n; ++i) {
     text::put_f2(out, "<circle cx=\"", x_of(i));
     text::put_i(out, "\" cy=\"", B);

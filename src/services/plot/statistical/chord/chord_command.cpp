@@ -60,7 +60,8 @@ void build_chord_into(std::string_view json, std::string& out) {
   if (v == CHORD_MONO) palette = chord_mono_palette(in.labels.size());
   in.palette = palette;
   std::string done =
-      finish_chart_page(render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED, v == CHORD_GRADIENT), o);
+      finish_chart_page(
+          render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED, v == CHORD_GRADIENT), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);
 }

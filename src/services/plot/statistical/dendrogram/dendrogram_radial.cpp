@@ -25,7 +25,8 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
   const double cy = h * 0.5 + 6.0;
   // The earlier build: a wider circle, straight links, no guide circles.
   const bool older = spec.earlier_form;
-  const double r_out = older ? std::max(std::min(w, h) * 0.5 - 52.0, 40.0) : std::max(std::min(w, h) * 0.5 - 58.0, 30.0);
+  const double r_out =
+      older ? std::max(std::min(w, h) * 0.5 - 52.0, 40.0) : std::max(std::min(w, h) * 0.5 - 58.0, 30.0);
   double maxh = 0.0;
   for (const auto& n : nodes)
     if (!std::isnan(n.height)) maxh = std::max(maxh, n.height);
@@ -107,7 +108,8 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     put_f2(out, "\" cy=\"", n.y);
     out.append(leaf ? "\" r=\"3.20\"" : "\" r=\"2.40\"");
     put_hex(out, " fill=\"", col);
-    put_i(out, older ? "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"" : "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"",
+    put_i(out, older ? "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\""
+                     : "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"",
           static_cast<std::int64_t>(k));
     out.append("\"/>");
     if (!leaf || !spec.show_labels) continue;
