@@ -255,6 +255,13 @@ print(json.dumps(["<canvas" in line, "<canvas" in bub, bub.count("<circle"), sc.
 
 # ---------------------------------------------------------------- catalogs
 
+# Families whose earlier variant table differs (tested where the family's
+# earlier pages are).
+OWN_TABLES = {"bar", "pie"}  # both cut short, tested with the page forms
+OWN_TABLES |= {"dendrogram", "circle_pack", "arc_diagram", "hive", "venn", "chord", "sankey", "parallel", "gauge"}
+OWN_TABLES |= {"bubble", "candlestick", "kde", "lollipop", "scatter"}  # tested in test_earlier_marks.py
+
+
 def test_catalogs_lack_the_absent_kinds(surface):
     current = json.loads(korvanth._chart_variants_json())
     assert list(surface["variants"]) == [k for k in current if k not in ABSENT_KINDS]
@@ -262,8 +269,7 @@ def test_catalogs_lack_the_absent_kinds(surface):
     assert list(surface["params"]) == [k for k in json.loads(korvanth._params_json()) if k not in ABSENT_KINDS]
     assert list(surface["required"]) == list(surface["params"])
     for k in surface["variants"]:
-        # cut short or with rows of their own, tested with the page forms
-        if k not in ("bar", "pie", "bubble", "candlestick", "kde", "lollipop", "scatter"):
+        if k not in OWN_TABLES:
             assert surface["variants"][k] == current[k], k
 
 

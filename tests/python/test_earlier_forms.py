@@ -272,7 +272,10 @@ def test_catalog_and_tables_list_the_earlier_variants(catalog):
     assert len(json.loads(korvanth._params_json())["bar"]) == 14
     # every other family's rows are the same in both builds
     cur_params = json.loads(korvanth._params_json())
+    # (the hierarchy, relation, flow, parallel and gauge rows are tested with their pages)
+    # (and the bubble, candlestick, kde, lollipop and scatter rows in test_earlier_marks.py)
+    own = ("bar", "pie", "dendrogram", "circle_pack", "arc_diagram", "hive", "venn", "chord", "sankey", "parallel",
+           "gauge", "bubble", "candlestick", "kde", "lollipop", "scatter")
     for fam, rows in catalog["params"].items():
-        # these families' earlier rows are tested in test_earlier_marks.py
-        if fam not in ("bar", "pie", "bubble", "candlestick", "kde", "lollipop", "scatter"):
+        if fam not in own:
             assert rows == cur_params[fam], fam

@@ -1,6 +1,7 @@
 #include "bindings/catalog/catalog_tables.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "services/registry/build_facts.hpp"
@@ -81,13 +82,99 @@ constexpr ParamExample kEarlierOnlyExamples[] = {
                             "y_label=\"Return (k)\", gridlines=True, variant=\"gradient\""},
 };
 
-// The earlier build's rows of a table: those of the variants it has, and its
-// own, sorted by family then variant like the generated tables.
+// The earlier dendrogram's rows: six variant names (its matcher knows five)
+// with the same documented keys, and examples drawn from parent links.
+constexpr std::string_view kEarlierDendrogramNames[] = {"labels", "parents", "palette", "line_width", "show_labels"};
+constexpr ParamNames kEarlierDendrogramRows[] = {
+    {"dendrogram", "basic", kEarlierDendrogramNames},   {"dendrogram", "compact", kEarlierDendrogramNames},
+    {"dendrogram", "elegant", kEarlierDendrogramNames}, {"dendrogram", "horizontal", kEarlierDendrogramNames},
+    {"dendrogram", "radial", kEarlierDendrogramNames},  {"dendrogram", "vertical", kEarlierDendrogramNames},
+};
+#define KORV_EARLIER_TREE                                                                                   \
+  "labels=[\"Europe\",\"North\",\"South\",\"Oslo\",\"Bergen\",\"Lisbon\",\"Rome\"], "                        \
+  "parents=[\"\",\"Europe\",\"Europe\",\"North\",\"North\",\"South\",\"South\"]"
+constexpr ParamExample kEarlierDendrogramExamples[] = {
+    {"dendrogram", "basic", KORV_EARLIER_TREE},
+    {"dendrogram", "compact", KORV_EARLIER_TREE ", variant=\"compact\""},
+    {"dendrogram", "elegant", KORV_EARLIER_TREE ", variant=\"elegant\""},
+    {"dendrogram", "horizontal", KORV_EARLIER_TREE ", variant=\"horizontal\""},
+    {"dendrogram", "radial", KORV_EARLIER_TREE ", variant=\"radial\""},
+    {"dendrogram", "vertical", KORV_EARLIER_TREE ", variant=\"vertical\""},
+};
+#undef KORV_EARLIER_TREE
+
+// The earlier build's gradient forms, with the keys and examples of each
+// family's basic form (and the parallel chart's colour axis), and the
+// parallel "deluxe" word its parameter lists name.
+constexpr std::string_view kGradientPackNames[] = {"labels", "parents", "values", "title",
+                                                   "palette", "width", "height", "show_text"};
+constexpr std::string_view kGradientEdgeNames[] = {"labels",  "title", "edges_i", "edges_j",
+                                                   "edges_w", "palette", "width", "height"};
+constexpr std::string_view kGradientHiveNames[] = {"axes",    "labels",  "categories", "values",
+                                                   "title",   "edges_i", "edges_j",    "edges_w",
+                                                   "palette", "width",   "height"};
+constexpr std::string_view kGradientSetNames[] = {"labels", "values", "title", "palette", "width", "height"};
+constexpr std::string_view kGradientChordNames[] = {"labels", "matrix", "title", "palette", "width", "height"};
+constexpr std::string_view kParallelNames[] = {"series",   "axes",             "title", "series_names",
+                                               "palette",  "category_indices", "theme", "width",
+                                               "height",   "highlight_index"};
+constexpr std::string_view kGradientParallelNames[] = {"series",  "axes",  "title",  "series_names", "palette",
+                                                       "color_axis", "theme", "width", "height"};
+constexpr ParamNames kEarlierGradientRows[] = {
+    {"arc_diagram", "gradient", kGradientEdgeNames}, {"chord", "gradient", kGradientChordNames},
+    {"circle_pack", "gradient", kGradientPackNames}, {"hive", "gradient", kGradientHiveNames},
+    {"parallel", "deluxe", kParallelNames},          {"parallel", "gradient", kGradientParallelNames},
+    {"sankey", "gradient", kGradientEdgeNames},      {"venn", "gradient", kGradientSetNames},
+};
+constexpr ParamExample kEarlierGradientExamples[] = {
+    {"arc_diagram", "gradient",
+     "labels=[\"parse\",\"lex\",\"ast\",\"types\",\"ir\",\"opt\",\"emit\"], edges_i=[0,0,1,2,2,3,4,4,5], "
+     "edges_j=[1,2,2,3,4,4,5,6,6], variant=\"gradient\""},
+    {"chord", "gradient",
+     "labels=[\"North\",\"South\",\"East\",\"West\",\"Centre\"], matrix=[[0,15,3,6,4],[4,0,9,2,7],[8,5,0,11,3],"
+     "[7,3,4,0,9],[2,6,5,8,0]], variant=\"gradient\""},
+    {"circle_pack", "gradient",
+     "labels=[\"World\",\"Europe\",\"Asia\",\"France\",\"Spain\",\"Japan\",\"India\",\"China\"], "
+     "parents=[\"\",\"World\",\"World\",\"Europe\",\"Europe\",\"Asia\",\"Asia\",\"Asia\"], "
+     "values=[0,0,0,68,48,125,140,141], variant=\"gradient\""},
+    {"hive", "gradient",
+     "axes=[\"Biology\",\"Chemistry\",\"Physics\"], labels=[\"n0\",\"n1\",\"n2\",\"n3\",\"n4\",\"n5\",\"n6\","
+     "\"n7\",\"n8\"], categories=[\"Biology\",\"Biology\",\"Biology\",\"Chemistry\",\"Chemistry\",\"Chemistry\","
+     "\"Physics\",\"Physics\",\"Physics\"], values=[0.2,0.5,0.9,0.3,0.6,0.8,0.25,0.55,0.95], "
+     "edges_i=[0,1,2,3,4,5,6,7,0,2], edges_j=[3,4,6,7,8,6,1,2,8,5], variant=\"gradient\""},
+    {"parallel", "gradient",
+     "axes=[\"Speed\",\"Power\",\"Range\",\"Cost\",\"Weight\"], series=[[80,65,70,40,30],[60,80,55,60,45],"
+     "[40,70,90,75,60],[70,50,60,30,80],[55,90,40,65,50]], series_names=[\"Alpha\",\"Beta\",\"Gamma\",\"Delta\","
+     "\"Epsilon\"], variant=\"gradient\""},
+    {"sankey", "gradient",
+     "labels=[\"Solar\",\"Wind\",\"Gas\",\"Grid\",\"Storage\",\"Homes\",\"Industry\",\"Losses\"], "
+     "edges_i=[0,1,2,0,3,3,4,3], edges_j=[3,3,3,4,5,6,5,7], edges_w=[30,25,40,10,45,38,8,12], variant=\"gradient\""},
+    {"venn", "gradient", "labels=[\"Python\",\"C++\",\"Rust\"], values=[40,30,20], variant=\"gradient\""},
+};
+
 template <class Row>
-std::vector<Row> earlier_rows(std::span<const Row> table, std::span<const Row> extra = {}) {
+bool same_row(const Row& a, const Row& b) {
+  return a.family == b.family && a.variant == b.variant;
+}
+
+// The earlier build's rows of a table: those of the variants it has, and its
+// own, sorted by family then variant like the generated tables. A row of its
+// own replaces the table's row of the same family and variant.
+template <class Row>
+std::vector<Row> earlier_rows(std::span<const Row> table, std::initializer_list<std::span<const Row>> extras = {}) {
   std::vector<Row> v;
-  v.reserve(table.size() + extra.size());
-  for (std::span<const Row> part : {table, extra})
+  std::size_t extra_count = 0;
+  for (std::span<const Row> part : extras) extra_count += part.size();
+  v.reserve(table.size() + extra_count);
+  const auto replaced = [&](const Row& r) {
+    for (std::span<const Row> part : extras)
+      for (const Row& e : part)
+        if (same_row(e, r)) return true;
+    return false;
+  };
+  for (const Row& r : table)
+    if (build::has_variant_row(build::Build::earlier, r.family, r.variant) && !replaced(r)) v.push_back(r);
+  for (std::span<const Row> part : extras)
     for (const Row& r : part)
       if (build::has_variant_row(build::Build::earlier, r.family, r.variant)) v.push_back(r);
   std::sort(v.begin(), v.end(), [](const Row& x, const Row& y) {
@@ -104,16 +191,14 @@ std::span<const std::string_view> plain_3d_charts() noexcept { return kPlain3d; 
 std::span<const ThemeRow> chart_themes() noexcept { return kThemes; }
 std::span<const ParamExample> param_examples() noexcept {
   if (!build::is_earlier()) return kExamples;
-  static const std::vector<ParamExample> rows = earlier_rows<ParamExample>(kExamples, kEarlierOnlyExamples);
+  static const std::vector<ParamExample> rows = earlier_rows<ParamExample>(
+      kExamples, {kEarlierOnlyExamples, kEarlierDendrogramExamples, kEarlierGradientExamples});
   return rows;
 }
 std::span<const ParamNames> required_params() noexcept {
   if (!build::is_earlier()) return kRequired;
-  static const std::vector<ParamNames> rows = [] {
-    std::vector<ParamNames> extra(std::begin(kStyledBarRows), std::end(kStyledBarRows));
-    extra.insert(extra.end(), std::begin(kEarlierOnlyRows), std::end(kEarlierOnlyRows));
-    return earlier_rows<ParamNames>(kRequired, extra);
-  }();
+  static const std::vector<ParamNames> rows = earlier_rows<ParamNames>(
+      kRequired, {kStyledBarRows, kEarlierOnlyRows, kEarlierDendrogramRows, kEarlierGradientRows});
   return rows;
 }
 std::span<const ParamNames> true_required_params() noexcept {

@@ -114,6 +114,8 @@ constexpr FamilyVariant kEarlierAbsentVariantRows[] = {
     {"lollipop", "conditional_color"}, {"lollipop", "custom"}, {"lollipop", "trend"},
     {"scatter", "continuous_hue"}, {"scatter", "dual_style"}, {"scatter", "facet"}, {"scatter", "residual"},
     {"scatter", "rug"}, {"scatter", "sized"}, {"scatter", "wide_form"},
+    {"dendrogram", "triangular"}, {"circle_pack", "leaf_focus"}, {"arc_diagram", "directed"}, {"hive", "directed"},
+    {"venn", "exclusive"}, {"chord", "directed"}, {"sankey", "sorted"}, {"gauge", "sparkline"},
 };
 // Rows only the earlier build's parameter tables list.
 constexpr FamilyVariant kEarlierOnlyVariantRows[] = {
@@ -121,6 +123,9 @@ constexpr FamilyVariant kEarlierOnlyVariantRows[] = {
     // The bubble rows name the two theme styles beside the gradient variant.
     {"bubble", "deluxe"}, {"bubble", "gradient"}, {"bubble", "plasma"},
     {"kde", "gradient"}, {"lollipop", "highlight"}, {"scatter", "gradient"},
+    {"dendrogram", "basic"}, {"circle_pack", "gradient"}, {"arc_diagram", "gradient"}, {"hive", "gradient"},
+    {"venn", "gradient"}, {"chord", "gradient"}, {"sankey", "gradient"}, {"parallel", "gradient"},
+    {"parallel", "deluxe"},
 };
 
 template <std::size_t N>
@@ -166,6 +171,10 @@ std::size_t variant_count(Build b, std::string_view family) noexcept {
   if (is_earlier(b) && (family == "bar" || family == "pie")) return 9;
   // The earlier candlestick family ends before volume.
   if (is_earlier(b) && family == "candlestick") return 8;
+  // The earlier dendrogram has no triangular form.
+  if (is_earlier(b) && family == "dendrogram") return 5;
+  // The earlier gauge ends before the sparkline.
+  if (is_earlier(b) && family == "gauge") return 8;
   return std::numeric_limits<std::size_t>::max();
 }
 

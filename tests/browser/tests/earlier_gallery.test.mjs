@@ -30,6 +30,9 @@ print(json.dumps({name: korvanth._korv_call(call, json.dumps(p)) for call, name,
 const LEGEND = ['build_bar', 'legend', { title: 'Mix', labels: ['a', 'b', 'c'], series: [[3, 1, 2], [1, 2, 3]],
   series_names: ['one', 'two'], variant: 'relative', legend_position: 'right' }];
 
+// Pages whose marks carry no hover index: the gauge dials.
+const NO_MARKS = /^gauge_/;
+
 let browser;
 let pages;
 let legend;
@@ -53,9 +56,14 @@ test('every earlier gallery page loads cleanly and shows a tooltip', { skip: mis
     assert.ok(html.startsWith('<!DOCTYPE html><html><head>'), `${name}: not the earlier page skeleton`);
     const { page, errors, close } = await openPage(browser, { html });
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-    await hoverMark(page, 'svg [data-idx]');
-    await page.waitForFunction(() => document.querySelector('#zk-tip.zk-vis'), null, { timeout: 20000 });
-    assert.ok(await tooltipText(page), `${name}: empty tooltip`);
+    if (NO_MARKS.test(name)) {
+      // a dial points at no hover slot
+      assert.equal(await page.locator('svg [data-idx]').count(), 0, name);
+    } else {
+      await hoverMark(page, 'svg [data-idx]');
+      await page.waitForFunction(() => document.querySelector('#zk-tip.zk-vis'), null, { timeout: 20000 });
+      assert.ok(await tooltipText(page), `${name}: empty tooltip`);
+    }
     // no mark is a tab stop, and the tooltip is no live region
     const access = await page.evaluate(() => ({
       tabbable: document.querySelectorAll('[data-idx][tabindex]').length,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
@@ -31,7 +32,19 @@ constexpr std::array<ChartVariant, 5> kVariants{{
     {"directed", kDirected},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build: a gradient word (drawn as basic) in place of directed.
+constexpr std::array<SV, 1> kEarlierGradient{"color"};
+constexpr std::array<ChartVariant, 5> kEarlierVariants{{
+    {"basic", kBasic}, {"bilateral", kBilateral}, {"weighted", kWeighted}, {"gradient", kEarlierGradient},
+    {"minimal", kMinimal},
+}};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kArcFamily{"arc_diagram", &variants_op, &default_basic_variant};
 
 void build_arc_diagram_into(std::string_view json, std::string& out) {
@@ -50,12 +63,15 @@ void build_arc_diagram_into(std::string_view json, std::string& out) {
     in.edges_w = ones;
   }
   in.hover_slots = parse_hover_slots(o);
-  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0);
+  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), build_table()).value_or(0);
+  in.earlier_form = build::is_earlier();
   const std::vector<std::uint32_t> palette = resolve_palette(o);
   in.palette = palette;
   in.width = o.width.value_or(900);
   in.height = o.height.value_or(400);
-  std::string done = finish_chart_page(render_arc_diagram(in, v == 1, v == 2, v == 4, v == 3), o);
+  const bool minimal = in.earlier_form ? v == 4 : v == 3;
+  const bool directed = !in.earlier_form && v == 4;
+  std::string done = finish_chart_page(render_arc_diagram(in, v == 1, v == 2, directed, minimal), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);
 }

@@ -22,6 +22,8 @@ struct ArcInput {
   double node_radius = 7.0;
   std::int32_t width = 900;
   std::int32_t height = 400;
+  // The earlier build's page form: no root role, a light baseline, one edge opacity.
+  bool earlier_form = false;
 };
 
 // The whole page, or an empty text when there is no label.

@@ -35,7 +35,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   const std::uint64_t id = next_chart_id();
   out.reserve(4096 + std::min<std::size_t>(n, 1u << 16) * 100 + std::min<std::size_t>(m, 1u << 16) * 200);
   html::write_chart_page_head(out, in.title, id);
-  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
   out.push_back('"');
@@ -63,7 +63,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::append_hex_rgb(hex, series_colour(in.palette, std::size_t(a)));
     out.append("<path fill=\"none\" stroke=\"").append(hex);
     text::put_f2(out, "\" stroke-width=\"", sw);
-    out.append(minimal ? "\" stroke-opacity=\"0.35\" d=\"M" : "\" stroke-opacity=\"0.65\" d=\"M");
+    out.append(minimal && !in.earlier_form ? "\" stroke-opacity=\"0.35\" d=\"M" : "\" stroke-opacity=\"0.65\" d=\"M");
     text::append_two_decimals(out, x1);
     text::put_f2(out, ",", Bf);
     text::put_f2(out, "Q", mx);
@@ -79,7 +79,8 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   text::put_i(out, "<line x1=\"20\" y1=\"", B);
   text::put_i(out, "\" x2=\"", add32(in.width, -20));
   text::put_i(out, "\" y2=\"", B);
-  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+  out.append(in.earlier_form ? "\" stroke=\"#cbd5e1\" stroke-width=\"1\"/>"
+                             : "\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
   for (std::size_t i = 0; i < n; ++i) {
     text::put_f2(out, "<circle cx=\"", x_of(i));
     text::put_i(out, "\" cy=\"", B);

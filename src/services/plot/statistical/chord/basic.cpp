@@ -24,7 +24,7 @@ void pt(std::string& out, double x, double y) {
 
 }  // namespace
 
-std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed) {
+std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed, bool gradient) {
   std::string out;
   const auto layout = layout_chord(in.labels.size(), in.matrix, in.gap_deg);
   if (!layout) return out;
@@ -49,11 +49,31 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     out.append("</text>");
   }
   auto colour = [&](std::size_t k) { return series_colour(in.palette, k); };
+  if (gradient) {
+    // cg<i>_<j> runs from group i's colour to group j's, for every ordered pair.
+    out.append("<defs>");
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        if (i == j) continue;
+        text::put_i(out, "<linearGradient id=\"cg", static_cast<std::int64_t>(i));
+        text::put_i(out, "_", static_cast<std::int64_t>(j));
+        text::put_hex(out, "\" gradientUnits=\"userSpaceOnUse\"><stop offset=\"0%\" stop-color=\"", colour(i));
+        text::put_hex(out, "\"/><stop offset=\"100%\" stop-color=\"", colour(j));
+        out.append("\"/></linearGradient>");
+      }
+    out.append("</defs>");
+  }
   std::string hex;
   if (!arc) {
     for (const auto& [i, j] : L.ribbons) {
       const ChordArc s = L.sub_arc(i, j), t = L.sub_arc(j, i);
-      text::put_hex(out, "<path fill=\"", colour(i));
+      if (gradient && i != j) {
+        text::put_i(out, "<path fill=\"url(#cg", static_cast<std::int64_t>(i));
+        text::put_i(out, "_", static_cast<std::int64_t>(j));
+        out.push_back(')');
+      } else {
+        text::put_hex(out, "<path fill=\"", colour(i));
+      }
       out.append(ribbon ? "\" fill-opacity=\"0.6\" d=\"" : "\" fill-opacity=\"0.4\" d=\"");
       write_ribbon_path(out, cx, cy, r, s.start, s.end, t.start, t.end);
       out.append("\"/>");

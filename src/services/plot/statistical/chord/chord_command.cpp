@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -29,7 +30,19 @@ constexpr std::array<ChartVariant, 5> kVariants{{
     {"basic", kBasic}, {"ribbon", kRibbon}, {"arc", kArc}, {"mono", kMono}, {"directed", kDirected},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build: a gradient form second, and no directed form.
+constexpr std::array<SV, 2> kEarlierGradient{"flow", "color"};
+constexpr std::array<ChartVariant, 5> kEarlierVariants{{
+    {"basic", kBasic}, {"gradient", kEarlierGradient}, {"ribbon", kRibbon}, {"arc", kArc}, {"mono", kMono},
+}};
+constexpr std::array<ChordVariant, 5> kEarlierDraws{CHORD_BASIC, CHORD_GRADIENT, CHORD_RIBBON, CHORD_ARC, CHORD_MONO};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kChordFamily{"chord", &variants_op, &default_basic_variant};
 
 void build_chord_into(std::string_view json, std::string& out) {
@@ -47,7 +60,8 @@ void build_chord_into(std::string_view json, std::string& out) {
   if (v == CHORD_MONO) palette = chord_mono_palette(in.labels.size());
   in.palette = palette;
   std::string done =
-      finish_chart_page(render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED), o);
+      finish_chart_page(
+          render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED, v == CHORD_GRADIENT), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);
 }
@@ -66,11 +80,12 @@ void build_chord(std::string_view json, std::string& out) {
 
 static reg::Registrar<ChartFamily> register_chord_family(chart_families, kChordFamily);
 
-std::span<const ChartVariant> chord_variants() { return kVariants; }
+std::span<const ChartVariant> chord_variants() { return build_table(); }
 
 ChordVariant resolve_chord_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
-  return static_cast<ChordVariant>(i ? *i : 0);
+  const auto i = match_variant(word, build_table());
+  if (!i) return CHORD_BASIC;
+  return build::is_earlier() ? kEarlierDraws[*i] : static_cast<ChordVariant>(*i);
 }
 
 }  // namespace korv::plot

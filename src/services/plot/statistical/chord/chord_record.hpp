@@ -25,7 +25,8 @@ struct ChordInput {
   bool show_labels = true;
 };
 
-enum ChordVariant : std::uint8_t { CHORD_BASIC, CHORD_RIBBON, CHORD_ARC, CHORD_MONO, CHORD_DIRECTED };
+// CHORD_GRADIENT is the earlier build's ribbons filled from group to group.
+enum ChordVariant : std::uint8_t { CHORD_BASIC, CHORD_RIBBON, CHORD_ARC, CHORD_MONO, CHORD_DIRECTED, CHORD_GRADIENT };
 
 std::span<const ChartVariant> chord_variants();
 ChordVariant resolve_chord_variant(std::string_view word) noexcept;
@@ -34,6 +35,6 @@ ChordVariant resolve_chord_variant(std::string_view word) noexcept;
 std::vector<std::uint32_t> chord_mono_palette(std::size_t label_count);
 
 // The whole page, or an empty text when there is no layout.
-std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed);
+std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed, bool gradient = false);
 
 }  // namespace korv::plot

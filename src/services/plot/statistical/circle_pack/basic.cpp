@@ -17,7 +17,7 @@
 
 namespace korv::plot {
 
-std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlined, bool leaf_focus) {
+std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlined, bool leaf_focus, bool gradient) {
   using namespace circle_pack_detail;
   const std::size_t n = std::min({spec.labels.size(), spec.parents.size(), spec.values.size()});
   std::string out;
@@ -103,6 +103,18 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   html::write_chart_page_head(out, spec.title, id);
   write_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
+  if (gradient) {
+    // One radial gradient per node, in node order: circle i is filled from cpg<i>.
+    out.append("<defs>");
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t colour = series_colour(spec.palette, static_cast<std::size_t>(circles[i].group));
+      text::put_i(out, "<radialGradient id=\"cpg", static_cast<std::int64_t>(i));
+      text::put_hex(out, "\"><stop offset=\"0%\" stop-color=\"", colour);
+      text::put_hex(out, "\" stop-opacity=\"0.9\"/><stop offset=\"100%\" stop-color=\"", colour);
+      out.append("\" stop-opacity=\"0.45\"/></radialGradient>");
+    }
+    out.append("</defs>");
+  }
 
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -125,6 +137,9 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     } else if (leaf_focus && !leaf) {
       text::put_hex(out, "\" fill=\"none\" pointer-events=\"all\" stroke=\"", colour);
       out.append("\" stroke-width=\"1\" stroke-opacity=\"0.35\" stroke-dasharray=\"3,3\"/>");
+    } else if (gradient) {
+      text::put_i(out, "\" fill=\"url(#cpg", static_cast<std::int64_t>(i));
+      out.append(")\"/>");
     } else if (leaf_focus) {
       text::put_hex(out, "\" fill=\"", colour);
       out.append("\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.75\"/>");
@@ -136,7 +151,8 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     }
     if (spec.show_text && (!leaf_focus || leaf) && c.r > 12.0)
       write_label(out, c.x, c.y, leaf_focus && leaf ? "rgba(255,255,255,0.92)" : "#1e293b",
-                  c.depth <= 1 ? "700" : "400", std::max(std::min(c.r * 0.28, 13.0), 8.0), c.label);
+                  spec.earlier_form ? "" : c.depth <= 1 ? "700" : "400", std::max(std::min(c.r * 0.28, 13.0), 8.0),
+                  c.label);
   }
   out.append("</svg>");
   html::write_page_tail(out, id, html::hover_data_json(spec.hover));

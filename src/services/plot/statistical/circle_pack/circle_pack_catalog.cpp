@@ -1,5 +1,6 @@
 #include <array>
 
+#include "services/registry/build_facts.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 
@@ -22,7 +23,26 @@ constexpr std::array<ChartVariant, CIRCLE_PACK_VARIANT_COUNT> kVariants{{
     {"leaf_focus", kLeafFocus},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build's table: a gradient form and no leaf focus; its bubble
+// draws like flat.
+constexpr std::array<SV, 2> kEarlierFlat{"single", "leaves"};
+constexpr std::array<SV, 2> kEarlierGradient{"glow", "radial"};
+constexpr std::array<ChartVariant, 5> kEarlierVariants{{
+    {"basic", kBasic},
+    {"flat", kEarlierFlat},
+    {"outlined", kOutlined},
+    {"gradient", kEarlierGradient},
+    {"bubble", kBubble},
+}};
+constexpr std::array<std::uint8_t, 5> kEarlierDraws{CIRCLE_PACK_BASIC, CIRCLE_PACK_FLAT, CIRCLE_PACK_OUTLINED,
+                                                    CIRCLE_PACK_GRADIENT, CIRCLE_PACK_FLAT};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 
 const ChartFamily kCirclePackFamily{"circle_pack", &variants_op, &default_basic_variant};
 
@@ -31,11 +51,12 @@ const ChartFamily kCirclePackFamily{"circle_pack", &variants_op, &default_basic_
 // Pushes the family onto the catalog at load.
 static reg::Registrar<ChartFamily> register_circle_pack_family(chart_families, kCirclePackFamily);
 
-std::span<const ChartVariant> circle_pack_variants() { return kVariants; }
+std::span<const ChartVariant> circle_pack_variants() { return build_table(); }
 
 std::uint8_t match_circle_pack_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
-  return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(CIRCLE_PACK_BASIC);
+  const auto i = match_variant(word, build_table());
+  if (!i) return CIRCLE_PACK_BASIC;
+  return build::is_earlier() ? kEarlierDraws[*i] : static_cast<std::uint8_t>(*i);
 }
 
 }  // namespace korv::plot

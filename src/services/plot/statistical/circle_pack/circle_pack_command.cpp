@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -20,6 +21,7 @@ std::string render_circle_pack(const CirclePackSpec& spec) {
     case CIRCLE_PACK_BUBBLE: return render_circle_pack_bubble(spec);
     case CIRCLE_PACK_OUTLINED: return render_circle_pack_hierarchy(spec, true, false);
     case CIRCLE_PACK_LEAF_FOCUS: return render_circle_pack_hierarchy(spec, false, true);
+    case CIRCLE_PACK_GRADIENT: return render_circle_pack_hierarchy(spec, false, false, true);
     default: return render_circle_pack_hierarchy(spec, false, false);
   }
 }
@@ -42,6 +44,7 @@ void build_circle_pack_into(std::string_view json, std::string& out) {
   spec.height = std::max(o.height.value_or(700), 0);
   spec.show_text = o.show_text.value_or(true);
   spec.padding = 2.0;
+  spec.earlier_form = build::is_earlier();
 
   std::string done = finish_chart_page(render_circle_pack(spec), o);
   if (out.empty()) out = std::move(done);

@@ -18,6 +18,8 @@ enum CirclePackVariant : std::uint8_t {
   CIRCLE_PACK_OUTLINED = 2,
   CIRCLE_PACK_BUBBLE = 3,
   CIRCLE_PACK_LEAF_FOCUS = 4,
+  // The earlier build's radial-gradient fill of the hierarchy circles.
+  CIRCLE_PACK_GRADIENT = 5,
 };
 
 inline constexpr std::size_t CIRCLE_PACK_VARIANT_COUNT = 5;
@@ -34,6 +36,8 @@ struct CirclePackSpec {
   std::int32_t height = 700;
   std::uint8_t variant = CIRCLE_PACK_BASIC;
   bool show_text = true;
+  // The earlier build's page forms (set from the build facts by the command).
+  bool earlier_form = false;
 };
 
 struct PackCircle {
@@ -47,7 +51,7 @@ struct PackCircle {
 };
 
 std::span<const ChartVariant> circle_pack_variants();
-// Index 0..4 of a variant word; anything unknown is basic.
+// The variant a word names in this build; anything unknown is basic.
 std::uint8_t match_circle_pack_variant(std::string_view word) noexcept;
 
 // Places the roots around the middle of a width x height drawing.
@@ -59,7 +63,8 @@ void pack_circle_children(std::vector<PackCircle>& circles, std::span<const doub
 
 std::string render_circle_pack_flat(const CirclePackSpec& spec);
 std::string render_circle_pack_bubble(const CirclePackSpec& spec);
-std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlined, bool leaf_focus);
+std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlined, bool leaf_focus,
+                                         bool gradient = false);
 std::string render_circle_pack(const CirclePackSpec& spec);
 
 }  // namespace korv::plot

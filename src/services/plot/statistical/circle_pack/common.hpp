@@ -12,10 +12,10 @@
 namespace korv::plot::circle_pack_detail {
 
 // svg start tag without viewBox, then the zk-bg rectangle.
-inline void write_bare_svg_open(std::string& out, std::int32_t w, std::int32_t h) {
+inline void write_bare_svg_open(std::string& out, std::int32_t w, std::int32_t h, bool role = true) {
   out.append("<svg xmlns=\"");
   out.append(SVG_NS);
-  text::put_i(out, "\" role=\"group\" width=\"", w);
+  text::put_i(out, role ? "\" role=\"group\" width=\"" : "\" width=\"", w);
   text::put_i(out, "\" height=\"", h);
   out.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
 }

@@ -38,7 +38,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
   html::write_chart_page_head(out, spec.title, id);
-  write_bare_svg_open(out, w, h);
+  write_bare_svg_open(out, w, h, !spec.earlier_form);
   for (const std::size_t i : order) {
     if (is_missing(spec.values[i])) continue;  // missing: its place on the ring stays empty
     text::put_f2(out, "<circle cx=\"", x[i]);

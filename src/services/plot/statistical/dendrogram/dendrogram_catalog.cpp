@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
@@ -38,7 +40,10 @@ static reg::Registrar<ChartFamily> register_dendrogram_family(chart_families, kD
 std::span<const ChartVariant> dendrogram_variants() { return kVariants; }
 
 std::uint8_t resolve_dendrogram_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
+  // The words of the variants this build has.
+  static const std::span<const ChartVariant> known = std::span<const ChartVariant>(kVariants).first(
+      std::min(kVariants.size(), build::variant_count(build::this_build(), "dendrogram")));
+  const auto i = match_variant(word, known);
   return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(DENDRO_VERTICAL);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -37,7 +38,9 @@ void build_dendrogram_into(std::string_view json, std::string& out) {
   spec.hover = parse_hover_slots(o);
   if (all.data.labels) spec.labels = *all.data.labels;
   if (all.data.parents) spec.parents = *all.data.parents;
-  if (all.data.matrix) spec.matrix = *all.data.matrix;
+  // The earlier build draws trees from the parent links only.
+  spec.earlier_form = build::is_earlier();
+  if (all.data.matrix && !spec.earlier_form) spec.matrix = *all.data.matrix;
   spec.k = o.k.value_or(3);
   // Negative sizes would make the SVG invalid; they draw like 0.
   spec.width = std::max(o.width.value_or(820), 0);

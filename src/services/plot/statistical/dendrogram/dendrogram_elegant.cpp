@@ -25,7 +25,7 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     const double m = (p.y + c.y) * 0.5;
     put_hex(out, "<path fill=\"none\" stroke=\"", dendrogram_node_colour(spec, c));
     put_f2(out, "\" stroke-width=\"", spec.line_width);
-    put_f2(out, "\" stroke-opacity=\"0.8\" d=\"M", p.x);
+    put_f2(out, spec.earlier_form ? "\" stroke-opacity=\"0.75\" d=\"M" : "\" stroke-opacity=\"0.8\" d=\"M", p.x);
     put_f2(out, ",", p.y);
     put_f2(out, "C", p.x);
     put_f2(out, ",", m);
@@ -40,14 +40,24 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     const bool leaf = n.children.empty();
     put_f2(out, "<circle cx=\"", n.x);
     put_f2(out, "\" cy=\"", n.y);
-    out.append(leaf ? "\" r=\"3.50\"" : "\" r=\"3.00\"");
+    out.append(leaf ? "\" r=\"3.50\"" : spec.earlier_form ? "\" r=\"4.50\"" : "\" r=\"3.00\"");
     put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
     out.append("\"/>");
-    if (!leaf || !spec.show_labels) continue;
-    put_f2(out, "<text x=\"", n.x);
-    put_f2(out, "\" y=\"", n.y + 14.0);
-    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    if (!spec.show_labels) continue;
+    if (leaf) {
+      put_f2(out, "<text x=\"", n.x);
+      put_f2(out, "\" y=\"", n.y + 14.0);
+      out.append("\" text-anchor=\"middle\"");
+    } else if (spec.earlier_form) {
+      // The earlier build names the inner nodes too, up and right of the dot.
+      put_f2(out, "<text x=\"", n.x + 6.0);
+      put_f2(out, "\" y=\"", n.y - 6.0);
+      out.append("\" text-anchor=\"start\"");
+    } else {
+      continue;
+    }
+    out.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     html::push_xml_escaped(out, n.label);
     out.append("</text>");
   }

@@ -12,9 +12,13 @@ namespace korv::plot {
 using text::put_f2;
 using text::put_i;
 
-void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x) {
+void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x,
+                            bool role) {
   html::write_chart_page_head(out, spec.title, chart_id);
-  put_i(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
+  put_i(out,
+        role ? "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\""
+             : "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"",
+        spec.width);
   put_i(out, "\" height=\"", spec.height);
   out.append("\">");
   out.append("<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");

@@ -23,7 +23,10 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
   const double w = spec.width, h = spec.height;
   const double cx = w * 0.5;
   const double cy = h * 0.5 + 6.0;
-  const double r_out = std::max(std::min(w, h) * 0.5 - 58.0, 30.0);
+  // The earlier build: a wider circle, straight links, no guide circles.
+  const bool older = spec.earlier_form;
+  const double r_out =
+      older ? std::max(std::min(w, h) * 0.5 - 52.0, 40.0) : std::max(std::min(w, h) * 0.5 - 58.0, 30.0);
   double maxh = 0.0;
   for (const auto& n : nodes)
     if (!std::isnan(n.height)) maxh = std::max(maxh, n.height);
@@ -55,8 +58,8 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
 
   const std::uint64_t id = next_chart_id();
   out.reserve(dendrogram_reserve(nodes.size(), 200));
-  write_dendrogram_frame(out, spec, id, cx);
-  for (int t = 1; t <= 4; ++t) {
+  write_dendrogram_frame(out, spec, id, cx, !older);
+  for (int t = 1; t <= 4 && !older; ++t) {
     put_f2(out, "<circle cx=\"", cx);
     put_f2(out, "\" cy=\"", cy);
     put_f2(out, "\" r=\"", t * r_out * 0.25);
@@ -67,6 +70,16 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     if (!c.parent) continue;
     const std::size_t pi = *c.parent;
     const auto& p = nodes[pi];
+    if (older) {
+      put_f2(out, "<line x1=\"", p.x);
+      put_f2(out, "\" y1=\"", p.y);
+      put_f2(out, "\" x2=\"", c.x);
+      put_f2(out, "\" y2=\"", c.y);
+      put_hex(out, "\" stroke=\"", dendrogram_node_colour(spec, c));
+      put_f2(out, "\" stroke-width=\"", spec.line_width);
+      out.append("\" stroke-opacity=\"0.7\"/>");
+      continue;
+    }
     const double rp = std::sqrt((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy));
     const double ap = angle[pi], ac = angle[ci];
     const double ex = std::cos(ac) * rp + cx;
@@ -95,7 +108,9 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     put_f2(out, "\" cy=\"", n.y);
     out.append(leaf ? "\" r=\"3.20\"" : "\" r=\"2.40\"");
     put_hex(out, " fill=\"", col);
-    put_i(out, "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"", static_cast<std::int64_t>(k));
+    put_i(out, older ? "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\""
+                     : "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"",
+          static_cast<std::int64_t>(k));
     out.append("\"/>");
     if (!leaf || !spec.show_labels) continue;
     const double dx = n.x - cx, dy = n.y - cy;
@@ -103,8 +118,11 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     put_f2(out, "<text x=\"", n.x + dx / d * 10.0);
     put_f2(out, "\" y=\"", n.y + dy / d * 10.0 + 3.5);
     out.append(dx > 1.0 ? "\" text-anchor=\"start\"" : dx < -1.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"middle\"");
-    put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", col);
-    out.append("\">");
+    if (older) out.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
+    else {
+      put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", col);
+      out.append("\">");
+    }
     html::push_xml_escaped(out, n.label);
     out.append("</text>");
   }

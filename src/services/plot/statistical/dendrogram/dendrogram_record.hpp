@@ -38,6 +38,8 @@ struct DendrogramSpec {
   std::int32_t height = 480;
   std::uint8_t variant = DENDRO_VERTICAL;
   bool show_labels = true;
+  // The earlier build's page forms (set from the build facts by the command).
+  bool earlier_form = false;
 };
 
 struct DendrogramNode {
@@ -75,8 +77,10 @@ std::vector<DendrogramNode> collect_leaf_nodes(std::span<const std::string> labe
 void assign_depths(std::vector<DendrogramNode>& nodes, std::size_t start, std::uint64_t depth);
 void assign_cluster(std::vector<DendrogramNode>& nodes, std::size_t start, std::uint64_t cluster);
 
-// Page head, svg opening, background and title.
-void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x);
+// Page head, svg opening, background and title; `role` writes the root's
+// role attribute.
+void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x,
+                            bool role = true);
 // Slate for merge nodes above the cut, else the cluster's palette colour.
 std::uint32_t dendrogram_node_colour(const DendrogramSpec& spec, const DendrogramNode& node);
 // Output reservation: a per-node estimate, capped.

@@ -57,9 +57,11 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
   else layout_dendrogram(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
   const auto& nodes = tree->nodes;
 
+  // The earlier compact form only tightens the margins: nothing collapses.
+  const bool groups_drawn = compact && !spec.earlier_form;
   std::vector<std::size_t> groups;
   std::unordered_set<std::size_t> hidden;
-  if (compact) {
+  if (groups_drawn) {
     for (std::size_t r : tree->roots) collect_second_level_nodes(nodes, r, groups);
     std::vector<std::size_t> below;
     for (std::size_t g : groups) collect_descendants(nodes, g, below);
@@ -69,7 +71,8 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
 
   const std::uint64_t id = next_chart_id();
   out.reserve(dendrogram_reserve(nodes.size(), 180));
-  write_dendrogram_frame(out, spec, id, spec.width * 0.5);
+  write_dendrogram_frame(out, spec, id, spec.width * 0.5, !spec.earlier_form);
+  const char* link_opacity = spec.earlier_form ? "\" stroke-opacity=\"0.7\" d=\"M" : "\" stroke-opacity=\"0.8\" d=\"M";
 
   for (std::size_t ci = 0; ci < nodes.size(); ++ci) {
     const auto& c = nodes[ci];
@@ -77,7 +80,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     const auto& p = nodes[*c.parent];
     put_hex(out, "<path fill=\"none\" stroke=\"", dendrogram_node_colour(spec, c));
     put_f2(out, "\" stroke-width=\"", spec.line_width);
-    put_f2(out, "\" stroke-opacity=\"0.8\" d=\"M", p.x);
+    put_f2(out, link_opacity, p.x);
     put_f2(out, ",", p.y);
     if (horizontal) {
       put_f2(out, "H", (p.x + c.x) * 0.5);
@@ -91,7 +94,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     out.append("\"/>");
   }
 
-  if (compact) {
+  if (groups_drawn) {
     std::vector<std::size_t> leaves;
     for (std::size_t r : groups) {
       const auto& g = nodes[r];

@@ -22,7 +22,7 @@ void draw_gauge_concentric(std::string& svg, const GaugeSpec& spec, const GaugeG
   write_gauge_value(svg, spec, g.cx, g.cy + 18, 28);
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 40);
   if (!(spec.comparison > 0) && !g.has_value) return;  // nothing to read
-  put_f2(svg, "<text class=\"zk-val\" x=\"", g.cx);
+  put_f2(svg, gauge_value_text_open(spec), g.cx);
   put_f2(svg, "\" y=\"", g.cy - 8);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
   if (spec.comparison > 0) {

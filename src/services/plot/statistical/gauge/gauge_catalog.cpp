@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 
+#include "services/registry/build_facts.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/gauge/gauge_record.hpp"
 
@@ -42,7 +44,10 @@ static reg::Registrar<ChartFamily> register_gauge_family(chart_families, kGaugeF
 std::span<const ChartVariant> gauge_variants() { return kVariants; }
 
 std::uint8_t match_gauge_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
+  // The words of the variants this build has.
+  static const std::span<const ChartVariant> known = std::span<const ChartVariant>(kVariants).first(
+      std::min(kVariants.size(), build::variant_count(build::this_build(), "gauge")));
+  const auto i = match_variant(word, known);
   return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(GAUGE_BASIC);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -62,6 +63,7 @@ void build_gauge_into(std::string_view json, std::string& out) {
   // Negative sizes would make the SVG invalid; they draw like 0.
   spec.width = std::max(o.width.value_or(400), 0);
   spec.height = std::max(o.height.value_or(300), 0);
+  spec.earlier_form = build::is_earlier();
 
   std::string done = finish_chart_page(render_gauge_page(spec), o);
   if (out.empty()) out = std::move(done);

@@ -39,7 +39,14 @@ struct GaugeSpec {
   std::int32_t width = 400;
   std::int32_t height = 300;
   std::uint8_t variant = GAUGE_BASIC;
+  // The earlier build's page form: no root role, value texts without a class.
+  bool earlier_form = false;
 };
+
+// The start of a value text, with the class the page script finds it by.
+inline std::string_view gauge_value_text_open(const GaugeSpec& spec) noexcept {
+  return spec.earlier_form ? "<text x=\"" : "<text class=\"zk-val\" x=\"";
+}
 
 // The nine rows; the row position is the variant index.
 std::span<const ChartVariant> gauge_variants();

@@ -30,7 +30,7 @@ void draw_gauge_radial(std::string& svg, const GaugeSpec& spec, const GaugeGeome
   write_gauge_value(svg, spec, g.cx, g.cy + 6, 28);
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 28);
   if (!g.has_value) return;
-  put_f2(svg, "<text class=\"zk-val\" x=\"", g.cx);
+  put_f2(svg, gauge_value_text_open(spec), g.cx);
   put_f2(svg, "\" y=\"", g.cy - 6);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
   append_no_decimal(svg, g.fraction * 100);

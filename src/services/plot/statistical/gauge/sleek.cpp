@@ -19,7 +19,7 @@ void draw_gauge_sleek(std::string& svg, const GaugeSpec& spec, const GaugeGeomet
     write_gauge_arc(svg, g.cx, g.cy, g.radius, GAUGE_PI, GAUGE_PI - g.fraction * GAUGE_PI,
                     gauge_band_colour(g.bands, g.fraction), g.thickness + 4, 1);
   if (g.has_value) {
-    put_f2(svg, "<text class=\"zk-val\" x=\"", g.cx);
+    put_f2(svg, gauge_value_text_open(spec), g.cx);
     put_f2(svg, "\" y=\"", g.cy + 10);
     svg.append(
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"40\" "

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
@@ -31,7 +32,19 @@ constexpr std::array<ChartVariant, 5> kVariants{{
     {"directed", kDirected},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build: a gradient word (drawn as basic) and no directed form.
+constexpr std::array<SV, 1> kEarlierGradient{"color"};
+constexpr std::array<ChartVariant, 5> kEarlierVariants{{
+    {"basic", kBasic}, {"curved", kCurved}, {"gradient", kEarlierGradient}, {"weighted", kWeighted},
+    {"minimal", kMinimal},
+}};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kHiveFamily{"hive", &variants_op, &default_basic_variant};
 
 void build_hive_into(std::string_view json, std::string& out) {
@@ -54,13 +67,17 @@ void build_hive_into(std::string_view json, std::string& out) {
   }
   const std::vector<std::uint32_t> palette = resolve_palette(o);
   in.palette = palette;
-  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0);
+  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), build_table()).value_or(0);
+  const bool older = build::is_earlier();
   in.hover = parse_hover_slots(o);
   in.width = o.width.value_or(620);
   in.height = o.height.value_or(580);
   in.inner_r = 40.0;
   in.outer_r = std::max(double(std::min(in.width, in.height)) * 0.5 - 48, 60.0);
-  std::string done = finish_chart_page(render_hive(in, v == 1, v == 2, v == 4, v == 3), o);
+  const bool weighted = older ? v == 3 : v == 2;
+  const bool minimal = older ? v == 4 : v == 3;
+  const bool directed = !older && v == 4;
+  std::string done = finish_chart_page(render_hive(in, v == 1, weighted, directed, minimal), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);
 }

@@ -1,14 +1,39 @@
 // The five plain parallel variants: basic, smooth, categorical, highlight
 // and density; one skeleton, different strokes per series.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
 namespace {
 constexpr std::int64_t kMaxGroupRows = 1024;
+
+// The gradient form's five-stop scale at 0, 0.25, 0.5, 0.75 and 1.
+constexpr std::uint32_t kRamp[5] = {0x440154, 0x3b528b, 0x21918c, 0x5ec962, 0xfde725};
+
+std::uint32_t ramp_colour(double t) {
+  if (!(t > 0.0)) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  const double p = t * 4.0;
+  const int seg = std::min(static_cast<int>(p), 3);
+  const double f = p - seg;
+  std::uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double a = (kRamp[seg] >> shift) & 0xff, b = (kRamp[seg + 1] >> shift) & 0xff;
+    out |= static_cast<std::uint32_t>(std::lround(a + (b - a) * f)) << shift;
+  }
+  return out;
+}
+
+// Where a series' value on the colour axis sits between that axis's ends.
+double ramp_position(const ParallelLayout& L, std::span<const double> values, std::size_t axis) {
+  const double v = axis < values.size() && !std::isnan(values[axis]) ? values[axis] : 0.0;
+  return (v - L.mins[axis]) / (L.maxs[axis] - L.mins[axis]);
+}
 }  // namespace
 
 std::string render_parallel_lines(const ParallelInput& in, int variant) {
@@ -27,6 +52,8 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
     K = std::int64_t(top) + 1;
   }
   const std::int64_t h = in.highlight_index > 0 ? in.highlight_index : 0;
+  const std::size_t ca =
+      in.color_axis >= 0 && static_cast<std::size_t>(in.color_axis) < m ? static_cast<std::size_t>(in.color_axis) : 0;
   std::string hex;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& v = in.series[i];
@@ -56,6 +83,12 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
           write_series_markers(svg, L, v, c, 4.0, 1.0, s);
         }
         break;
+      case kParallelGradient:
+        c = ramp_colour(ramp_position(L, v, ca));
+        write_series_polyline(svg, L, v, c, 4.0, 0.1, s, name);
+        write_series_polyline(svg, L, v, c, 1.8, 0.85, s, name);
+        write_series_markers(svg, L, v, c, 2.6, 0.9, s);
+        break;
       case 4:
         write_series_polyline(svg, L, v, c, 5.0, 0.06, s, name);
         write_series_polyline(svg, L, v, c, 2.0, 0.18, s, name);
@@ -71,7 +104,22 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
   auto ly = [&](std::size_t j) {
     return add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
   };
-  if (K > 0) {
+  if (variant == kParallelGradient) {
+    // A colour bar of the colour axis in place of the legend: its name, then
+    // one-pixel rows from the axis maximum at the top of the scale down.
+    text::put_i(svg, "<text x=\"", lx);
+    text::put_i(svg, "\" y=\"", sub32(L.top, 6));
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+    html::push_xml_escaped(svg, in.axis_names[ca]);
+    svg.append("</text>");
+    constexpr int kRows = 160;
+    for (int r = 0; r < kRows; ++r) {
+      text::put_i(svg, "<rect x=\"", lx);
+      text::put_i(svg, "\" y=\"", add32(L.top, r));
+      text::put_hex(svg, "\" width=\"14\" height=\"1\" fill=\"", ramp_colour(1.0 - double(r) / (kRows - 1)));
+      svg.append("\"/>");
+    }
+  } else if (K > 0) {
     // The group count is the largest index in the payload: bounded so a huge
     // index cannot ask for billions of legend rows.
     const std::int64_t rows = std::min<std::int64_t>(K, kMaxGroupRows);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -33,7 +34,21 @@ constexpr std::array<ChartVariant, 7> kVariants{{
     {"density", kDensity}, {"arc", kArc}, {"ribbon", kRibbon},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build has a gradient form before arc and ribbon.
+constexpr std::array<SV, 3> kEarlierGradient{"value", "ramp", "shaded"};
+constexpr std::array<ChartVariant, 8> kEarlierVariants{{
+    {"basic", kBasic}, {"smooth", kSmooth}, {"categorical", kCategorical}, {"highlight", kHighlight},
+    {"density", kDensity}, {"gradient", kEarlierGradient}, {"arc", kArc}, {"ribbon", kRibbon},
+}};
+// Earlier row index to the variant drawn.
+constexpr std::array<int, 8> kEarlierDraws{0, 1, 2, 3, 4, kParallelGradient, 5, 6};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kParallelFamily{"parallel", &variants_op, &default_basic_variant};
 
 void build_parallel_into(std::string_view json, std::string& out) {
@@ -58,7 +73,9 @@ void build_parallel_into(std::string_view json, std::string& out) {
   }
   in.palette = resolve_palette(o);
   in.hover_slots = parse_hover_slots(o);
-  const int variant = static_cast<int>(match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0));
+  const std::size_t row = match_variant(o.variant ? SV(*o.variant) : SV("basic"), build_table()).value_or(0);
+  const int variant = build::is_earlier() ? kEarlierDraws[row] : static_cast<int>(row);
+  in.color_axis = o.color_axis.value_or(-1);
   if (o.category_indices) in.category_indices = *o.category_indices;
   const ThemeEffect theme = theme_effect_id(o.theme ? SV(*o.theme) : SV("none"));
   if (d.series) in.series = *d.series;

@@ -24,7 +24,12 @@ struct ParallelInput {
   std::int32_t width = 1000;
   std::int32_t height = 500;
   std::int32_t highlight_index = -1;
+  // The gradient form's colour axis (the earlier build); out of range: axis 0.
+  std::int32_t color_axis = -1;
 };
+
+// The variant number of the earlier build's gradient form.
+inline constexpr int kParallelGradient = 7;
 
 struct ParallelLayout {
   std::vector<double> mins, maxs;

@@ -34,7 +34,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   // A sane estimate, capped: the text grows if a huge input needs more.
   out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
   html::write_chart_page_head(out, in.title, id);
-  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
   out.push_back('"');
@@ -49,8 +49,25 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     if (ok(in.sources[k])) out_total[static_cast<std::size_t>(in.sources[k])] += weights[k];
     if (ok(in.targets[k])) in_total[static_cast<std::size_t>(in.targets[k])] += weights[k];
   }
+  const auto drawn = [&](std::size_t k) {
+    return ok(in.sources[k]) && ok(in.targets[k]) && !is_missing(in.weights[k]);
+  };
+  if (in.gradient) {
+    // sg<k> runs left to right from link k's source colour to its target's.
+    out.append("<defs>");
+    for (std::size_t k = 0; k < m; ++k) {
+      if (!drawn(k)) continue;
+      text::put_i(out, "<linearGradient id=\"sg", static_cast<std::int64_t>(k));
+      text::put_hex(out, "\" x1=\"0%\" y1=\"0%\" x2=\"100%\" y2=\"0%\"><stop offset=\"0%\" stop-color=\"",
+                    colour(static_cast<std::size_t>(in.sources[k])));
+      text::put_hex(out, "\" stop-opacity=\"0.55\"/><stop offset=\"100%\" stop-color=\"",
+                    colour(static_cast<std::size_t>(in.targets[k])));
+      out.append("\" stop-opacity=\"0.55\"/></linearGradient>");
+    }
+    out.append("</defs>");
+  }
   for (std::size_t k = 0; k < m; ++k) {
-    if (!ok(in.sources[k]) || !ok(in.targets[k]) || is_missing(in.weights[k])) continue;
+    if (!drawn(k)) continue;
     const std::size_t s = static_cast<std::size_t>(in.sources[k]), t = static_cast<std::size_t>(in.targets[k]);
     const double w = weights[k];
     const double t0 = L.h[s] * w / at_least_one(out_total[s]);
@@ -59,17 +76,24 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     src_off[s] += t0;
     tgt_off[t] += t1;
     const std::uint32_t c = colour(s);
-    text::put_hex(out, "<path fill=\"", c);
-    if (minimal) {
+    if (in.gradient) {
+      text::put_i(out, "<path fill=\"url(#sg", static_cast<std::int64_t>(k));
+      out.push_back(')');
+    } else {
+      text::put_hex(out, "<path fill=\"", c);
+    }
+    if (minimal && !in.gradient) {
       text::put_hex(out, "\" fill-opacity=\"0.2\" stroke=\"", c);
       out.append("\" stroke-width=\"1.5");
-    } else {
+    } else if (!in.gradient) {
       out.append("\" fill-opacity=\"0.45");
     }
     out.append("\" d=\"");
     write_flow_ribbon(out, L.x[s], y0, L.x[t], y1, t0, t1, in.node_width);
-    text::put_i(out, "\" data-src=\"", static_cast<std::int64_t>(s));
-    text::put_i(out, "\" data-tgt=\"", static_cast<std::int64_t>(t));
+    if (!in.earlier_form) {
+      text::put_i(out, "\" data-src=\"", static_cast<std::int64_t>(s));
+      text::put_i(out, "\" data-tgt=\"", static_cast<std::int64_t>(t));
+    }
     out.append("\"/>");
   }
   for (std::size_t i = 0; i < n; ++i) {

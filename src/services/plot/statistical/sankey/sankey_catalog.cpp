@@ -1,5 +1,6 @@
 #include <array>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/sankey/sankey_record.hpp"
@@ -31,7 +32,29 @@ constexpr std::array<SankeyVariant, 5> kRows{{
     {18, 10, false, true},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build: a gradient form second, and no sorted form.
+constexpr std::array<SV, 2> kEarlierGradient{"flow", "color"};
+constexpr std::array<ChartVariant, 5> kEarlierVariants{{
+    {"basic", kBasic},
+    {"gradient", kEarlierGradient},
+    {"gapped", kGapped},
+    {"ribbon", kRibbon},
+    {"minimal", kMinimal},
+}};
+constexpr std::array<SankeyVariant, 5> kEarlierRows{{
+    {18, 10, false, false},
+    {18, 10, false, false, true},
+    {22, 30, false, false},
+    {26, 15, false, false},
+    {18, 10, true, false},
+}};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 
 const ChartFamily kSankeyFamily{"sankey", &variants_op, &default_basic_variant};
 
@@ -39,11 +62,11 @@ const ChartFamily kSankeyFamily{"sankey", &variants_op, &default_basic_variant};
 
 static reg::Registrar<ChartFamily> register_sankey_family(chart_families, kSankeyFamily);
 
-std::span<const ChartVariant> sankey_variants() { return kVariants; }
+std::span<const ChartVariant> sankey_variants() { return build_table(); }
 
 SankeyVariant resolve_sankey_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
-  return kRows[i ? *i : 0];
+  const auto i = match_variant(word, build_table());
+  return build::is_earlier() ? kEarlierRows[i ? *i : 0] : kRows[i ? *i : 0];
 }
 
 }  // namespace korv::plot

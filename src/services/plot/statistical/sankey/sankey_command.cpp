@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -38,6 +39,8 @@ void build_sankey_into(std::string_view json, std::string& out) {
   in.height = o.height.value_or(520);
   in.node_width = v.node_width;
   in.node_gap = v.node_gap;
+  in.gradient = v.gradient;
+  in.earlier_form = build::is_earlier();
   std::string done = finish_chart_page(render_sankey(in, v.minimal, v.sorted), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);

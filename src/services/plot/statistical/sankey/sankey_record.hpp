@@ -25,6 +25,10 @@ struct SankeyInput {
   std::int32_t height = 520;
   std::int32_t node_width = 18;
   std::int32_t node_gap = 10;
+  // The earlier build: bands filled from source to target colour; no root
+  // role and no band ends on the bands.
+  bool gradient = false;
+  bool earlier_form = false;
 };
 
 struct SankeyVariant {
@@ -32,6 +36,7 @@ struct SankeyVariant {
   std::int32_t node_gap;
   bool minimal;
   bool sorted;
+  bool gradient = false;
 };
 
 std::span<const ChartVariant> sankey_variants();

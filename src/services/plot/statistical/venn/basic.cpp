@@ -152,13 +152,25 @@ std::string render_venn(const VennInput& in) {
   const std::uint64_t id = next_chart_id();
   out.reserve(std::min<std::size_t>(n, 1u << 14) * (in.exclusive ? 600 : 300) + 4096);
   html::write_chart_page_head(out, in.title, id);
-  out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
+  out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
   out.push_back('"');
   append_view_box(out, in.width, in.height);
   out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (in.exclusive) write_exclusive_masks(out, circles, id);
+  if (in.gradient) {
+    // Circle i is filled from vg<i>: its colour fading outwards.
+    out.append("<defs>");
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t col = series_colour(in.palette, i);
+      text::put_i(out, "<radialGradient id=\"vg", static_cast<std::int64_t>(i));
+      text::put_hex(out, "\"><stop offset=\"0%\" stop-color=\"", col);
+      text::put_hex(out, "\" stop-opacity=\"0.65\"/><stop offset=\"100%\" stop-color=\"", col);
+      out.append("\" stop-opacity=\"0.15\"/></radialGradient>");
+    }
+    out.append("</defs>");
+  }
   if (!in.title.empty()) {
     text::put_f2(out, "<text x=\"", double(in.width) / 2);
     out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
@@ -181,6 +193,10 @@ std::string render_venn(const VennInput& in) {
     } else if (in.minimal) {
       text::put_hex(out, "\" fill=\"none\" stroke=\"", col);
       out.append("\" stroke-width=\"2\"/>");
+    } else if (in.gradient) {
+      text::put_i(out, "\" fill=\"url(#vg", static_cast<std::int64_t>(i));
+      text::put_hex(out, ")\" stroke=\"", col);
+      out.append("\" stroke-width=\"1.5\" stroke-opacity=\"0.6\"/>");
     } else if (in.exclusive) {
       text::put_hex(out, "\" fill=\"", col);
       out.append("\" fill-opacity=\"0.14\" stroke=\"none\"/>");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
@@ -29,7 +30,18 @@ constexpr std::array<ChartVariant, 5> kVariants{{
     {"basic", kBasic}, {"euler", kEuler}, {"filled", kFilled}, {"minimal", kMinimal}, {"exclusive", kExclusive},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build: a radial-gradient form in place of exclusive.
+constexpr std::array<SV, 1> kEarlierGradient{"color"};
+constexpr std::array<ChartVariant, 5> kEarlierVariants{{
+    {"basic", kBasic}, {"euler", kEuler}, {"filled", kFilled}, {"gradient", kEarlierGradient}, {"minimal", kMinimal},
+}};
+
+std::span<const ChartVariant> build_table() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
+
+std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kVennFamily{"venn", &variants_op, &default_basic_variant};
 
 void build_venn_into(std::string_view json, std::string& out) {
@@ -39,11 +51,17 @@ void build_venn_into(std::string_view json, std::string& out) {
   in.title = all.title;
   const std::vector<std::uint32_t> palette = resolve_palette(o);
   in.palette = palette;
-  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), kVariants).value_or(0);
+  const auto v = match_variant(o.variant ? SV(*o.variant) : SV("basic"), build_table()).value_or(0);
+  in.earlier_form = build::is_earlier();
   in.euler = v == 1;
   in.filled = v == 2;
-  in.minimal = v == 3;
-  in.exclusive = v == 4;
+  if (in.earlier_form) {
+    in.gradient = v == 3;
+    in.minimal = v == 4;
+  } else {
+    in.minimal = v == 3;
+    in.exclusive = v == 4;
+  }
   in.hover = parse_hover_slots(o);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.values) in.values = *all.data.values;

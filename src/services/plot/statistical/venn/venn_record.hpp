@@ -20,6 +20,9 @@ struct VennInput {
   std::int32_t width = 560;
   std::int32_t height = 420;
   bool euler = false, filled = false, minimal = false, exclusive = false;
+  // The earlier build: radial-gradient circles; no root role.
+  bool gradient = false;
+  bool earlier_form = false;
 };
 
 struct VennCircle {

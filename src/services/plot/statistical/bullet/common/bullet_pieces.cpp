@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -79,7 +80,9 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
 
 void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int32_t y) {
   if (is_missing(value)) return;
-  put_i(svg, "<text class=\"zk-val\" x=\"", x);
+  // The earlier build's value texts carry no class.
+  static const std::string_view open = build::is_earlier() ? "<text x=\"" : "<text class=\"zk-val\" x=\"";
+  put_i(svg, open, x);
   put_i(svg, "\" y=\"", y);
   svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
   append_compact_value(svg, value);

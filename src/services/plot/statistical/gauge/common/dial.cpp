@@ -39,7 +39,7 @@ std::uint32_t gauge_band_colour(const std::vector<GaugeBand>& bands, double f) n
 void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec) {
   svg.append("<svg xmlns=\"");
   svg.append(SVG_NS);
-  put_i(svg, "\" role=\"group\" width=\"", spec.width);
+  put_i(svg, spec.earlier_form ? "\" width=\"" : "\" role=\"group\" width=\"", spec.width);
   put_i(svg, "\" height=\"", spec.height);
   put_i(svg, "\" viewBox=\"0 0 ", spec.width);
   put_i(svg, " ", spec.height);
@@ -72,7 +72,7 @@ void write_gauge_arc(std::string& svg, double cx, double cy, double r, double a0
 
 void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double y, unsigned font_size) {
   if (is_missing(spec.value)) return;
-  put_f2(svg, "<text class=\"zk-val\" x=\"", x);
+  put_f2(svg, gauge_value_text_open(spec), x);
   put_f2(svg, "\" y=\"", y);
   put_i(svg,
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"",
