@@ -73,7 +73,9 @@ class XServer:
                 continue
             self.proc = subprocess.Popen(["Xvfb", f":{num}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
+            # A loaded machine can take many seconds to bring the server up.
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
                 if os.path.exists(f"/tmp/.X11-unix/X{num}"):
                     self.display = f":{num}"
                     time.sleep(0.2)
