@@ -108,7 +108,7 @@ class Linkage {
  public:
   Linkage(std::span<const double> d, std::size_t n)
       : d_(d), n_(n), sum_(n * (n - 1) / 2), flags_(n * (n - 1) / 2), id_(n), size_(n, 1), head_(n), tail_(n),
-        next_(n, kNone), lo_(n, kInf), hi_(n, kInf), arg_lo_(n, kNone), arg_hi_(n, kNone) {
+        next_(n, kNone), lo_(n, kInf), hi_(n, kInf), arg_lo_(n, kNone), arg_hi_(n, kNone), stale_(n, 0) {
     for (std::size_t i = 0; i < n; ++i) {
       id_[i] = head_[i] = tail_[i] = i;
       order_.push_back(i);
@@ -179,6 +179,7 @@ class Linkage {
   }
 
   void refresh_row(std::size_t x) {
+    stale_[x] = 0;
     lo_[x] = hi_[x] = kInf;
     arg_lo_[x] = arg_hi_[x] = kNone;
     for (const std::size_t y : order_) {
@@ -206,6 +207,13 @@ class Linkage {
       if (have && best <= suffix_[k]) break;
       const std::size_t x = order_[k];
       if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
+      if (stale_[x]) {
+        // Its bounds may name a pair merged away since: make them exact
+        // before its pairs are summed.
+        refresh_row(x);
+        top = std::min(top, hi_[x]);
+        if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
+      }
       for (std::size_t kk = k + 1; kk < k_end; ++kk) {
         const std::size_t y = order_[kk];
         const Bounds bd = bounds(x, y);
@@ -244,15 +252,29 @@ class Linkage {
     order_.erase(std::find(order_.begin(), order_.end(), a));
     order_.push_back(a);
     refresh_row(a);
+    // A row whose nearest pair was merged away keeps its lower bound (every
+    // pair it still has lies above it) and takes the new pair's upper bound;
+    // it is made exact only when it comes near the best (choose). Rescanning
+    // every such row at once made the whole run cubic.
     for (const std::size_t y : order_) {
       if (y == a) continue;
-      if (arg_lo_[y] == a || arg_lo_[y] == b || arg_hi_[y] == a || arg_hi_[y] == b) {
-        refresh_row(y);
+      const Bounds bd = bounds(y, a);
+      const bool lo_gone = arg_lo_[y] == a || arg_lo_[y] == b;
+      const bool hi_gone = arg_hi_[y] == a || arg_hi_[y] == b;
+      if (hi_gone && !(bd.hi < kInf)) {
+        refresh_row(y);  // no finite pair is known for the row any more
         continue;
       }
-      const Bounds bd = bounds(y, a);
-      if (bd.lo <= lo_[y] && bd.lo < kInf) lo_[y] = bd.lo, arg_lo_[y] = a;
-      if (bd.hi <= hi_[y] && bd.hi < kInf) hi_[y] = bd.hi, arg_hi_[y] = a;
+      if (bd.lo <= lo_[y] && bd.lo < kInf) {
+        lo_[y] = bd.lo, arg_lo_[y] = a;
+      } else if (lo_gone) {
+        arg_lo_[y] = kNone;
+        stale_[y] = 1;
+      }
+      if (hi_gone || bd.hi <= hi_[y]) {
+        if (hi_gone && bd.hi > hi_[y]) stale_[y] = 1;
+        hi_[y] = bd.hi, arg_hi_[y] = a;
+      }
     }
   }
 
@@ -263,6 +285,7 @@ class Linkage {
   std::vector<std::size_t> id_, size_, head_, tail_, next_;
   std::vector<double> lo_, hi_;
   std::vector<std::size_t> arg_lo_, arg_hi_;
+  std::vector<std::uint8_t> stale_;  // bounds loose since a merge, see merge()
   std::vector<std::size_t> order_;  // active slots by cluster id
   std::vector<double> suffix_;
   std::unordered_map<std::uint64_t, double> cache_;  // summed linkages by cluster ids
