@@ -113,12 +113,6 @@ struct NearPair {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct Sleeper {
-  double wake;  // the pair is looked at again for radii below this
-  std::uint32_t pair;
-  bool operator<(const Sleeper& o) const noexcept { return wake < o.wake; }
-};
-
 struct Candidate {
   double dist;
   std::uint32_t a, b;
@@ -237,7 +231,11 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   std::vector<double> dist0(n, 0.0);  // |p_j|
   std::vector<NearPair> pairs;
   std::vector<std::uint32_t> active;  // the pairs looked at on a new radius
-  std::vector<Sleeper> sleepers;      // the others, a heap by wake radius
+  // The others, by the place of the first radius below what they are known
+  // for. Pairs sleep only where the radii left never grow again.
+  std::vector<std::vector<std::uint32_t>> wake_at(n + 1);
+  std::size_t falling_from = n;
+  while (falling_from > 0 && (falling_from == n || r[falling_from - 1] >= r[falling_from])) --falling_from;
   std::vector<Candidate> heap;
   double extent = 0.0;                // the largest |coordinate| + radius placed
 
@@ -280,7 +278,6 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     if (found != kNone) cached = found;
     return found;
   };
-  auto ruled_out = [&](const Candidate& k, double rr) { return rejector_of(k, rr) != kNone; };
   // Candidate k of radius rr lies inside circle i by delta. As the radius
   // falls to rr - D the exact touching point moves by at most L D, L the
   // largest |dc/drr| = sqrt(4 A B / ((A + B)^2 - d^2)) there (A, B the
@@ -288,7 +285,8 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   // still rules it out while (L + 1) D stays below delta less rounding.
   // Rounding of a computed candidate (the square root near a pair's first
   // touch included) stays far below 1e-7 of the packing's extent.
-  auto sleep = [&](const Candidate& k, std::uint32_t i, double rr) {
+  auto sleep = [&](const Candidate& k, std::uint32_t i, double rr, std::size_t j) {
+    if (j < falling_from) return;
     NearPair& q = pairs[k.pair];
     const double err = 1e-7 * (1.0 + extent + 2.0 * reach[0]);
     const double delta = (r[i] + rr - 0.000001) - norm(p[i].x - k.c.x, p[i].y - k.c.y) - 4.0 * err;
@@ -326,7 +324,6 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   if (n >= 2) place(1);
   bool heap_ready = false;
   std::size_t pushed = 0;
-  double last_rr = kInfinity;
   for (std::size_t j = 2; j < n; ++j) {
     const double rr = r[j];
     bool chosen = false;
@@ -335,27 +332,30 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       // can touch, then take the best candidate that nothing rules out. Only
       // candidates better than the best so far are tested.
       const double bound = 2.0 * reach[j];
-      if (rr > last_rr) {
-        // A larger radius than the last (the radii are not sorted): what was
-        // known for smaller ones says nothing.
-        for (NearPair& q : pairs) q.lo[0] = q.lo[1] = kInfinity, q.hi[0] = q.hi[1] = -kInfinity;
-        for (const Sleeper& z : sleepers) active.push_back(z.pair);
-        sleepers.clear();
-      }
-      last_rr = rr;
-      while (!sleepers.empty() && !(sleepers.front().wake <= rr)) {
-        active.push_back(sleepers.front().pair);
-        std::pop_heap(sleepers.begin(), sleepers.end());
-        sleepers.pop_back();
-      }
+      active.insert(active.end(), wake_at[j].begin(), wake_at[j].end());
+      std::vector<std::uint32_t>().swap(wake_at[j]);
       std::erase_if(active, [&](std::uint32_t idx) {
         const NearPair& q = pairs[idx];
         return q.d > (r[q.a] + r[q.b] + bound) * kSlack;
       });
       heap_ready = false;
       Candidate best{};
+      // Both candidates ruled out down to the larger of the two bounds: the
+      // pair wakes at the first radius below it.
+      auto put_to_sleep = [&](std::size_t& at) {
+        const NearPair& q = pairs[active[at]];
+        if (!(q.asleep(0, rr) && q.asleep(1, rr))) return false;
+        const double wake = std::max(q.lo[0], q.lo[1]);
+        const auto at_radius = std::partition_point(r.begin() + static_cast<std::ptrdiff_t>(j) + 1, r.end(),
+                                                    [&](double v) { return !(v < wake); });
+        if (at_radius != r.end()) wake_at[static_cast<std::size_t>(at_radius - r.begin())].push_back(active[at]);
+        active[at--] = active.back();
+        active.pop_back();
+        return true;
+      };
       for (std::size_t at = 0; at < active.size(); ++at) {
         const std::uint32_t idx = active[at];
+        if (put_to_sleep(at)) continue;
         if (chosen) {
           // A candidate lies r_a + rr from p_a: it cannot come closer to the
           // origin than |p_a| - r_a - rr (loosened by far more than rounding
@@ -371,20 +371,13 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         for (int s = 0; s < k; ++s) {
           if (chosen && !after(best, c[s])) continue;
           if (const std::uint32_t i = rejector_of(c[s], rr); i != kNone) {
-            sleep(c[s], i, rr);
+            sleep(c[s], i, rr, j);
             continue;
           }
           best = c[s];
           chosen = true;
         }
-        const NearPair& q = pairs[idx];
-        if (q.asleep(0, rr) && q.asleep(1, rr)) {
-          // Both candidates ruled out down to the larger of the two bounds.
-          sleepers.push_back({std::max(q.lo[0], q.lo[1]), idx});
-          std::push_heap(sleepers.begin(), sleepers.end());
-          active[at--] = active.back();
-          active.pop_back();
-        }
+        put_to_sleep(at);
       }
       if (chosen) p[j] = best.c;
     } else {
@@ -411,11 +404,13 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         }
       }
       while (!heap.empty()) {
-        if (!ruled_out(heap.front(), rr)) {
+        const std::uint32_t i = rejector_of(heap.front(), rr);
+        if (i == kNone) {
           p[j] = heap.front().c;
           chosen = true;
           break;
         }
+        sleep(heap.front(), i, rr, j);
         std::pop_heap(heap.begin(), heap.end(), after);
         heap.pop_back();
       }
