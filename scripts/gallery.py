@@ -4,6 +4,7 @@ import html
 import json
 import math
 import os
+import subprocess
 import sys
 
 import korvanth
@@ -649,10 +650,11 @@ def demos():
     out += [("build_bullet", f"bullet_{v}", bullet_payload(v)) for v in BULLET_VARIANTS]
     out += [("build_kde_chart", f"kde_{v}", kde_payload(v)) for v in KDE_VARIANTS]
     out += [
-        ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS, "series": SERIES,
-                                              "series_names": NAMES}),
-        ("build_stacked_bar", "stacked_bar", {"title": "Stacked bars", "labels": LABELS, "series": SERIES,
-                                              "series_names": NAMES}),
+        # these two commands read one flat value list, series after series
+        ("build_grouped_bar", "grouped_bar", {"title": "Grouped bars", "labels": LABELS,
+                                              "values": [v for row in SERIES for v in row], "series_names": NAMES}),
+        ("build_stacked_bar", "stacked_bar", {"title": "Stacked bars", "labels": LABELS,
+                                              "values": [v for row in SERIES for v in row], "series_names": NAMES}),
         ("build_bar_chart", "bar_chart_default", {"title": "Default bar chart", "labels": LABELS, "values": VALUES}),
         ("build_hbar", "hbar_default", {"title": "Default horizontal bars", "labels": LABELS, "values": VALUES}),
         ("build_bar_chart", "bar_chart_long", {"title": "Long series (decimated)",
@@ -733,6 +735,74 @@ def part_demos():
     return out
 
 
+EARLIER_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gallery_earlier.txt")
+
+
+def earlier_demos():
+    """(call, page name, payload) of the earlier build's pages, as listed in
+    gallery_earlier.txt."""
+    by_name = {}
+    for d in demos():
+        by_name.setdefault(d[1], d)
+    out = []
+    with open(EARLIER_LIST, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split(None, 2)
+            where = f"{EARLIER_LIST}:{n}"
+            if len(parts) == 1:
+                d = by_name.get(parts[0])
+                if d is None:
+                    raise SystemExit(f"{where}: the gallery has no page {parts[0]!r}")
+                if len(d) > 3:
+                    raise SystemExit(f"{where}: {parts[0]!r} is finished by a method; give its call and payload")
+                out.append((d[0], d[1], d[2]))
+            elif len(parts) == 3:
+                out.append((parts[1], parts[0], json.loads(parts[2])))
+            else:
+                raise SystemExit(f"{where}: expected a page name, or a page name, a call and a payload")
+    return out
+
+
+# Run by the earlier build's module: reads [[call, file, payload]] and writes
+# each page; prints the build's version.
+EARLIER_WRITER = r"""
+import json, sys
+import korvanth
+for call, path, payload in json.load(sys.stdin):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(korvanth._korv_call(call, json.dumps(payload)))
+print(korvanth.__version__)
+"""
+
+
+def earlier_module_dir():
+    """The earlier build's module folder beside the current module's."""
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(korvanth.__file__))), "earlier", "python")
+
+
+def write_earlier_pages(out_dir):
+    """Writes the earlier build's pages into out_dir/earlier; gives (version,
+    links), or None when that build is not there."""
+    mod = earlier_module_dir()
+    if not os.path.isdir(mod):
+        return None
+    sub = os.path.join(out_dir, "earlier")
+    os.makedirs(sub, exist_ok=True)
+    pages = earlier_demos()
+    jobs = [[call, os.path.join(sub, f"{name}.html"), payload] for call, name, payload in pages]
+    env = dict(os.environ, PYTHONPATH=mod)
+    r = subprocess.run([sys.executable, "-c", EARLIER_WRITER], input=json.dumps(jobs), capture_output=True,
+                       text=True, env=env, timeout=600)
+    if r.returncode != 0:
+        raise SystemExit("the earlier build's pages failed:\n" + r.stderr)
+    links = [f'<li><a href="{html.escape("earlier/" + name)}.html">{html.escape(name)}</a> '
+             f'<small>({html.escape(call)})</small></li>' for call, name, _ in pages]
+    return r.stdout.strip().splitlines()[-1], links
+
+
 # Calls that edit a page rather than draw a chart.
 NOT_CHARTS = {"set_bg"}
 
@@ -754,6 +824,10 @@ def main(out_dir):
         links.append(f'<li><a href="{html.escape(fname)}">{html.escape(page_name)}</a> '
                      f'<small>({html.escape(call)})</small></li>')
     body = "<ul>" + "".join(links) + "</ul>" if links else "<p>No chart calls are registered yet.</p>"
+    earlier = write_earlier_pages(out_dir)
+    if earlier:
+        version, earlier_links = earlier
+        body += f"<h2>Earlier build {html.escape(version)}</h2><ul>" + "".join(earlier_links) + "</ul>"
     index = os.path.join(out_dir, "index.html")
     with open(index, "w", encoding="utf-8") as f:
         f.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>korvanth gallery</title></head>"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then renders one page per registered chart call into
-# build/gallery/ and prints the path of its index.
+# build/gallery/ and prints the path of its index. The earlier build's pages
+# listed in scripts/gallery_earlier.txt go into build/gallery/earlier/, under
+# their own heading of the index.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KORV_BUILD_DIR:-$ROOT/build}"

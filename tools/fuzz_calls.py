@@ -258,6 +258,9 @@ def to_json(p, ascii_only):
     return DEEP.sub(lambda m: "[" * int(m.group(1)) + "1" + "]" * int(m.group(1)), text)
 
 
+PAYLOAD_CAP = 64 << 20
+
+
 def mutate(rng, payload, call):
     """(label, payload) of one mutation; sometimes two stacked."""
     kinds = ["swap", "count", "nonfinite", "deep", "long", "markup", "scale", "drop", "size_key"]
@@ -305,7 +308,13 @@ def mutate(rng, payload, call):
             return mutate(rng, payload, call)
         where = rng.choice(at)
         lst = get(p, where)
-        n = rng.choice([2000, 20000, 100000])
+        # The payload stays under PAYLOAD_CAP, or this process holds
+        # gigabytes once a long text has been repeated 100,000 times.
+        per_item = len(json.dumps(lst)) / len(lst)
+        sizes = [n for n in (2000, 20000, 100000) if n * per_item <= PAYLOAD_CAP]
+        if not sizes:
+            return mutate(rng, payload, call)
+        n = rng.choice(sizes)
         p = put(p, where, (lst * (n // len(lst) + 1))[:n])
         label = f"scale {'/'.join(map(str, where))} to {n}"
     elif kind == "drop" and p:

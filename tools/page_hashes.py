@@ -81,7 +81,9 @@ def main():
     import gallery
     with tempfile.TemporaryDirectory() as d:
         quiet(gallery.main, d)
-        for name in sorted(os.listdir(d)):
+        # the earlier build's pages sit in a folder of their own
+        names = sorted(os.path.relpath(os.path.join(top, f), d) for top, _, files in os.walk(d) for f in files)
+        for name in names:
             with open(os.path.join(d, name), "rb") as f:
                 out.append((f"gallery {name}", digest(f.read())))
 

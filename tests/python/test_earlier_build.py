@@ -262,7 +262,8 @@ def test_catalogs_lack_the_absent_kinds(surface):
     assert list(surface["params"]) == [k for k in json.loads(korvanth._params_json()) if k not in ABSENT_KINDS]
     assert list(surface["required"]) == list(surface["params"])
     for k in surface["variants"]:
-        if k != "bar":
+        # cut short or with rows of their own, tested with the page forms
+        if k not in ("bar", "pie", "bubble", "candlestick", "kde", "lollipop", "scatter"):
             assert surface["variants"][k] == current[k], k
 
 

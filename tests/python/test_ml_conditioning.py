@@ -585,3 +585,48 @@ def test_clustering_metrics(name, scale, shift):
     # Centroids and distances of rows far from zero round at the offset's scale.
     slack = 64 * np.spacing(shift) / scale
     assert abs(got - want) <= 1e-10 * abs(want) + slack * abs(want), (got, want)
+
+
+# --- the count models and the curves ----------------------------------------
+
+@pytest.mark.parametrize("name", DESIGNS)
+def test_bernoulli_nb(name):
+    # Its answer depends on the offset (values are binarised at 0): the peer
+    # meets it on the raw data.
+    x, xt, shift = design(name)
+    _, c = targets(x, shift)
+    got = call("ml_bernoulli_nb", x_train=x.tolist(), y_train=c.tolist(), x_test=xt.tolist())
+    m = naive_bayes.BernoulliNB().fit(x, c)
+    if shift:
+        # Every value binarises to 1: each row is scored by the priors alone,
+        # two of them tied, and the tie goes to the first class, as the peer's.
+        assert got["predictions"] == m.predict(xt).tolist()
+        return
+    agree_labels(got["predictions"], m.predict(xt), top_two_gap(m.predict_log_proba(xt)), name)
+
+
+@pytest.mark.parametrize("scale", [1.0, 1e6, 1e9, 1e12, 1e-10])
+def test_multinomial_nb_counts_of_any_scale(scale):
+    rng = np.random.default_rng(3)
+    counts = rng.poisson(3, size=(100, 4)) * scale
+    counts[:, 2] = 5 * scale  # a constant column
+    labels = rng.integers(0, 3, 100)
+    got = call("ml_multinomial_nb", x_train=counts.tolist(), y_train=labels.tolist(), x_test=counts[:40].tolist())
+    m = naive_bayes.MultinomialNB().fit(counts, labels)
+    agree_labels(got["predictions"], m.predict(counts[:40]), top_two_gap(m.predict_log_proba(counts[:40])), scale)
+
+
+@pytest.mark.parametrize("curve", ["roc_curve", "precision_recall_curve"])
+def test_curves_do_not_move_with_an_offset(curve):
+    # Scores near 1e6 or 1e9 keep their order here, so the curve is the
+    # same one.
+    rng = np.random.default_rng(5)
+    y = rng.integers(0, 2, 200)
+    s = rng.normal(size=200) + y
+    base = call("ml_metric_curve", name=curve, y_true=y.tolist(), y_score=s.tolist())
+    for shift in (1e6, 1e9):
+        shifted = call("ml_metric_curve", name=curve, y_true=y.tolist(), y_score=(s + shift).tolist())
+        assert np.array_equal(np.argsort(s + shift, kind="stable"), np.argsort(s, kind="stable"))
+        for k in base:
+            if k != "thresholds":
+                close(shifted[k], base[k], 0.0, f"{curve} {k} at {shift:g}")

@@ -1,5 +1,10 @@
 #include "bindings/catalog/catalog_tables.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "services/registry/build_facts.hpp"
+
 namespace korv::catalog {
 namespace {
 
@@ -27,14 +32,94 @@ constexpr ThemeRow kThemes[] = {{"none", kNone},       {"deluxe", kDeluxe}, {"pr
 
 #include "bindings/catalog/param_tables.inc"
 
+// The theme-styled bars' parameters, listed by the earlier build's parameter
+// tables under their theme words.
+constexpr std::string_view kStyledBarNames[] = {"labels", "values", "title", "width", "height",
+                                                "palette", "color_hex", "gridlines", "show_text", "hover"};
+constexpr ParamNames kStyledBarRows[] = {{"bar", "deluxe", kStyledBarNames}, {"bar", "prism", kStyledBarNames}};
+
+// The rows of the variants only the earlier build has: the bubble theme
+// styles and colour scale, the gradient density, the highlighted lollipop and
+// the colour-scaled scatter. Their keys are those the family reads.
+constexpr std::string_view kEarlierBubbleNames[] = {
+    "x", "y", "sizes", "size", "categories", "labels", "title", "color_groups", "palette", "color_values", "theme",
+    "x_label", "y_label", "width", "height", "gridlines", "color_hex", "sort_order", "min_size", "max_size",
+    "stroke_width", "color_low", "color_high", "hover"};
+constexpr std::string_view kEarlierKdeNames[] = {"x", "values", "categories", "title", "x_label", "y_label", "palette",
+                                                 "bandwidth", "gridlines", "width", "height", "sort_order", "hover"};
+constexpr std::string_view kEarlierLollipopNames[] = {"labels", "values", "title", "color_groups", "y_label",
+                                                      "sort_order", "palette", "color_hex", "width", "height",
+                                                      "gridlines", "show_values", "highlight_index", "hover"};
+constexpr std::string_view kEarlierScatterNames[] = {"x", "y", "labels", "title", "color_values", "symbol",
+                                                     "gridlines", "width", "height", "x_label", "y_label",
+                                                     "point_size", "stroke_width", "color_low", "color_high", "hover"};
+constexpr ParamNames kEarlierOnlyRows[] = {
+    {"bubble", "deluxe", kEarlierBubbleNames},     {"bubble", "gradient", kEarlierBubbleNames},
+    {"bubble", "plasma", kEarlierBubbleNames},     {"kde", "gradient", kEarlierKdeNames},
+    {"lollipop", "highlight", kEarlierLollipopNames}, {"scatter", "gradient", kEarlierScatterNames},
+};
+constexpr ParamExample kEarlierOnlyExamples[] = {
+    {"bubble", "deluxe", "x=[1,2,3,4,5,6,7], y=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
+                         "labels=[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"], x_label=\"Price\", "
+                         "y_label=\"Score\", theme=\"deluxe\", variant=\"basic\""},
+    {"bubble", "gradient", "x=[1,2,3,4,5,6,7], y=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
+                           "labels=[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"], "
+                           "color_values=[12,48,30,75,22,60,40], x_label=\"Price\", y_label=\"Score\", "
+                           "variant=\"gradient\""},
+    {"bubble", "plasma", "x=[1,2,3,4,5,6,7], y=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
+                         "labels=[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"], x_label=\"Price\", "
+                         "y_label=\"Score\", theme=\"prism\", variant=\"basic\""},
+    {"kde", "gradient", "x=[0,5.47,4.23,-2.78,3.98,7.4,-2.1,0.65,7.58,1.19,-0.38,4.55], "
+                        "categories=[\"A\",\"B\",\"C\",\"A\",\"B\",\"C\",\"A\",\"B\",\"C\",\"A\",\"B\",\"C\"], "
+                        "x_label=\"Value\", variant=\"gradient\""},
+    {"lollipop", "highlight", "labels=[\"North\",\"South\",\"East\",\"West\",\"Central\",\"Coast\"], "
+                              "values=[42,31.5,-12,27.25,18,36], y_label=\"Value\", show_values=True, "
+                              "variant=\"highlight\""},
+    {"scatter", "gradient", "x=[1.2,2,2.9,3.6,4.8,5.1,6.3,7,7.7,8.9,9.4,10.6], "
+                            "y=[2.1,4.8,3.2,7.9,6.6,9.3,6.1,11.2,9,13.4,12.1,15], "
+                            "color_values=[3,8,5,12,10,15,9,18,14,21,19,24], x_label=\"Spend (k)\", "
+                            "y_label=\"Return (k)\", gridlines=True, variant=\"gradient\""},
+};
+
+// The earlier build's rows of a table: those of the variants it has, and its
+// own, sorted by family then variant like the generated tables.
+template <class Row>
+std::vector<Row> earlier_rows(std::span<const Row> table, std::span<const Row> extra = {}) {
+  std::vector<Row> v;
+  v.reserve(table.size() + extra.size());
+  for (std::span<const Row> part : {table, extra})
+    for (const Row& r : part)
+      if (build::has_variant_row(build::Build::earlier, r.family, r.variant)) v.push_back(r);
+  std::sort(v.begin(), v.end(), [](const Row& x, const Row& y) {
+    return x.family != y.family ? x.family < y.family : x.variant < y.variant;
+  });
+  return v;
+}
+
 }  // namespace
 
 std::span<const ChartVariant> single_3d_variant() noexcept { return kSingle3d; }
 std::span<const std::string_view> scene_3d_charts() noexcept { return kScene3d; }
 std::span<const std::string_view> plain_3d_charts() noexcept { return kPlain3d; }
 std::span<const ThemeRow> chart_themes() noexcept { return kThemes; }
-std::span<const ParamExample> param_examples() noexcept { return kExamples; }
-std::span<const ParamNames> required_params() noexcept { return kRequired; }
-std::span<const ParamNames> true_required_params() noexcept { return kTrueRequired; }
+std::span<const ParamExample> param_examples() noexcept {
+  if (!build::is_earlier()) return kExamples;
+  static const std::vector<ParamExample> rows = earlier_rows<ParamExample>(kExamples, kEarlierOnlyExamples);
+  return rows;
+}
+std::span<const ParamNames> required_params() noexcept {
+  if (!build::is_earlier()) return kRequired;
+  static const std::vector<ParamNames> rows = [] {
+    std::vector<ParamNames> extra(std::begin(kStyledBarRows), std::end(kStyledBarRows));
+    extra.insert(extra.end(), std::begin(kEarlierOnlyRows), std::end(kEarlierOnlyRows));
+    return earlier_rows<ParamNames>(kRequired, extra);
+  }();
+  return rows;
+}
+std::span<const ParamNames> true_required_params() noexcept {
+  if (!build::is_earlier()) return kTrueRequired;
+  static const std::vector<ParamNames> rows = earlier_rows<ParamNames>(kTrueRequired);
+  return rows;
+}
 
 }  // namespace korv::catalog

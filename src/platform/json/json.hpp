@@ -426,6 +426,21 @@ struct Opt {
   }
 };
 
+// An object of values of one kind into the map type M (keyed by text); a
+// repeated key keeps its last value.
+template <class K, class M>
+struct Map {
+  using type = M;
+  static constexpr std::string_view expected = "a map";
+  static constexpr bool required = true;
+  static type read(const Value& v) {
+    if (!v.is_object()) throw invalid_type(v, expected);
+    type out;
+    for (const Member& m : v.members()) out[m.key] = K::read(m.value);
+    return out;
+  }
+};
+
 // Exactly N elements: "invalid length n, expected a tuple of size N".
 std::string tuple_expected(std::size_t n);
 template <class K, std::size_t N>
@@ -536,6 +551,18 @@ struct Record {
   static type read(const Value& v) {
     T out{};
     read_record(v, out, T::json_record());
+    return out;
+  }
+};
+
+// Kind of a record read by a spec function of its own.
+template <class T, const RecordSpec<T>& (*Spec)()>
+struct RecordBy {
+  using type = T;
+  static constexpr bool required = true;
+  static type read(const Value& v) {
+    T out{};
+    read_record(v, out, Spec());
     return out;
   }
 };

@@ -102,6 +102,33 @@ constexpr SV kEarlierAbsentOptionKeys[] = {"min_count",  "max_points",    "voxel
                                            "panel_variant", "marginal",   "cell_shape", "cell_shape2", "layout",
                                            "no_value",   "priority",      "text_info"};
 
+struct FamilyVariant {
+  SV family, variant;
+};
+// Variant rows of the parameter and demo tables the earlier build lacks.
+constexpr FamilyVariant kEarlierAbsentVariantRows[] = {
+    {"bar", "circular"}, {"bar", "circular_grouped"}, {"bar", "distribution"}, {"bar", "diverging"},
+    {"bar", "population_pyramid"}, {"pie", "nightingale"}, {"pie", "waffle"},
+    {"bubble", "split"}, {"candlestick", "volume"},
+    {"kde", "contour"}, {"kde", "fill"}, {"kde", "levels"}, {"kde", "stack"},
+    {"lollipop", "conditional_color"}, {"lollipop", "custom"}, {"lollipop", "trend"},
+    {"scatter", "continuous_hue"}, {"scatter", "dual_style"}, {"scatter", "facet"}, {"scatter", "residual"},
+    {"scatter", "rug"}, {"scatter", "sized"}, {"scatter", "wide_form"},
+};
+// Rows only the earlier build's parameter tables list.
+constexpr FamilyVariant kEarlierOnlyVariantRows[] = {
+    {"bar", "deluxe"}, {"bar", "prism"},
+    // The bubble rows name the two theme styles beside the gradient variant.
+    {"bubble", "deluxe"}, {"bubble", "gradient"}, {"bubble", "plasma"},
+    {"kde", "gradient"}, {"lollipop", "highlight"}, {"scatter", "gradient"},
+};
+
+template <std::size_t N>
+bool listed(const FamilyVariant (&rows)[N], SV family, SV variant) noexcept {
+  return std::any_of(std::begin(rows), std::end(rows),
+                     [&](const FamilyVariant& r) { return r.family == family && r.variant == variant; });
+}
+
 bool rowless_target(SV name) noexcept { return listed(kEarlierRowlessTargets, name); }
 
 std::vector<CallAlias> earlier_aliases() {
@@ -134,9 +161,17 @@ bool has_chart_kind(Build b, std::string_view name) noexcept {
 }
 
 std::size_t variant_count(Build b, std::string_view family) noexcept {
-  // The earlier bar family ends with multicategory.
-  if (is_earlier(b) && family == "bar") return 9;
+  // The earlier bar family ends with multicategory, its pie family with
+  // pattern (no nightingale, no waffle).
+  if (is_earlier(b) && (family == "bar" || family == "pie")) return 9;
+  // The earlier candlestick family ends before volume.
+  if (is_earlier(b) && family == "candlestick") return 8;
   return std::numeric_limits<std::size_t>::max();
+}
+
+bool has_variant_row(Build b, std::string_view family, std::string_view variant) noexcept {
+  if (is_earlier(b)) return !listed(kEarlierAbsentVariantRows, family, variant);
+  return !listed(kEarlierOnlyVariantRows, family, variant);
 }
 
 bool has_class(Build b, std::string_view name) noexcept {
@@ -173,6 +208,39 @@ std::span<const std::string_view> absent_data_keys(Build b) noexcept {
 std::span<const std::string_view> absent_option_keys(Build b) noexcept {
   if (!is_earlier(b)) return {};
   return kEarlierAbsentOptionKeys;
+}
+
+const PageForms& page_forms(Build b) noexcept {
+  static constexpr PageForms kCurrent{true, true, true, true, "#6b7280", "#6b7280"};
+  static constexpr PageForms kEarlier{false, false, false, false, "#cbd5e1", "#9ca3af"};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const StyledBarForms& styled_bar_forms(Build b) noexcept {
+  static constexpr StyledBarForms kCurrent{"data-v", "#6b7280", "#6b7280", true, true};
+  static constexpr StyledBarForms kEarlier{"data-y", "#94a3b8", "#cbd5e1", false, false};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const DumbbellForms& dumbbell_forms(Build b) noexcept {
+  static constexpr DumbbellForms kCurrent{"\" stroke=\"#6b7280\" stroke-width=\"2\" stroke-linecap=\"round\"/>",
+                                          "\" stroke=\"#6b7280\" stroke-width=\"1.4\"/>", "<text class=\"zk-val\" x=\""};
+  static constexpr DumbbellForms kEarlier{"\" stroke=\"#9ca3af\" stroke-width=\"2\" stroke-linecap=\"round\"/>",
+                                          "\" stroke=\"#cbd5e1\" stroke-width=\"1.4\"/>", "<text x=\""};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const LollipopForms& lollipop_forms(Build b) noexcept {
+  static constexpr LollipopForms kCurrent{true, " class=\"zk-xt\"", " class=\"zk-yt\"",
+                                          "fill=\"#6b7280\" class=\"zk-xt\">", "9", true, 16.0};
+  static constexpr LollipopForms kEarlier{false, "", "", "fill=\"#9ca3af\">", "4", false, 0.0};
+  return is_earlier(b) ? kEarlier : kCurrent;
+}
+
+const Page3dForms& page3d_forms(Build b) noexcept {
+  static constexpr Page3dForms kCurrent{true, true, true};
+  static constexpr Page3dForms kEarlier{false, false, false};
+  return is_earlier(b) ? kEarlier : kCurrent;
 }
 
 bool has_canvas_points(Build b) noexcept { return !is_earlier(b); }

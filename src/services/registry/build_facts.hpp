@@ -40,6 +40,11 @@ std::span<const CallAlias> static_aliases(Build b);
 bool has_chart_kind(Build b, std::string_view name) noexcept;
 // How many leading variants of a family's table the build has (all: SIZE_MAX).
 std::size_t variant_count(Build b, std::string_view family) noexcept;
+// Whether the parameter and demo tables list a family's variant row in the
+// build: the earlier build drops the variants it lacks and adds the rows
+// "bar" "deluxe" and "bar" "prism" (the theme-styled bars), which the current
+// build does not list.
+bool has_variant_row(Build b, std::string_view family, std::string_view variant) noexcept;
 
 // Python surface.
 bool has_class(Build b, std::string_view name) noexcept;
@@ -70,6 +75,62 @@ std::array<bool, N> keys_read(const std::array<std::string_view, N>& keys, std::
   return read;
 }
 
+// How the shared page and SVG writers write where the builds' pages differ.
+// One row per build; the writers read their row, no renderer asks the build.
+struct PageForms {
+  bool access;            // lang, screen-reader heading and rules, mark roles and keys, svg role and title
+  bool default_title;     // an empty title is written as the default one
+  bool grid_hiding;       // grid writers honour their show flag (else always visible)
+  bool legend_hidden;     // legend entries written hidden, as buttons, for the placement script
+  std::string_view rule_stroke;  // grid and axis lines
+  std::string_view tick_fill;    // y tick labels
+};
+const PageForms& page_forms(Build b) noexcept;
+
+// Where the theme-styled bars (prism, deluxe) differ by build.
+struct StyledBarForms {
+  std::string_view value_attr;    // the bar body's value attribute
+  std::string_view label_fill;    // category labels
+  std::string_view prism_axis_stroke;
+  bool grid_when_off;             // the vertical value axis writes its (hidden) grid lines with the grid off
+  bool h_grid_class;              // the deluxe horizontal grid lines are zk-gl lines, hidden with the grid off
+};
+const StyledBarForms& styled_bar_forms(Build b) noexcept;
+
+// Where the dumbbell marks differ by build: the earlier build has lighter
+// basic and glow connectors and a rank number no class can hide.
+struct DumbbellForms {
+  std::string_view basic_connector;  // the connector's attributes after its position
+  std::string_view glow_connector;
+  std::string_view rank_open;  // the rank number's text tag up to its x value
+};
+const DumbbellForms& dumbbell_forms(Build b) noexcept;
+
+// Where the lollipop marks differ by build: the earlier build leaves grid
+// lines out when they are off, writes category and row labels without
+// classes, lighter value ticks, tighter office pills and bare circular rings
+// with the row labels on the rim.
+struct LollipopForms {
+  bool hidden_grid;  // grid lines that are off are still written, hidden
+  std::string_view x_label_class;
+  std::string_view row_label_class;
+  std::string_view bottom_tick_paint;  // fill and class of the horizontal value ticks
+  std::string_view pill_rx;
+  bool ring_values;
+  double rim_label_reach;  // circular row labels stand this far beyond the rim
+};
+const LollipopForms& lollipop_forms(Build b) noexcept;
+
+// Where the 3D page differs by build: the earlier one has no mesh mode, no
+// prefixed backdrop filter in its tooltip style and no accessible canvas
+// name, and lighter tick labels on light pages.
+struct Page3dForms {
+  bool mesh_mode;
+  bool prefixed_blur;
+  bool canvas_name;
+};
+const Page3dForms& page3d_forms(Build b) noexcept;
+
 // Features read at run time where they are drawn.
 bool has_canvas_points(Build b) noexcept;   // the HTML canvas layer of long point sets
 bool prints_lock_warnings(Build b) noexcept;  // the C interface's poisoned-lock lines
@@ -81,5 +142,7 @@ inline bool has_call(std::string_view name) noexcept { return has_call(this_buil
 inline bool has_chart_kind(std::string_view name) noexcept { return has_chart_kind(this_build(), name); }
 inline bool has_canvas_points() noexcept { return has_canvas_points(this_build()); }
 inline bool prints_lock_warnings() noexcept { return prints_lock_warnings(this_build()); }
+inline const PageForms& page_forms() noexcept { return page_forms(this_build()); }
+inline const StyledBarForms& styled_bar_forms() noexcept { return styled_bar_forms(this_build()); }
 
 }  // namespace korv::build

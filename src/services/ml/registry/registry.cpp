@@ -24,28 +24,8 @@ namespace sfs = std::filesystem;
 
 namespace {
 
-struct MetricsKind {
-  using type = std::map<std::string, double>;
-  static constexpr std::string_view expected = "a map";
-  static constexpr bool required = true;
-  static type read(const json::Value& v) {
-    if (!v.is_object()) throw json::invalid_type(v, expected);
-    type out;
-    for (const json::Member& m : v.members()) out[m.key] = json::F64::read(m.value);
-    return out;
-  }
-};
-struct ParamsKind {
-  using type = std::map<std::string, std::string>;
-  static constexpr std::string_view expected = "a map";
-  static constexpr bool required = true;
-  static type read(const json::Value& v) {
-    if (!v.is_object()) throw json::invalid_type(v, expected);
-    type out;
-    for (const json::Member& m : v.members()) out[m.key] = json::Text::read(m.value);
-    return out;
-  }
-};
+using MetricsKind = json::Map<json::F64, std::map<std::string, double>>;
+using ParamsKind = json::Map<json::Text, std::map<std::string, std::string>>;
 
 // An integer literal from 0 to 2^64 - 1; a minus zero reads as 0.
 struct TimeKind {
@@ -73,27 +53,8 @@ const json::RecordSpec<ModelRecord>& record_spec() {
   return s;
 }
 
-struct EntriesKind {
-  using type = RegistryEntries;
-  static constexpr std::string_view expected = "a map";
-  static constexpr bool required = true;
-  static type read(const json::Value& v) {
-    if (!v.is_object()) throw json::invalid_type(v, expected);
-    type out;
-    for (const json::Member& m : v.members()) {
-      if (!m.value.is_array()) throw json::invalid_type(m.value, "a sequence");
-      std::vector<ModelRecord> list;
-      list.reserve(m.value.items().size());
-      for (const json::Value& r : m.value.items()) {
-        ModelRecord rec;
-        json::read_record(r, rec, record_spec());
-        list.push_back(std::move(rec));
-      }
-      out[m.key] = std::move(list);  // a repeated name keeps its last list
-    }
-    return out;
-  }
-};
+// A repeated name keeps its last list.
+using EntriesKind = json::Map<json::List<json::RecordBy<ModelRecord, record_spec>>, RegistryEntries>;
 
 struct IndexRecord {
   RegistryEntries entries;
@@ -136,27 +97,7 @@ const json::RecordSpec<Stored>& stored_spec() {
   return s;
 }
 
-struct ModelsKind {
-  using type = Index;
-  static constexpr std::string_view expected = "a map";
-  static constexpr bool required = true;
-  static type read(const json::Value& v) {
-    if (!v.is_object()) throw json::invalid_type(v, expected);
-    type out;
-    for (const json::Member& m : v.members()) {
-      if (!m.value.is_array()) throw json::invalid_type(m.value, "a sequence");
-      std::vector<Stored> list;
-      list.reserve(m.value.items().size());
-      for (const json::Value& r : m.value.items()) {
-        Stored st;
-        json::read_record(r, st, stored_spec());
-        list.push_back(std::move(st));
-      }
-      out[m.key] = std::move(list);
-    }
-    return out;
-  }
-};
+using ModelsKind = json::Map<json::List<json::RecordBy<Stored, stored_spec>>, Index>;
 
 struct FileIndex {
   Index models;

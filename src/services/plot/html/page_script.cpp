@@ -1,5 +1,9 @@
 #include "services/plot/html/page_script.hpp"
 
+#include <string>
+
+#include "services/registry/build_facts.hpp"
+
 namespace korv::plot::html {
 
 namespace {
@@ -7,8 +11,9 @@ namespace {
 // The body follows "var data=<hover JSON>" inside one immediately invoked
 // function that already holds `wrap`, `svg` and `data`. Everything that
 // reaches the DOM from the page goes through esc() or textContent; only the
-// slot's `html` member is markup on purpose.
-constexpr std::string_view kPageScript = R"KJS(;
+// slot's `html` member is markup on purpose. It is kept in pieces because the
+// earlier build's script is the same without its access steps.
+constexpr std::string_view kScript1 = R"KJS(;
 
 var dpts=Array.prototype.slice.call(svg.querySelectorAll('[data-idx]'));
 var tipIdxs=[],tipPos=0,lastE=null;
@@ -20,7 +25,10 @@ function each(list,fn){Array.prototype.forEach.call(list,fn);}
 function idxOf(el){return parseInt(el.getAttribute('data-idx'),10);}
 function hide(){tip.classList.remove('zk-vis');tipIdxs=[];}
 
-dpts.forEach(function(el,i){
+)KJS";
+
+// Roles, labels and one tab stop for the marks; arrow keys move between them.
+constexpr std::string_view kMarkAccess = R"KJS(dpts.forEach(function(el,i){
   el.setAttribute('tabindex',i===0?'0':'-1');
   if(!el.hasAttribute('role'))el.setAttribute('role','img');
   var lb=el.getAttribute('data-lbl'),v=el.getAttribute('data-v');
@@ -47,12 +55,19 @@ if(dpts.length)svg.addEventListener('keydown',function(e){
   dpts[j].focus();
 });
 
-var tip=document.getElementById('zk-tip');
+)KJS";
+
+constexpr std::string_view kScript2 = R"KJS(var tip=document.getElementById('zk-tip');
 if(!tip){tip=document.createElement('div');tip.id='zk-tip';document.body.appendChild(tip);}
-tip.setAttribute('role','status');
+)KJS";
+
+// The tooltip is announced as a live status.
+constexpr std::string_view kTipAccess = R"KJS(tip.setAttribute('role','status');
 tip.setAttribute('aria-live','polite');
 tip.setAttribute('aria-atomic','true');
+)KJS";
 
+constexpr std::string_view kScript3 = R"KJS(
 function esc(s,q){
   s=String(s).replace(/&/g,'&amp;').replace(/</g,'&lt;');
   return q?s.replace(/"/g,'&quot;'):s;
@@ -162,7 +177,10 @@ function hitTest(cx,cy){
   return out;
 }
 
-dpts.forEach(function(el){
+)KJS";
+
+// A focused mark shows its tooltip.
+constexpr std::string_view kFocusTip = R"KJS(dpts.forEach(function(el){
   el.addEventListener('focus',function(){
     tipIdxs=[idxOf(el)];tipPos=0;
     renderTip();
@@ -174,7 +192,9 @@ dpts.forEach(function(el){
   el.addEventListener('blur',function(){pinned=false;hide();});
 });
 
-wrap.addEventListener('mouseleave',function(e){
+)KJS";
+
+constexpr std::string_view kScript4 = R"KJS(wrap.addEventListener('mouseleave',function(e){
   if(pinned)return;
   var rt=e.relatedTarget;
   if(rt&&(rt===tip||tip.contains(rt)))return;
@@ -726,7 +746,23 @@ svg.appendChild(grp);
 
 }  // namespace
 
-std::string_view page_script() { return kPageScript; }
+std::string_view page_script() {
+  static const std::string script = [] {
+    const bool access = build::page_forms().access;
+    std::string s;
+    s.reserve(kScript1.size() + kMarkAccess.size() + kScript2.size() + kTipAccess.size() + kScript3.size() +
+              kFocusTip.size() + kScript4.size());
+    s.append(kScript1);
+    if (access) s.append(kMarkAccess);
+    s.append(kScript2);
+    if (access) s.append(kTipAccess);
+    s.append(kScript3);
+    if (access) s.append(kFocusTip);
+    s.append(kScript4);
+    return s;
+  }();
+  return script;
+}
 
 std::string_view legend_placement_script() { return kLegendPlacementScript; }
 

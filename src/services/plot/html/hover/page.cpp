@@ -3,6 +3,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/page_script.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -84,13 +85,34 @@ constexpr std::string_view kResponsiveCss =
     "canvas,.c3w,.zk-wrap,.chart-container{max-width:100%;overflow:hidden}</style>";
 constexpr std::string_view kDefaultTitle = "Korvanth Chart";
 
-std::string_view page_title(std::string_view title) { return title.empty() ? kDefaultTitle : title; }
+// The pieces where the earlier build's page differs: no lang, no access
+// rules, no main division with its heading (one division fewer at the end).
+struct Skeleton {
+  std::string_view doc_open, access_css, page_close;
+  bool heading, default_title;
+};
+constexpr Skeleton kCurrentSkeleton{kDocOpen, kAccessCss, kPageClose, true, true};
+constexpr Skeleton kEarlierSkeleton{"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>", {},
+                                    "</div></body></html>", false, false};
+
+const Skeleton& skeleton() noexcept {
+  static const Skeleton& s = build::page_forms().access ? kCurrentSkeleton : kEarlierSkeleton;
+  return s;
+}
+
+std::string_view page_title(std::string_view title) {
+  return title.empty() && skeleton().default_title ? kDefaultTitle : title;
+}
 
 // Body opening through the wrapper's start tag; the head is written already.
 void write_body_open(std::string& out, std::string_view title, std::uint64_t chart_id) {
-  out.append(kBodyOpen);
-  push_html_quoted(out, title);
-  out.append(kWrapOpen);
+  if (skeleton().heading) {
+    out.append(kBodyOpen);
+    push_html_quoted(out, title);
+    out.append(kWrapOpen);
+  } else {
+    out.append("<div id=\"zkp");
+  }
   text::append_uint(out, chart_id);
   out.append(kWrapStyle);
 }
@@ -99,7 +121,7 @@ void write_body_open(std::string& out, std::string_view title, std::uint64_t cha
 
 std::string_view tooltip_css() { return kTooltipCss; }
 std::string_view motion_css() { return kMotionCss; }
-std::string_view access_css() { return kAccessCss; }
+std::string_view access_css() { return skeleton().access_css; }
 std::string_view responsive_css() { return kResponsiveCss; }
 
 std::size_t page_frame_size(std::string_view title) {
@@ -114,13 +136,13 @@ namespace {
 
 void write_head(std::string& out, std::string_view title, std::uint64_t chart_id, bool responsive) {
   title = page_title(title);
-  out.append(kDocOpen);
+  out.append(skeleton().doc_open);
   push_html_quoted(out, title);
   out.append("</title><style>");
   out.append(kTooltipCss);
   out.append("</style><style>");
   out.append(kMotionCss);
-  out.append(kAccessCss);
+  out.append(skeleton().access_css);
   out.append("</style>");
   if (responsive) out.append(kResponsiveCss);
   out.append("</head><body>");
@@ -163,16 +185,16 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
     out.push_back(']');
   }
   out.append(page_script());
-  out.append(kPageClose);
+  out.append(skeleton().page_close);
 }
 
 void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
   title = page_title(title);
-  out.append(kDocOpen);
+  out.append(skeleton().doc_open);
   push_html_quoted(out, title);
   out.append("</title><style>");
   out.append(kTooltipCss);
-  out.append(kAccessCss);
+  out.append(skeleton().access_css);
   out.append("</style><style>");
   out.append(kMotionCss);
   out.append("</style>");

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot::html {
 namespace {
@@ -23,8 +24,11 @@ constexpr std::string_view kStyleTail =
     ".c3x.v{display:flex}"
     ".c3x:hover{opacity:1;background:rgba(15,23,42,.85);color:#f1f5f9}"
     ".c3t{position:absolute;z-index:99;pointer-events:none;opacity:0;transition:opacity .15s,transform .15s;"
-    "transform:translateY(4px) scale(.97);background:rgba(11,14,24,.92);color:#f1f5f9;"
-    "-webkit-backdrop-filter:blur(8px);backdrop-filter:blur(8px);"
+    "transform:translateY(4px) scale(.97);background:rgba(11,14,24,.92);color:#f1f5f9;";
+// The earlier build's tooltip has no prefixed declaration.
+constexpr std::string_view kPrefixedBlur = "-webkit-backdrop-filter:blur(8px);";
+constexpr std::string_view kStyleTooltip =
+    "backdrop-filter:blur(8px);"
     "font:12px -apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,sans-serif;border-radius:10px;"
     "padding:10px 14px;min-width:140px;box-shadow:0 8px 24px rgba(0,0,0,.5),0 0 0 1px rgba(255,255,255,.08)}"
     ".c3t.v{opacity:1;transform:translateY(0) scale(1)}"
@@ -121,7 +125,10 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   out += "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>";
   out += kStyle;
   out += bg;
+  const build::Page3dForms& forms = build::page3d_forms(build::this_build());
   out += kStyleTail;
+  if (forms.prefixed_blur) out += kPrefixedBlur;
+  out += kStyleTooltip;
   out += "</style></head><body>";
   out += "<div id=\"";
   out += id;
@@ -131,9 +138,13 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   text::put_i(out, "/", pg.height);
   out += "\"><canvas id=\"";
   out += id;
-  out += "c\" role=\"img\" aria-label=\"";
-  push_xml_escaped(out, pg.title.empty() ? std::string_view("3D chart") : pg.title);
-  out += "\" style=\"width:100%;height:100%\"></canvas><div id=\"";
+  out += "c\"";
+  if (forms.canvas_name) {
+    out += " role=\"img\" aria-label=\"";
+    push_xml_escaped(out, pg.title.empty() ? std::string_view("3D chart") : pg.title);
+    out += '"';
+  }
+  out += " style=\"width:100%;height:100%\"></canvas><div id=\"";
   out += id;
   out += "t\" class=\"c3t\"></div><button id=\"";
   out += id;

@@ -26,7 +26,7 @@ void write_body(std::string& o, std::size_t i, std::string_view label, double v,
   put_i(o, "<rect data-idx=\"", idx);
   o.append("\" data-lbl=\"");
   html::push_xml_escaped(o, label);
-  put_f2(o, "\" data-v=\"", v);
+  styled::write_value_attr(o, v);
   put_i(o, "\" x=\"", x);
   put_i(o, "\" y=\"", y);
   put_i(o, "\" width=\"", w);
@@ -72,13 +72,14 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
     const double offset = (band - t) * 0.5;
     const std::int32_t rise = add32(t / 2, 4);
     const std::int32_t bottom = add32(f.top, f.ph);
+    const bool grid_class = styled::forms().h_grid_class;
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t X = add32(to_px(f.pw * (k / 5.0)), f.left);
-      put_i(out, "<line class=\"zk-gl\" x1=\"", X);
+      put_i(out, grid_class ? "<line class=\"zk-gl\" x1=\"" : "<line x1=\"", X);
       put_i(out, "\" y1=\"", f.top);
       put_i(out, "\" x2=\"", X);
       put_i(out, "\" y2=\"", bottom);
-      out.append(in.gridlines ? "\" stroke=\"#1e293b\" stroke-width=\"1\"/>"
+      out.append(in.gridlines || !grid_class ? "\" stroke=\"#1e293b\" stroke-width=\"1\"/>"
                               : "\" stroke=\"#1e293b\" stroke-width=\"1\" style=\"display:none\"/>");
       put_i(out, "<text x=\"", X);
       put_i(out, "\" y=\"", add32(bottom, 14));
@@ -93,7 +94,8 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       if (is_present(v)) write_body(out, i, in.labels[i], v, f.left, Y, L >= 2 ? L : 1, t, "4");
       put_i(out, "<text x=\"", add32(f.left, -6));
       put_i(out, "\" y=\"", add32(Y, rise));
-      out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+      out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+      out.append(styled::forms().label_fill).append("\">");
       html::push_xml_escaped(out, in.labels[i]);
       out.append("</text>");
     }

@@ -60,7 +60,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     put_i(out, "<rect data-idx=\"", idx);
     out.append("\" data-lbl=\"");
     html::push_xml_escaped(out, in.labels[i]);
-    put_f2(out, "\" data-v=\"", v);
+    styled::write_value_attr(out, v);
     put_i(out, "\" x=\"", b.x);
     put_i(out, "\" y=\"", b.y);
     put_i(out, "\" width=\"", g.drawn_w);
@@ -102,7 +102,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     }
   }
 
-  styled::write_vertical_axes(out, f, "#6b7280");
+  styled::write_vertical_axes(out, f, styled::forms().prism_axis_stroke);
   styled::close_page(out, f, in);
 }
 

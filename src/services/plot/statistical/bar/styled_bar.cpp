@@ -7,11 +7,22 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot::styled {
 
 using namespace bar_markup;
 using text::to_px;
+
+const build::StyledBarForms& forms() noexcept {
+  static const build::StyledBarForms& f = build::styled_bar_forms();
+  return f;
+}
+
+void write_value_attr(std::string& out, double v) {
+  out.append("\" ").append(forms().value_attr);
+  put_f2(out, "=\"", v);
+}
 
 Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar) {
   Frame f;
@@ -49,7 +60,7 @@ void write_value_axis(std::string& out, const Frame& f, bool gridlines) {
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
     const std::int32_t y = add32(to_px(f.ph * (1.0 - t)), f.top);
-    if (k > 0) write_h_grid_line(out, f.left, add32(f.left, f.pw), y, gridlines);
+    if (k > 0 && (gridlines || forms().grid_when_off)) write_h_grid_line(out, f.left, add32(f.left, f.pw), y, gridlines);
     write_y_tick_label(out, add32(f.left, -4), add32(y, 4), t * f.scale);
   }
 }
@@ -76,7 +87,8 @@ Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v) {
 void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label) {
   put_i(out, "<text x=\"", x);
   put_i(out, "\" y=\"", add32(add32(f.top, f.ph), 14));
-  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  out.append(forms().label_fill).append("\">");
   html::push_xml_escaped(out, label);
   out.append("</text>");
 }

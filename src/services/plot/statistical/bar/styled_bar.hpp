@@ -6,8 +6,14 @@
 #include <string>
 
 #include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot::styled {
+
+// This build's forms of the styled bars.
+const build::StyledBarForms& forms() noexcept;
+// The body's value attribute: `" data-v="<v>` (the earlier build: data-y).
+void write_value_attr(std::string& out, double v);
 
 struct Frame {
   std::size_t n = 0;

@@ -24,6 +24,7 @@ std::string render_bubble(const BubbleSpec& spec) {
   switch (spec.variant) {
     case BUBBLE_NEGATIVE: return render_bubble_negative(spec);
     case BUBBLE_SPLIT: return render_bubble_split(spec);
+    case BUBBLE_GRADIENT: return render_bubble_gradient(spec);
     case BUBBLE_BASIC: return render_bubble_plain(spec, spec.categories.empty() ? BUBBLE_BASIC : BUBBLE_CATEGORICAL);
     default: return render_bubble_plain(spec, spec.variant);
   }
@@ -63,6 +64,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
   std::vector<std::string> x_categories = take(d.x_categories), y_categories = take(d.y_categories);
   const std::vector<std::uint32_t> palette = resolve_palette(o);
   std::vector<HoverSlot> hover = parse_hover_slots(o);
+  std::vector<double> color_values = o.color_values ? *o.color_values : std::vector<double>{};
 
   // Long plain point sets draw on one canvas instead of an SVG mark each.
   const bool no_colour_values = !o.color_values || o.color_values->empty();
@@ -93,6 +95,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
   sizes = thin(plan, std::move(sizes));
   categories = thin(plan, std::move(categories));
   labels = thin(plan, std::move(labels));
+  color_values = thin(plan, std::move(color_values));
   hover = thin(plan, std::move(hover));
 
   BubbleSpec spec;
@@ -108,6 +111,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
   spec.x_categories = x_categories;
   spec.y_categories = y_categories;
   spec.labels = labels;
+  spec.color_values = color_values;
   spec.palette = palette;
   spec.min_size = o.min_size.value_or(4.0);
   spec.max_size = o.max_size.value_or(40.0);

@@ -22,6 +22,8 @@ enum BubbleVariant : std::uint8_t {
   BUBBLE_OUTLINED = 3,
   BUBBLE_NEGATIVE = 4,
   BUBBLE_SPLIT = 5,
+  // The earlier build's continuous colour scale; not a row of this build's table.
+  BUBBLE_GRADIENT = 6,
 };
 inline constexpr std::size_t BUBBLE_VARIANT_COUNT = 6;
 
@@ -39,6 +41,7 @@ struct BubbleSpec {
   std::span<const std::string> x_categories;
   std::span<const std::string> y_categories;
   std::span<const std::string> labels;
+  std::span<const double> color_values;  // the gradient variant's colour per point
   std::span<const std::uint32_t> palette;
   double min_size = 4.0;
   double max_size = 40.0;
@@ -83,8 +86,9 @@ inline BubbleGeometry geometry_of(const PlotFrame& f) {
   return BubbleGeometry{f.left, f.top, f.plot_width, f.plot_height};
 }
 
-// The six rows; the row position is the variant index.
+// This build's six rows; the row position is the variant index.
 std::span<const ChartVariant> bubble_variants();
+// The variant a word draws in this build (a BubbleVariant), basic when unknown.
 std::uint8_t resolve_bubble_variant(std::string_view word) noexcept;
 
 // Each returns the whole page, or an empty text when there is no point.
@@ -94,5 +98,6 @@ std::string render_bubble_negative(const BubbleSpec& spec);
 std::string render_bubble_split(const BubbleSpec& spec);
 std::string render_bubble_deluxe(const BubbleSpec& spec);
 std::string render_bubble_plasma(const BubbleSpec& spec);
+std::string render_bubble_gradient(const BubbleSpec& spec);
 
 }  // namespace korv::plot

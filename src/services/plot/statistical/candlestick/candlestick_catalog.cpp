@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -31,7 +33,12 @@ constexpr std::array<ChartVariant, CANDLE_VARIANT_COUNT> kVariants{{
     {"volume", kVolume},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The leading rows this build has (the earlier build ends before volume).
+std::span<const ChartVariant> variants_op() {
+  static const std::span<const ChartVariant> known = std::span<const ChartVariant>(kVariants).first(
+      std::min(kVariants.size(), build::variant_count(build::this_build(), "candlestick")));
+  return known;
+}
 
 const ChartFamily kCandlestickFamily{"candlestick", &variants_op, &default_basic_variant};
 
@@ -40,10 +47,10 @@ const ChartFamily kCandlestickFamily{"candlestick", &variants_op, &default_basic
 // Pushes the family onto the catalog at load.
 static reg::Registrar<ChartFamily> register_candlestick_family(chart_families, kCandlestickFamily);
 
-std::span<const ChartVariant> candlestick_variants() { return kVariants; }
+std::span<const ChartVariant> candlestick_variants() { return variants_op(); }
 
 std::uint8_t resolve_candlestick_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
+  const auto i = match_variant(word, variants_op());
   return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(CANDLE_BASIC);
 }
 

@@ -4,12 +4,34 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
 
 constexpr std::string_view kHidden = " style=\"display:none\"";
-constexpr std::string_view kGridStyle = "\" stroke=\"#6b7280\" stroke-width=\"0.8\" stroke-opacity=\"0.65\" class=\"zk-gl\"";
+
+// The pieces of the shared writers whose colours or rules differ by build.
+struct AxisText {
+  std::string grid_style;  // grid line attributes after y2's number
+  std::string axis_y, axis_x;
+  std::string y_tick;      // y tick label attributes after y's number
+  bool grid_hiding;
+};
+
+const AxisText& axis_text() {
+  static const AxisText t = [] {
+    const build::PageForms& f = build::page_forms();
+    const std::string stroke(f.rule_stroke), fill(f.tick_fill);
+    return AxisText{
+        "\" stroke=\"" + stroke + "\" stroke-width=\"0.8\" stroke-opacity=\"0.65\" class=\"zk-gl\"",
+        "\" stroke=\"" + stroke + "\" stroke-width=\"1\" class=\"zk-ax-y\"/>",
+        "\" stroke=\"" + stroke + "\" stroke-width=\"1\" class=\"zk-ax-x\"/>",
+        "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"" + fill + "\" class=\"zk-yt\">",
+        f.grid_hiding};
+  }();
+  return t;
+}
 
 // "<line x1=.. y1=.. x2=.. y2=..", the last attribute left open.
 void write_line_open(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -22,7 +44,7 @@ void write_line_open(std::string& out, std::int32_t x1, std::int32_t y1, std::in
 void write_y_tick_open(std::string& out, std::int32_t x, std::int32_t y) {
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
-  out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
+  out.append(axis_text().y_tick);
 }
 
 }  // namespace
@@ -84,7 +106,9 @@ namespace {
 // A grid line in one room: some charts draw one per category.
 void write_grid_line(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                      bool show) {
-  text::Room r(out, 4 * 20 + 32 + kGridStyle.size() + kHidden.size());
+  const AxisText& t = axis_text();
+  const std::string_view style = t.grid_style;
+  text::Room r(out, 4 * 20 + 32 + style.size() + kHidden.size());
   char* p = r.p;
   p = text::write_lit(p, "<line x1=\"");
   p = text::write_int(p, x1);
@@ -94,8 +118,8 @@ void write_grid_line(std::string& out, std::int32_t x1, std::int32_t y1, std::in
   p = text::write_int(p, x2);
   p = text::write_lit(p, "\" y2=\"");
   p = text::write_int(p, y2);
-  p = text::write_text(p, kGridStyle);
-  if (!show) p = text::write_text(p, kHidden);
+  p = text::write_text(p, style);
+  if (!show && t.grid_hiding) p = text::write_text(p, kHidden);
   p = text::write_lit(p, "/>");
   r.p = p;
 }
@@ -112,10 +136,11 @@ void write_v_grid_line(std::string& out, std::int32_t x, std::int32_t y1, std::i
 
 void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int32_t pw, std::int32_t ph) {
   const std::int32_t b = add32(t, ph), r = add32(l, pw);
+  const AxisText& a = axis_text();
   write_line_open(out, l, t, l, b);
-  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
+  out.append(a.axis_y);
   write_line_open(out, l, b, r, b);
-  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-x\"/>");
+  out.append(a.axis_x);
 }
 
 void write_count_y_axis(PlotFrame& f, double max, bool show) {
@@ -146,7 +171,7 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
     if (i > 0) {
       write_line_open(f.out, f.left, y, right, y);
       f.out.append("\" stroke=\"#e2e8f0\" stroke-width=\".5\" class=\"zk-gl\"");
-      if (!show) f.out.append(kHidden);
+      if (!show && axis_text().grid_hiding) f.out.append(kHidden);
       f.out.append("/>");
     }
     write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));

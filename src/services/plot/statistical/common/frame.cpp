@@ -3,14 +3,16 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
 // "<svg xmlns=.. role=.. width=.. height=.. viewBox=\"0 0 w h", left open.
 void write_svg_tag_open(std::string& out, std::int32_t w, std::int32_t h) {
+  static const std::string_view role = build::page_forms().access ? "\" role=\"group\" width=\"" : "\" width=\"";
   out.append("<svg xmlns=\"");
   out.append(SVG_NS);
-  text::put_i(out, "\" role=\"group\" width=\"", w);
+  text::put_i(out, role, w);
   text::put_i(out, "\" height=\"", h);
   text::put_i(out, "\" viewBox=\"0 0 ", w);
   text::put_i(out, " ", h);
@@ -41,13 +43,19 @@ void write_svg_open_plot_area(std::string& out, std::int32_t w, std::int32_t h, 
 }
 
 void write_svg_title(std::string& out, std::string_view title, std::int32_t x, std::int32_t y) {
-  out.append("<title>");
-  if (title.empty()) {
-    out.append("Chart</title>");
+  // The earlier build names the chart only by its visible title.
+  static const bool element = build::page_forms().access;
+  if (element) {
+    out.append("<title>");
+    if (title.empty()) {
+      out.append("Chart</title>");
+      return;
+    }
+    html::push_xml_escaped(out, title);
+    out.append("</title>");
+  } else if (title.empty()) {
     return;
   }
-  html::push_xml_escaped(out, title);
-  out.append("</title>");
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
   out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "

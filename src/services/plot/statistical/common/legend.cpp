@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -63,9 +64,15 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
                        std::int32_t x, std::int32_t y, std::size_t byte_limit) {
   if (name.empty()) return;
   const std::string_view cut = cut_name(name, byte_limit);
-  out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
-  html::push_xml_escaped(out, cut);
-  text::put_i(out, "\" data-series=\"", index);
+  // The earlier build shows its entries as written, with no access attributes.
+  static const bool hidden = build::page_forms().legend_hidden;
+  if (hidden) {
+    out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
+    html::push_xml_escaped(out, cut);
+    text::put_i(out, "\" data-series=\"", index);
+  } else {
+    text::put_i(out, "<g data-legend=\"1\" data-series=\"", index);
+  }
   text::put_i(out, "\"><rect x=\"", x);
   text::put_i(out, "\" y=\"", y);
   out.append("\" width=\"12\" height=\"12\" rx=\"2\" fill=\"");

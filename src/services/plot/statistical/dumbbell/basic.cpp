@@ -5,7 +5,7 @@ namespace korv::plot {
 
 void write_basic_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
   write_dumbbell_row_label(f, r.labels, p.i, p.y);
-  dumbbell_marks::connector(f.text, p, "\" stroke=\"#6b7280\" stroke-width=\"2\" stroke-linecap=\"round\"/>");
+  dumbbell_marks::connector(f.text, p, f.look->basic_connector);
   dumbbell_marks::dots(f, c, r, p, 6, 6);
 }
 

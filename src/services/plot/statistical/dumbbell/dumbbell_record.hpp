@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -58,6 +59,8 @@ struct DumbbellRows {
 };
 
 struct DumbbellFrame {
+  // This build's form of the marks that differ by build.
+  const build::DumbbellForms* look = &build::dumbbell_forms(build::this_build());
   std::string text;
   std::uint64_t chart_id = 0;
   std::int32_t width = 0;

@@ -15,7 +15,7 @@ void halo(std::string& o, std::int32_t x, std::int32_t y, std::uint32_t colour) 
 void write_glow_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
   std::string& o = f.text;
   write_dumbbell_row_label(f, r.labels, p.i, p.y);
-  dumbbell_marks::connector(o, p, "\" stroke=\"#6b7280\" stroke-width=\"1.4\"/>");
+  dumbbell_marks::connector(o, p, f.look->glow_connector);
   if (p.has_start) halo(o, p.xs, p.y, r.start_color);
   if (p.has_end) halo(o, p.xe, p.y, r.end_color);
   dumbbell_marks::dots(f, c, r, p, 5, 5);

@@ -11,7 +11,7 @@ void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
   std::string& o = f.text;
   if (c.show_text) {
     // Rank counted from the bottom row, whatever the values.
-    text::put_i(o, "<text class=\"zk-val\" x=\"", add32(f.left, -110));
+    text::put_i(o, f.look->rank_open, add32(f.left, -110));
     text::put_i(o, "\" y=\"", add32(p.y, 4));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"#6366F1\">#");
     text::append_uint(o, static_cast<std::uint64_t>(p.n - p.i));

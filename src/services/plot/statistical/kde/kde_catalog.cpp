@@ -3,6 +3,7 @@
 #include <array>
 
 #include "services/plot/statistical/common/variant_match.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -20,6 +21,7 @@ constexpr std::array<SV, 4> kContour{"bivariate", "kde2d", "joint_density", "smo
 constexpr std::array<SV, 4> kLevels{"bands", "iso_bands", "ring_contour", "banded"};
 constexpr std::array<SV, 2> kStack{"stacked", "layered_stack"};
 constexpr std::array<SV, 3> kFill{"stack100", "percent_stack", "filled_stack"};
+constexpr std::array<SV, 3> kGradient{"shade", "fade", "ridge"};
 
 constexpr std::array<ChartVariant, KDE_VARIANT_COUNT> kVariants{{
     {"basic", kBasic},
@@ -35,7 +37,22 @@ constexpr std::array<ChartVariant, KDE_VARIANT_COUNT> kVariants{{
     {"fill", kFill},
 }};
 
-std::span<const ChartVariant> variants_op() { return kVariants; }
+// The earlier build's eight rows: the first seven, then the gradient areas.
+constexpr std::array<ChartVariant, 8> kEarlierVariants{{
+    {"basic", kBasic},
+    {"outline", kOutline},
+    {"stepped", kStepped},
+    {"rug", kRug},
+    {"histogram", kHistogram},
+    {"normalized", kNormalized},
+    {"cumulative", kCumulative},
+    {"gradient", kGradient},
+}};
+
+std::span<const ChartVariant> variants_op() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
 
 const ChartFamily kKdeFamily{"kde", &variants_op, &default_basic_variant};
 
@@ -44,11 +61,13 @@ const ChartFamily kKdeFamily{"kde", &variants_op, &default_basic_variant};
 // Pushes the family onto the catalog at load.
 static reg::Registrar<ChartFamily> register_kde_family(chart_families, kKdeFamily);
 
-std::span<const ChartVariant> kde_variants() { return kVariants; }
+std::span<const ChartVariant> kde_variants() { return variants_op(); }
 
 std::uint8_t match_kde_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
-  return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(KDE_BASIC);
+  const auto i = match_variant(word, variants_op());
+  if (!i) return KDE_BASIC;
+  // The earlier rows are this build's first seven and the gradient.
+  return build::is_earlier() && *i == 7 ? static_cast<std::uint8_t>(KDE_GRADIENT) : static_cast<std::uint8_t>(*i);
 }
 
 }  // namespace korv::plot

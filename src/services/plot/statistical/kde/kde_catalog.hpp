@@ -22,6 +22,8 @@ enum KdeVariant : std::uint8_t {
   KDE_LEVELS = 8,
   KDE_STACK = 9,
   KDE_FILL = 10,
+  // The earlier build's gradient-filled areas; not a row of this build's table.
+  KDE_GRADIENT = 11,
 };
 
 inline constexpr std::size_t KDE_VARIANT_COUNT = 11;

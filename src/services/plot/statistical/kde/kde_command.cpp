@@ -44,7 +44,7 @@ DensitySpec density_spec_from_input(const All& all) {
   s.hover = parse_hover_slots(o);
   s.variant = match_kde_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.x_label = o.x_label.value_or("");
-  s.y_label = o.y_label ? *o.y_label : s.variant <= KDE_CUMULATIVE ? "Density" : "";
+  s.y_label = o.y_label ? *o.y_label : s.variant <= KDE_CUMULATIVE || s.variant == KDE_GRADIENT ? "Density" : "";
   s.palette = resolve_palette(o);
   s.bandwidth = o.bandwidth.value_or(0.0);
   s.filled = o.filled.value_or(true);

@@ -18,6 +18,7 @@ void render_kde(std::string& out, const DensitySpec& spec) {
     case KDE_FILL: render_kde_fill(out, spec); return;
     case KDE_CONTOUR: render_kde_contour(out, spec); return;
     case KDE_LEVELS: render_kde_levels(out, spec); return;
+    case KDE_GRADIENT: render_kde_gradient(out, spec); return;
     default: return;
   }
 }

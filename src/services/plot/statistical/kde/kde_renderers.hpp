@@ -24,6 +24,7 @@ void render_kde_stack(std::string& out, const DensitySpec& spec);
 void render_kde_fill(std::string& out, const DensitySpec& spec);
 void render_kde_contour(std::string& out, const DensitySpec& spec);
 void render_kde_levels(std::string& out, const DensitySpec& spec);
+void render_kde_gradient(std::string& out, const DensitySpec& spec);
 
 // Band 0..4 of a cell's fraction t of its layer's peak.
 std::uint32_t density_band(double t) noexcept;

@@ -10,6 +10,7 @@
 
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -22,8 +23,13 @@ enum LollipopVariant : std::uint8_t {
   LOLLIPOP_CONDITIONAL_COLOR = 5,
   LOLLIPOP_TREND = 6,
   LOLLIPOP_CUSTOM = 7,
+  // The earlier build's spotlight on one row; not a row of this build's table.
+  LOLLIPOP_HIGHLIGHT = 8,
 };
 inline constexpr std::size_t LOLLIPOP_VARIANT_COUNT = 8;
+
+// This build's form of the marks that differ by build.
+inline const build::LollipopForms& lollipop_look() noexcept { return build::lollipop_forms(build::this_build()); }
 
 struct LollipopChart {
   std::string title;
@@ -37,6 +43,7 @@ struct LollipopChart {
   std::int32_t width = 900;
   std::int32_t height = 480;
   std::uint32_t color = 0;
+  std::int32_t highlight_index = -1;  // the highlight variant's row; below 0: the largest value
   LollipopVariant variant = LOLLIPOP_BASIC;
   bool gridlines = false;
   bool show_values = false;
@@ -54,8 +61,12 @@ struct LollipopRows {
   double max_value = 0.0;
 };
 
-// Index of a variant word (language prefix dropped), basic when unknown.
+// The variant a word draws in this build (language prefix dropped), basic when unknown.
 LollipopVariant match_lollipop_variant(std::string_view word) noexcept;
+
+// A grid line of a variant whose grid follows the gridlines flag.
+void write_lollipop_h_grid(PlotFrame& frame, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show);
+void write_lollipop_v_grid(PlotFrame& frame, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show);
 
 std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart);
 PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,

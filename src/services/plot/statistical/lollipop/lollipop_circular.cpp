@@ -26,12 +26,15 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
   const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
   const double top = rows->max_value > 1.0 ? rows->max_value : 1.0;
   const double range = top - lo > 1.0 ? top - lo : 1.0;
+  const build::LollipopForms& look = lollipop_look();
+  const double rim = R + look.rim_label_reach;
   for (int k = 1; k <= 4; ++k) {
     const double rk = band * k * 0.25 + r0;
     put_f2(o, "<circle cx=\"", cx);
     put_f2(o, "\" cy=\"", cy);
     put_f2(o, "\" r=\"", rk);
     o.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
+    if (!look.ring_values) continue;
     put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
     put_f2(o, "\" y=\"", cy - rk - 2.0);
     put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * range * 0.25 + lo);
@@ -64,8 +67,8 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
       text::put_hex(o, "\" r=\"5\" fill=\"", colours[i]);
       o.append("\"/>");
     }
-    put_f2(o, "<text x=\"", c * (R + 16.0) + cx);
-    put_f2(o, "\" y=\"", s * (R + 16.0) + cy + 3.0);
+    put_f2(o, "<text x=\"", c * rim + cx);
+    put_f2(o, "\" y=\"", s * rim + cy + 3.0);
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
              "fill=\"#475569\">");
     html::push_xml_escaped(o, cut_name(label, 12));

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -27,6 +28,7 @@ constexpr std::array<SV, 3> kOffice{"grouped", "season", "panel"};
 constexpr std::array<SV, 2> kConditional{"conditional", "threshold_color"};
 constexpr std::array<SV, 3> kTrend{"colormap", "arrow", "annotated"};
 constexpr std::array<SV, 2> kCustom{"diamond", "styled"};
+constexpr std::array<SV, 3> kHighlight{"spotlight", "focus", "dim"};
 
 // Row position is the LollipopVariant value.
 constexpr std::array<ChartVariant, LOLLIPOP_VARIANT_COUNT> kVariants{{
@@ -40,7 +42,22 @@ constexpr std::array<ChartVariant, LOLLIPOP_VARIANT_COUNT> kVariants{{
     {"custom", kCustom},
 }};
 
-std::span<const ChartVariant> lollipop_variants() { return kVariants; }
+// The earlier build's six rows, and the variant each draws as.
+constexpr std::array<ChartVariant, 6> kEarlierVariants{{
+    {"basic", kBasic},
+    {"cleveland", kCleveland},
+    {"diverging", kDiverging},
+    {"circular", kCircular},
+    {"highlight", kHighlight},
+    {"office", kOffice},
+}};
+constexpr std::array<LollipopVariant, 6> kEarlierDrawnAs{LOLLIPOP_BASIC,    LOLLIPOP_CLEVELAND, LOLLIPOP_DIVERGING,
+                                                         LOLLIPOP_CIRCULAR, LOLLIPOP_HIGHLIGHT, LOLLIPOP_OFFICE};
+
+std::span<const ChartVariant> lollipop_variants() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
 
 const ChartFamily kLollipopFamily{"lollipop", &lollipop_variants, &default_basic_variant};
 
@@ -69,6 +86,7 @@ void build_lollipop_into(std::string_view json, std::string& out) {
   if (o.sort_order) chart.sort_order = *o.sort_order;
   chart.palette = resolve_palette(o);
   chart.color = o.color_hex.value_or(0);
+  chart.highlight_index = o.highlight_index.value_or(-1);
   // Negative sizes would make the SVG invalid; they draw like 0.
   chart.width = std::max(o.width.value_or(900), 0);
   chart.height = std::max(o.height.value_or(480), 0);
@@ -97,8 +115,9 @@ void build_lollipop_chart(std::string_view json, std::string& out) {
 static reg::Registrar<ChartFamily> register_lollipop_family(chart_families, kLollipopFamily);
 
 LollipopVariant match_lollipop_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
-  return i ? static_cast<LollipopVariant>(*i) : LOLLIPOP_BASIC;
+  const auto i = match_variant(word, lollipop_variants());
+  if (!i) return LOLLIPOP_BASIC;
+  return build::is_earlier() ? kEarlierDrawnAs[*i] : static_cast<LollipopVariant>(*i);
 }
 
 }  // namespace korv::plot

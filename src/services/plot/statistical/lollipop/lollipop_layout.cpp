@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -110,7 +111,8 @@ void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, st
   text::put_i(o, "<text x=\"", x);
   text::put_i(o, "\" y=\"", y);
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-           "fill=\"#6b7280\" class=\"zk-xt\">");
+           "fill=\"#6b7280\"");
+  o.append(lollipop_look().x_label_class).push_back('>');
   html::push_xml_escaped(o, cut_name(label, 12));
   o.append("</text>");
 }
@@ -122,9 +124,18 @@ void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32
   text::put_i(o, "\" transform=\"rotate(-40 ", x);
   text::put_i(o, " ", y);
   o.append(")\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" "
-           "fill=\"#6b7280\" class=\"zk-xt\">");
+           "fill=\"#6b7280\"");
+  o.append(lollipop_look().x_label_class).push_back('>');
   html::push_xml_escaped(o, cut_name(label, 16));
   o.append("</text>");
+}
+
+void write_lollipop_h_grid(PlotFrame& frame, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show) {
+  if (show || lollipop_look().hidden_grid) write_h_grid_line(frame.out, x1, x2, y, show);
+}
+
+void write_lollipop_v_grid(PlotFrame& frame, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show) {
+  if (show || lollipop_look().hidden_grid) write_v_grid_line(frame.out, x, y1, y2, show);
 }
 
 std::int32_t lollipop_bottom_margin(std::size_t count) noexcept { return count < 8 ? 52 : 72; }
@@ -143,7 +154,8 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
   text::put_i(o, "<text x=\"", x);
   text::put_i(o, "\" y=\"", y);
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
-           "fill=\"#374151\" class=\"zk-yt\">");
+           "fill=\"#374151\"");
+  o.append(lollipop_look().row_label_class).push_back('>');
   html::push_xml_escaped(o, cut_name(label, 18));
   o.append("</text>");
 }

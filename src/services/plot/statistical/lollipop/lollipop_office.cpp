@@ -35,7 +35,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
   const double lo = rows->min_value - pad < 0.0 ? rows->min_value - pad : 0.0;
   const double range = rows->max_value + pad - lo > 1.0 ? rows->max_value + pad - lo : 1.0;
   const auto ypos = [&](double v) { return sub32(B, to_px((v - lo) / range * PH)); };
-  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
+  for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
@@ -108,7 +108,8 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     }
     put_f2(o, "<rect x=\"", cx - 38.0);
     put_i(o, "\" y=\"", add32(T, -26));
-    put_hex(o, "\" width=\"76\" height=\"18\" rx=\"9\" fill=\"none\" stroke=\"", c);
+    o.append("\" width=\"76\" height=\"18\" rx=\"").append(lollipop_look().pill_rx);
+    put_hex(o, "\" fill=\"none\" stroke=\"", c);
     o.append("\" stroke-width=\"1\"/>");
     put_f2(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(T, -13));

@@ -33,30 +33,48 @@ std::string finish(PlotFrame& f, const LollipopChart& chart) {
   return close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
 }
 
-void render_basic(std::string& out, const LollipopChart& chart) {
-  auto rows = prepare_lollipop_rows(chart);
-  if (!rows) return out.clear();
-  const std::size_t n = rows->count;
+// The frame of the vertical variants (basic, highlight): grid, value axis
+// with its title and ticks, axis lines; the zero line and the row slots.
+struct VerticalFrame {
+  PlotFrame f;
+  Scale sc;
+  std::int32_t L, B, y0;
+  double slot;
+  std::int32_t x(std::size_t i) const noexcept { return add32(L, to_px(double(i) * slot + 0.5 * slot)); }
+  std::int32_t tip(double v) const noexcept { return sub32(B, to_px((v - sc.lo) / sc.span * f.plot_height)); }
+};
+
+VerticalFrame open_vertical(const LollipopChart& chart, const LollipopRows& rows) {
+  const std::size_t n = rows.count;
   PlotFrame f = open_lollipop_frame(chart, 56, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  const Scale sc = zero_scale(*rows);
-  for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(k * double(PH) / 5)), chart.gridlines);
+  const Scale sc = zero_scale(rows);
+  for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(k * double(PH) / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k)
     write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.span * (k / 5.0) + sc.lo);
   write_axis_lines(f.out, L, T, PW, PH);
-  const double s = double(PW) / double(n);
   const std::int32_t y0 = sub32(B, to_px((-sc.lo) / sc.span * PH));
+  return {std::move(f), sc, L, B, y0, double(PW) / double(n)};
+}
+
+void render_basic(std::string& out, const LollipopChart& chart) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  VerticalFrame vf = open_vertical(chart, *rows);
+  PlotFrame& f = vf.f;
+  const std::int32_t B = vf.B, y0 = vf.y0;
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
+    const std::int32_t x = vf.x(i);
     if (is_missing(v)) {  // no stem or head; the category keeps its slot
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
     }
-    const std::int32_t y1 = sub32(B, to_px((v - sc.lo) / sc.span * PH));
+    const std::int32_t y1 = vf.tip(v);
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);
     put_i(o, " x1=\"", x);
@@ -84,8 +102,9 @@ void write_bottom_ticks(PlotFrame& f, const Scale& sc) {
   for (int k = 0; k <= 5; ++k) {
     put_i(f.out, "<text x=\"", add32(L, to_px((k / 5.0) * PW)));
     put_i(f.out, "\" y=\"", add32(B, 14));
-    put_f2(f.out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" "
-                  "class=\"zk-xt\">", (k / 5.0) * sc.span + sc.lo);
+    f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" ");
+    f.out.append(lollipop_look().bottom_tick_paint);
+    text::append_two_decimals(f.out, (k / 5.0) * sc.span + sc.lo);
     f.out.append("</text>");
   }
 }
@@ -98,7 +117,7 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
   PlotFrame f = open_lollipop_frame(chart, 140, 42, 28, 44);
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
   const Scale sc = zero_scale(*rows);
-  for (int k = 0; k <= 5; ++k) write_v_grid_line(f.out, add32(L, to_px(k * double(PW) / 5)), T, B, chart.gridlines);
+  for (int k = 0; k <= 5; ++k) write_lollipop_v_grid(f, add32(L, to_px(k * double(PW) / 5)), T, B, chart.gridlines);
   write_axis_lines(f.out, L, T, PW, PH);
   const std::int32_t x0 = add32(L, to_px((-sc.lo) / sc.span * PW));
   std::string& o = f.out;
@@ -208,6 +227,65 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   out = finish(f, chart);
 }
 
+// The earlier build's highlight: one row in colour, the others greyed.
+void render_highlight(std::string& out, const LollipopChart& chart) {
+  auto rows = prepare_lollipop_rows(chart);
+  if (!rows) return out.clear();
+  const std::size_t n = rows->count;
+  VerticalFrame vf = open_vertical(chart, *rows);
+  PlotFrame& f = vf.f;
+  const std::int32_t B = vf.B, y0 = vf.y0;
+  // The row asked for, else the first of the largest values (missing ones never).
+  std::size_t h = 0;
+  if (chart.highlight_index >= 0) {
+    h = static_cast<std::size_t>(chart.highlight_index);
+  } else {
+    bool found = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = rows->values[i];
+      if (is_present(v) && (!found || v > rows->values[h])) {
+        h = i;
+        found = true;
+      }
+    }
+  }
+  const std::uint32_t lit = chart.color != 0 ? chart.color : 0xef4444u;
+  std::string& o = f.out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = rows->values[i];
+    const std::int32_t x = vf.x(i);
+    if (is_missing(v)) {
+      write_lollipop_category(f, *rows, i, x, add32(B, 14));
+      continue;
+    }
+    const bool on = i == h;
+    const std::int32_t y1 = vf.tip(v);
+    o.append("<line");
+    write_lollipop_point_attrs(f, *rows, i);
+    put_i(o, " x1=\"", x);
+    put_i(o, "\" y1=\"", y0);
+    put_i(o, "\" x2=\"", x);
+    put_i(o, "\" y2=\"", y1);
+    if (on) {
+      put_hex(o, "\" stroke=\"", lit);
+      o.append("\" stroke-width=\"2.6\"/>");
+    } else {
+      o.append("\" stroke=\"#cbd5e1\" stroke-width=\"1.4\" opacity=\"0.7\"/>");
+    }
+    write_lollipop_head(f, *rows, i, x, y1, on ? 7 : 4, on ? lit : 0xcbd5e1u);
+    if (on && chart.show_values) {
+      put_i(o, "<text x=\"", x);
+      put_i(o, "\" y=\"", add32(y1, -12));
+      put_hex(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-weight=\"700\" "
+                 "font-size=\"11\" fill=\"", lit);
+      put_f2(o, "\">", v);
+      o.append("</text>");
+    }
+    write_lollipop_category(f, *rows, i, x, add32(B, 14));
+  }
+  out = finish(f, chart);
+}
+
 }  // namespace
 
 void render_lollipop(std::string& out, const LollipopChart& chart) {
@@ -219,6 +297,7 @@ void render_lollipop(std::string& out, const LollipopChart& chart) {
     case LOLLIPOP_CONDITIONAL_COLOR: return render_horizontal(out, chart, true);
     case LOLLIPOP_TREND: return render_lollipop_trend(out, chart);
     case LOLLIPOP_CUSTOM: return render_lollipop_custom(out, chart);
+    case LOLLIPOP_HIGHLIGHT: return render_highlight(out, chart);
     case LOLLIPOP_BASIC:
     default: return render_basic(out, chart);
   }

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 
 #include "services/registry/chart_families.hpp"
 #include "platform/registry/registry.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 namespace {
@@ -48,7 +50,10 @@ static reg::Registrar<ChartFamily> register_pie_family(chart_families, kPieFamil
 std::span<const ChartVariant> pie_variants() { return kVariants; }
 
 std::uint8_t resolve_pie_variant(std::string_view word) noexcept {
-  const auto i = match_variant(word, kVariants);
+  // The words of the variants this build has; the others draw the basic pie.
+  static const std::span<const ChartVariant> known = std::span<const ChartVariant>(kVariants).first(
+      std::min(kVariants.size(), build::variant_count(build::this_build(), "pie")));
+  const auto i = match_variant(word, known);
   return i ? static_cast<std::uint8_t>(*i) : static_cast<std::uint8_t>(PIE_BASIC);
 }
 

@@ -3,6 +3,7 @@
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
+#include "services/registry/build_facts.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 
 namespace korv::plot {
@@ -22,6 +23,7 @@ constexpr std::array<SV, 3> kFacet{"facets", "small_multiples", "relplot"};
 constexpr std::array<SV, 3> kSized{"size_scale", "bubble_scatter", "magnitude_size"};
 constexpr std::array<SV, 3> kWideForm{"wide", "multi_series", "columns"};
 constexpr std::array<SV, 3> kRug{"rugplot", "marginal_ticks", "carpet_ticks"};
+constexpr std::array<SV, 3> kGradient{"colorscale", "continuous", "scaled"};
 
 // Row position is the ScatterVariant byte.
 constexpr std::array<ChartVariant, SCATTER_VARIANT_COUNT> kVariants{{
@@ -39,7 +41,22 @@ constexpr std::array<ChartVariant, SCATTER_VARIANT_COUNT> kVariants{{
     {"rug", kRug},
 }};
 
-std::span<const ChartVariant> scatter_variants() { return kVariants; }
+// The earlier build's six rows, and the variant each draws as.
+constexpr std::array<ChartVariant, 6> kEarlierVariants{{
+    {"basic", kBasic},
+    {"categorical", kCategorical},
+    {"gradient", kGradient},
+    {"symbols", kSymbols},
+    {"labeled", kLabeled},
+    {"regression", kRegression},
+}};
+constexpr std::array<std::uint8_t, 6> kEarlierDrawnAs{SCATTER_BASIC,   SCATTER_CATEGORICAL, SCATTER_GRADIENT,
+                                                      SCATTER_SYMBOLS, SCATTER_LABELED,     SCATTER_REGRESSION};
+
+std::span<const ChartVariant> scatter_variants() {
+  if (build::is_earlier()) return kEarlierVariants;
+  return kVariants;
+}
 
 const ChartFamily kScatterFamily{"scatter", &scatter_variants, &default_basic_variant};
 
@@ -48,9 +65,9 @@ const ChartFamily kScatterFamily{"scatter", &scatter_variants, &default_basic_va
 static reg::Registrar<ChartFamily> register_scatter_family(chart_families, kScatterFamily);
 
 bool match_scatter_variant(std::string_view word, std::uint8_t& index) noexcept {
-  const auto i = match_variant(word, kVariants);
+  const auto i = match_variant(word, scatter_variants());
   if (!i) return false;
-  index = static_cast<std::uint8_t>(*i);
+  index = build::is_earlier() ? kEarlierDrawnAs[*i] : static_cast<std::uint8_t>(*i);
   return true;
 }
 

@@ -16,6 +16,7 @@ void render_scatter_variant(std::string& out, const ScatterSpec& spec) {
     case SCATTER_SIZED: return render_scatter_sized(out, spec);
     case SCATTER_WIDE_FORM: return render_scatter_wide_form(out, spec);
     case SCATTER_RUG: return render_scatter_rug(out, spec);
+    case SCATTER_GRADIENT: return render_scatter_gradient(out, spec);
     default: break;
   }
   // basic: chosen by the data present.

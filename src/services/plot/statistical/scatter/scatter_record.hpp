@@ -25,6 +25,8 @@ enum ScatterVariant : std::uint8_t {
   SCATTER_SIZED = 9,
   SCATTER_WIDE_FORM = 10,
   SCATTER_RUG = 11,
+  // The earlier build's continuous colour scale; not a row of this build's table.
+  SCATTER_GRADIENT = 12,
 };
 inline constexpr std::size_t SCATTER_VARIANT_COUNT = 12;
 
@@ -59,7 +61,7 @@ struct ScatterSpec {
   bool gridlines = false;
 };
 
-// Catalog index of a variant word; nullopt-free: unknown words give none.
+// The variant a word draws in this build; false for unknown words.
 bool match_scatter_variant(std::string_view word, std::uint8_t& index) noexcept;
 
 // The main renderer: sets `out` to the whole page, or to "" with no points.
@@ -77,5 +79,6 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec);
 void render_scatter_sized(std::string& out, const ScatterSpec& spec);
 void render_scatter_wide_form(std::string& out, const ScatterSpec& spec);
 void render_scatter_rug(std::string& out, const ScatterSpec& spec);
+void render_scatter_gradient(std::string& out, const ScatterSpec& spec);
 
 }  // namespace korv::plot

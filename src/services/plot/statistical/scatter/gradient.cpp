@@ -1,0 +1,95 @@
+// The earlier build's gradient scatter chart: markers coloured on a
+// continuous two-colour scale by a third value (else by height), with a
+// colour bar.
+#include <algorithm>
+#include <vector>
+
+#include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_scale.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
+#include "services/plot/statistical/scatter/scatter_record.hpp"
+
+namespace korv::plot {
+
+using text::put_f2;
+using text::put_i;
+using text::to_px;
+
+namespace {
+
+struct Range {
+  double lo, span;
+};
+
+// The present values' range padded by `pad` of its width on each side.
+Range padded(std::span<const double> v, std::size_t n, double pad) {
+  const Extremes e = extremes(v, n);
+  const double mn = e.lo <= e.hi ? e.lo : 0.0, mx = e.lo <= e.hi ? e.hi : 0.0;
+  const double p = std::max(mx - mn, 1e-9) * pad;
+  return {mn - p, (mx + p) - (mn - p)};
+}
+
+}  // namespace
+
+void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
+  const std::size_t n = std::min(spec.x.size(), spec.y.size());
+  if (n == 0) return out.clear();
+  const Range xr = padded(spec.x, n, 0.06), yr = padded(spec.y, n, 0.08);
+  // The colour list when it covers every point, else the heights.
+  const std::span<const double> c =
+      spec.color_values.size() >= n ? std::span<const double>(spec.color_values) : std::span<const double>(spec.y);
+  const auto drawn = [&](std::size_t i) { return is_present(spec.x[i]) && is_present(spec.y[i]) && is_present(c[i]); };
+  std::vector<double> shown;
+  shown.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (drawn(i)) shown.push_back(c[i]);
+  const ColourScale scale = colour_scale_over(shown, spec.color_low, spec.color_high);
+
+  PlotFrame f;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.left = 56;
+  f.top = 38;
+  f.plot_width = sub32(spec.width, 134);
+  f.plot_height = sub32(spec.height, 90);
+  f.out.reserve(std::min<std::size_t>(n, 1u << 20) * 220 + 18096);
+  f.chart_id = next_chart_id();
+  html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
+  write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
+  write_x_value_ticks(f, 6, xr.lo, xr.lo + xr.span, spec.gridlines);
+  write_y_value_ticks(f, 5, yr.lo, yr.lo + yr.span, spec.gridlines);
+  write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
+  write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), sub32(spec.height, 4));
+  write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
+
+  std::string& o = f.out;
+  const std::int32_t bottom = add32(f.top, f.plot_height);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!drawn(i)) continue;  // a point missing x, y or its colour value is not drawn
+    const std::uint32_t colour = scale.at(c[i]);
+    put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    put_f2(o, "\" data-x=\"", spec.x[i]);
+    put_f2(o, "\" data-y=\"", spec.y[i]);
+    put_f2(o, "\" data-c=\"", c[i]);
+    if (i < spec.labels.size()) {
+      o.append("\" data-lbl=\"");
+      html::push_xml_escaped(o, spec.labels[i]);
+    }
+    o.append("\">");
+    const std::int32_t cx = add32(f.left, to_px(f.plot_width * ((spec.x[i] - xr.lo) / xr.span)));
+    const std::int32_t cy = sub32(bottom, to_px(f.plot_height * ((spec.y[i] - yr.lo) / yr.span)));
+    write_scatter_marker(o, spec.symbol, cx, cy, spec.point_size, colour, colour, spec.stroke_width, 0.85);
+    o.append("</g>");
+  }
+  write_colour_bar(f, scale, "zksg");
+  const std::string hover = spec.hover_slots.empty() ? std::string("[]") : html::hover_data_json(spec.hover_slots);
+  out = close_svg_with_tail(std::move(f), hover);
+}
+
+}  // namespace korv::plot
