@@ -1,4 +1,4 @@
-"""Heatmap, hexbin, bubble and clustered-heatmap pages against plotly,
+"""Heatmap (10,000, 100,000 and 1,000,000 cells), hexbin, bubble and clustered-heatmap pages against plotly,
 matplotlib and scipy on the same data, in one run.
 
 Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_heat.py
@@ -49,7 +49,7 @@ def row(name, size, k, others):
 
 def bench_heatmap():
     import plotly.graph_objects as go
-    for n, reps in ((100, 5), (1000, 1)):
+    for n, reps in ((100, 5), (316, 3), (1000, 1)):
         rng = np.random.default_rng(1)
         z = rng.normal(size=(n, n)).cumsum(axis=1)
         labels = [f"r{i}" for i in range(n)]

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -164,6 +165,134 @@ TEST(Dbscan, SweepMatchesGridOnPlanarRows) {
     rows3.push_back({x.back(), y.back(), 0});
   }
   EXPECT_TRUE(same_partition(dbscan_fit(rows3, 0.3, 4).labels, dbscan_grid_2d(x, y, 0.3, 4).labels));
+}
+
+namespace {
+
+// The sweep as it was before its rows were packed and its sums cut short:
+// every candidate of the first-value window summed over all columns, border
+// points looked up one after another.
+std::vector<std::int32_t> old_sweep(const std::vector<std::vector<double>>& rows, double eps, std::uint32_t min_samples) {
+  const std::size_t n = rows.size();
+  const auto first = [&](std::size_t i) { return rows[i].empty() ? std::nan("") : rows[i][0]; };
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const double fa = first(a), fb = first(b);
+    if (std::isnan(fa)) return false;
+    if (std::isnan(fb)) return true;
+    return fa < fb;
+  });
+  std::vector<double> fv(n);
+  std::size_t m = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    fv[k] = first(order[k]);
+    if (!std::isnan(fv[k])) m = k + 1;
+  }
+  const double eps2 = eps * eps;
+  const auto dist2 = [&](std::uint32_t a, std::uint32_t b) {
+    const std::size_t d = std::min(rows[a].size(), rows[b].size());
+    double s = 0;
+    for (std::size_t k = 0; k < d; ++k) {
+      const double t = rows[a][k] - rows[b][k];
+      s += t * t;
+    }
+    return s;
+  };
+  const auto window = [&](std::size_t k, std::size_t& lo, std::size_t& hi) {
+    lo = hi = 0;
+    if (k >= m) return;
+    const double a = fv[k] - eps, b = fv[k] + eps;
+    if (!(a <= b)) return;
+    lo = static_cast<std::size_t>(std::lower_bound(fv.begin(), fv.begin() + m, a) - fv.begin());
+    hi = static_cast<std::size_t>(std::upper_bound(fv.begin(), fv.begin() + m, b) - fv.begin());
+  };
+  std::vector<std::uint8_t> core(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    std::uint32_t cnt = 0;
+    if (min_samples == 0) {
+      core[k] = 1;
+      continue;
+    }
+    for (std::size_t j = lo; j < hi; ++j)
+      if (dist2(order[k], order[j]) <= eps2 && ++cnt >= min_samples) {
+        core[k] = 1;
+        break;
+      }
+  }
+  AtomicUnionFind uf(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!core[k]) continue;
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    for (std::size_t j = std::max<std::size_t>(lo, k + 1); j < hi; ++j)
+      if (core[j] && dist2(order[k], order[j]) <= eps2) uf.unite(std::uint32_t(k), std::uint32_t(j));
+  }
+  std::vector<std::int32_t> by_pos(n, -1);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (core[k]) {
+      by_pos[k] = static_cast<std::int32_t>(uf.find_root(std::uint32_t(k)));
+      continue;
+    }
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (j == k || !core[j]) continue;
+      const double d = dist2(order[k], order[j]);
+      if (d <= eps2 && d < best) {
+        best = d;
+        by_pos[k] = static_cast<std::int32_t>(uf.find_root(std::uint32_t(j)));
+      }
+    }
+  }
+  std::vector<std::int32_t> labels(n, -1);
+  for (std::size_t k = 0; k < n; ++k) labels[order[k]] = by_pos[k];
+  renumber_clusters(labels);
+  return labels;
+}
+
+}  // namespace
+
+TEST(Dbscan, SweepGivesTheLabelsOfTheFullSums) {
+  struct Case {
+    const char* name;
+    std::size_t n, dims;
+    double eps;
+    std::uint32_t min_samples;
+    int grid;  // coordinates on a grid of this many steps (ties, equal distances); 0: free
+    bool ragged, gaps;
+  };
+  const Case cases[] = {
+      {"3 columns", 600, 3, 0.5, 4, 0, false, false},      {"5 columns on a grid", 700, 5, 0.75, 3, 4, false, false},
+      {"20 columns", 900, 20, 3.0, 5, 0, false, false},    {"20 columns on a grid", 800, 20, 2.0, 4, 3, false, false},
+      {"7 columns, every row core", 300, 7, 50.0, 0, 0, false, false},
+      {"ragged rows", 500, 6, 1.0, 3, 5, true, false},     {"missing values", 500, 9, 1.5, 3, 0, false, true},
+      {"one column short of four", 400, 3, 0.4, 2, 8, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(static_cast<unsigned>(c.n * 7 + c.dims));
+    std::normal_distribution<double> noise(0, 1);
+    std::uniform_int_distribution<int> blob(0, 5);
+    std::vector<std::vector<double>> centres(6, std::vector<double>(c.dims));
+    for (auto& ce : centres)
+      for (double& v : ce) v = std::uniform_real_distribution<double>(0, 6)(rng);
+    std::vector<std::vector<double>> rows(c.n);
+    for (auto& row : rows) {
+      const auto& ce = centres[blob(rng)];
+      for (std::size_t k = 0; k < c.dims; ++k) {
+        double v = ce[k] + noise(rng) * 0.5;
+        if (c.grid) v = std::round(v * c.grid) / c.grid;
+        row.push_back(v);
+      }
+      if (c.ragged && rng() % 4 == 0) row.resize(rng() % c.dims);
+      if (c.gaps && rng() % 10 == 0) row[rng() % c.dims] = std::nan("");
+    }
+    EXPECT_EQ(dbscan_fit(rows, c.eps, c.min_samples).labels, old_sweep(rows, c.eps, c.min_samples));
+  }
 }
 
 TEST(KMeans, SeedingIsDeterministicAndCopiesRows) {

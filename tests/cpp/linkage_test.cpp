@@ -83,6 +83,14 @@ const std::vector<Case>& cases() {
          r[0][0] = std::numeric_limits<double>::quiet_NaN();
          return r;
        }},
+      // Large enough that many rows lose their nearest pair to a merge
+      // before they come up again.
+      {"uniform_400", [] { return drawn(12, 400, 4, [](Lcg& g) { return double(g.next() % 1000000) / 1e4; }); }},
+      {"integer_ties_300", [] { return drawn(13, 300, 2, [](Lcg& g) { return double(g.next() % 12); }); }},
+      {"clumps_300",
+       [] {
+         return drawn(14, 300, 3, [](Lcg& g) { return double(g.next() % 5) * 100.0 + double(g.next() % 1000) / 100; });
+       }},
       {"tiny_and_huge", [] {
          return drawn(11, 60, 2, [](Lcg& g) { return std::ldexp(double(g.next() % 1000), int(g.next() % 300) - 150); });
        }},

@@ -1,7 +1,10 @@
 // Word cloud boxes and inside tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
@@ -48,4 +51,72 @@ TEST(WordCloudPlacement, SpiralEndsOnHugeCanvases) {
   const std::uint8_t rect = SHAPE_RECT;
   const auto boxes = place_words(words, sizes, 2e9, 40, 8, &rect, &inside_shape);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+namespace {
+
+struct Lcg {
+  std::uint64_t x;
+  std::uint64_t next() {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    return x >> 11;
+  }
+};
+
+bool same_boxes(const std::vector<WordBox>& a, const std::vector<WordBox>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].w != b[k].w || a[k].h != b[k].h || a[k].index != b[k].index)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// The shortcuts of the placement (steps known to be blocked, steps dropped
+// for every word) must leave each word where testing every step puts it.
+TEST(WordCloudPlacement, SameBoxesAsTestingEveryStep) {
+  std::vector<std::int32_t> ring(30 * 20);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 30; ++c) {
+      const double u = (c - 14.5) / 15.0, v = (r - 9.5) / 10.0;
+      ring[r * 30 + c] = (u * u + v * v <= 1.0 && u * u + v * v >= 0.2) ? 1 : 0;
+    }
+  const MaskGrid mask{ring, 30, 20};
+  struct Case {
+    const char* name;
+    std::size_t words;
+    double W, H, T;
+    int distinct_sizes;  // 0: every size its own
+    bool sorted;
+  };
+  const Case cases[] = {
+      {"few", 30, 900, 500, 8, 0, true},        {"full canvas", 700, 500, 300, 38, 0, true},
+      {"size ties", 800, 500, 300, 8, 12, true}, {"one size", 500, 400, 300, 8, 1, true},
+      {"unsorted", 400, 500, 300, 8, 0, false},  {"tall small", 400, 120, 500, 8, 5, true},
+      {"tiny canvas", 50, 30, 20, 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    Lcg g{c.words * 31 + 7};
+    std::vector<std::string> words(c.words);
+    std::vector<double> sizes(c.words);
+    for (std::size_t i = 0; i < c.words; ++i) {
+      const std::size_t len = 1 + g.next() % 9;
+      for (std::size_t k = 0; k < len; ++k) words[i] += static_cast<char>(g.next() % 3 == 0 ? 'A' + g.next() % 26 : 'a' + g.next() % 26);
+      sizes[i] = c.distinct_sizes ? 8.0 + 40.0 * double(g.next() % c.distinct_sizes) / c.distinct_sizes
+                                  : 8.0 + double(g.next() % 100000) / 2500.0;
+    }
+    if (c.sorted) std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    for (std::uint8_t shape = SHAPE_RECT; shape <= SHAPE_STAR; ++shape) {
+      SCOPED_TRACE(std::string(c.name) + " shape " + std::to_string(shape));
+      const auto want = place_words_plain(words, sizes, c.W, c.H, c.T, &shape, &inside_shape);
+      const auto got = place_words(words, sizes, c.W, c.H, c.T, &shape, &inside_shape);
+      EXPECT_TRUE(same_boxes(got, want)) << got.size() << " boxes instead of " << want.size();
+    }
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(same_boxes(place_words(words, sizes, c.W, c.H, c.T, &mask, &inside_mask),
+                           place_words_plain(words, sizes, c.W, c.H, c.T, &mask, &inside_mask)));
+    EXPECT_TRUE(same_boxes(place_words(words, sizes, c.W, c.H, c.T, nullptr, &inside_anywhere),
+                           place_words_plain(words, sizes, c.W, c.H, c.T, nullptr, &inside_anywhere)));
+  }
 }

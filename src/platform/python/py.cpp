@@ -1,5 +1,6 @@
 #include "platform/python/py.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/errors.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
 
 namespace korv::py {
@@ -243,16 +245,41 @@ PyObject* decode_wide(std::string_view s) {
   return o;
 }
 
+// A page of many megabytes lands in fresh memory: the copy is mostly the
+// first touch of its pages, which several threads take at once.
+constexpr std::size_t kSplitCopy = std::size_t{8} << 20;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+
+bool all_ascii_split(std::string_view s) {
+  if (s.size() < kSplitCopy) return all_ascii(s);
+  std::atomic<bool> wide{false};
+  par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
+    if (!all_ascii(s.substr(k * kCopyChunk, kCopyChunk))) wide.store(true, std::memory_order_relaxed);
+  });
+  return !wide.load();
+}
+
+void copy_split(char* to, std::string_view s) {
+  if (s.size() < kSplitCopy) {
+    std::memcpy(to, s.data(), s.size());
+    return;
+  }
+  par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
+    const std::string_view part = s.substr(k * kCopyChunk, kCopyChunk);
+    std::memcpy(to + k * kCopyChunk, part.data(), part.size());
+  });
+}
+
 }  // namespace
 
 // Pages are long and ASCII: one check and one copy straight into the new
 // string, where the UTF-8 decoder would go byte by byte through its states.
 Ref str(std::string_view s) {
   if (s.size() >= 1024) {
-    if (all_ascii(s)) {
+    if (all_ascii_split(s)) {
       PyObject* o = PyUnicode_New(Py_ssize_t(s.size()), 127);
       if (!o) throw ErrorAlreadySet();
-      std::memcpy(PyUnicode_DATA(o), s.data(), s.size());
+      copy_split(static_cast<char*>(PyUnicode_DATA(o)), s);
       return Ref::steal(o);
     }
     if (PyObject* o = decode_wide(s)) return Ref::steal(o);

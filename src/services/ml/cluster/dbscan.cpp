@@ -379,6 +379,76 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
 namespace {
 
 // Exact sweep over the rows sorted by their first value (NaN last).
+// The three passes of the sweep over rows sorted by their first value;
+// dist2(k, j) is the squared distance of the rows at sorted places k and j,
+// or any value above eps2 once the sum is known to pass it.
+template <class Dist2>
+DbscanResult sweep_passes(std::size_t n, const std::vector<std::uint32_t>& order, const std::vector<double>& fv,
+                          std::size_t m, double eps, std::uint32_t min_samples, const Dist2& dist2) {
+  const double eps2 = eps * eps;
+  const auto window = [&](std::size_t k, std::size_t& lo, std::size_t& hi) {
+    lo = hi = 0;
+    if (k >= m) return;
+    const double x = fv[k];
+    const double a = x - eps, b = x + eps;
+    if (!(a <= b)) return;
+    lo = static_cast<std::size_t>(std::lower_bound(fv.begin(), fv.begin() + m, a) - fv.begin());
+    hi = static_cast<std::size_t>(std::upper_bound(fv.begin(), fv.begin() + m, b) - fv.begin());
+  };
+  std::vector<std::uint8_t> core(n, 0);  // by sorted position
+  auto core_pass = [&](std::uint64_t k) {
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    std::uint32_t cnt = 0;
+    if (min_samples == 0) {
+      core[k] = 1;
+      return;
+    }
+    for (std::size_t j = lo; j < hi; ++j)
+      if (dist2(k, j) <= eps2 && ++cnt >= min_samples) {
+        core[k] = 1;
+        return;
+      }
+  };
+  run_dbscan_pass(n, core_pass);
+  AtomicUnionFind uf(n);
+  auto link_pass = [&](std::uint64_t k) {
+    if (!core[k]) return;
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    for (std::size_t j = std::max<std::size_t>(lo, k + 1); j < hi; ++j)
+      if (core[j] && dist2(k, j) <= eps2) uf.unite(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j));
+  };
+  run_dbscan_pass(n, link_pass);
+  // Every union is made: the roots stand, and each point is looked up alone.
+  std::vector<std::int32_t> by_pos(n, -1);
+  auto border_pass = [&](std::uint64_t k) {
+    if (core[k]) {
+      by_pos[k] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(k)));
+      return;
+    }
+    std::size_t lo, hi;
+    window(k, lo, hi);
+    double best = std::numeric_limits<double>::infinity();
+    std::size_t at = n;
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (j == k || !core[j]) continue;
+      const double d = dist2(k, j);
+      if (d <= eps2 && d < best) {
+        best = d;
+        at = j;
+      }
+    }
+    if (at < n) by_pos[k] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(at)));
+  };
+  run_dbscan_pass(n, border_pass);
+  DbscanResult r;
+  r.labels.assign(n, -1);
+  for (std::size_t k = 0; k < n; ++k) r.labels[order[k]] = by_pos[k];
+  r.n_clusters = renumber_clusters(r.labels);
+  return r;
+}
+
 DbscanResult dbscan_sweep(const std::vector<std::vector<double>>& rows, double eps, std::uint32_t min_samples) {
   const std::size_t n = rows.size();
   const auto first = [&](std::size_t i) {
@@ -400,75 +470,49 @@ DbscanResult dbscan_sweep(const std::vector<std::vector<double>>& rows, double e
     if (!std::isnan(fv[k])) m = k + 1;
   }
   const double eps2 = eps * eps;
-  const auto dist2 = [&](std::uint32_t a, std::uint32_t b) {
-    const std::vector<double>& p = rows[a];
-    const std::vector<double>& q = rows[b];
-    const std::size_t d = std::min(p.size(), q.size());
+  const std::size_t d = rows[0].size();
+  bool even = true;
+  for (const auto& row : rows) even = even && row.size() == d;
+  if (!even) {
+    // Rows of several lengths: each pair over the columns both have.
+    const auto dist2 = [&](std::size_t k, std::size_t j) {
+      const std::vector<double>& p = rows[order[k]];
+      const std::vector<double>& q = rows[order[j]];
+      const std::size_t c = std::min(p.size(), q.size());
+      double s = 0;
+      for (std::size_t i = 0; i < c; ++i) {
+        const double t = p[i] - q[i];
+        s += t * t;
+      }
+      return s;
+    };
+    return sweep_passes(n, order, fv, m, eps, min_samples, dist2);
+  }
+  // One block in sorted order, so that a window is read front to back. The
+  // terms are added in column order as always; a sum of squares only grows,
+  // so once past eps2 the rest of the row cannot bring it back.
+  std::vector<double> packed(n * d);
+  for (std::size_t k = 0; k < n; ++k) std::copy(rows[order[k]].begin(), rows[order[k]].end(), packed.begin() + k * d);
+  const auto dist2 = [&](std::size_t k, std::size_t j) {
+    const double* p = packed.data() + k * d;
+    const double* q = packed.data() + j * d;
     double s = 0;
-    for (std::size_t k = 0; k < d; ++k) {
-      const double t = p[k] - q[k];
+    std::size_t i = 0;
+    for (; i + 4 <= d; i += 4) {
+      const double t0 = p[i] - q[i], t1 = p[i + 1] - q[i + 1], t2 = p[i + 2] - q[i + 2], t3 = p[i + 3] - q[i + 3];
+      s += t0 * t0;
+      s += t1 * t1;
+      s += t2 * t2;
+      s += t3 * t3;
+      if (s > eps2) return s;
+    }
+    for (; i < d; ++i) {
+      const double t = p[i] - q[i];
       s += t * t;
     }
     return s;
   };
-  const auto window = [&](std::size_t k, std::size_t& lo, std::size_t& hi) {
-    lo = hi = 0;
-    if (k >= m) return;
-    const double x = fv[k];
-    const double a = x - eps, b = x + eps;
-    if (!(a <= b)) return;
-    lo = static_cast<std::size_t>(std::lower_bound(fv.begin(), fv.begin() + m, a) - fv.begin());
-    hi = static_cast<std::size_t>(std::upper_bound(fv.begin(), fv.begin() + m, b) - fv.begin());
-  };
-  std::vector<std::uint8_t> core(n, 0);  // by sorted position
-  auto core_pass = [&](std::uint64_t k) {
-    std::size_t lo, hi;
-    window(k, lo, hi);
-    std::uint32_t cnt = 0;
-    if (min_samples == 0) {
-      core[k] = 1;
-      return;
-    }
-    for (std::size_t j = lo; j < hi; ++j)
-      if (dist2(order[k], order[j]) <= eps2 && ++cnt >= min_samples) {
-        core[k] = 1;
-        return;
-      }
-  };
-  run_dbscan_pass(n, core_pass);
-  AtomicUnionFind uf(n);
-  auto link_pass = [&](std::uint64_t k) {
-    if (!core[k]) return;
-    std::size_t lo, hi;
-    window(k, lo, hi);
-    for (std::size_t j = std::max<std::size_t>(lo, k + 1); j < hi; ++j)
-      if (core[j] && dist2(order[k], order[j]) <= eps2)
-        uf.unite(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j));
-  };
-  run_dbscan_pass(n, link_pass);
-  std::vector<std::int32_t> by_pos(n, -1);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (core[k]) {
-      by_pos[k] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(k)));
-      continue;
-    }
-    std::size_t lo, hi;
-    window(k, lo, hi);
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t j = lo; j < hi; ++j) {
-      if (j == k || !core[j]) continue;
-      const double d = dist2(order[k], order[j]);
-      if (d <= eps2 && d < best) {
-        best = d;
-        by_pos[k] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(j)));
-      }
-    }
-  }
-  DbscanResult r;
-  r.labels.assign(n, -1);
-  for (std::size_t k = 0; k < n; ++k) r.labels[order[k]] = by_pos[k];
-  r.n_clusters = renumber_clusters(r.labels);
-  return r;
+  return sweep_passes(n, order, fv, m, eps, min_samples, dist2);
 }
 
 }  // namespace

@@ -188,12 +188,8 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
   out.append(skeleton().page_close);
 }
 
-std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
-                             KvKeys kv_keys, bool responsive) {
-  const std::uint64_t id = next_chart_id();
+void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
   title = page_title(title);
-  std::string out;
-  out.reserve(page_frame_size(title) + svg.size() + hover_json.size());
   out.append(skeleton().doc_open);
   push_html_quoted(out, title);
   out.append("</title><style>");
@@ -205,6 +201,14 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   if (responsive) out.append(kResponsiveCss);
   out.append("</head><body>");
   write_body_open(out, title, id);
+}
+
+std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
+                             KvKeys kv_keys, bool responsive) {
+  const std::uint64_t id = next_chart_id();
+  std::string out;
+  out.reserve(page_frame_size(title) + svg.size() + hover_json.size());
+  write_chart_page_open(out, title, id, responsive);
   out.append(svg);
   write_page_tail(out, id, hover_json, kv_keys);
   return out;

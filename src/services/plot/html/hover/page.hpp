@@ -54,6 +54,10 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
                              KvKeys kv_keys = {}, bool responsive = true);
 
+// What the one-call form writes before the SVG, for pages that write their
+// SVG in place: then write_page_tail with the same id.
+void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t chart_id, bool responsive = true);
+
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);
 

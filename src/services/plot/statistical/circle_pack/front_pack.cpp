@@ -105,7 +105,13 @@ struct NearPair {
   std::uint32_t a, b;  // a < b
   double dx, dy, d;    // p_b - p_a and its length, as the search computes them
   std::uint32_t rejector[2];  // the circle that last ruled out each candidate
+  // Each candidate is known to be ruled out for every radius in [lo, hi]
+  // (empty while lo > hi): see sleep() in pack_front.
+  double lo[2], hi[2];
+  bool asleep(std::uint32_t side, double rr) const noexcept { return lo[side] <= rr && rr <= hi[side]; }
 };
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct Candidate {
   double dist;
@@ -224,7 +230,14 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   Grid grid(r, p);
   std::vector<double> dist0(n, 0.0);  // |p_j|
   std::vector<NearPair> pairs;
+  std::vector<std::uint32_t> active;  // the pairs looked at on a new radius
+  // The others, by the place of the first radius below what they are known
+  // for. Pairs sleep only where the radii left never grow again.
+  std::vector<std::vector<std::uint32_t>> wake_at(n + 1);
+  std::size_t falling_from = n;
+  while (falling_from > 0 && (falling_from == n || r[falling_from - 1] >= r[falling_from])) --falling_from;
   std::vector<Candidate> heap;
+  double extent = 0.0;                // the largest |coordinate| + radius placed
 
   // After circle j is placed: file it and keep its pairs with the placed
   // circles that a later circle may touch together with it.
@@ -236,20 +249,25 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         const double d = norm(dx, dy);
         // Coincident centres are always skipped (d < 1e-9).
         if (d >= 1e-9 && d <= (r[i] + r[j] + 2.0 * reach[j + 1]) * kSlack)
-          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}});
+        {
+          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity}});
+          active.push_back(static_cast<std::uint32_t>(pairs.size() - 1));
+        }
         return false;
       });
     }
     grid.insert(j);
     dist0[j] = norm(p[j].x, p[j].y);
+    extent = std::max({extent, std::fabs(p[j].x) + r[j], std::fabs(p[j].y) + r[j]});
   };
 
   auto rejects = [&](std::uint32_t i, const PackPoint& c, double rr) {
     return r[i] + rr - 0.000001 > norm(p[i].x - c.x, p[i].y - c.y);
   };
-  auto ruled_out = [&](const Candidate& k, double rr) {
+  // The circle that rules the candidate out, kNone when none does.
+  auto rejector_of = [&](const Candidate& k, double rr) {
     std::uint32_t& cached = pairs[k.pair].rejector[k.side];
-    if (cached != kNone && rejects(cached, k.c, rr)) return true;
+    if (cached != kNone && rejects(cached, k.c, rr)) return cached;
     std::uint32_t found = kNone;
     grid.any_near(k.c, rr, [&](double max_r) { return !(max_r + rr - 0.000001 > 0.0); },
                   [&](std::uint32_t i) {
@@ -257,17 +275,45 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
                     found = i;
                     return true;
                   });
-    if (found == kNone) return false;
-    cached = found;
-    return true;
+    if (found != kNone) cached = found;
+    return found;
+  };
+  // Candidate k of radius rr lies inside circle i by delta. As the radius
+  // falls to rr - D the exact touching point moves by at most L D, L the
+  // largest |dc/drr| = sqrt(4 A B / ((A + B)^2 - d^2)) there (A, B the
+  // distances to the pair's centres), and the circle's reach falls by D: i
+  // still rules it out while (L + 1) D stays below delta less rounding.
+  // Rounding of a computed candidate (the square root near a pair's first
+  // touch included) stays far below 1e-7 of the packing's extent.
+  auto sleep = [&](const Candidate& k, std::uint32_t i, double rr, std::size_t j) {
+    if (j < falling_from) return;
+    NearPair& q = pairs[k.pair];
+    const double err = 1e-7 * (1.0 + extent + 2.0 * reach[0]);
+    const double delta = (r[i] + rr - 0.000001) - norm(p[i].x - k.c.x, p[i].y - k.c.y) - 4.0 * err;
+    if (!(delta > 0.0)) return;
+    double span = delta * 0.5;
+    for (int tries = 0; tries < 4; ++tries, span *= 0.25) {
+      const double a_lo = r[q.a] + (rr - span), b_lo = r[q.b] + (rr - span);
+      const double den = (a_lo + b_lo) * (a_lo + b_lo) - q.d * q.d;
+      if (!(den > 0.0) || !(a_lo > 0.0) || !(b_lo > 0.0)) continue;
+      const double lip = std::sqrt(4.0 * (r[q.a] + rr) * (r[q.b] + rr) / den) * (1.0 + 1e-6) + 1e-6;
+      const double fall = std::min(span, delta / (lip + 1.0));
+      if (!(fall > 0.0)) return;
+      q.lo[k.side] = rr - fall;
+      q.hi[k.side] = rr;
+      return;
+    }
   };
   // The candidates of pair idx for radius rr, those that could ever be taken.
+  // Candidates known to be ruled out are left out.
   auto candidates_of = [&](std::uint32_t idx, double rr, Candidate out[2]) {
     const NearPair& q = pairs[idx];
     PackPoint c[2];
     int k = 0;
+    if (q.asleep(0, rr) && q.asleep(1, rr)) return k;
     if (!touching(p, r, q.a, q.b, q.dx, q.dy, q.d, rr, c)) return k;
     for (std::uint32_t s = 0; s < 2; ++s) {
+      if (q.asleep(s, rr)) continue;
       const double dist = norm(c[s].x, c[s].y);
       if (kBig > dist) out[k++] = {dist, q.a, q.b, s, idx, c[s]};  // NaN never is
     }
@@ -286,10 +332,30 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       // can touch, then take the best candidate that nothing rules out. Only
       // candidates better than the best so far are tested.
       const double bound = 2.0 * reach[j];
-      std::erase_if(pairs, [&](const NearPair& q) { return q.d > (r[q.a] + r[q.b] + bound) * kSlack; });
+      active.insert(active.end(), wake_at[j].begin(), wake_at[j].end());
+      std::vector<std::uint32_t>().swap(wake_at[j]);
+      std::erase_if(active, [&](std::uint32_t idx) {
+        const NearPair& q = pairs[idx];
+        return q.d > (r[q.a] + r[q.b] + bound) * kSlack;
+      });
       heap_ready = false;
       Candidate best{};
-      for (std::uint32_t idx = 0; idx < pairs.size(); ++idx) {
+      // Both candidates ruled out down to the larger of the two bounds: the
+      // pair wakes at the first radius below it.
+      auto put_to_sleep = [&](std::size_t& at) {
+        const NearPair& q = pairs[active[at]];
+        if (!(q.asleep(0, rr) && q.asleep(1, rr))) return false;
+        const double wake = std::max(q.lo[0], q.lo[1]);
+        const auto at_radius = std::partition_point(r.begin() + static_cast<std::ptrdiff_t>(j) + 1, r.end(),
+                                                    [&](double v) { return !(v < wake); });
+        if (at_radius != r.end()) wake_at[static_cast<std::size_t>(at_radius - r.begin())].push_back(active[at]);
+        active[at--] = active.back();
+        active.pop_back();
+        return true;
+      };
+      for (std::size_t at = 0; at < active.size(); ++at) {
+        const std::uint32_t idx = active[at];
+        if (put_to_sleep(at)) continue;
         if (chosen) {
           // A candidate lies r_a + rr from p_a: it cannot come closer to the
           // origin than |p_a| - r_a - rr (loosened by far more than rounding
@@ -304,10 +370,14 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         const int k = candidates_of(idx, rr, c);
         for (int s = 0; s < k; ++s) {
           if (chosen && !after(best, c[s])) continue;
-          if (ruled_out(c[s], rr)) continue;
+          if (const std::uint32_t i = rejector_of(c[s], rr); i != kNone) {
+            sleep(c[s], i, rr, j);
+            continue;
+          }
           best = c[s];
           chosen = true;
         }
+        put_to_sleep(at);
       }
       if (chosen) p[j] = best.c;
     } else {
@@ -316,7 +386,13 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       // first across the run and each is discarded at most once.
       if (!heap_ready) {
         heap.clear();
-        pushed = 0;
+        for (const std::uint32_t idx : active) {
+          Candidate c[2];
+          const int k = candidates_of(idx, rr, c);
+          for (int s = 0; s < k; ++s) heap.push_back(c[s]);
+        }
+        std::make_heap(heap.begin(), heap.end(), after);
+        pushed = pairs.size();
         heap_ready = true;
       }
       for (; pushed < pairs.size(); ++pushed) {
@@ -328,11 +404,13 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         }
       }
       while (!heap.empty()) {
-        if (!ruled_out(heap.front(), rr)) {
+        const std::uint32_t i = rejector_of(heap.front(), rr);
+        if (i == kNone) {
           p[j] = heap.front().c;
           chosen = true;
           break;
         }
+        sleep(heap.front(), i, rr, j);
         std::pop_heap(heap.begin(), heap.end(), after);
         heap.pop_back();
       }

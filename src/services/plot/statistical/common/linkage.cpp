@@ -107,8 +107,8 @@ struct Bounds {
 class Linkage {
  public:
   Linkage(std::span<const double> d, std::size_t n)
-      : d_(d), n_(n), sum_(n * (n - 1) / 2), flags_(n * (n - 1) / 2), id_(n), size_(n, 1), head_(n), tail_(n),
-        next_(n, kNone), lo_(n, kInf), hi_(n, kInf), arg_lo_(n, kNone), arg_hi_(n, kNone) {
+      : d_(d), n_(n), sum_(n * n), flags_(n * n), id_(n), size_(n, 1), head_(n), tail_(n),
+        next_(n, kNone), lo_(n, kInf), hi_(n, kInf), arg_lo_(n, kNone), arg_hi_(n, kNone), stale_(n, 0) {
     for (std::size_t i = 0; i < n; ++i) {
       id_[i] = head_[i] = tail_[i] = i;
       order_.push_back(i);
@@ -116,9 +116,9 @@ class Linkage {
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
         const double v = d[i * n + j];
-        const std::size_t t = tri(i, j);
-        sum_[t] = v;
-        flags_[t] = std::isnan(v) ? HAS_NAN : std::isinf(v) ? HAS_INF : (v == std::floor(v) && v <= kExactLimit) ? INTEGRAL : 0;
+        sum_[i * n + j] = sum_[j * n + i] = v;
+        flags_[i * n + j] = flags_[j * n + i] =
+            std::isnan(v) ? HAS_NAN : std::isinf(v) ? HAS_INF : (v == std::floor(v) && v <= kExactLimit) ? INTEGRAL : 0;
       }
     for (std::size_t i = 0; i < n; ++i) refresh_row(i);
   }
@@ -129,7 +129,7 @@ class Linkage {
     while (order_.size() > 1) {
       std::size_t a = order_[0], b = order_[1];
       double height = 0.0;
-      if (flags_[tri(a, b)] & HAS_NAN) {
+      if (flags_[a * n_ + b] & HAS_NAN) {
         height = summed(a, b);  // the first pair's linkage is never beaten
       } else if (!choose(a, b, height)) {
         a = order_[0];
@@ -143,14 +143,9 @@ class Linkage {
   }
 
  private:
-  std::size_t tri(std::size_t i, std::size_t j) const noexcept {
-    if (i > j) std::swap(i, j);
-    return i * n_ - i * (i + 1) / 2 + (j - i - 1);
-  }
-
   // What the exhaustive scan would compute for the pair lies within these.
   Bounds bounds(std::size_t x, std::size_t y) const noexcept {
-    const std::size_t t = tri(x, y);
+    const std::size_t t = x * n_ + y;
     const std::uint8_t f = flags_[t];
     if (f & (HAS_NAN | HAS_INF)) return {kInf, kInf, false};
     const double m = static_cast<double>(size_[x]) * static_cast<double>(size_[y]);
@@ -179,6 +174,7 @@ class Linkage {
   }
 
   void refresh_row(std::size_t x) {
+    stale_[x] = 0;
     lo_[x] = hi_[x] = kInf;
     arg_lo_[x] = arg_hi_[x] = kNone;
     for (const std::size_t y : order_) {
@@ -206,6 +202,13 @@ class Linkage {
       if (have && best <= suffix_[k]) break;
       const std::size_t x = order_[k];
       if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
+      if (stale_[x]) {
+        // Its bounds may name a pair merged away since: make them exact
+        // before its pairs are summed.
+        refresh_row(x);
+        top = std::min(top, hi_[x]);
+        if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
+      }
       for (std::size_t kk = k + 1; kk < k_end; ++kk) {
         const std::size_t y = order_[kk];
         const Bounds bd = bounds(x, y);
@@ -227,13 +230,13 @@ class Linkage {
   void merge(std::size_t a, std::size_t b, std::size_t c) {
     for (const std::size_t y : order_) {
       if (y == a || y == b) continue;
-      const std::size_t ta = tri(a, y), tb = tri(b, y);
+      const std::size_t ta = a * n_ + y, tb = b * n_ + y;
       const double s = sum_[ta] + sum_[tb];
       const std::uint8_t fa = flags_[ta], fb = flags_[tb];
       std::uint8_t f = (fa | fb) & (HAS_NAN | HAS_INF);
       if ((fa & fb & INTEGRAL) && s <= kExactLimit) f |= INTEGRAL;
-      sum_[ta] = s;
-      flags_[ta] = f;
+      sum_[ta] = sum_[y * n_ + a] = s;
+      flags_[ta] = flags_[y * n_ + a] = f;
     }
     next_[tail_[a]] = head_[b];
     tail_[a] = tail_[b];
@@ -244,25 +247,41 @@ class Linkage {
     order_.erase(std::find(order_.begin(), order_.end(), a));
     order_.push_back(a);
     refresh_row(a);
+    // A row whose nearest pair was merged away keeps its lower bound (every
+    // pair it still has lies above it) and takes the new pair's upper bound;
+    // it is made exact only when it comes near the best (choose). Rescanning
+    // every such row at once made the whole run cubic.
     for (const std::size_t y : order_) {
       if (y == a) continue;
-      if (arg_lo_[y] == a || arg_lo_[y] == b || arg_hi_[y] == a || arg_hi_[y] == b) {
-        refresh_row(y);
+      const Bounds bd = bounds(y, a);
+      const bool lo_gone = arg_lo_[y] == a || arg_lo_[y] == b;
+      const bool hi_gone = arg_hi_[y] == a || arg_hi_[y] == b;
+      if (hi_gone && !(bd.hi < kInf)) {
+        refresh_row(y);  // no finite pair is known for the row any more
         continue;
       }
-      const Bounds bd = bounds(y, a);
-      if (bd.lo <= lo_[y] && bd.lo < kInf) lo_[y] = bd.lo, arg_lo_[y] = a;
-      if (bd.hi <= hi_[y] && bd.hi < kInf) hi_[y] = bd.hi, arg_hi_[y] = a;
+      if (bd.lo <= lo_[y] && bd.lo < kInf) {
+        lo_[y] = bd.lo, arg_lo_[y] = a;
+      } else if (lo_gone) {
+        arg_lo_[y] = kNone;
+        stale_[y] = 1;
+      }
+      if (hi_gone || bd.hi <= hi_[y]) {
+        if (hi_gone && bd.hi > hi_[y]) stale_[y] = 1;
+        hi_[y] = bd.hi, arg_hi_[y] = a;
+      }
     }
   }
 
   std::span<const double> d_;
   std::size_t n_;
+  // Both halves of the square, so that a row is read front to back.
   std::vector<double> sum_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::size_t> id_, size_, head_, tail_, next_;
   std::vector<double> lo_, hi_;
   std::vector<std::size_t> arg_lo_, arg_hi_;
+  std::vector<std::uint8_t> stale_;  // bounds loose since a merge, see merge()
   std::vector<std::size_t> order_;  // active slots by cluster id
   std::vector<double> suffix_;
   std::unordered_map<std::uint64_t, double> cache_;  // summed linkages by cluster ids

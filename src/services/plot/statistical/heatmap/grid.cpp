@@ -1,6 +1,7 @@
 // The rectangular heatmap: labels, cells with value texts, contour marks and
 // the colour bar, for every grid variant and the clustered grid.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,108 @@ struct ColourMap {
 
 void put_label(std::string& o, std::string_view s, std::size_t limit) { html::push_xml_escaped(o, cut_name(s, limit)); }
 
+// The cells, row by row. Every text that depends only on the row or only
+// on the column is written once beforehand; a cell is then copies of those
+// pieces and four numbers, written straight into one room per row.
+void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap& cmap, std::span<const double> v,
+                      std::span<const std::string> cols, std::span<const std::int32_t> colpos,
+                      std::span<const std::int32_t> rowpos, std::int32_t x0, std::int32_t y0, std::int32_t T,
+                      bool values, std::size_t after) {
+  const std::size_t R = spec.row_labels.size(), C = cols.size();
+  // Per column: `" data-c="label" x="X` and `" width="W`, the value text's x
+  // and whether the cell is wide enough for it.
+  std::vector<std::string> col_a(C), col_b(C);
+  std::vector<std::int32_t> col_mid(C);
+  std::vector<std::uint8_t> col_wide(C);
+  std::size_t col_most = 0;
+  for (std::size_t c = 0; c < C; ++c) {
+    const std::int32_t x = add32(x0, colpos[c]);
+    const std::int32_t w = std::max(sub32(colpos[c + 1], colpos[c]), 1);
+    col_a[c].append("\" data-c=\"");
+    put_label(col_a[c], cols[c], 16);
+    put_i(col_a[c], "\" x=\"", x);
+    put_i(col_b[c], "\" width=\"", w);
+    col_mid[c] = add32(x, w / 2);
+    col_wide[c] = w >= T;
+    col_most = std::max(col_most, col_a[c].size() + col_b[c].size());
+  }
+  const std::string_view tail = spec.smooth ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
+  constexpr char kValueOpen[] = "<text class=\"zk-val\" x=\"";
+  constexpr char kValueStyle[] =
+      "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"";
+  // Per row: `" data-r="label`; with the column pieces they bound what the
+  // whole grid can take, reserved at once with `after` bytes to follow.
+  std::vector<std::string> row_as(R);
+  std::size_t row_most = 0, label_most = 0;
+  for (std::size_t r = 0; r < R; ++r) {
+    row_as[r].assign("\" data-r=\"");
+    put_label(row_as[r], spec.row_labels[r], 16);
+    row_most = std::max(row_most, row_as[r].size());
+    label_most = std::max(label_most, 6 * std::min<std::size_t>(spec.row_labels[r].size(), 64));
+  }
+  const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + 16 + 2 + 24 + 8;
+  auto cell_bound = [&](std::size_t ra, std::size_t ry, std::size_t rh, bool tall) {
+    return 16 + 24 + 10 + 24 + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
+  };
+  const std::size_t cell_max = cell_bound(row_most, 6 + 24, 20 + 24, values);
+  svg.reserve(svg.size() + R * C * cell_max + R * (200 + label_most) + after);
+  std::string row_y, row_h;
+  std::size_t k = 0;
+  for (std::size_t r = 0; r < R; ++r) {
+    const std::int32_t y = add32(y0, rowpos[r]);
+    const std::int32_t h = std::max(sub32(rowpos[r + 1], rowpos[r]), 1);
+    const std::int32_t cy = add32(y, h / 2);
+    put_i(svg, "<text x=\"", add32(spec.extra_pad_left, 95));
+    put_i(svg, "\" y=\"", add32(cy, 3));
+    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
+    put_label(svg, spec.row_labels[r], 14);
+    svg.append("</text>");
+    // `" y="Y`, then `" height="H" fill="`.
+    const std::string& row_a = row_as[r];
+    row_y.clear();
+    put_i(row_y, "\" y=\"", y);
+    row_h.clear();
+    put_i(row_h, "\" height=\"", h);
+    row_h.append("\" fill=\"");
+    const bool tall = values && h >= T;
+    // The most one cell can take: fixed texts, the pieces, the numbers at
+    // their widest and a colour.
+    const std::size_t cell_most = cell_bound(row_a.size(), row_y.size(), row_h.size(), tall);
+    const double* vr = v.data() + r * C;
+    text::Room room(svg, cell_most * C);
+    char* p = room.p;
+    for (std::size_t c = 0; c < C; ++c, ++k) {
+      const double val = vr[c];
+      if (is_missing(val)) continue;  // an empty cell: no colour, no value text
+      const std::uint32_t colour = cmap.cell(val);
+      p = text::write_lit(p, "<rect data-idx=\"");
+      p = std::to_chars(p, p + 20, k).ptr;
+      p = text::write_lit(p, "\" data-v=\"");
+      p = text::write_two_decimals(p, val);
+      p = text::write_text(p, row_a);
+      p = text::write_text(p, col_a[c]);
+      // `" y="Y` then the column's width, then the row's height and fill.
+      p = text::write_text(p, row_y);
+      p = text::write_text(p, col_b[c]);
+      p = text::write_text(p, row_h);
+      p = text::write_hex_rgb(p, colour);
+      p = text::write_text(p, tail);
+      if (tall && col_wide[c]) {
+        p = text::write_lit(p, kValueOpen);
+        p = text::write_int(p, col_mid[c]);
+        p = text::write_lit(p, "\" y=\"");
+        p = text::write_int(p, cy);
+        p = text::write_lit(p, kValueStyle);
+        p = text::write_text(p, value_text_colour(colour));
+        p = text::write_lit(p, "\">");
+        p = text::write_two_decimals(p, val);
+        p = text::write_lit(p, "</text>");
+      }
+    }
+    room.p = p;
+  }
+}
+
 }  // namespace
 
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
@@ -109,8 +212,13 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   }
 
   const ColourMap cmap(spec, vmin, vmax);
-  std::string svg;
-  svg.reserve(std::min<std::size_t>(RC, 1u << 22) * 220 + 2048);
+  // The SVG is written in place, between the page's head and tail.
+  const std::string hover = heatmap_hover_json(spec);
+  const std::uint64_t id = next_chart_id();
+  const std::size_t after = html::page_frame_size(spec.title) + hover.size() + 65536;
+  out.reserve(after + 4096);
+  html::write_chart_page_open(out, spec.title, id);
+  std::string& svg = out;
   put_i(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", W);
   put_i(svg, "\" height=\"", H);
   put_i(svg, "\" viewBox=\"0 0 ", W);
@@ -138,46 +246,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   }
   const std::int32_t T = spec.annotate ? 10 : spec.value_min_cell;
   const bool values = spec.annotate || spec.show_values;
-  std::size_t k = 0;
-  for (std::size_t r = 0; r < R; ++r) {
-    const std::int32_t y = add32(y0, rowpos[r]);
-    const std::int32_t h = std::max(sub32(rowpos[r + 1], rowpos[r]), 1);
-    const std::int32_t cy = add32(y, h / 2);
-    put_i(svg, "<text x=\"", add32(spec.extra_pad_left, 95));
-    put_i(svg, "\" y=\"", add32(cy, 3));
-    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-    put_label(svg, spec.row_labels[r], 14);
-    svg.append("</text>");
-    for (std::size_t c = 0; c < C; ++c, ++k) {
-      const double val = v[r * C + c];
-      const std::int32_t x = add32(x0, colpos[c]);
-      const std::int32_t w = std::max(sub32(colpos[c + 1], colpos[c]), 1);
-      if (is_missing(val)) continue;  // an empty cell: no colour, no value text
-      const std::uint32_t colour = cmap.cell(val);
-      svg.append("<rect data-idx=\"");
-      text::append_uint(svg, k);
-      put_f2(svg, "\" data-v=\"", val);
-      svg.append("\" data-r=\"");
-      put_label(svg, spec.row_labels[r], 16);
-      svg.append("\" data-c=\"");
-      put_label(svg, cols[c], 16);
-      put_i(svg, "\" x=\"", x);
-      put_i(svg, "\" y=\"", y);
-      put_i(svg, "\" width=\"", w);
-      put_i(svg, "\" height=\"", h);
-      text::put_hex(svg, "\" fill=\"", colour);
-      svg.append(spec.smooth ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>");
-      if (values && h >= T && w >= T) {
-        put_i(svg, "<text class=\"zk-val\" x=\"", add32(x, w / 2));
-        put_i(svg, "\" y=\"", cy);
-        svg.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
-                   "font-size=\"9\" fill=\"");
-        svg.append(value_text_colour(colour)).append("\">");
-        text::append_two_decimals(svg, val);
-        svg.append("</text>");
-      }
-    }
-  }
+  write_grid_cells(svg, spec, cmap, v, cols, colpos, rowpos, x0, y0, T, values, after);
   // Contour marks: one segment per neighbour pair straddling a level.
   if (spec.contour && spec.contour_levels > 0 && !spec.categorical) {
     const double range = vmax - vmin;
@@ -287,7 +356,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     }
   }
   svg.append("</svg>");
-  out = html::write_chart_page(spec.title, svg, heatmap_hover_json(spec));
+  html::write_page_tail(out, id, hover);
 }
 
 }  // namespace korv::plot

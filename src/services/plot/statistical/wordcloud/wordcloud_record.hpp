@@ -86,8 +86,14 @@ std::uint8_t resolve_word_shape(std::string_view word) noexcept;
 
 std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec);
 double word_box_width(std::string_view word, double size) noexcept;
+// Each word (largest first) at the first step of one spiral where it lies
+// inside the canvas and the shape and overlaps no word placed before it.
 std::vector<WordBox> place_words(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
                                  double T, const void* env, InsideTest test);
+// The same by testing every step of the spiral for every word; taken by
+// place_words for boxes or canvases that are not finite and positive.
+std::vector<WordBox> place_words_plain(std::span<const std::string> words, std::span<const double> sizes, double W,
+                                       double H, double T, const void* env, InsideTest test);
 bool inside_shape(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_mask(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_anywhere(const void* env, double x, double y, double w, double h, const WordArea& a);

@@ -126,6 +126,20 @@ class BoxGrid {
         }
     return false;
   }
+  static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+  // The first placed box the given one overlaps, in the order overlaps() meets them.
+  std::size_t first_overlap(const std::vector<WordBox>& boxes, double x, double y, double w, double h) const {
+    std::size_t c0, c1, r0, r1;
+    span(x, w, cols_, c0, c1);
+    span(y, h, rows_, r0, r1);
+    for (std::size_t r = r0; r <= r1; ++r)
+      for (std::size_t c = c0; c <= c1; ++c)
+        for (std::size_t k : cells_[r * cols_ + c]) {
+          const WordBox& b = boxes[k];
+          if (x + w > b.x && b.x + b.w > x && y + h > b.y && b.y + b.h > y) return k;
+        }
+    return kNoBox;
+  }
   void add(const WordBox& b, std::size_t k) {
     std::size_t c0, c1, r0, r1;
     span(b.x, b.w, cols_, c0, c1);
@@ -166,7 +180,7 @@ double word_box_width(std::string_view word, double m) noexcept {
   return w;
 }
 
-std::vector<WordBox> place_words(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
+std::vector<WordBox> place_words_plain(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
                                  double T, const void* env, InsideTest test) {
   const WordArea a{W / 2.0, T + (H - T) / 2.0, W / 2.0 - 6.0, (H - T) / 2.0 - 6.0};
   const double rmax = std::max(W, H) / 1.6;
@@ -207,6 +221,114 @@ std::vector<WordBox> place_words(std::span<const std::string> words, std::span<c
     }
     if (!placed && boxes.empty()) boxes.push_back({a.cx - w / 2.0, a.cy - h / 2.0, w, h, m, i});
     if (boxes.size() && boxes.back().index == i) grid.add(boxes.back(), boxes.size() - 1);
+  }
+  return boxes;
+}
+
+namespace {
+
+// What is known of one spiral step: a word of width w and height h placed
+// there fails when w >= wb or h >= hb (the canvas edges) or when w >= wo and
+// h >= ho (the box that last blocked the step; boxes are never taken away).
+// Every threshold is loosened by far more than rounding moves a box edge, so
+// it only spares the exact test where that test would fail too.
+struct StepBounds {
+  double wb, hb, wo, ho;
+};
+
+// Where the old words have blocked a word of the given size at step s.
+bool step_blocked(const StepBounds& b, double w, double h) noexcept {
+  return w >= b.wb || h >= b.hb || (w >= b.wo && h >= b.ho);
+}
+
+}  // namespace
+
+std::vector<WordBox> place_words(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
+                                 double T, const void* env, InsideTest test) {
+  const std::size_t n = std::min(words.size(), sizes.size());
+  // The shortcuts hold for boxes of positive finite size on a finite canvas.
+  std::vector<double> ws(n), hs(n);
+  double w_min = std::numeric_limits<double>::infinity(), h_min = w_min, w_max = 0.0, h_max = 0.0;
+  bool usable = std::isfinite(W) && std::isfinite(H) && std::isfinite(T);
+  for (std::size_t i = 0; i < n && usable; ++i) {
+    ws[i] = word_box_width(words[i], sizes[i]);
+    hs[i] = 1.3 * sizes[i] + 4.0;
+    usable = ws[i] > 0.0 && hs[i] > 0.0 && std::isfinite(ws[i]) && std::isfinite(hs[i]);
+    w_min = std::min(w_min, ws[i]);
+    h_min = std::min(h_min, hs[i]);
+    w_max = std::max(w_max, ws[i]);
+    h_max = std::max(h_max, hs[i]);
+  }
+  if (!usable || n == 0) return place_words_plain(words, sizes, W, H, T, env, test);
+
+  const WordArea a{W / 2.0, T + (H - T) / 2.0, W / 2.0 - 6.0, (H - T) / 2.0 - 6.0};
+  const double rmax = std::max(W, H) / 1.6;
+  constexpr double kDr = 0.32 / (2.0 * std::numbers::pi);
+  // The spiral every word walks, as far as any word can go, with the very
+  // sums of the step-by-step walk; X, Y are the centres of the boxes.
+  std::vector<double> X, Y;
+  {
+    double r_acc = 0.0, a_acc = 0.0;
+    for (std::size_t step = 0; step < kMaxSpiralSteps && !(r_acc > rmax); ++step) {
+      X.push_back(a.cx + r_acc * std::cos(a_acc));
+      Y.push_back(a.cy + 0.65 * r_acc * std::sin(a_acc));
+      r_acc += kDr;
+      a_acc += 0.32;
+    }
+  }
+  // Rounding moves an edge by about 1e-16 of the largest coordinate; the
+  // slack is ten million times that.
+  double scale = 1.0 + std::fabs(W) + std::fabs(H) + std::fabs(T) + w_max + h_max + rmax * 2.0;
+  const double slack = scale * 1e-9;
+  std::vector<StepBounds> known(X.size());
+  std::vector<std::uint32_t> alive(X.size());
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (std::size_t s = 0; s < X.size(); ++s) {
+    known[s] = {2.0 * std::min(X[s] - 2.0, (W - 2.0) - X[s]) + slack,
+                2.0 * std::min(Y[s] - T, (H - 2.0) - Y[s]) + slack, kInf, kInf};
+    if (!(known[s].wb == known[s].wb)) known[s].wb = kInf;  // NaN: the exact test decides
+    if (!(known[s].hb == known[s].hb)) known[s].hb = kInf;
+    alive[s] = static_cast<std::uint32_t>(s);
+  }
+  // Steps where even the smallest word is blocked are dropped for good.
+  std::erase_if(alive, [&](std::uint32_t s) { return step_blocked(known[s], w_min, h_min); });
+
+  std::vector<WordBox> boxes;
+  boxes.reserve(std::min<std::size_t>(n, 1 << 16));
+  BoxGrid grid(W, H);
+  std::size_t dead = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = sizes[i];
+    const double w = ws[i], h = hs[i];
+    bool placed = false;
+    for (const std::uint32_t s : alive) {
+      StepBounds& kb = known[s];
+      if (step_blocked(kb, w, h)) continue;
+      const double x = X[s] - w / 2.0;
+      const double y = Y[s] - h / 2.0;
+      if (!(x >= 2.0 && x + w <= W - 2.0 && y >= T && y + h <= H - 2.0)) continue;
+      if (!boxes.empty()) {
+        const std::size_t k = grid.first_overlap(boxes, x, y, w, h);
+        if (k != BoxGrid::kNoBox) {
+          const WordBox& b = boxes[k];
+          const double bx = b.x + b.w, by = b.y + b.h;
+          kb.wo = 2.0 * std::max(b.x - X[s], X[s] - bx) + slack;
+          kb.ho = 2.0 * std::max(b.y - Y[s], Y[s] - by) + slack;
+          if (step_blocked(kb, w_min, h_min)) ++dead;
+          continue;
+        }
+      }
+      if (!test(env, x, y, w, h, a)) continue;
+      boxes.push_back({x, y, w, h, m, i});
+      placed = true;
+      break;
+    }
+    if (!placed && boxes.empty()) boxes.push_back({a.cx - w / 2.0, a.cy - h / 2.0, w, h, m, i});
+    if (boxes.size() && boxes.back().index == i) grid.add(boxes.back(), boxes.size() - 1);
+    if (dead * 4 > alive.size()) {
+      std::erase_if(alive, [&](std::uint32_t s) { return step_blocked(known[s], w_min, h_min); });
+      dead = 0;
+    }
   }
   return boxes;
 }
