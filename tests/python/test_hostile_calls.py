@@ -128,6 +128,17 @@ def test_venn_exclusive_page_grows_with_its_labels_not_their_square():
     assert sizes[1] < 5 * sizes[0]
 
 
+def test_grouped_boxes_of_many_short_series_grow_with_their_values():
+    # Without labels each series is a category of its own; a slot for every
+    # category and series made 20,000 series of nine values an 11 GB page.
+    def size(n):
+        return page_len("boxplot", {"variant": "grouped", "series": [[12, 15, 14, 18, 21, 17, 16, 19, 13]] * n})
+    small, large = size(200), size(2000)
+    assert large < 11 * small
+    page = korvanth._korv_call("boxplot", json.dumps({"variant": "grouped", "series": [[1, 2, 3]] * 4}))
+    assert "<g data-series=\"0\"></g>" not in page and page.count("<rect data-idx=") == 12
+
+
 def test_pictogram_writes_each_label_once_per_item():
     def size(label):
         return page_len("bar", {"variant": "pictogram", "labels": [label, label + "2"], "values": [5000, 5000]})

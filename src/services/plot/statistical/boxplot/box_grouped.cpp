@@ -23,20 +23,20 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   }
   const std::size_t c = categories.size(), S = spec.series.size();
 
-  // Each series is cut into c consecutive chunks of k values.
+  // Each series is cut into c consecutive chunks of k values. Only the
+  // chunks that hold values are kept and drawn: without labels every series
+  // is a category of its own, and a slot for each category and series would
+  // make many short series cost series² in memory and page.
   std::vector<std::vector<BoxStats>> stats(S);
   for (std::size_t s = 0; s < S; ++s) {
     const std::vector<double>& vals = spec.series[s];
     const std::size_t len = vals.size();
     const std::size_t k = len / c + (len % c != 0);
-    stats[s].reserve(c);
-    for (std::size_t j = 0; j < c; ++j) {
-      if (k != 0 && j < len / k + (len % k != 0)) {
-        const std::size_t a = j * k, b = std::min(a + k, len);
-        stats[s].push_back(box_stats(std::span<const double>(vals).subspan(a, b - a)));
-      } else {
-        stats[s].push_back(BoxStats{});
-      }
+    const std::size_t m = k == 0 ? 0 : len / k + (len % k != 0);  // at most c
+    stats[s].reserve(m);
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::size_t a = j * k, b = std::min(a + k, len);
+      stats[s].push_back(box_stats(std::span<const double>(vals).subspan(a, b - a)));
     }
   }
   ValueRange range;
@@ -57,10 +57,14 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
     return s < spec.series_names.size() ? std::string_view(spec.series_names[s]) : std::string_view();
   };
   std::string& o = f.out;
+  // The series that still have a chunk at category j, in series order.
+  std::vector<std::size_t> live(S);
+  for (std::size_t s = 0; s < S; ++s) live[s] = s;
   for (std::size_t j = 0; j < c; ++j) {
     const std::int32_t cc = add32(f.left, text::to_px(static_cast<double>(j) * slot + 0.5 * slot));
     const std::int32_t a = add32(cc, off);
-    for (std::size_t s = 0; s < S; ++s) {
+    std::erase_if(live, [&](std::size_t s) { return stats[s].size() <= j; });
+    for (std::size_t s : live) {
       const std::int32_t x = add32(a, text::to_px((static_cast<double>(s) + 0.5) * e));
       const std::uint32_t colour = series_colour(spec.palette, s);
       text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(s));
