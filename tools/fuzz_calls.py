@@ -260,7 +260,8 @@ def to_json(p, ascii_only):
 
 def mutate(rng, payload, call):
     """(label, payload) of one mutation; sometimes two stacked."""
-    kinds = ["swap", "count", "nonfinite", "deep", "long", "markup", "scale", "drop", "size_key"]
+    kinds = ["swap", "count", "nonfinite", "nonfinite", "missing_matrix", "deep", "long", "markup", "scale", "drop",
+             "size_key"]
     kind = rng.choice(kinds)
     p = payload
     if kind == "swap" and p:
@@ -280,10 +281,24 @@ def mutate(rng, payload, call):
             return mutate(rng, payload, call)
         where = rng.choice(at)
         lst = list(get(p, where))
-        for _ in range(rng.randint(1, max(1, len(lst)))):
-            lst[rng.randrange(len(lst))] = rng.choice(NONFINITE)
+        if rng.random() < 0.3:
+            # every value of the list missing, as one word or mixed
+            lst = [rng.choice(NONFINITE)] * len(lst) if rng.random() < 0.5 else \
+                [rng.choice(NONFINITE) for _ in lst]
+            label = f"all missing {'/'.join(map(str, where))}"
+        else:
+            for _ in range(rng.randint(1, max(1, len(lst)))):
+                lst[rng.randrange(len(lst))] = rng.choice(NONFINITE)
+            label = f"nonfinite {'/'.join(map(str, where))}"
         p = put(p, where, lst)
-        label = f"nonfinite {'/'.join(map(str, where))}"
+    elif kind == "missing_matrix":
+        # every row of a matrix (a list of number lists) missing
+        at = list(paths(p, lambda x: isinstance(x, list) and x and all(is_num_list(r) for r in x)))
+        if not at:
+            return mutate(rng, payload, call)
+        where = rng.choice(at)
+        p = put(p, where, [[rng.choice(NONFINITE)] * len(r) for r in get(p, where)])
+        label = f"missing matrix {'/'.join(map(str, where))}"
     elif kind == "deep" and p:
         k = rng.choice(list(p))
         p = put(p, (k,), nested(rng.choice([100, 126, 127, 128, 600, 5000]), 1))

@@ -155,15 +155,21 @@ void read_fill_opacity(const json::Value& v, std::optional<std::int32_t>& out) {
 }
 
 // The number lists of the options that run item by item beside the data: a
-// missing number there is missing, as in the data lists. The others (sizes,
-// offsets, colour numbers) keep their kind's reading.
+// missing number there is missing, as in the data lists, and each family
+// reads it as that item's default (or leaves the item undrawn where the list
+// is its data), never as 0.
 constexpr bool holds_item_numbers(ChartOptionId id) noexcept {
   switch (id) {
     case ChartOptionId::edges_w:
     case ChartOptionId::targets:
     case ChartOptionId::max_vals:
+    case ChartOptionId::ranges:
     case ChartOptionId::comparisons:
+    case ChartOptionId::color_values:
     case ChartOptionId::history:
+    case ChartOptionId::widths:
+    case ChartOptionId::pull:
+    case ChartOptionId::secondary_values:
     case ChartOptionId::points_x:
     case ChartOptionId::points_y: return true;
     default: return false;
