@@ -29,7 +29,7 @@ import gallery  # noqa: E402
 # Number lists and matrices of the chart data record.
 # Option lists that run item by item beside the data read missing numbers too.
 ITEM_OPTIONS = {"edges_w", "targets", "max_vals", "comparisons", "history", "points_x", "points_y", "widths", "pull",
-                "secondary_values", "color_values", "ranges"}
+                "secondary_values", "color_values", "ranges", "edges_i", "edges_j", "category_indices"}
 DATA_KEYS = {"values", "x", "y", "z", "x_values", "y_values", "z_values", "series", "matrix", "open", "high", "low",
              "close", "volume", "sizes", "overlay", "left", "right", "start", "end", "size", "lats", "lons",
              "frequencies", "data", "u", "v", "w", "field"}
@@ -633,3 +633,14 @@ def test_list_data_options_leave_the_missing_item_undrawn():
     assert {"p", "r"} <= labels_drawn(draw("pie", nested)) and "q" not in labels_drawn(draw("pie", nested))
     sized = {"x": [1, 2, 3], "y": [3, 1, 2], "color_values": [5, None, 9], "variant": "sized"}
     assert mark_ids(draw("scatter", sized)) == {"0", "2"}
+
+
+@pytest.mark.parametrize("end", ["edges_i", "edges_j"])
+@pytest.mark.parametrize("token", ["NaN", "null", "-Infinity"])
+def test_an_edge_with_a_missing_end_is_not_drawn(end, token):
+    base = {"labels": ["a", "b", "c"], "edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [5, 5]}
+    text = json.dumps(base).replace(f'"{end}": [0, 1]' if end == "edges_i" else f'"{end}": [1, 2]',
+                                    f'"{end}": [0, {token}]' if end == "edges_i" else f'"{end}": [1, {token}]')
+    page = korvanth._korv_call("sankey", text)
+    # the missing index is no node: not node 0
+    assert re.findall(r'data-src="(\d+)" data-tgt="(\d+)"', page) == [("0", "1")]
