@@ -644,3 +644,12 @@ def test_an_edge_with_a_missing_end_is_not_drawn(end, token):
     page = korvanth._korv_call("sankey", text)
     # the missing index is no node: not node 0
     assert re.findall(r'data-src="(\d+)" data-tgt="(\d+)"', page) == [("0", "1")]
+
+
+@pytest.mark.parametrize("token", ["null", "NaN", "Infinity"])
+def test_a_missing_palette_colour_is_the_default_colour_of_its_series(token):
+    base = {"labels": ["a", "b"], "series": [[1, 2], [3, 4]], "series_names": ["p", "q"], "variant": "grouped"}
+    text = json.dumps(dict(base, palette=[16711680, 0])).replace("16711680, 0]", f"16711680, {token}]")
+    got = korvanth._korv_call("build_bar", text)
+    assert same(got, korvanth._korv_call("build_bar", json.dumps(dict(base, palette=[16711680, 0xEF553B]))))
+    assert not same(got, korvanth._korv_call("build_bar", json.dumps(dict(base, palette=[16711680, 0]))))

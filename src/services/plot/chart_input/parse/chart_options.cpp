@@ -187,6 +187,11 @@ struct MissingIndexElem {
   using type = std::int32_t;
   static type read(json::Value& v) { return v.is_null() ? MISSING_INDEX : json::I32::read(v); }
 };
+// A missing palette colour: that series' default colour (resolve_palette).
+struct MissingColourElem {
+  using type = std::uint32_t;
+  static type read(json::Value& v) { return v.is_null() ? PALETTE_MISSING : json::U32::read(v); }
+};
 
 // ---- dispatch by kind
 
@@ -208,7 +213,7 @@ struct MissingIndexElem {
     read_list_value<MissingIndexElem>(v, out_.key);                  \
   else                                                               \
     read_list_value<KindElem<json::I32>>(v, out_.key)
-#define KORV_OPT_VALUE_U32_LIST(key) read_list_value<KindElem<json::U32>>(v, out_.key)
+#define KORV_OPT_VALUE_U32_LIST(key) read_list_value<MissingColourElem>(v, out_.key)
 #define KORV_OPT_VALUE_U64_LIST(key) read_list_value<KindElem<json::Usize>>(v, out_.key)
 #define KORV_OPT_VALUE_IMAGES(key) read_list_value<ImageElem>(v, out_.key)
 #define KORV_OPT_VALUE_DESCRIPTIONS(key) read_list_value<DescriptionGroupElem>(v, out_.key)
@@ -220,7 +225,7 @@ struct MissingIndexElem {
 #define KORV_OPT_STREAM_F64_LIST(key) read_f64_list(src, out_.key, id)
 #define KORV_OPT_STREAM_TEXT_LIST(key) read_list<TextElem>(src, out_.key)
 #define KORV_OPT_STREAM_I32_LIST(key) read_i32_list(src, out_.key, id)
-#define KORV_OPT_STREAM_U32_LIST(key) read_list<KindElem<json::U32>>(src, out_.key)
+#define KORV_OPT_STREAM_U32_LIST(key) read_missing_as<MissingColourElem>(src, out_.key, PALETTE_MISSING)
 #define KORV_OPT_STREAM_U64_LIST(key) read_list<KindElem<json::Usize>>(src, out_.key)
 #define KORV_OPT_STREAM_IMAGES(key) read_list<ImageElem>(src, out_.key)
 #define KORV_OPT_STREAM_DESCRIPTIONS(key) read_list<DescriptionGroupElem>(src, out_.key)
@@ -264,13 +269,11 @@ void OptionsBuilder::read_f64_list(CursorElems& src, std::optional<std::vector<d
   out = std::move(list);
 }
 
-void OptionsBuilder::read_i32_list(CursorElems& src, std::optional<std::vector<std::int32_t>>& out, std::uint8_t id) {
-  if (!holds_item_indices(static_cast<ChartOptionId>(id))) {
-    read_list<KindElem<json::I32>>(src, out);
-    return;
-  }
+template <class Elem>
+void OptionsBuilder::read_missing_as(CursorElems& src, std::optional<std::vector<typename Elem::type>>& out,
+                                     typename Elem::type missing) {
   WordTrack words(words_, next_word_);
-  std::vector<std::int32_t> list;
+  std::vector<typename Elem::type> list;
   list.reserve(src.size_hint());
   json::Cursor& c = src.cursor();
   while (src.advance()) {
@@ -278,18 +281,23 @@ void OptionsBuilder::read_i32_list(CursorElems& src, std::optional<std::vector<s
     if (words.ahead() && words.take(c.text(), c.offset(), word)) {
       double zero;
       c.read_number(zero);  // the pre-pass's stand-in for the word
-      list.push_back(MISSING_INDEX);
+      list.push_back(missing);
       continue;
     }
     json::Value v = c.read_value();
     try {
-      list.push_back(MissingIndexElem::read(v));
+      list.push_back(Elem::read(v));
     } catch (json::Error&) {
       src.skip_rest();
       throw;
     }
   }
   out = std::move(list);
+}
+
+void OptionsBuilder::read_i32_list(CursorElems& src, std::optional<std::vector<std::int32_t>>& out, std::uint8_t id) {
+  if (holds_item_indices(static_cast<ChartOptionId>(id))) read_missing_as<MissingIndexElem>(src, out, MISSING_INDEX);
+  else read_list<KindElem<json::I32>>(src, out);
 }
 
 void OptionsBuilder::mark(std::uint8_t id) {
