@@ -3,7 +3,8 @@ catalog examples, and every Chart method fed hostile arguments, in worker
 interpreters that are restarted when one dies. A crash, a sanitizer report, a
 call that runs past its time, an internal fault or a page that grows hundreds
 of times its payload is written down with the call and the payload that did
-it, so it can be replayed.
+it, so it can be replayed. Number lists and matrices get missing values
+(null, NaN, the infinities) at random places and, now and then, throughout.
 
 Build the sanitizer variant beside the normal build, then run it for as long
 as you have (an hour finds what a change broke):
