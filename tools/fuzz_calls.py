@@ -3,7 +3,8 @@ catalog examples, and every Chart method fed hostile arguments, in worker
 interpreters that are restarted when one dies. A crash, a sanitizer report, a
 call that runs past its time, an internal fault or a page that grows hundreds
 of times its payload is written down with the call and the payload that did
-it, so it can be replayed.
+it, so it can be replayed. Number lists and matrices get missing values
+(null, NaN, the infinities) at random places and, now and then, throughout.
 
 Build the sanitizer variant beside the normal build, then run it for as long
 as you have (an hour finds what a change broke):
@@ -263,7 +264,8 @@ PAYLOAD_CAP = 64 << 20
 
 def mutate(rng, payload, call):
     """(label, payload) of one mutation; sometimes two stacked."""
-    kinds = ["swap", "count", "nonfinite", "deep", "long", "markup", "scale", "drop", "size_key"]
+    kinds = ["swap", "count", "nonfinite", "nonfinite", "missing_matrix", "deep", "long", "markup", "scale", "drop",
+             "size_key"]
     kind = rng.choice(kinds)
     p = payload
     if kind == "swap" and p:
@@ -283,10 +285,24 @@ def mutate(rng, payload, call):
             return mutate(rng, payload, call)
         where = rng.choice(at)
         lst = list(get(p, where))
-        for _ in range(rng.randint(1, max(1, len(lst)))):
-            lst[rng.randrange(len(lst))] = rng.choice(NONFINITE)
+        if rng.random() < 0.3:
+            # every value of the list missing, as one word or mixed
+            lst = [rng.choice(NONFINITE)] * len(lst) if rng.random() < 0.5 else \
+                [rng.choice(NONFINITE) for _ in lst]
+            label = f"all missing {'/'.join(map(str, where))}"
+        else:
+            for _ in range(rng.randint(1, max(1, len(lst)))):
+                lst[rng.randrange(len(lst))] = rng.choice(NONFINITE)
+            label = f"nonfinite {'/'.join(map(str, where))}"
         p = put(p, where, lst)
-        label = f"nonfinite {'/'.join(map(str, where))}"
+    elif kind == "missing_matrix":
+        # every row of a matrix (a list of number lists) missing
+        at = list(paths(p, lambda x: isinstance(x, list) and x and all(is_num_list(r) for r in x)))
+        if not at:
+            return mutate(rng, payload, call)
+        where = rng.choice(at)
+        p = put(p, where, [[rng.choice(NONFINITE)] * len(r) for r in get(p, where)])
+        label = f"missing matrix {'/'.join(map(str, where))}"
     elif kind == "deep" and p:
         k = rng.choice(list(p))
         p = put(p, (k,), nested(rng.choice([100, 126, 127, 128, 600, 5000]), 1))

@@ -242,7 +242,7 @@ TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
 
 TEST(ChartInputParse, ItemNumberOptionsReadMissingNumbers) {
   // Option lists that run item by item beside the data read null and the
-  // bare words as missing numbers; the other number lists keep their reading.
+  // bare words as missing numbers.
   All a;
   ASSERT_EQ(parse_capture(R"({"edges_w":[1,null,NaN,-Infinity],"targets":[Infinity],"history":[2,null],)"
                           R"("max_vals":[null],"comparisons":[NaN],"points_x":[null],"points_y":[Infinity]})",
@@ -257,10 +257,19 @@ TEST(ChartInputParse, ItemNumberOptionsReadMissingNumbers) {
   EXPECT_TRUE(std::isnan(a.options.history->back()));
   EXPECT_TRUE(std::isnan(a.options.max_vals->front()) && std::isnan(a.options.comparisons->front()));
   EXPECT_TRUE(std::isnan(a.options.points_x->front()) && std::isinf(a.options.points_y->front()));
-  ASSERT_EQ(parse_capture(R"({"widths":[NaN,2],"color_values":[Infinity]})", a), "");
-  EXPECT_EQ(*a.options.widths, (std::vector<double>{0.0, 2.0}));
-  EXPECT_EQ(*a.options.color_values, (std::vector<double>{0.0}));
-  EXPECT_NE(parse_capture(R"({"ranges":[1,null]})", a).find("invalid type: null, expected f64"), std::string::npos);
+  // widths, pulls, colour values and ranges run item by item too
+  ASSERT_EQ(parse_capture(R"({"widths":[NaN,2],"color_values":[Infinity],"ranges":[1,null],"pull":[null]})", a), "");
+  EXPECT_TRUE(std::isnan((*a.options.widths)[0]) && (*a.options.widths)[1] == 2.0);
+  EXPECT_EQ(*a.options.color_values, (std::vector<double>{std::numeric_limits<double>::infinity()}));
+  EXPECT_TRUE(std::isnan(a.options.ranges->back()) && std::isnan(a.options.pull->front()));
+  // missing indices are no item, a missing colour is PALETTE_MISSING
+  ASSERT_EQ(parse_capture(R"({"edges_i":[0,NaN,null],"category_indices":[-Infinity],"palette":[255,null,NaN]})", a),
+            "");
+  EXPECT_EQ(*a.options.edges_i, (std::vector<std::int32_t>{0, -1, -1}));
+  EXPECT_EQ(*a.options.category_indices, (std::vector<std::int32_t>{-1}));
+  EXPECT_EQ(*a.options.palette, (std::vector<std::uint32_t>{255, PALETTE_MISSING, PALETTE_MISSING}));
+  // other number lists keep their reading
+  EXPECT_NE(parse_capture(R"({"mask":[1,null]})", a).find("invalid type: null, expected i32"), std::string::npos);
 }
 
 TEST(ChartInputParse, NestingLimit) {

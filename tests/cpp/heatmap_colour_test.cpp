@@ -50,7 +50,8 @@ TEST(WeightedCellPositions, Edges) {
     std::vector<std::int32_t> want;
   } cases[] = {
       {{1, 2, 1}, 400, {0, 100, 300, 400}}, {{1, 1, 1}, 100, {0, 33, 67, 100}},
-      {{1, nan, -2, 1}, 10, {0, 5, 5, 5, 10}}, {{0, 0}, 50, {0, 0, 0}}, {{1, 3}, 2, {0, 1, 2}}, {{}, 10, {0}},
+      {{1, nan, -2, 1}, 10, {0, 4, 6, 6, 10}},  // a missing weight is the mean of the present ones (2/3)
+      {{nan, nan}, 10, {0, 5, 10}}, {{0, 0}, 50, {0, 0, 0}}, {{1, 3}, 2, {0, 1, 2}}, {{}, 10, {0}},
   };
   for (const Case& c : cases) EXPECT_EQ(weighted_cell_positions(c.w, c.total), c.want);
 }

@@ -110,7 +110,9 @@ TEST(OptionKinds, AcceptedAndRefusedValues) {
       {R"({"targets":5})", "invalid type: integer `5`, expected a sequence"},
       {R"({"targets":[1,"a"]})", "invalid type: string \"a\", expected f64"},
       {R"({"targets":[1,null]})", ""},  // an item-number list: null is a missing number
-      {R"({"widths":[1,null]})", "invalid type: null, expected f64"},
+      {R"({"widths":[1,null]})", ""},  // per item too: a missing width is that item's default
+      {R"({"edges_i":[0,null]})", ""},  // a missing index is no item
+      {R"({"mask":[0,null]})", "invalid type: null, expected i32"},
       {R"({"ranges":[[1,2,3]]})", "invalid type: sequence, expected f64"},
       {R"({"series_names":[1]})", "invalid type: integer `1`, expected a string"},
       {R"({"edges_i":[1.5]})", "invalid type: floating point `1.5`, expected i32"},

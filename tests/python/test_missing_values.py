@@ -28,7 +28,8 @@ import gallery  # noqa: E402
 
 # Number lists and matrices of the chart data record.
 # Option lists that run item by item beside the data read missing numbers too.
-ITEM_OPTIONS = {"edges_w", "targets", "max_vals", "comparisons", "history", "points_x", "points_y"}
+ITEM_OPTIONS = {"edges_w", "targets", "max_vals", "comparisons", "history", "points_x", "points_y", "widths", "pull",
+                "secondary_values", "color_values", "ranges", "edges_i", "edges_j", "category_indices"}
 DATA_KEYS = {"values", "x", "y", "z", "x_values", "y_values", "z_values", "series", "matrix", "open", "high", "low",
              "close", "volume", "sizes", "overlay", "left", "right", "start", "end", "size", "lats", "lons",
              "frequencies", "data", "u", "v", "w", "field"}
@@ -327,6 +328,21 @@ def test_an_empty_heatmap_cell_has_no_colour_and_no_number(variant):
     assert "0.00" not in [t.text for t in tags(root, "text")]
 
 
+def test_clustering_compares_rows_over_the_cells_both_have():
+    # C has only its first cell, equal to B's: over the cells both rows hold
+    # it is B's twin. Read as zeros, its empty cells would put it beside A.
+    p = {"labels": ["A", "B", "C"], "col_labels": ["w", "x", "y", "z"], "variant": "cluster",
+         "values": [0, 0, 0, 0, 10, 10, 10, 10, 10, math.nan, None, math.nan]}
+    page = call_chart("heatmap", p)
+    svg = svg_text(page)
+    rows = [t for t in re.findall(r">([^<>]+)</text>", svg) if t in "ABC"]
+    assert len(rows) == 3 and abs(rows.index("C") - rows.index("B")) == 1 and abs(rows.index("C") - rows.index("A")) == 2
+    # its empty cells stay undrawn
+    assert len(re.findall(r"<rect[^>]*data-idx=", svg)) == 9
+    clean = call_chart("heatmap", dict(p, values=[0, 0, 0, 0, 10, 10, 10, 10, 10, 10, 10, 10]))
+    assert not (words(page) - words(clean))
+
+
 @pytest.mark.parametrize("order,want", [("asc", ["b", "c", "a", "d"]), ("desc", ["c", "b", "a", "d"])])
 def test_sorting_puts_missing_items_last_and_keeps_their_labels(order, want):
     root = svg_root("build_bar_chart", {"labels": ["a", "b", "c", "d"], "values": [None, 1, 2, math.inf],
@@ -376,36 +392,27 @@ def test_thinning_keeps_a_gap_wider_than_a_bucket():
     assert any(200 <= k < 320 for k in kept) and kept == sorted(kept)
 
 
-# ---- hierarchy, flow, radial, range, word, 3D and map charts: the missing item is absent
-
-SECOND_HALF = {
-    "build_dendrogram", "build_circle_pack", "build_icicle", "build_treemap", "build_sunburst", "build_waterfall",
-    "build_arc_diagram", "build_hive", "build_chord", "build_sankey", "build_parcats", "build_venn",
-    "build_radar_chart", "build_orbita", "build_pulse", "build_parallel", "build_plot_web", "build_gauge",
-    "build_bullet", "build_dumbbell", "build_lollipop_chart", "build_candlestick", "build_gantt", "build_stackplot",
-    "build_multiline_chart", "build_wordcloud", "build_choropleth", "build_bubble_map", "build_globe3d_chart",
-    "build_scatter3d_chart", "build_line3d_chart", "build_lollipop3d_chart", "build_bubble3d_chart",
-    "build_dumbbell3d_chart", "build_heatmap3d_chart", "build_radar3d_chart", "build_sunburst3d_chart",
-    "build_pie3d_chart", "build_funnel3d_chart", "build_candlestick3d_chart", "build_bar3d_chart",
-    "build_stacked_bar3d_chart", "build_kde3d_chart", "build_violin3d_chart", "build_ridgeline3d_chart",
-    "build_mesh3d_chart", "build_surface3d_chart", "build_wireframe3d_chart", "build_cone_chart",
-    "build_voxels_chart", "build_isosurface_chart", "build_streamtube_chart",
-}
+# ---- every value of a list missing
 
 
 @pytest.mark.parametrize("call,name,payload", [
     pytest.param(call, name, payload, id=f"{call}-{name}")
-    for call in sorted(SECOND_HALF) for name, payload in bases().get(call, [])])
+    for call in chart_calls() for name, payload in bases().get(call, [])])
 def test_a_list_without_any_value_leaves_a_clean_page(call, name, payload):
+    """Every value of one list missing: nothing is left to draw from it, and
+    no index of a last item or cell is taken from an empty list."""
     clean, _ = render(call, payload)
     for key, row in number_lists(payload, DATA_KEYS | ITEM_OPTIONS):
-        for item in (None, math.inf):
-            p = copy.deepcopy(payload)
-            target = p[key] if row is None else p[key][row]
-            target[:] = [item] * len(target)
-            page, err = render(call, p)
-            assert "failed" not in err, (key, item, err)
-            assert not (words(page) - words(clean)), (key, item, words(page) - words(clean))
+        # one row of a matrix, and then all of them
+        for rows in ([None] if row is None else [[row], range(len(payload[key]))]):
+            for item in (None, math.inf):
+                p = copy.deepcopy(payload)
+                for target in ([p[key]] if rows is None else [p[key][r] for r in rows]):
+                    target[:] = [item] * len(target)
+                page, err = render(call, p)
+                where = (key, "all rows" if rows is not None and len(rows) > 1 else row, item)
+                assert "failed" not in err, (where, err)
+                assert not (words(page) - words(clean)), (where, words(page) - words(clean))
 
 
 
@@ -579,3 +586,70 @@ def test_maps_leave_countries_without_a_value_unmarked():
         assert set(re.findall(r'data-idx="(\d)"', page)) == {"0"}, call
     globe = draw("globe", {"lats": [1, 2, 3], "lons": [4, None, 6], "values": [1, 2, 3]})
     assert js_array(globe, "X") == [4, 6] and js_array(globe, "C") == [0, 2]
+
+
+# ---- option lists that run item by item: a missing entry is that item's default
+
+MEKKO = {"labels": ["a", "b", "c"], "series": [[3, 1, 2], [1, 2, 1]], "variant": "marimekko"}
+GRID = {"labels": ["r0", "r1", "r2"], "col_labels": ["c0", "c1", "c2"], "values": list(range(1, 10))}
+TASKS = {"labels": ["a", "b", "c"], "start": [0, 2, 4], "end": [3, 5, 8], "variant": "progress"}
+
+
+@pytest.mark.parametrize("call,payload,key,given,default", [
+    # widths: a missing width is the width the variant gives an unweighted column
+    ("bar", MEKKO, "widths", [3, None, 2], [3, 1, 2]),
+    ("bar", MEKKO, "widths", [math.nan, math.inf, 2], [1, 1, 2]),
+    ("bar3d", MEKKO, "widths", [3, None, 2], [3, 1, 2]),
+    # the unequal grid's own width and height for that column and row
+    ("heatmap", dict(GRID, variant="unequal"), "widths", [2, None, 1],
+     [2, abs(math.sin(1.31)) * 1.6 + 1, 1]),
+    ("heatmap", dict(GRID, variant="unequal"), "ranges", [None, 1, 1], [abs(math.cos(0)) * 1.4 + 1, 1, 1]),
+    # other grids: an ordinary cell, the mean of the given weights
+    ("heatmap", GRID, "widths", [2, None, 4], [2, 3, 4]),
+    # no pull
+    ("pie", {"labels": ["a", "b", "c"], "values": [3, 2, 1], "variant": "exploded"}, "pull", [0.2, None, 0.1],
+     [0.2, 0, 0.1]),
+    # no range band
+    ("bullet", {"labels": ["a", "b"], "values": [40, 60], "targets": [50, 70]}, "ranges", [None, 90], [0, 90]),
+])
+def test_a_missing_option_entry_is_the_items_default(call, payload, key, given, default):
+    got = draw(call, dict(payload, **{key: given}))
+    assert same(got, draw(call, dict(payload, **{key: default})))
+    zeros = [0 if v is None or not math.isfinite(v) else v for v in given]
+    if zeros != default:  # and never the page of a 0 there
+        assert not same(got, draw(call, dict(payload, **{key: zeros})))
+
+
+def test_a_missing_progress_has_no_fill_and_no_percentage():
+    page = draw("gantt", dict(TASKS, color_values=[0.5, None, 0.2]))
+    assert re.findall(r">(\d+)%</text>", svg_text(page)) == ["50", "20"]
+    assert re.findall(r">(\d+)%</text>", svg_text(draw("gantt", dict(TASKS, color_values=[0.5, 0, 0.2])))) == \
+        ["50", "0", "20"]
+
+
+def test_list_data_options_leave_the_missing_item_undrawn():
+    nested = {"labels": ["a", "b"], "values": [3, 2], "secondary_values": [5, None, 4],
+              "secondary_labels": ["p", "q", "r"], "variant": "nested"}
+    assert {"p", "r"} <= labels_drawn(draw("pie", nested)) and "q" not in labels_drawn(draw("pie", nested))
+    sized = {"x": [1, 2, 3], "y": [3, 1, 2], "color_values": [5, None, 9], "variant": "sized"}
+    assert mark_ids(draw("scatter", sized)) == {"0", "2"}
+
+
+@pytest.mark.parametrize("end", ["edges_i", "edges_j"])
+@pytest.mark.parametrize("token", ["NaN", "null", "-Infinity"])
+def test_an_edge_with_a_missing_end_is_not_drawn(end, token):
+    base = {"labels": ["a", "b", "c"], "edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [5, 5]}
+    text = json.dumps(base).replace(f'"{end}": [0, 1]' if end == "edges_i" else f'"{end}": [1, 2]',
+                                    f'"{end}": [0, {token}]' if end == "edges_i" else f'"{end}": [1, {token}]')
+    page = korvanth._korv_call("sankey", text)
+    # the missing index is no node: not node 0
+    assert re.findall(r'data-src="(\d+)" data-tgt="(\d+)"', page) == [("0", "1")]
+
+
+@pytest.mark.parametrize("token", ["null", "NaN", "Infinity"])
+def test_a_missing_palette_colour_is_the_default_colour_of_its_series(token):
+    base = {"labels": ["a", "b"], "series": [[1, 2], [3, 4]], "series_names": ["p", "q"], "variant": "grouped"}
+    text = json.dumps(dict(base, palette=[16711680, 0])).replace("16711680, 0]", f"16711680, {token}]")
+    got = korvanth._korv_call("build_bar", text)
+    assert same(got, korvanth._korv_call("build_bar", json.dumps(dict(base, palette=[16711680, 0xEF553B]))))
+    assert not same(got, korvanth._korv_call("build_bar", json.dumps(dict(base, palette=[16711680, 0]))))

@@ -85,15 +85,53 @@ def test_payloads_without_mistakes_give_no_line(call, payload, capfd):
     assert capfd.readouterr().err == ""
 
 
+OTHER_VARIANT = re.compile(r"'(\w+)' is not read by variant '\w+' \(variant '\w+' reads it\)")
+
+
 def test_the_gallery_names_no_mistake():
+    """The gallery's demos give a family's payload to each of its variants:
+    options only other variants read are named, truly (the page without them
+    is the same page); nothing else is."""
     sys.path.insert(0, str(ROOT / "scripts"))
     import gallery
-    named = []
+    named, untrue, options = [], [], 0
     for call, page, payload, *_ in gallery.demos():
-        err = ck.render(call, payload)[1]
-        if "is not read" in err or "unknown variant" in err:
+        drawn, err = ck.render(call, payload)
+        for key in OTHER_VARIANT.findall(err):
+            options += 1
+            if not same_page(drawn, ck.render(call, {k: v for k, v in payload.items() if k != key})[0]):
+                untrue.append((page, key))
+        rest = OTHER_VARIANT.sub("", err)
+        if "is not read" in rest or "unknown variant" in rest:
             named.append((page, err))
-    assert named == []
+    assert named == [] and untrue == []
+    assert options > 0
+
+
+@pytest.mark.parametrize("call,payload,line", [
+    ("bar", {**BAR, "widths": [1, 2, 3]},
+     "korvanth: bar: 'widths' is not read by variant 'basic' (variant 'marimekko' reads it)"),
+    ("pie", {**BAR, "secondary_values": [1, 2], "variant": "donut"},
+     "korvanth: pie: 'secondary_values' is not read by variant 'donut' (variant 'nested' reads it)"),
+    # with the other mistakes of the call, on its one line
+    ("pie", {**BAR, "pull": [0.2, 0, 0], "lables": 1, "variant": "nested"},
+     "korvanth: pie: 'lables' is not read (did you mean 'labels'?), "
+     "'pull' is not read by variant 'nested' (variant 'basic' reads it)"),
+    ("histogram", {"values": [1, 2, 2, 3, 5, 4], "variant": "cumulative", "show_counts": True},
+     "korvanth: histogram: 'show_counts' is not read by variant 'cumulative' (variant 'basic' reads it)"),
+    ("gauge", {"value": 3, "history": [1, 2, 3]},
+     "korvanth: gauge: 'history' is not read by variant 'basic' (variant 'sparkline' reads it)"),
+])
+def test_an_option_only_another_variant_reads_is_named(call, payload, line, capfd):
+    page = korvanth._korv_call(call, json.dumps(payload))
+    assert lines(capfd.readouterr().err) == [line]
+    key = re.search(r"'(\w+)' is not read by variant", line).group(1)
+    assert same_page(page, korvanth._korv_call(call, json.dumps({k: v for k, v in payload.items() if k != key})))
+    capfd.readouterr()
+    # the variant that reads it names nothing
+    reader = re.search(r"\(variant '(\w+)' reads it\)", line).group(1)
+    korvanth._korv_call(call, json.dumps({**payload, "variant": reader, "lables": None}))
+    assert key not in capfd.readouterr().err
 
 
 def families():

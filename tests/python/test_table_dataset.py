@@ -22,8 +22,8 @@ def test_table_cells_and_views():
 
 
 def test_table_shape_records_and_select():
-    t = k.Table({"a": [1, 2, 3], "b": ["x"]})
-    assert (t.nrows, len(t), repr(t), t.column("b")) == (3, 3, "Table(3 rows x 2 cols)", ["x"])
+    t = k.Table({"a": [1, 2, 3], "b": ["x", "y", "z"]})
+    assert (t.nrows, len(t), repr(t), t.column("b")) == (3, 3, "Table(3 rows x 2 cols)", ["x", "y", "z"])
     e = k.Table({})
     assert (len(e), repr(e), e.to_records()) == (0, "Table(0 rows x 0 cols)", [])
     two = k.Table({"a": [1, 2], "b": ["x", "y"]})
@@ -36,9 +36,6 @@ def test_table_shape_records_and_select():
     assert s0.columns() == [] and s0.nrows == 2
     assert two.head(0).nrows == 0 and two.head(0).column("a") == []
     assert two.head(9).to_records() == two.to_records()
-    # A short column's missing cells read as NaN in records.
-    rec = t.to_records()
-    assert rec[0]["b"] == "x" and math.isnan(rec[2]["b"])
 
 
 def test_table_errors():
@@ -50,6 +47,9 @@ def test_table_errors():
         (lambda: k.Table([1, 2]), TypeError, "^argument 'columns': 'list' object cannot be converted to 'PyDict'$"),
         (lambda: k.Table({1: [1]}), TypeError, "^'int' object cannot be converted to 'PyString'$"),
         (lambda: k.Table({"a": 5}), TypeError, "^'int' object cannot be converted to 'Sequence'$"),
+        (lambda: k.Table({"a": [1, 2, 3], "b": ["x"]}), ValueError,
+         "^column 'b' has 1 value, the table has 3 rows$"),
+        (lambda: k.Table({"a": [1], "b": [], "c": [2]}), ValueError, "^column 'b' has 0 values, the table has 1 row$"),
         (lambda: t.select("a"), TypeError, "^argument 'names': Can't extract `str` to `Vec`$"),
         (lambda: t.select(["a", "zz"]), KeyError, "no column 'zz'"),
         (lambda: t.column("q"), KeyError, "no column 'q'"),

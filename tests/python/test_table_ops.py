@@ -64,10 +64,10 @@ def test_unknown_aggregation_word_raises_naming_the_words():
             call()
 
 
-def test_groupby_keys_order_missing_columns_and_short_columns():
-    t = zk.Table({"g": ["b", "a", "b", 2, "2", 2.5, "2.50"], "v": [1, 2, 3, 4, 5, 6]})
+def test_groupby_keys_order_and_missing_columns():
+    t = zk.Table({"g": ["b", "a", "b", 2, "2", 2.5], "v": [1, 2, 3, 4, 5, 6]})
     g = t.groupby_agg("g", "v")
-    # first appearance, Num 2 and Text "2" share a group, the key past the values' end forms none
+    # first appearance, Num 2 and Text "2" share a group
     assert cols(g) == {"g": ["b", "a", "2", "2.5"], "v": [4.0, 2.0, 9.0, 6.0]}
     assert cols(t.group_by_agg("g", "v")) == cols(g)
     with pytest.raises(KeyError, match="no column 'nope'"):
@@ -91,9 +91,12 @@ def test_same_name_for_both_columns_keeps_both_reachable():
     assert cols(p) == {"k": ["r"], "k.1": [5.0]}
 
 
-def test_pivot_row_with_a_short_column_adds_nothing():
-    t = zk.Table({"k": ["A", "B", "C"], "c": ["x", "x", "y"], "v": [1, 2]})
-    assert cols(t.pivot("k", "c", "v")) == {"k": ["A", "B"], "x": [1.0, 2.0]}
+def test_a_table_of_columns_of_unequal_length_is_refused():
+    for columns, name, n, rows in [({"k": ["A", "B", "C"], "c": ["x", "x", "y"], "v": [1, 2]}, "v", 2, 3),
+                                   ({"t": ["x"], "m": [1, "2"]}, "m", 2, 1), ({"a": [1, 2], "s": [5]}, "s", 1, 2),
+                                   ({"a": [1], "b": [1, 2, 3]}, "b", 3, 1)]:
+        with pytest.raises(ValueError, match=f"^column '{name}' has {n} values?, the table has {rows} rows?$"):
+            zk.Table(columns)
 
 
 def test_groupby_and_pivot_agree_with_pandas():
@@ -131,8 +134,10 @@ def test_describe_rows(column, want):
 
 
 def test_describe_leaves_out_text_and_empty_columns():
-    d = zk.Table({"t": ["x"], "m": [1, "2"], "e": [], "n": [2.0]}).describe()
+    d = zk.Table({"t": ["x", "y"], "m": [1, "2"], "n": [2.0, 3.0]}).describe()
     assert d.column("column") == ["n"] and d.nrows == 1
+    d = zk.Table({"e": [], "f": []}).describe()
+    assert d.nrows == 0
     d = zk.Table({"t": ["x"]}).describe()
     assert d.nrows == 0 and d.columns() == ["column", "count", "mean", "min", "max", "std"]
 
@@ -172,14 +177,13 @@ def test_join_unknown_how_raises(how):
         a.join(a, "k", how)
 
 
-def test_join_errors_and_short_columns():
-    a = zk.Table({"k": [1, 2], "s": [5]})
+def test_join_errors():
+    a = zk.Table({"k": [1, 2], "s": [5, nan]})
     with pytest.raises(KeyError, match="no column 'q'"):
         a.join(zk.Table({"q": [1]}), "q")
     with pytest.raises(TypeError, match="other"):
         a.join({"k": [1]}, "k")
     j = a.join(zk.Table({"k": [2, 1]}), "k")
-    # the left short column reads as missing past its end
     assert j.column("k") == ["1", "2"]
     same(j.column("s"), [5.0, nan])
 
@@ -242,8 +246,8 @@ def test_sort_stable_reverse_nan_last_and_top_n():
     assert u.top_n("k", 0).nrows == 0 and u.top_n("k", 10).column("k") == [9.0, 7.0, 5.0, 1.0]
     with pytest.raises(OverflowError):
         u.top_n("k", -1)
-    short = zk.Table({"k": [3, 1], "s": ["a"]}).sort_by("k")
-    assert short.column("s") == ["", "a"]
+    texts = zk.Table({"k": [3, 1], "s": ["a", ""]}).sort_by("k")
+    assert texts.column("s") == ["", "a"]
 
 
 # ---- column transforms ---------------------------------------------------------
@@ -272,10 +276,8 @@ def test_transform_edge_rules():
     assert zk.Table({"a": [5, 5, 5]}).zscore("a").column("a_zscore") == [0.0, 0.0, 0.0]
     t = zk.Table({"a": [1, 2]}).cumsum("a").cumsum("a")
     assert t.columns() == ["a", "a_cumsum"]
-    d = zk.Table({"a": [1, 2], "b": [0]}).with_column("a", "mul", "a", 2)
+    d = zk.Table({"a": [1, 2], "b": [0, 0]}).with_column("a", "mul", "a", 2)
     assert d.columns() == ["a", "b"] and d.column("a") == [2.0, 4.0]
-    s = zk.Table({"a": [1], "b": [1, 2, 3]}).with_column("c", "add", "a", 1)
-    assert s.column("c") == [2.0] and s.nrows == 3
     with pytest.raises(ValueError, match=r"Table.with_column: unknown op 'pow', expected one of add/sub/mul/div"):
         zk.Table({"a": [1]}).with_column("c", "pow", "nope", 1)
     with pytest.raises(TypeError):

@@ -32,6 +32,7 @@ constexpr ThemeRow kThemes[] = {{"none", kNone},       {"deluxe", kDeluxe}, {"pr
                                 {"neon", kNeon},       {"cosmic", kCosmic}};
 
 #include "bindings/catalog/param_tables.inc"
+#include "bindings/catalog/variant_reads.inc"
 
 // The theme-styled bars' parameters, listed by the earlier build's parameter
 // tables under their theme words.
@@ -185,6 +186,8 @@ std::vector<Row> earlier_rows(std::span<const Row> table, std::initializer_list<
 
 }  // namespace
 
+std::span<const VariantsProbed> variants_probed() noexcept { return kProbed; }
+std::span<const VariantReaders> variant_readers() noexcept { return kVariantReaders; }
 std::span<const ChartVariant> single_3d_variant() noexcept { return kSingle3d; }
 std::span<const std::string_view> scene_3d_charts() noexcept { return kScene3d; }
 std::span<const std::string_view> plain_3d_charts() noexcept { return kPlain3d; }

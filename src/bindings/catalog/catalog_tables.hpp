@@ -24,6 +24,20 @@ struct ParamNames {
   std::span<const std::string_view> names;
 };
 
+// The option keys that only some variants of a family read (variant_reads.inc).
+struct VariantsProbed {
+  std::string_view family;
+  std::span<const std::string_view> variants;
+};
+struct VariantReaders {
+  std::string_view family, key;
+  std::span<const std::string_view> readers;
+};
+// Sorted by family; the variants whose reading was measured.
+std::span<const VariantsProbed> variants_probed() noexcept;
+// Sorted by family, then key.
+std::span<const VariantReaders> variant_readers() noexcept;
+
 std::span<const ChartVariant> single_3d_variant() noexcept;
 std::span<const std::string_view> scene_3d_charts() noexcept;
 std::span<const std::string_view> plain_3d_charts() noexcept;

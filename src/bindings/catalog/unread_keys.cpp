@@ -101,6 +101,31 @@ std::string_view data_hint_for(std::string_view key, const ParamNames& row) {
   return n.best();
 }
 
+// The variants of `family` that read option `key` when only some of them
+// do; empty when every variant reads it, or when `variant` was not measured.
+std::span<const std::string_view> readers_elsewhere(std::string_view family, std::string_view variant,
+                                                    std::string_view key) {
+  const std::span<const VariantsProbed> probed = variants_probed();
+  auto p = std::lower_bound(probed.begin(), probed.end(), family,
+                            [](const VariantsProbed& r, std::string_view f) { return r.family < f; });
+  if (p == probed.end() || p->family != family ||
+      std::find(p->variants.begin(), p->variants.end(), variant) == p->variants.end())
+    return {};
+  const std::span<const VariantReaders> rows = variant_readers();
+  auto it = std::lower_bound(rows.begin(), rows.end(), std::pair{family, key}, [](const VariantReaders& r, auto k) {
+    return r.family != k.first ? r.family < k.first : r.key < k.second;
+  });
+  if (it == rows.end() || it->family != family || it->key != key) return {};
+  if (std::find(it->readers.begin(), it->readers.end(), variant) != it->readers.end()) return {};
+  return it->readers;
+}
+
+bool any_option(const audit::CallAudit& a) {
+  for (std::uint64_t w : a.option_fields)
+    if (w) return true;
+  return false;
+}
+
 }  // namespace
 
 void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page) {
@@ -112,7 +137,7 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
     return;
   }
   const bool unknown_variant = a.variant_noted && a.variant_row < 0 && a.variant_word_resolved;
-  if (!a.chart_read || (a.unknown.size() == 0 && a.data_fields == 0 && !unknown_variant)) return;
+  if (!a.chart_read || (a.unknown.size() == 0 && a.data_fields == 0 && !any_option(a) && !unknown_variant)) return;
 
   // The family and variant drawn: the call's own resolution of its family's
   // variant word, else the default of the family the call draws, else the
@@ -144,6 +169,19 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
       if (by.empty()) by = "variant '" + std::string(variant) + "'";
       const std::string_view key = a.data_alt_keys >> i & 1 ? CHART_DATA_ALT_KEYS[i] : CHART_DATA_KEYS[i];
       audit::append_unread(line, first, key, by, data_hint_for(key, *row));
+    }
+  }
+  // Options that another variant of the family reads, with the first of them.
+  if (family && row) {
+    for (std::size_t i = 0; i < plot::CHART_OPTION_COUNT; ++i) {
+      if (!(a.option_fields[i / 64] >> (i % 64) & 1)) continue;
+      const std::span<const std::string_view> readers = readers_elsewhere(family->name, variant, CHART_OPTION_KEYS[i]);
+      if (readers.empty()) continue;
+      if (by.empty()) by = "variant '" + std::string(variant) + "'";
+      audit::append_unread(line, first, CHART_OPTION_KEYS[i], by, {});
+      line += " (variant '";
+      line += readers[0];
+      line += "' reads it)";
     }
   }
   if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {

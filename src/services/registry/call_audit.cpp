@@ -16,6 +16,7 @@ void CallAudit::reset() noexcept {
   unknown.clear();
   data_fields = 0;
   data_alt_keys = 0;
+  option_fields = {};
   variant_word.clear();
   variants = {};
   variant_row = -1;

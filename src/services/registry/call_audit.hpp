@@ -50,12 +50,13 @@ struct CallAudit {
   bool open = false;
 
   // The chart input reader read the payload: the keys no record knows, the
-  // data fields given (bit i for field i; `data_alt_keys` marks those given
+  // data and option fields given (bit i for field i; `data_alt_keys` marks those given
   // under their second key), and the variant word when one was given.
   bool chart_read = false;
   KeyList<32, 1024> unknown;
   std::uint64_t data_fields = 0;
   std::uint64_t data_alt_keys = 0;
+  std::array<std::uint64_t, 4> option_fields{};  // bit i of word i / 64 for option field i
   KeyList<1, 64> variant_word;  // empty when none was given (or it is longer)
   // The first variant resolution after that read: the family's table and the
   // row it matched (-1: none, the family's default is drawn).

@@ -79,7 +79,14 @@ PyObject* table_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
       std::string name(py::as_str(key.get(), "columns"));
       TableColumn col;
       for (const py::Ref& item : iterate_sequence(val.get(), nullptr)) col.push_back(table_cell_from_py(item.get()));
-      t.nrows = std::max<std::uint64_t>(t.nrows, col.size());
+      // Every column holds one cell per row, as in the frame constructor.
+      if (!t.names.empty() && col.size() != t.nrows) {
+        std::string e = "column '" + name + "' has " + std::to_string(col.size());
+        e += col.size() == 1 ? " value, the table has " : " values, the table has ";
+        e += std::to_string(t.nrows) + (t.nrows == 1 ? " row" : " rows");
+        throw py::value_error(std::move(e));
+      }
+      t.nrows = col.size();
       if (t.column_map.insert_or_assign(name, std::move(col)).second) t.names.push_back(std::move(name));
     }
     return TableClass::alloc_into(type, TableRecord{std::move(t)});

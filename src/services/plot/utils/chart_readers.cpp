@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/json/json.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 
 namespace korv::plot {
@@ -54,8 +55,18 @@ std::vector<HoverSlot> parse_hover_slots(const ChartOptions& options) {
 }
 
 std::vector<std::uint32_t> resolve_palette(const ChartOptions& options) {
-  if (options.palette && !options.palette->empty()) return *options.palette;
-  return thread_palette();
+  if (!options.palette || options.palette->empty()) return thread_palette();
+  std::vector<std::uint32_t> out = *options.palette;
+  bool missing = false;
+  for (std::uint32_t c : out) missing |= c == PALETTE_MISSING;
+  if (!missing) return out;
+  // The colour the series has when no palette is given.
+  const std::vector<std::uint32_t> themed = thread_palette();
+  const std::span<const std::uint32_t> defaults =
+      themed.empty() ? std::span<const std::uint32_t>(DEFAULT_PALETTE) : std::span<const std::uint32_t>(themed);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (out[i] == PALETTE_MISSING) out[i] = defaults[i % defaults.size()];
+  return out;
 }
 
 bool ChartOptions::is_horizontal() const {

@@ -95,6 +95,8 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
       continue;
     }
     if (const std::uint8_t id = chart_option_field_id(key); id != CHART_OPTION_NONE) {
+      static_assert(CHART_OPTION_COUNT <= 256, "the audit notes option fields in 256 bits");
+      if (noted) noted->option_fields[id / 64] |= std::uint64_t(1) << (id % 64);
       // Options are not reported once the data has failed.
       if (data_failure) {
         c.skip_value();
@@ -138,6 +140,7 @@ All parse_chart_input(std::string_view payload) {
       if (noted) {
         noted->unknown.clear();
         noted->data_fields = noted->data_alt_keys = 0;
+        noted->option_fields = {};
       }
       read_all(sanitized, all, noted, words);
     }

@@ -155,20 +155,43 @@ void read_fill_opacity(const json::Value& v, std::optional<std::int32_t>& out) {
 }
 
 // The number lists of the options that run item by item beside the data: a
-// missing number there is missing, as in the data lists. The others (sizes,
-// offsets, colour numbers) keep their kind's reading.
+// missing number there is missing, as in the data lists, and each family
+// reads it as that item's default (or leaves the item undrawn where the list
+// is its data), never as 0.
 constexpr bool holds_item_numbers(ChartOptionId id) noexcept {
   switch (id) {
     case ChartOptionId::edges_w:
     case ChartOptionId::targets:
     case ChartOptionId::max_vals:
+    case ChartOptionId::ranges:
     case ChartOptionId::comparisons:
+    case ChartOptionId::color_values:
     case ChartOptionId::history:
+    case ChartOptionId::widths:
+    case ChartOptionId::pull:
+    case ChartOptionId::secondary_values:
     case ChartOptionId::points_x:
     case ChartOptionId::points_y: return true;
     default: return false;
   }
 }
+
+// The index lists that run item by item (an edge's ends, an item's
+// category): a missing index reads as -1, an index of no item, so the edge is
+// not drawn and the item takes the default category.
+constexpr bool holds_item_indices(ChartOptionId id) noexcept {
+  return id == ChartOptionId::edges_i || id == ChartOptionId::edges_j || id == ChartOptionId::category_indices;
+}
+constexpr std::int32_t MISSING_INDEX = -1;
+struct MissingIndexElem {
+  using type = std::int32_t;
+  static type read(json::Value& v) { return v.is_null() ? MISSING_INDEX : json::I32::read(v); }
+};
+// A missing palette colour: that series' default colour (resolve_palette).
+struct MissingColourElem {
+  using type = std::uint32_t;
+  static type read(json::Value& v) { return v.is_null() ? PALETTE_MISSING : json::U32::read(v); }
+};
 
 // ---- dispatch by kind
 
@@ -185,8 +208,12 @@ constexpr bool holds_item_numbers(ChartOptionId id) noexcept {
   else                                                               \
     read_list_value<KindElem<json::F64>>(v, out_.key)
 #define KORV_OPT_VALUE_TEXT_LIST(key) read_list_value<TextElem>(v, out_.key)
-#define KORV_OPT_VALUE_I32_LIST(key) read_list_value<KindElem<json::I32>>(v, out_.key)
-#define KORV_OPT_VALUE_U32_LIST(key) read_list_value<KindElem<json::U32>>(v, out_.key)
+#define KORV_OPT_VALUE_I32_LIST(key)                                 \
+  if (holds_item_indices(ChartOptionId::key))                        \
+    read_list_value<MissingIndexElem>(v, out_.key);                  \
+  else                                                               \
+    read_list_value<KindElem<json::I32>>(v, out_.key)
+#define KORV_OPT_VALUE_U32_LIST(key) read_list_value<MissingColourElem>(v, out_.key)
 #define KORV_OPT_VALUE_U64_LIST(key) read_list_value<KindElem<json::Usize>>(v, out_.key)
 #define KORV_OPT_VALUE_IMAGES(key) read_list_value<ImageElem>(v, out_.key)
 #define KORV_OPT_VALUE_DESCRIPTIONS(key) read_list_value<DescriptionGroupElem>(v, out_.key)
@@ -197,8 +224,8 @@ constexpr bool holds_item_numbers(ChartOptionId id) noexcept {
 // Kinds whose arrays are read element by element from the cursor.
 #define KORV_OPT_STREAM_F64_LIST(key) read_f64_list(src, out_.key, id)
 #define KORV_OPT_STREAM_TEXT_LIST(key) read_list<TextElem>(src, out_.key)
-#define KORV_OPT_STREAM_I32_LIST(key) read_list<KindElem<json::I32>>(src, out_.key)
-#define KORV_OPT_STREAM_U32_LIST(key) read_list<KindElem<json::U32>>(src, out_.key)
+#define KORV_OPT_STREAM_I32_LIST(key) read_i32_list(src, out_.key, id)
+#define KORV_OPT_STREAM_U32_LIST(key) read_missing_as<MissingColourElem>(src, out_.key, PALETTE_MISSING)
 #define KORV_OPT_STREAM_U64_LIST(key) read_list<KindElem<json::Usize>>(src, out_.key)
 #define KORV_OPT_STREAM_IMAGES(key) read_list<ImageElem>(src, out_.key)
 #define KORV_OPT_STREAM_DESCRIPTIONS(key) read_list<DescriptionGroupElem>(src, out_.key)
@@ -240,6 +267,37 @@ void OptionsBuilder::read_f64_list(CursorElems& src, std::optional<std::vector<d
   list.reserve(src.size_hint());
   read_numbers(src, list, words);
   out = std::move(list);
+}
+
+template <class Elem>
+void OptionsBuilder::read_missing_as(CursorElems& src, std::optional<std::vector<typename Elem::type>>& out,
+                                     typename Elem::type missing) {
+  WordTrack words(words_, next_word_);
+  std::vector<typename Elem::type> list;
+  list.reserve(src.size_hint());
+  json::Cursor& c = src.cursor();
+  while (src.advance()) {
+    double word;
+    if (words.ahead() && words.take(c.text(), c.offset(), word)) {
+      double zero;
+      c.read_number(zero);  // the pre-pass's stand-in for the word
+      list.push_back(missing);
+      continue;
+    }
+    json::Value v = c.read_value();
+    try {
+      list.push_back(Elem::read(v));
+    } catch (json::Error&) {
+      src.skip_rest();
+      throw;
+    }
+  }
+  out = std::move(list);
+}
+
+void OptionsBuilder::read_i32_list(CursorElems& src, std::optional<std::vector<std::int32_t>>& out, std::uint8_t id) {
+  if (holds_item_indices(static_cast<ChartOptionId>(id))) read_missing_as<MissingIndexElem>(src, out, MISSING_INDEX);
+  else read_list<KindElem<json::I32>>(src, out);
 }
 
 void OptionsBuilder::mark(std::uint8_t id) {

@@ -81,6 +81,9 @@ static_assert(CHART_OPTION_COUNT == 221);
 
 // "Not an option" field number.
 inline constexpr std::uint8_t CHART_OPTION_NONE = CHART_OPTION_COUNT;
+// A palette entry given as null or a non-finite word: that series' default
+// colour (no colour the reader takes is this large and meant: colours are 24-bit).
+inline constexpr std::uint32_t PALETTE_MISSING = 0xFFFFFFFFu;
 
 inline constexpr std::array<std::string_view, CHART_OPTION_COUNT> CHART_OPTION_KEYS = {
 #define KORV_OPTION(key, kind) std::string_view(#key),

@@ -79,8 +79,10 @@ class DataBuilder {
 };
 
 // The option lists that carry one number per item (link weights, targets,
-// history points, point positions) read missing numbers as the data lists do;
-// every other option keeps the reading of its kind.
+// widths, pulls, colour values, history points, point positions) read
+// missing numbers as the data lists do, the per-item index lists (edge ends,
+// categories) read a missing index as -1 and the palette a missing colour as
+// PALETTE_MISSING; every other option keeps the reading of its kind.
 class OptionsBuilder {
  public:
   OptionsBuilder() = default;
@@ -93,6 +95,11 @@ class OptionsBuilder {
  private:
   void mark(std::uint8_t id);
   void read_f64_list(CursorElems& src, std::optional<std::vector<double>>& out, std::uint8_t id);
+  void read_i32_list(CursorElems& src, std::optional<std::vector<std::int32_t>>& out, std::uint8_t id);
+  // Elements through Elem, a null or a replaced word as `missing`.
+  template <class Elem>
+  void read_missing_as(CursorElems& src, std::optional<std::vector<typename Elem::type>>& out,
+                       typename Elem::type missing);
   ChartOptions out_;
   std::array<bool, CHART_OPTION_COUNT> seen_{};
   std::span<const NonFiniteWord> words_;

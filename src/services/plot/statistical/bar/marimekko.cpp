@@ -19,7 +19,8 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   if (n == 0 || s_count == 0) return;
 
   const bool weighted = in.widths.size() == n;
-  auto weight = [&](std::size_t c) { return weighted ? in.widths[c] : 1.0; };
+  // A missing width is the default one.
+  auto weight = [&](std::size_t c) { return weighted ? present_or(in.widths[c], 1.0) : 1.0; };
   double total_weight = 0.0;
   for (std::size_t c = 0; c < n; ++c) total_weight += weight(c);
   if (!(total_weight >= 1.0)) total_weight = 1.0;

@@ -25,7 +25,8 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
     const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     const std::int32_t w = d >= 2 ? static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX)) : 2;
     const std::int32_t x0 = add32(p.left, s);
-    const double frac = g->progress[i];
+    const bool known = is_present(g->progress[i]);
+    const double frac = known ? g->progress[i] : 0.0;
     const std::int32_t fill_w = to_px(std::round(w * frac));
     const std::int32_t pct = to_px(std::round(frac * 100.0));
     const std::uint32_t col = gantt_row_colour(r, *g, i);
@@ -43,7 +44,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
       put_hex(p.out, "\" rx=\"3\" fill=\"", col);
       p.out.append("\"/>");
     }
-    if (geo.bar_h > 10.0) {
+    if (geo.bar_h > 10.0 && known) {  // an unknown progress has no percentage
       put_i(p.out, "<text x=\"", add32(add32(x0, w), 6));
       put_i(p.out, "\" y=\"", add32(yc, 3));
       put_i(p.out, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">", pct);

@@ -52,7 +52,17 @@ std::uint32_t heatmap_cell_color(double t, const HeatmapSpec& spec) noexcept {
 }
 
 std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weights, std::int32_t total) {
-  auto counted = [](double w) { return std::isfinite(w) && w > 0 ? w : 0.0; };
+  // A missing weight is an ordinary cell: the mean of the present ones (the
+  // cell a list without weights gives). Zero and negative weights are empty.
+  double present = 0.0;
+  std::size_t m = 0;
+  for (double w : weights)
+    if (std::isfinite(w)) {
+      present += w > 0 ? w : 0.0;
+      ++m;
+    }
+  const double ordinary = m > 0 && present > 0 ? present / static_cast<double>(m) : 1.0;
+  auto counted = [&](double w) { return std::isfinite(w) ? (w > 0 ? w : 0.0) : ordinary; };
   double s = -0.0;
   for (double w : weights) s += counted(w);
   const double den = std::max(s, 1e-12);

@@ -7,6 +7,7 @@
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -20,10 +21,12 @@ void cluster_road(std::string& page, const HeatmapSpec& base) {
   const std::span<const std::string> names = base.col_labels.empty() ? base.row_labels : base.col_labels;
   if (R == 0 || C == 0 || base.flat_matrix.size() / R < C) return;
   const auto m = base.flat_matrix;
-  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  // Missing cells stay missing here: the distance of two rows (or columns)
+  // is taken over the cells present in both, scaled up to the full count
+  // (row_distances), so a gap neither pulls rows together nor apart.
   std::vector<std::vector<double>> rows(R, std::vector<double>(C)), cols(C, std::vector<double>(R));
   for (std::size_t r = 0; r < R; ++r)
-    for (std::size_t c = 0; c < C; ++c) rows[r][c] = cols[c][r] = finite(m[r * C + c]);
+    for (std::size_t c = 0; c < C; ++c) rows[r][c] = cols[c][r] = m[r * C + c];
   const ClusterResult rr = cluster_leaf_order(rows, R);
   const ClusterResult cr = cluster_leaf_order(cols, C);
   std::vector<std::string> row_labels(R), col_labels(C);
@@ -83,10 +86,15 @@ void build_heatmap_into(std::string_view json, std::string& out) {
       break;
     case HEATMAP_UNEQUAL: {
       const std::size_t R = s.row_labels.size(), C = s.col_labels.empty() ? R : s.col_labels.size();
+      auto col_w = [](std::size_t i) { return std::fabs(std::sin(1.31 * static_cast<double>(i))) * 1.6 + 1; };
+      auto row_h = [](std::size_t i) { return std::fabs(std::cos(0.83 * static_cast<double>(i))) * 1.4 + 1; };
       if (x_widths.empty() && C > 0)
-        for (std::size_t i = 0; i < C; ++i) x_widths.push_back(std::fabs(std::sin(1.31 * static_cast<double>(i))) * 1.6 + 1);
+        for (std::size_t i = 0; i < C; ++i) x_widths.push_back(col_w(i));
       if (y_heights.empty() && R > 0)
-        for (std::size_t i = 0; i < R; ++i) y_heights.push_back(std::fabs(std::cos(0.83 * static_cast<double>(i))) * 1.4 + 1);
+        for (std::size_t i = 0; i < R; ++i) y_heights.push_back(row_h(i));
+      // A missing width or height is that column's or row's own default.
+      for (std::size_t i = 0; i < x_widths.size(); ++i) x_widths[i] = present_or(x_widths[i], col_w(i));
+      for (std::size_t i = 0; i < y_heights.size(); ++i) y_heights[i] = present_or(y_heights[i], row_h(i));
       break;
     }
     case HEATMAP_LOG: s.log_scale = true; break;

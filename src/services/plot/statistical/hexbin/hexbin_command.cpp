@@ -27,7 +27,7 @@ std::string render_count_variant(const HexbinSpec& spec) {
   const double cmin = bin->min_count, cmax = bin->max_count;
   const std::string_view scale = spec.colorscale.empty() ? std::string_view("viridis") : spec.colorscale;
   std::uint32_t threshold = 1;
-  if (spec.variant == HEXBIN_HIGHLIGHT) {
+  if (spec.variant == HEXBIN_HIGHLIGHT && !bin->cells.empty()) {
     std::vector<std::uint32_t> counts;
     counts.reserve(bin->cells.size());
     for (const HexCell& c : bin->cells) counts.push_back(c.count);

@@ -108,7 +108,7 @@ void marimekko(const Bar3dLayoutInput& in, std::vector<BarBlock>& out) {
   const bool given = in.widths.size() == in.categories;
   double x = 0;
   for (std::size_t c = 0; c < in.categories; ++c) {
-    const double wc = given ? in.widths[c] : 1.0;
+    const double wc = given ? present_or(in.widths[c], 1.0) : 1.0;  // a missing width is the default
     const double w = wc > 0.05 ? wc : 0.05;  // NaN compares false
     double total = 0;
     for (const BarSeries& s : in.series) {
