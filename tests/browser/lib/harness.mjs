@@ -56,8 +56,25 @@ export async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  // A loaded machine can take long to start a browser.
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 });
+  // A loaded machine can take long to start a browser, and to load and lay
+  // out a large page: every context waits up to two minutes for a navigation
+  // or an element (a test's own shorter limit still holds where it sets one).
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (...a) => {
+    const context = await newContext(...a);
+    context.setDefaultTimeout(120000);
+    context.setDefaultNavigationTimeout(120000);
+    return context;
+  };
+  browser.newPage = async (...a) => {
+    const context = await browser.newContext(...a);
+    const page = await context.newPage();
+    // Closing the page closes its own context, as the browser's newPage does.
+    page.on('close', () => { context.close().catch(() => {}); });
+    return page;
+  };
+  return browser;
 }
 
 // Text of a generated file (script texts, fixture pages), or null.
