@@ -137,8 +137,12 @@ test('developer overlay turns drags into calls and deltas', { skip: !haveModule 
   await page.mouse.move(h.x, h.y);
   await page.mouse.down();
   await page.mouse.up();
+  // The next press on the handle comes after the double-click interval.
+  await sleep(600);
   await drag(page, await center(page, '.zk-dev-handle'), 20, 10);
+  for (let i = 0; i < 100 && !(await code()).includes('cv.resize('); i += 1) await sleep(100);
   await drag(page, await center(page, 'text[data-zk-name]'), 3, 7);
+  for (let i = 0; i < 100 && (await code()).split('\n').length < 3; i += 1) await sleep(100);
   const lines = (await code()).split('\n');
   assert.deepEqual(lines.slice(0, 2), ['cv.nudge("r", 15.0, -4.0)', 'cv.resize("c", 20.0, 10.0)']);
   assert.equal(lines.length, 3);
