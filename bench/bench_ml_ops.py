@@ -4,9 +4,12 @@ run, with the share of our time spent building and reading JSON.
 
 Run by hand after a build (needs python3-sklearn):
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_ml_ops.py [--rows 10000,100000] [--ops forest,knn]
-The test rows are a tenth of the training rows. Best of --reps runs; the
-ratio is scikit-learn's time over ours.
+The test rows are a tenth of the training rows (--test-div). Best of --reps runs; the
+ratio is scikit-learn's time over ours. --call-only times the call alone on
+the request text made beforehand (no dumps, no loads of the reply), with the
+share of it spent reading the request.
 """
+import os
 import argparse
 import json
 import time
@@ -70,32 +73,43 @@ def main():
     ap.add_argument("--cols", type=int, default=10)
     ap.add_argument("--reps", type=int, default=2)
     ap.add_argument("--ops", default="")
+    ap.add_argument("--call-only", action="store_true")
+    ap.add_argument("--test-div", type=int, default=10, help="test rows: the training rows over this")
     a = ap.parse_args()
     table = operations()
     chosen = a.ops.split(",") if a.ops else list(table)
     rng = np.random.default_rng(0)
+    print(f"load average {os.getloadavg()[0]:.1f}, {a.cols} columns")
     print(f"{'operation':<10} {'rows':>8} {'ours s':>9} {'json %':>7} {'sklearn s':>10} {'ratio':>7}")
     for rows in (int(r) for r in a.rows.split(",")):
         x = rng.normal(size=(rows, a.cols))
-        xt = rng.normal(size=(rows // 10, a.cols))
+        xt = rng.normal(size=(rows // a.test_div, a.cols))
         y = x @ rng.normal(size=a.cols) + 0.1 * rng.normal(size=rows)
         labels = (x[:, 0] + x[:, 1] > 0).astype(int) + (x[:, 2] > 1)
         xl, xtl = x.tolist(), xt.tolist()
         for key in chosen:
             op, extra, peer, classify = table[key]
             target = labels.tolist() if classify else y.tolist()
-            request = dict(x_train=xl, x_test=xtl, y_train=target, **extra)
+            request = dict(x_train=xl, x_test=xtl, **extra)
+            if not isinstance(peer(), Transform):
+                request["y_train"] = target
 
-            def ours():
-                return json.loads(korvanth._korv_call(op, json.dumps(request)))
+            text = json.dumps(request)
+            if a.call_only:
+                def ours():
+                    return korvanth._korv_call(op, text)
+            else:
+                def ours():
+                    return json.loads(korvanth._korv_call(op, json.dumps(request)))
 
             ours()
             t_ours = best_of(ours, a.reps)
-            # JSON share: the caller's dumps plus our parse of the same text,
-            # timed through an operation that reads the request and nothing more.
-            text = json.dumps(request)
-            t_dumps = best_of(lambda: json.dumps(request), a.reps)
-            t_read = best_of(lambda: korvanth._korv_call("ml_kfold_split", text), a.reps)
+            # JSON share: the caller's dumps (unless call only) plus our reading
+            # of the training rows, timed through the scaler on them alone
+            # (its fit is one pass over the read values).
+            t_dumps = 0.0 if a.call_only else best_of(lambda: json.dumps(request), a.reps)
+            read_text = json.dumps(dict(x_train=xl, x_test=xtl[:1]))
+            t_read = best_of(lambda: korvanth._korv_call("ml_standard_scaler", read_text), a.reps)
             share = min(100.0, 100.0 * (t_dumps + t_read) / t_ours)
             t_peer = best_of(lambda: peer().fit(x, labels if classify else y).predict(xt), a.reps)
             print(f"{key:<10} {rows:>8} {t_ours:>9.3f} {share:>6.0f}% {t_peer:>10.3f} {t_peer / t_ours:>6.2f}x",

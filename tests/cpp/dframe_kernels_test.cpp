@@ -14,6 +14,7 @@
 #include "platform/csv/csv.hpp"
 #include "platform/errors.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
+#include "services/data/dframe/select/sort.hpp"
 #include "services/data/dframe/series.hpp"
 #include "services/data/dframe/text_codes.hpp"
 #include "services/data/dframe/transform/strings.hpp"
@@ -86,6 +87,45 @@ TEST(DFrameKernels, TextCodesMatchFirstAppearance) {
       EXPECT_EQ(bare.distinct, distinct);
       EXPECT_EQ(bare.counts, counts);
       EXPECT_TRUE(bare.ids.empty());
+    }
+  }
+}
+
+TEST(DFrameKernels, TextSortMatchesAStableSortOfTheTexts) {
+  // Texts that tie on their first eight bytes (in runs that cross blocks),
+  // that differ only past them or by a NUL, and a column shorter than its
+  // frame (the rows past it read as "").
+  std::vector<TextCase> cases = text_cases();
+  cases.push_back({"ties past eight bytes", 150000, [](std::size_t i) {
+                     return i % 3 ? "abcdefgh" + std::to_string((i * 31) % 900) : std::string("abcdefg");
+                   }});
+  cases.push_back({"NUL and short texts", 90000, [](std::size_t i) {
+                     static const std::string t[] = {"ab", std::string("ab\0", 3), "", "abcdefgh", "abcdefgh\xff", "\xc3\xa9"};
+                     return t[(i * 7) % 6];
+                   }});
+  for (const TextCase& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    const std::vector<std::string> texts = texts_of(tc.n, tc.gen);
+    const std::size_t rows = tc.n + tc.n / 10;
+    FrameData f;
+    f.nrows = rows;
+    f.names = {"t", "r"};
+    f.columns.insert_or_assign("t", text_column(texts));
+    std::vector<double> r(rows);
+    for (std::size_t i = 0; i < rows; ++i) r[i] = double(i);
+    f.columns.insert_or_assign("r", Column::num(std::move(r)));
+    const auto text = [&](std::size_t i) { return i < texts.size() ? std::string_view(texts[i]) : std::string_view(); };
+    for (bool asc : {true, false}) {
+      std::vector<std::size_t> want(rows);
+      for (std::size_t i = 0; i < rows; ++i) want[i] = i;
+      std::stable_sort(want.begin(), want.end(),
+                       [&](std::size_t a, std::size_t b) { return asc ? text(a) < text(b) : text(b) < text(a); });
+      for (int w : {1, 8}) {
+        const FrameData got = on_workers(w, [&] { return sort_rows(f, {"t"}, asc); });
+        const std::vector<double>& order = got.columns.at("r").nums();
+        ASSERT_EQ(order.size(), rows);
+        for (std::size_t i = 0; i < rows; ++i) ASSERT_EQ(std::size_t(order[i]), want[i]) << i << (asc ? " asc" : " desc");
+      }
     }
   }
 }

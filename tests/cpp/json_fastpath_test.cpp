@@ -358,3 +358,97 @@ TEST(JsonFastPath, ExactHalfwayDecimalsRoundToEven) {
     if (HasFatalFailure()) return;
   }
 }
+
+namespace {
+
+// The rows of a list of number lists read one by one, as the callers do
+// when the parallel reader declines.
+bool rows_one_by_one(std::string_view text, std::vector<double>& out, std::vector<std::uint64_t>& lens) {
+  Cursor c(text);
+  if (!c.begin_array()) return false;
+  bool outer = true;
+  while (c.next_element(outer)) {
+    if (!c.begin_array()) return false;
+    const std::size_t before = out.size();
+    bool first = true;
+    if (!c.read_number_run(out, first, c.offset())) return false;
+    lens.push_back(out.size() - before);
+  }
+  c.end_array();
+  return true;
+}
+
+std::string number_rows(std::size_t rows, const char* sep) {
+  std::mt19937_64 g(5);
+  std::string s = "[";
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r) s += sep;
+    s += '[';
+    const std::size_t width = r == 70000 ? 2 : 5;  // one short row
+    for (std::size_t k = 0; k < width; ++k) {
+      if (k) s += sep;
+      const std::uint64_t u = g();
+      char buf[40];
+      double v;
+      switch (u % 4) {
+        case 0: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(u >> 20) - (1LL << 42)); break;
+        case 1: std::memcpy(&v, &u, 8); std::snprintf(buf, sizeof buf, "%.17g", std::isfinite(v) ? v : 0.5); break;
+        case 2: std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(u % 100000) / 7.0); break;
+        default: std::snprintf(buf, sizeof buf, "-0.%06u", static_cast<unsigned>(u % 1000000)); break;
+      }
+      s += buf;
+    }
+    s += ']';
+  }
+  s += ']';
+  return s;
+}
+
+}  // namespace
+
+TEST(JsonFastPaths, NumberRowsInParallelMatchTheOnePassReader) {
+  for (const char* sep : {",", ", "}) {
+    const std::string text = number_rows(300000, sep) + ", \"after\"";
+    const std::string_view list(text.data(), text.size() - 9);
+    std::vector<double> want;
+    std::vector<std::uint64_t> want_lens;
+    ASSERT_TRUE(rows_one_by_one(list, want, want_lens));
+    Cursor c(text);
+    ASSERT_TRUE(c.begin_array());
+    std::vector<double> got{42.0};  // appended to, not replaced
+    std::vector<std::uint64_t> lens;
+    ASSERT_TRUE(c.read_number_rows(got, lens)) << "separator '" << sep << "'";
+    EXPECT_EQ(c.offset(), list.size());
+    EXPECT_EQ(lens, want_lens);
+    ASSERT_EQ(got.size(), want.size() + 1);
+    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(bits(got[i + 1]), bits(want[i])) << i;
+  }
+}
+
+TEST(JsonFastPaths, NumberRowsDeclineWhatTheyDoNotTake) {
+  const std::string rows = number_rows(300000, ",");
+  const std::string mid = rows.substr(0, rows.size() / 2);
+  const std::size_t cut = mid.rfind('[');
+  const std::string head = rows.substr(0, cut), tail = rows.substr(cut);
+  const std::string cases[] = {
+      head + "[1,[2]]," + tail,    // a list inside a row
+      head + "[1,\"a\"]," + tail,  // a text
+      head + "[1,null]," + tail,   // a null
+      head + "{}," + tail,         // an object for a row
+      head + "[1,2],," + tail,     // a missing row
+      head + "[01]," + tail,       // a bad number
+      rows.substr(0, rows.size() - 1) + ",]",  // a trailing comma
+      rows.substr(0, rows.size() - 1) + " ]",  // "]]" only further on
+      "[[1,2],[3,4]]",             // too short to split
+  };
+  for (const std::string& t : cases) {
+    Cursor c(t);
+    ASSERT_TRUE(c.begin_array());
+    std::vector<double> out{1.0};
+    std::vector<std::uint64_t> lens{3};
+    EXPECT_FALSE(c.read_number_rows(out, lens));
+    EXPECT_EQ(c.offset(), 1u);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(lens.size(), 1u);
+  }
+}

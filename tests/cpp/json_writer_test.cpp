@@ -72,6 +72,9 @@ TEST(JsonWriter, FloatForms) {
     write_f64(b, c.v, FloatForm::Short);
     EXPECT_EQ(a, c.signed_exp);
     EXPECT_EQ(b, c.short_form);
+    char raw[kF64Max];
+    EXPECT_EQ(std::string(raw, write_f64(raw, c.v, FloatForm::SignedExp)), c.signed_exp);
+    EXPECT_EQ(std::string(raw, write_f64(raw, c.v, FloatForm::Short)), c.short_form);
   }
   WriteOptions short_floats;
   short_floats.floats = FloatForm::Short;

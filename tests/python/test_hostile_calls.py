@@ -42,12 +42,13 @@ FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w'
     ("import korvanth as zk\nf = zk.KorvDFrame({'c': ['a' * 1000] * 100000})\n"
      "try:\n    f.str_replace('c', 'a', 'b' * 100000)\nexcept MemoryError:\n    print('MemoryError')",
      3 * GIB, "MemoryError"),
-    # one class tree per pool task, each too deep for the memory left
+    # one class tree per pool task, each too deep for the memory left (the
+    # fit alone needs more than the limit, whatever the module maps at load)
     ("import json, random, korvanth\nrandom.seed(1)\nx = [[random.random() for _ in range(20)] for _ in range(20000)]\n"
      "y = [random.randrange(40) for _ in range(20000)]\n"
      "print(korvanth._korv_call('ml_gradient_boosting_classifier', json.dumps({'x': x, 'y': y, 'x_test': x[:5],"
      " 'n_estimators': 3, 'max_depth': 30})))",
-     3 * GIB // 2, '{"error":"not enough memory for this request"}'),
+     GIB, '{"error":"not enough memory for this request"}'),
 ], ids=["permutation_repeats", "str_pad", "str_replace", "gradient_boosting"])
 def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
     r = child(code, limit)

@@ -293,3 +293,24 @@ def test_nesting_limit(depth, reply):
     inner = depth - 1  # the outer object is the first level
     req = '{"x":[[1]],"y":[4],"x_test":[[1]],"z":' + "[" * inner + "]" * inner + "}"
     assert call("ml_gaussian_nb", req) == reply
+
+
+# Large matrices are read by rows in parallel and large replies written in
+# blocks; a space between the closing brackets sends the same request
+# through the one-pass reader, so the two texts must answer alike.
+@pytest.mark.parametrize("op", ["ml_standard_scaler", "ml_linear_regression"])
+@pytest.mark.parametrize("short_row", [False, True])
+def test_large_requests_answer_as_the_one_pass_reader(op, short_row):
+    import random
+    rng = random.Random(11)
+    x = [[rng.gauss(0, 1) * 10 ** rng.randint(-8, 18) for _ in range(6)] for _ in range(60000)]
+    if short_row:
+        x[45000] = x[45000][:2]
+    y = [rng.random() for _ in range(60000)]
+    text = json.dumps({"x_train": x, "y_train": y, "x_test": x}, separators=(",", ":"))
+    reply = call(op, text)
+    assert reply == call(op, text.replace("]]", "] ]"))
+    if short_row:
+        assert reply == '{"error":"x_train row 45000 has 2 values, expected 6"}'
+    else:
+        assert reply.startswith('{"data":[[' if op == "ml_standard_scaler" else '{"predictions":[')

@@ -125,6 +125,19 @@ def test_other_cpp_extensions_keep_their_allocator(run_python):
     assert r.stdout.split() == ["True", "True", "True"]
 
 
+def test_import_and_charts_load_none_of_the_viewer_libraries(run_python):
+    # The window toolkit, OpenGL, the HTTP client and the picture decoders are
+    # opened by the first window or picture, not by the import or a chart.
+    r = run_python(
+        "import json, korvanth\n"
+        "page = korvanth._korv_call('bar', json.dumps({'labels': ['a', 'b'], 'values': [1, 2]}))\n"
+        "maps = open('/proc/self/maps').read()\n"
+        "names = ['libglfw', 'libGL', 'libOpenGL', 'libcurl', 'libtiff', 'libOpenEXR', 'libImath', 'libX11']\n"
+        "print(len(page) > 1000, [n for n in names if n in maps])\n")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "True []"
+
+
 # Texts handed back to Python: long ones take the word-at-a-time decoder, so
 # each letter is set at every offset of a word, in a short text and a long one.
 LETTER_CASES = [

@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/diag.hpp"
 #include "platform/gui/symbol_glyphs.hpp"
+#include "platform/lazy/lazy_libs.hpp"
 #include "platform/gui/x_connection.hpp"
 
 namespace korv::gui {
@@ -150,6 +152,11 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   if (!on_loader_thread()) return OpenResult::OtherThread;
   if (g_toolkit_dead) return OpenResult::NoDisplay;
   if (!t_glfw_ready) {
+    std::string why;
+    if (!lazy::open(lazy::Lib::Glfw, &why) || !lazy::open(lazy::Lib::OpenGL, &why)) {
+      diag::write_line("korvanth: the viewer window needs its toolkit: " + why + "\n");
+      return OpenResult::NoDisplay;
+    }
     if (!glfwInit()) return OpenResult::NoDisplay;
     t_glfw_ready = true;  // kept for later windows on this thread
   }

@@ -1,11 +1,10 @@
 #include "platform/gui/x_connection.hpp"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 
 #include "platform/diag.hpp"
+#include "platform/lazy/lazy_libs.hpp"
 
 // GLFW's own X display (glfw3native.h, whose headers need more of X).
 extern "C" struct _XDisplay* glfwGetX11Display(void);
@@ -13,7 +12,7 @@ extern "C" struct _XDisplay* glfwGetX11Display(void);
 namespace korv::gui::xconn {
 namespace {
 
-// Xlib is reached through the symbols the toolkit already loaded, so this
+// Xlib is reached through the toolkit's library, which loaded it, so this
 // file needs no link of its own and does nothing without Xlib.
 using IOHandler = int (*)(void*);
 using ExitHandler = void (*)(void*, void*);
@@ -31,7 +30,7 @@ std::jmp_buf* g_jump = nullptr;
 
 template <class F>
 F xlib(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+  return reinterpret_cast<F>(lazy::symbol(lazy::Lib::Glfw, name));
 }
 
 void note_loss() {

@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 
 namespace korv::json {
@@ -1185,6 +1186,88 @@ __attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, 
     parse_number(v);
     out.push_back(v.number());
   }
+}
+
+namespace {
+
+// Rows of one piece of a list of number lists, `rows` the piece's text from
+// a row's '[' to the next piece's row (its separator included) or to the
+// list's ']' (the last piece). False for anything but rows of numbers
+// separated by commas, ending as the piece must.
+bool read_row_piece(std::string_view rows, bool last, std::vector<double>& out, std::vector<std::uint64_t>& lens) {
+  try {
+    Cursor c(rows);
+    for (;;) {
+      if (!c.begin_array()) return false;
+      const std::size_t before = out.size();
+      bool first = true;
+      if (!c.read_number_run(out, first, c.offset())) return false;
+      lens.push_back(out.size() - before);
+      c.skip_ws();
+      if (c.at_end()) return last;
+      if (c.peek() != ',') return false;
+      c.advance();
+      c.skip_ws();
+      if (c.at_end()) return !last;
+    }
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool Cursor::read_number_rows(std::vector<double>& out, std::vector<std::uint64_t>& lens) {
+  skip_ws();
+  const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+  // Below a few megabytes the rows are read in one pass by the caller.
+  constexpr std::size_t kParallelFrom = std::size_t(4) << 20;
+  if (rest.size() < kParallelFrom || rest[0] != '[') return false;
+  // In a list of number lists "]]" closes the list and occurs nowhere else;
+  // in any other text the pieces below fail and the caller reads it.
+  const std::size_t close = rest.find("]]");
+  if (close == std::string_view::npos || close + 2 < kParallelFrom) return false;
+  const std::string_view rows = rest.substr(0, close + 1);
+  // Pieces of about a megabyte, each starting at a row's '['.
+  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = kPiece; at < rows.size(); at = starts.back() + kPiece) {
+    const std::size_t next = rows.find('[', at);
+    if (next == std::string_view::npos) break;
+    starts.push_back(next);
+  }
+  const std::size_t pieces = starts.size();
+  starts.push_back(rows.size());
+  struct Piece {
+    std::vector<double> values;
+    std::vector<std::uint64_t> lens;
+    bool ok = false;
+  };
+  std::vector<Piece> got(pieces);
+  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+    Piece& g = got[i];
+    const std::string_view text = rows.substr(starts[i], starts[i + 1] - starts[i]);
+    g.values.reserve(text.size() / 8);
+    g.ok = read_row_piece(text, i + 1 == pieces, g.values, g.lens);
+  });
+  std::size_t values = 0, count = 0;
+  for (const Piece& g : got) {
+    if (!g.ok) return false;
+    values += g.values.size();
+    count += g.lens.size();
+  }
+  const std::size_t at = out.size();
+  out.resize(at + values);
+  std::vector<std::size_t> offs(pieces + 1, at);
+  for (std::size_t i = 0; i < pieces; ++i) offs[i + 1] = offs[i] + got[i].values.size();
+  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+    std::memcpy(out.data() + offs[i], got[i].values.data(), got[i].values.size() * sizeof(double));
+  });
+  lens.reserve(lens.size() + count);
+  for (const Piece& g : got) lens.insert(lens.end(), g.lens.begin(), g.lens.end());
+  p_ += close + 1;  // on the list's ']'
+  end_array();
+  return true;
 }
 
 bool Cursor::read_number(double& out) {

@@ -295,6 +295,14 @@ class Cursor {
   // an element that is no number (its separator consumed). A long list makes
   // its room once, from the density of its first elements since `open`.
   bool read_number_run(std::vector<double>& out, bool& first, std::size_t open);
+  // Inside a list whose elements are lists of numbers (begin_array done, the
+  // cursor before the first row's '['): reads every row onto out and its
+  // length onto lens, then the closing ']' (level released). A long list is
+  // read in parallel, by rows. False, with the cursor where it was and out
+  // and lens as they were, for any other shape or any syntax error: the
+  // caller then reads the list its own way, which gives the same values or
+  // the same error.
+  bool read_number_rows(std::vector<double>& out, std::vector<std::uint64_t>& lens);
   // The same for a run of strings, each decoded straight into out.
   bool read_string_run(std::vector<std::string>& out, bool& first, std::size_t open);
   // A JSON string into out (cleared); a non-string fails as invalid_here.
@@ -584,6 +592,10 @@ struct WriteOptions {
 // bytes below 0x20 as \u00XX (lower-case hex); all else unchanged.
 void write_string(std::string& out, std::string_view s);
 void write_f64(std::string& out, double v, FloatForm form = FloatForm::SignedExp);
+// The raw form for loops over many numbers: writes at p, at most kF64Max
+// bytes (the caller has made the room, see text::Room), returns the end.
+inline constexpr std::size_t kF64Max = 32;
+char* write_f64(char* p, double v, FloatForm form = FloatForm::SignedExp) noexcept;
 void write(const Value& v, std::string& out, const WriteOptions& opt = {});
 std::string to_string(const Value& v, const WriteOptions& opt = {});
 

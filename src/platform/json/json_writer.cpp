@@ -254,17 +254,14 @@ void put_quoted(std::string& out, char lead, std::string_view s, char trail) {
 
 void write_string(std::string& out, std::string_view s) { put_quoted(out, 0, s, 0); }
 
+char* write_f64(char* p, double v, FloatForm form) noexcept {
+  if (!std::isfinite(v)) return text::write_lit(p, "null");
+  return text::write_debug_float(p, v, form == FloatForm::SignedExp);
+}
+
 void write_f64(std::string& out, double v, FloatForm form) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  const std::size_t start = out.size();
-  text::append_debug_float(out, v);
-  if (form == FloatForm::SignedExp) {
-    const std::size_t e = out.find('e', start);
-    if (e != std::string::npos && out[e + 1] != '-') out.insert(e + 1, 1, '+');
-  }
+  char buf[kF64Max];
+  out.append(buf, static_cast<std::size_t>(write_f64(buf, v, form) - buf));
 }
 
 void write(const Value& v, std::string& out, const WriteOptions& opt) { write_value(v, out, opt); }

@@ -92,21 +92,58 @@ std::string shortest(double v) {
   return s;
 }
 
+char* write_debug_float(char* p, double v, bool signed_exp) noexcept {
+  if (std::isnan(v)) return write_lit(p, "NaN");
+  if (std::isinf(v)) return v < 0 ? write_lit(p, "-inf") : write_lit(p, "inf");
+  if (std::signbit(v)) *p++ = '-';
+  // Shortest digits in the scientific form d[.ddd]e(+|-)XX, laid out here
+  // without a second pass over a text.
+  char buf[40];
+  const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
+  char d[24];
+  int n = 0;
+  const char* q = buf;
+  d[n++] = *q++;
+  if (*q == '.')
+    for (++q; *q != 'e'; ++q) d[n++] = *q;
+  ++q;  // 'e'
+  const bool neg = *q++ == '-';
+  int e = 0;
+  for (; q != end; ++q) e = e * 10 + (*q - '0');
+  if (neg) e = -e;
+  if (v == 0 || (e >= -5 && e <= 15)) {
+    if (e >= n - 1) {
+      std::memcpy(p, d, static_cast<std::size_t>(n));
+      p += n;
+      for (int i = e - n + 1; i > 0; --i) *p++ = '0';
+      return write_lit(p, ".0");
+    }
+    if (e >= 0) {
+      std::memcpy(p, d, static_cast<std::size_t>(e + 1));
+      p += e + 1;
+      *p++ = '.';
+      std::memcpy(p, d + e + 1, static_cast<std::size_t>(n - e - 1));
+      return p + (n - e - 1);
+    }
+    p = write_lit(p, "0.");
+    for (int i = -e - 1; i > 0; --i) *p++ = '0';
+    std::memcpy(p, d, static_cast<std::size_t>(n));
+    return p + n;
+  }
+  *p++ = d[0];
+  if (n > 1) {
+    *p++ = '.';
+    std::memcpy(p, d + 1, static_cast<std::size_t>(n - 1));
+    p += n - 1;
+  }
+  *p++ = 'e';
+  if (signed_exp && e >= 0) *p++ = '+';
+  return write_int(p, e);
+}
+
 void append_debug_float(std::string& out, double v) {
-  if (append_nonfinite(out, v)) return;
-  if (std::signbit(v)) out.push_back('-');
-  const Digits g = shortest_digits(std::fabs(v));
-  if (v == 0 || (g.exp >= -5 && g.exp <= 15)) {
-    append_positional(out, g, true);
-    return;
-  }
-  out.push_back(g.d[0]);
-  if (g.n > 1) {
-    out.push_back('.');
-    out.append(g.d + 1, g.n - 1);
-  }
-  out.push_back('e');
-  append_int(out, g.exp);
+  char buf[kDebugFloatMax];
+  out.append(buf, static_cast<std::size_t>(write_debug_float(buf, v) - buf));
 }
 
 std::string debug_float(double v) {

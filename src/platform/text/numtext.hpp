@@ -120,6 +120,10 @@ std::string shortest(double v);
 // mantissa "e" exponent ("1e16", "1.5e-7", "1e100"). -0.0 -> "-0.0".
 void append_debug_float(std::string& out, double v);
 std::string debug_float(double v);
+// The raw form (see Room), at most kDebugFloatMax bytes; `signed_exp` writes
+// a "+" before a non-negative exponent ("1e+16"), as the JSON writer does.
+inline constexpr std::size_t kDebugFloatMax = 32;
+char* write_debug_float(char* p, double v, bool signed_exp = false) noexcept;
 
 // Two decimals of generated markup: m = trunc(|v|*100 + 0.5) as u64 (0 for
 // NaN, saturating at the u64 maximum), "-" only when v < 0, then m/100 "." and

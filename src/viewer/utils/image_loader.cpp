@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 #include <tiffio.h>
 
+// Halves convert by arithmetic (exactly as the table would): the table is
+// data of a library that is opened on first use, not linked.
+#define IMATH_HALF_NO_LOOKUP_TABLE
 #include <ImfArray.h>
 #include <ImfRgbaFile.h>
 
@@ -15,6 +18,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
+#include "platform/lazy/lazy_libs.hpp"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -78,6 +82,7 @@ std::optional<Picture> decode_qoi(const std::vector<std::uint8_t>& d, std::strin
 }
 
 std::optional<Picture> decode_tiff(const std::string& path, std::string& err) {
+  if (!lazy::open(lazy::Lib::Tiff, &err)) return std::nullopt;
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
   TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -118,6 +123,7 @@ std::uint8_t to8(float v) {
 }
 
 std::optional<Picture> decode_exr(const std::string& path, std::string& err) {
+  if (!lazy::open(lazy::Lib::OpenExr, &err)) return std::nullopt;
   try {
     Imf::RgbaInputFile f(path.c_str());
     const Imath::Box2i dw = f.dataWindow();
@@ -197,7 +203,7 @@ std::string cache_file_name(const std::string& address) {
 }
 
 std::optional<std::vector<std::uint8_t>> fetch_image_url(const std::string& address, const FetchLimits& lim) {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool ready = lazy::open(lazy::Lib::Curl) && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!ready) {
     std::fprintf(stderr, "korvanth: failed to fetch image '%s': HTTP client unavailable\n", address.c_str());
     return std::nullopt;

@@ -31,6 +31,13 @@ class ViewTable {
     return id;
   }
 
+  // Room for n keys without moving them (a join of blocks of known sizes).
+  // The slots still grow with the keys found: n may be far above them.
+  void reserve(std::size_t n) {
+    keys_.reserve(n);
+    hashes_.reserve(n);
+  }
+
   std::vector<std::string_view>& keys() noexcept { return keys_; }
   const std::vector<std::uint64_t>& hashes() const noexcept { return hashes_; }
 
@@ -76,7 +83,13 @@ TextCodes encode_texts(const ColumnTexts& t, bool with_ids) {
     return out;
   }
   // Joined in block order: a text's first block gives its place.
+  // Sized once for every block's texts (the most there can be), and each
+  // block's table let go once joined: the tables and the join never all
+  // stand at their full size together.
   ViewTable all;
+  std::size_t most = 0;
+  for (BlockCodes& bc : blocks) most += bc.table.keys().size();
+  all.reserve(most);
   for (BlockCodes& bc : blocks) {
     const auto& keys = bc.table.keys();
     const auto& hashes = bc.table.hashes();
@@ -87,6 +100,8 @@ TextCodes encode_texts(const ColumnTexts& t, bool with_ids) {
       out.counts[id] += bc.counts[k];
       bc.remap[k] = id;
     }
+    bc.table = ViewTable();
+    std::vector<std::uint64_t>().swap(bc.counts);
   }
   out.distinct = std::move(all.keys());
   if (with_ids)

@@ -1,11 +1,13 @@
 #include "services/ml/bindings/helpers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
 #include "platform/diag.hpp"
+#include "platform/sync/parallel.hpp"
 #include "platform/text/nearest.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/registry/call_audit.hpp"
@@ -122,6 +124,7 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
     if (!c.begin_object()) return false;
     json::Object members;
     std::string scratch;
+    std::vector<std::uint64_t> lens;
     bool first = true;
     while (c.next_member(first)) {
       const std::string_view key = c.read_key(scratch);
@@ -141,7 +144,17 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
       const std::size_t open = c.offset();
       bool outer = true;
       c.skip_ws();
-      if (c.peek() == '[') {
+      if (c.peek() == '[' && c.read_number_rows(km.values, lens)) {
+        km.rows = lens.size();
+        km.width = lens.empty() ? 0 : lens[0];
+        for (std::size_t r = 0; r < lens.size(); ++r)
+          if (lens[r] != km.width) {
+            km.ragged_row = std::int64_t(r);
+            km.ragged_len = lens[r];
+            break;
+          }
+        lens.clear();
+      } else if (c.peek() == '[') {
         while (c.next_element(outer)) {
           if (!c.begin_array()) return false;
           const std::size_t before = km.values.size();
@@ -405,14 +418,47 @@ MaxFeatures resolve_max_features(const json::Value& request) {
   return {};
 }
 
-void put_f64_array(std::string& out, std::span<const double> v) {
-  out.reserve(out.size() + v.size() * 20 + 2);
+namespace {
+
+// "[a,b,...]" at p: at most n * (json::kF64Max + 1) + 2 bytes.
+char* write_list(char* p, const double* v, std::size_t n) noexcept {
+  *p++ = '[';
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) *p++ = ',';
+    p = json::write_f64(p, v[i]);
+  }
+  *p++ = ']';
+  return p;
+}
+
+// A list in pieces, each with the room for its widest numbers.
+void append_list(std::string& out, const double* v, std::size_t n) {
+  constexpr std::size_t kRun = 512;
+  if (n <= kRun) {
+    text::Room room(out, n * (json::kF64Max + 1) + 2);
+    room.p = write_list(room.p, v, n);
+    return;
+  }
   out += '[';
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i) out += ',';
-    json::write_f64(out, v[i]);
+  for (std::size_t i = 0; i < n; i += kRun) {
+    const std::size_t m = std::min(kRun, n - i);
+    text::Room room(out, m * (json::kF64Max + 1) + 1);
+    char* p = room.p;
+    if (i) *p++ = ',';
+    for (std::size_t k = 0; k < m; ++k) {
+      if (k) *p++ = ',';
+      p = json::write_f64(p, v[i + k]);
+    }
+    room.p = p;
   }
   out += ']';
+}
+
+}  // namespace
+
+void put_f64_array(std::string& out, std::span<const double> v) {
+  out.reserve(out.size() + v.size() * 20 + 2);
+  append_list(out, v.data(), v.size());
 }
 
 void put_scalar(std::string& out, double v) {
@@ -433,12 +479,39 @@ void put_int_array(std::string& out, std::span<const std::int32_t> v) {
 void put_string(std::string& out, std::string_view s) { json::write_string(out, s); }
 
 void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_t rows, std::uint64_t cols) {
-  out.reserve(out.size() + rows * (cols * 20 + 3) + 2);
-  out += '[';
-  for (std::uint64_t r = 0; r < rows; ++r) {
-    if (r) out += ',';
+  const auto row_at = [&](std::uint64_t r) {
     const std::uint64_t at = r * cols;
-    put_f64_array(out, at + cols <= flat.size() ? flat.subspan(at, cols) : std::span<const double>{});
+    return at + cols <= flat.size() ? flat.data() + at : nullptr;
+  };
+  // Rows written in blocks, in parallel for a large matrix; each block is its
+  // text with the separator before it, joined in order.
+  constexpr std::uint64_t kBlockValues = 1 << 15;
+  const std::uint64_t per = std::max<std::uint64_t>(1, kBlockValues / std::max<std::uint64_t>(cols, 1));
+  const std::uint64_t blocks = rows ? (rows + per - 1) / per : 0;
+  const auto write_block = [&](std::string& s, std::uint64_t b) {
+    const std::uint64_t r0 = b * per, r1 = std::min(rows, r0 + per);
+    for (std::uint64_t r = r0; r < r1; ++r) {
+      const double* v = row_at(r);
+      const std::size_t n = v ? cols : 0;
+      text::Room room(s, n * (json::kF64Max + 1) + 3);
+      if (r) *room.p++ = ',';
+      room.p = write_list(room.p, v, n);
+    }
+  };
+  out += '[';
+  if (blocks <= 1) {
+    out.reserve(out.size() + rows * (cols * 20 + 3) + 1);
+    if (blocks) write_block(out, 0);
+  } else {
+    std::vector<std::string> text(blocks);
+    par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
+      text[b].reserve(per * (cols * 20 + 3));
+      write_block(text[b], b);
+    });
+    std::size_t total = 0;
+    for (const std::string& t : text) total += t.size();
+    out.reserve(out.size() + total + 1);
+    for (const std::string& t : text) out += t;
   }
   out += ']';
 }

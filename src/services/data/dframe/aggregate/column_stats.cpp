@@ -293,7 +293,8 @@ FrameData frame_describe(const FrameData& f) {
   };
   std::vector<Row> rows(names.size());
   par::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
-    const std::vector<double> v = column_non_nan_values(f, names[i]);
+    std::vector<double> scratch;
+    const std::vector<double>& v = column_non_nan_view(f, names[i], scratch);
     if (v.empty()) return;
     const MinMaxSum m = column_min_max_sum(v);
     const double mean = m.sum / double(m.count);

@@ -95,14 +95,57 @@ SumCount column_sum_count(const std::vector<double>& v) {
   return {std::uint64_t(n), s};
 }
 
+namespace {
+
+// v without its NaN, in order, block by block on the pool: each block counts
+// what it keeps, then copies it to its place. No list of kept positions.
+void copy_non_nan(const std::vector<double>& v, std::vector<double>& out) {
+  constexpr std::size_t kBlock = std::size_t(1) << 16;
+  const std::size_t n = v.size(), nb = (n + kBlock - 1) / kBlock;
+  std::vector<std::size_t> at(nb + 1, 0);
+  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+    std::size_t k = 0;
+    for (std::size_t i = lo; i < hi; ++i) k += !std::isnan(v[i]);
+    at[b + 1] = k;
+  });
+  for (std::size_t b = 0; b < nb; ++b) at[b + 1] += at[b];
+  out.resize(at[nb]);
+  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
+    const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+    double* o = out.data() + at[b];
+    for (std::size_t i = lo; i < hi; ++i)
+      if (!std::isnan(v[i])) *o++ = v[i];
+  });
+}
+
+}  // namespace
+
 std::vector<double> column_non_nan_values(const FrameData& f, std::string_view col) {
   const Values vals = values_of(f, col);
-  const std::vector<double>& v = *vals.v;
-  std::vector<std::uint64_t> keep = collect_rows(v.size(), [&](std::size_t i) { return !std::isnan(v[i]); });
   std::vector<double> out;
-  out.reserve(keep.size());
-  for (std::uint64_t i : keep) out.push_back(v[std::size_t(i)]);
+  copy_non_nan(*vals.v, out);
   return out;
+}
+
+const std::vector<double>& column_non_nan_view(const FrameData& f, std::string_view col,
+                                               std::vector<double>& scratch) {
+  const Column& c = column_by_name(f, col);
+  if (c.kind() == ColKind::Num) {
+    const std::vector<double>& v = c.nums();
+    const bool any_nan = par::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, v.size(), std::size_t(1) << 16), false,
+        [&](const tbb::blocked_range<std::size_t>& r, bool found) {
+          for (std::size_t i = r.begin(); i < r.end() && !found; ++i) found = std::isnan(v[i]);
+          return found;
+        },
+        [](bool a, bool b) { return a || b; });
+    if (!any_nan) return v;
+    copy_non_nan(v, scratch);
+    return scratch;
+  }
+  scratch = column_non_nan_values(f, col);
+  return scratch;
 }
 
 double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
