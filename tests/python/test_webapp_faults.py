@@ -274,7 +274,10 @@ def test_exit_while_sessions_send_events_ends_cleanly(mode):
 # ---- Ctrl+C and App.stop -------------------------------------------------------
 
 SIGINT_SCRIPT = r"""
-import socket, sys, korvanth
+import signal, socket, sys, korvanth
+# An interpreter started with SIGINT ignored (as a background job's is) keeps
+# it ignored; a user at a terminal has Python's own handler.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 port, busy = int(sys.argv[1]), sys.argv[2] == "busy"
 app = korvanth.App()
 app.chart("o", "x")
