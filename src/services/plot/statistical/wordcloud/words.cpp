@@ -114,19 +114,10 @@ class BoxGrid {
     rows_ = static_cast<std::size_t>(std::clamp(std::ceil(std::max(H, 1.0) / cell_), 1.0, 256.0));
     cells_.resize(cols_ * rows_);
   }
-  bool overlaps(const std::vector<WordBox>& boxes, double x, double y, double w, double h) const {
-    std::size_t c0, c1, r0, r1;
-    span(x, w, cols_, c0, c1);
-    span(y, h, rows_, r0, r1);
-    for (std::size_t r = r0; r <= r1; ++r)
-      for (std::size_t c = c0; c <= c1; ++c)
-        for (std::size_t k : cells_[r * cols_ + c]) {
-          const WordBox& b = boxes[k];
-          if (x + w > b.x && b.x + b.w > x && y + h > b.y && b.y + b.h > y) return true;
-        }
-    return false;
-  }
   static constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+  bool overlaps(const std::vector<WordBox>& boxes, double x, double y, double w, double h) const {
+    return first_overlap(boxes, x, y, w, h) != kNoBox;
+  }
   // The first placed box the given one overlaps, in the order overlaps() meets them.
   std::size_t first_overlap(const std::vector<WordBox>& boxes, double x, double y, double w, double h) const {
     std::size_t c0, c1, r0, r1;
