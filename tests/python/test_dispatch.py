@@ -327,3 +327,28 @@ def test_unknown_name_with_nul_is_quoted_whole(name):
         korvanth._korv_call(name, "{}")
     assert str(e.value) == f"korvanth: unknown function '{name}'"
     assert e.value.args == (f"korvanth: unknown function '{name}'",)
+
+
+MB = 1 << 20
+
+
+# set_bg hands back a text that is not a JSON object unchanged, so the text
+# that comes back is the one the call's result was built from. The cases put
+# a letter past ASCII where the copy into the Python string decides: in the
+# first and a later block of a copy done on one thread and of one split
+# over threads, across a block edge, and as the very last character.
+@pytest.mark.parametrize("text", [
+    "x" * 1500,
+    "é" + "x" * 1500,
+    "x" * (3 * MB) + "é" + "x" * 100,
+    "x" * (64 * 1024 - 1) + "é" + "x" * (2 * MB),
+    "x" * (20 * MB),
+    "x" * (20 * MB) + "\U0001f600",
+    "x" * (13 * MB + 7) + "ß€" + "x" * (4 * MB),
+    "ä" * (9 * MB),
+], ids=["small-ascii", "small-first", "one-thread-later", "block-edge", "split-ascii", "split-last",
+        "split-middle", "split-all-wide"])
+def test_long_results_reach_python_whole(text):
+    got = korvanth._korv_call("set_bg", text)
+    assert len(got) == len(text)
+    assert got == text

@@ -17,5 +17,9 @@ void release_sized(void* p, std::size_t n) noexcept;
 std::size_t kept_big_bytes() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
+// Asks for huge pages under a large buffer before it is first written: on
+// small pages the first touch of tens of megabytes costs more than the
+// writing. Any allocator's memory; a no-op where the system has no such hint.
+void advise_huge(const void* data, std::size_t bytes) noexcept;
 
 }  // namespace korv::alloc

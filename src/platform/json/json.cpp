@@ -12,10 +12,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 
@@ -444,27 +441,11 @@ std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) no
   return n + (more >= static_cast<double>(limit) ? limit : static_cast<std::size_t>(more));
 }
 
-// Asks for huge pages under a large buffer before it is first written: on
-// small pages the first touch of tens of megabytes costs more than reading.
-void advise_huge(const void* data, std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (bytes < 2 * kHuge) return;
-  const auto at = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t b = (at + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t e = (at + bytes) & ~(kHuge - 1);
-  if (e > b) (void)::madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 }  // namespace detail
 
 namespace {
 
-using detail::advise_huge;
+using alloc::advise_huge;
 using detail::estimate_total;
 
 thread_local SlotStack<Value> t_values;

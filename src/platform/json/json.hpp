@@ -203,8 +203,6 @@ namespace detail {
 // the end of the text at that density, with a margin; never more than one
 // element per two remaining bytes.
 std::size_t estimate_total(std::size_t n, std::size_t used, std::size_t rest) noexcept;
-// Asks for huge pages under a large buffer before it is first written.
-void advise_huge(const void* data, std::size_t bytes) noexcept;
 }  // namespace detail
 
 class Cursor {

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
@@ -249,40 +250,44 @@ PyObject* decode_wide(std::string_view s) {
 // first touch of its pages, which several threads take at once.
 constexpr std::size_t kSplitCopy = std::size_t{8} << 20;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+// Checked right after it is copied, while the block is still in cache: the
+// page is read once.
+constexpr std::size_t kCheckBlock = std::size_t{64} << 10;
 
-bool all_ascii_split(std::string_view s) {
-  if (s.size() < kSplitCopy) return all_ascii(s);
+// Copies s to `to`, false as soon as a block holds a byte past ASCII (`to`
+// is then partly written).
+bool copy_ascii(char* to, std::string_view s) noexcept {
+  for (std::size_t at = 0; at < s.size(); at += kCheckBlock) {
+    const std::string_view part = s.substr(at, kCheckBlock);
+    std::memcpy(to + at, part.data(), part.size());
+    if (!all_ascii(std::string_view(to + at, part.size()))) return false;
+  }
+  return true;
+}
+
+bool copy_ascii_split(char* to, std::string_view s) {
+  if (s.size() < kSplitCopy) return copy_ascii(to, s);
+  alloc::advise_huge(to, s.size());
   std::atomic<bool> wide{false};
   par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
-    if (!all_ascii(s.substr(k * kCopyChunk, kCopyChunk))) wide.store(true, std::memory_order_relaxed);
+    if (wide.load(std::memory_order_relaxed)) return;
+    if (!copy_ascii(to + k * kCopyChunk, s.substr(k * kCopyChunk, kCopyChunk)))
+      wide.store(true, std::memory_order_relaxed);
   });
   return !wide.load();
 }
 
-void copy_split(char* to, std::string_view s) {
-  if (s.size() < kSplitCopy) {
-    std::memcpy(to, s.data(), s.size());
-    return;
-  }
-  par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
-    const std::string_view part = s.substr(k * kCopyChunk, kCopyChunk);
-    std::memcpy(to + k * kCopyChunk, part.data(), part.size());
-  });
-}
-
 }  // namespace
 
-// Pages are long and ASCII: one check and one copy straight into the new
-// string, where the UTF-8 decoder would go byte by byte through its states.
+// Pages are long and ASCII: one pass copies them straight into the new
+// string and checks them on the way, where the UTF-8 decoder would go byte
+// by byte through its states.
 Ref str(std::string_view s) {
   if (s.size() >= 1024) {
-    if (all_ascii_split(s)) {
-      PyObject* o = PyUnicode_New(Py_ssize_t(s.size()), 127);
-      if (!o) throw ErrorAlreadySet();
-      copy_split(static_cast<char*>(PyUnicode_DATA(o)), s);
-      return Ref::steal(o);
-    }
-    if (PyObject* o = decode_wide(s)) return Ref::steal(o);
+    Ref o = checked(PyUnicode_New(Py_ssize_t(s.size()), 127));
+    if (copy_ascii_split(static_cast<char*>(PyUnicode_DATA(o.get())), s)) return o;
+    o = Ref();
+    if (PyObject* w = decode_wide(s)) return Ref::steal(w);
   }
   return checked(PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())));
 }
