@@ -22,6 +22,10 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   std::string_view json = py::as_str(a[1], "json");
   const CallEntry* row = find_call(resolve_call_name(name));
   if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
+  // A large page is written straight into the str that is returned.
+  py::StrLoan loan;
+  const plot::html::LendingScope lending(
+      {[](void* self, std::size_t bytes) { return static_cast<py::StrLoan*>(self)->lend(bytes); }, &loan});
   std::string out;
   if (build::is_earlier()) {
     // The earlier build ignores what it does not read without a word.
@@ -35,8 +39,9 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
       ml::report_unread_keys(name, *a, out);
     }
   }
-  Ref page = py::str(out);
-  // The next page on this thread is written into memory that is mapped already.
+  // The next page on this thread is written into memory that is mapped
+  // already, unless the page was written into its str.
+  Ref page = loan.take(out);
   plot::html::give_back_page_buffer(std::move(out));
   return page;
 }

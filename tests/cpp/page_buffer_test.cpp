@@ -3,6 +3,9 @@
 #include <string>
 #include <thread>
 
+#include <vector>
+
+#include "platform/alloc/alloc.hpp"
 #include "services/plot/html/page_buffer.hpp"
 
 namespace h = korv::plot::html;
@@ -28,5 +31,76 @@ TEST(PageBuffer, TheFinishedPagesMemoryServesTheNextPage) {
     h::give_back_page_buffer(std::move(huge));
     EXPECT_LT(h::take_page_buffer(0).capacity(), h::kKeptPageBuffer);
     EXPECT_LE(h::take_page_buffer(h::kKeptPageBuffer * 4).capacity(), h::kKeptPageBuffer + 64);
+  }).join();
+}
+
+namespace {
+
+// Lends one block of its own, as the Python hand-over lends a str's room.
+struct TestLender {
+  std::vector<char> room;
+  int lent = 0;
+  static void* lend(void* self, std::size_t bytes) {
+    auto* l = static_cast<TestLender*>(self);
+    ++l->lent;
+    l->room.assign(bytes, '\0');
+    return l->room.data();
+  }
+  h::PageLender as_lender() { return {&TestLender::lend, this}; }
+};
+
+}  // namespace
+
+TEST(PageBuffer, ALargePageIsWrittenInLentRoomThatIsNeverFreedByTheAllocator) {
+  std::thread([] {
+    TestLender lender;
+    {
+      const h::LendingScope scope(lender.as_lender());
+      // Small pages keep to the thread's own buffer.
+      EXPECT_EQ(h::take_page_buffer(1000).capacity() >= 1000u, true);
+      EXPECT_EQ(lender.lent, 0);
+      std::string page = h::take_page_buffer(h::kLentPage);
+      ASSERT_EQ(lender.lent, 1);
+      EXPECT_EQ(page.data(), lender.room.data());
+      EXPECT_TRUE(page.empty());
+      EXPECT_GE(page.capacity(), h::kLentPage);
+      EXPECT_TRUE(korv::alloc::on_loan(page.data()));
+      page.assign(h::kLentPage, 'p');
+      // Lent room is not kept as the thread's buffer.
+      const char* room = page.data();
+      h::give_back_page_buffer(std::move(page));
+      EXPECT_EQ(page.data(), room);
+      // Releasing the string hands the room back: the allocator must not free it.
+      std::string().swap(page);
+      EXPECT_FALSE(korv::alloc::on_loan(room));
+      EXPECT_EQ(lender.room[h::kLentPage - 1], 'p');
+      // One loan per lender.
+      std::string second = h::take_page_buffer(h::kLentPage);
+      EXPECT_EQ(lender.lent, 1);
+      EXPECT_NE(second.data(), lender.room.data());
+    }
+    // Without a lender a large page takes room of its own.
+    std::string own = h::take_page_buffer(h::kLentPage);
+    EXPECT_EQ(lender.lent, 1);
+    EXPECT_FALSE(korv::alloc::on_loan(own.data()));
+  }).join();
+}
+
+TEST(PageBuffer, AGrownPageMovesIntoLentRoomWithItsText) {
+  std::thread([] {
+    TestLender lender;
+    const h::LendingScope scope(lender.as_lender());
+    std::string page = "<head>";
+    h::reserve_page(page, 100);  // small: the string's own growth
+    EXPECT_EQ(lender.lent, 0);
+    h::reserve_page(page, 3 * h::kLentPage);
+    ASSERT_EQ(lender.lent, 1);
+    EXPECT_EQ(page, "<head>");
+    EXPECT_EQ(page.data(), lender.room.data());
+    // Outgrowing the room leaves it: the text moves on, the room goes back.
+    page.append(3 * h::kLentPage, 'c');
+    EXPECT_NE(page.data(), lender.room.data());
+    EXPECT_FALSE(korv::alloc::on_loan(lender.room.data()));
+    EXPECT_EQ(page.substr(0, 7), "<head>c");
   }).join();
 }

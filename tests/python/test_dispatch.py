@@ -352,3 +352,43 @@ def test_long_results_reach_python_whole(text):
     got = korvanth._korv_call("set_bg", text)
     assert len(got) == len(text)
     assert got == text
+
+
+BIG_BARS = 25_000  # a page of about 10 MB, written straight into the returned str
+BIG_SIDE = 400     # a heatmap page of about 26 MB, whose room grows once
+
+
+def big_bar(labels):
+    values = [float(i % 97) for i in range(len(labels))]
+    return "bar", json.dumps({"labels": labels, "values": values})
+
+
+def big_heatmap(row_labels):
+    cols = [f"k{i}" for i in range(BIG_SIDE)]
+    return "heatmap", json.dumps({"labels": row_labels, "col_labels": cols,
+                                  "values": [float(i % 13) for i in range(BIG_SIDE * BIG_SIDE)]})
+
+
+# Large pages go to Python without a copy when they are ASCII and through the
+# decoder when they are not. Either way the str must hold the whole page,
+# no more and no less: every mark in order, the page's end, the letters past
+# ASCII as letters; and a second call gives the same page.
+@pytest.mark.parametrize("name, payload, marks, wide", [
+    (*big_bar([f"c{i}" for i in range(BIG_BARS)]), BIG_BARS, None),
+    (*big_bar([f"é{i}ß" for i in range(BIG_BARS)]), BIG_BARS, "é0ß"),
+    (*big_bar([f"c{i}" for i in range(BIG_BARS - 1)] + ["\U0001f600"]), BIG_BARS, "\U0001f600"),
+    (*big_heatmap([f"r{i}" for i in range(BIG_SIDE)]), BIG_SIDE * BIG_SIDE, None),
+    (*big_heatmap([f"r{i}" for i in range(BIG_SIDE - 1)] + ["Ω"]), BIG_SIDE * BIG_SIDE, "Ω"),
+], ids=["bar-ascii", "bar-wide", "bar-last-wide", "heatmap-ascii", "heatmap-wide"])
+def test_large_pages_reach_python_whole(name, payload, marks, wide):
+    page = korvanth._korv_call(name, payload)
+    assert page.startswith("<!DOCTYPE html>")
+    assert page.endswith("</html>")
+    assert page.isascii() == (wide is None)
+    if wide is not None:
+        assert wide in page
+    idx = re.findall(r'<rect data-idx="(\d+)"', page)
+    assert idx == [str(i) for i in range(marks)]
+    again = korvanth._korv_call(name, payload)
+    ids = re.compile(r"zkp\d+")
+    assert ids.sub("zkp", again) == ids.sub("zkp", page)

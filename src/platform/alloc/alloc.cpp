@@ -19,6 +19,7 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korv::alloc {
@@ -255,6 +256,51 @@ class BigBlocks {
 
 constexpr std::size_t kBigBlock = std::size_t(16) << 20;
 
+// Lent blocks: one pending offer per thread and the served blocks not yet
+// released, which any thread may release. `pending` and `served` keep the
+// common allocation and release to one relaxed load each.
+struct Loans {
+  static constexpr int kSlots = 8;
+  std::atomic<int> pending{0};
+  std::atomic<int> served{0};
+  std::atomic<void*> slot[kSlots] = {};
+};
+Loans loans;
+
+struct Offer {
+  void* p = nullptr;
+  std::size_t bytes = 0;
+};
+thread_local Offer offer;
+
+void* serve_offer(std::size_t n) noexcept {
+  if (loans.pending.load(std::memory_order_relaxed) == 0) return nullptr;
+  Offer& o = offer;
+  if (!o.p || o.bytes != n) return nullptr;
+  void* p = std::exchange(o.p, nullptr);
+  loans.pending.fetch_sub(1, std::memory_order_relaxed);
+  for (std::atomic<void*>& s : loans.slot) {
+    void* empty = nullptr;
+    if (s.compare_exchange_strong(empty, p)) {
+      loans.served.fetch_add(1, std::memory_order_release);
+      return p;
+    }
+  }
+  return nullptr;  // every slot taken: the allocation is the allocator's own
+}
+
+bool give_back_loan(void* p) noexcept {
+  if (loans.served.load(std::memory_order_acquire) == 0) return false;
+  for (std::atomic<void*>& s : loans.slot) {
+    void* mine = p;
+    if (s.compare_exchange_strong(mine, nullptr)) {
+      loans.served.fetch_sub(1, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Blocks are only ever big when mimalloc serves the rest: sanitizer builds
 // keep every block on libc, where the sanitizer watches it.
 bool big(std::size_t n) noexcept { return n > kBigBlock && table().mimalloc; }
@@ -268,6 +314,7 @@ bool maybe_big(const void* p) noexcept {
 }  // namespace
 
 void* allocate(std::size_t n) noexcept {
+  if (void* p = serve_offer(n)) return p;
   if (big(n)) return BigBlocks::get().allocate(n);
   return table().malloc_fn(n ? n : 1);
 }
@@ -276,17 +323,40 @@ void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
   return table().aligned_fn(n ? n : 1, align);
 }
 void release(void* p) noexcept {
-  if (!p) return;
+  if (!p || give_back_loan(p)) return;
   if (maybe_big(p) && BigBlocks::get().release(p)) return;
   table().free_fn(p);
 }
 void release_sized(void* p, std::size_t n) noexcept {
-  if (!p) return;
+  if (!p || give_back_loan(p)) return;
   if (big(n) && !BigBlocks::inside && BigBlocks::get().release(p)) return;
   release(p);
 }
 std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
 bool using_mimalloc() noexcept { return table().mimalloc; }
+
+bool offer_next(void* p, std::size_t bytes) noexcept {
+  if (!p || offer.p) return false;
+  int free_slots = 0;
+  for (const std::atomic<void*>& s : loans.slot) free_slots += s.load(std::memory_order_relaxed) == nullptr;
+  if (free_slots == 0) return false;
+  offer = {p, bytes};
+  loans.pending.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+void withdraw_offer() noexcept {
+  if (!offer.p) return;
+  offer = {};
+  loans.pending.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool on_loan(const void* p) noexcept {
+  if (!p || loans.served.load(std::memory_order_acquire) == 0) return false;
+  for (const std::atomic<void*>& s : loans.slot)
+    if (s.load(std::memory_order_acquire) == p) return true;
+  return false;
+}
 
 void advise_huge(const void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

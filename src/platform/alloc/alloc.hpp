@@ -17,6 +17,15 @@ void release_sized(void* p, std::size_t n) noexcept;
 std::size_t kept_big_bytes() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
+// Storage its owner lends for one buffer: the next allocation of exactly
+// `bytes` on this thread is served from p (a string reserving the room of a
+// page, say), and releasing that block hands it back to the owner instead of
+// freeing it. False when no loan can be taken now (too many are out).
+bool offer_next(void* p, std::size_t bytes) noexcept;
+// Takes back an offer that no allocation has served.
+void withdraw_offer() noexcept;
+// Whether the block at p was served from a loan and is not released yet.
+bool on_loan(const void* p) noexcept;
 // Asks for huge pages under a large buffer before it is first written: on
 // small pages the first touch of tens of megabytes costs more than the
 // writing. Any allocator's memory; a no-op where the system has no such hint.

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/errors.hpp"
@@ -277,6 +279,16 @@ bool copy_ascii_split(char* to, std::string_view s) {
   return !wide.load();
 }
 
+bool all_ascii_split(std::string_view s) {
+  if (s.size() < kSplitCopy) return all_ascii(s);
+  std::atomic<bool> wide{false};
+  par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
+    if (!wide.load(std::memory_order_relaxed) && !all_ascii(s.substr(k * kCopyChunk, kCopyChunk)))
+      wide.store(true, std::memory_order_relaxed);
+  });
+  return !wide.load();
+}
+
 }  // namespace
 
 // Pages are long and ASCII: one pass copies them straight into the new
@@ -291,6 +303,45 @@ Ref str(std::string_view s) {
   }
   return checked(PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())));
 }
+StrLoan::~StrLoan() {
+  // Room that a text still holds stays with it.
+  if (obj_ && !alloc::on_loan(room_)) Py_DECREF(obj_);
+}
+
+void* StrLoan::lend(std::size_t bytes) noexcept {
+  if (obj_ || bytes == 0 || bytes > std::size_t(PY_SSIZE_T_MAX)) return nullptr;
+  obj_ = PyUnicode_New(Py_ssize_t(bytes - 1), 127);
+  if (!obj_) {
+    PyErr_Clear();  // the writer takes room of its own
+    return nullptr;
+  }
+  room_ = static_cast<char*>(PyUnicode_DATA(obj_));
+  // Fresh memory of the interpreter's allocator: the writer takes its
+  // first touch.
+  alloc::advise_huge(room_, bytes);
+  return room_;
+}
+
+Ref StrLoan::take(std::string& s) {
+  if (obj_ && s.data() == room_ && all_ascii_split(s)) {
+    const std::size_t n = s.size();
+    std::string().swap(s);  // the room goes back to the loan, not to the allocator
+    PyObject* o = std::exchange(obj_, nullptr);
+    // Only the length shrinks: for a block this large the allocator
+    // remaps in place.
+    if (PyUnicode_Resize(&o, Py_ssize_t(n)) < 0) {
+      Py_DECREF(o);
+      throw ErrorAlreadySet();
+    }
+    return Ref::steal(o);
+  }
+  Ref page = str(s);
+  // The room the text was written in goes back to the loan before the str
+  // it lies in is freed.
+  if (s.data() == room_) std::string().swap(s);
+  return page;
+}
+
 Ref from_bool(bool b) { return Ref::borrow(b ? Py_True : Py_False); }
 Ref from_i64(std::int64_t v) { return checked(PyLong_FromLongLong(v)); }
 Ref from_u64(std::uint64_t v) { return checked(PyLong_FromUnsignedLongLong(v)); }

@@ -108,6 +108,27 @@ std::vector<std::uint32_t> as_u32_list(PyObject* o, const char* arg);
 bool is_none(PyObject* o) noexcept;
 
 Ref str(std::string_view s);
+
+// The room of a new ASCII str, lent to a writer of a long text: take gives
+// the str of the text, without a copy when the text was written in that room.
+class StrLoan {
+ public:
+  StrLoan() = default;
+  ~StrLoan();
+  StrLoan(const StrLoan&) = delete;
+  StrLoan& operator=(const StrLoan&) = delete;
+  // `bytes` writable bytes (the text and its NUL) inside the str; nullptr
+  // once lent, or when there is no memory for it.
+  void* lend(std::size_t bytes) noexcept;
+  // The str holding s; s is left empty when it was written in the room,
+  // else untouched.
+  Ref take(std::string& s);
+
+ private:
+  PyObject* obj_ = nullptr;
+  char* room_ = nullptr;
+};
+
 Ref from_bool(bool b);
 Ref from_i64(std::int64_t v);
 Ref from_u64(std::uint64_t v);

@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/html/page_buffer.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -101,7 +102,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     return 16 + 24 + 10 + 24 + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
   };
   const std::size_t cell_max = cell_bound(row_most, 6 + 24, 20 + 24, values);
-  svg.reserve(svg.size() + R * C * cell_max + R * (200 + label_most) + after);
+  html::reserve_page(svg, svg.size() + R * C * cell_max + R * (200 + label_most) + after);
   std::string row_y, row_h;
   std::size_t k = 0;
   for (std::size_t r = 0; r < R; ++r) {
