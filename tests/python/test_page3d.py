@@ -259,6 +259,27 @@ def test_bar_colour_bar(extra, count):
     assert call("bar3d", {"values": [1, 2], **extra}).count(COLOUR_BAR) == count
 
 
+
+# A 3D page takes the legend, title colour and export options as a patch of
+# its engine's settings; a 2D page takes the first two as its own script and
+# style, and the patch never.
+@pytest.mark.parametrize("extra,patch,svg_form", [
+    ({"legend_position": "left"}, '{"legend":true,"legendPos":"left"}', "window.__zk_legend_pos__="),
+    ({"title_color": "red"}, '{"titleColor":"red"}', ".zk-ttl{fill:red!important}"),
+    ({"export_button": True}, '{"exportBtn":true}', None),
+    ({"legend_position": "top", "title_color": "#123456"},
+     '{"legend":true,"legendPos":"top","titleColor":"#123456"}', ".zk-ttl{fill:#123456!important}"),
+])
+def test_settings_options_reach_3d_and_flat_pages_each_their_way(extra, patch, svg_form):
+    page3d = call("bar3d", {"values": [1, 2], **extra})
+    flat = call("bar", {"labels": ["a", "b"], "values": [1, 2], **extra})
+    assert patch in page3d
+    assert patch not in flat
+    if svg_form:
+        assert svg_form in flat
+        assert svg_form not in page3d
+
+
 # --- DBSCAN 3D chart ---------------------------------------------------------
 
 def blob(cx, n, step=0.01):

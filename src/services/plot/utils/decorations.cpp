@@ -17,6 +17,8 @@
 namespace korv::plot {
 namespace {
 
+// is_3d is looked up only when an option's effect depends on it (see
+// apply_option_decorations): a decorator that reads it names its options there.
 using Decorator = std::string (*)(std::string page, const ChartOptions& o, bool is_3d);
 
 std::string_view or_text(const std::optional<std::string>& t, std::string_view fallback) {
@@ -324,7 +326,13 @@ constexpr Decorator kDecorators[] = {
 }  // namespace
 
 std::string apply_option_decorations(std::string page, const ChartOptions& o) {
-  const bool is_3d = html::find_text(page, "class=\"c3w\"") != std::string::npos;
+  // Whether the page is a 3D page takes a search of the whole page: it is made
+  // only for the options whose effect differs on a 3D page (the settings
+  // patch and the terrain style's colour bar).
+  const bool kind_matters =
+      o.legend_position || o.title_color || o.export_button.value_or(false) ||
+      (!o.colorbar_position && parse_bar3d_style(o.scene ? std::string_view(*o.scene) : std::string_view("studio")) == 1);
+  const bool is_3d = kind_matters && html::find_text(page, "class=\"c3w\"") != std::string::npos;
   page = is_3d ? settings_3d(std::move(page), o) : settings_svg(std::move(page), o);
   for (Decorator d : kDecorators) page = d(std::move(page), o, is_3d);
   return page;
