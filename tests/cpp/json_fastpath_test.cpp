@@ -452,3 +452,121 @@ TEST(JsonFastPaths, NumberRowsDeclineWhatTheyDoNotTake) {
     EXPECT_EQ(lens.size(), 1u);
   }
 }
+
+namespace {
+
+// What a run over a list gives: its values, whether the list ended, where
+// the cursor stopped, and the error text if it failed.
+struct RunResult {
+  std::vector<std::uint64_t> values;
+  bool ended = false;
+  std::size_t offset = 0;
+  std::string error;
+  bool operator==(const RunResult&) const = default;
+};
+
+RunResult run_whole(const std::string& text) {
+  RunResult r;
+  Cursor c(text);
+  std::vector<double> out{7.0};  // appended to, not replaced
+  try {
+    EXPECT_TRUE(c.begin_array());
+    bool first = true;
+    r.ended = c.read_number_run(out, first, c.offset());
+  } catch (const Error& e) {
+    r.error = e.what();
+  }
+  EXPECT_EQ(bits(out.at(0)), bits(7.0));
+  for (std::size_t i = 1; i < out.size(); ++i) r.values.push_back(bits(out[i]));
+  r.offset = c.offset();
+  return r;
+}
+
+// The same list one element at a time, as a caller reads after a run stops.
+RunResult run_one_by_one(const std::string& text) {
+  RunResult r;
+  Cursor c(text);
+  try {
+    EXPECT_TRUE(c.begin_array());
+    bool first = true;
+    for (;;) {
+      if (!c.next_element(first)) {
+        c.end_array();
+        r.ended = true;
+        break;
+      }
+      const std::size_t at = c.offset();
+      double d;
+      if (!c.read_number(d)) {
+        EXPECT_EQ(c.offset(), at);
+        break;
+      }
+      r.values.push_back(bits(d));
+    }
+  } catch (const Error& e) {
+    r.error = e.what();
+  }
+  r.offset = c.offset();
+  return r;
+}
+
+std::string number_list(std::size_t n, const char* sep) {
+  std::mt19937_64 g(9);
+  std::string s = "[";
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k) s += sep;
+    const std::uint64_t u = g();
+    char buf[40];
+    double v;
+    switch (u % 5) {
+      case 0: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(u >> 20) - (1LL << 42)); break;
+      case 1: std::memcpy(&v, &u, 8); std::snprintf(buf, sizeof buf, "%.17g", std::isfinite(v) ? v : 0.5); break;
+      case 2: std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(u % 100000) / 7.0); break;
+      case 3: std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(u)); break;
+      default: std::snprintf(buf, sizeof buf, "-0.%06u", static_cast<unsigned>(u % 1000000)); break;
+    }
+    s += buf;
+  }
+  s += ']';
+  return s;
+}
+
+}  // namespace
+
+// A long list of numbers is read in pieces on several threads past its first
+// elements; whatever the list holds, the run must end as reading it one
+// element at a time does: the same values, the same stop, the same error.
+TEST(JsonFastPaths, LongNumberRunsMatchOneElementAtATime) {
+  const std::string list = number_list(600000, ",");
+  ASSERT_GT(list.size(), std::size_t(8) << 20);
+  const std::string body = list.substr(0, list.size() - 1);  // without its ']'
+  const std::string head = body.substr(0, body.size() / 2), tail = body.substr(body.size() / 2);
+  const std::string split_at = head.substr(0, head.rfind(',') + 1);
+  const std::string rest = body.substr(split_at.size());
+  const std::string cases[] = {
+      list,
+      number_list(600000, ", "),
+      number_list(600000, " ,\n\t"),
+      list + ", 1]",                          // the next ']' is not the list's
+      split_at + "null," + rest + "]",        // a missing value deep in the list
+      split_at + "[1]," + rest + "]",         // a list inside
+      split_at + "\"x\"," + rest + "]",       // a text
+      split_at + "01," + rest + "]",          // a bad number
+      split_at + "1e," + rest + "]",          // a cut exponent
+      split_at + "," + rest + "]",            // a missing element
+      split_at + "1 2," + rest + "]",         // no separator
+      body + ",]",                            // a trailing comma
+      body + " ]",
+      body,                                   // never closed
+      list.substr(0, 5 << 20) + "]",          // closed early
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const RunResult want = run_one_by_one(cases[i]);
+    const RunResult got = run_whole(cases[i]);
+    EXPECT_EQ(got.ended, want.ended) << "case " << i;
+    EXPECT_EQ(got.offset, want.offset) << "case " << i;
+    EXPECT_EQ(got.error, want.error) << "case " << i;
+    EXPECT_EQ(got.values.size(), want.values.size()) << "case " << i;
+    EXPECT_TRUE(got.values == want.values) << "case " << i;
+  }
+}

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -1162,11 +1163,89 @@ __attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, 
       const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
       out.reserve(cap);
       advise_huge(out.data(), cap * sizeof(double));
+      if (read_number_tail(out)) {
+        end_array();
+        return true;
+      }
     }
     Value v;
     parse_number(v);
     out.push_back(v.number());
   }
+}
+
+namespace {
+
+// One piece of a list of numbers, cut at commas: numbers separated by
+// commas, whitespace around them. False for anything else.
+bool read_number_piece(std::string_view text, std::vector<double>& out) {
+  try {
+    Cursor c(text);
+    for (;;) {
+      c.skip_ws();
+      double d;
+      if (!c.read_number(d)) return false;
+      out.push_back(d);
+      c.skip_ws();
+      if (c.at_end()) return true;
+      if (c.peek() != ',') return false;
+      c.advance();
+    }
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// The cursor on an element of a list, past its first elements. In a list of
+// plain numbers the first ']' closes it and every comma separates two of
+// them, so the text up to that ']' is cut at commas into pieces read on
+// several threads. False, with the cursor and out as they were, for any
+// other list or a syntax error: the caller then goes on one element at a
+// time, which gives the same values or the same error. True with the cursor
+// on the list's ']'.
+bool Cursor::read_number_tail(std::vector<double>& out) {
+  constexpr std::size_t kParallelFrom = std::size_t(4) << 20;
+  const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+  if (rest.size() < kParallelFrom) return false;
+  const std::size_t close = rest.find(']');
+  if (close == std::string_view::npos || close < kParallelFrom) return false;
+  const std::string_view list = rest.substr(0, close);
+  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  // Piece i is list[starts[i], starts[i + 1] - 1): the comma between two
+  // pieces belongs to neither.
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = kPiece; at < list.size(); at = starts.back() + kPiece) {
+    const std::size_t comma = list.find(',', at);
+    if (comma == std::string_view::npos) break;
+    starts.push_back(comma + 1);
+  }
+  const std::size_t pieces = starts.size();
+  starts.push_back(list.size() + 1);
+  std::vector<std::vector<double>> got(pieces);
+  std::atomic<bool> failed{false};
+  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    const std::string_view text = list.substr(starts[i], starts[i + 1] - 1 - starts[i]);
+    try {
+      got[i].reserve(text.size() / 4 + 1);
+      if (!read_number_piece(text, got[i])) failed.store(true, std::memory_order_relaxed);
+    } catch (...) {  // no room for the piece: the caller reads it its own way
+      failed.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (failed.load()) return false;
+  std::size_t total = out.size();
+  for (const std::vector<double>& g : got) total += g.size();
+  std::vector<std::size_t> offs(pieces + 1, out.size());
+  for (std::size_t i = 0; i < pieces; ++i) offs[i + 1] = offs[i] + got[i].size();
+  out.resize(total);
+  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+    std::memcpy(out.data() + offs[i], got[i].data(), got[i].size() * sizeof(double));
+  });
+  p_ += close;
+  return true;
 }
 
 namespace {

@@ -291,7 +291,8 @@ class Cursor {
   // elements while they are numbers, each straight to its double, onto out.
   // True once the list has ended (its ']' consumed); false with the cursor on
   // an element that is no number (its separator consumed). A long list makes
-  // its room once, from the density of its first elements since `open`.
+  // its room once, from the density of its first elements since `open`, and
+  // the rest of a long list of plain numbers is read in parallel.
   bool read_number_run(std::vector<double>& out, bool& first, std::size_t open);
   // Inside a list whose elements are lists of numbers (begin_array done, the
   // cursor before the first row's '['): reads every row onto out and its
@@ -328,6 +329,7 @@ class Cursor {
   void parse_string(std::string& out);  // cursor after the opening quote
   std::string_view parse_string_view(std::string& scratch);
   void parse_number(Value& dst);
+  bool read_number_tail(std::vector<double>& out);
   static void set_u64(Value& v, std::uint64_t x) noexcept { v.kind_ = Kind::U64, v.u_ = x; }
   static void set_i64(Value& v, std::int64_t x) noexcept { v.kind_ = Kind::I64, v.i_ = x; }
   static void set_f64(Value& v, double x) noexcept { v.kind_ = Kind::F64, v.f_ = x; }
