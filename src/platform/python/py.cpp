@@ -1,5 +1,9 @@
 #include "platform/python/py.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -220,11 +224,23 @@ namespace {
 bool all_ascii(std::string_view s) noexcept {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t n = s.size();
+#if defined(__SSE2__)
+  // Sixty-four bytes a step in registers: the page is read at memory speed.
+  __m128i wide = _mm_setzero_si128();
+  for (; n >= 64; p += 64, n -= 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    wide = _mm_or_si128(wide, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+  }
+  if (_mm_movemask_epi8(wide) != 0) return false;
+#endif
   std::uint64_t acc = 0;
-  for (; n >= 32; p += 32, n -= 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, p, 32);
-    acc |= w[0] | w[1] | w[2] | w[3];
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    acc |= w;
   }
   for (; n; ++p, --n) acc |= *p;
   return (acc & 0x8080808080808080ULL) == 0;
