@@ -262,3 +262,26 @@ def test_bubble_heatmap_sizes():
     assert r["2"] == f"{0.42 * cell * math.sqrt(0.25):.2f}"
     labels = [t.text for t in root.iter(NS + "text") if t.get("font-size") == "9"]
     assert labels == ["4.00", "2.00", "0.00", "-2.00", "-4.00"]
+
+
+# Large grids are written in blocks of rows on several threads: whatever the
+# shape (many blocks in several waves, one row per block, rows shorter than a
+# block), every row's label and every present cell must come once, in order,
+# with its own row, column and value; a missing cell stays out.
+@pytest.mark.parametrize("rows, cols, missing", [
+    (2000, 100, {0, 3999, 4000, 123456, 199999}),
+    (20, 5000, {4999, 5000, 99999}),
+    (300, 300, {89999}),
+])
+def test_large_grids_keep_every_cell_in_place(rows, cols, missing):
+    rl = [f"r{i}" for i in range(rows)]
+    cl = [f"c{i}" for i in range(cols)]
+    values = [None if k in missing else (k % 1000) / 4 for k in range(rows * cols)]
+    page = hm({"labels": rl, "col_labels": cl, "values": values, "width": 2000, "height": 3000})
+    labels = re.findall(r'<text x="\d+" y="\d+" text-anchor="end" font-family="Arial,sans-serif" '
+                        r'font-size="9" fill="#4b5563">(r\d+)</text>', page)
+    assert labels == rl
+    cells = re.findall(r'<rect data-idx="(\d+)" data-v="([^"]+)" data-r="([^"]+)" data-c="([^"]+)"', page)
+    want = [(str(k), f"{(k % 1000) / 4:.2f}", rl[k // cols], cl[k % cols])
+            for k in range(rows * cols) if k not in missing]
+    assert cells == want

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -103,17 +104,18 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   };
   const std::size_t cell_max = cell_bound(row_most, 6 + 24, 20 + 24, values);
   html::reserve_page(svg, svg.size() + R * C * cell_max + R * (200 + label_most) + after);
-  std::string row_y, row_h;
-  std::size_t k = 0;
-  for (std::size_t r = 0; r < R; ++r) {
+  // One row: its label, then its cells in one room. Rows depend on nothing
+  // but their index, so a large grid is written in blocks of rows on several
+  // threads, a wave of blocks at a time, each wave appended in order.
+  auto write_row = [&](std::string& o, std::size_t r, std::string& row_y, std::string& row_h) {
     const std::int32_t y = add32(y0, rowpos[r]);
     const std::int32_t h = std::max(sub32(rowpos[r + 1], rowpos[r]), 1);
     const std::int32_t cy = add32(y, h / 2);
-    put_i(svg, "<text x=\"", add32(spec.extra_pad_left, 95));
-    put_i(svg, "\" y=\"", add32(cy, 3));
-    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-    put_label(svg, spec.row_labels[r], 14);
-    svg.append("</text>");
+    put_i(o, "<text x=\"", add32(spec.extra_pad_left, 95));
+    put_i(o, "\" y=\"", add32(cy, 3));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
+    put_label(o, spec.row_labels[r], 14);
+    o.append("</text>");
     // `" y="Y`, then `" height="H" fill="`.
     const std::string& row_a = row_as[r];
     row_y.clear();
@@ -126,7 +128,8 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     // their widest and a colour.
     const std::size_t cell_most = cell_bound(row_a.size(), row_y.size(), row_h.size(), tall);
     const double* vr = v.data() + r * C;
-    text::Room room(svg, cell_most * C);
+    std::size_t k = r * C;
+    text::Room room(o, cell_most * C);
     char* p = room.p;
     for (std::size_t c = 0; c < C; ++c, ++k) {
       const double val = vr[c];
@@ -157,6 +160,27 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       }
     }
     room.p = p;
+  };
+  constexpr std::size_t kBlockCells = std::size_t(1) << 12;
+  constexpr std::size_t kWave = 32;  // blocks written at once: bounds the memory held besides the page
+  if (R < 2 || R * C < 16 * kBlockCells) {
+    std::string row_y, row_h;
+    for (std::size_t r = 0; r < R; ++r) write_row(svg, r, row_y, row_h);
+    return;
+  }
+  const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockCells / std::max<std::size_t>(C, 1));
+  const std::size_t blocks = (R + rows_per_block - 1) / rows_per_block;
+  std::vector<std::string> written(std::min(blocks, kWave));
+  for (std::size_t first = 0; first < blocks; first += kWave) {
+    const std::size_t n = std::min(kWave, blocks - first);
+    par::parallel_for(std::size_t(0), n, [&](std::size_t i) {
+      std::string& o = written[i];
+      o.clear();
+      std::string row_y, row_h;
+      const std::size_t r0 = (first + i) * rows_per_block, r1 = std::min(R, r0 + rows_per_block);
+      for (std::size_t r = r0; r < r1; ++r) write_row(o, r, row_y, row_h);
+    });
+    for (std::size_t i = 0; i < n; ++i) svg.append(written[i]);
   }
 }
 
