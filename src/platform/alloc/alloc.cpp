@@ -259,7 +259,7 @@ constexpr std::size_t kBigBlock = std::size_t(16) << 20;
 // Lent blocks: one pending offer per thread and the served blocks not yet
 // released, which any thread may release. `pending` and `served` keep the
 // common allocation and release to one relaxed load each.
-struct Loans {
+struct alignas(64) Loans {
   static constexpr int kSlots = 8;
   std::atomic<int> pending{0};
   std::atomic<int> served{0};
@@ -281,7 +281,7 @@ void* serve_offer(std::size_t n) noexcept {
   loans.pending.fetch_sub(1, std::memory_order_relaxed);
   for (std::atomic<void*>& s : loans.slot) {
     void* empty = nullptr;
-    if (s.compare_exchange_strong(empty, p)) {
+    if (s.load(std::memory_order_relaxed) == nullptr && s.compare_exchange_strong(empty, p)) {
       loans.served.fetch_add(1, std::memory_order_release);
       return p;
     }
@@ -292,8 +292,9 @@ void* serve_offer(std::size_t n) noexcept {
 bool give_back_loan(void* p) noexcept {
   if (loans.served.load(std::memory_order_acquire) == 0) return false;
   for (std::atomic<void*>& s : loans.slot) {
+    // Read first: a free of any other block must not write the shared slots.
     void* mine = p;
-    if (s.compare_exchange_strong(mine, nullptr)) {
+    if (s.load(std::memory_order_relaxed) == p && s.compare_exchange_strong(mine, nullptr)) {
       loans.served.fetch_sub(1, std::memory_order_relaxed);
       return true;
     }
