@@ -31,4 +31,12 @@ bool on_loan(const void* p) noexcept;
 // writing. Any allocator's memory; a no-op where the system has no such hint.
 void advise_huge(const void* data, std::size_t bytes) noexcept;
 
+// Memory the process can still get: what the system has available (free,
+// reclaimable cache and free swap), bounded by the address-space limit.
+std::size_t available_bytes() noexcept;
+// Throws std::bad_alloc when a lower bound of what a piece of work will hold
+// is already past available_bytes(): the work fails up front instead of the
+// kernel killing the process part-way through it. Small bounds cost nothing.
+void require(std::size_t lower_bound_bytes);
+
 }  // namespace korv::alloc
