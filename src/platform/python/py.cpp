@@ -319,6 +319,7 @@ Ref str(std::string_view s) {
   }
   return checked(PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())));
 }
+
 StrLoan::~StrLoan() {
   // Room that a text still holds stays with it.
   if (obj_ && !alloc::on_loan(room_)) Py_DECREF(obj_);

@@ -18,8 +18,12 @@ bool borrow(std::string& s, std::size_t reserve) {
   lender = nullptr;  // one loan per lender
   void* room = l.lend(l.self, reserve + 1);
   if (!room || !alloc::offer_next(room, reserve + 1)) return false;
+  // An offer the string did not take (it asked for another size, or failed
+  // to get it) must not outlive this call.
+  struct Withdraw {
+    ~Withdraw() { alloc::withdraw_offer(); }
+  } withdraw;
   s.reserve(reserve);
-  alloc::withdraw_offer();  // in case the string asked for another size
   return s.data() == room;
 }
 
