@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "platform/alloc/alloc.hpp"
@@ -58,4 +59,19 @@ TEST(Alloc, KeepsFreedBigBlocksBriefly) {
   for (int i = 0; i < 100 && korv::alloc::kept_big_bytes() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(korv::alloc::kept_big_bytes(), 0u);
+}
+
+// A block the system cannot give is refused up front: the kernel would map
+// it and kill the process on its first touch. A block that fits is given.
+TEST(Alloc, RefusesABlockPastWhatTheSystemHas) {
+  constexpr std::size_t kMiB = std::size_t(1) << 20;
+  const std::size_t avail = korv::alloc::available_bytes();
+  ASSERT_GT(avail, 512 * kMiB);
+  EXPECT_EQ(korv::alloc::allocate(avail + 1024 * kMiB), nullptr);
+  EXPECT_EQ(korv::alloc::allocate_aligned(avail + 1024 * kMiB, 64), nullptr);
+  EXPECT_THROW(korv::alloc::require(avail + 1024 * kMiB), std::bad_alloc);
+  EXPECT_NO_THROW(korv::alloc::require(256 * kMiB < avail ? 256 * kMiB : 0));
+  void* fits = korv::alloc::allocate(300 * kMiB);
+  ASSERT_NE(fits, nullptr);
+  korv::alloc::release_sized(fits, 300 * kMiB);
 }

@@ -317,12 +317,19 @@ bool maybe_big(const void* p) noexcept {
 
 }  // namespace
 
+// A block past this size is refused when the system cannot give it: the
+// kernel would hand out the address range and kill the process on its
+// first touch, where a refusal is an error the caller can answer.
+constexpr std::size_t kCheckedBlock = std::size_t(256) << 20;
+
 void* allocate(std::size_t n) noexcept {
   if (void* p = serve_offer(n)) return p;
+  if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
   if (big(n)) return BigBlocks::get().allocate(n);
   return table().malloc_fn(n ? n : 1);
 }
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
+  if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
   if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);
   return table().aligned_fn(n ? n : 1, align);
 }
@@ -398,7 +405,7 @@ std::size_t available_bytes() noexcept {
 
 void require(std::size_t lower_bound_bytes) {
   // Below this the system's own answer to the allocation is good enough.
-  if (lower_bound_bytes < (std::size_t(256) << 20)) return;
+  if (lower_bound_bytes < kCheckedBlock) return;
   if (lower_bound_bytes > available_bytes()) throw std::bad_alloc();
 }
 
