@@ -136,7 +136,10 @@ std::vector<double> group_values(const std::vector<double>& v, const RowGroups& 
     for (std::size_t q = 0; q < G; ++q) out[q] = cnt[q] ? std::sqrt(dev[q].centred(double(cnt[q])) / double(cnt[q])) : 0.0;
     return out;
   }
-  const GroupStats s = group_stats(v, g.ids, G, group_chunk_len(v.size()));
+  const unsigned needs = agg == GroupAgg::count                       ? kGroupCount
+                         : agg == GroupAgg::min || agg == GroupAgg::max ? kGroupMinMax | kGroupCount
+                                                                        : kGroupSum | kGroupCount;
+  const GroupStats s = group_stats(v, g.ids, G, group_chunk_len(v.size()), needs);
   for (std::size_t q = 0; q < G; ++q) {
     const bool none = s.count[q] == 0;
     switch (agg) {
