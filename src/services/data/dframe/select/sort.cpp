@@ -212,8 +212,41 @@ std::vector<Span> equal_runs(const std::vector<Pair>& pairs, const std::vector<S
   return runs;
 }
 
-// Each run's pairs by key, ties by row. Runs are sorted side by side; one
-// too long for that is sorted on the whole pool by itself.
+// A run's pairs by key, keeping their order among equal keys: a radix
+// sort over the key bytes that differ within the run, through `spare`.
+// Sorting the pairs by comparison mispredicted most of its branches.
+void radix_sort_run(Pair* a, std::size_t len, std::vector<Pair>& spare) {
+  if (len < 64) {
+    std::stable_sort(a, a + len, [](const Pair& p, const Pair& q) { return p.first < q.first; });
+    return;
+  }
+  std::uint32_t count[8][256] = {};
+  for (std::size_t i = 0; i < len; ++i) {
+    const std::uint64_t k = a[i].first;
+    for (int d = 0; d < 8; ++d) ++count[d][(k >> (8 * d)) & 0xFF];
+  }
+  if (spare.size() < len) spare.resize(len);
+  Pair* from = a;
+  Pair* to = spare.data();
+  for (int d = 0; d < 8; ++d) {
+    std::uint32_t* c = count[d];
+    // A byte every key shares orders nothing.
+    if (c[(a[0].first >> (8 * d)) & 0xFF] == len) continue;
+    std::uint32_t at = 0;
+    for (int v = 0; v < 256; ++v) {
+      const std::uint32_t m = c[v];
+      c[v] = at;
+      at += m;
+    }
+    for (std::size_t i = 0; i < len; ++i) to[c[(from[i].first >> (8 * d)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != a) std::copy(from, from + len, a);
+}
+
+// Each run's pairs by key, ties by row (the pairs of a run come in row
+// order). Runs are sorted side by side; one too long for that is sorted on
+// the whole pool by itself.
 void sort_runs(std::vector<Pair>& pairs, const std::vector<Span>& runs) {
   constexpr std::size_t kLong = std::size_t(1) << 17;
   std::vector<std::size_t> small;
@@ -226,9 +259,10 @@ void sort_runs(std::vector<Pair>& pairs, const std::vector<Span>& runs) {
       small.push_back(r);
   }
   par::parallel_for(tbb::blocked_range<std::size_t>(0, small.size(), 1), [&](const tbb::blocked_range<std::size_t>& rr) {
+    std::vector<Pair> spare;
     for (std::size_t k = rr.begin(); k < rr.end(); ++k) {
       const Span s = runs[small[k]];
-      std::sort(pairs.begin() + std::ptrdiff_t(s.b), pairs.begin() + std::ptrdiff_t(s.e));
+      radix_sort_run(pairs.data() + s.b, s.e - s.b, spare);
     }
   });
 }
