@@ -64,8 +64,10 @@ inline std::uint64_t words_hash(const TextWords& w, std::string_view s) noexcept
   return h * 0xD6E8FEB86659FD93ULL;
 }
 
-// Distinct texts in first-appearance order, found by open addressing. A slot holds 32 bits of its entry's hash beside the entry
-// number + 1 (0 is empty), so a probe that misses reads no entry.
+// Distinct texts in first-appearance order, found by open addressing. A
+// slot holds the high 32 bits of its text's hash beside the entry number + 1
+// (0 is empty): a probe that meets another text mostly reads no entry, and
+// the table grows without the texts' hashes kept beside them.
 class TextTable {
  public:
   TextTable() { rehash(2048); }
@@ -73,7 +75,7 @@ class TextTable {
   // The text's index, added at the end when new. The hit path is inlined
   // into the row loops; adding a text, rare beside it, is not.
   __attribute__((always_inline)) std::uint32_t find_or_add(std::string_view s, const TextWords& w, std::uint64_t h) {
-    const std::uint64_t tag = h << 32;
+    const std::uint64_t tag = h & ~0xFFFFFFFFULL;
     std::size_t i = std::size_t(h >> shift_);
     for (;;) {
       const std::uint64_t slot = slots_[i];
@@ -105,33 +107,38 @@ class TextTable {
   std::vector<std::string_view>& keys() noexcept { return keys_; }
   const std::vector<std::string_view>& keys() const noexcept { return keys_; }
   TextWords words(std::size_t k) const noexcept { return {entries_[k].a, entries_[k].b}; }
-  std::uint64_t hash(std::size_t k) const noexcept { return entries_[k].h; }
+  std::uint64_t hash(std::size_t k) const noexcept { return words_hash(words(k), keys_[k]); }
 
  private:
   struct Entry {
     std::uint64_t a, b;
     std::size_t len;
-    std::uint64_t h;
   };
+  static constexpr std::size_t kCachedSlots = std::size_t(1) << 16;
 
   __attribute__((noinline)) std::uint32_t add(std::string_view s, const TextWords& w, std::uint64_t h, std::size_t i) {
     const std::uint32_t id = std::uint32_t(keys_.size());
     keys_.push_back(s);
-    entries_.push_back({w.a, w.b, s.size(), h});
-    slots_[i] = (h << 32) | (std::uint64_t(id) + 1);
-    // At most a quarter full: most hits are found in their first slot.
-    if (keys_.size() * 4 > slots_.size()) rehash(slots_.size() * 2);
+    entries_.push_back({w.a, w.b, s.size()});
+    slots_[i] = (h & ~0xFFFFFFFFULL) | (std::uint64_t(id) + 1);
+    // A quarter full at most while the slots stay in cache, so most hits are
+    // found in their first slot; half past that, where memory counts more.
+    const std::size_t most = slots_.size() <= kCachedSlots ? slots_.size() / 4 : slots_.size() / 2;
+    if (keys_.size() > most) rehash(slots_.size() * 2);
     return id;
   }
 
+  // The slots' own hash bits place them again: capacities stay below 2^32.
   void rehash(std::size_t cap) {
+    std::vector<std::uint64_t> old = std::move(slots_);
     slots_.assign(cap, 0);
     mask_ = cap - 1;
     shift_ = 64 - unsigned(__builtin_ctzll(cap));
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
-      std::size_t i = std::size_t(entries_[k].h >> shift_);
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t i = std::size_t(slot >> shift_);
       while (slots_[i] != 0) i = (i + 1) & mask_;
-      slots_[i] = (entries_[k].h << 32) | (std::uint64_t(k) + 1);
+      slots_[i] = slot;
     }
   }
 
@@ -141,6 +148,5 @@ class TextTable {
   std::vector<std::string_view> keys_;
   std::vector<Entry> entries_;
 };
-
 
 }  // namespace korv::data
