@@ -135,6 +135,20 @@ def needs_asan(module_dir):
     return "libasan" in dyn or "__asan_init" in syms
 
 
+def _memory_total_mb():
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemTotal:"):
+                    return int(line.split()[1]) // 1024
+    except OSError:
+        pass
+    return 16384
+
+
+WORKER_MEMORY_MB = 16384
+
+
 def module_env(module_dir, asan, **extra):
     """The environment of an interpreter that imports the module from module_dir."""
     env = dict(os.environ, PYTHONPATH=module_dir, **extra)
@@ -143,8 +157,11 @@ def module_env(module_dir, asan, **extra):
         env["LD_PRELOAD"] = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
                                            text=True).stdout.strip()
         # A request past what can be allocated fails as in the plain build (std::bad_alloc), not as a report.
+        # Each worker gets its share of the machine, so a runaway call fails
+        # in its worker instead of the kernel killing whatever is biggest.
+        mb = WORKER_MEMORY_MB
         env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:allocator_may_return_null=1:" \
-                              "max_allocation_size_mb=8192:malloc_limit_mb=16384"
+                              f"max_allocation_size_mb={mb}:malloc_limit_mb={mb}"
         env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
     return env
 
@@ -556,9 +573,13 @@ def main():
     ap.add_argument("--out", default=None)
     ap.add_argument("--replay", default=None, help="a payload file of a finding")
     ap.add_argument("--inject", default=None, help="folder for the injection sweep's pages")
+    ap.add_argument("--worker-mb", type=int, default=None,
+                    help="allocation limit of a sanitizer worker (default: its share of the memory)")
     args = ap.parse_args()
     if args.worker:
         return worker()
+    global WORKER_MEMORY_MB
+    WORKER_MEMORY_MB = args.worker_mb or max(2048, _memory_total_mb() // (args.jobs + 2))
     args.module = os.path.abspath(args.module)
     args.asan = needs_asan(args.module)
     args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="korv-fuzz-"))

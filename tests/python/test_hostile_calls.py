@@ -201,6 +201,27 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
         assert korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=k))) == every
 
 
+@pytest.mark.parametrize("call,payload,diagnostic", [
+    # 100,000 labels and 20,000 short series: every series reads 0 out to the
+    # last label, 2e9 stacked points
+    ("area", "{'x_labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000,"
+             " 'variant': 'wave'}", "area chart failed (std::bad_alloc)"),
+    # a 60 KB group name written twice into each of 200,000 segments
+    ("funnel", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3], [4, 5]],"
+               " 'series_names': ['a', 'n' * 60000], 'variant': 'grouped'}", "funnel chart failed (std::bad_alloc)"),
+])
+def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
+    # The page would need tens of gigabytes; the call answers its failure at
+    # once instead of filling the memory it has until the kernel steps in.
+    r = child("import json, resource, korvanth\n"
+              f"page = korvanth._korv_call({call!r}, json.dumps({payload}))\n"
+              "print(len(page), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)", 4 * GIB)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert diagnostic in r.stderr
+    length, peak_mb = map(int, r.stdout.split())
+    assert length == 0 and peak_mb < 1024
+
+
 # --- smaller faults ---------------------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("req,error", [

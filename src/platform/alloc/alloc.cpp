@@ -7,12 +7,15 @@
 #include <mimalloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -287,6 +290,32 @@ void release_sized(void* p, std::size_t n) noexcept {
 }
 std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
 bool using_mimalloc() noexcept { return table().mimalloc; }
+
+std::size_t available_bytes() noexcept {
+  std::size_t avail = std::numeric_limits<std::size_t>::max();
+  if (std::FILE* f = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    std::size_t mem = 0, swap = 0;
+    bool have = false;
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned long long kb = 0;
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) mem = static_cast<std::size_t>(kb) << 10, have = true;
+      else if (std::sscanf(line, "SwapFree: %llu kB", &kb) == 1) swap = static_cast<std::size_t>(kb) << 10;
+    }
+    std::fclose(f);
+    if (have) avail = mem + swap;
+  }
+  rlimit lim{};
+  if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+    avail = std::min<std::size_t>(avail, static_cast<std::size_t>(lim.rlim_cur));
+  return avail;
+}
+
+void require(std::size_t lower_bound_bytes) {
+  // Below this the system's own answer to the allocation is good enough.
+  if (lower_bound_bytes < (std::size_t(256) << 20)) return;
+  if (lower_bound_bytes > available_bytes()) throw std::bad_alloc();
+}
 
 }  // namespace korv::alloc
 

@@ -18,4 +18,12 @@ std::size_t kept_big_bytes() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
 
+// Memory the process can still get: what the system has available (free,
+// reclaimable cache and free swap), bounded by the address-space limit.
+std::size_t available_bytes() noexcept;
+// Throws std::bad_alloc when a lower bound of what a piece of work will hold
+// is already past available_bytes(): the work fails up front instead of the
+// kernel killing the process part-way through it. Small bounds cost nothing.
+void require(std::size_t lower_bound_bytes);
+
 }  // namespace korv::alloc

@@ -19,4 +19,8 @@ constexpr std::size_t sat_mul(std::size_t a, std::size_t b) noexcept {
   return a * b;
 }
 
+constexpr std::size_t sat_add(std::size_t a, std::size_t b) noexcept {
+  return b > static_cast<std::size_t>(-1) - a ? static_cast<std::size_t>(-1) : a + b;
+}
+
 }  // namespace korv::plot

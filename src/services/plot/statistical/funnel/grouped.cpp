@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -44,6 +46,18 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const double scale = static_cast<double>(PW) / std::max(t_max, 1e-12);
   std::vector<double> prev(m);
   for (std::size_t j = 0; j < m; ++j) prev[j] = clamped(f.series[j], 0);
+
+  {
+    // Each drawn segment writes its group's name twice; the svg and the page
+    // holding it are alive together.
+    std::size_t seg = 0;
+    for (const auto& g : f.series) {
+      std::size_t drawn = n;
+      for (std::size_t s = 0; s < std::min(n, g.values.size()); ++s) drawn -= is_missing(g.values[s]) ? 1 : 0;
+      seg = sat_add(seg, sat_mul(drawn, sat_add(sat_mul(g.name.size(), 2), 60)));
+    }
+    alloc::require(sat_mul(seg, 2));
+  }
 
   std::string svg;
   const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(n, 1u << 16)) *

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -62,6 +63,27 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   };
   // A missing value breaks its series' area and adds nothing to a stack.
   auto present = [&](std::size_t s, std::size_t i) { return is_present(own(s, i)); };
+
+  {
+    // Every drawn point of a run writes at least "x,y" with two decimals, and
+    // the stack keeps a row per series: a lower bound of what this page holds.
+    std::size_t drawn = 0;
+    for (const NamedSeries& sr : spec.series) {
+      const std::size_t given = std::min(sr.values.size(), n);
+      std::size_t run = 0;
+      for (std::size_t i = 0; i < given; ++i) {
+        if (is_present(sr.values[i])) {
+          ++run;
+        } else {
+          if (run >= 2) drawn += run;
+          run = 0;
+        }
+      }
+      run += n - given;  // the points past its end read 0
+      if (run >= 2) drawn += run;
+    }
+    alloc::require(sat_add(sat_mul(drawn, 11), stack_mode != 0 ? sat_mul(sat_mul(n, S), sizeof(double)) : 0));
+  }
 
   std::vector<std::vector<double>> cum;
   std::vector<double> totals(n, 0.0);
