@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,16 @@ const std::vector<TextCase>& text_cases() {
       {"long texts sharing a prefix", 120000,
        [](std::size_t i) { return std::string(40, 'p') + std::to_string(i % 5000); }},
       {"small", 5, [](std::size_t i) { return std::string(1, char('a' + i % 2)); }},
+      // Texts of 0 to 24 bytes that differ from each other in a single byte
+      // anywhere, NUL included: short texts compare as words, long ones
+      // must still compare their middle.
+      {"one byte apart at every length", 140000,
+       [](std::size_t i) {
+         const std::size_t len = i % 25;
+         std::string s(len, 'q');
+         if (len > 0) s[(i / 25) % len] = "\0r\xff"[(i / 625) % 3];
+         return s;
+       }},
       {"empty", 0, [](std::size_t) { return std::string(); }},
   };
   return cases;
@@ -125,6 +136,68 @@ TEST(DFrameKernels, TextSortMatchesAStableSortOfTheTexts) {
         const std::vector<double>& order = got.columns.at("r").nums();
         ASSERT_EQ(order.size(), rows);
         for (std::size_t i = 0; i < rows; ++i) ASSERT_EQ(std::size_t(order[i]), want[i]) << i << (asc ? " asc" : " desc");
+      }
+    }
+  }
+}
+
+TEST(DFrameKernels, MultiKeySortMatchesStableSortsKeyByKey) {
+  // First keys of few distinct values (rows counted into groups), of many
+  // (sorted whole), flags in groups too long to sort side by side, numbers
+  // with ties, three keys, and a text column shorter than its frame.
+  const std::size_t n = 300000;
+  const std::size_t rows = n + 5000;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::string> few(n), many(n);
+  std::vector<double> x(rows), y(rows), r(rows);
+  std::vector<std::uint8_t> b(rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t h = (i * 2654435761u) % 1000003;
+    if (i < n) {
+      few[i] = h % 7 ? "g" + std::to_string(h % 300) : "";
+      many[i] = std::to_string(h % 90000);
+    }
+    x[i] = h % 11 == 0 ? nan : h % 13 == 0 ? -0.0 : double(h % 500) - 250.0;
+    y[i] = double((h / 7) % 3);
+    b[i] = std::uint8_t(h % 2);
+    r[i] = double(i);
+  }
+  FrameData f;
+  f.nrows = rows;
+  f.names = {"few", "many", "x", "y", "b", "r"};
+  f.columns.insert_or_assign("few", text_column(few));
+  f.columns.insert_or_assign("many", text_column(many));
+  f.columns.insert_or_assign("x", Column::num(x));
+  f.columns.insert_or_assign("y", Column::num(y));
+  f.columns.insert_or_assign("b", Column::boolean(b));
+  f.columns.insert_or_assign("r", Column::num(r));
+  // Keys as the sort orders them: missing numbers last, texts by bytes.
+  const auto key_less = [&](const std::string& c, std::size_t p, std::size_t q) {
+    if (c == "few" || c == "many") {
+      const auto& v = c == "few" ? few : many;
+      const std::string_view a = p < n ? std::string_view(v[p]) : "", z = q < n ? std::string_view(v[q]) : "";
+      return a < z;
+    }
+    if (c == "b") return b[p] < b[q];
+    const auto& v = c == "x" ? x : y;
+    return f64_sort_key(v[p]) < f64_sort_key(v[q]);
+  };
+  const std::vector<std::vector<std::string>> orders = {
+      {"few", "x"}, {"many", "x"}, {"b", "x"}, {"y", "few"}, {"x", "y"}, {"few", "y", "x"}, {"b", "y", "many"}, {"y", "y"}};
+  for (const auto& cols : orders) {
+    for (bool asc : {true, false}) {
+      std::vector<std::size_t> want(rows);
+      for (std::size_t i = 0; i < rows; ++i) want[i] = i;
+      for (std::size_t j = cols.size(); j-- > 0;)
+        std::stable_sort(want.begin(), want.end(),
+                         [&](std::size_t p, std::size_t q) { return asc ? key_less(cols[j], p, q) : key_less(cols[j], q, p); });
+      for (int w : {1, 8}) {
+        const FrameData got = on_workers(w, [&] { return sort_rows(f, cols, asc); });
+        const std::vector<double>& order = got.columns.at("r").nums();
+        ASSERT_EQ(order.size(), rows);
+        for (std::size_t i = 0; i < rows; ++i)
+          ASSERT_EQ(std::size_t(order[i]), want[i]) << cols[0] << "," << cols[1] << " row " << i << (asc ? " asc" : " desc")
+                                                    << ", " << w << " workers";
       }
     }
   }

@@ -1,6 +1,5 @@
 #include "services/data/dframe/groupby.hpp"
 
-#include <tbb/blocked_range.h>
 #include <tbb/task_arena.h>
 
 #include <cmath>
@@ -28,49 +27,77 @@ void merge_group_stats(GroupStats& l, const GroupStats& r) {
   }
 }
 
+namespace {
+
+// One chunk's rows into s, reading and writing only what `Needs` asks for:
+// a sum or a mean leaves the minima and maxima alone.
+template <unsigned Needs>
+void fold_rows(const double* v, const std::uint32_t* group, std::size_t lo, std::size_t hi, std::size_t g,
+               GroupStats& s) {
+  double* sum = s.sum.data();
+  double* mn = s.min.data();
+  double* mx = s.max.data();
+  std::uint64_t* cnt = s.count.data();
+  for (std::size_t i = lo; i < hi; ++i) {
+    const double x = v[i];
+    const std::uint32_t q = group[i];
+    if (std::isnan(x) || q >= g) continue;  // a row outside the grouping is never written out of range
+    if constexpr ((Needs & kGroupSum) != 0) sum[q] += x;
+    if constexpr ((Needs & kGroupMinMax) != 0) {
+      if (x < mn[q]) mn[q] = x;
+      if (x > mx[q]) mx[q] = x;
+    }
+    if constexpr ((Needs & kGroupCount) != 0) ++cnt[q];
+  }
+}
+
+using TakeRows = void (*)(const double*, const std::uint32_t*, std::size_t, std::size_t, std::size_t, GroupStats&);
+
+TakeRows rows_taker(unsigned needs) {
+  switch (needs & kGroupAll) {
+    case kGroupSum | kGroupCount: return fold_rows<kGroupSum | kGroupCount>;
+    case kGroupMinMax | kGroupCount: return fold_rows<kGroupMinMax | kGroupCount>;
+    case kGroupCount: return fold_rows<kGroupCount>;
+    default: return fold_rows<kGroupAll>;
+  }
+}
+
+}  // namespace
+
 GroupStats group_stats(const std::vector<double>& values, const std::vector<std::uint32_t>& group, std::size_t g,
-                       std::size_t c) {
+                       std::size_t c, unsigned needs) {
   const std::size_t n = std::min(values.size(), group.size());
   const std::size_t chunk = std::max<std::size_t>(c, 1);
   const std::size_t nchunks = (n + chunk - 1) / chunk;
-  if (nchunks == 0) return new_group_stats(g);
-  struct Acc {
-    bool set = false;
-    GroupStats s;
-  };
-  const auto take = [&](std::size_t k, GroupStats& s) {
-    const std::size_t lo = k * chunk, hi = std::min(n, lo + chunk);
-    for (std::size_t i = lo; i < hi; ++i) {
-      const double x = values[i];
-      if (std::isnan(x)) continue;
-      const std::uint32_t q = group[i];
-      if (q >= g) continue;  // outside the grouping: never written out of range
-      s.sum[q] += x;
-      if (x < s.min[q]) s.min[q] = x;
-      if (x > s.max[q]) s.max[q] = x;
-      ++s.count[q];
-    }
-  };
-  Acc all = par::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, nchunks, 1), Acc{},
-      [&](const tbb::blocked_range<std::size_t>& r, Acc acc) {
-        if (!acc.set) {
-          acc.s = new_group_stats(g);
-          acc.set = true;
-        }
-        for (std::size_t k = r.begin(); k < r.end(); ++k) {
-          GroupStats part = new_group_stats(g);
-          take(k, part);
-          merge_group_stats(acc.s, part);
-        }
-        return acc;
-      },
-      [](Acc a, const Acc& b) {
-        if (!a.set) return b;
-        if (b.set) merge_group_stats(a.s, b.s);
-        return a;
-      });
-  return all.set ? std::move(all.s) : new_group_stats(g);
+  GroupStats all = new_group_stats(g);
+  if (nchunks == 0) return all;
+  const TakeRows take = rows_taker(needs);
+  if (nchunks == 1) {
+    take(values.data(), group.data(), 0, n, g, all);
+    return all;
+  }
+  // Chunk 0 fills the result itself; the others their own statistics,
+  // joined in chunk order once all are done.
+  std::vector<GroupStats> parts(nchunks - 1);
+  par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+    GroupStats& s = k == 0 ? all : parts[k - 1];
+    if (k > 0) s = new_group_stats(g);
+    take(values.data(), group.data(), k * chunk, std::min(n, (k + 1) * chunk), g, s);
+  });
+  // Group by group, each folding the chunks in order: the same sums as
+  // merging whole chunks one after another.
+  constexpr std::size_t kMergeSpan = 4096;
+  par::parallel_for(std::size_t(0), (g + kMergeSpan - 1) / kMergeSpan, [&](std::size_t b) {
+    const std::size_t lo = b * kMergeSpan, hi = std::min(g, lo + kMergeSpan);
+    for (const GroupStats& p : parts)
+      for (std::size_t q = lo; q < hi; ++q) {
+        all.sum[q] += p.sum[q];
+        if (p.min[q] < all.min[q]) all.min[q] = p.min[q];
+        if (p.max[q] > all.max[q]) all.max[q] = p.max[q];
+        all.count[q] += p.count[q];
+      }
+  });
+  return all;
 }
 
 std::size_t group_chunk_len(std::size_t n) {

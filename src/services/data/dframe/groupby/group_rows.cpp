@@ -13,6 +13,7 @@
 #include "services/data/dframe/groupby.hpp"
 #include "services/data/dframe/series.hpp"
 #include "services/data/dframe/text_codes.hpp"
+#include "platform/sync/parallel.hpp"
 
 namespace korv::data {
 
@@ -58,6 +59,136 @@ std::vector<std::vector<std::uint64_t>> members(const RowGroups& g) {
   std::vector<std::vector<std::uint64_t>> m(g.groups());
   for (std::size_t i = 0; i < g.ids.size(); ++i) m[g.ids[i]].push_back(i);
   return m;
+}
+
+unsigned group_needs(GroupAgg agg) {
+  return agg == GroupAgg::count                       ? kGroupCount
+         : agg == GroupAgg::min || agg == GroupAgg::max ? kGroupMinMax | kGroupCount
+                                                        : kGroupSum | kGroupCount;
+}
+
+std::vector<double> finish_groups(const GroupStats& s, GroupAgg agg) {
+  const std::size_t G = s.count.size();
+  std::vector<double> out(G);
+  for (std::size_t q = 0; q < G; ++q) {
+    const bool none = s.count[q] == 0;
+    switch (agg) {
+      case GroupAgg::count: out[q] = double(s.count[q]); break;
+      case GroupAgg::sum: out[q] = s.sum[q]; break;
+      case GroupAgg::min: out[q] = none ? kNaN : s.min[q]; break;
+      case GroupAgg::max: out[q] = none ? kNaN : s.max[q]; break;
+      default: out[q] = none ? 0.0 : s.sum[q] / double(s.count[q]); break;
+    }
+  }
+  return out;
+}
+
+// A chunk's statistics of every value column over the groups of its own
+// table, in the order its rows first show them.
+struct ChunkGroups {
+  TextTable table;
+  std::vector<GroupStats> cols;
+};
+
+void add_group(GroupStats& s) {
+  s.sum.push_back(0.0);
+  s.min.push_back(std::numeric_limits<double>::infinity());
+  s.max.push_back(-std::numeric_limits<double>::infinity());
+  s.count.push_back(0);
+}
+
+template <unsigned Needs, class At>
+void fold_chunk(ChunkGroups& cg, At&& at, const std::vector<const double*>& vals, std::size_t lo, std::size_t hi) {
+  const std::size_t m = vals.size();
+  for (std::size_t i = lo; i < hi; ++i) {
+    const std::uint32_t q = cg.table.find_or_add(at(i));
+    if (q == cg.cols[0].count.size())
+      for (GroupStats& s : cg.cols) add_group(s);
+    for (std::size_t j = 0; j < m; ++j) {
+      const double x = vals[j][i];
+      if (std::isnan(x)) continue;
+      GroupStats& s = cg.cols[j];
+      if constexpr ((Needs & kGroupSum) != 0) s.sum[q] += x;
+      if constexpr ((Needs & kGroupMinMax) != 0) {
+        if (x < s.min[q]) s.min[q] = x;
+        if (x > s.max[q]) s.max[q] = x;
+      }
+      if constexpr ((Needs & kGroupCount) != 0) ++s.count[q];
+    }
+  }
+}
+
+template <unsigned Needs>
+void fold_chunk_of(ChunkGroups& cg, const ColumnTexts& t, const std::vector<const double*>& vals, std::size_t lo,
+                   std::size_t hi) {
+  if (t.c->kind() == ColKind::Text) {
+    const std::string_view* v = t.c->texts().values.data();
+    fold_chunk<Needs>(cg, [v](std::size_t i) { return v[i]; }, vals, lo, hi);
+  } else {
+    const std::string* v = t.own.data();
+    fold_chunk<Needs>(cg, [v](std::size_t i) { return std::string_view(v[i]); }, vals, lo, hi);
+  }
+}
+
+// One key whose texts are as long as every value column: each chunk of
+// rows is coded and folded in one pass into its own groups, and the chunks
+// are joined in order, so no per-row group list is written or read again.
+// Chunks and the order of their joining are those of group_stats, so every
+// sum is the one the grouping and the kernel give apart.
+FrameData one_key_aggregate(const FrameData& f, const std::string& key, const ColumnTexts& texts,
+                            const std::vector<std::string>& names, GroupAgg agg) {
+  const std::size_t n = texts.size();
+  std::vector<const double*> vals;
+  for (const std::string& name : names) vals.push_back(f.columns.at(name).nums().data());
+  const std::size_t m = vals.size();
+  const std::size_t c = group_chunk_len(n);
+  const std::size_t nchunks = (n + c - 1) / c;
+  const unsigned needs = group_needs(agg);
+  std::vector<ChunkGroups> chunks(nchunks);
+  par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+    ChunkGroups& cg = chunks[k];
+    cg.cols.resize(std::max<std::size_t>(m, 1));
+    const std::size_t lo = k * c, hi = std::min(n, lo + c);
+    switch (needs) {
+      case kGroupCount: fold_chunk_of<kGroupCount>(cg, texts, vals, lo, hi); break;
+      case kGroupMinMax | kGroupCount: fold_chunk_of<kGroupMinMax | kGroupCount>(cg, texts, vals, lo, hi); break;
+      default: fold_chunk_of<kGroupSum | kGroupCount>(cg, texts, vals, lo, hi); break;
+    }
+  });
+  TextTable all;
+  std::size_t most = 0;
+  for (const ChunkGroups& cg : chunks) most += cg.table.size();
+  all.reserve(most);
+  std::vector<std::vector<std::uint32_t>> remap(nchunks);
+  for (std::size_t k = 0; k < nchunks; ++k) {
+    const TextTable& t = chunks[k].table;
+    remap[k].resize(t.size());
+    for (std::size_t q = 0; q < t.size(); ++q) remap[k][q] = all.find_or_add(t.keys()[q], t.words(q), t.hash(q));
+  }
+  const std::size_t G = all.size();
+  FrameData out;
+  out.names.push_back(key);
+  {
+    std::vector<std::string> key_texts(all.keys().begin(), all.keys().end());
+    out.columns.insert_or_assign(key, Column::text_owned(std::move(key_texts)));
+  }
+  for (std::size_t j = 0; j < m; ++j) {
+    GroupStats s = new_group_stats(G);
+    for (std::size_t k = 0; k < nchunks; ++k) {
+      const GroupStats& p = chunks[k].cols[j];
+      const std::uint32_t* to = remap[k].data();
+      for (std::size_t q = 0; q < p.count.size(); ++q) {
+        const std::uint32_t g = to[q];
+        s.sum[g] += p.sum[q];
+        if (p.min[q] < s.min[g]) s.min[g] = p.min[q];
+        if (p.max[q] > s.max[g]) s.max[g] = p.max[q];
+        s.count[g] += p.count[q];
+      }
+    }
+    add_value_column(out, names[j], finish_groups(s, agg));
+  }
+  out.nrows = G;
+  return out;
 }
 
 }  // namespace
@@ -136,29 +267,26 @@ std::vector<double> group_values(const std::vector<double>& v, const RowGroups& 
     for (std::size_t q = 0; q < G; ++q) out[q] = cnt[q] ? std::sqrt(dev[q].centred(double(cnt[q])) / double(cnt[q])) : 0.0;
     return out;
   }
-  const GroupStats s = group_stats(v, g.ids, G, group_chunk_len(v.size()));
-  for (std::size_t q = 0; q < G; ++q) {
-    const bool none = s.count[q] == 0;
-    switch (agg) {
-      case GroupAgg::count: out[q] = double(s.count[q]); break;
-      case GroupAgg::sum: out[q] = s.sum[q]; break;
-      case GroupAgg::min: out[q] = none ? kNaN : s.min[q]; break;
-      case GroupAgg::max: out[q] = none ? kNaN : s.max[q]; break;
-      default: out[q] = none ? 0.0 : s.sum[q] / double(s.count[q]); break;
-    }
-  }
-  return out;
+  const unsigned needs = group_needs(agg);
+  return finish_groups(group_stats(v, g.ids, G, group_chunk_len(v.size()), needs), agg);
 }
 
 FrameData group_aggregate(const FrameData& f, const std::vector<std::string>& keys, GroupAgg agg) {
+  std::vector<std::string> names;
+  for (const std::string& name : f.names) {
+    const Column& c = f.columns.at(name);
+    if (c.kind() == ColKind::Num && std::find(keys.begin(), keys.end(), name) == keys.end()) names.push_back(name);
+  }
+  if (keys.size() == 1 && agg != GroupAgg::std) {
+    const ColumnTexts texts = column_texts(column_by_name(f, keys[0]));  // the table's views point here
+    bool even = true;
+    for (const std::string& name : names) even = even && f.columns.at(name).size() == texts.size();
+    if (even) return one_key_aggregate(f, keys[0], texts, names, agg);
+  }
   const RowGroups g = group_rows(f, keys);
   FrameData out;
   add_key_columns(out, keys, g);
-  for (const std::string& name : f.names) {
-    const Column& c = f.columns.at(name);
-    if (c.kind() != ColKind::Num || std::find(keys.begin(), keys.end(), name) != keys.end()) continue;
-    add_value_column(out, name, group_values(c.nums(), g, agg));
-  }
+  for (const std::string& name : names) add_value_column(out, name, group_values(f.columns.at(name).nums(), g, agg));
   out.nrows = g.groups();
   return out;
 }
