@@ -108,8 +108,25 @@ struct NearPair {
   // Each candidate is known to be ruled out for every radius in [lo, hi]
   // (empty while lo > hi): see sleep() in pack_front.
   double lo[2], hi[2];
+  // No candidate of the pair lies closer to the origin than key - rr (1 + 1e-9).
+  double key;
+  std::uint8_t state;              // PairState
+  std::uint8_t queued_candidates;  // of the present radius, still in the candidate heap
   bool asleep(std::uint32_t side, double rr) const noexcept { return lo[side] <= rr && rr <= hi[side]; }
 };
+
+// Where a pair is: waiting to be looked at for the present radius (in key
+// order), with candidates in the candidate heap, ruled out for the present
+// radius but not known to be for the next, asleep in a bucket, or too far
+// apart to touch any circle still to come.
+enum PairState : std::uint8_t { kWaiting, kInHeap, kRuledOut, kAsleep, kDropped };
+
+struct WaitingPair {
+  double key;
+  std::uint32_t pair;
+};
+
+bool key_after(const WaitingPair& u, const WaitingPair& v) noexcept { return u.key > v.key; }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -229,35 +246,54 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
 
   Grid grid(r, p);
   std::vector<double> dist0(n, 0.0);  // |p_j|
+  // |p_j| - r_j, loosened by far more than rounding can move a candidate:
+  // a candidate of radius rr lies r_j + rr from p_j, so no closer to the
+  // origin than this less rr (1 + 1e-9), and no tie is lost.
+  std::vector<double> inner(n, 0.0);
   std::vector<NearPair> pairs;
-  std::vector<std::uint32_t> active;  // the pairs looked at on a new radius
-  // The others, by the place of the first radius below what they are known
-  // for. Pairs sleep only where the radii left never grow again.
+  // Pairs in key order, so that only those that may beat the best candidate
+  // are looked at, on a new radius as well as within a run of equal ones.
+  std::vector<WaitingPair> waiting;
+  // Candidates of the present radius, closest first; they stand while the
+  // radius stays the same, and those ruled out stay so (circles are only
+  // ever added), so each is discarded at most once per run.
+  std::vector<Candidate> heap;
+  std::vector<std::uint32_t> ruled_out;  // pairs to look at again on the next radius
+  // Sleeping pairs, by the place of the first radius below what they are
+  // known for. Pairs sleep only where the radii left never grow again.
   std::vector<std::vector<std::uint32_t>> wake_at(n + 1);
   std::size_t falling_from = n;
   while (falling_from > 0 && (falling_from == n || r[falling_from - 1] >= r[falling_from])) --falling_from;
-  std::vector<Candidate> heap;
-  double extent = 0.0;                // the largest |coordinate| + radius placed
+  double extent = 0.0;  // the largest |coordinate| + radius placed
+  double last_dist = kInfinity;  // how close to the origin the last circle came
+  std::vector<std::uint32_t> fresh;
+
+  auto wait = [&](std::uint32_t idx) {
+    pairs[idx].state = kWaiting;
+    waiting.push_back({pairs[idx].key, idx});
+    std::push_heap(waiting.begin(), waiting.end(), key_after);
+  };
 
   // After circle j is placed: file it and keep its pairs with the placed
   // circles that a later circle may touch together with it.
   auto place = [&](std::uint32_t j) {
+    dist0[j] = norm(p[j].x, p[j].y);
+    inner[j] = dist0[j] - r[j] - (dist0[j] + r[j]) * 1e-9;
     if (j + 1 < n) {
       const double extra = r[j] + 2.0 * reach[j + 1];
       grid.any_near(p[j], extra, [](double) { return false; }, [&](std::uint32_t i) {
         const double dx = p[j].x - p[i].x, dy = p[j].y - p[i].y;
         const double d = norm(dx, dy);
         // Coincident centres are always skipped (d < 1e-9).
-        if (d >= 1e-9 && d <= (r[i] + r[j] + 2.0 * reach[j + 1]) * kSlack)
-        {
-          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity}});
-          active.push_back(static_cast<std::uint32_t>(pairs.size() - 1));
+        if (d >= 1e-9 && d <= (r[i] + r[j] + 2.0 * reach[j + 1]) * kSlack) {
+          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity},
+                           std::max(inner[i], inner[j]), kWaiting, 0});
+          wait(static_cast<std::uint32_t>(pairs.size() - 1));
         }
         return false;
       });
     }
     grid.insert(j);
-    dist0[j] = norm(p[j].x, p[j].y);
     extent = std::max({extent, std::fabs(p[j].x) + r[j], std::fabs(p[j].y) + r[j]});
   };
 
@@ -278,142 +314,177 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     if (found != kNone) cached = found;
     return found;
   };
-  // Candidate k of radius rr lies inside circle i by delta. As the radius
-  // falls to rr - D the exact touching point moves by at most L D, L the
-  // largest |dc/drr| = sqrt(4 A B / ((A + B)^2 - d^2)) there (A, B the
-  // distances to the pair's centres), and the circle's reach falls by D: i
-  // still rules it out while (L + 1) D stays below delta less rounding.
+  // The candidate c of radius rr (as touching() computes it) lies inside
+  // circle i by delta; for how far below rr does i still rule out the
+  // candidates of the pair on that side? Two bounds, the better one counts:
+  // - As the radius falls to rr - D the exact touching point moves by at
+  //   most L D, L the largest |dc/drr| = sqrt(4 A B / ((A + B)^2 - d^2))
+  //   there (A, B the distances to the pair's centres), and the circle's
+  //   reach falls by D: i still rules it out while (L + 1) D stays below
+  //   delta.
+  // - Every touching point of a smaller radius lies in the lens of the discs
+  //   of radii A and B about the pair's centres, as c does, so it moves by
+  //   at most the lens's width: near a pair's first touch L grows without
+  //   bound while the lens shrinks to a point.
   // Rounding of a computed candidate (the square root near a pair's first
-  // touch included) stays far below 1e-7 of the packing's extent.
+  // touch included) stays far below 1e-7 of the packing's extent. Returns
+  // D, 0 when nothing is known.
+  auto ruled_out_for = [&](const NearPair& q, std::uint32_t i, double rr, const PackPoint& c, double err) {
+    const double delta = (r[i] + rr - 0.000001) - norm(p[i].x - c.x, p[i].y - c.y) - 4.0 * err;
+    if (!(delta > 0.0)) return 0.0;
+    const double A = r[q.a] + rr, B = r[q.b] + rr;
+    const double t = (q.d * q.d + (A * A - B * B)) / (q.d + q.d);
+    // The lens lies in the smaller disc, and between the chord's ends and
+    // the two arcs' far points when both centres lie outside it.
+    double width = 2.0 * std::min(A, B);
+    if (t >= 0.0 && t <= q.d) {
+      const double w = A + B - q.d, h2 = std::max(A * A - t * t, 0.0);
+      width = std::min(width, std::sqrt(w * w + 4.0 * h2));
+    }
+    double fall = delta - (width * (1.0 + 1e-9) + err);
+    if (!(fall > 0.0)) fall = 0.0;
+    double span = delta * 0.5;
+    for (int tries = 0; tries < 4; ++tries, span *= 0.25) {
+      if (span <= fall) break;
+      const double a_lo = r[q.a] + (rr - span), b_lo = r[q.b] + (rr - span);
+      const double den = (a_lo + b_lo) * (a_lo + b_lo) - q.d * q.d;
+      if (!(den > 0.0) || !(a_lo > 0.0) || !(b_lo > 0.0)) continue;
+      const double lip = std::sqrt(4.0 * A * B / den) * (1.0 + 1e-6) + 1e-6;
+      fall = std::max(fall, std::min(span, delta / (lip + 1.0)));
+      break;
+    }
+    return fall > 0.0 ? fall : 0.0;
+  };
+  // Candidate k, ruled out by circle i, sleeps for the radii down to where i
+  // may stop ruling it out. The bound above is chained: from the lower end
+  // of one stretch, the candidate there is computed and bounded again, so a
+  // pair wakes near the radius that fits the gap instead of every few radii.
   auto sleep = [&](const Candidate& k, std::uint32_t i, double rr, std::size_t j) {
     if (j < falling_from) return;
     NearPair& q = pairs[k.pair];
     const double err = 1e-7 * (1.0 + extent + 2.0 * reach[0]);
-    const double delta = (r[i] + rr - 0.000001) - norm(p[i].x - k.c.x, p[i].y - k.c.y) - 4.0 * err;
-    if (!(delta > 0.0)) return;
-    double span = delta * 0.5;
-    for (int tries = 0; tries < 4; ++tries, span *= 0.25) {
-      const double a_lo = r[q.a] + (rr - span), b_lo = r[q.b] + (rr - span);
-      const double den = (a_lo + b_lo) * (a_lo + b_lo) - q.d * q.d;
-      if (!(den > 0.0) || !(a_lo > 0.0) || !(b_lo > 0.0)) continue;
-      const double lip = std::sqrt(4.0 * (r[q.a] + rr) * (r[q.b] + rr) / den) * (1.0 + 1e-6) + 1e-6;
-      const double fall = std::min(span, delta / (lip + 1.0));
-      if (!(fall > 0.0)) return;
-      q.lo[k.side] = rr - fall;
+    double top = rr, lo = rr;
+    PackPoint c = k.c;
+    for (int stretch = 0; stretch < 48; ++stretch) {
+      const double fall = ruled_out_for(q, i, top, c, err);
+      if (!(fall > 0.0)) break;
+      lo = top - fall;
+      // Below the last radius nothing more is needed; a stretch that hardly
+      // moves the bound says the gap is near.
+      if (lo < r[n - 1] || fall < (rr - lo) * 1e-3) break;
+      PackPoint at_lo[2];
+      if (!touching(p, r, q.a, q.b, q.dx, q.dy, q.d, lo, at_lo)) break;
+      c = at_lo[k.side];
+      top = lo;
+    }
+    if (lo < rr) {
+      q.lo[k.side] = lo;
       q.hi[k.side] = rr;
-      return;
     }
   };
-  // The candidates of pair idx for radius rr, those that could ever be taken.
-  // Candidates known to be ruled out are left out.
-  auto candidates_of = [&](std::uint32_t idx, double rr, Candidate out[2]) {
-    const NearPair& q = pairs[idx];
-    PackPoint c[2];
-    int k = 0;
-    if (q.asleep(0, rr) && q.asleep(1, rr)) return k;
-    if (!touching(p, r, q.a, q.b, q.dx, q.dy, q.d, rr, c)) return k;
-    for (std::uint32_t s = 0; s < 2; ++s) {
-      if (q.asleep(s, rr)) continue;
-      const double dist = norm(c[s].x, c[s].y);
-      if (kBig > dist) out[k++] = {dist, q.a, q.b, s, idx, c[s]};  // NaN never is
+  // Both candidates known to be ruled out down to the larger of the two
+  // bounds: the pair wakes at the first radius below it, or never.
+  auto to_sleep = [&](std::uint32_t idx, std::size_t j) {
+    NearPair& q = pairs[idx];
+    q.state = kAsleep;
+    const double wake = std::max(q.lo[0], q.lo[1]);
+    const auto at_radius = std::partition_point(r.begin() + static_cast<std::ptrdiff_t>(j) + 1, r.end(),
+                                                [&](double v) { return !(v < wake); });
+    if (at_radius != r.end()) wake_at[static_cast<std::size_t>(at_radius - r.begin())].push_back(idx);
+  };
+  // Nothing of the pair is left to try for this radius.
+  auto set_aside = [&](std::uint32_t idx, double rr, std::size_t j) {
+    NearPair& q = pairs[idx];
+    if (q.asleep(0, rr) && q.asleep(1, rr)) {
+      to_sleep(idx, j);
+    } else {
+      q.state = kRuledOut;
+      ruled_out.push_back(idx);
     }
-    return k;
+  };
+  // The candidates of pair idx for radius rr that could ever be taken go to
+  // the heap; candidates known to be ruled out are left out.
+  auto expand = [&](std::uint32_t idx, double rr, std::size_t j, bool keep_heap) {
+    NearPair& q = pairs[idx];
+    q.queued_candidates = 0;
+    PackPoint c[2];
+    if (!(q.asleep(0, rr) && q.asleep(1, rr)) && touching(p, r, q.a, q.b, q.dx, q.dy, q.d, rr, c)) {
+      for (std::uint32_t s = 0; s < 2; ++s) {
+        if (q.asleep(s, rr)) continue;
+        const double dist = norm(c[s].x, c[s].y);
+        if (!(kBig > dist)) continue;  // NaN never is
+        heap.push_back({dist, q.a, q.b, s, idx, c[s]});
+        if (keep_heap) std::push_heap(heap.begin(), heap.end(), after);
+        ++q.queued_candidates;
+      }
+    }
+    if (q.queued_candidates > 0) {
+      q.state = kInHeap;
+    } else {
+      set_aside(idx, rr, j);
+    }
   };
 
   place(0);
   if (n >= 2) place(1);
-  bool heap_ready = false;
-  std::size_t pushed = 0;
   for (std::size_t j = 2; j < n; ++j) {
     const double rr = r[j];
-    bool chosen = false;
+    const double bound = 2.0 * reach[j];
+    const double fall_by = rr * (1.0 + 1e-9);
     if (j == 2 || !(rr == r[j - 1])) {
-      // A new radius moves every candidate: drop the pairs no later circle
-      // can touch, then take the best candidate that nothing rules out. Only
-      // candidates better than the best so far are tested.
-      const double bound = 2.0 * reach[j];
-      active.insert(active.end(), wake_at[j].begin(), wake_at[j].end());
+      // A new radius moves every candidate. The pairs looked at for the last
+      // one, with those that wake here, are looked at again at once when
+      // they may come as close as the last circle did, else they wait.
+      fresh.clear();
+      for (const Candidate& c : heap)
+        if (pairs[c.pair].state == kInHeap) {
+          pairs[c.pair].state = kWaiting;
+          fresh.push_back(c.pair);
+        }
+      heap.clear();
+      fresh.insert(fresh.end(), ruled_out.begin(), ruled_out.end());
+      ruled_out.clear();
+      fresh.insert(fresh.end(), wake_at[j].begin(), wake_at[j].end());
       std::vector<std::uint32_t>().swap(wake_at[j]);
-      std::erase_if(active, [&](std::uint32_t idx) {
-        const NearPair& q = pairs[idx];
-        return q.d > (r[q.a] + r[q.b] + bound) * kSlack;
-      });
-      heap_ready = false;
-      Candidate best{};
-      // Both candidates ruled out down to the larger of the two bounds: the
-      // pair wakes at the first radius below it.
-      auto put_to_sleep = [&](std::size_t& at) {
-        const NearPair& q = pairs[active[at]];
-        if (!(q.asleep(0, rr) && q.asleep(1, rr))) return false;
-        const double wake = std::max(q.lo[0], q.lo[1]);
-        const auto at_radius = std::partition_point(r.begin() + static_cast<std::ptrdiff_t>(j) + 1, r.end(),
-                                                    [&](double v) { return !(v < wake); });
-        if (at_radius != r.end()) wake_at[static_cast<std::size_t>(at_radius - r.begin())].push_back(active[at]);
-        active[at--] = active.back();
-        active.pop_back();
-        return true;
-      };
-      for (std::size_t at = 0; at < active.size(); ++at) {
-        const std::uint32_t idx = active[at];
-        if (put_to_sleep(at)) continue;
-        if (chosen) {
-          // A candidate lies r_a + rr from p_a: it cannot come closer to the
-          // origin than |p_a| - r_a - rr (loosened by far more than rounding
-          // can move it, so no tie is lost).
-          const NearPair& q = pairs[idx];
-          const double ra = r[q.a] + rr, rb = r[q.b] + rr;
-          const double near_a = dist0[q.a] - ra - (dist0[q.a] + ra) * 1e-9;
-          const double near_b = dist0[q.b] - rb - (dist0[q.b] + rb) * 1e-9;
-          if (std::max(near_a, near_b) > best.dist) continue;
-        }
-        Candidate c[2];
-        const int k = candidates_of(idx, rr, c);
-        for (int s = 0; s < k; ++s) {
-          if (chosen && !after(best, c[s])) continue;
-          if (const std::uint32_t i = rejector_of(c[s], rr); i != kNone) {
-            sleep(c[s], i, rr, j);
-            continue;
-          }
-          best = c[s];
-          chosen = true;
-        }
-        put_to_sleep(at);
-      }
-      if (chosen) p[j] = best.c;
-    } else {
-      // The same radius again: the candidates stand, and those once ruled out
-      // stay so (circles are only ever added), so a heap keeps them closest
-      // first across the run and each is discarded at most once.
-      if (!heap_ready) {
-        heap.clear();
-        for (const std::uint32_t idx : active) {
-          Candidate c[2];
-          const int k = candidates_of(idx, rr, c);
-          for (int s = 0; s < k; ++s) heap.push_back(c[s]);
-        }
-        std::make_heap(heap.begin(), heap.end(), after);
-        pushed = pairs.size();
-        heap_ready = true;
-      }
-      for (; pushed < pairs.size(); ++pushed) {
-        Candidate c[2];
-        const int k = candidates_of(std::uint32_t(pushed), rr, c);
-        for (int s = 0; s < k; ++s) {
-          heap.push_back(c[s]);
-          std::push_heap(heap.begin(), heap.end(), after);
+      for (const std::uint32_t idx : fresh) {
+        NearPair& q = pairs[idx];
+        if (q.d > (r[q.a] + r[q.b] + bound) * kSlack) {
+          q.state = kDropped;
+        } else if (q.key - fall_by > last_dist) {
+          wait(idx);
+        } else {
+          expand(idx, rr, j, false);
         }
       }
-      while (!heap.empty()) {
-        const std::uint32_t i = rejector_of(heap.front(), rr);
-        if (i == kNone) {
-          p[j] = heap.front().c;
-          chosen = true;
-          break;
+      std::make_heap(heap.begin(), heap.end(), after);
+    }
+    bool chosen = false;
+    for (;;) {
+      while (!waiting.empty() && (heap.empty() || !(waiting.front().key - fall_by > heap.front().dist))) {
+        const std::uint32_t idx = waiting.front().pair;
+        std::pop_heap(waiting.begin(), waiting.end(), key_after);
+        waiting.pop_back();
+        NearPair& q = pairs[idx];
+        if (q.d > (r[q.a] + r[q.b] + bound) * kSlack) {
+          q.state = kDropped;
+          continue;
         }
-        sleep(heap.front(), i, rr, j);
-        std::pop_heap(heap.begin(), heap.end(), after);
-        heap.pop_back();
+        expand(idx, rr, j, true);
       }
+      if (heap.empty()) break;
+      const Candidate& best = heap.front();
+      const std::uint32_t i = rejector_of(best, rr);
+      if (i == kNone) {
+        p[j] = best.c;
+        last_dist = best.dist;
+        chosen = true;
+        break;
+      }
+      sleep(best, i, rr, j);
+      const std::uint32_t idx = best.pair;
+      std::pop_heap(heap.begin(), heap.end(), after);
+      heap.pop_back();
+      if (--pairs[idx].queued_candidates == 0) set_aside(idx, rr, j);
     }
     if (!chosen) {
       double dist = rr + 5.0, angle = 0.0;
