@@ -1,10 +1,11 @@
 #include "services/plot/statistical/circle_pack/front_pack.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 namespace korv::plot {
 namespace {
@@ -18,6 +19,55 @@ constexpr double kBig = std::numeric_limits<double>::max();
 // bound costs a little time and never changes a result.
 constexpr double kSlack = 1.0 + 1e-9;
 
+// Cell key -> the last circle filed in that cell: open addressing with
+// linear probing, as the grid below looks cells up several times per test.
+class CellHeads {
+ public:
+  const std::uint32_t* find(std::uint64_t key) const noexcept {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t h = slot_of(key);; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.head == kNone) return nullptr;
+      if (s.key == key) return &s.head;
+    }
+  }
+  // Files circle i as the cell's head; returns the former head, kNone for a new cell.
+  std::uint32_t put(std::uint64_t key, std::uint32_t i) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    for (std::size_t h = slot_of(key);; h = (h + 1) & mask_) {
+      Slot& s = slots_[h];
+      if (s.head == kNone) {
+        s = {key, i};
+        ++size_;
+        return kNone;
+      }
+      if (s.key == key) return std::exchange(s.head, i);
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t head = kNone;
+  };
+  std::size_t slot_of(std::uint64_t key) const noexcept {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t cap = std::max<std::size_t>(16, old.size() * 2);
+    slots_.assign(cap, Slot{});
+    mask_ = cap - 1;
+    shift_ = 64 - std::countr_zero(cap);
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.head != kNone) put(s.key, s.head);
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0, size_ = 0;
+  int shift_ = 64;
+};
+
 // Circles binned by radius class (radii in [2^e, 2^(e+1)) share a class), each
 // class in a hash grid whose cells are at least twice its largest radius, so
 // a query for a circle no larger than the class looks at about 3 x 3 cells.
@@ -25,7 +75,7 @@ struct Level {
   int exp = 0;
   double cell = 1.0;
   double max_r = 0.0;
-  std::unordered_map<std::uint64_t, std::uint32_t> head;  // cell -> last circle put there
+  CellHeads head;
   std::vector<std::uint32_t> members;
 };
 
@@ -49,19 +99,18 @@ class Grid {
     lev.max_r = std::max(lev.max_r, r_[i]);
     lev.members.push_back(i);
     const std::uint64_t key = cell_key(cell_of(p_[i].x, lev.cell), cell_of(p_[i].y, lev.cell));
-    auto [it, fresh] = lev.head.try_emplace(key, i);
-    if (!fresh) {
-      next_[i] = it->second;
-      it->second = i;
-    }
+    next_[i] = lev.head.put(key, i);
   }
 
   // Calls visit(i) for every placed circle whose centre may lie within
-  // (its radius + extra) of c, level by level; stops when visit says so.
-  // skip(max_r) tells that no circle of a level can matter.
+  // (its radius + extra) of c, level by level, the smallest radii first (the
+  // circles placed last, where a blocking circle is most often found);
+  // stops when visit says so. skip(max_r) tells that no circle of a level
+  // can matter.
   template <class Skip, class Visit>
   bool any_near(const PackPoint& c, double extra, Skip skip, Visit visit) const {
-    for (const Level& lev : levels_) {
+    for (auto at = levels_.rbegin(); at != levels_.rend(); ++at) {
+      const Level& lev = *at;
       if (skip(lev.max_r)) continue;
       const double q = (lev.max_r + extra) * kSlack + (std::fabs(c.x) + std::fabs(c.y)) * 1e-15 + 1e-300;
       const std::int32_t x0 = cell_of(c.x - q, lev.cell), x1 = cell_of(c.x + q, lev.cell);
@@ -73,9 +122,9 @@ class Grid {
       }
       for (std::int32_t cx = x0; cx <= x1; ++cx)
         for (std::int32_t cy = y0; cy <= y1; ++cy) {
-          const auto it = lev.head.find(cell_key(cx, cy));
-          if (it == lev.head.end()) continue;
-          for (std::uint32_t i = it->second; i != kNone; i = next_[i])
+          const std::uint32_t* head = lev.head.find(cell_key(cx, cy));
+          if (head == nullptr) continue;
+          for (std::uint32_t i = *head; i != kNone; i = next_[i])
             if (visit(i)) return true;
         }
     }
@@ -105,21 +154,28 @@ struct NearPair {
   std::uint32_t a, b;  // a < b
   double dx, dy, d;    // p_b - p_a and its length, as the search computes them
   std::uint32_t rejector[2];  // the circle that last ruled out each candidate
-  // Each candidate is known to be ruled out for every radius in [lo, hi]
-  // (empty while lo > hi): see sleep() in pack_front.
-  double lo[2], hi[2];
+  // Each candidate is known to be ruled out for every radius from lo up to
+  // the radius it was ruled out at (+infinity: nothing known), see sleep()
+  // in pack_front. Only radii that never grow again are slept through, so
+  // every later radius lies below that one.
+  double lo[2];
   // No candidate of the pair lies closer to the origin than key - rr (1 + 1e-9).
   double key;
+  // How close to the origin its two candidates came at the radius it was
+  // last looked at (NaN when it had none).
+  double near[2], near_at;
+  std::uint32_t stamp;             // counts the times it was put off, see DeferredPair
   std::uint8_t state;              // PairState
   std::uint8_t queued_candidates;  // of the present radius, still in the candidate heap
-  bool asleep(std::uint32_t side, double rr) const noexcept { return lo[side] <= rr && rr <= hi[side]; }
+  bool asleep(std::uint32_t side, double rr) const noexcept { return lo[side] <= rr; }
 };
 
 // Where a pair is: waiting to be looked at for the present radius (in key
-// order), with candidates in the candidate heap, ruled out for the present
-// radius but not known to be for the next, asleep in a bucket, or too far
-// apart to touch any circle still to come.
-enum PairState : std::uint8_t { kWaiting, kInHeap, kRuledOut, kAsleep, kDropped };
+// order), put off (in the order of a bound of its own), with candidates in
+// the candidate heap, ruled out for the present radius but not known to be
+// for the next, asleep in a bucket, or too far apart to touch any circle
+// still to come.
+enum PairState : std::uint8_t { kWaiting, kPutOff, kInHeap, kRuledOut, kAsleep, kDropped };
 
 struct WaitingPair {
   double key;
@@ -128,7 +184,19 @@ struct WaitingPair {
 
 bool key_after(const WaitingPair& u, const WaitingPair& v) noexcept { return u.key > v.key; }
 
+// A pair none of whose candidates comes closer to the origin than `bound`
+// while the radius stays at or above a floor; the entry is void once the
+// pair's stamp has moved on.
+struct DeferredPair {
+  double bound;
+  std::uint32_t pair;
+  std::uint32_t stamp;
+};
+
+bool bound_after(const DeferredPair& u, const DeferredPair& v) noexcept { return u.bound > v.bound; }
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Candidate {
   double dist;
@@ -254,6 +322,8 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   // Pairs in key order, so that only those that may beat the best candidate
   // are looked at, on a new radius as well as within a run of equal ones.
   std::vector<WaitingPair> waiting;
+  std::vector<DeferredPair> deferred;
+  std::vector<std::vector<DeferredPair>> refresh_at(n + 1);  // put-off pairs by where their floor is passed
   // Candidates of the present radius, closest first; they stand while the
   // radius stays the same, and those ruled out stay so (circles are only
   // ever added), so each is discarded at most once per run.
@@ -264,6 +334,20 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   std::vector<std::vector<std::uint32_t>> wake_at(n + 1);
   std::size_t falling_from = n;
   while (falling_from > 0 && (falling_from == n || r[falling_from - 1] >= r[falling_from])) --falling_from;
+  // Where the radius changes, from falling_from on: the first place at or
+  // after `from` whose radius is below v (n when there is none).
+  struct RadiusChange {
+    double radius;
+    std::size_t at;
+  };
+  std::vector<RadiusChange> changes;
+  for (std::size_t k = falling_from; k < n; ++k)
+    if (k == falling_from || !(r[k] == r[k - 1])) changes.push_back({r[k], k});
+  auto first_below = [&](std::size_t from, double v) {
+    const auto it = std::partition_point(changes.begin(), changes.end(),
+                                         [&](const RadiusChange& c) { return !(c.radius < v); });
+    return it == changes.end() ? n : std::max(it->at, std::min(from, n));
+  };
   double extent = 0.0;  // the largest |coordinate| + radius placed
   double last_dist = kInfinity;  // how close to the origin the last circle came
   std::vector<std::uint32_t> fresh;
@@ -286,8 +370,8 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         const double d = norm(dx, dy);
         // Coincident centres are always skipped (d < 1e-9).
         if (d >= 1e-9 && d <= (r[i] + r[j] + 2.0 * reach[j + 1]) * kSlack) {
-          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity},
-                           std::max(inner[i], inner[j]), kWaiting, 0});
+          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}, {kInfinity, kInfinity},
+                           std::max(inner[i], inner[j]), {kNaN, kNaN}, kNaN, 0, kWaiting, 0});
           wait(static_cast<std::uint32_t>(pairs.size() - 1));
         }
         return false;
@@ -365,22 +449,19 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     const double err = 1e-7 * (1.0 + extent + 2.0 * reach[0]);
     double top = rr, lo = rr;
     PackPoint c = k.c;
-    for (int stretch = 0; stretch < 48; ++stretch) {
+    for (int stretch = 0; stretch < 16; ++stretch) {
       const double fall = ruled_out_for(q, i, top, c, err);
       if (!(fall > 0.0)) break;
       lo = top - fall;
       // Below the last radius nothing more is needed; a stretch that hardly
       // moves the bound says the gap is near.
-      if (lo < r[n - 1] || fall < (rr - lo) * 1e-3) break;
+      if (lo < r[n - 1] || fall < (rr - lo) * 1e-2) break;
       PackPoint at_lo[2];
       if (!touching(p, r, q.a, q.b, q.dx, q.dy, q.d, lo, at_lo)) break;
       c = at_lo[k.side];
       top = lo;
     }
-    if (lo < rr) {
-      q.lo[k.side] = lo;
-      q.hi[k.side] = rr;
-    }
+    if (lo < rr) q.lo[k.side] = lo;
   };
   // Both candidates known to be ruled out down to the larger of the two
   // bounds: the pair wakes at the first radius below it, or never.
@@ -388,9 +469,8 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     NearPair& q = pairs[idx];
     q.state = kAsleep;
     const double wake = std::max(q.lo[0], q.lo[1]);
-    const auto at_radius = std::partition_point(r.begin() + static_cast<std::ptrdiff_t>(j) + 1, r.end(),
-                                                [&](double v) { return !(v < wake); });
-    if (at_radius != r.end()) wake_at[static_cast<std::size_t>(at_radius - r.begin())].push_back(idx);
+    const std::size_t at = first_below(j + 1, wake);
+    if (at < n) wake_at[at].push_back(idx);
   };
   // Nothing of the pair is left to try for this radius.
   auto set_aside = [&](std::uint32_t idx, double rr, std::size_t j) {
@@ -408,10 +488,12 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     NearPair& q = pairs[idx];
     q.queued_candidates = 0;
     PackPoint c[2];
+    q.near[0] = q.near[1] = q.near_at = kNaN;
     if (!(q.asleep(0, rr) && q.asleep(1, rr)) && touching(p, r, q.a, q.b, q.dx, q.dy, q.d, rr, c)) {
+      q.near_at = rr;
       for (std::uint32_t s = 0; s < 2; ++s) {
+        const double dist = q.near[s] = norm(c[s].x, c[s].y);
         if (q.asleep(s, rr)) continue;
-        const double dist = norm(c[s].x, c[s].y);
         if (!(kBig > dist)) continue;  // NaN never is
         heap.push_back({dist, q.a, q.b, s, idx, c[s]});
         if (keep_heap) std::push_heap(heap.begin(), heap.end(), after);
@@ -425,6 +507,42 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     }
   };
 
+  // A pair whose candidates came farther from the origin than the last
+  // circle may wait for the best candidate to reach a bound of its own: as
+  // the radius falls by D, they move by at most L D (see ruled_out_for), so
+  // for a quarter of the radius they stay beyond near - L D less rounding;
+  // a candidate asleep down to the floor does not count. At the first radius
+  // below the floor the pair waits by key again.
+  auto put_off = [&](std::uint32_t idx, std::size_t j) {
+    NearPair& q = pairs[idx];
+    if (j == 0 || j - 1 < falling_from || !(q.near_at >= r[j])) return false;
+    const double rr = r[j], at = q.near_at;
+    double floor_r = std::min(at * 0.75, rr);
+    for (std::uint32_t s = 0; s < 2; ++s)
+      if (q.asleep(s, at) && q.lo[s] > floor_r && q.lo[s] <= rr) floor_r = q.lo[s];
+    const double fall = at - floor_r;
+    const double a_lo = r[q.a] + floor_r, b_lo = r[q.b] + floor_r;
+    const double den = (a_lo + b_lo) * (a_lo + b_lo) - q.d * q.d;
+    if (!(den > 0.0) || !(a_lo > 0.0) || !(b_lo > 0.0)) return false;
+    const double lip = std::sqrt(4.0 * (r[q.a] + at) * (r[q.b] + at) / den) * (1.0 + 1e-6) + 1e-6;
+    const double err = 1e-7 * (1.0 + extent + 2.0 * reach[0]);
+    double near = kInfinity;
+    for (std::uint32_t s = 0; s < 2; ++s)
+      if (!(q.lo[s] <= floor_r)) near = std::min(near, q.near[s]);
+    const double bound = near - lip * fall - 4.0 * err;
+    if (!(bound > last_dist) || !std::isfinite(bound)) return false;
+    q.state = kPutOff;
+    ++q.stamp;
+    deferred.push_back({bound, idx, q.stamp});
+    std::push_heap(deferred.begin(), deferred.end(), bound_after);
+    const std::size_t below = first_below(j, floor_r);
+    if (below < n) refresh_at[below].push_back({0.0, idx, q.stamp});
+    return true;
+  };
+  auto put_off_void = [&](const DeferredPair& e) {
+    return pairs[e.pair].state != kPutOff || pairs[e.pair].stamp != e.stamp;
+  };
+
   place(0);
   if (n >= 2) place(1);
   for (std::size_t j = 2; j < n; ++j) {
@@ -435,6 +553,9 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       // A new radius moves every candidate. The pairs looked at for the last
       // one, with those that wake here, are looked at again at once when
       // they may come as close as the last circle did, else they wait.
+      for (const DeferredPair& e : refresh_at[j])
+        if (!put_off_void(e)) wait(e.pair);
+      std::vector<DeferredPair>().swap(refresh_at[j]);
       fresh.clear();
       for (const Candidate& c : heap)
         if (pairs[c.pair].state == kInHeap) {
@@ -452,7 +573,7 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
           q.state = kDropped;
         } else if (q.key - fall_by > last_dist) {
           wait(idx);
-        } else {
+        } else if (!put_off(idx, j)) {
           expand(idx, rr, j, false);
         }
       }
@@ -460,10 +581,26 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
     }
     bool chosen = false;
     for (;;) {
-      while (!waiting.empty() && (heap.empty() || !(waiting.front().key - fall_by > heap.front().dist))) {
-        const std::uint32_t idx = waiting.front().pair;
-        std::pop_heap(waiting.begin(), waiting.end(), key_after);
-        waiting.pop_back();
+      for (;;) {
+        while (!deferred.empty() && put_off_void(deferred.front())) {
+          std::pop_heap(deferred.begin(), deferred.end(), bound_after);
+          deferred.pop_back();
+        }
+        if (waiting.empty() && deferred.empty()) break;
+        const double by_key = waiting.empty() ? kInfinity : waiting.front().key - fall_by;
+        const double by_bound = deferred.empty() ? kInfinity : deferred.front().bound;
+        const bool off = by_bound < by_key;
+        if (!heap.empty() && (off ? by_bound : by_key) > heap.front().dist) break;
+        std::uint32_t idx;
+        if (off) {
+          idx = deferred.front().pair;
+          std::pop_heap(deferred.begin(), deferred.end(), bound_after);
+          deferred.pop_back();
+        } else {
+          idx = waiting.front().pair;
+          std::pop_heap(waiting.begin(), waiting.end(), key_after);
+          waiting.pop_back();
+        }
         NearPair& q = pairs[idx];
         if (q.d > (r[q.a] + r[q.b] + bound) * kSlack) {
           q.state = kDropped;
