@@ -360,6 +360,10 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
 
   // After circle j is placed: file it and keep its pairs with the placed
   // circles that a later circle may touch together with it.
+  // A new circle that touches a and b: a pair it makes with one of them
+  // most often has its inner candidate in the other, so that one is tried
+  // first for both candidates of every new pair.
+  std::uint32_t touched[2] = {kNone, kNone};
   auto place = [&](std::uint32_t j) {
     dist0[j] = norm(p[j].x, p[j].y);
     inner[j] = dist0[j] - r[j] - (dist0[j] + r[j]) * 1e-9;
@@ -370,7 +374,8 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
         const double d = norm(dx, dy);
         // Coincident centres are always skipped (d < 1e-9).
         if (d >= 1e-9 && d <= (r[i] + r[j] + 2.0 * reach[j + 1]) * kSlack) {
-          pairs.push_back({i, j, dx, dy, d, {kNone, kNone}, {kInfinity, kInfinity},
+          const std::uint32_t guess = i == touched[0] ? touched[1] : touched[0];
+          pairs.push_back({i, j, dx, dy, d, {guess, guess}, {kInfinity, kInfinity},
                            std::max(inner[i], inner[j]), {kNaN, kNaN}, kNaN, 0, kWaiting, 0});
           wait(static_cast<std::uint32_t>(pairs.size() - 1));
         }
@@ -613,6 +618,8 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       const std::uint32_t i = rejector_of(best, rr);
       if (i == kNone) {
         p[j] = best.c;
+        touched[0] = best.a;
+        touched[1] = best.b;
         last_dist = best.dist;
         chosen = true;
         break;
@@ -640,6 +647,7 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       }
       if (!placed) p[j] = {dist, 0.0};
     }
+    if (!chosen) touched[0] = touched[1] = kNone;
     place(std::uint32_t(j));
   }
   return p;
