@@ -103,10 +103,10 @@ class Grid {
   }
 
   // Calls visit(i) for every placed circle whose centre may lie within
-  // (its radius + extra) of c, level by level, the smallest radii first (the
-  // circles placed last, where a blocking circle is most often found);
-  // stops when visit says so. skip(max_r) tells that no circle of a level
-  // can matter.
+  // (its radius + extra) of c, level by level, the level made last first
+  // (with radii largest first, the circles placed last, where a blocking
+  // circle is most often found); stops when visit says so. skip(max_r)
+  // tells that no circle of a level can matter.
   template <class Skip, class Visit>
   bool any_near(const PackPoint& c, double extra, Skip skip, Visit visit) const {
     for (auto at = levels_.rbegin(); at != levels_.rend(); ++at) {
