@@ -515,14 +515,16 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
   // A pair whose candidates came farther from the origin than the last
   // circle may wait for the best candidate to reach a bound of its own: as
   // the radius falls by D, they move by at most L D (see ruled_out_for), so
-  // for a quarter of the radius they stay beyond near - L D less rounding;
-  // a candidate asleep down to the floor does not count. At the first radius
-  // below the floor the pair waits by key again.
+  // down to a floor they stay beyond near - L D less rounding; a candidate
+  // asleep down to the floor does not count. The floor is the radius 512
+  // places on, or a quarter below, whichever is higher: far enough to spare
+  // many radii, near enough to keep L D small where every radius is new. At
+  // the first radius below the floor the pair waits by key again.
   auto put_off = [&](std::uint32_t idx, std::size_t j) {
     NearPair& q = pairs[idx];
     if (j == 0 || j - 1 < falling_from || !(q.near_at >= r[j])) return false;
     const double rr = r[j], at = q.near_at;
-    double floor_r = std::min(at * 0.75, rr);
+    double floor_r = std::min(std::max(at * 0.75, r[std::min(n - 1, j + 512)]), rr);
     for (std::uint32_t s = 0; s < 2; ++s)
       if (q.asleep(s, at) && q.lo[s] > floor_r && q.lo[s] <= rr) floor_r = q.lo[s];
     const double fall = at - floor_r;
