@@ -21,6 +21,7 @@ CASES = {
     "dendrogram": [100, 1_000, 3_000],
     "cluster_heatmap": [100, 1_000, 3_000],
     "wordcloud": [1_000, 10_000, 100_000],
+    "wordcloud_bubble": [1_000, 10_000, 100_000],
     "funnel": [1_000, 10_000, 100_000],
     "slope": [1_000, 10_000, 100_000],
     "icicle": [1_000, 10_000, 100_000],
@@ -48,6 +49,8 @@ def payload(name, n):
                            "values": [rnd.randint(0, 50) for _ in range(n * 8)], "variant": "cluster"}
     if name == "wordcloud":
         return "wordcloud", {"words": [f"w{i}" for i in range(n)], "frequencies": vals}
+    if name == "wordcloud_bubble":
+        return "wordcloud", {"words": [f"w{i}" for i in range(n)], "frequencies": vals, "variant": "bubble"}
     if name == "funnel":
         return "funnel", {"labels": labels, "values": sorted(vals, reverse=True)}
     if name == "slope":
@@ -62,7 +65,9 @@ def payload(name, n):
                                   "z": [rnd.random() for _ in range(n)]}
     raise KeyError(name)
 
-out = {}
+# Every case once first, so each page takes the same chart id in both builds;
+# the small cases then get the best of a few more calls.
+out, texts = {}, {}
 for name, sizes in cases.items():
     for n in sizes:
         call, body = payload(name, n)
@@ -70,12 +75,14 @@ for name, sizes in cases.items():
         t = time.perf_counter()
         page = korvanth._korv_call(call, text)
         secs = time.perf_counter() - t
-        if secs < 0.2:  # small cases: best of a few more
-            for _ in range(3):
-                t = time.perf_counter()
-                korvanth._korv_call(call, text)
-                secs = min(secs, time.perf_counter() - t)
+        texts[f"{name} {n}"] = (call, text)
         out[f"{name} {n}"] = [secs, hashlib.sha256(page.encode("utf-8", "surrogatepass")).hexdigest()[:16] if check else ""]
+for key, (call, text) in texts.items():
+    if out[key][0] < 0.2:
+        for _ in range(3):
+            t = time.perf_counter()
+            korvanth._korv_call(call, text)
+            out[key][0] = min(out[key][0], time.perf_counter() - t)
 print(json.dumps(out))
 """
 

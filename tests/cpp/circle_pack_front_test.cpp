@@ -416,6 +416,9 @@ TEST(FrontPack, SameAsBeforePairsCouldSleep) {
       {"integer ties", radii(drawn(22, 3000, [](Lcg& g) { return double(1 + g.next() % 300); }))},
       {"steep tail", radii(drawn(23, 2000, [](Lcg& g) { return 1.0 / (1e-3 + g.unit()); }))},
       {"unsorted", radii(drawn(24, 1200, [](Lcg& g) { return 1 + 50 * g.unit(); }), false)},
+      // Long runs of equal radii over a quarter and more of the radius range:
+      // pairs are put off and brought back, and sleep across many changes.
+      {"many ties, larger", radii(drawn(25, 5000, [](Lcg& g) { return double(1 + g.next() % 1000); }))},
   };
   for (const Big& c : cases) {
     SCOPED_TRACE(c.name);

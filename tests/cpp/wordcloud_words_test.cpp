@@ -120,3 +120,64 @@ TEST(WordCloudPlacement, SameBoxesAsTestingEveryStep) {
                            place_words_plain(words, sizes, c.W, c.H, c.T, nullptr, &inside_anywhere)));
   }
 }
+
+namespace {
+
+bool same_bubbles(const std::vector<PlacedBubble>& a, const std::vector<PlacedBubble>& b, std::string& why) {
+  if (a.size() != b.size()) {
+    why = std::to_string(a.size()) + " bubbles instead of " + std::to_string(b.size());
+    return false;
+  }
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].r != b[k].r || a[k].index != b[k].index) {
+      why = "bubble " + std::to_string(k) + " at " + std::to_string(a[k].x) + "," + std::to_string(a[k].y) +
+            " instead of " + std::to_string(b[k].x) + "," + std::to_string(b[k].y);
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+// Steps known to be blocked for a radius and up, and steps dropped once the
+// smallest bubble cannot fit, must leave every bubble where testing every
+// step of its walk puts it.
+TEST(WordCloudBubbles, SameAsTestingEveryStep) {
+  struct Case {
+    const char* name;
+    std::size_t bubbles;
+    double W, H, T;
+    int distinct;  // 0: every radius its own
+    int order;     // 1 largest first, -1 smallest first, 0 as drawn
+    double r_lo, r_hi;
+  };
+  const Case cases[] = {
+      {"few", 25, 900, 500, 38, 0, 1, 12, 74},
+      {"plot fills up", 700, 900, 500, 38, 0, 1, 12, 74},
+      {"radius ties", 700, 900, 500, 8, 7, 1, 12, 79},
+      {"one radius", 800, 600, 400, 8, 1, 1, 20, 20},
+      {"smallest first", 500, 700, 500, 8, 0, -1, 12, 60},
+      {"as drawn", 500, 700, 500, 38, 0, 0, 12, 60},
+      {"wide and low", 600, 2000, 160, 38, 9, 1, 12, 30},
+      {"larger canvas", 900, 1800, 1400, 8, 40, 1, 12, 200},
+      // A small plot makes the radii fall as frequencies grow, down to below 0.
+      {"shrinking radii", 400, 100, 100, 38, 0, -1, -6, 12},
+      {"tiny canvas", 60, 40, 30, 8, 0, 1, 12, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lcg g{c.bubbles * 131 + 17};
+    std::vector<double> radii(c.bubbles);
+    for (double& r : radii) {
+      const double u = c.distinct ? double(g.next() % c.distinct) / std::max(c.distinct - 1, 1)
+                                  : double(g.next() % 1000000) / 1e6;
+      r = c.r_lo + (c.r_hi - c.r_lo) * u;
+    }
+    if (c.order > 0) std::sort(radii.begin(), radii.end(), std::greater<>());
+    if (c.order < 0) std::sort(radii.begin(), radii.end());
+    const auto want = place_bubbles_plain(radii, c.W, c.H, c.T);
+    const auto got = place_bubbles(radii, c.W, c.H, c.T);
+    std::string why;
+    EXPECT_TRUE(same_bubbles(got, want, why)) << why;
+  }
+}

@@ -14,8 +14,10 @@ struct PackPoint {
 
 // Centres for the radii r, the first at the origin: the very positions and
 // ties of the exhaustive search below. Pairs too far apart to touch a later
-// circle are dropped, candidates are tried closest first and tested only
-// against the circles near them (a grid per radius class).
+// circle are dropped, pairs are looked at in the order of how close their
+// candidates can come, candidates are tried closest first and tested only
+// against the circles near them (a grid per radius class), and a candidate
+// ruled out sleeps through the radii for which it provably stays so.
 std::vector<PackPoint> pack_front(std::span<const double> r);
 
 // Every pair of placed circles, every candidate against every placed circle

@@ -2,6 +2,9 @@
 // packed outward from the centre along a spiral, the word written inside.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -15,11 +18,6 @@ using text::put_f2;
 
 namespace {
 
-struct Bubble {
-  double x, y, r;
-  std::size_t index;
-};
-
 // Bubbles bucketed by their centre, so a candidate is tested against its
 // neighbours only; the answer is the same as a scan of every bubble.
 class BubbleGrid {
@@ -30,18 +28,20 @@ class BubbleGrid {
     rows_ = static_cast<std::size_t>(std::clamp(std::ceil(std::max(H, 1.0) / cell_), 1.0, 256.0));
     cells_.resize(cols_ * rows_);
   }
-  bool collides(const std::vector<Bubble>& all, double x, double y, double r) const {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // A placed bubble that the one given would come too close to, kNone when none does.
+  std::size_t collision(const std::vector<PlacedBubble>& all, double x, double y, double r) const {
     const std::size_t c0 = at(x - r - reach_, cols_), c1 = at(x + r + reach_, cols_);
     const std::size_t r0 = at(y - r - reach_, rows_), r1 = at(y + r + reach_, rows_);
     for (std::size_t row = r0; row <= r1; ++row)
       for (std::size_t c = c0; c <= c1; ++c)
         for (std::size_t k : cells_[row * cols_ + c]) {
-          const Bubble& b = all[k];
-          if (std::sqrt((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) < b.r + r + 2.5) return true;
+          const PlacedBubble& b = all[k];
+          if (std::sqrt((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) < b.r + r + 2.5) return k;
         }
-    return false;
+    return kNone;
   }
-  void add(const Bubble& b, std::size_t k) { cells_[at(b.y, rows_) * cols_ + at(b.x, cols_)].push_back(k); }
+  void add(const PlacedBubble& b, std::size_t k) { cells_[at(b.y, rows_) * cols_ + at(b.x, cols_)].push_back(k); }
 
  private:
   std::size_t at(double v, std::size_t count) const {
@@ -55,36 +55,32 @@ class BubbleGrid {
 };
 
 constexpr std::size_t kMaxSpiralSteps = 200000;
+constexpr double kDrho = 2.2 * 0.32 / (2.0 * 3.141592653589793);
+
+// The grid's reach: no bubble is smaller than this less 2.5 away from one it touches.
+double largest_radius(std::span<const double> radii) {
+  double r_big = 12.0;
+  for (const double r : radii) r_big = std::max(r_big, r);
+  return r_big;
+}
 
 }  // namespace
 
-void render_bubbles(std::string& out, const WordCloudSpec& spec) {
-  const auto pw = prepare_words(spec);
-  if (!pw) return;
-  const std::size_t n = pw->words.size();
-  const double W = spec.width, H = spec.height, T = pw->top;
+std::vector<PlacedBubble> place_bubbles_plain(std::span<const double> radii, double W, double H, double T) {
+  const double r_big = largest_radius(radii);
   const double Cx = W / 2.0, Cy = T + (H - T) / 2.0;
-  double M = 0.0;
-  for (double f : pw->frequencies)
-    if (!std::isnan(f)) M = std::max(M, f);
-  M = std::max(M, 1.0);
-  const double s = std::min(W, H - T) * 0.16 - 12.0;
   const double rho_max = 1.5 * std::max(W, H);
-  auto radius = [&](double f) { return 12.0 + s * std::sqrt(std::max(f, 0.0) / M); };
-  double r_big = 12.0;
-  for (double f : pw->frequencies) r_big = std::max(r_big, radius(f));
-  std::vector<Bubble> placed;
-  placed.reserve(n);
+  std::vector<PlacedBubble> placed;
+  placed.reserve(radii.size());
   BubbleGrid grid(W, H, r_big + 2.5);
-  constexpr double kDrho = 2.2 * 0.32 / (2.0 * 3.141592653589793);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double r = radius(pw->frequencies[i]);
+  for (std::size_t i = 0; i < radii.size(); ++i) {
+    const double r = radii[i];
     double rho = 0.0, th = 0.0;
-    Bubble b{Cx, Cy, r, i};
+    PlacedBubble b{Cx, Cy, r, i};
     for (std::size_t step = 0; step < kMaxSpiralSteps; ++step) {
       const double px = Cx + rho * std::cos(th), py = Cy + 0.82 * rho * std::sin(th);
       if (px - r >= 2.0 && px + r <= W - 2.0 && py - r >= T + 2.0 && py + r <= H - 2.0 &&
-          !grid.collides(placed, px, py, r)) {
+          grid.collision(placed, px, py, r) == BubbleGrid::kNone) {
         b.x = px;
         b.y = py;
         break;
@@ -96,12 +92,109 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     placed.push_back(b);
     grid.add(b, placed.size() - 1);
   }
+  return placed;
+}
+
+// The same walk, for finite radii, remembering per spiral step the radius
+// from which a bubble is known not to fit there: the plot's edges and the
+// bubble that last blocked the step stand for every larger radius too
+// (bubbles are never taken away). Steps where even the smallest bubble
+// cannot fit are dropped, so once the plot is full a bubble costs next to
+// nothing. Each bound is loosened by far more than rounding moves an edge,
+// and only spares the exact test where that test would fail as well.
+std::vector<PlacedBubble> place_bubbles(std::span<const double> radii, double W, double H, double T) {
+  bool finite = std::isfinite(W) && std::isfinite(H) && std::isfinite(T);
+  double r_min = std::numeric_limits<double>::infinity(), r_abs = 0.0;
+  for (const double r : radii) {
+    finite = finite && std::isfinite(r);
+    r_min = std::min(r_min, r);
+    r_abs = std::max(r_abs, std::fabs(r));
+  }
+  if (!finite) return place_bubbles_plain(radii, W, H, T);
+  const double r_big = largest_radius(radii);
+  const double Cx = W / 2.0, Cy = T + (H - T) / 2.0;
+  const double rho_max = 1.5 * std::max(W, H);
+  // The centres of the spiral's steps, with the very sums of the walk above.
+  std::vector<double> X, Y;
+  {
+    const double steps = std::clamp(rho_max / kDrho + 2.0, 1.0, static_cast<double>(kMaxSpiralSteps));
+    X.reserve(static_cast<std::size_t>(steps));
+    Y.reserve(static_cast<std::size_t>(steps));
+    double rho = 0.0, th = 0.0;
+    for (std::size_t step = 0; step < kMaxSpiralSteps; ++step) {
+      X.push_back(Cx + rho * std::cos(th));
+      Y.push_back(Cy + 0.82 * rho * std::sin(th));
+      rho += kDrho;
+      th += 0.32;
+      if (rho > rho_max) break;
+    }
+  }
+  const double slack = (1.0 + std::fabs(W) + std::fabs(H) + std::fabs(T) + r_abs + 2.0 * rho_max) * 1e-9;
+  // blocked_from[s]: no bubble of this radius or larger fits at step s.
+  std::vector<double> blocked_from(X.size());
+  std::vector<std::uint32_t> alive;
+  alive.reserve(X.size());
+  for (std::size_t s = 0; s < X.size(); ++s) {
+    const double room = std::min({X[s] - 2.0, (W - 2.0) - X[s], Y[s] - (T + 2.0), (H - 2.0) - Y[s]});
+    blocked_from[s] = room + slack;
+    if (!(r_min >= blocked_from[s])) alive.push_back(static_cast<std::uint32_t>(s));
+  }
+  std::vector<PlacedBubble> placed;
+  placed.reserve(radii.size());
+  BubbleGrid grid(W, H, r_big + 2.5);
+  std::size_t dead = 0;
+  for (std::size_t i = 0; i < radii.size(); ++i) {
+    const double r = radii[i];
+    PlacedBubble b{Cx, Cy, r, i};
+    for (const std::uint32_t s : alive) {
+      double& from = blocked_from[s];
+      if (r >= from) continue;
+      const double px = X[s], py = Y[s];
+      const bool fits = px - r >= 2.0 && px + r <= W - 2.0 && py - r >= T + 2.0 && py + r <= H - 2.0;
+      if (fits) {
+        const std::size_t k = grid.collision(placed, px, py, r);
+        if (k == BubbleGrid::kNone) {
+          b.x = px;
+          b.y = py;
+          break;
+        }
+        const PlacedBubble& o = placed[k];
+        const double d = std::sqrt((px - o.x) * (px - o.x) + (py - o.y) * (py - o.y));
+        from = std::min(from, d - o.r - 2.5 + slack);
+      }
+      from = std::min(from, r);
+      if (r_min >= from) ++dead;
+    }
+    placed.push_back(b);
+    grid.add(b, placed.size() - 1);
+    if (dead * 4 > alive.size()) {
+      std::erase_if(alive, [&](std::uint32_t s) { return r_min >= blocked_from[s]; });
+      dead = 0;
+    }
+  }
+  return placed;
+}
+
+void render_bubbles(std::string& out, const WordCloudSpec& spec) {
+  const auto pw = prepare_words(spec);
+  if (!pw) return;
+  const std::size_t n = pw->words.size();
+  const double W = spec.width, H = spec.height, T = pw->top;
+  double M = 0.0;
+  for (double f : pw->frequencies)
+    if (!std::isnan(f)) M = std::max(M, f);
+  M = std::max(M, 1.0);
+  const double s = std::min(W, H - T) * 0.16 - 12.0;
+  auto radius = [&](double f) { return 12.0 + s * std::sqrt(std::max(f, 0.0) / M); };
+  std::vector<double> radii(n);
+  for (std::size_t i = 0; i < n; ++i) radii[i] = radius(pw->frequencies[i]);
+  const std::vector<PlacedBubble> placed = place_bubbles(radii, W, H, T);
   std::string svg;
   svg.reserve(2048 + 420 * std::min<std::size_t>(n, std::size_t{1} << 20));
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   const double lo = spec.min_font, hi = 0.65 * spec.max_font;
-  for (const Bubble& b : placed) {
+  for (const PlacedBubble& b : placed) {
     const std::size_t i = b.index;
     const double f = pw->frequencies[i];
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;

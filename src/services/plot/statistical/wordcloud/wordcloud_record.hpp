@@ -98,6 +98,19 @@ bool inside_shape(const void* env, double x, double y, double w, double h, const
 bool inside_mask(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_anywhere(const void* env, double x, double y, double w, double h, const WordArea& a);
 
+// One bubble of the bubble variant: centre, radius, its word's position in PreparedWords.
+struct PlacedBubble {
+  double x, y, r;
+  std::size_t index;
+};
+// Bubble i (radius radii[i]) at the first step of one spiral from the plot's
+// centre where it stays inside the plot and clear of the bubbles before it,
+// else on the centre.
+std::vector<PlacedBubble> place_bubbles(std::span<const double> radii, double W, double H, double T);
+// The same by testing every step for every bubble; taken by place_bubbles
+// for radii or canvases that are not finite.
+std::vector<PlacedBubble> place_bubbles_plain(std::span<const double> radii, double W, double H, double T);
+
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
                       std::span<const std::uint32_t> palette);
 void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view title);
