@@ -59,7 +59,12 @@ export async function launch() {
   // A loaded machine can take long to start a browser, and to load and lay
   // out a large page: every context waits up to two minutes for a navigation
   // or an element (a test's own shorter limit still holds where it sets one).
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 });
+  return patient(await chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 }));
+}
+
+// Gives every context of a browser the two-minute waits of launch(), for
+// tests that launch their own with other flags.
+export function patient(browser) {
   const newContext = browser.newContext.bind(browser);
   browser.newContext = async (...a) => {
     const context = await newContext(...a);

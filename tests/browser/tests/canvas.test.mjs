@@ -120,7 +120,7 @@ test('fit script shrinks the canvas to the window, never enlarges it', { skip: !
   const { page, close } = await open(pages.page, { width: 1600, height: 1200 });
   await page.setViewportSize({ width: 400, height: 300 });
   // The resize event comes when the browser gets to it; a loaded machine can take longer than a fixed pause.
-  await page.waitForFunction(() => document.getElementById('zk-canvas-root').style.transform === 'scale(0.5)', null, { timeout: 10000 }).catch(() => {});
+  await page.waitForFunction(() => document.getElementById('zk-canvas-root').style.transform === 'scale(0.5)', null, { timeout: 120000 }).catch(() => {});
   assert.equal(await page.evaluate(() => document.getElementById('zk-canvas-root').style.transform), 'scale(0.5)');
   await close();
 });

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { chromiumPath, openPage, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
+import { chromiumPath, patient, openPage, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
 
 // The gallery's pages: one per chart, through the registry names.
 function makePages() {
@@ -57,9 +57,9 @@ before(async () => {
   pages = makePages();
   const args = ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-sandbox'];
-  browsers.webgl = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
-  browsers.canvas = await chromium.launch({ executablePath: chromiumPath(), headless: true,
-    args: [...args, '--disable-webgl', '--disable-3d-apis'] });
+  browsers.webgl = patient(await chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 120000 }));
+  browsers.canvas = patient(await chromium.launch({ executablePath: chromiumPath(), headless: true, timeout: 120000,
+    args: [...args, '--disable-webgl', '--disable-3d-apis'] }));
 });
 after(async () => { for (const b of Object.values(browsers)) await b.close(); });
 

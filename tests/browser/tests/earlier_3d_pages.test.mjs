@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { chromiumPath, openPage, assertNoErrors, earlierModuleDir, haveEarlierModule, haveModule, pythonJson,
+import { chromiumPath, patient, openPage, assertNoErrors, earlierModuleDir, haveEarlierModule, haveModule, pythonJson,
   pythonJsonIn } from '../lib/harness.mjs';
 
 const missing = !haveModule || !haveEarlierModule('earlier');
@@ -38,9 +38,9 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   // Without WebGL the scatter scene draws on the 2D canvas, which makes hit
   // entries for its points.
-  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, timeout: 120000,
+  browser = patient(await chromium.launch({ executablePath: chromiumPath(), headless: true, timeout: 120000,
     args: ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-sandbox', '--disable-webgl', '--disable-3d-apis'] });
+      '--disable-sync', '--no-sandbox', '--disable-webgl', '--disable-3d-apis'] }));
 });
 after(async () => { if (browser) await browser.close(); });
 
@@ -74,7 +74,7 @@ test('every earlier 3D gallery page loads, draws and shows a tooltip', { skip: m
       let inked = 0;
       for (let i = 3; i < d.length; i += 16) if (d[i]) inked++;
       return inked > 500;
-    }, cid, { timeout: 20000 });
+    }, cid, { timeout: 120000 });
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
     const canvas = await page.evaluate((id) => {
       const c = document.getElementById(id + 'c');

@@ -47,7 +47,7 @@ test('every call of the earlier build draws a page that loads cleanly', { skip: 
 test('a bar mark of the earlier build shows its tooltip', { skip: missing }, async () => {
   const { page, errors, close } = await openPage(browser, { html: calls.build_bar });
   await hoverMark(page, '[data-idx="1"]');
-  await page.waitForFunction(() => document.querySelector('#zk-tip.zk-vis'), null, { timeout: 20000 });
+  await page.waitForFunction(() => document.querySelector('#zk-tip.zk-vis'), null, { timeout: 120000 });
   assert.ok(await tooltipText(page));
   assertNoErrors(errors);
   await close();
@@ -61,7 +61,7 @@ test('canvas group hover in the first file, none in the second', { skip: missing
       const b = await page.locator('.zk-hvh').first().boundingBox();
       await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
       await page.waitForFunction(() => /drop-shadow/.test(document.querySelector('.zk-hvl').style.filter), null,
-        { timeout: 20000 });
+        { timeout: 120000 });
     }
     assertNoErrors(errors);
     await close();

@@ -61,7 +61,7 @@ test('every earlier gallery page loads cleanly and shows a tooltip', { skip: mis
       assert.equal(await page.locator('svg [data-idx]').count(), 0, name);
     } else {
       await hoverMark(page, 'svg [data-idx]');
-      await page.waitForFunction(() => document.querySelector('#zk-tip.zk-vis'), null, { timeout: 20000 });
+      await page.waitForFunction(() => document.querySelector('#zk-tip.zk-vis'), null, { timeout: 120000 });
       assert.ok(await tooltipText(page), `${name}: empty tooltip`);
     }
     // no mark is a tab stop, and the tooltip is no live region

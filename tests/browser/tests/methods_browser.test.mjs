@@ -107,9 +107,9 @@ test('a frame that loads after its later siblings joins their tabbed box', { ski
   const frames = pages.group.map((p, i) => `<div class="out"><iframe id="f${i}" style="height:420px;width:920px"` +
     (i === 0 ? ' data-late="1"' : ` srcdoc="${esc(p)}"`) + '></iframe></div>').join('');
   const { page, errors, close } = await open('<html><head></head><body>' + frames + '</body></html>');
-  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 2, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 2, null, { timeout: 120000 });
   await page.evaluate((p) => { document.getElementById('f0').srcdoc = p; }, pages.group[0]);
-  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 120000 });
   assert.equal(await page.locator('.zk-group-wrap').count(), 1);
   assertNoErrors(errors);
   await close();
@@ -332,7 +332,7 @@ test('the pen tool writes text, selects, moves and erases drawings', { skip: !ha
   await page.keyboard.type('note');
   await page.keyboard.press('Enter');
   // a loaded machine may take a while to run the commit
-  await page.waitForSelector('#zk-draw-layer text[data-zk-draw]', { timeout: 30000 });
+  await page.waitForSelector('#zk-draw-layer text[data-zk-draw]', { timeout: 120000 });
   assert.equal(await page.evaluate(() => document.querySelector('#zk-draw-layer text[data-zk-draw]').textContent), 'note');
   await page.waitForTimeout(300);  // past the blur delay: Enter committed once
   assert.equal(await page.locator('#zk-draw-layer text[data-zk-draw]').count(), 1);
@@ -494,7 +494,7 @@ test('charts of one group in one document become one tabbed box', { skip: !haveM
   const html = '<html><head></head><body>' + pages.group.map((p) =>
     `<div class="out"><iframe style="height:420px;width:920px" srcdoc="${esc(p)}"></iframe></div>`).join('') + '</body></html>';
   const { page, errors, close } = await open(html);
-  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 10000 });
+  await page.waitForFunction(() => document.querySelectorAll('.zk-group-tab').length === 3, null, { timeout: 120000 });
   const tabs = () => page.evaluate(() => [...document.querySelectorAll('.zk-group-wrap .zk-group-tab')].map((b) => ({
     t: b.textContent, act: b.classList.contains('zk-group-act') })));
   const t = await tabs();
