@@ -359,11 +359,18 @@ def test_toolbar_icons_are_drawn_each_its_own(viewer, tmp_path):
     rects = {}
     for icon in icons:
         rects[icon] = v.wait_for(icon)
-    shot = v.screenshot(str(tmp_path / "toolbar.png"))
-    signatures = {icon: glyph_signature(shot, r) for icon, r in rects.items()}
+    # A loaded machine may show a frame drawn before the glyphs are in: the
+    # test waits for one that has them all, within a generous limit.
+    deadline = time.monotonic() + 60
+    while True:
+        shot = v.screenshot(str(tmp_path / "toolbar.png"))
+        signatures = {icon: glyph_signature(shot, r) for icon, r in rects.items()}
+        # A missing glyph draws the same fallback in every button.
+        same = [(a, b) for i, a in enumerate(icons) for b in icons[i + 1:] if signatures[a] == signatures[b]]
+        if (all(signatures.values()) and same == []) or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
     assert all(signatures.values()), [i for i, s in signatures.items() if not s]
-    # A missing glyph draws the same fallback in every button.
-    same = [(a, b) for i, a in enumerate(icons) for b in icons[i + 1:] if signatures[a] == signatures[b]]
     assert same == []
     out, _ = v.close()
     assert out.startswith("result True")
