@@ -54,6 +54,7 @@ std::uint64_t mix(std::uint64_t h) noexcept {
 struct Entry {
   std::uint64_t h, row;
 };
+
 struct Pair {
   std::uint64_t l, r;
 };
@@ -66,16 +67,15 @@ class Partitioned {
   static constexpr std::size_t kBlock = std::size_t(1) << 16;
 
   Partitioned(const std::vector<const Column*>& keys, std::size_t n, unsigned bits)
-      : bits_(bits), parts_(std::size_t(1) << bits), nb_(std::max<std::size_t>(1, (n + kBlock - 1) / kBlock)), h_(n),
-        entries_(n),
-        at_(nb_ * parts_ + 1) {
+      : keys_(keys), bits_(bits), parts_(std::size_t(1) << bits),
+        nb_(std::max<std::size_t>(1, (n + kBlock - 1) / kBlock)), at_(nb_ * parts_ + 1) {
+    entries_.resize(n);
+    // The hashes are computed again where they are needed rather than kept:
+    // that costs less than writing and reading them back.
     std::vector<std::size_t> count(nb_ * parts_, 0);
     par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
       std::size_t* c = count.data() + b * parts_;
-      for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) {
-        h_[i] = mix(row_hash(keys, i));
-        ++c[part(h_[i])];
-      }
+      for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) ++c[part(hash(i))];
     });
     // Partition-major offsets: at(b, p) is where block b's rows of p start.
     std::size_t run = 0;
@@ -88,15 +88,17 @@ class Partitioned {
     par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
       std::vector<std::size_t> pos(at_.begin() + std::ptrdiff_t(b * parts_),
                                    at_.begin() + std::ptrdiff_t((b + 1) * parts_));
-      for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i)
-        entries_[pos[part(h_[i])]++] = {h_[i], i};
+      for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) {
+        const std::uint64_t h = hash(i);
+        entries_[pos[part(h)]++] = {h, i};
+      }
     });
   }
 
   std::size_t parts() const noexcept { return parts_; }
   std::size_t blocks() const noexcept { return nb_; }
   std::size_t part(std::uint64_t h) const noexcept { return bits_ ? std::size_t(h >> (64 - bits_)) : 0; }
-  std::uint64_t hash(std::size_t row) const noexcept { return h_[row]; }
+  std::uint64_t hash(std::size_t row) const noexcept { return mix(row_hash(keys_, row)); }
   // Where block b's rows of partition p start (b = blocks() gives p's end
   // for the last partition only; use part_end for the others).
   std::size_t at(std::size_t b, std::size_t p) const noexcept { return at_[b * parts_ + p]; }
@@ -109,9 +111,9 @@ class Partitioned {
   const Entry* entries() const noexcept { return entries_.data(); }
 
  private:
+  const std::vector<const Column*>& keys_;
   unsigned bits_;
   std::size_t parts_, nb_;
-  std::vector<std::uint64_t> h_;
   std::vector<Entry> entries_;
   std::vector<std::size_t> at_;
 };

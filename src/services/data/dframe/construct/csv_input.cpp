@@ -109,12 +109,19 @@ std::size_t count_line_feeds(const char* p, std::size_t n, bool& high) noexcept 
   std::size_t c = 0, i = 0;
   std::uint64_t seen = 0;
 #if defined(__SSE2__)
+  // Per-byte counts of line feeds, summed before any byte can wrap.
   const __m128i lf = _mm_set1_epi8('\n');
-  __m128i any = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    any = _mm_or_si128(any, v);
-    c += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i any = zero;
+  while (i + 16 <= n) {
+    __m128i acc = zero;
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      any = _mm_or_si128(any, v);
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i s = _mm_sad_epu8(acc, zero);
+    c += std::size_t(_mm_cvtsi128_si64(s)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
   }
   seen = _mm_movemask_epi8(any) ? 0x80 : 0;
 #endif
@@ -209,7 +216,7 @@ FrameData split_road(const CsvBytes& bytes) {
   // Each column is filled as the kind its first block of rows shows: numbers
   // and flags straight into their columns, views for texts. A column that a
   // later row refutes gets its kind from every row and is filled again.
-  constexpr std::size_t kFirstRows = 16384;
+  constexpr std::size_t kFirstRows = 2048;
   std::vector<ColKind> kind(ncols);
   {
     std::vector<TextKind> tk(ncols);
@@ -225,23 +232,13 @@ FrameData split_road(const CsvBytes& bytes) {
   std::vector<std::vector<double>> nums(ncols);
   std::vector<std::vector<std::uint8_t>> flags(ncols);
   std::vector<TextData> texts(ncols);
-  // Huge pages under each column before it is first written: on small pages
-  // the first touch of a column costs more than filling it.
   const auto prepare = [&](std::size_t j) {
     std::vector<double>().swap(nums[j]);
     std::vector<std::uint8_t>().swap(flags[j]);
     std::vector<std::string_view>().swap(texts[j].values);
-    if (kind[j] == ColKind::Num) {
-      nums[j].reserve(n);
-      json::detail::advise_huge(nums[j].data(), n * sizeof(double));
-      nums[j].assign(n, std::numeric_limits<double>::quiet_NaN());
-    }
+    if (kind[j] == ColKind::Num) nums[j].assign(n, std::numeric_limits<double>::quiet_NaN());
     if (kind[j] == ColKind::Bool) flags[j].assign(n, 0);
-    if (kind[j] == ColKind::Text) {
-      texts[j].values.reserve(n);
-      json::detail::advise_huge(texts[j].values.data(), n * sizeof(std::string_view));
-      texts[j].values.resize(n);
-    }
+    if (kind[j] == ColKind::Text) texts[j].values.resize(n);
   };
   std::vector<char> active(ncols, 1);
   std::vector<std::atomic<bool>> refused(ncols);
