@@ -68,8 +68,8 @@ CsvBytes read_all(const std::string& path) {
   std::size_t len = 0;
   // A large file is read in pieces side by side: one thread copying from the
   // page cache, and first touching the buffer, is slower than the parse.
-  constexpr std::size_t kPiece = std::size_t(8) << 20;
-  if (size >= 2 * kPiece) {
+  constexpr std::size_t kPiece = std::size_t(2) << 20;
+  if (size >= 4 * kPiece) {
     json::detail::advise_huge(buf.get(), cap);
     std::atomic<bool> shrank{false};
     par::parallel_for(std::size_t(0), (size + kPiece - 1) / kPiece, [&](std::size_t k) {
@@ -164,7 +164,7 @@ FrameData split_road(const CsvBytes& bytes) {
 
   // Fixed byte blocks are counted on the pool; each block's first line feed
   // ends the span of lines before it, so spans hold whole lines.
-  constexpr std::size_t kBlock = std::size_t(1) << 20;
+  constexpr std::size_t kBlock = std::size_t(1) << 18;
   const std::size_t dlen = end - d0;
   const std::size_t nblocks = (dlen + kBlock - 1) / kBlock;
   std::vector<std::size_t> feeds(nblocks), first(nblocks);
