@@ -99,8 +99,7 @@ class Partitioned {
   std::size_t blocks() const noexcept { return nb_; }
   std::size_t part(std::uint64_t h) const noexcept { return bits_ ? std::size_t(h >> (64 - bits_)) : 0; }
   std::uint64_t hash(std::size_t row) const noexcept { return mix(row_hash(keys_, row)); }
-  // Where block b's rows of partition p start (b = blocks() gives p's end
-  // for the last partition only; use part_end for the others).
+  // Where block b's rows of partition p start, for b below blocks().
   std::size_t at(std::size_t b, std::size_t p) const noexcept { return at_[b * parts_ + p]; }
   std::size_t part_begin(std::size_t p) const noexcept { return at_[p]; }
   std::size_t part_end(std::size_t p) const noexcept { return p + 1 < parts_ ? at_[p + 1] : at_[nb_ * parts_]; }
