@@ -251,7 +251,18 @@ FrameData split_road(const CsvBytes& bytes) {
       if (too_long.compare_exchange_weak(seen, r, std::memory_order_relaxed)) break;
   };
   std::vector<std::shared_ptr<std::deque<std::string>>> stores(nblocks);
+  // What the fill writes for each column, gathered where the loop reads it.
+  struct Slot {
+    ColKind kind;
+    bool on;
+    double* num;
+    std::uint8_t* flag;
+    std::string_view* text;
+  };
+  std::vector<Slot> slots(ncols);
   const auto fill = [&] {
+    for (std::size_t j = 0; j < ncols; ++j)
+      slots[j] = {kind[j], active[j] != 0, nums[j].data(), flags[j].data(), texts[j].values.data()};
     par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
       std::shared_ptr<std::deque<std::string>>& store = stores[k];
       const char* p = base + span_at[k];
@@ -263,12 +274,13 @@ FrameData split_road(const CsvBytes& bytes) {
         // One field per column; at the line's end the columns left over keep
         // their missing value.
         for (std::size_t j = 0; j < ncols && p <= le; ++j) {
-          if (!active[j] || refused[j].load(std::memory_order_relaxed)) {
+          const Slot& slot = slots[j];
+          if (!slot.on || refused[j].load(std::memory_order_relaxed)) {
             const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
             p = (c ? c : le) + 1;
             continue;
           }
-          if (kind[j] == ColKind::Num) {
+          if (slot.kind == ColKind::Num) {
             // The number is read where it stands; its end must be the field's.
             double v;
             const char* q = p;
@@ -276,7 +288,7 @@ FrameData split_road(const CsvBytes& bytes) {
             if (q < le && (*q == '-' || *q == '+')) ++q;
             const char* e = q < le && ((*q >= '0' && *q <= '9') || *q == '.') ? text::read_decimal(q, le, v) : nullptr;
             if (e && (e == le || *e == ',')) {
-              nums[j][r] = neg ? -v : v;
+              slot.num[r] = neg ? -v : v;
               p = e + 1;
               continue;
             }
@@ -284,16 +296,16 @@ FrameData split_road(const CsvBytes& bytes) {
             const std::string_view f(p, std::size_t((c ? c : le) - p));
             p = (c ? c : le) + 1;
             if (f.empty()) continue;
-            if (const auto w = parse_number(f)) nums[j][r] = *w;
+            if (const auto w = parse_number(f)) slot.num[r] = *w;
             else refused[j].store(true, std::memory_order_relaxed);
             continue;
           }
           const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
           std::string_view f(p, std::size_t((c ? c : le) - p));
           p = (c ? c : le) + 1;
-          if (kind[j] == ColKind::Bool) {
+          if (slot.kind == ColKind::Bool) {
             if (f.empty()) continue;
-            if (bool_text(f)) flags[j][r] = f.size() == 4 ? 1 : 0;
+            if (bool_text(f)) slot.flag[r] = f.size() == 4 ? 1 : 0;
             else refused[j].store(true, std::memory_order_relaxed);
           } else {
             if (!valid && csv::first_invalid_utf8(f) != std::string_view::npos) {
@@ -301,7 +313,7 @@ FrameData split_road(const CsvBytes& bytes) {
               store->push_back(csv::replace_invalid_utf8(f));
               f = store->back();
             }
-            texts[j].values[r] = f;
+            slot.text[r] = f;
           }
         }
         // Fields left after the last column: the separator before them was
