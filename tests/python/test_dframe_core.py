@@ -233,6 +233,37 @@ def test_a_commented_sample_file_is_refused_with_its_line(tmp_path):
     assert df.dtypes()["IBM"] == "float64"
 
 
+def test_from_csv_rows_across_read_pieces_and_blocks(tmp_path):
+    # Large enough to be read in pieces and cut into blocks of bytes: lines
+    # straddle every cut, one line is longer than a block, and each number is
+    # read exactly as Python reads it.
+    import random
+    rng = random.Random(11)
+    forms = [lambda: repr(rng.gauss(0, 1)), lambda: repr(rng.random() * 10.0 ** rng.randint(-40, 40)),
+             lambda: str(rng.randint(-10**20, 10**20)), lambda: f"{rng.random():.25f}", lambda: f"{rng.random():.4E}",
+             lambda: "-0", lambda: "1.", lambda: ".5e-3", lambda: "+7", lambda: "inf", lambda: "-NaN", lambda: ""]
+    xs, names, lines = [], [], ["x,name,flag"]
+    for i in range(260_000):
+        x = rng.choice(forms)()
+        name = "z" * 9_000_000 if i == 130_000 else rng.choice(["", "ab", "c" * rng.randint(0, 90)])
+        xs.append(x)
+        names.append(name)
+        lines.append(f"{x},{name},{rng.choice(['true', 'FALSE', ''])}")
+    p = tmp_path / "big.csv"
+    p.write_text("\r\n".join(lines) + "\r\n")
+    assert p.stat().st_size > 16 << 20
+    df = k.KorvDFrame.from_csv(str(p))
+    assert df.shape == (len(xs), 3)
+    assert df.dtypes() == {"x": "float64", "name": "object", "flag": "bool"}
+    same(df.column("x"), [float(x) if x else float("nan") for x in xs])
+    assert df.column("name") == names
+    # A late line with a field no number reads makes the column text again.
+    p.write_text("\n".join(lines) + "\n1e5x,,\n")
+    df = k.KorvDFrame.from_csv(str(p))
+    assert df.dtypes()["x"] == "object"
+    assert df.column("x") == xs + ["1e5x"]
+
+
 def test_from_csv_repeated_header_keeps_both(tmp_path):
     # Both roads keep every column reachable; the later one gets a suffix.
     for data in (b"a,b,a\n1,2,3\n", b"a,b,\"a\"\n1,2,3\n"):

@@ -100,14 +100,16 @@ def test_joins_agree_with_pandas():
         assert [None if math.isnan(x) else x for x in got] == [None if math.isnan(x) else x for x in want], d
 
 
-def test_merge_order_across_probe_blocks():
+@pytest.mark.parametrize("nr", [8000, 120_000])
+def test_merge_order_across_probe_blocks(nr):
     # Enough left rows for several probe blocks, right keys repeated and some
-    # missing: every match in left row order, right row order within a row.
+    # missing, and enough right rows to be hashed into several partitions:
+    # every match in left row order, right row order within a row.
     rng = random.Random(9)
     n = 100_000
     lk = [float(rng.randint(0, 5000)) for _ in range(n)]
     lg = [rng.choice("ab") for _ in range(n)]
-    rk = [float(rng.randint(0, 6000)) for _ in range(8000)] + [NAN]
+    rk = [float(rng.randint(0, nr * 3 // 4)) for _ in range(nr)] + [NAN]
     rg = [rng.choice("ab") for _ in range(len(rk))]
     L = k.KorvDFrame({"k": lk, "g": lg, "i": [float(i) for i in range(n)]})
     R = k.KorvDFrame({"k": rk, "g": rg, "j": [float(j) for j in range(len(rk))]})

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sync/parallel.hpp"
+#include "platform/text/decimal.hpp"
 #include "platform/text/numtext.hpp"
 
 namespace korv::data {
@@ -53,16 +54,9 @@ std::optional<double> parse_number(std::string_view s) noexcept {
   if (body.empty()) return std::nullopt;
   const char c0 = body[0];
   if ((c0 >= '0' && c0 <= '9') || c0 == '.') {
-    if (!decimal_syntax(body)) return std::nullopt;
     double v = 0;
-    const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
-      // Overflow to infinity, underflow to zero, as strtod rounds.
-      std::string tmp(body);
-      v = std::strtod(tmp.c_str(), nullptr);
-    } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
-      return std::nullopt;
-    }
+    const char* const e = body.data() + body.size();
+    if (text::read_decimal(body.data(), e, v) != e) return std::nullopt;
     return neg ? -v : v;
   }
   if (iequals(body, "inf") || iequals(body, "infinity"))

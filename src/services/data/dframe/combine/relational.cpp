@@ -7,7 +7,6 @@
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
-#include "services/data/dframe/hash_slots.hpp"
 #include "services/data/dframe/series.hpp"
 
 namespace korv::data {
@@ -41,51 +40,159 @@ bool keys_equal(const std::vector<const Column*>& a, std::size_t i, const std::v
   return true;
 }
 
-// Right rows by key hash. Rows sharing a hash are one run of `rows`, in row
-// order; an open-addressing table over the hash's high bits finds the run.
-// Built once, then probed from many threads without locks.
-class JoinIndex {
+// Whole floats leave the low bits of row_hash at zero; this spreads them. It
+// is a bijection, as row_hash is over one number or flag column: there equal
+// hashes mean equal keys.
+std::uint64_t mix(std::uint64_t h) noexcept {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+struct Entry {
+  std::uint64_t h, row;
+};
+
+struct Pair {
+  std::uint64_t l, r;
+};
+
+// Rows of a frame cut into partitions by the top bits of their key hashes,
+// each partition's rows in ascending order: a partition's hash table then
+// stays in cache while it is built and probed.
+class Partitioned {
  public:
-  JoinIndex(const std::vector<const Column*>& keys, std::size_t n) : rows_(n) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> hr(n);
-    par::parallel_for(std::size_t(0), n, [&](std::size_t j) { hr[j] = {mix(row_hash(keys, j)), j}; });
-    // Pairs are distinct, so any sort gives (hash, row) order.
-    par::parallel_sort(hr.begin(), hr.end());
-    for (std::size_t j = 0; j < n; ++j) {
-      rows_[j] = hr[j].second;
-      if (j == 0 || hr[j].first != hr[j - 1].first) {
-        hashes_.push_back(hr[j].first);
-        starts_.push_back(j);
+  static constexpr std::size_t kBlock = std::size_t(1) << 16;
+
+  Partitioned(const std::vector<const Column*>& keys, std::size_t n, unsigned bits)
+      : keys_(keys), bits_(bits), parts_(std::size_t(1) << bits),
+        nb_(std::max<std::size_t>(1, (n + kBlock - 1) / kBlock)), at_(nb_ * parts_ + 1) {
+    entries_.resize(n);
+    // The hashes are computed again where they are needed rather than kept:
+    // that costs less than writing and reading them back.
+    std::vector<std::size_t> count(nb_ * parts_, 0);
+    par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
+      std::size_t* c = count.data() + b * parts_;
+      for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) ++c[part(hash(i))];
+    });
+    // Partition-major offsets: at(b, p) is where block b's rows of p start.
+    std::size_t run = 0;
+    for (std::size_t p = 0; p < parts_; ++p)
+      for (std::size_t b = 0; b < nb_; ++b) {
+        at_[b * parts_ + p] = run;
+        run += count[b * parts_ + p];
       }
-    }
-    starts_.push_back(n);
-    slots_.reset(hashes_.size());
-    for (std::size_t k = 0; k < hashes_.size(); ++k) slots_.place(hashes_[k], std::uint32_t(k));
+    at_[nb_ * parts_] = n;
+    par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
+      std::vector<std::size_t> pos(at_.begin() + std::ptrdiff_t(b * parts_),
+                                   at_.begin() + std::ptrdiff_t((b + 1) * parts_));
+      for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) {
+        const std::uint64_t h = hash(i);
+        entries_[pos[part(h)]++] = {h, i};
+      }
+    });
   }
 
-  // The right rows whose key hash is h's, as [first, last).
-  std::pair<const std::uint64_t*, const std::uint64_t*> find(std::uint64_t h) const noexcept {
-    h = mix(h);
-    const std::int64_t k = slots_.entry(slots_.probe(h, [&](std::size_t e) { return hashes_[e] == h; }));
-    if (k < 0) return {nullptr, nullptr};
-    return {rows_.data() + starts_[std::size_t(k)], rows_.data() + starts_[std::size_t(k) + 1]};
+  std::size_t parts() const noexcept { return parts_; }
+  std::size_t blocks() const noexcept { return nb_; }
+  std::size_t part(std::uint64_t h) const noexcept { return bits_ ? std::size_t(h >> (64 - bits_)) : 0; }
+  std::uint64_t hash(std::size_t row) const noexcept { return mix(row_hash(keys_, row)); }
+  // Where block b's rows of partition p start, for b below blocks().
+  std::size_t at(std::size_t b, std::size_t p) const noexcept { return at_[b * parts_ + p]; }
+  std::size_t part_begin(std::size_t p) const noexcept { return at_[p]; }
+  std::size_t part_end(std::size_t p) const noexcept { return p + 1 < parts_ ? at_[p + 1] : at_[nb_ * parts_]; }
+  // Block b's rows of partition p, as [begin, end).
+  std::size_t block_end(std::size_t b, std::size_t p) const noexcept {
+    return b + 1 < nb_ ? at_[(b + 1) * parts_ + p] : part_end(p);
   }
+  const Entry* entries() const noexcept { return entries_.data(); }
 
  private:
-  // Whole floats leave the low bits of row_hash at zero; this spreads them.
-  static std::uint64_t mix(std::uint64_t h) noexcept {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
-  }
-
-  std::vector<std::uint64_t> rows_;
-  std::vector<std::uint64_t> hashes_;
-  std::vector<std::size_t> starts_;
-  HashSlots slots_;
+  const std::vector<const Column*>& keys_;
+  unsigned bits_;
+  std::size_t parts_, nb_;
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> at_;
 };
+
+// The pairs of an equality join in left row order, right rows ascending
+// within a left row; (l, kNone) for a left row without partner when `left`.
+void join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std::vector<const Column*>& rk,
+                std::size_t nr, bool left, std::vector<std::uint64_t>& lp, std::vector<std::uint64_t>& rp) {
+  // About 8192 right rows a partition; at most 1024 partitions, so the cut
+  // writes to few enough places at once.
+  unsigned bits = 0;
+  while (bits < 10 && (nr >> bits) > 8192) ++bits;
+  const Partitioned R(rk, nr, bits), L(lk, nl, bits);
+  // One key column of numbers or flags on both sides: the hash decides.
+  const bool by_hash = lk.size() == 1 && lk[0]->kind() == rk[0]->kind() && lk[0]->kind() != ColKind::Text;
+  const std::size_t P = R.parts(), LB = L.blocks();
+  // Each partition's pairs, and how many it had when each left block began.
+  std::vector<std::vector<Pair>> out(P);
+  std::vector<std::size_t> out_at(LB * P);
+  par::parallel_for(std::size_t(0), P, [&](std::size_t p) {
+    const Entry* re = R.entries() + R.part_begin(p);
+    const std::size_t m = R.part_end(p) - R.part_begin(p);
+    std::size_t cap = 1;
+    while (cap < m) cap *= 2;
+    const std::uint64_t mask = cap - 1;
+    auto& o = out[p];
+    o.reserve(L.part_end(p) - L.part_begin(p));
+    // Chains through head/next, each in ascending right row order; entry
+    // numbers + 1 in 32 bits unless the partition is too large for them.
+    const auto probe = [&](auto width) {
+      using Ix = decltype(width);
+      std::vector<Ix> head(cap, 0), next(m);
+      for (std::size_t e = m; e-- > 0;) {
+        Ix& hd = head[re[e].h & mask];
+        next[e] = hd;
+        hd = Ix(e + 1);
+      }
+      for (std::size_t b = 0; b < LB; ++b) {
+        out_at[b * P + p] = o.size();
+        for (std::size_t k = L.at(b, p), ke = L.block_end(b, p); k < ke; ++k) {
+          const Entry le = L.entries()[k];
+          const std::size_t before = o.size();
+          for (Ix e = head[le.h & mask]; e; e = next[e - 1]) {
+            const Entry& r = re[e - 1];
+            if (r.h == le.h && (by_hash || keys_equal(lk, std::size_t(le.row), rk, std::size_t(r.row))))
+              o.push_back({le.row, r.row});
+          }
+          if (left && o.size() == before) o.push_back({le.row, kNone});
+        }
+      }
+    };
+    if (m < 0xFFFFFFFFu) probe(std::uint32_t{});
+    else probe(std::uint64_t{});
+  });
+  // Back to left row order: block by block, each row takes its pairs from
+  // the front of its partition's list.
+  std::vector<std::size_t> start(LB + 1, 0);
+  for (std::size_t b = 0; b < LB; ++b) {
+    std::size_t s = 0;
+    for (std::size_t p = 0; p < P; ++p) s += out_at[b * P + p];
+    start[b] = s;
+  }
+  std::size_t total = 0;
+  for (const auto& o : out) total += o.size();
+  start[LB] = total;
+  lp.resize(total);
+  rp.resize(total);
+  par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
+    std::vector<std::size_t> cur(out_at.begin() + std::ptrdiff_t(b * P), out_at.begin() + std::ptrdiff_t((b + 1) * P));
+    std::size_t w = start[b];
+    for (std::size_t i = b * Partitioned::kBlock, e = std::min(nl, i + Partitioned::kBlock); i < e; ++i) {
+      const std::size_t p = L.part(L.hash(i));
+      const auto& o = out[p];
+      for (std::size_t& c = cur[p]; c < o.size() && o[c].l == i; ++c, ++w) {
+        lp[w] = o[c].l;
+        rp[w] = o[c].r;
+      }
+    }
+  });
+}
 
 // Output names made unique so that a prefixed right column never hides a
 // left one of the same name.
@@ -105,46 +212,14 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
   for (const std::string& k : keys) lk.push_back(&column_by_name(l, k));
   for (const std::string& k : keys) rk.push_back(&column_by_name(r, k));
   const std::size_t nl = std::size_t(l.nrows), nr = std::size_t(r.nrows);
-  const JoinIndex index(rk, nr);
   const auto is_key = [&](const std::string& n) { return std::find(keys.begin(), keys.end(), n) != keys.end(); };
   std::vector<std::string> lnon, rnon;
   for (const std::string& n : l.names)
     if (!is_key(n)) lnon.push_back(n);
   for (const std::string& n : r.names)
     if (!is_key(n)) rnon.push_back(n);
-  // Blocks of left rows are probed on the pool, each into its own pairs, then
-  // joined in block order: left row order, and right row order within a row.
-  constexpr std::size_t kProbeBlock = std::size_t(1) << 15;
-  const std::size_t nb = (nl + kProbeBlock - 1) / kProbeBlock;
-  std::vector<std::vector<std::uint64_t>> blp(nb), brp(nb);
-  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    const std::size_t lo = b * kProbeBlock, hi = std::min(nl, lo + kProbeBlock);
-    auto& bl = blp[b];
-    auto& br = brp[b];
-    bl.reserve(hi - lo);
-    br.reserve(hi - lo);
-    for (std::size_t i = lo; i < hi; ++i) {
-      bool matched = false;
-      const auto [first, last] = index.find(row_hash(lk, i));
-      for (const std::uint64_t* j = first; j != last; ++j)
-        if (keys_equal(lk, i, rk, std::size_t(*j))) {
-          bl.push_back(i);
-          br.push_back(*j);
-          matched = true;
-        }
-      if (!matched && left) {
-        bl.push_back(i);
-        br.push_back(kNone);
-      }
-    }
-  });
-  std::vector<std::size_t> at(nb + 1, 0);
-  for (std::size_t b = 0; b < nb; ++b) at[b + 1] = at[b] + blp[b].size();
-  std::vector<std::uint64_t> lp(at[nb]), rp(at[nb]);
-  par::parallel_for(std::size_t(0), nb, [&](std::size_t b) {
-    std::copy(blp[b].begin(), blp[b].end(), lp.begin() + std::ptrdiff_t(at[b]));
-    std::copy(brp[b].begin(), brp[b].end(), rp.begin() + std::ptrdiff_t(at[b]));
-  });
+  std::vector<std::uint64_t> lp, rp;
+  join_pairs(lk, nl, rk, nr, left, lp, rp);
   std::vector<std::string> names;
   std::vector<Column> cols;
   for (std::size_t k = 0; k < keys.size(); ++k) {

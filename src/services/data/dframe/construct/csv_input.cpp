@@ -5,6 +5,10 @@
 #include <unistd.h>
 #include <tbb/task_arena.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,7 +19,9 @@
 
 #include "platform/csv/csv.hpp"
 #include "platform/errors.hpp"
+#include "platform/json/json.hpp"
 #include "platform/sync/parallel.hpp"
+#include "platform/text/decimal.hpp"
 #include "services/data/dframe/series.hpp"
 
 namespace korv::data {
@@ -26,18 +32,54 @@ namespace {
   throw OSError(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
 }
 
+// Reads up to len bytes at off; fewer only at the end of the file.
+std::size_t pread_full(int fd, char* dst, std::size_t len, std::size_t off) {
+  std::size_t got = 0;
+  while (got < len) {
+    const ssize_t r = ::pread(fd, dst + got, len - got, off_t(off + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw_os(errno);
+    }
+    if (r == 0) break;
+    got += std::size_t(r);
+  }
+  return got;
+}
+
 // The file's bytes in a buffer that is not cleared first: the read fills it,
 // and clearing tens of megabytes on one thread cost as much as the read.
 CsvBytes read_all(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_os(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
   // A regular file is read straight into a buffer of its size; the buffer
   // grows if the file did too.
-  std::size_t cap = 1 << 16;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) cap = std::size_t(st.st_size) + 1;
+  std::size_t cap = 1 << 16, size = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size = std::size_t(st.st_size);
+    cap = size + 1;
+  }
   std::shared_ptr<char[]> buf(new char[cap]);
   std::size_t len = 0;
+  // A large file is read in pieces side by side: one thread copying from the
+  // page cache, and first touching the buffer, is slower than the parse.
+  constexpr std::size_t kPiece = std::size_t(2) << 20;
+  if (size >= 4 * kPiece) {
+    json::detail::advise_huge(buf.get(), cap);
+    std::atomic<bool> shrank{false};
+    par::parallel_for(std::size_t(0), (size + kPiece - 1) / kPiece, [&](std::size_t k) {
+      const std::size_t off = k * kPiece, want = std::min(kPiece, size - off);
+      if (pread_full(fd, buf.get() + off, want, off) != want) shrank.store(true);
+    });
+    // A file cut while it was read is read again from the start.
+    if (!shrank.load() && ::lseek(fd, off_t(size), SEEK_SET) == off_t(size)) len = size;
+    else if (::lseek(fd, 0, SEEK_SET) != 0) throw_os(errno);
+  }
   for (;;) {
     if (len == cap) {
       std::shared_ptr<char[]> bigger(new char[cap * 2]);
@@ -48,14 +90,11 @@ CsvBytes read_all(const std::string& path) {
     const ssize_t r = ::read(fd, buf.get() + len, cap - len);
     if (r < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw_os(e);
+      throw_os(errno);
     }
     if (r == 0) break;
     len += std::size_t(r);
   }
-  ::close(fd);
   const std::string_view view(buf.get(), len);
   return {std::move(buf), view};
 }
@@ -65,104 +104,130 @@ inline std::string_view strip_cr(std::string_view l) {
   return l;
 }
 
+// Line feeds in [p, p + n), and whether any byte has its high bit set.
+std::size_t count_line_feeds(const char* p, std::size_t n, bool& high) noexcept {
+  std::size_t c = 0, i = 0;
+  std::uint64_t seen = 0;
+#if defined(__SSE2__)
+  // Per-byte counts of line feeds, summed before any byte can wrap.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  __m128i any = zero;
+  while (i + 16 <= n) {
+    __m128i acc = zero;
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      any = _mm_or_si128(any, v);
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i s = _mm_sad_epu8(acc, zero);
+    c += std::size_t(_mm_cvtsi128_si64(s)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+  }
+  seen = _mm_movemask_epi8(any) ? 0x80 : 0;
+#endif
+  for (; i < n; ++i) {
+    seen |= std::uint8_t(p[i]);
+    c += p[i] == '\n';
+  }
+  high = (seen & 0x80) != 0;
+  return c;
+}
+
+// The fields of one line (its carriage return already removed), each with its
+// column; positions at or past ncols are not visited. True when the line has
+// more fields than that.
+template <class F>
+bool each_field(std::string_view l, std::size_t ncols, F&& fn) {
+  for (std::size_t j = 0;; ++j) {
+    const std::size_t c = l.find(',');
+    fn(j, l.substr(0, c));
+    if (c == std::string_view::npos) return false;
+    if (j + 1 >= ncols) return true;
+    l.remove_prefix(c + 1);
+  }
+}
+
 FrameData split_road(const CsvBytes& bytes) {
   const std::string_view all = bytes.view;
-  // Line starts; a final line feed leaves an empty last line.
-  // Both scans run over byte spans on the pool. A UTF-8 sequence never holds
-  // a line feed, so spans cut at line feeds validate as the whole does.
-  constexpr std::size_t kSpan = std::size_t(1) << 20;
-  const std::size_t nspans = (all.size() + kSpan - 1) / kSpan;
-  std::vector<std::vector<std::size_t>> span_starts(nspans);
-  par::parallel_for(std::size_t(0), nspans, [&](std::size_t k) {
-    const char* base = all.data();
-    const char* p = base + k * kSpan;
-    const char* e = base + std::min(all.size(), (k + 1) * kSpan);
-    auto& out = span_starts[k];
-    out.reserve(std::size_t(e - p) / 32 + 1);
-    for (; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(e - p))));) {
-      ++p;
-      out.push_back(std::size_t(p - base));
-    }
-  });
-  std::vector<std::size_t> starts;
-  {
-    std::size_t total = 1;
-    for (const auto& v : span_starts) total += v.size();
-    starts.reserve(total);
-  }
-  starts.push_back(0);
-  for (auto& v : span_starts) {
-    starts.insert(starts.end(), v.begin(), v.end());
-    std::vector<std::size_t>().swap(v);
-  }
-  std::size_t nlines = starts.size();
-  const auto line = [&](std::size_t i) {
-    const std::size_t b = starts[i];
-    const std::size_t e = i + 1 < starts.size() ? starts[i + 1] - 1 : all.size();
-    return all.substr(b, e - b);
-  };
-  while (nlines >= 2 && line(nlines - 1).empty()) --nlines;
-  if (nlines == 1 && line(0).empty()) return FrameData{};
+  const char* const base = all.data();
+  // Empty last lines are dropped: the text ends at its last byte that is not
+  // a line feed. A file of line feeds only has no columns.
+  std::size_t end = all.size();
+  while (end > 0 && base[end - 1] == '\n') --end;
+  if (end == 0) return FrameData{};
+  const char* const stop = base + end;
+  const auto* first_lf = static_cast<const char*>(std::memchr(base, '\n', end));
+  const std::string_view header(base, first_lf ? std::size_t(first_lf - base) : end);
+  // Data lines start after the header's line feed; since the text ends in
+  // another byte, each line feed in it starts one more line.
+  const std::size_t d0 = first_lf ? header.size() + 1 : end;
 
-  std::atomic<bool> bad{false};
-  {
-    // Line-aligned spans of about kSpan bytes each.
-    const std::size_t m = starts.size();
-    const std::size_t step = std::max<std::size_t>(1, m / std::max<std::size_t>(1, nspans));
-    const std::size_t nparts = (m + step - 1) / step;
-    par::parallel_for(std::size_t(0), nparts, [&](std::size_t k) {
-      if (bad.load(std::memory_order_relaxed)) return;
-      const std::size_t b = starts[k * step];
-      const std::size_t e = (k + 1) * step < m ? starts[(k + 1) * step] : all.size();
-      if (csv::first_invalid_utf8(all.substr(b, e - b)) != std::string_view::npos) bad.store(true);
-    });
+  // Fixed byte blocks are counted on the pool; each block's first line feed
+  // ends the span of lines before it, so spans hold whole lines.
+  constexpr std::size_t kBlock = std::size_t(1) << 18;
+  const std::size_t dlen = end - d0;
+  const std::size_t nblocks = (dlen + kBlock - 1) / kBlock;
+  std::vector<std::size_t> feeds(nblocks), first(nblocks);
+  std::vector<char> high(nblocks, 0);
+  par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
+    const char* p = base + d0 + k * kBlock;
+    const std::size_t len = std::min(kBlock, dlen - k * kBlock);
+    bool h = false;
+    feeds[k] = count_line_feeds(p, len, h);
+    high[k] = h ? 1 : 0;
+    const auto* f = static_cast<const char*>(std::memchr(p, '\n', len));
+    first[k] = f ? std::size_t(f - base) : end;
+  });
+  // Span k: [span_at[k], span_at[k + 1]), its first row span_row[k]. A block
+  // without a line feed lies inside the span of an earlier one.
+  std::vector<std::size_t> span_at(nblocks + 1), span_row(nblocks + 1);
+  span_at[nblocks] = end;
+  for (std::size_t k = nblocks; k-- > 0;) span_at[k] = k == 0 ? d0 : feeds[k] ? first[k] + 1 : span_at[k + 1];
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < nblocks; ++k) {
+    span_row[k] = k == 0 ? 0 : n + (feeds[k] ? 1 : 0);
+    n += feeds[k];
   }
-  const bool ascii = !bad.load();
-  auto fixed = std::make_shared<std::deque<std::string>>();
-  std::vector<std::string> names;
-  {
-    std::string_view h = strip_cr(line(0));
-    for (;;) {
-      const std::size_t c = h.find(',');
-      const std::string_view f = h.substr(0, c);
-      names.push_back(ascii ? std::string(f) : csv::replace_invalid_utf8(f));
-      if (c == std::string_view::npos) break;
-      h.remove_prefix(c + 1);
-    }
-  }
-  const std::size_t ncols = names.size();
-  const std::size_t n = nlines - 1;
-  // The first row with more fields than the header: its fields would have
-  // no column, so the load fails rather than drop them.
-  std::atomic<std::size_t> too_long{n};
-  // The fields of row r, each with its column; columns the line does not
-  // reach are not visited.
-  const auto each_field = [&](std::size_t r, auto&& fn) {
-    std::string_view l = strip_cr(line(r + 1));
-    for (std::size_t j = 0;; ++j) {
-      const std::size_t c = l.find(',');
-      fn(j, l.substr(0, c));
-      if (c == std::string_view::npos) break;
-      if (j + 1 >= ncols) {
-        for (std::size_t seen = too_long.load(std::memory_order_relaxed); r < seen;)
-          if (too_long.compare_exchange_weak(seen, r, std::memory_order_relaxed)) break;
-        break;
-      }
-      l.remove_prefix(c + 1);
-    }
+  if (dlen) ++n;
+  span_row[nblocks] = n;
+  const auto line_end = [&](const char* p) {
+    const auto* f = static_cast<const char*>(std::memchr(p, '\n', std::size_t(stop - p)));
+    return f ? f : stop;
   };
-  constexpr std::size_t kRows = 16384;
-  const std::size_t nchunks = (n + kRows - 1) / kRows;
+
+  // A UTF-8 sequence never holds a line feed, so spans cut at line feeds
+  // validate as the whole does.
+  bool valid = csv::first_invalid_utf8(header) == std::string_view::npos;
+  if (valid && std::find(high.begin(), high.end(), 1) != high.end()) {
+    std::atomic<bool> bad{false};
+    par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
+      if (bad.load(std::memory_order_relaxed)) return;
+      if (csv::first_invalid_utf8(std::string_view(base + span_at[k], span_at[k + 1] - span_at[k])) !=
+          std::string_view::npos)
+        bad.store(true);
+    });
+    valid = !bad.load();
+  }
+  std::vector<std::string> names;
+  each_field(strip_cr(header), std::numeric_limits<std::size_t>::max(),
+             [&](std::size_t, std::string_view f) { names.push_back(valid ? std::string(f) : csv::replace_invalid_utf8(f)); });
+  const std::size_t ncols = names.size();
 
   // Each column is filled as the kind its first block of rows shows: numbers
   // and flags straight into their columns, views for texts. A column that a
   // later row refutes gets its kind from every row and is filled again.
+  constexpr std::size_t kFirstRows = 2048;
   std::vector<ColKind> kind(ncols);
   {
-    std::vector<TextKind> first(ncols);
-    for (std::size_t r = 0; r < std::min(n, kRows); ++r)
-      each_field(r, [&](std::size_t j, std::string_view f) { first[j].take(f); });
-    for (std::size_t j = 0; j < ncols; ++j) kind[j] = first[j].kind();
+    std::vector<TextKind> tk(ncols);
+    const char* p = base + d0;
+    for (std::size_t r = 0; r < std::min(n, kFirstRows); ++r) {
+      const char* le = line_end(p);
+      each_field(strip_cr(std::string_view(p, std::size_t(le - p))), ncols,
+                 [&](std::size_t j, std::string_view f) { tk[j].take(f); });
+      p = le + 1;
+    }
+    for (std::size_t j = 0; j < ncols; ++j) kind[j] = tk[j].kind();
   }
   std::vector<std::vector<double>> nums(ncols);
   std::vector<std::vector<std::uint8_t>> flags(ncols);
@@ -178,32 +243,84 @@ FrameData split_road(const CsvBytes& bytes) {
   std::vector<char> active(ncols, 1);
   std::vector<std::atomic<bool>> refused(ncols);
   for (auto& t : refused) t.store(false);
-  std::vector<std::shared_ptr<std::deque<std::string>>> stores(nchunks);
+  // The first row with more fields than the header: its fields would have
+  // no column, so the load fails rather than drop them.
+  std::atomic<std::size_t> too_long{n};
+  const auto note_too_long = [&](std::size_t r) {
+    for (std::size_t seen = too_long.load(std::memory_order_relaxed); r < seen;)
+      if (too_long.compare_exchange_weak(seen, r, std::memory_order_relaxed)) break;
+  };
+  std::vector<std::shared_ptr<std::deque<std::string>>> stores(nblocks);
+  // What the fill writes for each column, gathered where the loop reads it.
+  struct Slot {
+    ColKind kind;
+    bool on;
+    double* num;
+    std::uint8_t* flag;
+    std::string_view* text;
+  };
+  std::vector<Slot> slots(ncols);
   const auto fill = [&] {
-    par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+    for (std::size_t j = 0; j < ncols; ++j)
+      slots[j] = {kind[j], active[j] != 0, nums[j].data(), flags[j].data(), texts[j].values.data()};
+    par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
       std::shared_ptr<std::deque<std::string>>& store = stores[k];
-      const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
-      for (std::size_t r = lo; r < hi; ++r)
-        each_field(r, [&](std::size_t j, std::string_view f) {
-          if (!active[j] || refused[j].load(std::memory_order_relaxed)) return;
-          if (kind[j] == ColKind::Num) {
-            if (f.empty()) return;
-            const auto v = parse_number(f);
-            if (v) nums[j][r] = *v;
+      const char* p = base + span_at[k];
+      const char* const span_end = base + span_at[k + 1];
+      for (std::size_t r = span_row[k]; p < span_end; ++r) {
+        const char* const next = line_end(p);
+        const char* le = next;
+        if (le > p && le[-1] == '\r') --le;
+        // One field per column; at the line's end the columns left over keep
+        // their missing value.
+        for (std::size_t j = 0; j < ncols && p <= le; ++j) {
+          const Slot& slot = slots[j];
+          if (!slot.on || refused[j].load(std::memory_order_relaxed)) {
+            const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
+            p = (c ? c : le) + 1;
+            continue;
+          }
+          if (slot.kind == ColKind::Num) {
+            // The number is read where it stands; its end must be the field's.
+            double v;
+            const char* q = p;
+            const bool neg = q < le && *q == '-';
+            if (q < le && (*q == '-' || *q == '+')) ++q;
+            const char* e = q < le && ((*q >= '0' && *q <= '9') || *q == '.') ? text::read_decimal(q, le, v) : nullptr;
+            if (e && (e == le || *e == ',')) {
+              slot.num[r] = neg ? -v : v;
+              p = e + 1;
+              continue;
+            }
+            const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
+            const std::string_view f(p, std::size_t((c ? c : le) - p));
+            p = (c ? c : le) + 1;
+            if (f.empty()) continue;
+            if (const auto w = parse_number(f)) slot.num[r] = *w;
             else refused[j].store(true, std::memory_order_relaxed);
-          } else if (kind[j] == ColKind::Bool) {
-            if (f.empty()) return;
-            if (bool_text(f)) flags[j][r] = f.size() == 4 ? 1 : 0;
+            continue;
+          }
+          const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
+          std::string_view f(p, std::size_t((c ? c : le) - p));
+          p = (c ? c : le) + 1;
+          if (slot.kind == ColKind::Bool) {
+            if (f.empty()) continue;
+            if (bool_text(f)) slot.flag[r] = f.size() == 4 ? 1 : 0;
             else refused[j].store(true, std::memory_order_relaxed);
           } else {
-            if (!ascii && csv::first_invalid_utf8(f) != std::string_view::npos) {
+            if (!valid && csv::first_invalid_utf8(f) != std::string_view::npos) {
               if (!store) store = std::make_shared<std::deque<std::string>>();
               store->push_back(csv::replace_invalid_utf8(f));
               f = store->back();
             }
-            texts[j].values[r] = f;
+            slot.text[r] = f;
           }
-        });
+        }
+        // Fields left after the last column: the separator before them was
+        // passed over.
+        if (p <= le) note_too_long(r);
+        p = next + 1;
+      }
     });
   };
   // Marks the refused columns active, the others not; false when none is.
@@ -221,23 +338,29 @@ FrameData split_road(const CsvBytes& bytes) {
   par::parallel_for(std::size_t(0), ncols, prepare);
   fill();
   if (const std::size_t r = too_long.load(); r < n) {
-    const std::string_view l = strip_cr(line(r + 1));
+    const char* p = base + d0;
+    for (std::size_t i = 0; i < r; ++i) p = line_end(p) + 1;
+    const std::string_view l = strip_cr(std::string_view(p, std::size_t(line_end(p) - p)));
     std::string e = "line " + std::to_string(r + 2) + " has " +
                     std::to_string(std::count(l.begin(), l.end(), ',') + 1) + " fields, the header has " +
                     std::to_string(ncols) + (ncols == 1 ? " field" : " fields");
     // No line is taken for a comment: the first is the header whatever it holds.
-    if (strip_cr(line(0)).starts_with('#')) e += " (the header is line 1, which starts with '#')";
+    if (strip_cr(header).starts_with('#')) e += " (the header is line 1, which starts with '#')";
     throw ValueError(e);
   }
   if (take_refused()) {
-    std::vector<std::vector<TextKind>> part(nchunks, std::vector<TextKind>(ncols));
-    par::parallel_for(std::size_t(0), nchunks, [&](std::size_t k) {
+    std::vector<std::vector<TextKind>> part(nblocks, std::vector<TextKind>(ncols));
+    par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
       auto& tk = part[k];
-      const std::size_t lo = k * kRows, hi = std::min(n, lo + kRows);
-      for (std::size_t r = lo; r < hi; ++r)
-        each_field(r, [&](std::size_t j, std::string_view f) {
+      const char* p = base + span_at[k];
+      const char* const span_end = base + span_at[k + 1];
+      while (p < span_end) {
+        const char* le = line_end(p);
+        each_field(strip_cr(std::string_view(p, std::size_t(le - p))), ncols, [&](std::size_t j, std::string_view f) {
           if (active[j] && !tk[j].is_text()) tk[j].take(f);
         });
+        p = le + 1;
+      }
     });
     for (std::size_t j = 0; j < ncols; ++j) {
       if (!active[j]) continue;

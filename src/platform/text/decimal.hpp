@@ -1,0 +1,225 @@
+#pragma once
+// Decimal text to double without a library call for the common forms: the
+// digits are gathered once and, when they fit 64 bits, scaled by one product
+// or one exact operation; every other form goes to the library's converter.
+// Each result is the correctly rounded double, as the library gives it.
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace korv::text {
+
+// The run of leading ASCII digits in the 8 bytes at p (k of them, 0..8) and
+// their value. Carries and borrows only run upwards, from the first
+// non-digit on, so the bytes before it are read exactly.
+inline int leading_digits(const char* p, std::uint64_t& v) noexcept {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  const std::uint64_t d =
+      ((x & 0xF0F0F0F0F0F0F0F0ull) | (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+      0x3333333333333333ull;
+  const std::uint64_t nonzero = (((d & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | d) & 0x8080808080808080ull;
+  const int k = nonzero == 0 ? 8 : __builtin_ctzll(nonzero) >> 3;
+  if (k == 0) {
+    v = 0;
+    return 0;
+  }
+  x -= 0x3030303030303030ull;
+  x <<= 8 * (8 - k);  // the digits move up; zero digits lead
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  v = x;
+  return k;
+}
+
+constexpr std::uint64_t kPow10U[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Decimals by one 64x128-bit product (the Eisel-Lemire method) for exponents
+// -27..27, where that product always decides the rounding: no division.
+// The table holds the 128 leading bits of 5^q, top bit set: exact for q >= 0,
+// and floor + 1 of 2^b / 5^-q for q < 0.
+struct Pow5 {
+  std::uint64_t hi, lo;
+};
+constexpr int kPow5Min = -27, kPow5Max = 27;
+
+constexpr Pow5 pow5_bits(int q) {
+  using u128 = unsigned __int128;
+  std::uint64_t p = 1;
+  for (int i = 0; i < (q < 0 ? -q : q); ++i) p *= 5;
+  if (q >= 0) {
+    int lz = 0;
+    while (!((p << lz) >> 63)) ++lz;
+    return {p << lz, 0};
+  }
+  int z = 0;  // 2^(z-1) < p < 2^z
+  while ((std::uint64_t{1} << z) < p) ++z;
+  // floor(2^(z + 127) / p) by long division over the bits of 2^(z + 127).
+  u128 quot = 0;
+  std::uint64_t rem = 0;
+  for (int bit = z + 127; bit >= 0; --bit) {
+    rem = (rem << 1) | (bit == z + 127 ? 1u : 0u);
+    quot <<= 1;
+    if (rem >= p) {
+      rem -= p;
+      quot |= 1;
+    }
+  }
+  quot += 1;
+  return {static_cast<std::uint64_t>(quot >> 64), static_cast<std::uint64_t>(quot)};
+}
+
+struct Pow5Table {
+  Pow5 t[kPow5Max - kPow5Min + 1];
+  constexpr Pow5Table() : t() {
+    for (int q = kPow5Min; q <= kPow5Max; ++q) t[q - kPow5Min] = pow5_bits(q);
+  }
+};
+constexpr Pow5Table kPow5;
+
+// w * 10^q correctly rounded to a double, for w != 0 and q in -27..27;
+// false where the result would not be a normal double.
+inline bool decimal_by_product(std::uint64_t w, int q, double& out) noexcept {
+  using u128 = unsigned __int128;
+  const Pow5& t = kPow5.t[q - kPow5Min];
+  const int lz = __builtin_clzll(w);
+  w <<= lz;
+  const u128 first = static_cast<u128>(w) * t.hi;
+  std::uint64_t hi = static_cast<std::uint64_t>(first >> 64), lo = static_cast<std::uint64_t>(first);
+  constexpr std::uint64_t kMask = ~std::uint64_t{0} >> 55;  // 52 + 3 bits decide
+  if ((hi & kMask) == kMask) {
+    const std::uint64_t second = static_cast<std::uint64_t>((static_cast<u128>(w) * t.lo) >> 64);
+    lo += second;
+    if (second > lo) ++hi;
+  }
+  const int upper = static_cast<int>(hi >> 63);
+  const int shift = upper + 64 - 52 - 3;
+  std::uint64_t mant = hi >> shift;
+  int power2 = (((152170 + 65536) * q) >> 16) + 63 + upper - lz + 1023;
+  if (power2 <= 0) return false;
+  // Exactly halfway between two doubles (only possible for small q): even.
+  if (lo <= 1 && q >= -4 && q <= 23 && (mant & 3) == 1 && (mant << shift) == hi) mant &= ~std::uint64_t{1};
+  mant += mant & 1;
+  mant >>= 1;
+  if (mant >= (std::uint64_t{2} << 52)) {
+    mant = std::uint64_t{1} << 52;
+    ++power2;
+  }
+  mant &= ~(std::uint64_t{1} << 52);
+  if (power2 >= 0x7FF) return false;
+  const std::uint64_t bits = mant | (static_cast<std::uint64_t>(power2) << 52);
+  std::memcpy(&out, &bits, sizeof out);
+  return true;
+}
+
+// w * 10^q for an exact w below 2^64: the product, else one exact operation
+// when w and 10^|q| are exact doubles; false when neither applies.
+inline bool decimal_fast(std::uint64_t w, int q, double& out) noexcept {
+  if (w == 0) {
+    out = 0.0;
+    return true;
+  }
+  if (q >= kPow5Min && q <= kPow5Max && decimal_by_product(w, q, out)) return true;
+  if (q >= -22 && q <= 22 && w <= (std::uint64_t{1} << 53)) {
+    const double d = static_cast<double>(w);
+    out = q >= 0 ? d * kPow10[q] : d / kPow10[-q];
+    return true;
+  }
+  return false;
+}
+
+// Reads digits [. digits] [(e|E) [sign] digits] from p, at least one digit
+// before the exponent, and stores its value in out (overflow gives infinity,
+// underflow zero). Returns the end of what it read, or nullptr when the text
+// at p does not start that way or an exponent mark has no digits. No sign is
+// read: the caller takes it.
+inline const char* read_decimal(const char* p, const char* end, double& out) noexcept {
+  // Far past any double's range, and far from overflowing an int.
+  constexpr int kScaleCap = 1 << 20;
+  const char* const start = p;
+  std::uint64_t m = 0;
+  int sig = 0;      // digits gathered into m, leading zeros left out
+  int scale = 0;    // power of ten m is to be scaled by
+  std::size_t digits = 0;  // mantissa digits seen
+  bool exact = true;
+  std::uint64_t eight;
+  while (p != end && *p == '0') ++p, ++digits;
+  while (end - p >= 8) {
+    const int k = leading_digits(p, eight);
+    if (sig + k > 19) break;
+    m = m * kPow10U[k] + eight;
+    sig += k;
+    digits += k;
+    p += k;
+    if (k < 8) break;
+  }
+  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (sig < 19) {
+      m = m * 10 + std::uint64_t(*p - '0');
+      ++sig;
+    } else {
+      exact = false;
+      if (scale < kScaleCap) ++scale;
+    }
+  }
+  if (p != end && *p == '.') {
+    ++p;
+    if (m == 0)
+      for (; p != end && *p == '0'; ++p) {
+        if (scale > -kScaleCap) --scale;
+        ++digits;
+      }
+    while (end - p >= 8 && sig < 19) {
+      const int k = leading_digits(p, eight);
+      if (sig + k > 19 || k == 0) break;
+      m = m * kPow10U[k] + eight;
+      sig += k;
+      digits += k;
+      scale -= k;
+      p += k;
+      if (k < 8) break;
+    }
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+      if (sig < 19) {
+        // Zeros before the first significant digit only move the scale.
+        if (m != 0 || *p != '0') {
+          m = m * 10 + std::uint64_t(*p - '0');
+          ++sig;
+        }
+        --scale;
+      } else {
+        exact = false;
+      }
+    }
+  }
+  if (digits == 0) return nullptr;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool eneg = false;
+    if (p != end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+    if (p == end || *p < '0' || *p > '9') return nullptr;
+    int e = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p)
+      if (e < 100000) e = e * 10 + (*p - '0');
+    scale += eneg ? -e : e;
+  }
+  if (exact && decimal_fast(m, scale, out)) return p;
+  const auto r = std::from_chars(start, p, out);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Overflow to infinity, underflow to zero, as strtod rounds.
+    const std::string tmp(start, p);
+    out = std::strtod(tmp.c_str(), nullptr);
+  } else if (r.ec != std::errc() || r.ptr != p) {
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace korv::text
