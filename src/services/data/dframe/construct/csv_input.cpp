@@ -17,6 +17,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/csv/csv.hpp"
 #include "platform/errors.hpp"
 #include "platform/json/json.hpp"
@@ -70,7 +71,7 @@ CsvBytes read_all(const std::string& path) {
   // page cache, and first touching the buffer, is slower than the parse.
   constexpr std::size_t kPiece = std::size_t(2) << 20;
   if (size >= 4 * kPiece) {
-    json::detail::advise_huge(buf.get(), cap);
+    alloc::advise_huge(buf.get(), cap);
     std::atomic<bool> shrank{false};
     par::parallel_for(std::size_t(0), (size + kPiece - 1) / kPiece, [&](std::size_t k) {
       const std::size_t off = k * kPiece, want = std::min(kPiece, size - off);
