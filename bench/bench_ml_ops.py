@@ -31,6 +31,9 @@ def best_in_turn(fns, reps):
     best = [1e300] * len(fns)
     for _ in range(reps):
         for i, fn in enumerate(fns):
+            # The peer's BLAS threads spin for a while after each call: a
+            # pause lets them sleep, so neither side pays for the other.
+            time.sleep(0.2)
             t = time.perf_counter()
             fn()
             best[i] = min(best[i], time.perf_counter() - t)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -508,10 +509,13 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
       text[b].reserve(per * (cols * 20 + 3));
       write_block(text[b], b);
     });
-    std::size_t total = 0;
-    for (const std::string& t : text) total += t.size();
-    out.reserve(out.size() + total + 1);
-    for (const std::string& t : text) out += t;
+    // Joined in place, block by block on the pool.
+    std::vector<std::size_t> at(blocks + 1, out.size());
+    for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();
+    out.reserve(at[blocks] + 1);
+    out.resize(at[blocks]);
+    par::parallel_for(std::uint64_t(0), blocks,
+                      [&](std::uint64_t b) { std::memcpy(out.data() + at[b], text[b].data(), text[b].size()); });
   }
   out += ']';
 }
