@@ -1194,80 +1194,6 @@ namespace {
 
 inline bool is_ws(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
-// The common number forms straight to their double: at most 19 significant
-// digits, an exponent of at most three digits, and a value the product method
-// decides (or a whole number). Anything else is false with p unmoved, for the
-// full reader, which gives the same double for what is taken here.
-inline bool quick_number(const char*& at, const char* end, double& out) noexcept {
-  // Every read below stays inside: at most 16 integer digits, then 24
-  // fraction bytes and 6 of an exponent after at most 32 bytes.
-  const char* p = at;
-  if (end - p < 40) return false;
-  const bool neg = *p == '-';
-  if (neg) ++p;
-  std::uint64_t m = 0, eight;
-  int sig = 0, scale = 0;
-  if (*p == '0') {
-    ++p;
-    if (is_digit(*p)) return false;
-  } else {
-    const char* d = p;
-    int k;
-    do {
-      k = leading_digits(p, eight);
-      m = m * kPow10U[k] + eight;
-      p += k;
-    } while (k == 8 && p - d <= 11);
-    if (is_digit(*p)) return false;  // more digits than taken here
-    sig = static_cast<int>(p - d);
-    if (sig == 0) return false;
-  }
-  bool whole = true;
-  if (*p == '.') {
-    whole = false;
-    ++p;
-    if (!is_digit(*p)) return false;
-    if (m == 0)
-      while (*p == '0' && end - p > 32) {
-        --scale;
-        ++p;
-      }
-    if (end - p < 32) return false;
-    int k;
-    do {
-      k = leading_digits(p, eight);
-      if (sig + k > 19) return false;
-      m = m * kPow10U[k] + eight;
-      sig += k;
-      scale -= k;
-      p += k;
-    } while (k == 8);
-  }
-  if (*p == 'e' || *p == 'E') {
-    whole = false;
-    ++p;
-    bool eneg = false;
-    if (*p == '+' || *p == '-') eneg = *p++ == '-';
-    if (!is_digit(*p)) return false;
-    int e = 0, n = 0;
-    while (is_digit(*p)) {
-      if (++n > 3) return false;
-      e = e * 10 + (*p++ - '0');
-    }
-    scale += eneg ? -e : e;
-  }
-  if (whole) {
-    out = neg ? -static_cast<double>(m) : static_cast<double>(m);
-  } else {
-    if (m == 0 || scale < kPow5Min || scale > kPow5Max) return false;
-    double d;
-    if (!decimal_by_product(m, scale, d)) return false;
-    out = neg ? -d : d;
-  }
-  at = p;
-  return true;
-}
-
 // Commas and '[' in a piece: a row holds one value per comma in it plus one,
 // and one comma follows every row but the list's last.
 void count_marks(std::string_view s, std::size_t& commas, std::size_t& opens) noexcept {
@@ -1323,7 +1249,9 @@ std::size_t find_close_pair(std::string_view s) {
 // The cursor is on the piece's first row. Rows "[n, ...]" separated by
 // commas, a comma after the last one unless `last`; every value and length
 // lands in the room given, which the piece must fill exactly.
-bool Cursor::read_rows_into(double* out, double* out_end, std::uint64_t* lens, std::uint64_t* lens_end, bool last) {
+// Flattened, so that the number reader runs inline.
+__attribute__((flatten)) bool Cursor::read_rows_into(double* out, double* out_end, std::uint64_t* lens,
+                                                     std::uint64_t* lens_end, bool last) {
   const char* p = p_;
   const char* const end = end_;
   double* o = out;
@@ -1339,16 +1267,12 @@ bool Cursor::read_rows_into(double* out, double* out_end, std::uint64_t* lens, s
     } else {
       for (;;) {
         while (p != end && is_ws(*p)) ++p;
-        if (o == out_end) return false;
-        if (!quick_number(p, end, *o)) {
-          if (p == end || (*p != '-' && !is_digit(*p))) return false;
-          p_ = p;
-          Value v;
-          parse_number(v);
-          *o = v.number();
-          p = p_;
-        }
-        ++o;
+        if (o == out_end || p == end || (*p != '-' && !is_digit(*p))) return false;
+        p_ = p;
+        Value v;
+        parse_number(v);
+        *o++ = v.number();
+        p = p_;
         while (p != end && is_ws(*p)) ++p;
         if (p == end) return false;
         if (*p == ',') {
