@@ -4,13 +4,16 @@ run, with the share of our time spent building and reading JSON.
 
 Run by hand after a build (needs python3-sklearn):
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_ml_ops.py [--rows 10000,100000] [--ops forest,knn]
-The test rows are a tenth of the training rows (--test-div). Best of --reps runs; the
-ratio is scikit-learn's time over ours. --call-only times the call alone on
-the request text made beforehand (no dumps, no loads of the reply), with the
-share of it spent reading the request.
+The test rows are a tenth of the training rows (--test-div). Best of --reps runs,
+ours and the peer's taken in turn so that both meet the same load; the ratio is
+scikit-learn's time over ours. --call-only times the call alone on the request
+text made beforehand (no dumps, no loads of the reply), with the share of it
+spent reading the request. --hashes adds a hash of each reply: run it on two
+builds and diff the lines to show that a change left the replies byte-identical.
 """
 import os
 import argparse
+import hashlib
 import json
 import time
 
@@ -20,12 +23,25 @@ import korvanth
 
 
 def best_of(fn, reps):
-    best = 1e300
+    return best_in_turn([fn], reps)[0]
+
+
+def best_in_turn(fns, reps):
+    """Best time of each function, the functions run one after another in every round."""
+    best = [1e300] * len(fns)
     for _ in range(reps):
-        t = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t)
+        for i, fn in enumerate(fns):
+            # The peer's BLAS threads spin for a while after each call: a
+            # pause lets them sleep, so neither side pays for the other.
+            time.sleep(0.2)
+            t = time.perf_counter()
+            fn()
+            best[i] = min(best[i], time.perf_counter() - t)
     return best
+
+
+def load():
+    return " ".join(f"{v:.1f}" for v in os.getloadavg())
 
 
 def operations():
@@ -75,12 +91,14 @@ def main():
     ap.add_argument("--ops", default="")
     ap.add_argument("--call-only", action="store_true")
     ap.add_argument("--test-div", type=int, default=10, help="test rows: the training rows over this")
+    ap.add_argument("--hashes", action="store_true", help="print a hash of each reply")
     a = ap.parse_args()
     table = operations()
     chosen = a.ops.split(",") if a.ops else list(table)
     rng = np.random.default_rng(0)
-    print(f"load average {os.getloadavg()[0]:.1f}, {a.cols} columns")
-    print(f"{'operation':<10} {'rows':>8} {'ours s':>9} {'json %':>7} {'sklearn s':>10} {'ratio':>7}")
+    print(f"load average {load()}, {a.cols} columns")
+    print(f"{'operation':<10} {'rows':>8} {'ours s':>9} {'json %':>7} {'sklearn s':>10} {'ratio':>7}"
+          + ("  reply hash" if a.hashes else ""))
     for rows in (int(r) for r in a.rows.split(",")):
         x = rng.normal(size=(rows, a.cols))
         xt = rng.normal(size=(rows // a.test_div, a.cols))
@@ -102,18 +120,23 @@ def main():
                 def ours():
                     return json.loads(korvanth._korv_call(op, json.dumps(request)))
 
-            ours()
-            t_ours = best_of(ours, a.reps)
+            reply = korvanth._korv_call(op, text)
+            digest = "  " + hashlib.sha256(reply.encode()).hexdigest()[:16] if a.hashes else ""
             # JSON share: the caller's dumps (unless call only) plus our reading
             # of the training rows, timed through the scaler on them alone
             # (its fit is one pass over the read values).
             t_dumps = 0.0 if a.call_only else best_of(lambda: json.dumps(request), a.reps)
             read_text = json.dumps(dict(x_train=xl, x_test=xtl[:1]))
-            t_read = best_of(lambda: korvanth._korv_call("ml_standard_scaler", read_text), a.reps)
+
+            def theirs():
+                return peer().fit(x, labels if classify else y).predict(xt)
+
+            t_ours, t_read, t_peer = best_in_turn(
+                [ours, lambda: korvanth._korv_call("ml_standard_scaler", read_text), theirs], a.reps)
             share = min(100.0, 100.0 * (t_dumps + t_read) / t_ours)
-            t_peer = best_of(lambda: peer().fit(x, labels if classify else y).predict(xt), a.reps)
-            print(f"{key:<10} {rows:>8} {t_ours:>9.3f} {share:>6.0f}% {t_peer:>10.3f} {t_peer / t_ours:>6.2f}x",
+            print(f"{key:<10} {rows:>8} {t_ours:>9.3f} {share:>6.0f}% {t_peer:>10.3f} {t_peer / t_ours:>6.2f}x{digest}",
                   flush=True)
+    print(f"load average {load()}")
 
 
 if __name__ == "__main__":

@@ -531,6 +531,42 @@ std::string number_list(std::size_t n, const char* sep) {
   return s;
 }
 
+// Numbers in the forms the row reader takes itself and in those it leaves to
+// the full reader, each written in several ways.
+std::string tricky_number(std::uint64_t u) {
+  static const char* const fixed[] = {
+      "-0",     "0",      "-0.0",    "0.0",    "1E5",   "2e+3",   "-7e-003", "1e0001", "0.000000000000000000000000000001234",
+      "1e-320", "5e+300", "1234567890123456", "12345678901234567", "123456789012345678901234", "0.1234567890123456789",
+      "-9223372036854775808", "18446744073709551615", "18446744073709551616", "9007199254740993", "0.30000000000000004",
+      "1.7976931348623157e308", "4.9406564584124654e-324", "2.2250738585072014e-308", "12345678901234567.5"};
+  constexpr std::size_t kFixed = sizeof fixed / sizeof fixed[0];
+  char buf[48];
+  double v;
+  switch (u % 5) {
+    case 0: return fixed[(u >> 8) % kFixed];
+    case 1: std::memcpy(&v, &u, 8); std::snprintf(buf, sizeof buf, "%.17g", std::isfinite(v) ? v : -2.5); break;
+    case 2: std::snprintf(buf, sizeof buf, "%.*e", int(u >> 59), static_cast<double>(u % 1000003) * 1e-3); break;
+    case 3: std::snprintf(buf, sizeof buf, "%.*f", int((u >> 58) % 22), static_cast<double>(u % 99991) / 13.0); break;
+    default: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(u >> 3) * ((u & 4) ? -1 : 1)); break;
+  }
+  return buf;
+}
+
+std::string tricky_rows(std::size_t rows, std::size_t width, const char* sep) {
+  std::mt19937_64 g(11);
+  std::string s = "[";
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r) s += sep;
+    s += '[';
+    for (std::size_t k = 0; k < width; ++k) {
+      if (k) s += sep;
+      s += tricky_number(g());
+    }
+    s += ']';
+  }
+  return s + ']';
+}
+
 }  // namespace
 
 // A long list of numbers is read in pieces on several threads past its first
@@ -568,5 +604,92 @@ TEST(JsonFastPaths, LongNumberRunsMatchOneElementAtATime) {
     EXPECT_EQ(got.error, want.error) << "case " << i;
     EXPECT_EQ(got.values.size(), want.values.size()) << "case " << i;
     EXPECT_TRUE(got.values == want.values) << "case " << i;
+  }
+}
+
+// Every number form, near and far from the end of a piece, with and without
+// white space, reads to the bits of the one-pass reader.
+TEST(JsonFastPaths, NumberRowsOfEveryFormMatchTheOnePassReader) {
+  for (const char* sep : {",", " ,\n\t", ", "}) {
+    for (std::size_t width : {1u, 7u}) {
+      const std::string list = tricky_rows(700000 / width, width, sep);
+      std::vector<double> want;
+      std::vector<std::uint64_t> want_lens;
+      ASSERT_TRUE(rows_one_by_one(list, want, want_lens));
+      Cursor c(list);
+      ASSERT_TRUE(c.begin_array());
+      std::vector<double> got;
+      std::vector<std::uint64_t> lens;
+      ASSERT_TRUE(c.read_number_rows(got, lens)) << "separator '" << sep << "' width " << width;
+      EXPECT_EQ(c.offset(), list.size());
+      EXPECT_EQ(lens, want_lens);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(bits(got[i]), bits(want[i])) << i;
+    }
+  }
+}
+
+// Empty rows (counted as values by the piece count) are left to the caller,
+// who reads them the one-pass way.
+TEST(JsonFastPaths, NumberRowsLeaveEmptyRowsToTheCaller) {
+  const std::string rows = number_rows(300000, ",");
+  const std::size_t cut = rows.rfind('[', rows.size() / 2);
+  for (const std::string& t : {rows.substr(0, cut) + "[]," + rows.substr(cut), rows.substr(0, rows.size() - 1) + ",[ ]]"}) {
+    Cursor c(t);
+    ASSERT_TRUE(c.begin_array());
+    std::vector<double> out;
+    std::vector<std::uint64_t> lens;
+    EXPECT_FALSE(c.read_number_rows(out, lens));
+    EXPECT_EQ(c.offset(), 1u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(lens.empty());
+  }
+}
+
+// A long list of numbers read as a value: the same kinds and values as the
+// same list read inside an object (one pass), and the same errors.
+TEST(JsonFastPaths, LongNumberListsMatchTheOnePassReader) {
+  std::mt19937_64 g(3);
+  for (const char* sep : {",", " , "}) {
+    std::string list = "[";
+    for (int i = 0; i < 150000; ++i) {
+      if (i) list += sep;
+      list += tricky_number(g());
+    }
+    list += ']';
+    const Value fast = parse(list);
+    const Value one = parse("{\"a\":" + list + "}");
+    ASSERT_TRUE(fast.is_array());
+    ASSERT_EQ(fast.items().size(), 150000u);
+    EXPECT_TRUE(fast == *one.find("a"));
+    for (std::size_t i = 0; i < fast.items().size(); ++i)
+      ASSERT_EQ(fast.items()[i].kind(), one.find("a")->items()[i].kind()) << i;
+    // Other lists read as the one-pass reader reads them, and broken ones
+    // fail as it fails, at the same place.
+    const std::size_t mid = list.find(sep, list.size() / 2);
+    const std::string other[] = {
+        list.substr(0, mid) + sep + "null" + list.substr(mid),
+        list.substr(0, mid) + sep + "[1]" + list.substr(mid),
+        list.substr(0, mid) + sep + "\"]\"" + list.substr(mid),
+        list.substr(0, mid) + sep + sep + list.substr(mid),
+        list.substr(0, list.size() - 1) + ",]",
+        list.substr(0, mid) + sep + "01" + list.substr(mid),
+        list.substr(0, mid) + sep + "1." + list.substr(mid),
+    };
+    for (const std::string& b : other) {
+      Value plain_v, wrapped_v;
+      std::string plain_e, wrapped_e;
+      const bool plain_ok = try_parse(b, plain_v, &plain_e);
+      const bool wrapped_ok = try_parse("{\"a\":" + b + "}", wrapped_v, &wrapped_e);
+      ASSERT_EQ(plain_ok, wrapped_ok);
+      if (plain_ok) {
+        EXPECT_TRUE(plain_v == *wrapped_v.find("a"));
+        continue;
+      }
+      // The wrapper moves every column by 5 on this one line.
+      const std::size_t at = plain_e.rfind(' ');
+      const std::size_t col = std::stoul(plain_e.substr(at + 1));
+      EXPECT_EQ(plain_e.substr(0, at + 1) + std::to_string(col + 5), wrapped_e);
+    }
   }
 }

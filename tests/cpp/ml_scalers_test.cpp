@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,57 @@ TEST(MlScalers, ThresholdPathsAgree) {
   a.fit(big.data, 49999, 3);
   auto ta = a.transform(big.data, 49999, 3), tb = a.transform(big.data, 50000, 3);
   for (std::size_t i = 0; i < ta.size(); ++i) ASSERT_EQ(ta[i], tb[i]);
+}
+
+// The robust scaler reads a few sorted positions of each column; they must be
+// what a full sort puts there (NaN last), bit for bit, with ties, NaNs,
+// signed zeros and short columns, on both sides of the parallel threshold.
+TEST(MlScalers, RobustQuantilesMatchAFullSort) {
+  const double nan = std::nan("");
+  const auto sorted_fit = [](std::vector<double> s, bool centering, bool scaling) {
+    std::sort(s.begin(), s.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+    const double n1 = double(s.size() - 1);
+    const double base = s[static_cast<std::size_t>(std::floor(0.5 * n1))];
+    double center = 0.0, scale = 1.0;
+    if (centering) center = base + sorted_quantile_from(s, 0.5 * n1, base);
+    if (scaling && s.front() != s.back())
+      scale = std::max(sorted_quantile_from(s, 0.75 * n1, base) - sorted_quantile_from(s, 0.25 * n1, base), 1e-15);
+    return std::pair{center, scale};
+  };
+  std::mt19937_64 g(21);
+  const auto column = [&](std::size_t n, int kind) {
+    std::vector<double> c(n);
+    for (double& v : c) {
+      const std::uint64_t u = g();
+      switch (kind) {
+        case 0: v = double(u % 1000003) / 7.0 - 50000.0; break;  // distinct
+        case 1: v = double(u % 4); break;                          // ties
+        case 2: v = u % 5 == 0 ? nan : double(u % 97); break;      // NaNs
+        case 3: v = u % 3 == 0 ? -0.0 : u % 3 == 1 ? 0.0 : 1.0; break;  // signed zeros
+        default: v = u % 2 ? 3.5 : 3.5; break;                     // constant
+      }
+    }
+    return c;
+  };
+  for (std::size_t rows : {1u, 2u, 3u, 4u, 5u, 8u, 999u, 1000u, 4097u}) {
+    for (const bool centering : {true, false}) {
+      const std::size_t cols = 10;
+      std::vector<std::vector<double>> c(cols);
+      std::vector<double> x(rows * cols);
+      for (std::size_t j = 0; j < cols; ++j) {
+        c[j] = column(rows, int(j % 5));
+        for (std::size_t r = 0; r < rows; ++r) x[r * cols + j] = c[j][r];
+      }
+      RobustScaler rb;
+      rb.with_centering = centering;
+      rb.fit(x, rows, cols);
+      for (std::size_t j = 0; j < cols; ++j) {
+        const auto [center, scale] = sorted_fit(c[j], centering, true);
+        EXPECT_TRUE(same_bits({rb.center[j]}, {center})) << rows << " rows, column " << j << ": " << rb.center[j];
+        EXPECT_TRUE(same_bits({rb.scale[j]}, {scale})) << rows << " rows, column " << j << ": " << rb.scale[j];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/json/json.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -981,9 +982,10 @@ Value Cursor::read_value() {
     parse_into(v);
     return v;
   }
+  Value v;
+  if (p_ != end_ && *p_ == '[' && read_long_number_list(v)) return v;
   const std::size_t vbase = t_values.size();
   const std::size_t mbase = t_members.size();
-  Value v;
   try {
     parse_into(v);
   } catch (...) {
@@ -1150,81 +1152,232 @@ bool Cursor::read_number_tail(std::vector<double>& out) {
 
 namespace {
 
-// Rows of one piece of a list of number lists, `rows` the piece's text from
-// a row's '[' to the next piece's row (its separator included) or to the
-// list's ']' (the last piece). False for anything but rows of numbers
-// separated by commas, ending as the piece must.
-bool read_row_piece(std::string_view rows, bool last, std::vector<double>& out, std::vector<std::uint64_t>& lens) {
-  try {
-    Cursor c(rows);
-    for (;;) {
-      if (!c.begin_array()) return false;
-      const std::size_t before = out.size();
-      bool first = true;
-      if (!c.read_number_run(out, first, c.offset())) return false;
-      lens.push_back(out.size() - before);
-      c.skip_ws();
-      if (c.at_end()) return last;
-      if (c.peek() != ',') return false;
-      c.advance();
-      c.skip_ws();
-      if (c.at_end()) return !last;
+inline bool is_ws(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// Commas and '[' in a piece: a row holds one value per comma in it plus one,
+// and one comma follows every row but the list's last.
+void count_marks(std::string_view s, std::size_t& commas, std::size_t& opens) noexcept {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  std::size_t c = 0, o = 0;
+#if defined(__SSE2__)
+  // Byte counters (a match subtracts -1), summed before any can wrap.
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i open = _mm_set1_epi8('[');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i cc = zero, oc = zero;
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      cc = _mm_sub_epi8(cc, _mm_cmpeq_epi8(v, comma));
+      oc = _mm_sub_epi8(oc, _mm_cmpeq_epi8(v, open));
     }
-  } catch (const Error&) {
-    return false;
+    const __m128i cs = _mm_sad_epu8(cc, zero), os = _mm_sad_epu8(oc, zero);
+    c += static_cast<std::size_t>(_mm_cvtsi128_si64(cs)) + static_cast<std::size_t>(_mm_extract_epi16(cs, 4));
+    o += static_cast<std::size_t>(_mm_cvtsi128_si64(os)) + static_cast<std::size_t>(_mm_extract_epi16(os, 4));
   }
+#endif
+  for (; p != end; ++p) {
+    c += *p == ',';
+    o += *p == '[';
+  }
+  commas = c;
+  opens = o;
+}
+
+// The first "]]" of a long text, searched by pieces on the pool.
+std::size_t find_close_pair(std::string_view s) {
+  constexpr std::size_t kChunk = std::size_t(1) << 20;
+  const std::size_t chunks = (s.size() + kChunk - 1) / kChunk;
+  if (chunks <= 2) return s.find("]]");
+  std::atomic<std::size_t> best{std::string_view::npos};
+  par::parallel_for(std::size_t(0), chunks, [&](std::size_t k) {
+    const std::size_t b = k * kChunk;
+    if (b >= best.load(std::memory_order_relaxed)) return;  // an earlier piece has it
+    // One byte more, for a pair across the boundary.
+    const std::size_t at = s.substr(b, kChunk + 1).find("]]");
+    if (at == std::string_view::npos) return;
+    std::size_t cur = best.load(std::memory_order_relaxed);
+    while (b + at < cur && !best.compare_exchange_weak(cur, b + at, std::memory_order_relaxed)) {
+    }
+  });
+  return best.load();
 }
 
 }  // namespace
 
+// The cursor is on the piece's first row. Rows "[n, ...]" separated by
+// commas, a comma after the last one unless `last`; every value and length
+// lands in the room given, which the piece must fill exactly.
+// Flattened, so that the number reader runs inline.
+__attribute__((flatten)) bool Cursor::read_rows_into(double* out, double* out_end, std::uint64_t* lens,
+                                                     std::uint64_t* lens_end, bool last) {
+  const char* p = p_;
+  const char* const end = end_;
+  double* o = out;
+  std::uint64_t* l = lens;
+  for (;;) {
+    while (p != end && is_ws(*p)) ++p;
+    if (p == end || *p != '[') return false;
+    ++p;
+    double* const row = o;
+    while (p != end && is_ws(*p)) ++p;
+    if (p != end && *p == ']') {
+      ++p;
+    } else {
+      for (;;) {
+        while (p != end && is_ws(*p)) ++p;
+        if (o == out_end || p == end || (*p != '-' && !is_digit(*p))) return false;
+        p_ = p;
+        Value v;
+        parse_number(v);
+        *o++ = v.number();
+        p = p_;
+        while (p != end && is_ws(*p)) ++p;
+        if (p == end) return false;
+        if (*p == ',') {
+          ++p;
+          continue;
+        }
+        if (*p != ']') return false;
+        ++p;
+        break;
+      }
+    }
+    if (l == lens_end) return false;
+    *l++ = static_cast<std::uint64_t>(o - row);
+    while (p != end && is_ws(*p)) ++p;
+    const bool filled = o == out_end && l == lens_end;
+    if (p == end) return last && filled;
+    if (*p != ',') return false;
+    ++p;
+    while (p != end && is_ws(*p)) ++p;
+    if (p == end) return !last && filled;
+  }
+}
+
+bool Cursor::read_numbers_into(Value* out, Value* out_end) {
+  Value* o = out;
+  for (;;) {
+    skip_ws();
+    if (o == out_end || p_ == end_ || (*p_ != '-' && !is_digit(*p_))) return false;
+    parse_number(*o++);
+    skip_ws();
+    if (p_ == end_) return o == out_end;
+    if (*p_ != ',') return false;
+    ++p_;
+  }
+}
+
+bool Cursor::read_long_number_list(Value& dst) {
+  constexpr std::size_t kParallelFrom = std::size_t(512) << 10;
+  if (static_cast<std::size_t>(end_ - p_) < kParallelFrom || depth_ >= max_depth_) return false;
+  // A list of numbers ends at its first ']'; in any other text the pieces
+  // below fail and the one-pass reader reads it.
+  const std::string_view rest(p_ + 1, static_cast<std::size_t>(end_ - p_ - 1));
+  const std::size_t close = rest.find(']');
+  if (close == std::string_view::npos || close < kParallelFrom) return false;
+  const std::string_view list = rest.substr(0, close);
+  // Pieces start after a comma and end before the next piece's comma.
+  const std::size_t piece = std::clamp<std::size_t>(list.size() / 64, std::size_t(128) << 10, std::size_t(1) << 20);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = piece; at < list.size(); at = starts.back() + piece) {
+    const std::size_t next = list.find(',', at);
+    if (next == std::string_view::npos) break;
+    starts.push_back(next + 1);
+  }
+  const std::size_t pieces = starts.size();
+  starts.push_back(list.size() + 1);
+  std::vector<std::size_t> offs(pieces + 1, 0);
+  std::atomic<bool> nested{false};
+  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+    std::size_t commas = 0, opens = 0;
+    count_marks(list.substr(starts[i], starts[i + 1] - 1 - starts[i]), commas, opens);
+    offs[i + 1] = commas + 1;
+    if (opens) nested.store(true, std::memory_order_relaxed);
+  });
+  if (nested.load()) return false;
+  for (std::size_t i = 0; i < pieces; ++i) offs[i + 1] += offs[i];
+  Array a(offs[pieces]);
+  std::atomic<bool> failed{false};
+  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+    try {
+      Cursor c(list.substr(starts[i], starts[i + 1] - 1 - starts[i]));
+      if (!c.read_numbers_into(a.data() + offs[i], a.data() + offs[i + 1])) failed.store(true, std::memory_order_relaxed);
+    } catch (const Error&) {
+      failed.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (failed.load()) return false;
+  dst = Value(std::move(a));
+  p_ += close + 2;  // past the ']'
+  return true;
+}
+
 bool Cursor::read_number_rows(std::vector<double>& out, std::vector<std::uint64_t>& lens) {
   skip_ws();
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
-  // Below a few megabytes the rows are read in one pass by the caller.
-  constexpr std::size_t kParallelFrom = std::size_t(4) << 20;
+  // Below this the rows are read in one pass by the caller.
+  constexpr std::size_t kParallelFrom = std::size_t(512) << 10;
   if (rest.size() < kParallelFrom || rest[0] != '[') return false;
   // In a list of number lists "]]" closes the list and occurs nowhere else;
   // in any other text the pieces below fail and the caller reads it.
-  const std::size_t close = rest.find("]]");
+  const std::size_t close = find_close_pair(rest);
   if (close == std::string_view::npos || close + 2 < kParallelFrom) return false;
   const std::string_view rows = rest.substr(0, close + 1);
-  // Pieces of about a megabyte, each starting at a row's '['.
-  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  // Pieces each starting at a row's '[', enough of them to share out on a
+  // busy pool.
+  const std::size_t piece = std::clamp<std::size_t>(rows.size() / 64, std::size_t(128) << 10, std::size_t(1) << 20);
   std::vector<std::size_t> starts{0};
-  for (std::size_t at = kPiece; at < rows.size(); at = starts.back() + kPiece) {
+  for (std::size_t at = piece; at < rows.size(); at = starts.back() + piece) {
     const std::size_t next = rows.find('[', at);
     if (next == std::string_view::npos) break;
     starts.push_back(next);
   }
   const std::size_t pieces = starts.size();
   starts.push_back(rows.size());
+  // First the values and rows of each piece are counted, so that every
+  // piece reads straight into its place in out.
   struct Piece {
-    std::vector<double> values;
-    std::vector<std::uint64_t> lens;
+    std::size_t values = 0, rows = 0;
     bool ok = false;
   };
   std::vector<Piece> got(pieces);
   par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
-    Piece& g = got[i];
-    const std::string_view text = rows.substr(starts[i], starts[i + 1] - starts[i]);
-    g.values.reserve(text.size() / 8);
-    g.ok = read_row_piece(text, i + 1 == pieces, g.values, g.lens);
+    std::size_t commas = 0, opens = 0;
+    count_marks(rows.substr(starts[i], starts[i + 1] - starts[i]), commas, opens);
+    got[i].values = commas + (i + 1 == pieces ? 1 : 0);
+    got[i].rows = opens;
   });
   std::size_t values = 0, count = 0;
   for (const Piece& g : got) {
-    if (!g.ok) return false;
-    values += g.values.size();
-    count += g.lens.size();
+    values += g.values;
+    count += g.rows;
   }
-  const std::size_t at = out.size();
+  const std::size_t at = out.size(), lens_at = lens.size();
   out.resize(at + values);
-  std::vector<std::size_t> offs(pieces + 1, at);
-  for (std::size_t i = 0; i < pieces; ++i) offs[i + 1] = offs[i] + got[i].values.size();
+  lens.resize(lens_at + count);
+  std::vector<std::size_t> offs(pieces + 1, at), row_offs(pieces + 1, lens_at);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    offs[i + 1] = offs[i] + got[i].values;
+    row_offs[i + 1] = row_offs[i] + got[i].rows;
+  }
   par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
-    std::memcpy(out.data() + offs[i], got[i].values.data(), got[i].values.size() * sizeof(double));
+    try {
+      Cursor c(rows.substr(starts[i], starts[i + 1] - starts[i]));
+      got[i].ok = c.read_rows_into(out.data() + offs[i], out.data() + offs[i + 1], lens.data() + row_offs[i],
+                                   lens.data() + row_offs[i + 1], i + 1 == pieces);
+    } catch (const Error&) {
+      got[i].ok = false;
+    }
   });
-  lens.reserve(lens.size() + count);
-  for (const Piece& g : got) lens.insert(lens.end(), g.lens.begin(), g.lens.end());
+  for (const Piece& g : got)
+    if (!g.ok) {
+      // Empty rows (which the count takes for values) or another shape.
+      out.resize(at);
+      lens.resize(lens_at);
+      return false;
+    }
   p_ += close + 1;  // on the list's ']'
   end_array();
   return true;

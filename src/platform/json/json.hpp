@@ -341,6 +341,14 @@ class Cursor {
   void parse_object(Value& dst);
   void parse_long_array(Value& dst, std::size_t base, const char* open);
   void parse_long_object(Value& dst, std::size_t base, const char* open);
+  // The rows of one piece of a list of number lists (see read_number_rows)
+  // onto exactly the room given; false for anything else.
+  bool read_rows_into(double* out, double* out_end, std::uint64_t* lens, std::uint64_t* lens_end, bool last);
+  // A long list of numbers (the cursor on its '['), read by pieces on the
+  // pool; false, with nothing consumed, for any other text.
+  bool read_long_number_list(Value& dst);
+  // Numbers separated by commas to the end of the text, one per slot given.
+  bool read_numbers_into(Value* out, Value* out_end);
 
   const char* p_;
   const char* begin_;

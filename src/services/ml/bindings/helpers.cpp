@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -485,7 +486,7 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
   };
   // Rows written in blocks, in parallel for a large matrix; each block is its
   // text with the separator before it, joined in order.
-  constexpr std::uint64_t kBlockValues = 1 << 15;
+  constexpr std::uint64_t kBlockValues = 1 << 12;
   const std::uint64_t per = std::max<std::uint64_t>(1, kBlockValues / std::max<std::uint64_t>(cols, 1));
   const std::uint64_t blocks = rows ? (rows + per - 1) / per : 0;
   const auto write_block = [&](std::string& s, std::uint64_t b) {
@@ -508,10 +509,13 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
       text[b].reserve(per * (cols * 20 + 3));
       write_block(text[b], b);
     });
-    std::size_t total = 0;
-    for (const std::string& t : text) total += t.size();
-    out.reserve(out.size() + total + 1);
-    for (const std::string& t : text) out += t;
+    // Joined in place, block by block on the pool.
+    std::vector<std::size_t> at(blocks + 1, out.size());
+    for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();
+    out.reserve(at[blocks] + 1);
+    out.resize(at[blocks]);
+    par::parallel_for(std::uint64_t(0), blocks,
+                      [&](std::uint64_t b) { std::memcpy(out.data() + at[b], text[b].data(), text[b].size()); });
   }
   out += ']';
 }

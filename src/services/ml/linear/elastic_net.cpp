@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
@@ -55,18 +56,23 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
     const Deviations dy = korv::deviations(y.data(), n, ymean);
     ymean = dy.mean(ymean, double(n));
   }
-  std::vector<double> z(n * p);
+  // Column-major standardised copy; every entry is written below, so the
+  // buffer starts unset (no serial first pass over many megabytes).
+  const std::unique_ptr<double[]> zbuf(new double[n * p]);
+  double* const z = zbuf.get();
+  std::vector<double> sq(p);
   auto prepare = [&](std::uint64_t j) {
-    double* col = z.data() + j * n;
+    double* col = z + j * n;
     if (!fit_intercept) {
       for (std::uint64_t i = 0; i < n; ++i) col[i] = x[i * p + j];
-      return;
+    } else {
+      for (std::uint64_t i = 0; i < n; ++i) col[i] = (x[i * p + j] - x_centre.shift[j]) - x_centre.residual[j];
+      const double sd = std::sqrt(korv::centred_sum_squares(col, n) * inv_n);
+      scale[j] = sd > 0 ? sd : 1.0;
+      const double inv = 1.0 / scale[j];
+      for (std::uint64_t i = 0; i < n; ++i) col[i] *= inv;
     }
-    for (std::uint64_t i = 0; i < n; ++i) col[i] = (x[i * p + j] - x_centre.shift[j]) - x_centre.residual[j];
-    const double sd = std::sqrt(korv::centred_sum_squares(col, n) * inv_n);
-    scale[j] = sd > 0 ? sd : 1.0;
-    const double inv = 1.0 / scale[j];
-    for (std::uint64_t i = 0; i < n; ++i) col[i] *= inv;
+    sq[j] = dot4(col, col, n);
   };
   if (sat_mul(n, p) <= 99999)
     for (std::uint64_t j = 0; j < p; ++j) prepare(j);
@@ -74,8 +80,6 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
     par::parallel_for(std::uint64_t(0), p, prepare);
   std::vector<double> r(n);
   for (std::uint64_t i = 0; i < n; ++i) r[i] = y[i] - ymean;
-  std::vector<double> sq(p);
-  for (std::uint64_t j = 0; j < p; ++j) sq[j] = dot4(z.data() + j * n, z.data() + j * n, n);
   std::vector<double> w(p, 0.0);
 
   const bool gram = elastic_net_uses_gram(n, p);
@@ -90,8 +94,8 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
       pg[k].assign(p * p, 0.0);
       pc[k].assign(p, 0.0);
       for (std::uint64_t j = 0; j < p; ++j) {
-        const double* zj = z.data() + j * n;
-        for (std::uint64_t l = j; l < p; ++l) pg[k][j * p + l] = dot4(zj + b, z.data() + l * n + b, e - b);
+        const double* zj = z + j * n;
+        for (std::uint64_t l = j; l < p; ++l) pg[k][j * p + l] = dot4(zj + b, z + l * n + b, e - b);
         pc[k][j] = dot4(zj + b, r.data() + b, e - b);
       }
     });
@@ -135,13 +139,13 @@ FitStatus ElasticNet::fit(std::span<const double> x, std::uint64_t n, std::uint6
         for (std::uint64_t k = 0; k < p; ++k) acc += g[j * p + k] * w[k];
         rho = (d * w[j] + (c[j] - acc)) * inv_n;
       } else {
-        rho = (d * w[j] + col_dot(z.data() + j * n)) * inv_n;
+        rho = (d * w[j] + col_dot(z + j * n)) * inv_n;
       }
       const double nw = soft(rho, l1) / (d * inv_n + l2);
       const double change = nw - w[j];
       if (std::fabs(change) > 1e-15) {
         w[j] = nw;
-        if (!gram) update_r(z.data() + j * n, change);
+        if (!gram) update_r(z + j * n, change);
         biggest = std::max(biggest, std::fabs(change));
       }
     }

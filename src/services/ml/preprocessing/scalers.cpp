@@ -62,6 +62,19 @@ void chunked_scan(std::uint64_t rows, std::uint64_t chunk, Init&& init, Scan&& s
   for (const auto& p : parts) merge(p);
 }
 
+// Puts the values of the sorted positions [pos, pos_end) of v[lo, hi) in
+// place, as a full sort would: selection on the middle position, then each
+// side on its own positions.
+template <class Less>
+void select_positions(double* v, std::uint64_t lo, std::uint64_t hi, const std::uint64_t* pos,
+                      const std::uint64_t* pos_end, const Less& less) {
+  if (pos == pos_end || hi - lo < 2) return;
+  const std::uint64_t* mid = pos + (pos_end - pos) / 2;
+  std::nth_element(v + lo, v + *mid, v + hi, less);
+  select_positions(v, lo, *mid, pos, mid, less);
+  select_positions(v, *mid + 1, hi, mid + 1, pos_end, less);
+}
+
 }  // namespace
 
 double sorted_quantile_from(std::span<const double> s, double p, double base) noexcept {
@@ -312,10 +325,32 @@ void RobustScaler::fit(std::span<const double> values, std::uint64_t rows, std::
       return f;
     }
     std::vector<double> s(rows);
-    for (std::uint64_t r = 0; r < rows; ++r) s[r] = values[r * cols + c];
-    // NaN after every number, so the quantiles come from the numbers first.
-    std::sort(s.begin(), s.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+    bool negative_zero = false;
+    for (std::uint64_t r = 0; r < rows; ++r) {
+      const double x = values[r * cols + c];
+      negative_zero |= x == 0.0 && std::signbit(x);
+      s[r] = x;
+    }
     const double n1 = double(rows - 1);
+    // NaN after every number, so the quantiles come from the numbers first.
+    const auto before = [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); };
+    if (negative_zero) {
+      // -0.0 and 0.0 tie, and which of them a position holds shows in the
+      // reply: the full sort keeps the order that has always been answered.
+      std::sort(s.begin(), s.end(), before);
+    } else {
+      // Only a few positions are read: each is put in place by selection,
+      // and ties are then equal in every bit (NaNs are all written null).
+      std::uint64_t at[8] = {0, rows - 1};
+      std::size_t k = 2;
+      for (const double q : {0.5, lower / 100, upper / 100}) {
+        const double t = q * n1;
+        at[k++] = std::min(to_index(std::floor(t)), rows - 1);
+        at[k++] = std::min(to_index(std::ceil(t)), rows - 1);
+      }
+      std::sort(at, at + k);
+      select_positions(s.data(), 0, rows, at, at + std::distance(at, std::unique(at, at + k)), before);
+    }
     const double base = s[std::min<std::uint64_t>(to_index(std::floor(0.5 * n1)), rows - 1)];
     if (with_centering) {
       f.base = base;
