@@ -107,6 +107,17 @@ def test_processor_window_and_api_search(viewer, tmp_path):
     assert out.startswith("result True")
 
 
+def until(cond, limit=60.0):
+    """The first true value of cond() within limit seconds, else None: a
+    loaded machine may take several frames to show what a test did."""
+    deadline = time.monotonic() + limit
+    while True:
+        got = cond()
+        if got or time.monotonic() > deadline:
+            return got or None
+        time.sleep(0.1)
+
+
 def test_three_d_view_orbits_on_drag(viewer, tmp_path):
     v = viewer(bars_payload())
     v.click("🎲")
@@ -116,12 +127,15 @@ def test_three_d_view_orbits_on_drag(viewer, tmp_path):
     (x0, y0, x1, y1) = v.wait_for("##plot3d")
     shot0 = v.screenshot(str(tmp_path / "3d_before.png"))
     v.drag(x0 + 300, y0 + 300, x0 + 400, y0 + 300)
-    time.sleep(0.3)
-    after = [t for t in v.labels() if t.startswith("Drag: Rotation")][0]
+
+    def turned():
+        found = [t for t in v.labels() if t.startswith("Drag: Rotation")]
+        return found and "Orbite: 44.98°" not in found[0] and found[0]
+    after = until(turned) or [t for t in v.labels() if t.startswith("Drag: Rotation")][0]
     yaw = float(re.search(r"Orbite: (-?[\d.]+)°", after).group(1))
     assert 90 < yaw < 110, after  # 100 px to the right adds 1.0 rad, about 57°
-    shot1 = v.screenshot(str(tmp_path / "3d_after.png"))
-    assert shot0.rgb != shot1.rgb
+    shot1 = until(lambda: (lambda s: s.rgb != shot0.rgb and s)(v.screenshot(str(tmp_path / "3d_after.png"))))
+    assert shot1, "the scene did not change"
     out, _ = v.close()
     assert out.startswith("result True")
 
@@ -264,16 +278,20 @@ def test_rubber_band_keeps_the_bars_it_overlaps(viewer, tmp_path):
     # From inside slot 1 to inside slot 2, low over the bars.
     v.drag(x0 + slot * 1.4, y1 - 60, x0 + slot * 2.6, y1 - 20)
     v.move(1250, 790)
-    time.sleep(0.5)
-    shot = v.screenshot(str(tmp_path / "band.png"))
+    box = (x0 - 60, y0, x1, y1)
+
+    def two_left():
+        shot = v.screenshot(str(tmp_path / "band.png"))
+        kept = shot.count(PALETTE[1], box) > 2000 and shot.count(PALETTE[2], box) > 2000
+        return shot if kept and shot.count(PALETTE[0], box) == 0 else None
+    shot = until(two_left) or v.screenshot(str(tmp_path / "band.png"))
     # Two bars are left, drawn at the first two display positions.
-    assert shot.count(PALETTE[1], (x0 - 60, y0, x1, y1)) > 2000
-    assert shot.count(PALETTE[2], (x0 - 60, y0, x1, y1)) > 2000
-    assert shot.count(PALETTE[0], (x0 - 60, y0, x1, y1)) == 0
+    assert shot.count(PALETTE[1], box) > 2000
+    assert shot.count(PALETTE[2], box) > 2000
+    assert shot.count(PALETTE[0], box) == 0
     v.click("🔄 Reset Selection")
     v.move(1250, 790)
-    time.sleep(0.4)
-    assert v.screenshot().count(PALETTE[0], (x0 - 60, y0, x1, y1)) > 2000
+    assert until(lambda: v.screenshot().count(PALETTE[0], box) > 2000)
     out, _ = v.close()
     assert out.startswith("result True")
 

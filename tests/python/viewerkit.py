@@ -122,7 +122,7 @@ class Viewer:
             out.append((tuple(float(v) for v in rect.split()), label))
         return out
 
-    def wait_for(self, label, timeout=20.0, present=True):
+    def wait_for(self, label, timeout=60.0, present=True):
         end = time.time() + timeout
         while time.time() < end:
             found = [r for r, t in self.items() if t == label]
