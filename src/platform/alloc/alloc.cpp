@@ -383,6 +383,23 @@ void advise_huge(const void* data, std::size_t bytes) noexcept {
 #endif
 }
 
+void populate(void* data, std::size_t bytes) noexcept {
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  static const auto kPage = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t b = (at + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t e = (at + bytes) & ~(kPage - 1);
+  // Older kernels refuse the advice; the first write then maps the page.
+  if (e > b) (void)::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 std::size_t available_bytes() noexcept {
   std::size_t avail = std::numeric_limits<std::size_t>::max();
   if (std::FILE* f = std::fopen("/proc/meminfo", "re")) {

@@ -30,6 +30,11 @@ bool on_loan(const void* p) noexcept;
 // small pages the first touch of tens of megabytes costs more than the
 // writing. Any allocator's memory; a no-op where the system has no such hint.
 void advise_huge(const void* data, std::size_t bytes) noexcept;
+// Maps the pages wholly inside [data, data + bytes) for writing now, without
+// changing what they hold: a buffer first touched by one thread faults in a
+// page at a time, while pieces of it mapped side by side do not wait on each
+// other. A no-op where the system cannot do it.
+void populate(void* data, std::size_t bytes) noexcept;
 
 // Memory the process can still get: what the system has available (free,
 // reclaimable cache and free swap), bounded by the address-space limit.

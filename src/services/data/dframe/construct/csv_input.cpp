@@ -233,13 +233,31 @@ FrameData split_road(const CsvBytes& bytes) {
   std::vector<std::vector<double>> nums(ncols);
   std::vector<std::vector<std::uint8_t>> flags(ncols);
   std::vector<TextData> texts(ncols);
+  // A column's memory is mapped in pieces side by side before it is cleared:
+  // one thread faulting in tens of megabytes a page at a time held up the
+  // whole load for several milliseconds at a million rows.
+  const auto room = [&](auto& v) {
+    v.reserve(n);
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    auto* const at = reinterpret_cast<char*>(v.data());
+    const std::size_t bytes = n * sizeof(v[0]);
+    par::parallel_for(std::size_t(0), (bytes + kPiece - 1) / kPiece, [&](std::size_t k) {
+      alloc::populate(at + k * kPiece, std::min(kPiece, bytes - k * kPiece));
+    });
+  };
   const auto prepare = [&](std::size_t j) {
     std::vector<double>().swap(nums[j]);
     std::vector<std::uint8_t>().swap(flags[j]);
     std::vector<std::string_view>().swap(texts[j].values);
-    if (kind[j] == ColKind::Num) nums[j].assign(n, std::numeric_limits<double>::quiet_NaN());
+    if (kind[j] == ColKind::Num) {
+      room(nums[j]);
+      nums[j].assign(n, std::numeric_limits<double>::quiet_NaN());
+    }
     if (kind[j] == ColKind::Bool) flags[j].assign(n, 0);
-    if (kind[j] == ColKind::Text) texts[j].values.resize(n);
+    if (kind[j] == ColKind::Text) {
+      room(texts[j].values);
+      texts[j].values.resize(n);
+    }
   };
   std::vector<char> active(ncols, 1);
   std::vector<std::atomic<bool>> refused(ncols);
