@@ -407,9 +407,12 @@ std::string number_rows(std::size_t rows, const char* sep) {
 }  // namespace
 
 TEST(JsonFastPaths, NumberRowsInParallelMatchTheOnePassReader) {
-  for (const char* sep : {",", ", "}) {
-    const std::string text = number_rows(300000, sep) + ", \"after\"";
-    const std::string_view list(text.data(), text.size() - 9);
+  // What follows the list may hold more rows, whose end the reader must
+  // not take for the list's.
+  for (const char* sep : {",", ", "})
+  for (const std::string& after : {std::string(", \"after\""), ", " + number_rows(300000, ",")}) {
+    const std::string text = number_rows(300000, sep) + after;
+    const std::string_view list(text.data(), text.size() - after.size());
     std::vector<double> want;
     std::vector<std::uint64_t> want_lens;
     ASSERT_TRUE(rows_one_by_one(list, want, want_lens));

@@ -1185,23 +1185,52 @@ void count_marks(std::string_view s, std::size_t& commas, std::size_t& opens) no
   opens = o;
 }
 
-// The first "]]" of a long text, searched by pieces on the pool.
-std::size_t find_close_pair(std::string_view s) {
-  constexpr std::size_t kChunk = std::size_t(1) << 20;
-  const std::size_t chunks = (s.size() + kChunk - 1) / kChunk;
-  if (chunks <= 2) return s.find("]]");
-  std::atomic<std::size_t> best{std::string_view::npos};
-  par::parallel_for(std::size_t(0), chunks, [&](std::size_t k) {
-    const std::size_t b = k * kChunk;
-    if (b >= best.load(std::memory_order_relaxed)) return;  // an earlier piece has it
-    // One byte more, for a pair across the boundary.
-    const std::size_t at = s.substr(b, kChunk + 1).find("]]");
-    if (at == std::string_view::npos) return;
-    std::size_t cur = best.load(std::memory_order_relaxed);
-    while (b + at < cur && !best.compare_exchange_weak(cur, b + at, std::memory_order_relaxed)) {
+// count_marks for a piece of a list of number lists, stopping at the first
+// "]]" (the list's end) when the piece holds one: its offset, else npos. The
+// piece either ends the text or is followed by a row's '[', so no pair
+// straddles two pieces.
+std::size_t count_row_marks(std::string_view s, std::size_t& commas, std::size_t& opens) noexcept {
+  const char* const begin = s.data();
+  const char* p = begin;
+  const char* const end = p + s.size();
+  std::size_t c = 0, o = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i open = _mm_set1_epi8('[');
+  const __m128i close = _mm_set1_epi8(']');
+  const __m128i zero = _mm_setzero_si128();
+  bool paired = false;
+  // One byte more is read than counted, for a pair at a block's last byte.
+  while (!paired && end - p >= 17) {
+    __m128i cc = zero, oc = zero;
+    for (int k = 0; k < 255 && end - p >= 17; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(w, close)))) {
+        paired = true;  // the block is counted byte by byte below
+        break;
+      }
+      cc = _mm_sub_epi8(cc, _mm_cmpeq_epi8(v, comma));
+      oc = _mm_sub_epi8(oc, _mm_cmpeq_epi8(v, open));
+      p += 16;
     }
-  });
-  return best.load();
+    const __m128i cs = _mm_sad_epu8(cc, zero), os = _mm_sad_epu8(oc, zero);
+    c += static_cast<std::size_t>(_mm_cvtsi128_si64(cs)) + static_cast<std::size_t>(_mm_extract_epi16(cs, 4));
+    o += static_cast<std::size_t>(_mm_cvtsi128_si64(os)) + static_cast<std::size_t>(_mm_extract_epi16(os, 4));
+  }
+#endif
+  std::size_t at = std::string_view::npos;
+  for (; p != end; ++p) {
+    if (*p == ']' && p + 1 != end && p[1] == ']') {
+      at = static_cast<std::size_t>(p - begin);
+      break;
+    }
+    c += *p == ',';
+    o += *p == '[';
+  }
+  commas = c;
+  opens = o;
+  return at;
 }
 
 }  // namespace
@@ -1321,34 +1350,47 @@ bool Cursor::read_number_rows(std::vector<double>& out, std::vector<std::uint64_
   constexpr std::size_t kParallelFrom = std::size_t(512) << 10;
   if (rest.size() < kParallelFrom || rest[0] != '[') return false;
   // In a list of number lists "]]" closes the list and occurs nowhere else;
-  // in any other text the pieces below fail and the caller reads it.
-  const std::size_t close = find_close_pair(rest);
-  if (close == std::string_view::npos || close + 2 < kParallelFrom) return false;
-  const std::string_view rows = rest.substr(0, close + 1);
-  // Pieces each starting at a row's '[', enough of them to share out on a
-  // busy pool.
-  const std::size_t piece = std::clamp<std::size_t>(rows.size() / 64, std::size_t(128) << 10, std::size_t(1) << 20);
+  // in any other text the pieces below fail and the caller reads it. One
+  // pass over pieces each starting at a row's '[' (enough of them to share
+  // out on a busy pool) finds that end and counts the values and rows of
+  // each piece, so that every piece reads straight into its place in out.
+  const std::size_t piece = std::clamp<std::size_t>(rest.size() / 64, std::size_t(128) << 10, std::size_t(1) << 20);
   std::vector<std::size_t> starts{0};
-  for (std::size_t at = piece; at < rows.size(); at = starts.back() + piece) {
-    const std::size_t next = rows.find('[', at);
+  for (std::size_t at = piece; at < rest.size(); at = starts.back() + piece) {
+    const std::size_t next = rest.find('[', at);
     if (next == std::string_view::npos) break;
     starts.push_back(next);
   }
-  const std::size_t pieces = starts.size();
-  starts.push_back(rows.size());
-  // First the values and rows of each piece are counted, so that every
-  // piece reads straight into its place in out.
+  starts.push_back(rest.size());
   struct Piece {
-    std::size_t values = 0, rows = 0;
+    std::size_t values = 0, rows = 0, close = std::string_view::npos;
     bool ok = false;
   };
-  std::vector<Piece> got(pieces);
-  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
+  std::vector<Piece> got(starts.size() - 1);
+  std::atomic<std::size_t> first_close{std::string_view::npos};
+  par::parallel_for(std::size_t(0), got.size(), [&](std::size_t i) {
+    // Pieces after the end already found are not needed.
+    if (starts[i] > first_close.load(std::memory_order_relaxed)) return;
     std::size_t commas = 0, opens = 0;
-    count_marks(rows.substr(starts[i], starts[i + 1] - starts[i]), commas, opens);
-    got[i].values = commas + (i + 1 == pieces ? 1 : 0);
+    const std::size_t at = count_row_marks(rest.substr(starts[i], starts[i + 1] - starts[i]), commas, opens);
+    got[i].values = commas;
     got[i].rows = opens;
+    if (at == std::string_view::npos) return;
+    got[i].close = starts[i] + at;
+    std::size_t cur = first_close.load(std::memory_order_relaxed);
+    while (got[i].close < cur && !first_close.compare_exchange_weak(cur, got[i].close, std::memory_order_relaxed)) {
+    }
   });
+  const std::size_t close = first_close.load();
+  if (close == std::string_view::npos || close + 2 < kParallelFrom) return false;
+  const std::string_view rows = rest.substr(0, close + 1);
+  std::size_t pieces = 0;
+  while (got[pieces].close == std::string_view::npos) ++pieces;
+  ++pieces;  // the piece holding the end is the last
+  got.resize(pieces);
+  starts.resize(pieces);
+  starts.push_back(rows.size());
+  got.back().values += 1;  // the last row has no comma after it
   std::size_t values = 0, count = 0;
   for (const Piece& g : got) {
     values += g.values;
