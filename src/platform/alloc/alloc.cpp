@@ -369,14 +369,24 @@ bool on_loan(const void* p) noexcept {
   return false;
 }
 
+#if defined(__linux__)
+namespace {
+// Advice for the `unit`-aligned stretch wholly inside [data, data + bytes):
+// advice on a partial unit would reach memory the buffer does not own.
+void advise_inside(const void* data, std::size_t bytes, std::uintptr_t unit, int advice) noexcept {
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t b = (at + unit - 1) & ~(unit - 1);
+  const std::uintptr_t e = (at + bytes) & ~(unit - 1);
+  if (e > b) (void)::madvise(reinterpret_cast<void*>(b), e - b, advice);
+}
+}  // namespace
+#endif
+
 void advise_huge(const void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
   if (bytes < 2 * kHuge) return;
-  const auto at = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t b = (at + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t e = (at + bytes) & ~(kHuge - 1);
-  if (e > b) (void)::madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+  advise_inside(data, bytes, kHuge, MADV_HUGEPAGE);
 #else
   (void)data;
   (void)bytes;
@@ -389,11 +399,8 @@ void populate(void* data, std::size_t bytes) noexcept {
 #define MADV_POPULATE_WRITE 23
 #endif
   static const auto kPage = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-  const auto at = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t b = (at + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t e = (at + bytes) & ~(kPage - 1);
   // Older kernels refuse the advice; the first write then maps the page.
-  if (e > b) (void)::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+  advise_inside(data, bytes, kPage, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;

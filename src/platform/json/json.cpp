@@ -1078,6 +1078,20 @@ __attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, 
 
 namespace {
 
+// Where the pieces of a list of comma-separated values start, cut about
+// every `piece` bytes: piece i is list[s[i], s[i + 1] - 1), so the comma
+// between two pieces belongs to neither. The last entry closes the last piece.
+std::vector<std::size_t> comma_piece_starts(std::string_view list, std::size_t piece) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = piece; at < list.size(); at = starts.back() + piece) {
+    const std::size_t comma = list.find(',', at);
+    if (comma == std::string_view::npos) break;
+    starts.push_back(comma + 1);
+  }
+  starts.push_back(list.size() + 1);
+  return starts;
+}
+
 // One piece of a list of numbers, cut at commas: numbers separated by
 // commas, whitespace around them. False for anything else.
 bool read_number_piece(std::string_view text, std::vector<double>& out) {
@@ -1114,17 +1128,8 @@ bool Cursor::read_number_tail(std::vector<double>& out) {
   const std::size_t close = rest.find(']');
   if (close == std::string_view::npos || close < kParallelFrom) return false;
   const std::string_view list = rest.substr(0, close);
-  constexpr std::size_t kPiece = std::size_t(1) << 20;
-  // Piece i is list[starts[i], starts[i + 1] - 1): the comma between two
-  // pieces belongs to neither.
-  std::vector<std::size_t> starts{0};
-  for (std::size_t at = kPiece; at < list.size(); at = starts.back() + kPiece) {
-    const std::size_t comma = list.find(',', at);
-    if (comma == std::string_view::npos) break;
-    starts.push_back(comma + 1);
-  }
-  const std::size_t pieces = starts.size();
-  starts.push_back(list.size() + 1);
+  const std::vector<std::size_t> starts = comma_piece_starts(list, std::size_t(1) << 20);
+  const std::size_t pieces = starts.size() - 1;
   std::vector<std::vector<double>> got(pieces);
   std::atomic<bool> failed{false};
   par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
@@ -1307,16 +1312,9 @@ bool Cursor::read_long_number_list(Value& dst) {
   const std::size_t close = rest.find(']');
   if (close == std::string_view::npos || close < kParallelFrom) return false;
   const std::string_view list = rest.substr(0, close);
-  // Pieces start after a comma and end before the next piece's comma.
   const std::size_t piece = std::clamp<std::size_t>(list.size() / 64, std::size_t(128) << 10, std::size_t(1) << 20);
-  std::vector<std::size_t> starts{0};
-  for (std::size_t at = piece; at < list.size(); at = starts.back() + piece) {
-    const std::size_t next = list.find(',', at);
-    if (next == std::string_view::npos) break;
-    starts.push_back(next + 1);
-  }
-  const std::size_t pieces = starts.size();
-  starts.push_back(list.size() + 1);
+  const std::vector<std::size_t> starts = comma_piece_starts(list, piece);
+  const std::size_t pieces = starts.size() - 1;
   std::vector<std::size_t> offs(pieces + 1, 0);
   std::atomic<bool> nested{false};
   par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
