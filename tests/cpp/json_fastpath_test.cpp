@@ -406,7 +406,13 @@ std::string number_rows(std::size_t rows, const char* sep) {
 
 }  // namespace
 
-TEST(JsonFastPaths, NumberRowsInParallelMatchTheOnePassReader) {
+// The rows land in plain lists and in the unset ones the ML requests use.
+template <class Doubles>
+class NumberRowsInto : public ::testing::Test {};
+using RowLists = ::testing::Types<std::vector<double>, korv::alloc::UnsetDoubles>;
+TYPED_TEST_SUITE(NumberRowsInto, RowLists);
+
+TYPED_TEST(NumberRowsInto, ParallelRowsMatchTheOnePassReader) {
   // What follows the list may hold more rows, whose end the reader must
   // not take for the list's.
   for (const char* sep : {",", ", "})
@@ -418,7 +424,7 @@ TEST(JsonFastPaths, NumberRowsInParallelMatchTheOnePassReader) {
     ASSERT_TRUE(rows_one_by_one(list, want, want_lens));
     Cursor c(text);
     ASSERT_TRUE(c.begin_array());
-    std::vector<double> got{42.0};  // appended to, not replaced
+    TypeParam got{42.0};  // appended to, not replaced
     std::vector<std::uint64_t> lens;
     ASSERT_TRUE(c.read_number_rows(got, lens)) << "separator '" << sep << "'";
     EXPECT_EQ(c.offset(), list.size());
@@ -428,7 +434,7 @@ TEST(JsonFastPaths, NumberRowsInParallelMatchTheOnePassReader) {
   }
 }
 
-TEST(JsonFastPaths, NumberRowsDeclineWhatTheyDoNotTake) {
+TYPED_TEST(NumberRowsInto, RowsDeclineWhatTheyDoNotTake) {
   const std::string rows = number_rows(300000, ",");
   const std::string mid = rows.substr(0, rows.size() / 2);
   const std::size_t cut = mid.rfind('[');
@@ -447,11 +453,12 @@ TEST(JsonFastPaths, NumberRowsDeclineWhatTheyDoNotTake) {
   for (const std::string& t : cases) {
     Cursor c(t);
     ASSERT_TRUE(c.begin_array());
-    std::vector<double> out{1.0};
+    TypeParam out{1.0};
     std::vector<std::uint64_t> lens{3};
     EXPECT_FALSE(c.read_number_rows(out, lens));
     EXPECT_EQ(c.offset(), 1u);
     EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], 1.0);
     EXPECT_EQ(lens.size(), 1u);
   }
 }

@@ -1053,7 +1053,8 @@ void Cursor::skip_value() {
 }
 
 // Flattened: the separator, the number and the append form one loop.
-__attribute__((flatten)) bool Cursor::read_number_run(std::vector<double>& out, bool& first, std::size_t open) {
+template <class Doubles>
+__attribute__((flatten)) bool Cursor::read_number_run(Doubles& out, bool& first, std::size_t open) {
   for (;;) {
     if (!next_element(first)) {
       end_array();
@@ -1121,7 +1122,8 @@ bool read_number_piece(std::string_view text, std::vector<double>& out) {
 // other list or a syntax error: the caller then goes on one element at a
 // time, which gives the same values or the same error. True with the cursor
 // on the list's ']'.
-bool Cursor::read_number_tail(std::vector<double>& out) {
+template <class Doubles>
+bool Cursor::read_number_tail(Doubles& out) {
   constexpr std::size_t kParallelFrom = std::size_t(4) << 20;
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
   if (rest.size() < kParallelFrom) return false;
@@ -1341,7 +1343,8 @@ bool Cursor::read_long_number_list(Value& dst) {
   return true;
 }
 
-bool Cursor::read_number_rows(std::vector<double>& out, std::vector<std::uint64_t>& lens) {
+template <class Doubles>
+bool Cursor::read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens) {
   skip_ws();
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
   // Below this the rows are read in one pass by the caller.
@@ -1422,6 +1425,11 @@ bool Cursor::read_number_rows(std::vector<double>& out, std::vector<std::uint64_
   end_array();
   return true;
 }
+
+template bool Cursor::read_number_run(std::vector<double>&, bool&, std::size_t);
+template bool Cursor::read_number_run(alloc::UnsetDoubles&, bool&, std::size_t);
+template bool Cursor::read_number_rows(std::vector<double>&, std::vector<std::uint64_t>&);
+template bool Cursor::read_number_rows(alloc::UnsetDoubles&, std::vector<std::uint64_t>&);
 
 bool Cursor::read_number(double& out) {
   skip_ws();

@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/alloc/no_fill.hpp"
+
 namespace korv::json {
 
 // ---------------------------------------------------------------- values
@@ -293,7 +295,9 @@ class Cursor {
   // an element that is no number (its separator consumed). A long list makes
   // its room once, from the density of its first elements since `open`, and
   // the rest of a long list of plain numbers is read in parallel.
-  bool read_number_run(std::vector<double>& out, bool& first, std::size_t open);
+  // Onto a std::vector<double> or an alloc::UnsetDoubles.
+  template <class Doubles>
+  bool read_number_run(Doubles& out, bool& first, std::size_t open);
   // Inside a list whose elements are lists of numbers (begin_array done, the
   // cursor before the first row's '['): reads every row onto out and its
   // length onto lens, then the closing ']' (level released). A long list is
@@ -301,7 +305,8 @@ class Cursor {
   // and lens as they were, for any other shape or any syntax error: the
   // caller then reads the list its own way, which gives the same values or
   // the same error.
-  bool read_number_rows(std::vector<double>& out, std::vector<std::uint64_t>& lens);
+  template <class Doubles>
+  bool read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens);
   // The same for a run of strings, each decoded straight into out.
   bool read_string_run(std::vector<std::string>& out, bool& first, std::size_t open);
   // A JSON string into out (cleared); a non-string fails as invalid_here.
@@ -329,7 +334,8 @@ class Cursor {
   void parse_string(std::string& out);  // cursor after the opening quote
   std::string_view parse_string_view(std::string& scratch);
   void parse_number(Value& dst);
-  bool read_number_tail(std::vector<double>& out);
+  template <class Doubles>
+  bool read_number_tail(Doubles& out);
   static void set_u64(Value& v, std::uint64_t x) noexcept { v.kind_ = Kind::U64, v.u_ = x; }
   static void set_i64(Value& v, std::int64_t x) noexcept { v.kind_ = Kind::I64, v.i_ = x; }
   static void set_f64(Value& v, double x) noexcept { v.kind_ = Kind::F64, v.f_ = x; }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/alloc/no_fill.hpp"
 #include "platform/json/json.hpp"
 #include "services/ml/common.hpp"
 #include "services/ml/linalg/linalg.hpp"
@@ -67,7 +68,7 @@ struct RequestError : std::runtime_error {
 };
 
 struct KeyMatrix {
-  std::vector<double> values;  // rows concatenated
+  alloc::UnsetDoubles values;  // rows concatenated
   std::uint64_t rows = 0;
   std::uint64_t width = 0;     // length of the first row
   std::string_view key;        // the key read ("" when neither was present)
@@ -78,7 +79,7 @@ struct KeyMatrix {
 KeyMatrix ml_input_key_matrix(const json::Value& request, std::string_view key, std::string_view fallback);
 
 struct MlInput {
-  std::vector<double> train, test;
+  alloc::UnsetDoubles train, test;
   json::Value request;
   std::uint64_t n_train = 0, cols = 0, n_test = 0;
   std::string_view train_key, test_key;
