@@ -306,3 +306,22 @@ def test_from_csv_large_split_road(tmp_path):
     b = df.column("b")
     assert a[::9973] == [float(i) for i in range(0, n, 9973)]
     assert b[-1] == (n - 1) * 0.5
+
+
+@pytest.mark.parametrize("where", ["first", "middle", "last"])
+def test_from_csv_one_quoted_field_anywhere_is_unquoted(tmp_path, where):
+    # The quote check runs with the line count, block by block: a single
+    # quoted field in any block still takes the reader that knows quotes.
+    n = 200_000
+    rows = [[str(i), f"t{i % 7}"] for i in range(n)]
+    at = {"first": 0, "middle": n // 2, "last": n - 1}[where]
+    rows[at][1] = '"x,""y"""'
+    p = tmp_path / "q.csv"
+    p.write_text("a,b\n" + "".join(",".join(r) + "\n" for r in rows))
+    assert p.stat().st_size > 1 << 20  # several blocks
+    df = k.KorvDFrame.from_csv(str(p))
+    assert df.shape == (n, 2)
+    b = df.column("b")
+    assert b[at] == 'x,"y"'
+    assert b[at - 1 if at else 1] != 'x,"y"'
+    assert df.column("a")[-1] == float(n - 1)

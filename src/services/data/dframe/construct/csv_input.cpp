@@ -105,32 +105,39 @@ inline std::string_view strip_cr(std::string_view l) {
   return l;
 }
 
-// Line feeds in [p, p + n), and whether any byte has its high bit set.
-std::size_t count_line_feeds(const char* p, std::size_t n, bool& high) noexcept {
+// Line feeds in [p, p + n), whether any byte has its high bit set, and
+// whether any is a quote.
+std::size_t count_line_feeds(const char* p, std::size_t n, bool& high, bool& quote) noexcept {
   std::size_t c = 0, i = 0;
   std::uint64_t seen = 0;
+  bool quoted = false;
 #if defined(__SSE2__)
   // Per-byte counts of line feeds, summed before any byte can wrap.
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i dq = _mm_set1_epi8('"');
   const __m128i zero = _mm_setzero_si128();
-  __m128i any = zero;
+  __m128i any = zero, quotes = zero;
   while (i + 16 <= n) {
     __m128i acc = zero;
     for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       any = _mm_or_si128(any, v);
+      quotes = _mm_or_si128(quotes, _mm_cmpeq_epi8(v, dq));
       acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
     }
     const __m128i s = _mm_sad_epu8(acc, zero);
     c += std::size_t(_mm_cvtsi128_si64(s)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
   }
   seen = _mm_movemask_epi8(any) ? 0x80 : 0;
+  quoted = _mm_movemask_epi8(quotes) != 0;
 #endif
   for (; i < n; ++i) {
     seen |= std::uint8_t(p[i]);
+    quoted = quoted || p[i] == '"';
     c += p[i] == '\n';
   }
   high = (seen & 0x80) != 0;
+  quote = quoted;
   return c;
 }
 
@@ -147,6 +154,8 @@ bool each_field(std::string_view l, std::size_t ncols, F&& fn) {
     l.remove_prefix(c + 1);
   }
 }
+
+FrameData reader_road(const CsvBytes& bytes);
 
 FrameData split_road(const CsvBytes& bytes) {
   const std::string_view all = bytes.view;
@@ -170,15 +179,20 @@ FrameData split_road(const CsvBytes& bytes) {
   const std::size_t nblocks = (dlen + kBlock - 1) / kBlock;
   std::vector<std::size_t> feeds(nblocks), first(nblocks);
   std::vector<char> high(nblocks, 0);
+  std::atomic<bool> quoted{false};
   par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
     const char* p = base + d0 + k * kBlock;
     const std::size_t len = std::min(kBlock, dlen - k * kBlock);
-    bool h = false;
-    feeds[k] = count_line_feeds(p, len, h);
+    bool h = false, q = false;
+    feeds[k] = count_line_feeds(p, len, h, q);
     high[k] = h ? 1 : 0;
+    if (q) quoted.store(true, std::memory_order_relaxed);
     const auto* f = static_cast<const char*>(std::memchr(p, '\n', len));
     first[k] = f ? std::size_t(f - base) : end;
   });
+  // Quoted fields take the reader that knows them (the pass above saw every
+  // data byte; the header is looked at here).
+  if (quoted.load() || std::memchr(base, '"', d0)) return reader_road(bytes);
   // Span k: [span_at[k], span_at[k + 1]), its first row span_row[k]. A block
   // without a line feed lies inside the span of an earlier one.
   std::vector<std::size_t> span_at(nblocks + 1), span_row(nblocks + 1);
@@ -477,10 +491,7 @@ FrameData frame_from_columns(std::vector<std::string> names, std::vector<Column>
   return f;
 }
 
-FrameData read_csv_bytes(const CsvBytes& bytes) {
-  if (std::memchr(bytes.view.data(), '"', bytes.view.size())) return reader_road(bytes);
-  return split_road(bytes);
-}
+FrameData read_csv_bytes(const CsvBytes& bytes) { return split_road(bytes); }
 
 FrameData read_csv_columns(const std::string& path) { return read_csv_bytes(read_all(path)); }
 
