@@ -91,7 +91,10 @@ const Table& table() noexcept {
 // instead: a freed one is kept for the next request of about its size and
 // unmapped after kKeepFor, at most an eighth of the machine's memory at once.
 // (Freed through mimalloc from a timer thread, a block would only be unmapped
-// when its allocating thread next called the allocator.)
+// when its allocating thread next called the allocator.) Blocks from 4 MiB
+// come here too: below 16 MiB mimalloc keeps a freed block for the thread
+// that allocated it, so the columns of a million-row load, each made on some
+// pool thread, met fresh memory on the next load.
 class BigBlocks {
  public:
   static constexpr std::size_t kAlign = std::size_t(2) << 20;  // an OS huge page
@@ -257,7 +260,7 @@ class BigBlocks {
   bool purging_ = false;
 };
 
-constexpr std::size_t kBigBlock = std::size_t(16) << 20;
+constexpr std::size_t kBigBlock = std::size_t(4) << 20;
 
 // Lent blocks: one pending offer per thread and the served blocks not yet
 // released, which any thread may release. `pending` and `served` keep the

@@ -141,6 +141,40 @@ std::size_t count_line_feeds(const char* p, std::size_t n, bool& high, bool& quo
   return c;
 }
 
+// The first comma in [p, le), else le; limit is the end of the readable
+// bytes. Short fields are found 16 bytes at a time without a library call.
+inline const char* comma_or_end(const char* p, const char* le, const char* limit) noexcept {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  while (limit - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) {
+      const char* c = p + __builtin_ctz(m);
+      return c < le ? c : le;
+    }
+    p += 16;
+    if (p >= le) return le;
+  }
+#endif
+  const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
+  return c ? c : le;
+}
+
+// bool_text for one field, as a flag: 1 for "true", 0 for "false" (any
+// case), -1 for any other text. A letter's case is its 0x20 bit.
+inline int flag_value(std::string_view f) noexcept {
+  constexpr auto word = [](char a, char b, char c, char d) {
+    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
+           std::uint32_t(std::uint8_t(d)) << 24;
+  };
+  if (f.size() != 4 && f.size() != 5) return -1;
+  std::uint32_t w;
+  std::memcpy(&w, f.data(), 4);
+  w |= 0x20202020u;
+  if (f.size() == 4) return w == word('t', 'r', 'u', 'e') ? 1 : -1;
+  return w == word('f', 'a', 'l', 's') && (f[4] | 0x20) == 'e' ? 0 : -1;
+}
+
 // The fields of one line (its carriage return already removed), each with its
 // column; positions at or past ncols are not visited. True when the line has
 // more fields than that.
@@ -205,6 +239,7 @@ FrameData split_road(const CsvBytes& bytes) {
   }
   if (dlen) ++n;
   span_row[nblocks] = n;
+  const char* const limit = base + all.size();
   const auto line_end = [&](const char* p) {
     const auto* f = static_cast<const char*>(std::memchr(p, '\n', std::size_t(stop - p)));
     return f ? f : stop;
@@ -297,20 +332,35 @@ FrameData split_road(const CsvBytes& bytes) {
     for (std::size_t j = 0; j < ncols; ++j)
       slots[j] = {kind[j], active[j] != 0, nums[j].data(), flags[j].data(), texts[j].values.data()};
     par::parallel_for(std::size_t(0), nblocks, [&](std::size_t k) {
+      // What the row loop reads, in locals: the compiler reloads what it
+      // reaches through shared memory after every store, and a worker
+      // reading a line that another thread writes stalls on every field.
+      // Refusals are seen at the start of a block and told when found.
+      const Slot* const slot_of = slots.data();
+      std::vector<char> skip(ncols);
+      for (std::size_t j = 0; j < ncols; ++j) skip[j] = !slots[j].on || refused[j].load(std::memory_order_relaxed);
+      const auto refuse = [&](std::size_t j) {
+        skip[j] = 1;
+        refused[j].store(true, std::memory_order_relaxed);
+      };
+      const char* const limit_at = limit;
+      const bool all_valid = valid;
+      const std::size_t cols = ncols;
+      const char* const text_end = stop;
       std::shared_ptr<std::deque<std::string>>& store = stores[k];
       const char* p = base + span_at[k];
       const char* const span_end = base + span_at[k + 1];
       for (std::size_t r = span_row[k]; p < span_end; ++r) {
-        const char* const next = line_end(p);
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(text_end - p)));
+        const char* const next = lf ? lf : text_end;
         const char* le = next;
         if (le > p && le[-1] == '\r') --le;
         // One field per column; at the line's end the columns left over keep
         // their missing value.
-        for (std::size_t j = 0; j < ncols && p <= le; ++j) {
-          const Slot& slot = slots[j];
-          if (!slot.on || refused[j].load(std::memory_order_relaxed)) {
-            const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
-            p = (c ? c : le) + 1;
+        for (std::size_t j = 0; j < cols && p <= le; ++j) {
+          const Slot& slot = slot_of[j];
+          if (skip[j]) {
+            p = comma_or_end(p, le, limit_at) + 1;
             continue;
           }
           if (slot.kind == ColKind::Num) {
@@ -330,18 +380,18 @@ FrameData split_road(const CsvBytes& bytes) {
             p = (c ? c : le) + 1;
             if (f.empty()) continue;
             if (const auto w = parse_number(f)) slot.num[r] = *w;
-            else refused[j].store(true, std::memory_order_relaxed);
+            else refuse(j);
             continue;
           }
-          const auto* c = static_cast<const char*>(std::memchr(p, ',', std::size_t(le - p)));
-          std::string_view f(p, std::size_t((c ? c : le) - p));
-          p = (c ? c : le) + 1;
+          const char* const c = comma_or_end(p, le, limit_at);
+          std::string_view f(p, std::size_t(c - p));
+          p = c + 1;
           if (slot.kind == ColKind::Bool) {
             if (f.empty()) continue;
-            if (bool_text(f)) slot.flag[r] = f.size() == 4 ? 1 : 0;
-            else refused[j].store(true, std::memory_order_relaxed);
+            if (const int b = flag_value(f); b >= 0) slot.flag[r] = std::uint8_t(b);
+            else refuse(j);
           } else {
-            if (!valid && csv::first_invalid_utf8(f) != std::string_view::npos) {
+            if (!all_valid && csv::first_invalid_utf8(f) != std::string_view::npos) {
               if (!store) store = std::make_shared<std::deque<std::string>>();
               store->push_back(csv::replace_invalid_utf8(f));
               f = store->back();
