@@ -56,6 +56,7 @@ def operations():
         "tree_reg": ("ml_decision_tree_regressor", {}, lambda: tree.DecisionTreeRegressor(), False),
         # Transformers: fit on the training rows, transform the test rows.
         "scaler": ("ml_standard_scaler", {}, lambda: Transform(preprocessing.StandardScaler()), False),
+        "minmax": ("ml_minmax_scaler", {}, lambda: Transform(preprocessing.MinMaxScaler()), False),
         "robust": ("ml_robust_scaler", {}, lambda: Transform(preprocessing.RobustScaler()), False),
         "pca": ("ml_pca", {"n_components": 3}, lambda: Transform(decomposition.PCA(3)), False),
         "svd": ("ml_truncated_svd", {"n_components": 3}, lambda: Transform(decomposition.TruncatedSVD(3)), False),

@@ -1355,7 +1355,7 @@ bool Cursor::read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens) {
   // pass over pieces each starting at a row's '[' (enough of them to share
   // out on a busy pool) finds that end and counts the values and rows of
   // each piece, so that every piece reads straight into its place in out.
-  const std::size_t piece = std::clamp<std::size_t>(rest.size() / 64, std::size_t(128) << 10, std::size_t(1) << 20);
+  const std::size_t piece = std::clamp<std::size_t>(rest.size() / 256, std::size_t(64) << 10, std::size_t(1) << 20);
   std::vector<std::size_t> starts{0};
   for (std::size_t at = piece; at < rest.size(); at = starts.back() + piece) {
     const std::size_t next = rest.find('[', at);
