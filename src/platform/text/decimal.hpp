@@ -118,7 +118,7 @@ struct DigitScan {
   const char* end;   // after the last digit read
 };
 
-// Digits [. digits] at p, when at least 16 bytes remain, there are 1..16
+// Digits [. digits] at p, when at least 16 bytes remain, there are 1..15
 // digits before the point and at most 19 after leading zeros: all fit m
 // exactly. False leaves the text to a reader that takes every form.
 [[gnu::always_inline]] inline bool scan_digits(const char* p, const char* end, DigitScan& r) noexcept {
@@ -134,18 +134,8 @@ struct DigitScan {
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, shift), below))));
   };
   std::uint64_t bits = digit_bits(p);
-  int window;
-  if (avail >= 32) {
-    bits |= digit_bits(p + 16) << 16;
-    window = 32;
-  } else {
-    // The last 16 bytes, which overlap the first 16.
-    const int back = static_cast<int>(avail) - 16;
-    bits |= digit_bits(end - 16) << back;
-    window = static_cast<int>(avail);
-  }
   const int n1 = __builtin_ctzll(~bits);
-  if (n1 == 0 || n1 > 16) return false;
+  if (n1 == 0 || n1 == 16) return false;  // 16 digits may go on
   std::uint64_t iv;
   if (n1 == 1) {
     iv = static_cast<std::uint64_t>(*p - '0');
@@ -153,15 +143,25 @@ struct DigitScan {
     iv = few_digits(p, n1, end);
   } else {
     iv = eight_digits(p);
-    if (n1 > 8) iv = iv * kPow10U[n1 - 8] + (n1 == 16 ? eight_digits(p + 8) : few_digits(p + 8, n1 - 8, end));
+    if (n1 > 8) iv = iv * kPow10U[n1 - 8] + few_digits(p + 8, n1 - 8, end);
   }
   r.int_digits = n1;
-  r.point = n1 < avail && p[n1] == '.';
+  r.point = p[n1] == '.';
   if (!r.point) {
     r.m = iv;
     r.frac_digits = 0;
     r.end = p + n1;
     return true;
+  }
+  // The bytes after the first 16 matter only after a point.
+  int window;
+  if (avail >= 32) {
+    bits |= digit_bits(p + 16) << 16;
+    window = 32;
+  } else {
+    // The last 16 bytes, which overlap the first 16.
+    bits |= digit_bits(end - 16) << (avail - 16);
+    window = static_cast<int>(avail);
   }
   const char* const f = p + n1 + 1;
   const int n2 = __builtin_ctzll(~(bits >> (n1 + 1)));
