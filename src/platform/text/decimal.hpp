@@ -15,6 +15,15 @@
 
 namespace korv::text {
 
+// The number whose 8 decimal digits are the bytes of x (values 0..9), the
+// first byte the most significant.
+[[gnu::always_inline]] inline std::uint64_t digit_bytes_value(std::uint64_t x) noexcept {
+  x = x * 10 + (x >> 8);
+  return (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
 // The run of leading ASCII digits in the 8 bytes at p (k of them, 0..8) and
 // their value. Carries and borrows only run upwards, from the first
 // non-digit on, so the bytes before it are read exactly.
@@ -32,33 +41,30 @@ inline int leading_digits(const char* p, std::uint64_t& v) noexcept {
   }
   x -= 0x3030303030303030ull;
   x <<= 8 * (8 - k);  // the digits move up; zero digits lead
-  x = x * 10 + (x >> 8);
-  x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-       (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-      32;
-  v = x;
+  v = digit_bytes_value(x);
   return k;
 }
 
-constexpr std::uint64_t kPow10U[] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000,
-                                     10000000000000,
-                                     100000000000000,
-                                     1000000000000000,
-                                     10000000000000000,
-                                     100000000000000000,
-                                     1000000000000000000,
+// 10^0 .. 10^19, every power of ten below 2^64.
+constexpr std::uint64_t kPow10U[] = {1ull,
+                                     10ull,
+                                     100ull,
+                                     1000ull,
+                                     10000ull,
+                                     100000ull,
+                                     1000000ull,
+                                     10000000ull,
+                                     100000000ull,
+                                     1000000000ull,
+                                     10000000000ull,
+                                     100000000000ull,
+                                     1000000000000ull,
+                                     10000000000000ull,
+                                     100000000000000ull,
+                                     1000000000000000ull,
+                                     10000000000000000ull,
+                                     100000000000000000ull,
+                                     1000000000000000000ull,
                                      10000000000000000000ull};
 
 // The value of 8 ASCII digits at p, the first the most significant.
@@ -66,10 +72,7 @@ constexpr std::uint64_t kPow10U[] = {1,
   std::uint64_t x;
   std::memcpy(&x, p, 8);
   x -= 0x3030303030303030ull;
-  x = x * 10 + (x >> 8);
-  return (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-          (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-         32;
+  return digit_bytes_value(x);
 }
 
 // The value of the k (0..7) digits that start at p when p + 8 <= limit, else
@@ -86,10 +89,7 @@ constexpr std::uint64_t kPow10U[] = {1,
     const std::uint64_t keep = (~std::uint64_t{0} << (56 - 8 * k)) << 8;
     x = (x & keep) - (0x3030303030303030ull & keep);
   }
-  x = x * 10 + (x >> 8);
-  return (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-          (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-         32;
+  return digit_bytes_value(x);
 }
 
 #if defined(__SSE2__)
@@ -173,7 +173,7 @@ struct DigitScan {
     // The last 16 bytes of the number hold the last 16 digits, or every
     // digit after the point; up to 3 more come before them.
     const int last = n2 < 16 ? n2 : 16;
-    fv = sixteen_digits(p + stop - 16, 16 - last) + few_digits(f, n2 - last, end) * 10000000000000000ull;
+    fv = sixteen_digits(p + stop - 16, 16 - last) + few_digits(f, n2 - last, end) * kPow10U[16];
   } else {
     fv = n2 >= 8 ? eight_digits(f) : 0;
     const int rest = n2 & 7;
