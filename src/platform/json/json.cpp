@@ -22,11 +22,14 @@
 namespace korv::json {
 
 using text::decimal_by_product;
+using text::DigitScan;
 using text::kPow10;
 using text::kPow10U;
 using text::kPow5Max;
 using text::kPow5Min;
 using text::leading_digits;
+using text::read_exponent;
+using text::scan_digits;
 
 // ---------------------------------------------------------------- Value
 
@@ -687,7 +690,48 @@ void Cursor::parse_literal(const char* rest, std::size_t n) {
   }
 }
 
+void Cursor::set_whole(Value& v, std::uint64_t m, bool neg) noexcept {
+  if (!neg) return set_u64(v, m);
+  if (m == 0) return set_f64(v, -0.0);
+  if (m <= (std::uint64_t{1} << 63)) return set_i64(v, static_cast<std::int64_t>(0 - m));
+  set_f64(v, -static_cast<double>(m));
+}
+
 void Cursor::parse_number(Value& dst) {
+  // The common forms, scanned whole; anything else, errors too, is read
+  // again byte by byte.
+  const char* p = p_;
+  const char* const end = end_;
+  const bool neg = *p == '-';
+  p += neg;
+  DigitScan scan;
+  if (scan_digits(p, end, scan) && (scan.int_digits == 1 || *p != '0') && (!scan.point || scan.frac_digits != 0)) {
+    const char* q = scan.end;
+    const bool mark = q != end && (*q == 'e' || *q == 'E');
+    if (!scan.point && !mark) {
+      p_ = q;
+      return set_whole(dst, scan.m, neg);
+    }
+    int scale = -scan.frac_digits;
+    int e = 0;
+    if (mark) q = read_exponent(q + 1, end, e);
+    if (q) {
+      scale += e;
+      if (scan.m == 0) {
+        p_ = q;
+        return set_f64(dst, neg ? -0.0 : 0.0);
+      }
+      double d;
+      if (scale >= kPow5Min && scale <= kPow5Max && decimal_by_product(scan.m, scale, d)) {
+        p_ = q;
+        return set_f64(dst, neg ? -d : d);
+      }
+    }
+  }
+  parse_number_any(dst);
+}
+
+void Cursor::parse_number_any(Value& dst) {
   // A local cursor: p_ is written back once, or just before a failure.
   const char* const start = p_;
   const char* const end = end_;
@@ -795,12 +839,7 @@ void Cursor::parse_number(Value& dst) {
   }
   p_ = p;
   if (whole) {
-    if (exact) {
-      if (!neg) return set_u64(dst, m);
-      if (m == 0) return set_f64(dst, -0.0);
-      if (m <= (std::uint64_t{1} << 63)) return set_i64(dst, static_cast<std::int64_t>(0 - m));
-      return set_f64(dst, -static_cast<double>(m));
-    }
+    if (exact) return set_whole(dst, m, neg);
     if (int_digits == 20 && !neg) {  // may still fit 64 bits
       std::uint64_t u = 0;
       bool fits = true;

@@ -334,6 +334,9 @@ class Cursor {
   void parse_string(std::string& out);  // cursor after the opening quote
   std::string_view parse_string_view(std::string& scratch);
   void parse_number(Value& dst);
+  // Every form, with the grammar's errors; kept out of the loops above.
+  [[gnu::noinline]] void parse_number_any(Value& dst);
+  static void set_whole(Value& v, std::uint64_t m, bool neg) noexcept;
   template <class Doubles>
   bool read_number_tail(Doubles& out);
   static void set_u64(Value& v, std::uint64_t x) noexcept { v.kind_ = Kind::U64, v.u_ = x; }
