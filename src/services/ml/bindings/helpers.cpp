@@ -486,7 +486,7 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
   };
   // Rows written in blocks, in parallel for a large matrix; each block is its
   // text with the separator before it, joined in order.
-  constexpr std::uint64_t kBlockValues = 1 << 12;
+  constexpr std::uint64_t kBlockValues = 1 << 10;
   const std::uint64_t per = std::max<std::uint64_t>(1, kBlockValues / std::max<std::uint64_t>(cols, 1));
   const std::uint64_t blocks = rows ? (rows + per - 1) / per : 0;
   const auto write_block = [&](std::string& s, std::uint64_t b) {
