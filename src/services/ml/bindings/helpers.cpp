@@ -505,17 +505,24 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
     if (blocks) write_block(out, 0);
   } else {
     std::vector<std::string> text(blocks);
-    par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
-      text[b].reserve(per * (cols * 20 + 3));
-      write_block(text[b], b);
-    });
+    // The room for the joined text is sized to the widest the rows can be
+    // while they are written: the string clears what it grows by, and that
+    // clearing, on one thread, then costs nothing beside the writing.
+    const std::size_t start = out.size();
+    const std::size_t widest = start + rows * (cols * (json::kF64Max + 1) + 3);
+    par::parallel_invoke([&] { out.resize(widest); },
+                         [&] {
+                           par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
+                             text[b].reserve(per * (cols * 20 + 3));
+                             write_block(text[b], b);
+                           });
+                         });
     // Joined in place, block by block on the pool.
-    std::vector<std::size_t> at(blocks + 1, out.size());
+    std::vector<std::size_t> at(blocks + 1, start);
     for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();
-    out.reserve(at[blocks] + 1);
-    out.resize(at[blocks]);
     par::parallel_for(std::uint64_t(0), blocks,
                       [&](std::uint64_t b) { std::memcpy(out.data() + at[b], text[b].data(), text[b].size()); });
+    out.resize(at[blocks]);
   }
   out += ']';
 }
