@@ -40,6 +40,14 @@ def test_list_conversion_rules():
         ([1, None], ["1", "None"]),
         ([1.5, "x"], ["1.5", "x"]),
         (["TRUE", "", "false"], [True, False, False]),
+        (["tRuE", "FaLsE"], [True, False]),
+        # One byte off a flag word is a text: the case bit of a non-letter
+        # must not pass for a letter's.
+        (["true", "tru"], ["true", "tru"]),
+        (["true", "truee"], ["true", "truee"]),
+        (["true", "\x14rue"], ["true", "\x14rue"]),
+        (["false", "fals\x05"], ["false", "fals\x05"]),
+        (["true", "true "], ["true", "true "]),
         (["", ""], [nan, nan]),
         ([" 1"], [" 1"]),
         (["1e3", "-inf", "NaN"], [1000.0, -math.inf, nan]),
@@ -159,6 +167,8 @@ CSV_CASES = [
     ("invalid utf-8 replaced on the split road", b"a\nx\xffy\n", ["a"], [["x\ufffdy"]]),
     ("space before a digit is text", b"a\n 1\n2\n", ["a"], [[" 1"], ["2"]]),
     ("booleans", b"a\nTrue\n\nfalse\n", ["a"], [[True], [False], [False]]),
+    ("flags in any case", b"a,b\ntRuE,1\nFALSE,2\n", ["a", "b"], [[True, 1.0], [False, 2.0]]),
+    ("a near-flag makes the column text", b"a\ntrue\ntrue \n", ["a"], [["true"], ["true "]]),
     ("empty header", b"\n1\n", [""], [[1.0]]),
     ("trailing comma header", b"a,\n1,2\n", ["a", ""], [[1.0, 2.0]]),
 ]

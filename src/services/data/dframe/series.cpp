@@ -65,7 +65,6 @@ std::optional<double> parse_number(std::string_view s) noexcept {
   return std::nullopt;
 }
 
-bool bool_text(std::string_view s) noexcept { return iequals(s, "true") || iequals(s, "false"); }
 
 bool number_syntax(std::string_view s) noexcept {
   std::string_view body = s;

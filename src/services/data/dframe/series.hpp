@@ -1,5 +1,7 @@
 #pragma once
 // Column conversions and the text forms of numbers and cells.
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +57,20 @@ struct ColumnTexts {
 };
 ColumnTexts column_texts(const Column& c);
 
-// true or false in any case.
-bool bool_text(std::string_view s) noexcept;
+// true or false in any case. Inline for the CSV loader's row loop: the four
+// bytes are compared as one word, a letter's case being its 0x20 bit.
+inline bool bool_text(std::string_view s) noexcept {
+  constexpr auto word = [](char a, char b, char c, char d) {
+    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
+           std::uint32_t(std::uint8_t(d)) << 24;
+  };
+  if (s.size() != 4 && s.size() != 5) return false;
+  std::uint32_t w;
+  std::memcpy(&w, s.data(), 4);
+  w |= 0x20202020u;
+  if (s.size() == 4) return w == word('t', 'r', 'u', 'e');
+  return w == word('f', 'a', 'l', 's') && (s[4] | 0x20) == 'e';
+}
 // True for the texts parse_number takes, by their syntax alone.
 bool number_syntax(std::string_view s) noexcept;
 

@@ -160,21 +160,6 @@ inline const char* comma_or_end(const char* p, const char* le, const char* limit
   return c ? c : le;
 }
 
-// bool_text for one field, as a flag: 1 for "true", 0 for "false" (any
-// case), -1 for any other text. A letter's case is its 0x20 bit.
-inline int flag_value(std::string_view f) noexcept {
-  constexpr auto word = [](char a, char b, char c, char d) {
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
-           std::uint32_t(std::uint8_t(d)) << 24;
-  };
-  if (f.size() != 4 && f.size() != 5) return -1;
-  std::uint32_t w;
-  std::memcpy(&w, f.data(), 4);
-  w |= 0x20202020u;
-  if (f.size() == 4) return w == word('t', 'r', 'u', 'e') ? 1 : -1;
-  return w == word('f', 'a', 'l', 's') && (f[4] | 0x20) == 'e' ? 0 : -1;
-}
-
 // The fields of one line (its carriage return already removed), each with its
 // column; positions at or past ncols are not visited. True when the line has
 // more fields than that.
@@ -388,7 +373,7 @@ FrameData split_road(const CsvBytes& bytes) {
           p = c + 1;
           if (slot.kind == ColKind::Bool) {
             if (f.empty()) continue;
-            if (const int b = flag_value(f); b >= 0) slot.flag[r] = std::uint8_t(b);
+            if (bool_text(f)) slot.flag[r] = f.size() == 4 ? 1 : 0;
             else refuse(j);
           } else {
             if (!all_valid && csv::first_invalid_utf8(f) != std::string_view::npos) {
