@@ -225,7 +225,7 @@ FrameData split_road(const CsvBytes& bytes) {
   if (dlen) ++n;
   span_row[nblocks] = n;
   const char* const limit = base + all.size();
-  const auto line_end = [&](const char* p) {
+  const auto line_end = [stop](const char* p) {
     const auto* f = static_cast<const char*>(std::memchr(p, '\n', std::size_t(stop - p)));
     return f ? f : stop;
   };
@@ -331,13 +331,12 @@ FrameData split_road(const CsvBytes& bytes) {
       const char* const limit_at = limit;
       const bool all_valid = valid;
       const std::size_t cols = ncols;
-      const char* const text_end = stop;
+      const auto end_of_line = line_end;  // its own copy of the text's end
       std::shared_ptr<std::deque<std::string>>& store = stores[k];
       const char* p = base + span_at[k];
       const char* const span_end = base + span_at[k + 1];
       for (std::size_t r = span_row[k]; p < span_end; ++r) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(text_end - p)));
-        const char* const next = lf ? lf : text_end;
+        const char* const next = end_of_line(p);
         const char* le = next;
         if (le > p && le[-1] == '\r') --le;
         // One field per column; at the line's end the columns left over keep
