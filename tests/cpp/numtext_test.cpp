@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 
@@ -101,6 +104,75 @@ TEST(NumText, DebugFloat) {
       {-2.25, "-2.25"},   {kNaN, "NaN"},        {-kInf, "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(t::debug_float(c.v), c.want) << c.v;
+}
+
+namespace {
+
+// Significant digits (no trailing zeros) and the exponent of the first, of a
+// plain or exponent form such as "-0.00125", "900.0" or "1.5e-7".
+std::pair<std::string, int> significant(std::string_view s) {
+  if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+  int exp = 0;
+  if (const std::size_t e = s.find('e'); e != std::string_view::npos) {
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), exp);
+    s = s.substr(0, e);
+  }
+  std::string digits;
+  int point = static_cast<int>(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '.') point = static_cast<int>(i);
+    else digits += s[i];
+  }
+  const std::size_t lead = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  digits.erase(0, lead);
+  point -= static_cast<int>(lead);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, exp + point - 1};
+}
+
+}  // namespace
+
+// The digits are the shortest that read back, and of those the closest to
+// the value: the standard library's shortest scientific form is the reference.
+TEST(NumText, ShortestDigitsAreTheLibrarysOverEveryKindOfDouble) {
+  std::vector<double> vals = {5e-324, 1e-323, 2.2250738585072009e-308, 2.2250738585072014e-308,
+                              1.7976931348623157e308, 9007199254740993.0, 0.3, 1e23, 8.41e21,
+                              5.0e-324 * 3, 4.9406564584124654e-324, 123456789012345678.0};
+  std::mt19937_64 g(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::normal_distribution<double> wide(0, 1e6);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t bits = g();
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    if (std::isfinite(r)) vals.push_back(r);
+    vals.push_back(unit(g));
+    vals.push_back(wide(g));
+    vals.push_back(static_cast<double>(static_cast<std::int64_t>(wide(g))));
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    vals.push_back(std::ldexp(1.0, e));  // the boundaries that are closer below
+    vals.push_back(std::nextafter(std::ldexp(1.0, e), 0.0));
+  }
+  for (int e = -323; e <= 308; ++e) {
+    const std::string ten = "1e" + std::to_string(e);
+    double v = 0;
+    std::from_chars(ten.data(), ten.data() + ten.size(), v);
+    vals.push_back(v);
+  }
+  std::size_t wrong = 0;
+  for (double v : vals) {
+    if (v == 0) continue;  // in the tables above
+    char ref[64];
+    const char* end = std::to_chars(ref, ref + sizeof ref, v, std::chars_format::scientific).ptr;
+    const auto want = significant(std::string_view(ref, static_cast<std::size_t>(end - ref)));
+    const auto got_debug = significant(t::debug_float(v));
+    const auto got_plain = significant(t::shortest(v));
+    if (got_debug != want || got_plain != want) {
+      if (++wrong <= 5) ADD_FAILURE() << std::string_view(ref, static_cast<std::size_t>(end - ref)) << " debug " << t::debug_float(v) << " plain " << t::shortest(v);
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << vals.size();
 }
 
 TEST(NumText, FixedTiesToEven) {

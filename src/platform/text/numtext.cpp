@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
+
 namespace korv::text {
 
 std::string int_text(std::int64_t v) {
@@ -21,28 +23,99 @@ std::string hex_rgb(std::uint32_t rgb) {
 
 namespace {
 
+constexpr std::uint64_t kPow10[] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull,
+                                    1000000000000000000ull,
+                                    10000000000000000000ull};
+
+// Decimal digits of v >= 1.
+inline int digit_count(std::uint64_t v) noexcept {
+  const int t = ((64 - __builtin_clzll(v)) * 1233) >> 12;
+  return t + 1 - (v < kPow10[t]);
+}
+
+// The eight decimal digits of v < 10^8, leading zeros kept, as the bytes of
+// a word in writing order: four-digit halves, then pairs, then digits, all
+// lanes at once by multiply and shift.
+inline std::uint64_t eight_digit_bytes(std::uint32_t v) noexcept {
+  const std::uint64_t merged = std::uint64_t(v / 10000) | (std::uint64_t(v % 10000) << 32);
+  const std::uint64_t hundreds_hi = ((merged * 10486) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F);
+  const std::uint64_t hundreds = ((merged - 100 * hundreds_hi) << 16) + hundreds_hi;
+  std::uint64_t tens = ((hundreds * 103) >> 10) & ((std::uint64_t{0xF} << 48) | (std::uint64_t{0xF} << 32) |
+                                                   (std::uint64_t{0xF} << 16) | 0xF);
+  tens += (hundreds - 10 * tens) << 8;
+  return tens + 0x3030303030303030ull;
+}
+
+// The n (1..20) decimal digits of v at d, the last at d + n. Words are
+// stored whole: up to 8 bytes past d + n may be written over as scratch
+// when n < 8, none past it otherwise.
+inline void write_digits(char* d, std::uint64_t v, int n) noexcept {
+  if (n <= 8) {
+    const std::uint64_t w = eight_digit_bytes(static_cast<std::uint32_t>(v)) >> (8 * (8 - n));
+    std::memcpy(d, &w, 8);
+    return;
+  }
+  if (n > 16) {
+    const std::uint64_t top = v / 10000000000000000ull;
+    v -= top * 10000000000000000ull;
+    const std::uint64_t hi = eight_digit_bytes(static_cast<std::uint32_t>(v / 100000000));
+    const std::uint64_t lo = eight_digit_bytes(static_cast<std::uint32_t>(v % 100000000));
+    const int k = n - 16;  // 1..4 digits before the last sixteen
+    const std::uint64_t t = eight_digit_bytes(static_cast<std::uint32_t>(top)) >> (8 * (8 - k));
+    std::memcpy(d, &t, 8);
+    std::memcpy(d + k, &hi, 8);
+    std::memcpy(d + k + 8, &lo, 8);
+    return;
+  }
+  const std::uint64_t hi = eight_digit_bytes(static_cast<std::uint32_t>(v / 100000000)) >> (8 * (16 - n));
+  const std::uint64_t lo = eight_digit_bytes(static_cast<std::uint32_t>(v % 100000000));
+  std::memcpy(d, &hi, 8);
+  std::memcpy(d + n - 8, &lo, 8);
+}
+
 // Shortest round-trip digits of a finite non-negative value:
-// value = d[0].d[1..n) x 10^exp.
+// value = d[0].d[1..n) x 10^exp. The shortest digits closest to the value,
+// ties to even: the digits the standard library's shortest form gives, at
+// less than half its cost.
 struct Digits {
   char d[24];
   int n = 0;
   int exp = 0;
 };
 
-Digits shortest_digits(double a) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
-  Digits g;
-  const char* p = buf;
-  g.d[g.n++] = *p++;
-  if (*p == '.') {
-    ++p;
-    while (*p != 'e') g.d[g.n++] = *p++;
+inline void shortest_digits(double a, Digits& g) noexcept {
+  if (a == 0) {
+    g.d[0] = '0';
+    g.n = 1;
+    g.exp = 0;
+    return;
   }
-  ++p;  // 'e'
-  int exp = 0;
-  std::from_chars(*p == '+' ? p + 1 : p, r.ptr, exp);
-  g.exp = exp;
+  const auto dec = fmt::detail::dragonbox::to_decimal(a);
+  g.n = digit_count(dec.significand);
+  write_digits(g.d, dec.significand, g.n);
+  g.exp = dec.exponent + g.n - 1;
+}
+
+Digits shortest_digits(double a) {
+  Digits g;
+  shortest_digits(a, g);
   return g;
 }
 
@@ -92,49 +165,63 @@ std::string shortest(double v) {
   return s;
 }
 
+// The digits go straight to their places: no text of the digits is laid
+// out a second time, and every move is a whole word. Each write stays
+// within kDebugFloatMax bytes of the start (the widest, a sign, 17 digits
+// and the point, or a word of scratch past a shorter form, ends by 26).
 char* write_debug_float(char* p, double v, bool signed_exp) noexcept {
   if (std::isnan(v)) return write_lit(p, "NaN");
   if (std::isinf(v)) return v < 0 ? write_lit(p, "-inf") : write_lit(p, "inf");
   if (std::signbit(v)) *p++ = '-';
-  // Shortest digits in the scientific form d[.ddd]e(+|-)XX, laid out here
-  // without a second pass over a text.
-  char buf[40];
-  const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
-  char d[24];
-  int n = 0;
-  const char* q = buf;
-  d[n++] = *q++;
-  if (*q == '.')
-    for (++q; *q != 'e'; ++q) d[n++] = *q;
-  ++q;  // 'e'
-  const bool neg = *q++ == '-';
-  int e = 0;
-  for (; q != end; ++q) e = e * 10 + (*q - '0');
-  if (neg) e = -e;
-  if (v == 0 || (e >= -5 && e <= 15)) {
+  const double a = std::fabs(v);
+  // Whole values below 2^53 are their own shortest digits.
+  if (a < 9007199254740992.0 && a == static_cast<double>(static_cast<std::uint64_t>(a))) {
+    const auto w = static_cast<std::uint64_t>(a);
+    const int n = w ? digit_count(w) : 1;
+    write_digits(p, w, n);
+    p += n;
+    return write_lit(p, ".0");
+  }
+  const auto dec = fmt::detail::dragonbox::to_decimal(a);
+  const int n = digit_count(dec.significand);
+  const int e = dec.exponent + n - 1;
+  if (e >= -5 && e <= 15) {
     if (e >= n - 1) {
-      std::memcpy(p, d, static_cast<std::size_t>(n));
-      p += n;
-      for (int i = e - n + 1; i > 0; --i) *p++ = '0';
+      // Whole, with e - n + 1 zeros after the digits (at most 15).
+      write_digits(p, dec.significand, n);
+      for (int k = 0; k < e - n + 1; k += 8) std::memcpy(p + n + k, "00000000", 8);
+      p += e + 1;
       return write_lit(p, ".0");
     }
     if (e >= 0) {
-      std::memcpy(p, d, static_cast<std::size_t>(e + 1));
-      p += e + 1;
-      *p++ = '.';
-      std::memcpy(p, d + e + 1, static_cast<std::size_t>(n - e - 1));
-      return p + (n - e - 1);
+      // The f digits after the point move up by one to let it in.
+      write_digits(p, dec.significand, n);
+      const int f = n - e - 1;
+      char* const q = p + e + 1;
+      std::uint64_t w0, w1;
+      std::memcpy(&w0, q, 8);
+      if (f > 8) {
+        std::memcpy(&w1, q + 8, 8);
+        std::memcpy(q + 9, &w1, 8);
+      }
+      std::memcpy(q + 1, &w0, 8);
+      *q = '.';
+      return p + n + 1;
     }
-    p = write_lit(p, "0.");
-    for (int i = -e - 1; i > 0; --i) *p++ = '0';
-    std::memcpy(p, d, static_cast<std::size_t>(n));
+    // "0.", -e - 1 zeros (at most 4), the digits.
+    std::memcpy(p, "0.000000", 8);
+    p += 1 - e;
+    write_digits(p, dec.significand, n);
     return p + n;
   }
-  *p++ = d[0];
+  // d[.ddd]e[sign]exponent: the digits from p + 1, the first moved down.
+  write_digits(p + 1, dec.significand, n);
+  p[0] = p[1];
   if (n > 1) {
-    *p++ = '.';
-    std::memcpy(p, d + 1, static_cast<std::size_t>(n - 1));
-    p += n - 1;
+    p[1] = '.';
+    p += n + 1;
+  } else {
+    p += 1;
   }
   *p++ = 'e';
   if (signed_exp && e >= 0) *p++ = '+';

@@ -1,0 +1,84 @@
+// Nanoseconds a number for the float writers on one thread: the JSON
+// writer's raw form (json::write_f64, the debug float form of every reply
+// and page payload) beside std::to_chars' shortest form, for values real
+// replies carry: scaled features in [0, 1), normal draws, whole numbers and
+// values of any exponent.
+//   bench_float_text [--n N] [--runs R]
+// Built with the other benches: cmake --build build --target bench_float_text
+// Prints one line per form: "<form> write_f64 <ns> to_chars <ns>".
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<double> make_form(const std::string& form, std::size_t n) {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> normal;
+  std::uniform_real_distribution<double> unit;
+  std::vector<double> v(n);
+  for (double& x : v) {
+    if (form == "unit") x = unit(rng);
+    else if (form == "normal") x = normal(rng);
+    else if (form == "int") x = double(std::int64_t(rng() % 2000000) - 1000000);
+    else x = normal(rng) * std::pow(10.0, int(rng() % 61) - 30);
+  }
+  return v;
+}
+
+template <class F>
+double best_ns(int runs, std::size_t n, F&& f) {
+  double best = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = Clock::now();
+    f();
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / double(n);
+    if (ns < best) best = ns;
+  }
+  return best;
+}
+
+volatile std::size_t g_sink;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t n = 2000000;
+  int runs = 7;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--n")) n = std::strtoull(argv[i + 1], nullptr, 10);
+    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+  }
+  std::string out(n * (korv::json::kF64Max + 1), '\0');
+  for (const char* form : {"unit", "normal", "int", "wide"}) {
+    const std::vector<double> v = make_form(form, n);
+    const double ours = best_ns(runs, n, [&] {
+      char* p = out.data();
+      for (double x : v) {
+        p = korv::json::write_f64(p, x);
+        *p++ = ',';
+      }
+      g_sink = static_cast<std::size_t>(p - out.data());
+    });
+    const double lib = best_ns(runs, n, [&] {
+      char* p = out.data();
+      for (double x : v) {
+        p = std::to_chars(p, p + korv::json::kF64Max, x).ptr;
+        *p++ = ',';
+      }
+      g_sink = static_cast<std::size_t>(p - out.data());
+    });
+    std::printf("%-7s write_f64 %6.2f  to_chars %6.2f  ns/number\n", form, ours, lib);
+  }
+  return 0;
+}
