@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/sync/parallel.hpp"
 #include "services/common/moments.hpp"
 #include "services/ml/linalg/chunks.hpp"
@@ -213,18 +217,33 @@ void MinMaxScaler::fit(std::span<const double> values, std::uint64_t rows, std::
   constexpr double big = std::numeric_limits<double>::max();
   min.assign(cols, big);
   max.assign(cols, -big);
-  auto scan = [&](std::vector<double>& lo, std::vector<double>& hi, std::uint64_t b, std::uint64_t e) {
-    for (std::uint64_t r = b; r < e; ++r)
-      for (std::uint64_t c = 0; c < cols; ++c) {
-        const double x = values[r * cols + c];
+  // x < lo ? x : lo keeps lo for a missing x and the first of equal ones
+  // (0 and -0), as the min instruction does: two columns at a time.
+  auto scan = [&](std::vector<double>& low, std::vector<double>& high, std::uint64_t b, std::uint64_t e) {
+    double* const lo = low.data();
+    double* const hi = high.data();
+    const double* row = values.data() + b * cols;
+    for (std::uint64_t r = b; r < e; ++r, row += cols) {
+      std::uint64_t c = 0;
+#if defined(__SSE2__)
+      for (; c + 2 <= cols; c += 2) {
+        const __m128d x = _mm_loadu_pd(row + c);
+        _mm_storeu_pd(lo + c, _mm_min_pd(x, _mm_loadu_pd(lo + c)));
+        _mm_storeu_pd(hi + c, _mm_max_pd(x, _mm_loadu_pd(hi + c)));
+      }
+#endif
+      for (; c < cols; ++c) {
+        const double x = row[c];
         if (x < lo[c]) lo[c] = x;
         if (x > hi[c]) hi[c] = x;
       }
+    }
   };
   if (rows >= kRowThreshold) {
     using Part = std::pair<std::vector<double>, std::vector<double>>;
+    // Any chunking gives the same extremes: chunks small enough to share out.
     chunked_scan(
-        rows, 4096, [&] { return Part{std::vector<double>(cols, big), std::vector<double>(cols, -big)}; },
+        rows, 1024, [&] { return Part{std::vector<double>(cols, big), std::vector<double>(cols, -big)}; },
         [&](Part& p, std::uint64_t b, std::uint64_t e) { scan(p.first, p.second, b, e); },
         [&](const Part& p) {
           for (std::uint64_t c = 0; c < cols; ++c) {
