@@ -11,6 +11,7 @@
 #include "platform/sync/parallel.hpp"
 #include "platform/text/nearest.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/page_buffer.hpp"
 #include "services/registry/call_audit.hpp"
 
 namespace korv::ml {
@@ -510,6 +511,8 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
     // clearing, on one thread, then costs nothing beside the writing.
     const std::size_t start = out.size();
     const std::size_t widest = start + rows * (cols * (json::kF64Max + 1) + 3);
+    // Written straight into the caller's str when it lends one.
+    plot::html::reserve_page(out, widest);
     par::parallel_invoke([&] { out.resize(widest); },
                          [&] {
                            par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {

@@ -12,8 +12,8 @@ thread_local const PageLender* lender = nullptr;
 
 // Puts the empty string s on `reserve` bytes of lent room; false when
 // none is lent.
-bool borrow(std::string& s, std::size_t reserve) {
-  if (!lender || reserve < kLentPage) return false;
+bool borrow(std::string& s, std::size_t reserve, std::size_t lent_from = kLentPage) {
+  if (!lender || reserve < lent_from) return false;
   const PageLender l = *lender;
   lender = nullptr;  // one loan per lender
   void* room = l.lend(l.self, reserve + 1);
@@ -47,15 +47,21 @@ void give_back_page_buffer(std::string&& s) noexcept {
   kept.swap(s);
 }
 
-void reserve_page(std::string& s, std::size_t reserve) {
+void reserve_page(std::string& s, std::size_t reserve, std::size_t lent_from) {
   if (reserve <= s.capacity()) return;
-  std::string lent;
-  if (!borrow(lent, reserve)) {
-    s.reserve(reserve);
-    return;
+  std::string room;
+  if (!borrow(room, reserve, lent_from)) {
+    // The kept buffer's pages are mapped already.
+    if (kept.capacity() < reserve) {
+      s.reserve(reserve);
+      return;
+    }
+    room = std::move(kept);
+    kept = std::string();
+    room.clear();
   }
-  lent.append(s);
-  s.swap(lent);
+  room.append(s);
+  s.swap(room);
 }
 
 }  // namespace korv::plot::html
