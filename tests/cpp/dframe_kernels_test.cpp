@@ -314,10 +314,14 @@ TEST(DFrameKernels, CsvColumnsMatchTextInference) {
   }
   const FrameData want = reference_frame(csv);
   for (int w : {1, 8}) {
+    std::weak_ptr<const std::string> file;
     const FrameData got = on_workers(w, [&] {
       auto held = std::make_shared<const std::string>(csv);
+      file = held;
       return read_csv_bytes(CsvBytes{held, *held});
     });
+    // The text columns hold copies of their texts, not the file's bytes.
+    EXPECT_TRUE(file.expired());
     ASSERT_EQ(got.names, want.names);
     ASSERT_EQ(got.nrows, want.nrows);
     for (const Col& c : cols) {

@@ -29,6 +29,38 @@ namespace korv::data {
 
 namespace {
 
+// A text column's characters copied side by side in row order, the views
+// pointed at the copies: a pass over the column (a group-by, a count of
+// values, a sort) then reads its texts, a few bytes a row, instead of one
+// line of the file's bytes a row; and the file's bytes go once the load is
+// done.
+void compact_texts(TextData& t) {
+  std::vector<std::string_view>& v = t.values;
+  constexpr std::size_t kBlock = std::size_t(1) << 16;
+  const std::size_t nblocks = (v.size() + kBlock - 1) / kBlock;
+  std::vector<std::size_t> at(nblocks + 1, 0);
+  par::parallel_for(std::size_t(0), nblocks, [&](std::size_t b) {
+    std::size_t bytes = 0;
+    for (std::size_t i = b * kBlock, e = std::min(v.size(), i + kBlock); i < e; ++i) bytes += v[i].size();
+    at[b + 1] = bytes;
+  });
+  for (std::size_t b = 0; b < nblocks; ++b) at[b + 1] += at[b];
+  const std::size_t total = at[nblocks];
+  std::shared_ptr<char[]> store(new char[total + 1]);
+  char* const base = store.get();
+  par::parallel_for(std::size_t(0), nblocks, [&](std::size_t b) {
+    char* o = base + at[b];
+    for (std::size_t i = b * kBlock, e = std::min(v.size(), i + kBlock); i < e; ++i) {
+      const std::size_t len = v[i].size();
+      if (len) std::memcpy(o, v[i].data(), len);
+      v[i] = std::string_view(o, len);
+      o += len;
+    }
+  });
+  t.keep.clear();
+  t.keep.push_back(std::move(store));
+}
+
 [[noreturn]] void throw_os(int err) {
   throw OSError(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
 }
@@ -454,9 +486,7 @@ FrameData split_road(const CsvBytes& bytes) {
       case ColKind::Num: typed[j] = Column::num(std::move(nums[j])); break;
       case ColKind::Bool: typed[j] = Column::boolean(std::move(flags[j])); break;
       case ColKind::Text: {
-        texts[j].keep.push_back(bytes.keep);
-        for (const auto& st : stores)
-          if (st) texts[j].keep.push_back(st);
+        compact_texts(texts[j]);
         typed[j] = Column::text(std::move(texts[j]));
         break;
       }

@@ -12,7 +12,8 @@ namespace korv::data {
 
 // The frame of the file at path; OSError with the failing step's text.
 FrameData read_csv_columns(const std::string& path);
-// Bytes in memory and what keeps them alive (the text columns hold it).
+// Bytes in memory and what keeps them alive (the text columns of a file
+// with quotes hold it; the others copy their texts).
 struct CsvBytes {
   std::shared_ptr<const void> keep;
   std::string_view view;
