@@ -609,8 +609,9 @@ struct WriteOptions {
 // bytes below 0x20 as \u00XX (lower-case hex); all else unchanged.
 void write_string(std::string& out, std::string_view s);
 void write_f64(std::string& out, double v, FloatForm form = FloatForm::SignedExp);
-// The raw form for loops over many numbers: writes at p, at most kF64Max
-// bytes (the caller has made the room, see text::Room), returns the end.
+// The raw form for loops over many numbers: writes within kF64Max bytes of p
+// (the caller has made the room, see text::Room; bytes past the returned end
+// may be written over), returns the end.
 inline constexpr std::size_t kF64Max = 32;
 char* write_f64(char* p, double v, FloatForm form = FloatForm::SignedExp) noexcept;
 void write(const Value& v, std::string& out, const WriteOptions& opt = {});

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/decimal.hpp"
+
 namespace korv::text {
 
 std::string int_text(std::int64_t v) {
@@ -23,31 +25,10 @@ std::string hex_rgb(std::uint32_t rgb) {
 
 namespace {
 
-constexpr std::uint64_t kPow10[] = {1ull,
-                                    10ull,
-                                    100ull,
-                                    1000ull,
-                                    10000ull,
-                                    100000ull,
-                                    1000000ull,
-                                    10000000ull,
-                                    100000000ull,
-                                    1000000000ull,
-                                    10000000000ull,
-                                    100000000000ull,
-                                    1000000000000ull,
-                                    10000000000000ull,
-                                    100000000000000ull,
-                                    1000000000000000ull,
-                                    10000000000000000ull,
-                                    100000000000000000ull,
-                                    1000000000000000000ull,
-                                    10000000000000000000ull};
-
 // Decimal digits of v >= 1.
 inline int digit_count(std::uint64_t v) noexcept {
   const int t = ((64 - __builtin_clzll(v)) * 1233) >> 12;
-  return t + 1 - (v < kPow10[t]);
+  return t + 1 - (v < kPow10U[t]);
 }
 
 // The eight decimal digits of v < 10^8, leading zeros kept, as the bytes of

@@ -120,8 +120,9 @@ std::string shortest(double v);
 // mantissa "e" exponent ("1e16", "1.5e-7", "1e100"). -0.0 -> "-0.0".
 void append_debug_float(std::string& out, double v);
 std::string debug_float(double v);
-// The raw form (see Room), at most kDebugFloatMax bytes; `signed_exp` writes
-// a "+" before a non-negative exponent ("1e+16"), as the JSON writer does.
+// The raw form (see Room): writes within kDebugFloatMax bytes of p, bytes
+// past the returned end as scratch; `signed_exp` writes a "+" before a
+// non-negative exponent ("1e+16"), as the JSON writer does.
 inline constexpr std::size_t kDebugFloatMax = 32;
 char* write_debug_float(char* p, double v, bool signed_exp = false) noexcept;
 
