@@ -697,38 +697,74 @@ void Cursor::set_whole(Value& v, std::uint64_t m, bool neg) noexcept {
   set_f64(v, -static_cast<double>(m));
 }
 
+namespace {
+
+// A number of a common form at p (after a sign, which the caller has seen):
+// a whole number m, or a double d. The end of what it read, or nullptr for
+// any other form (errors too), which the reader of every form reads again.
+struct QuickNumber {
+  bool whole;
+  std::uint64_t m;
+  double d;
+};
+
+[[gnu::always_inline]] inline const char* quick_number(const char* p, const char* end, QuickNumber& r) noexcept {
+  DigitScan scan;
+  if (!scan_digits(p, end, scan) || (scan.int_digits != 1 && *p == '0') || (scan.point && scan.frac_digits == 0))
+    return nullptr;
+  const char* q = scan.end;
+  const bool mark = q != end && (*q == 'e' || *q == 'E');
+  if (!scan.point && !mark) {
+    r.whole = true;
+    r.m = scan.m;
+    return q;
+  }
+  int scale = -scan.frac_digits;
+  int e = 0;
+  if (mark) q = read_exponent(q + 1, end, e);
+  if (!q) return nullptr;
+  scale += e;
+  r.whole = false;
+  if (scan.m == 0) {
+    r.d = 0.0;
+    return q;
+  }
+  if (scale >= kPow5Min && scale <= kPow5Max && decimal_by_product(scan.m, scale, r.d)) return q;
+  return nullptr;
+}
+
+}  // namespace
+
 void Cursor::parse_number(Value& dst) {
   // The common forms, scanned whole; anything else, errors too, is read
   // again byte by byte.
-  const char* p = p_;
-  const char* const end = end_;
-  const bool neg = *p == '-';
-  p += neg;
-  DigitScan scan;
-  if (scan_digits(p, end, scan) && (scan.int_digits == 1 || *p != '0') && (!scan.point || scan.frac_digits != 0)) {
-    const char* q = scan.end;
-    const bool mark = q != end && (*q == 'e' || *q == 'E');
-    if (!scan.point && !mark) {
-      p_ = q;
-      return set_whole(dst, scan.m, neg);
-    }
-    int scale = -scan.frac_digits;
-    int e = 0;
-    if (mark) q = read_exponent(q + 1, end, e);
-    if (q) {
-      scale += e;
-      if (scan.m == 0) {
-        p_ = q;
-        return set_f64(dst, neg ? -0.0 : 0.0);
-      }
-      double d;
-      if (scale >= kPow5Min && scale <= kPow5Max && decimal_by_product(scan.m, scale, d)) {
-        p_ = q;
-        return set_f64(dst, neg ? -d : d);
-      }
-    }
+  const bool neg = *p_ == '-';
+  QuickNumber r;
+  if (const char* q = quick_number(p_ + neg, end_, r)) {
+    p_ = q;
+    if (r.whole) return set_whole(dst, r.m, neg);
+    return set_f64(dst, neg ? -r.d : r.d);
   }
   parse_number_any(dst);
+}
+
+// The double parse_number's value stands for: a whole number's u64 or i64
+// converts to the double of its magnitude, signed.
+double Cursor::parse_double() {
+  const bool neg = *p_ == '-';
+  QuickNumber r;
+  if (const char* q = quick_number(p_ + neg, end_, r)) {
+    p_ = q;
+    const double d = r.whole ? static_cast<double>(r.m) : r.d;
+    return neg ? -d : d;
+  }
+  return parse_double_any();
+}
+
+double Cursor::parse_double_any() {
+  Value v;
+  parse_number_any(v);
+  return v.number();
 }
 
 void Cursor::parse_number_any(Value& dst) {
@@ -1110,9 +1146,7 @@ __attribute__((flatten)) bool Cursor::read_number_run(Doubles& out, bool& first,
         return true;
       }
     }
-    Value v;
-    parse_number(v);
-    out.push_back(v.number());
+    out.push_back(parse_double());
   }
 }
 
@@ -1304,9 +1338,7 @@ __attribute__((flatten)) bool Cursor::read_rows_into(double* out, double* out_en
         while (p != end && is_ws(*p)) ++p;
         if (o == out_end || p == end || (*p != '-' && !is_digit(*p))) return false;
         p_ = p;
-        Value v;
-        parse_number(v);
-        *o++ = v.number();
+        *o++ = parse_double();
         p = p_;
         while (p != end && is_ws(*p)) ++p;
         if (p == end) return false;
@@ -1473,9 +1505,7 @@ template bool Cursor::read_number_rows(alloc::UnsetDoubles&, std::vector<std::ui
 bool Cursor::read_number(double& out) {
   skip_ws();
   if (p_ == end_ || (*p_ != '-' && !is_digit(*p_))) return false;
-  Value v;
-  parse_number(v);
-  out = v.number();
+  out = parse_double();
   return true;
 }
 

@@ -336,6 +336,9 @@ class Cursor {
   void parse_number(Value& dst);
   // Every form, with the grammar's errors; kept out of the loops above.
   [[gnu::noinline]] void parse_number_any(Value& dst);
+  // parse_number's value as a double, with no Value on the way.
+  double parse_double();
+  [[gnu::noinline]] double parse_double_any();
   static void set_whole(Value& v, std::uint64_t m, bool neg) noexcept;
   template <class Doubles>
   bool read_number_tail(Doubles& out);
