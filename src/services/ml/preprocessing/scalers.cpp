@@ -32,11 +32,10 @@ std::uint64_t to_index(double p) noexcept {
 
 // out = f(value, column) over rows x cols; columns past the fitted count pass
 // through and rows past the list come out 0. Every entry of out is written,
-// so it may start unset. Chunked on the pool from the threshold when chunk is
-// non-zero.
+// so it may start unset. Chunked on the pool from the thresholds.
 template <class F>
 void map_values(std::span<const double> v, std::uint64_t rows, std::uint64_t cols, std::uint64_t fitted,
-                std::uint64_t chunk, double* out, F&& f) {
+                double* out, F&& f) {
   const std::uint64_t n = usable_rows(v, rows, cols);
   const std::uint64_t used = std::min(cols, fitted);
   auto run = [&](std::uint64_t b, std::uint64_t e) {
@@ -47,8 +46,12 @@ void map_values(std::span<const double> v, std::uint64_t rows, std::uint64_t col
       for (std::uint64_t c = used; c < cols; ++c) o[c] = in[c];
     }
   };
-  if (chunk != 0 && n >= kRowThreshold)
-    for_each_chunk(n, chunk, [&](std::uint64_t, std::uint64_t b, std::uint64_t e) { run(b, e); });
+  // Each value on its own: any chunking gives the same values, so a wide
+  // matrix of few rows is shared out too, in chunks of about kMapChunk values.
+  constexpr std::uint64_t kMapChunk = std::uint64_t(1) << 14;
+  if (n >= kRowThreshold || n * cols >= 8 * kMapChunk)
+    for_each_chunk(n, std::max<std::uint64_t>(1, kMapChunk / std::max<std::uint64_t>(cols, 1)),
+                   [&](std::uint64_t, std::uint64_t b, std::uint64_t e) { run(b, e); });
   else
     run(0, n);
   std::fill(out + n * cols, out + rows * cols, 0.0);
@@ -192,17 +195,17 @@ void StandardScaler::transform_to(std::span<const double> values, std::uint64_t 
                                   double* out) const {
   const std::uint64_t fitted = std::min<std::uint64_t>({n_features, mean.size(), inv_scale.size()});
   if (with_mean && with_std && centre.size() >= fitted && centre_residual.size() >= fitted)
-    map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) {
+    map_values(values, rows, cols, fitted, out, [&](double x, std::uint64_t c) {
       return ((x - centre[c]) - centre_residual[c]) * inv_scale[c];
     });
   else if (with_mean && with_std)
-    map_values(values, rows, cols, fitted, 4096, out, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
+    map_values(values, rows, cols, fitted, out, [&](double x, std::uint64_t c) { return (x - mean[c]) * inv_scale[c]; });
   else if (with_mean)
-    map_values(values, rows, cols, fitted, 0, out, [&](double x, std::uint64_t c) { return x - mean[c]; });
+    map_values(values, rows, cols, fitted, out, [&](double x, std::uint64_t c) { return x - mean[c]; });
   else if (with_std)
-    map_values(values, rows, cols, fitted, 0, out, [&](double x, std::uint64_t c) { return x * inv_scale[c]; });
+    map_values(values, rows, cols, fitted, out, [&](double x, std::uint64_t c) { return x * inv_scale[c]; });
   else
-    map_values(values, rows, cols, fitted, 0, out, [](double x, std::uint64_t) { return x; });
+    map_values(values, rows, cols, fitted, out, [](double x, std::uint64_t) { return x; });
 }
 
 std::vector<double> StandardScaler::transform(std::span<const double> values, std::uint64_t rows,
@@ -269,7 +272,7 @@ void MinMaxScaler::transform_to(std::span<const double> values, std::uint64_t ro
   const auto [lower, upper] = feature_range;
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = (upper - lower) / range[c];
-  map_values(values, rows, cols, fitted, 2048, out,
+  map_values(values, rows, cols, fitted, out,
                     [&](double x, std::uint64_t c) { return (x - min[c]) * factor[c] + lower; });
 }
 
@@ -312,7 +315,7 @@ void MaxAbsScaler::transform_to(std::span<const double> values, std::uint64_t ro
   const std::uint64_t fitted = std::min<std::uint64_t>(n_features, max_abs.size());
   std::vector<double> factor(fitted);
   for (std::uint64_t c = 0; c < fitted; ++c) factor[c] = 1.0 / max_abs[c];
-  map_values(values, rows, cols, fitted, 2048, out, [&](double x, std::uint64_t c) { return x * factor[c]; });
+  map_values(values, rows, cols, fitted, out, [&](double x, std::uint64_t c) { return x * factor[c]; });
 }
 
 std::vector<double> MaxAbsScaler::transform(std::span<const double> values, std::uint64_t rows,
@@ -407,7 +410,7 @@ void RobustScaler::transform_to(std::span<const double> values, std::uint64_t ro
   auto centred = [&](double x, std::uint64_t c) {
     return parts ? (x - center_base[c]) - center_residual[c] : x - center[c];
   };
-  map_values(values, rows, cols, fitted, 2048, out, [&](double x, std::uint64_t c) {
+  map_values(values, rows, cols, fitted, out, [&](double x, std::uint64_t c) {
     if (cen && sca) return centred(x, c) * factor[c];
     if (sca) return x * factor[c];
     if (cen) return centred(x, c);
