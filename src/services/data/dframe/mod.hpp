@@ -17,9 +17,9 @@ namespace korv::data {
 
 enum class ColKind : std::uint8_t { Num = 0, Text = 1, Bool = 2 };
 
-// Text values are views into shared stores (a CSV file's bytes, a block of
-// converted texts); gathering rows copies views and store references, never
-// characters.
+// Text values are views into shared stores (a CSV column's copied texts, a
+// quoted CSV file's bytes, a block of converted texts); gathering rows copies
+// views and store references, never characters.
 struct TextData {
   std::vector<std::shared_ptr<const void>> keep;
   std::vector<std::string_view> values;
