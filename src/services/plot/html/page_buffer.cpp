@@ -12,8 +12,8 @@ thread_local const PageLender* lender = nullptr;
 
 // Puts the empty string s on `reserve` bytes of lent room; false when
 // none is lent.
-bool borrow(std::string& s, std::size_t reserve, std::size_t lent_from = kLentPage) {
-  if (!lender || reserve < lent_from) return false;
+bool borrow(std::string& s, std::size_t reserve) {
+  if (!lender || reserve < kLentPage) return false;
   const PageLender l = *lender;
   lender = nullptr;  // one loan per lender
   void* room = l.lend(l.self, reserve + 1);
@@ -47,10 +47,10 @@ void give_back_page_buffer(std::string&& s) noexcept {
   kept.swap(s);
 }
 
-void reserve_page(std::string& s, std::size_t reserve, std::size_t lent_from) {
+void reserve_page(std::string& s, std::size_t reserve) {
   if (reserve <= s.capacity()) return;
   std::string room;
-  if (!borrow(room, reserve, lent_from)) {
+  if (!borrow(room, reserve)) {
     // The kept buffer's pages are mapped already.
     if (kept.capacity() < reserve) {
       s.reserve(reserve);

@@ -22,14 +22,10 @@ inline constexpr std::size_t kLentPage = std::size_t(8) << 20;
 std::string take_page_buffer(std::size_t reserve);
 // Keeps s for the next take on this thread when it is the larger buffer.
 void give_back_page_buffer(std::string&& s) noexcept;
-// A reply whose largest size is known before it is written (a matrix of
-// numbers, say) is written once into lent room from this size on; a page
-// grows as it goes and outgrows a small loan.
-inline constexpr std::size_t kLentReply = std::size_t(1) << 20;
-
-// Gives s at least `reserve` bytes of capacity, keeping its text; lent room
-// when the reserve is at least `lent_from` and some is lent.
-void reserve_page(std::string& s, std::size_t reserve, std::size_t lent_from = kLentPage);
+// Gives s at least `reserve` bytes of capacity, keeping its text: lent room
+// when the page is that large and some is lent, else the kept buffer when
+// it is large enough.
+void reserve_page(std::string& s, std::size_t reserve);
 
 // The caller that will take a large page may lend the room to write it in:
 // lend(self, bytes) gives `bytes` writable bytes or nullptr. While a lender is
