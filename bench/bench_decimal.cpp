@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "best_of.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/decimal.hpp"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Comma-separated texts of one form.
 std::string make_form(const std::string& form, std::size_t n) {
@@ -51,18 +50,6 @@ std::string make_form(const std::string& form, std::size_t n) {
   return out;
 }
 
-template <class F>
-double best_ns(int runs, std::size_t n, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / double(n);
-    if (ns < best) best = ns;
-  }
-  return best;
-}
-
 volatile double g_sink;
 
 }  // namespace
@@ -80,7 +67,7 @@ int main(int argc, char** argv) {
     const char* const end = text.data() + text.size();
     std::vector<double> got(n);
     // As the CSV loader calls it: the sign taken outside, the line's end as the bound.
-    const double dec = best_ns(runs, n, [&] {
+    const double dec = bench::best_ns(runs, n, [&] {
       const char* p = text.data();
       for (std::size_t i = 0; i < n; ++i) {
         const bool neg = *p == '-';
@@ -90,7 +77,7 @@ int main(int argc, char** argv) {
         p = e + 1;
       }
     });
-    const double lib = best_ns(runs, n, [&] {
+    const double lib = bench::best_ns(runs, n, [&] {
       const char* p = text.data();
       for (std::size_t i = 0; i < n; ++i) {
         double v;
@@ -117,7 +104,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> out;
     out.reserve(kList);
-    const double js = best_ns(runs, n, [&] {
+    const double js = bench::best_ns(runs, n, [&] {
       for (const std::string& l : lists) {
         out.clear();
         korv::json::Cursor c(l);

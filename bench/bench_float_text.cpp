@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "best_of.hpp"
 #include "platform/json/json.hpp"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<double> make_form(const std::string& form, std::size_t n) {
   std::mt19937_64 rng(42);
@@ -34,18 +33,6 @@ std::vector<double> make_form(const std::string& form, std::size_t n) {
     else x = normal(rng) * std::pow(10.0, int(rng() % 61) - 30);
   }
   return v;
-}
-
-template <class F>
-double best_ns(int runs, std::size_t n, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / double(n);
-    if (ns < best) best = ns;
-  }
-  return best;
 }
 
 volatile std::size_t g_sink;
@@ -62,7 +49,7 @@ int main(int argc, char** argv) {
   std::string out(n * (korv::json::kF64Max + 1), '\0');
   for (const char* form : {"unit", "normal", "int", "wide"}) {
     const std::vector<double> v = make_form(form, n);
-    const double ours = best_ns(runs, n, [&] {
+    const double ours = bench::best_ns(runs, n, [&] {
       char* p = out.data();
       for (double x : v) {
         p = korv::json::write_f64(p, x);
@@ -70,7 +57,7 @@ int main(int argc, char** argv) {
       }
       g_sink = static_cast<std::size_t>(p - out.data());
     });
-    const double lib = best_ns(runs, n, [&] {
+    const double lib = bench::best_ns(runs, n, [&] {
       char* p = out.data();
       for (double x : v) {
         p = std::to_chars(p, p + korv::json::kF64Max, x).ptr;
