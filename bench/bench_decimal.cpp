@@ -57,10 +57,7 @@ volatile double g_sink;
 int main(int argc, char** argv) {
   std::size_t n = 2000000;
   int runs = 7;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--n")) n = std::strtoull(argv[i + 1], nullptr, 10);
-    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-  }
+  bench::read_size_args(argc, argv, n, runs);
   tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   for (const char* form : {"repr", "short", "int", "exp"}) {
     const std::string text = make_form(form, n);

@@ -42,10 +42,7 @@ volatile std::size_t g_sink;
 int main(int argc, char** argv) {
   std::size_t n = 2000000;
   int runs = 7;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--n")) n = std::strtoull(argv[i + 1], nullptr, 10);
-    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-  }
+  bench::read_size_args(argc, argv, n, runs);
   std::string out(n * (korv::json::kF64Max + 1), '\0');
   for (const char* form : {"unit", "normal", "int", "wide"}) {
     const std::vector<double> v = make_form(form, n);
