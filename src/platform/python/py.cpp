@@ -266,8 +266,8 @@ PyObject* decode_wide(std::string_view s) {
 
 // A page of many megabytes lands in fresh memory: the copy is mostly the
 // first touch of its pages, which several threads take at once.
-constexpr std::size_t kSplitCopy = std::size_t{8} << 20;
-constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+constexpr std::size_t kSplitCopy = std::size_t{2} << 20;
+constexpr std::size_t kCopyChunk = std::size_t{256} << 10;
 // Checked right after it is copied, while the block is still in cache: the
 // page is read once.
 constexpr std::size_t kCheckBlock = std::size_t{64} << 10;
