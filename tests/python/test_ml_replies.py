@@ -295,22 +295,43 @@ def test_nesting_limit(depth, reply):
     assert call("ml_gaussian_nb", req) == reply
 
 
-# Large matrices are read by rows in parallel and large replies written in
-# blocks; a space between the closing brackets sends the same request
-# through the one-pass reader, so the two texts must answer alike.
+# Large matrices are read by rows in parallel (the training and test rows in
+# one pass) and large replies written in blocks; a space between the closing
+# brackets sends the same request through the one-pass reader, so the two
+# texts must answer alike, whatever the rows hold.
 @pytest.mark.parametrize("op", ["ml_standard_scaler", "ml_linear_regression"])
-@pytest.mark.parametrize("short_row", [False, True])
-def test_large_requests_answer_as_the_one_pass_reader(op, short_row):
+@pytest.mark.parametrize("shape, error", [
+    ("even", None),
+    ("short_row", "x_train row 45000 has 2 values, expected 6"),
+    ("empty_test_row", "x_test row 30000 has 0 values, expected 6"),
+    ("missing_value", None),
+    ("train_twice", None),
+])
+def test_large_requests_answer_as_the_one_pass_reader(op, shape, error):
     import random
     rng = random.Random(11)
     x = [[rng.gauss(0, 1) * 10 ** rng.randint(-8, 18) for _ in range(6)] for _ in range(60000)]
-    if short_row:
+    xt = [row[:] for row in x]
+    if shape == "short_row":
         x[45000] = x[45000][:2]
+    if shape == "empty_test_row":
+        xt[30000] = []
     y = [rng.random() for _ in range(60000)]
-    text = json.dumps({"x_train": x, "y_train": y, "x_test": x}, separators=(",", ":"))
+    text = json.dumps({"x_train": x, "y_train": y, "x_test": xt}, separators=(",", ":"))
+    if shape == "missing_value":
+        text = text.replace(json.dumps(x[50000][3]), "null", 1)
+    if shape == "train_twice":
+        # The last of a key given twice holds: the first, of other rows, goes.
+        first = json.dumps([[9.0] * 3] * 70000, separators=(",", ":"))
+        alone, text = text, '{"x_train":' + first + "," + text[1:]
     reply = call(op, text)
     assert reply == call(op, text.replace("]]", "] ]"))
-    if short_row:
-        assert reply == '{"error":"x_train row 45000 has 2 values, expected 6"}'
+    if error:
+        assert reply == '{"error":"%s"}' % error
+    elif shape == "missing_value":
+        # Rows that are not all numbers read as no rows at all.
+        assert reply == call(op, json.dumps({"x_train": None, "y_train": y, "x_test": xt}, separators=(",", ":")))
     else:
         assert reply.startswith('{"data":[[' if op == "ml_standard_scaler" else '{"predictions":[')
+        if shape == "train_twice":
+            assert reply == call(op, alone)

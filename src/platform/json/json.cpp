@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -1414,18 +1413,17 @@ bool Cursor::read_long_number_list(Value& dst) {
   return true;
 }
 
-template <class Doubles>
-bool Cursor::read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens) {
+bool Cursor::plan_number_rows(RowsPlan& plan) {
   skip_ws();
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
   // Below this the rows are read in one pass by the caller.
   constexpr std::size_t kParallelFrom = std::size_t(512) << 10;
   if (rest.size() < kParallelFrom || rest[0] != '[') return false;
   // In a list of number lists "]]" closes the list and occurs nowhere else;
-  // in any other text the pieces below fail and the caller reads it. One
-  // pass over pieces each starting at a row's '[' (enough of them to share
-  // out on a busy pool) finds that end and counts the values and rows of
-  // each piece, so that every piece reads straight into its place in out.
+  // in any other text the pieces read later fail and the caller reads it.
+  // One pass over pieces each starting at a row's '[' (enough of them to
+  // share out on a busy pool) finds that end and counts the values and rows
+  // of each piece, so that every piece reads straight into its place.
   const std::size_t piece = std::clamp<std::size_t>(rest.size() / 256, std::size_t(64) << 10, std::size_t(1) << 20);
   std::vector<std::size_t> starts{0};
   for (std::size_t at = piece; at < rest.size(); at = starts.back() + piece) {
@@ -1436,7 +1434,6 @@ bool Cursor::read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens) {
   starts.push_back(rest.size());
   struct Piece {
     std::size_t values = 0, rows = 0, close = std::string_view::npos;
-    bool ok = false;
   };
   std::vector<Piece> got(starts.size() - 1);
   std::atomic<std::size_t> first_close{std::string_view::npos};
@@ -1455,45 +1452,72 @@ bool Cursor::read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens) {
   });
   const std::size_t close = first_close.load();
   if (close == std::string_view::npos || close + 2 < kParallelFrom) return false;
-  const std::string_view rows = rest.substr(0, close + 1);
   std::size_t pieces = 0;
   while (got[pieces].close == std::string_view::npos) ++pieces;
   ++pieces;  // the piece holding the end is the last
   got.resize(pieces);
   starts.resize(pieces);
-  starts.push_back(rows.size());
+  plan.rows = rest.substr(0, close + 1);
+  starts.push_back(plan.rows.size());
   got.back().values += 1;  // the last row has no comma after it
-  std::size_t values = 0, count = 0;
-  for (const Piece& g : got) {
-    values += g.values;
-    count += g.rows;
-  }
-  const std::size_t at = out.size(), lens_at = lens.size();
-  out.resize(at + values);
-  lens.resize(lens_at + count);
-  std::vector<std::size_t> offs(pieces + 1, at), row_offs(pieces + 1, lens_at);
+  plan.starts = std::move(starts);
+  plan.offs.assign(pieces + 1, 0);
+  plan.row_offs.assign(pieces + 1, 0);
   for (std::size_t i = 0; i < pieces; ++i) {
-    offs[i + 1] = offs[i] + got[i].values;
-    row_offs[i + 1] = row_offs[i] + got[i].rows;
+    plan.offs[i + 1] = plan.offs[i] + got[i].values;
+    plan.row_offs[i + 1] = plan.row_offs[i] + got[i].rows;
   }
-  par::parallel_for(std::size_t(0), pieces, [&](std::size_t i) {
-    try {
-      Cursor c(rows.substr(starts[i], starts[i + 1] - starts[i]));
-      got[i].ok = c.read_rows_into(out.data() + offs[i], out.data() + offs[i + 1], lens.data() + row_offs[i],
-                                   lens.data() + row_offs[i + 1], i + 1 == pieces);
-    } catch (const Error&) {
-      got[i].ok = false;
-    }
-  });
-  for (const Piece& g : got)
-    if (!g.ok) {
-      // Empty rows (which the count takes for values) or another shape.
-      out.resize(at);
-      lens.resize(lens_at);
-      return false;
-    }
-  p_ += close + 1;  // on the list's ']'
+  plan.out = nullptr;
+  plan.lens = nullptr;
+  return true;
+}
+
+void Cursor::pass_rows(const RowsPlan& plan) {
+  p_ = plan.rows.data() + plan.rows.size();  // on the list's ']'
   end_array();
+}
+
+bool Cursor::read_planned(std::span<RowsPlan* const> plans) {
+  // Every piece of every list is one task of a single loop: short lists
+  // beside a long one cost no pass of their own.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> tasks;
+  for (std::size_t k = 0; k < plans.size(); ++k)
+    for (std::size_t i = 0; i + 1 < plans[k]->starts.size(); ++i)
+      tasks.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i));
+  std::atomic<bool> failed{false};
+  par::parallel_for(std::size_t(0), tasks.size(), [&](std::size_t t) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    const RowsPlan& pl = *plans[tasks[t].first];
+    const std::size_t i = tasks[t].second;
+    bool ok = false;
+    try {
+      Cursor c(pl.rows.substr(pl.starts[i], pl.starts[i + 1] - pl.starts[i]));
+      ok = c.read_rows_into(pl.out + pl.offs[i], pl.out + pl.offs[i + 1], pl.lens + pl.row_offs[i],
+                            pl.lens + pl.row_offs[i + 1], i + 2 == pl.starts.size());
+    } catch (const Error&) {
+    }
+    // Empty rows (which the count takes for values) or another shape.
+    if (!ok) failed.store(true, std::memory_order_relaxed);
+  });
+  return !failed.load();
+}
+
+template <class Doubles>
+bool Cursor::read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens) {
+  RowsPlan plan;
+  if (!plan_number_rows(plan)) return false;
+  const std::size_t at = out.size(), lens_at = lens.size();
+  out.resize(at + plan.values());
+  lens.resize(lens_at + plan.count());
+  plan.out = out.data() + at;
+  plan.lens = lens.data() + lens_at;
+  RowsPlan* const one[] = {&plan};
+  if (!read_planned(one)) {
+    out.resize(at);
+    lens.resize(lens_at);
+    return false;
+  }
+  pass_rows(plan);
   return true;
 }
 

@@ -307,6 +307,27 @@ class Cursor {
   // the same error.
   template <class Doubles>
   bool read_number_rows(Doubles& out, std::vector<std::uint64_t>& lens);
+  // A long list of number lists found and counted but not yet read, so that
+  // several lists are read in one pass on the pool: plan_number_rows (the
+  // cursor as for read_number_rows) counts it, leaving the cursor where it
+  // was; the caller makes room for values() doubles and count() lengths,
+  // points out and lens at it, and may pass_rows to go on past the list
+  // before read_planned reads every plan. False from plan_number_rows for a
+  // short list or another shape; false from read_planned when a list turns
+  // out not to be rows of numbers (empty rows among them), with the room
+  // partly written.
+  struct RowsPlan {
+    std::string_view rows;                    // first row's '[' to the last row's ']'
+    std::vector<std::size_t> starts;          // of each piece in rows, then rows.size()
+    std::vector<std::size_t> offs, row_offs;  // values and rows before each piece, then in all
+    double* out = nullptr;
+    std::uint64_t* lens = nullptr;
+    std::size_t values() const noexcept { return offs.back(); }
+    std::size_t count() const noexcept { return row_offs.back(); }
+  };
+  bool plan_number_rows(RowsPlan& plan);
+  void pass_rows(const RowsPlan& plan);
+  static bool read_planned(std::span<RowsPlan* const> plans);
   // The same for a run of strings, each decoded straight into out.
   bool read_string_run(std::vector<std::string>& out, bool& first, std::size_t open);
   // A JSON string into out (cleared); a non-string fails as invalid_here.

@@ -126,7 +126,15 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
     if (!c.begin_object()) return false;
     json::Object members;
     std::string scratch;
-    std::vector<std::uint64_t> lens;
+    // Long lists of rows are counted as they come and read together once
+    // the request has been walked: the test rows share the training rows'
+    // pass on the pool.
+    struct Planned {
+      int slot;
+      json::Cursor::RowsPlan plan;
+      std::vector<std::uint64_t> lens;
+    };
+    std::vector<Planned> planned;
     bool first = true;
     while (c.next_member(first)) {
       const std::string_view key = c.read_key(scratch);
@@ -139,6 +147,8 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
         continue;
       }
       KeyMatrix& km = m[slot];
+      // A key given twice: the last one holds.
+      std::erase_if(planned, [slot](const Planned& p) { return p.slot == slot; });
       km = KeyMatrix{};
       km.key = kMatrixKeys[slot];
       present[slot] = true;
@@ -146,16 +156,14 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
       const std::size_t open = c.offset();
       bool outer = true;
       c.skip_ws();
-      if (c.peek() == '[' && c.read_number_rows(km.values, lens)) {
-        km.rows = lens.size();
-        km.width = lens.empty() ? 0 : lens[0];
-        for (std::size_t r = 0; r < lens.size(); ++r)
-          if (lens[r] != km.width) {
-            km.ragged_row = std::int64_t(r);
-            km.ragged_len = lens[r];
-            break;
-          }
-        lens.clear();
+      Planned pl{slot, {}, {}};
+      if (c.peek() == '[' && c.plan_number_rows(pl.plan)) {
+        km.values.resize(pl.plan.values());
+        pl.lens.resize(pl.plan.count());
+        pl.plan.out = km.values.data();
+        pl.plan.lens = pl.lens.data();
+        c.pass_rows(pl.plan);
+        planned.push_back(std::move(pl));
       } else if (c.peek() == '[') {
         while (c.next_element(outer)) {
           if (!c.begin_array()) return false;
@@ -179,6 +187,24 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
     }
     c.end_object();
     c.finish();
+    if (!planned.empty()) {
+      std::vector<json::Cursor::RowsPlan*> plans;
+      for (Planned& p : planned) plans.push_back(&p.plan);
+      // Rows the pieces do not take (empty ones among them) go to the tree
+      // reader with the rest of the request.
+      if (!json::Cursor::read_planned(plans)) return false;
+      for (const Planned& p : planned) {
+        KeyMatrix& km = m[p.slot];
+        km.rows = p.lens.size();
+        km.width = p.lens.empty() ? 0 : p.lens[0];
+        for (std::size_t r = 0; r < p.lens.size(); ++r)
+          if (p.lens[r] != km.width) {
+            km.ragged_row = std::int64_t(r);
+            km.ragged_len = p.lens[r];
+            break;
+          }
+      }
+    }
     request = json::Value(std::move(members));
     if (audit::CallAudit* a = audit::for_payload(text); a && !a->request_read) {
       note_request_keys(text, request);
