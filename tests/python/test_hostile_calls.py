@@ -209,6 +209,12 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
     # a 60 KB group name written twice into each of 200,000 segments
     ("funnel", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3], [4, 5]],"
                " 'series_names': ['a', 'n' * 60000], 'variant': 'grouped'}", "funnel chart failed (std::bad_alloc)"),
+    # 100,000 labels and 100,000 short series: every series is drawn across
+    # every label, 1e10 bars, grouped and stacked
+    ("bar", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3]] * 100000, 'variant': 'grouped'}",
+     "bar chart failed (std::bad_alloc)"),
+    ("bar", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3]] * 100000, 'variant': 'stacked'}",
+     "bar chart failed (std::bad_alloc)"),
 ])
 def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
     # The page would need tens of gigabytes; the call answers its failure at

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -12,6 +13,7 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -33,8 +35,24 @@ struct Prepared {
 
 double positive(double v) { return v > 0.0 ? v : 0.0; }
 
+// The fewest bytes one bar's rect can take: its attribute names alone are more.
+constexpr std::size_t kLeastBarBytes = 100;
+
 Prepared prepare(const GroupedBarSpec& spec) {
   const std::size_t m = spec.labels.size();
+  {
+    // Every series is drawn across every category (the points past a short
+    // series' end read 0), so a few long lists can ask for a page far past
+    // the machine's memory: refused here, before any of it is made.
+    std::size_t drawn = 0;
+    for (const BarSeries& s : spec.series) {
+      const std::size_t given = std::min(s.values.size(), m);
+      drawn = sat_add(drawn, m - given);
+      for (std::size_t k = 0; k < given; ++k)
+        if (is_present(s.values[k])) ++drawn;
+    }
+    alloc::require(sat_add(sat_mul(sat_mul(m, spec.series.size()), sizeof(double)), sat_mul(drawn, kLeastBarBytes)));
+  }
   std::vector<double> totals(m, -0.0);
   for (const BarSeries& s : spec.series)
     for (std::size_t k = 0; k < m && k < s.values.size(); ++k)
