@@ -36,6 +36,7 @@ inline std::int64_t to_i64_sat(double v) noexcept {
 // wrote; the caller has made the room (see Room). Widths at most: an integer
 // 20 bytes, two decimals 24, a colour 7.
 inline char* write_int(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+inline char* write_uint(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
 inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
   static constexpr char kHex[] = "0123456789abcdef";
   p[0] = '#';

@@ -10,6 +10,7 @@
 #include "services/ml/linear/ridge.hpp"
 #include "services/ml/model_selection/cross_val.hpp"
 #include "services/ml/model_selection/split.hpp"
+#include "services/plot/html/page_buffer.hpp"
 
 namespace korv::ml {
 namespace {
@@ -27,10 +28,18 @@ std::string fold_count_error(std::uint64_t k, std::uint64_t samples) {
 }
 
 void put_indices(std::string& out, const std::vector<std::uint64_t>& v) {
+  // Runs of indices written into room for the widest: no growth per index.
+  constexpr std::size_t kRun = 4096;
   out += '[';
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i) out += ',';
-    text::append_uint(out, v[i]);
+  for (std::size_t i = 0; i < v.size(); i += kRun) {
+    const std::size_t m = std::min(kRun, v.size() - i);
+    text::Room room(out, m * 21);
+    char* p = room.p;
+    for (std::size_t k = 0; k < m; ++k) {
+      if (i + k) *p++ = ',';
+      p = text::write_uint(p, v[i + k]);
+    }
+    room.p = p;
   }
   out += ']';
 }
@@ -68,6 +77,8 @@ void ml_kfold_split(std::string_view json, std::string& out) {
   std::vector<Fold> folds;
   if (stratified) folds = stratified_folds(labels, k, seed);
   else folds = kfold_split_indices(n, k, seed);
+  // Each fold lists all n indices; the page buffer's mapped memory holds them.
+  plot::html::reserve_page(out, out.size() + k * (n * (std::to_string(n).size() + 1) + 24) + 2);
   out += '[';
   for (std::size_t f = 0; f < folds.size(); ++f) {
     if (f) out += ',';
