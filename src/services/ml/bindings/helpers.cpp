@@ -459,7 +459,39 @@ char* write_list(char* p, const double* v, std::size_t n) noexcept {
   return p;
 }
 
-// A list in pieces, each with the room for its widest numbers.
+// The texts of `blocks` blocks, written on the pool (write_block(s, b)
+// appends block b with the separator before it) and joined in order onto
+// out. `widest` bounds the joined text: its room is cleared on one task while
+// the pool writes, where the string's growth would clear it on the calling
+// thread, and it is the caller's str when that lends one.
+template <class Write>
+void join_blocks(std::string& out, std::uint64_t blocks, std::size_t widest, std::size_t block_room,
+                 const Write& write_block) {
+  std::vector<std::string> text(blocks);
+  const std::size_t start = out.size();
+  plot::html::reserve_page(out, start + widest);
+  par::parallel_invoke([&] { out.resize(start + widest); },
+                       [&] {
+                         par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
+                           text[b].reserve(block_room);
+                           write_block(text[b], b);
+                         });
+                       });
+  // Joined in place, block by block on the pool.
+  std::vector<std::size_t> at(blocks + 1, start);
+  for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();
+  par::parallel_for(std::uint64_t(0), blocks,
+                    [&](std::uint64_t b) { std::memcpy(out.data() + at[b], text[b].data(), text[b].size()); });
+  out.resize(at[blocks]);
+}
+
+// Values a block holds when a reply's text is written on the pool, and the
+// length of a flat list from which it is.
+constexpr std::uint64_t kBlockValues = 1 << 10;
+constexpr std::size_t kParallelList = std::size_t(1) << 15;
+
+// A list in pieces, each with the room for its widest numbers; a long one
+// in blocks on the pool.
 void append_list(std::string& out, const double* v, std::size_t n) {
   constexpr std::size_t kRun = 512;
   if (n <= kRun) {
@@ -467,10 +499,9 @@ void append_list(std::string& out, const double* v, std::size_t n) {
     room.p = write_list(room.p, v, n);
     return;
   }
-  out += '[';
-  for (std::size_t i = 0; i < n; i += kRun) {
-    const std::size_t m = std::min(kRun, n - i);
-    text::Room room(out, m * (json::kF64Max + 1) + 1);
+  // The numbers of [i, i + m), each after a comma but the list's first.
+  const auto run = [v](std::string& s, std::size_t i, std::size_t m) {
+    text::Room room(s, m * (json::kF64Max + 1) + 1);
     char* p = room.p;
     if (i) *p++ = ',';
     for (std::size_t k = 0; k < m; ++k) {
@@ -478,16 +509,24 @@ void append_list(std::string& out, const double* v, std::size_t n) {
       p = json::write_f64(p, v[i + k]);
     }
     room.p = p;
+  };
+  out += '[';
+  if (n < kParallelList) {
+    out.reserve(out.size() + n * 20 + 1);
+    for (std::size_t i = 0; i < n; i += kRun) run(out, i, std::min(kRun, n - i));
+  } else {
+    join_blocks(out, (n + kBlockValues - 1) / kBlockValues, n * (json::kF64Max + 1), kBlockValues * 20 + json::kF64Max,
+                [&](std::string& s, std::uint64_t b) {
+                  const std::size_t i = b * kBlockValues;
+                  run(s, i, std::min<std::size_t>(kBlockValues, n - i));
+                });
   }
   out += ']';
 }
 
 }  // namespace
 
-void put_f64_array(std::string& out, std::span<const double> v) {
-  out.reserve(out.size() + v.size() * 20 + 2);
-  append_list(out, v.data(), v.size());
-}
+void put_f64_array(std::string& out, std::span<const double> v) { append_list(out, v.data(), v.size()); }
 
 void put_scalar(std::string& out, double v) {
   if (!std::isfinite(v)) out += "null";
@@ -513,7 +552,6 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
   };
   // Rows written in blocks, in parallel for a large matrix; each block is its
   // text with the separator before it, joined in order.
-  constexpr std::uint64_t kBlockValues = 1 << 10;
   const std::uint64_t per = std::max<std::uint64_t>(1, kBlockValues / std::max<std::uint64_t>(cols, 1));
   const std::uint64_t blocks = rows ? (rows + per - 1) / per : 0;
   const auto write_block = [&](std::string& s, std::uint64_t b) {
@@ -531,27 +569,7 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
     out.reserve(out.size() + rows * (cols * 20 + 3) + 1);
     if (blocks) write_block(out, 0);
   } else {
-    std::vector<std::string> text(blocks);
-    // The room for the joined text is sized to the widest the rows can be
-    // while they are written: the string clears what it grows by, and that
-    // clearing, on one thread, then costs nothing beside the writing.
-    const std::size_t start = out.size();
-    const std::size_t widest = start + rows * (cols * (json::kF64Max + 1) + 3);
-    // Written straight into the caller's str when it lends one.
-    plot::html::reserve_page(out, widest);
-    par::parallel_invoke([&] { out.resize(widest); },
-                         [&] {
-                           par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
-                             text[b].reserve(per * (cols * 20 + 3));
-                             write_block(text[b], b);
-                           });
-                         });
-    // Joined in place, block by block on the pool.
-    std::vector<std::size_t> at(blocks + 1, start);
-    for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();
-    par::parallel_for(std::uint64_t(0), blocks,
-                      [&](std::uint64_t b) { std::memcpy(out.data() + at[b], text[b].data(), text[b].size()); });
-    out.resize(at[blocks]);
+    join_blocks(out, blocks, rows * (cols * (json::kF64Max + 1) + 3), per * (cols * 20 + 3), write_block);
   }
   out += ']';
 }
