@@ -295,6 +295,44 @@ def test_nesting_limit(depth, reply):
     assert call("ml_gaussian_nb", req) == reply
 
 
+def roc_reference(y, s):
+    """The curve by its definition: scores descending, ties in input order."""
+    order = sorted(range(len(s)), key=lambda i: -s[i])
+    p = sum(1 for v in y if v == 1)
+    neg = len(y) - p
+    fpr, tpr, th, tp, fp, last = [0.0], [0.0], [], 0, 0, None
+    for i in order:
+        if last is None or s[i] != last:
+            fpr.append(fp / neg), tpr.append(tp / p), th.append(s[i])
+            last = s[i]
+        tp, fp = (tp + 1, fp) if y[i] == 1 else (tp, fp + 1)
+    return fpr + [1.0], tpr + [1.0], th
+
+
+# Long score lists are ordered on the pool; ties keep their input order,
+# which shows in the sign of a zero threshold: the first zero in the input
+# names it (each seed a fresh coin for an order that loses ties).
+@pytest.mark.parametrize("scores", [
+    lambda rng, n: [round(rng.gauss(0, 1), 1) for _ in range(n)],
+    lambda rng, n: [rng.choice([-0.0, 0.0, 1.0, -1.0, float("inf"), -float("inf")]) for _ in range(n)],
+    lambda rng, n: [float(i % 7) for i in range(n)][::-1],
+])
+@pytest.mark.parametrize("seed", range(8))
+def test_long_curves_keep_ties_in_input_order(scores, seed):
+    import math
+    import random
+    rng = random.Random(seed)
+    n = 20000
+    y = [rng.randint(0, 1) for _ in range(n)]
+    s = scores(rng, n)
+    got = json.loads(call("ml_metric_curve", json.dumps({"name": "roc_curve", "y_true": y, "y_score": s})))
+    fpr, tpr, th = roc_reference(y, s)
+    assert got["fpr"] == fpr and got["tpr"] == tpr
+    # An infinite threshold is written null.
+    signed = [None if t is None or math.isinf(t) else (t, math.copysign(1, t)) for t in th]
+    assert [None if t is None else (t, math.copysign(1, t)) for t in got["thresholds"]] == signed
+
+
 # Large matrices are read by rows in parallel (the training and test rows in
 # one pass) and large replies written in blocks; a space between the closing
 # brackets sends the same request through the one-pass reader, so the two

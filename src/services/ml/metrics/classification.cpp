@@ -5,19 +5,29 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/sync/parallel.hpp"
+
 namespace korv::ml {
 namespace {
 
 // Indices by descending score, equal scores in input order, NaN last.
 std::vector<std::uint64_t> sweep_order(std::span<const double> s, std::uint64_t n) {
-  std::vector<std::uint64_t> idx(n);
-  std::iota(idx.begin(), idx.end(), std::uint64_t(0));
-  std::stable_sort(idx.begin(), idx.end(), [&](std::uint64_t a, std::uint64_t b) {
-    const double x = s[a], y = s[b];
-    if (std::isnan(x)) return false;
-    if (std::isnan(y)) return true;
-    return x > y;
+  // Each score beside its index, and the index breaking ties: a total order,
+  // so the pool's sort gives the one stable order.
+  struct Keyed {
+    double score;
+    std::uint64_t at;
+  };
+  std::vector<Keyed> keyed(n);
+  for (std::uint64_t i = 0; i < n; ++i) keyed[i] = {s[i], i};
+  par::parallel_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const bool na = std::isnan(a.score), nb = std::isnan(b.score);
+    if (na != nb) return nb;
+    if (!na && a.score != b.score) return a.score > b.score;
+    return a.at < b.at;
   });
+  std::vector<std::uint64_t> idx(n);
+  for (std::uint64_t i = 0; i < n; ++i) idx[i] = keyed[i].at;
   return idx;
 }
 
