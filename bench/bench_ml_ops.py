@@ -10,12 +10,18 @@ scikit-learn's time over ours. --call-only times the call alone on the request
 text made beforehand (no dumps, no loads of the reply), with the share of it
 spent reading the request. --hashes adds a hash of each reply: run it on two
 builds and diff the lines to show that a change left the replies byte-identical.
+Every reply is checked before it is timed: an error object, a request key
+that the operation says it does not read, or a result of the wrong size stops
+the run.
 """
 import os
 import argparse
 import hashlib
 import json
+import math
+import sys
 import time
+import warnings
 
 import numpy as np
 
@@ -44,8 +50,16 @@ def load():
     return " ".join(f"{v:.1f}" for v in os.getloadavg())
 
 
-def operations():
-    from sklearn import decomposition, ensemble, linear_model, naive_bayes, neighbors, preprocessing, svm, tree
+def operations(cols=10):
+    from sklearn import (cluster, decomposition, ensemble, inspection, linear_model, metrics, model_selection,
+                         naive_bayes, neighbors, preprocessing, svm, tree)
+    # Our forests draw ceil(sqrt(d)) features per split, theirs floor(sqrt(d)):
+    # the count is given to both.
+    per_split = math.ceil(math.sqrt(cols))
+
+    def folds():
+        return model_selection.KFold(5, shuffle=True, random_state=42)
+
     return {
         # name: (operation, extra keys, peer factory, classification)
         "ridge": ("ml_ridge", {}, lambda: linear_model.Ridge(), False),
@@ -67,6 +81,80 @@ def operations():
         "boosting": ("ml_gradient_boosting_regressor", {"n_estimators": 100},
                      lambda: ensemble.GradientBoostingRegressor(), False),
         "adaboost": ("ml_adaboost_classifier", {}, lambda: ensemble.AdaBoostClassifier(algorithm="SAMME"), True),
+        # Where nothing is given the two sides' defaults agree; where ours
+        # differ, ours are given to both. Our trees split on at most 256 bins
+        # per feature, theirs on every distinct value.
+        "enet": ("ml_elastic_net", {"alpha": 0.01},  # l1_ratio 0.5, max_iter 1000, tol 1e-4 on both
+                 lambda: linear_model.ElasticNet(alpha=0.01), False),
+        # Epsilon-insensitive loss, C 1, tol 1e-4, 1000 epochs; our epsilon is 0.1, theirs 0.
+        "svr": ("ml_linear_svr", {"epsilon": 0.1}, lambda: svm.LinearSVR(epsilon=0.1, random_state=0), False),
+        "tree_clf": ("ml_decision_tree_classifier", {}, lambda: tree.DecisionTreeClassifier(random_state=0), True),
+        # Our forest regressor samples features per split like the classifier; theirs takes all.
+        "forest_reg": ("ml_random_forest_regressor", {"n_estimators": 100, "max_features": per_split},
+                       lambda: ensemble.RandomForestRegressor(100, max_features=per_split, random_state=0), False),
+        # 50 trees of depth 3, learning rate 1, linear loss.
+        "ada_reg": ("ml_adaboost_regressor", {"n_estimators": 50},
+                    lambda: ensemble.AdaBoostRegressor(n_estimators=50, random_state=0), False),
+        # 100 stages of depth-3 trees, one per class, learning rate 0.1, no subsampling.
+        "boost_clf": ("ml_gradient_boosting_classifier", {"n_estimators": 100},
+                      lambda: ensemble.GradientBoostingClassifier(random_state=0), True),
+        "centroid": ("ml_nearest_centroid", {}, lambda: neighbors.NearestCentroid(), True),
+        # Counts need non-negative features: both sides get |x|.
+        "mnb": ("ml_multinomial_nb", {}, lambda: Counts(naive_bayes.MultinomialNB()), True),
+        "bnb": ("ml_bernoulli_nb", {}, lambda: naive_bayes.BernoulliNB(), True),  # alpha 1, binarize 0
+        # Hinge loss, alpha 1e-4, tol 1e-3, 1000 epochs, five epochs without
+        # gain end the fit. eta0 10 makes our step 1/(alpha (t + 1000)), the
+        # one their 'optimal' schedule starts from for the hinge loss at this alpha.
+        "sgd_clf": ("ml_sgd_classifier", {"eta0": 10.0},
+                    lambda: linear_model.SGDClassifier(alpha=1e-4, tol=1e-3, random_state=0), True),
+        # eta0 0.01 / t^0.25 over the rows in order. Our epoch loss is the mean
+        # r^2, theirs the mean r^2 / 2: their tol is halved for the same stop.
+        "sgd_reg": ("ml_sgd_regressor", {},
+                    lambda: linear_model.SGDRegressor(alpha=1e-4, tol=5e-4, eta0=0.01, power_t=0.25, shuffle=False),
+                    False),
+        "knn_reg": ("ml_knn_regressor", {}, lambda: neighbors.KNeighborsRegressor(), False),  # 5 neighbours, uniform
+        # 100 trees of 256 rows; our contamination is 0.1, theirs 'auto'.
+        "iforest": ("ml_isolation_forest", {"contamination": 0.1},
+                    lambda: Unsupervised(ensemble.IsolationForest(contamination=0.1, random_state=42)), False),
+        # Clustering: all the rows, no test rows, on the blobs of Data. k-means:
+        # one cluster per blob, k-means++ starts, 10 starts of at most 300
+        # iterations, tol 1e-4 (fixed on our side).
+        "kmeans": ("ml_kmeans_fit_predict", {"k": 10},
+                   lambda: Whole(blob_rows, lambda d: cluster.KMeans(10, n_init=10, max_iter=300, tol=1e-4,
+                                                                     random_state=0).fit_predict(d.blobs),
+                                 labelled), False),
+        "dbscan": ("ml_dbscan_fit_predict", {"min_samples": 5},  # eps from the blobs' spread (Data)
+                   lambda: Whole(lambda d: dict(blob_rows(d), eps=d.eps),
+                                 lambda d: cluster.DBSCAN(eps=d.eps, min_samples=5).fit_predict(d.blobs),
+                                 clustered), False),
+        # Model selection: 5 shuffled folds, seed 42; ridge with alpha 1.
+        "kfold": ("ml_kfold_split", {"k": 5, "seed": 42},
+                  lambda: Whole(lambda d: dict(n=len(d.x)), lambda d: list(folds().split(d.x)), split), False),
+        "cv_score": ("ml_cross_val_score", {"k": 5, "seed": 42, "alpha": 1.0},
+                     lambda: Whole(fit_rows, lambda d: model_selection.cross_val_score(
+                         linear_model.Ridge(alpha=1.0), d.x, d.y, cv=folds()), listed("scores", lambda d: 5)), False),
+        # Both score the four penalties by mean R^2 and stop there (no refit).
+        "grid": ("ml_grid_search_cv", {"k": 5, "seed": 42, "alphas": [0.01, 0.1, 1.0, 10.0]},
+                 lambda: Whole(fit_rows, lambda d: model_selection.GridSearchCV(
+                     linear_model.Ridge(), {"alpha": [0.01, 0.1, 1.0, 10.0]}, cv=folds(), refit=False).fit(d.x, d.y),
+                     best_alpha), False),
+        # Fit ridge (alpha 1), then 5 shuffles of each column scored by R^2 on the training rows.
+        "perm_imp": ("ml_permutation_importance", {"n_repeats": 5, "seed": 42, "alpha": 1.0},
+                     lambda: Whole(fit_rows, lambda d: inspection.permutation_importance(
+                         linear_model.Ridge(alpha=1.0).fit(d.x, d.y), d.x, d.y, n_repeats=5, random_state=42),
+                         listed("importances_mean", lambda d: d.x.shape[1])), False),
+        # Metrics on the same vectors: one class per training row, scored by y.
+        "auc": ("ml_metric_score", {"name": "roc_auc_score"},
+                lambda: Whole(scored, lambda d: metrics.roc_auc_score(d.truth, d.y), unit_value), False),
+        # Every distinct score is a threshold on both sides.
+        "roc_curve": ("ml_metric_curve", {"name": "roc_curve"},
+                      lambda: Whole(scored, lambda d: metrics.roc_curve(d.truth, d.y, drop_intermediate=False),
+                                    curve), False),
+        # One named transformer of ml_fit_transform, fitted on and applied to
+        # the training rows. ml_save_model and ml_load_model have no peer.
+        "maxabs": ("ml_fit_transform", {"name": "MaxAbsScaler"},
+                   lambda: Whole(lambda d: dict(data=d.xl),
+                                 lambda d: preprocessing.MaxAbsScaler().fit_transform(d.x), transformed), False),
     }
 
 
@@ -84,6 +172,148 @@ class Transform:
         return self.t.transform(x)
 
 
+class Unsupervised:
+    """An estimator fitted without targets (so the request carries none)."""
+
+    def __init__(self, e):
+        self.e = e
+
+    def fit(self, x, y):
+        self.e.fit(x)
+        return self
+
+    def predict(self, x):
+        return self.e.predict(x)
+
+
+class Data:
+    """The rows of one size as arrays and as the lists the requests carry."""
+
+    def __init__(self, x, xt, y, labels):
+        self.x, self.xt, self.y, self.labels = x, xt, y, labels
+        self.xl, self.xtl = x.tolist(), xt.tolist()
+        self.truth = (labels > 0).astype(int)
+        self.counts, self.counts_t = np.abs(x), np.abs(xt)
+        # The blobs of bench_dbscan_dims in as many columns as x, from a
+        # generator of their own so that the other rows stay as they were.
+        g = np.random.default_rng(0)
+        n, cols = x.shape
+        centres = g.uniform(0, 30, size=(10, cols))
+        self.blobs = centres[g.integers(0, 10, size=n)] + g.normal(0, 1.0, size=(n, cols))
+        self.blob_list = self.blobs.tolist()
+        # Two rows of one blob lie about sqrt(2 cols) apart: three quarters of
+        # that puts a few per cent of its blob within reach of each row, so
+        # DBSCAN finds the ten blobs with little noise. (The eps 3 of
+        # bench_dbscan_dims leaves nearly every row noise in 20 columns.)
+        self.eps = 0.75 * math.sqrt(2 * cols)
+
+
+class Whole:
+    """An operation outside the fit / predict shape: the request is built from
+    the data, the peer's whole job is timed, and `check` looks at our reply."""
+
+    def __init__(self, request, run, check):
+        self.request, self.run, self.check = request, run, check
+
+
+class Counts(Whole):
+    """A classifier of counts, fitted and asked on |x| on both sides."""
+
+    def __init__(self, e):
+        super().__init__(lambda d: dict(x_train=d.counts.tolist(), x_test=d.counts_t.tolist(),
+                                        y_train=d.labels.tolist()),
+                         lambda d: e.fit(d.counts, d.labels).predict(d.counts_t), predicted)
+
+
+def fit_rows(d):
+    return dict(x_train=d.xl, y_train=d.y.tolist())
+
+
+def blob_rows(d):
+    return dict(data=d.blob_list)
+
+
+def scored(d):
+    return dict(y_true=d.truth.tolist(), y_score=d.y.tolist())
+
+
+# Checks of a reply: the complaint, or None when it is of the right size.
+def predicted(r, d):
+    return None if len(r.get("predictions", ())) == len(d.xt) else "not one prediction per test row"
+
+
+def labelled(r, d):
+    return None if len(r.get("labels", ())) == len(d.x) else "not one label per row"
+
+
+def clustered(r, d):
+    if labelled(r, d):
+        return labelled(r, d)
+    if r.get("n_clusters", 0) < 1 or r.get("n_noise", len(d.x)) * 2 > len(d.x):
+        return "no real clusters (most rows noise)"
+    return None
+
+
+def split(r, d):
+    n = len(d.x)
+    if len(r) != 5 or sorted(i for f in r for i in f["test"]) != list(range(n)):
+        return "not five folds testing each row once"
+    return None if all(len(f["test"]) + len(f["train"]) == n for f in r) else "a fold leaves rows out"
+
+
+def listed(key, size):
+    return lambda r, d: None if len(r.get(key, ())) == size(d) else f"{key} not of {size(d)} values"
+
+
+def best_alpha(r, d):
+    return None if r.get("best_alpha") in (0.01, 0.1, 1.0, 10.0) else "best_alpha not one of the grid"
+
+
+def unit_value(r, d):
+    v = r.get("value")
+    return None if isinstance(v, (int, float)) and 0 <= v <= 1 else "value not in [0, 1]"
+
+
+def curve(r, d):
+    t = len(set(d.y.tolist()))
+    if len(r.get("thresholds", ())) != t or not len(r.get("fpr", ())) == len(r.get("tpr", ())) == t + 2:
+        return "not one threshold per distinct score"
+    return None
+
+
+def transformed(r, d):
+    return None if r.get("n") == len(d.x) and r.get("cols") == d.x.shape[1] else "not the shape of the rows"
+
+
+def watched_call(op, text):
+    """The reply and what the call wrote to standard error (where our
+    operations name the request keys they do not read)."""
+    import tempfile
+    with tempfile.TemporaryFile() as err:
+        saved = os.dup(2)
+        os.dup2(err.fileno(), 2)
+        try:
+            reply = korvanth._korv_call(op, text)
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        err.seek(0)
+        return reply, err.read().decode(errors="replace")
+
+
+def check_reply(key, op, reply, stderr, problem):
+    """Stops the run on an error reply, a key that the operation does not
+    read (the settings would not be the peer's), or a result of the wrong size."""
+    if "is not read" in stderr:
+        raise SystemExit(f"{key}: {op}: {stderr.strip()}")
+    print(stderr, end="", file=sys.stderr)
+    if reply.startswith('{"error"'):
+        raise SystemExit(f"{key}: {op} answered {reply[:300]}")
+    complaint = problem(json.loads(reply))
+    if complaint:
+        raise SystemExit(f"{key}: {op}: {complaint}; reply {reply[:300]}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rows", default="10000,100000")
@@ -94,7 +324,10 @@ def main():
     ap.add_argument("--test-div", type=int, default=10, help="test rows: the training rows over this")
     ap.add_argument("--hashes", action="store_true", help="print a hash of each reply")
     a = ap.parse_args()
-    table = operations()
+    table = operations(a.cols)
+    from sklearn.exceptions import ConvergenceWarning
+    # Both sides stop at the same iteration limits; the warning would only break up the table.
+    warnings.filterwarnings("ignore", category=ConvergenceWarning)
     chosen = a.ops.split(",") if a.ops else list(table)
     rng = np.random.default_rng(0)
     print(f"load average {load()}, {a.cols} columns")
@@ -105,13 +338,22 @@ def main():
         xt = rng.normal(size=(rows // a.test_div, a.cols))
         y = x @ rng.normal(size=a.cols) + 0.1 * rng.normal(size=rows)
         labels = (x[:, 0] + x[:, 1] > 0).astype(int) + (x[:, 2] > 1)
-        xl, xtl = x.tolist(), xt.tolist()
+        data = Data(x, xt, y, labels)
+        xl, xtl = data.xl, data.xtl
         for key in chosen:
             op, extra, peer, classify = table[key]
-            target = labels.tolist() if classify else y.tolist()
-            request = dict(x_train=xl, x_test=xtl, **extra)
-            if not isinstance(peer(), Transform):
-                request["y_train"] = target
+            shape = peer()
+            if isinstance(shape, Whole):
+                request = dict(shape.request(data), **extra)
+                # The rows (or numbers) that the request carries, for the JSON share.
+                carried = request.get("x_train", request.get("data")) or [
+                    v for k in ("y_true", "y_score") for v in request.get(k, ())]
+            else:
+                target = labels.tolist() if classify else y.tolist()
+                request = dict(x_train=xl, x_test=xtl, **extra)
+                if not isinstance(shape, (Transform, Unsupervised)):
+                    request["y_train"] = target
+                carried = xl
 
             text = json.dumps(request)
             if a.call_only:
@@ -121,16 +363,22 @@ def main():
                 def ours():
                     return json.loads(korvanth._korv_call(op, json.dumps(request)))
 
-            reply = korvanth._korv_call(op, text)
+            reply, stderr = watched_call(op, text)
+            check_reply(key, op, reply, stderr, lambda r: shape.check(r, data) if isinstance(shape, Whole) else
+                        None if "predictions" not in r else predicted(r, data))
             digest = "  " + hashlib.sha256(reply.encode()).hexdigest()[:16] if a.hashes else ""
             # JSON share: the caller's dumps (unless call only) plus our reading
             # of the training rows, timed through the scaler on them alone
             # (its fit is one pass over the read values).
             t_dumps = 0.0 if a.call_only else best_of(lambda: json.dumps(request), a.reps)
-            read_text = json.dumps(dict(x_train=xl, x_test=xtl[:1]))
+            read_text = json.dumps(dict(x_train=carried, x_test=carried[:1]))
 
-            def theirs():
-                return peer().fit(x, labels if classify else y).predict(xt)
+            if isinstance(shape, Whole):
+                def theirs():
+                    return peer().run(data)
+            else:
+                def theirs():
+                    return peer().fit(x, labels if classify else y).predict(xt)
 
             t_ours, t_read, t_peer = best_in_turn(
                 [ours, lambda: korvanth._korv_call("ml_standard_scaler", read_text), theirs], a.reps)
