@@ -295,6 +295,41 @@ def test_nesting_limit(depth, reply):
     assert call("ml_gaussian_nb", req) == reply
 
 
+# A long "data" of plain rows takes the parallel row reader; anything the
+# record reader answers otherwise (a repeated key, a missing cell, a short
+# row) still gets that answer.
+@pytest.mark.parametrize("shape, error", [
+    ("plain", None),
+    ("data_twice", "duplicate field `data`"),
+    ("name_twice", "duplicate field `name`"),
+    ("missing_cell", "data row 30000 column 2 is missing; only SimpleImputer fills missing values"),
+    ("short_row", None),
+])
+def test_long_fit_transform_data(shape, error):
+    import numpy as np
+    x = np.random.default_rng(4).normal(size=(60000, 6)) * 1e3
+    rows = x.tolist()
+    if shape == "missing_cell":
+        rows[30000][2] = None
+    if shape == "short_row":
+        rows[40000] = []
+    body = json.dumps(rows, separators=(",", ":"))
+    text = '{"name":"MaxAbsScaler","data":' + body + "}"
+    if shape == "data_twice":
+        text = '{"data":[[1.0]],' + text[1:]
+    if shape == "name_twice":
+        text = '{"name":"StandardScaler",' + text[1:]
+    got = json.loads(call("ml_fit_transform", text))
+    if error:
+        assert got == {"error": error}
+        return
+    want = x * (1.0 / np.abs(x).max(axis=0))
+    if shape == "short_row":
+        want[40000] = 0.0  # a short row reads as zeros
+    assert got["n"] == 60000 and got["cols"] == 6
+    assert np.array_equal(np.array(got["data"]), want)
+
+
 def roc_reference(y, s):
     """The curve by its definition: scores descending, ties in input order."""
     order = sorted(range(len(s)), key=lambda i: -s[i])

@@ -85,6 +85,7 @@ void read_matrix(const json::Value& v, KeyMatrix& m) {
   if (!all_numbers(rows)) return;
   m.rows = rows.size();
   m.width = rows.empty() ? 0 : 1;
+  m.flat = true;
   m.values.reserve(rows.size());
   for (const json::Value& e : rows) m.values.push_back(e.number());
 }
@@ -115,12 +116,14 @@ namespace {
 
 constexpr std::string_view kMatrixKeys[4] = {"x_train", "x", "x_test", "test_x"};
 
-// One pass over the request that reads the four matrix keys straight into
-// flat lists (no tree of values for them) and every other member into the
-// request value. False for any shape it does not take (a request that is no
+}  // namespace
+
+// The matrix values go straight into flat lists (no tree of values for
+// them). False for any shape this does not take (a request that is no
 // object, a matrix value in neither list form, a syntax error): the tree
 // reader then reads the text again and decides, so both give one answer.
-bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], bool (&present)[4]) {
+bool read_matrix_request(std::string_view text, std::span<const std::string_view> keys, json::Value& request,
+                         std::span<KeyMatrix> m, std::span<bool> present, bool once) {
   try {
     json::Cursor c(text);
     if (!c.begin_object()) return false;
@@ -139,18 +142,19 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
     while (c.next_member(first)) {
       const std::string_view key = c.read_key(scratch);
       int slot = -1;
-      for (int k = 0; k < 4; ++k)
-        if (key == kMatrixKeys[k]) slot = k;
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        if (key == keys[k]) slot = int(k);
       if (slot < 0) {
         std::string name(key);
         members.push_back(json::Member{std::move(name), c.read_value()});
         continue;
       }
       KeyMatrix& km = m[slot];
+      if (once && present[slot]) return false;
       // A key given twice: the last one holds.
       std::erase_if(planned, [slot](const Planned& p) { return p.slot == slot; });
       km = KeyMatrix{};
-      km.key = kMatrixKeys[slot];
+      km.key = keys[slot];
       present[slot] = true;
       if (!c.begin_array()) return false;
       const std::size_t open = c.offset();
@@ -183,6 +187,7 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
         if (!c.read_number_run(km.values, outer, open)) return false;
         km.rows = km.values.size();
         km.width = km.rows ? 1 : 0;
+        km.flat = true;
       }
     }
     c.end_object();
@@ -208,8 +213,8 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
     request = json::Value(std::move(members));
     if (audit::CallAudit* a = audit::for_payload(text); a && !a->request_read) {
       note_request_keys(text, request);
-      for (int k = 0; k < 4; ++k)
-        if (present[k]) a->given.add(kMatrixKeys[k]);
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        if (present[k]) a->given.add(keys[k]);
     }
     return true;
   } catch (const json::Error&) {
@@ -217,14 +222,12 @@ bool fast_input(std::string_view text, json::Value& request, KeyMatrix (&m)[4], 
   }
 }
 
-}  // namespace
-
 MlInput ml_input_matrices(std::string_view text) {
   MlInput in;
   KeyMatrix m[4];
   bool present[4] = {false, false, false, false};
   KeyMatrix tr, te;
-  if (fast_input(text, in.request, m, present)) {
+  if (read_matrix_request(text, kMatrixKeys, in.request, m, present, false)) {
     tr = present[0] ? std::move(m[0]) : present[1] ? std::move(m[1]) : KeyMatrix{};
     te = present[2] ? std::move(m[2]) : present[3] ? std::move(m[3]) : KeyMatrix{};
   } else {

@@ -74,6 +74,7 @@ struct KeyMatrix {
   std::string_view key;        // the key read ("" when neither was present)
   std::int64_t ragged_row = -1;  // first row whose length differs from `expect`
   std::uint64_t ragged_len = 0;
+  bool flat = false;             // given as a flat list of numbers, one a row
 };
 // Rows of numbers, else a flat list (one value per row), else no rows.
 KeyMatrix ml_input_key_matrix(const json::Value& request, std::string_view key, std::string_view fallback);
@@ -88,6 +89,14 @@ struct MlInput {
   MatrixView test_view() const noexcept { return {test.data(), n_test, cols}; }
 };
 MlInput ml_input_matrices(std::string_view text);
+// One pass over a request object that reads the value of each of `keys` as
+// rows of numbers (or a flat list), straight into m (long lists on the pool),
+// and every other member into `request`; present[k] tells which were given.
+// A key given twice keeps its last value, or with `once` fails the read.
+// False for any other shape or a syntax error: the caller then reads the
+// text its own way, which gives the same answer.
+bool read_matrix_request(std::string_view text, std::span<const std::string_view> keys, json::Value& request,
+                         std::span<KeyMatrix> m, std::span<bool> present, bool once);
 
 struct Targets {
   std::vector<double> values;

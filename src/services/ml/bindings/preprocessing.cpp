@@ -133,25 +133,63 @@ void transform_reply(std::string& out, std::span<const double> data, std::uint64
   text::append_uint(out, cols);
 }
 
+// A request whose "data" is even rows of plain numbers, given once, with
+// every other member of its kind: the rows straight into x (long ones on the
+// pool), the rest through the record. False for anything else, which the
+// record reader then reads whole and answers as before.
+bool read_plain_rows(std::string_view json, TransformRequest& r, alloc::UnsetDoubles& x, std::uint64_t& rows,
+                     std::uint64_t& cols) {
+  static constexpr std::string_view kData[1] = {"data"};
+  json::Value request;
+  KeyMatrix m[1];
+  bool present[1] = {false};
+  if (!read_matrix_request(json, kData, request, m, present, true) || !present[0] || m[0].flat ||
+      m[0].ragged_row >= 0)
+    return false;
+  // A repeated member is the record reader's to name.
+  std::vector<std::string_view> names;
+  for (const json::Member& mb : request.members()) names.push_back(mb.key);
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return false;
+  for (const json::Field<TransformRequest>& f : transform_spec().fields) note_looked_up(f.name);
+  try {
+    TransformRequest got{};
+    json::read_record(request, got, transform_spec());
+    r = std::move(got);
+  } catch (const json::Error&) {
+    return false;
+  }
+  rows = m[0].rows;
+  cols = m[0].width;
+  x = std::move(m[0].values);
+  return true;
+}
+
 void ml_fit_transform(std::string_view json, std::string& out) {
   TransformRequest r;
-  // A repeated key is named; any other unreadable request reads as empty.
-  if (std::string why; !read_typed_request(json, r, transform_spec(), false, &why) && why.starts_with("duplicate field"))
-    return put_error(out, why);
-  const std::string name = r.name.value_or("");
-  const Cells cells = r.data.value_or(Cells{});
-  if (const std::string e = padding_error("data", cells); !e.empty()) return put_error(out, e);
-  const std::uint64_t R = cells.size(), C = R ? cells[0].size() : 0;
-  std::vector<double> x(R * C, 0.0);
+  alloc::UnsetDoubles x;
+  std::uint64_t R = 0, C = 0;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> first_missing;
-  for (std::uint64_t i = 0; i < R; ++i)
-    for (std::uint64_t j = 0; j < C && j < cells[i].size(); ++j) {
-      if (cells[i][j]) x[i * C + j] = *cells[i][j];
-      else {
-        x[i * C + j] = std::nan("");
-        if (!first_missing) first_missing.emplace(i, j);
+  if (!read_plain_rows(json, r, x, R, C)) {
+    // A repeated key is named; any other unreadable request reads as empty.
+    if (std::string why;
+        !read_typed_request(json, r, transform_spec(), false, &why) && why.starts_with("duplicate field"))
+      return put_error(out, why);
+    const Cells cells = r.data.value_or(Cells{});
+    if (const std::string e = padding_error("data", cells); !e.empty()) return put_error(out, e);
+    R = cells.size();
+    C = R ? cells[0].size() : 0;
+    x.assign(R * C, 0.0);
+    for (std::uint64_t i = 0; i < R; ++i)
+      for (std::uint64_t j = 0; j < C && j < cells[i].size(); ++j) {
+        if (cells[i][j]) x[i * C + j] = *cells[i][j];
+        else {
+          x[i * C + j] = std::nan("");
+          if (!first_missing) first_missing.emplace(i, j);
+        }
       }
-    }
+  }
+  const std::string name = r.name.value_or("");
   // Missing cells exist for the imputer alone.
   if (first_missing && name != "SimpleImputer") {
     std::string e = "data row ";
@@ -162,25 +200,17 @@ void ml_fit_transform(std::string_view json, std::string& out) {
     return put_error(out, e);
   }
   if (name == "MinMaxScaler" || name == "RobustScaler" || name == "MaxAbsScaler" || name == "StandardScaler") {
-    std::vector<double> t;
-    if (name == "MinMaxScaler") {
-      MinMaxScaler s;
+    // Every entry is written by the transform, so the buffer starts unset.
+    const std::unique_ptr<double[]> t(new double[R * C]);
+    const auto fit_to = [&](auto&& s) {
       s.fit(x, R, C);
-      t = s.transform(x, R, C);
-    } else if (name == "RobustScaler") {
-      RobustScaler s;
-      s.fit(x, R, C);
-      t = s.transform(x, R, C);
-    } else if (name == "MaxAbsScaler") {
-      MaxAbsScaler s;
-      s.fit(x, R, C);
-      t = s.transform(x, R, C);
-    } else {
-      StandardScaler s;
-      s.fit(x, R, C);
-      t = s.transform(x, R, C);
-    }
-    transform_reply(out, t, R, C);
+      s.transform_to(x, R, C, t.get());
+    };
+    if (name == "MinMaxScaler") fit_to(MinMaxScaler{});
+    else if (name == "RobustScaler") fit_to(RobustScaler{});
+    else if (name == "MaxAbsScaler") fit_to(MaxAbsScaler{});
+    else fit_to(StandardScaler{});
+    transform_reply(out, {t.get(), R * C}, R, C);
     out += '}';
     return;
   }
