@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/bindings/supervised.hpp"
@@ -77,16 +78,24 @@ void ml_kfold_split(std::string_view json, std::string& out) {
   std::vector<Fold> folds;
   if (stratified) folds = stratified_folds(labels, k, seed);
   else folds = kfold_split_indices(n, k, seed);
-  // Each fold lists all n indices; the page buffer's mapped memory holds them.
-  plot::html::reserve_page(out, out.size() + k * (n * (std::to_string(n).size() + 1) + 24) + 2);
+  // Each fold lists all n indices: the folds are written on the pool, then
+  // joined into the page buffer's mapped memory.
+  std::vector<std::string> text(folds.size());
+  par::parallel_for(std::size_t(0), folds.size(), [&](std::size_t f) {
+    std::string& s = text[f];
+    s += "{\"test\":";
+    put_indices(s, folds[f].test);
+    s += ",\"train\":";
+    put_indices(s, folds[f].train);
+    s += '}';
+  });
+  std::size_t total = out.size() + folds.size() + 2;
+  for (const std::string& s : text) total += s.size();
+  plot::html::reserve_page(out, total);
   out += '[';
   for (std::size_t f = 0; f < folds.size(); ++f) {
     if (f) out += ',';
-    out += "{\"test\":";
-    put_indices(out, folds[f].test);
-    out += ",\"train\":";
-    put_indices(out, folds[f].train);
-    out += '}';
+    out += text[f];
   }
   out += ']';
 }
