@@ -15,6 +15,23 @@ namespace korv::ml {
 // Eight-lane inner product over the common length.
 double dot(std::span<const double> a, std::span<const double> b) noexcept;
 double dot(const double* a, const double* b, std::uint64_t n) noexcept;
+// The same sum, in the same order, inline for loops that take one a row.
+inline double dot_inline(const double* a, const double* b, std::uint64_t n) noexcept {
+  double l0 = 0, l1 = 0, l2 = 0, l3 = 0, l4 = 0, l5 = 0, l6 = 0, l7 = 0;
+  std::uint64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    l0 += a[i] * b[i];
+    l1 += a[i + 1] * b[i + 1];
+    l2 += a[i + 2] * b[i + 2];
+    l3 += a[i + 3] * b[i + 3];
+    l4 += a[i + 4] * b[i + 4];
+    l5 += a[i + 5] * b[i + 5];
+    l6 += a[i + 6] * b[i + 6];
+    l7 += a[i + 7] * b[i + 7];
+  }
+  for (; i < n; ++i) l0 += a[i] * b[i];
+  return (((l0 + l1) + l2) + l3) + (((l4 + l5) + l6) + l7);
+}
 
 // Operand of the multiply kernel: element (i, j) at data[i * row_step + j * col_step].
 struct StridedOperand {

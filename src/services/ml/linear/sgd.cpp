@@ -32,7 +32,7 @@ LossG class_loss(SGDLoss loss, double m, double y) noexcept {
   }
 }
 
-LossG reg_loss(SGDRegLoss loss, double r, double eps) noexcept {
+[[gnu::always_inline]] inline LossG reg_loss(SGDRegLoss loss, double r, double eps) noexcept {
   const double a = std::fabs(r);
   const double sign = std::isnan(r) ? r : (std::signbit(r) ? -1.0 : 1.0);
   switch (loss) {
@@ -172,22 +172,29 @@ SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, 
   SgdGradient total{std::vector<double>(x.cols, 0.0), 0, 0};
   if (x.rows == 0) return total;
   const std::uint64_t chunk = std::min<std::uint64_t>(x.rows, 1024);
-  std::vector<SgdGradient> parts(std::size_t((x.rows + chunk - 1) / chunk));
+  const std::size_t chunks = std::size_t((x.rows + chunk - 1) / chunk);
+  // Each chunk's column sums, g sum and loss sum side by side in one block.
+  const std::size_t stride = x.cols + 2;
+  std::vector<double> parts(chunks * stride, 0.0);
+  const double* const wd = w.data();
   for_each_chunk(x.rows, chunk, [&](std::uint64_t k, std::uint64_t s, std::uint64_t e) {
-    SgdGradient& p = parts[k];
-    p.gw.assign(x.cols, 0.0);
+    double* const gw = parts.data() + k * stride;
+    double gb = 0, l = 0;
     for (std::uint64_t r = s; r < e; ++r) {
       const double* row = x.row(r);
-      const LossG lg = reg_loss(loss, dot(row, w.data(), x.cols) + b - y[r], epsilon);
-      for (std::uint64_t j = 0; j < x.cols; ++j) p.gw[j] += row[j] * lg.g;
-      p.gb += lg.g;
-      p.loss += lg.l;
+      const LossG lg = reg_loss(loss, dot_inline(row, wd, x.cols) + b - y[r], epsilon);
+      for (std::uint64_t j = 0; j < x.cols; ++j) gw[j] += row[j] * lg.g;
+      gb += lg.g;
+      l += lg.l;
     }
+    gw[x.cols] = gb;
+    gw[x.cols + 1] = l;
   });
-  for (const auto& p : parts) {  // fixed chunks added in order: the same sums on any worker count
-    for (std::uint64_t j = 0; j < x.cols; ++j) total.gw[j] += p.gw[j];
-    total.gb += p.gb;
-    total.loss += p.loss;
+  for (std::size_t k = 0; k < chunks; ++k) {  // fixed chunks added in order: the same sums on any worker count
+    const double* p = parts.data() + k * stride;
+    for (std::uint64_t j = 0; j < x.cols; ++j) total.gw[j] += p[j];
+    total.gb += p[x.cols];
+    total.loss += p[x.cols + 1];
   }
   return total;
 }
