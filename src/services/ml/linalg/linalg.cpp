@@ -14,8 +14,6 @@ namespace korv::ml {
 
 std::uint64_t parallel_row_threshold() noexcept { return korv::parallel_tuning().parallel_threshold; }
 
-double dot(const double* a, const double* b, std::uint64_t n) noexcept { return dot_inline(a, b, n); }
-
 double dot(std::span<const double> a, std::span<const double> b) noexcept {
   return dot(a.data(), b.data(), std::min(a.size(), b.size()));
 }

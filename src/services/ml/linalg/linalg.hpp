@@ -14,9 +14,8 @@ namespace korv::ml {
 
 // Eight-lane inner product over the common length.
 double dot(std::span<const double> a, std::span<const double> b) noexcept;
-double dot(const double* a, const double* b, std::uint64_t n) noexcept;
-// The same sum, in the same order, inline for loops that take one a row.
-inline double dot_inline(const double* a, const double* b, std::uint64_t n) noexcept {
+// Inline: loops take one a row.
+inline double dot(const double* a, const double* b, std::uint64_t n) noexcept {
   double l0 = 0, l1 = 0, l2 = 0, l3 = 0, l4 = 0, l5 = 0, l6 = 0, l7 = 0;
   std::uint64_t i = 0;
   for (; i + 8 <= n; i += 8) {

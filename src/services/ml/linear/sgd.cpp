@@ -182,7 +182,7 @@ SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, 
     double gb = 0, l = 0;
     for (std::uint64_t r = s; r < e; ++r) {
       const double* row = x.row(r);
-      const LossG lg = reg_loss(loss, dot_inline(row, wd, x.cols) + b - y[r], epsilon);
+      const LossG lg = reg_loss(loss, dot(row, wd, x.cols) + b - y[r], epsilon);
       for (std::uint64_t j = 0; j < x.cols; ++j) gw[j] += row[j] * lg.g;
       gb += lg.g;
       l += lg.l;
