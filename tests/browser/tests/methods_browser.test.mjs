@@ -329,6 +329,8 @@ test('the pen tool writes text, selects, moves and erases drawings', { skip: !ha
   await press('Text');
   await page.mouse.click(box.x + 300, box.y + 300);
   await page.waitForSelector('.zk-draw-input');
+  // the input takes the focus on the next tick: keys typed before it are lost
+  await page.waitForFunction(() => document.activeElement?.classList.contains('zk-draw-input'), null, { timeout: 120000 });
   await page.keyboard.type('note');
   await page.keyboard.press('Enter');
   // a loaded machine may take a while to run the commit
