@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ml_test_util.hpp"
+#include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/sgd.hpp"
 
 using namespace korv::ml;
@@ -123,6 +125,79 @@ TEST(MlSgd, RepeatableAndGuarded) {
   SGDRegressor empty;
   EXPECT_EQ(empty.fit(Matrix(0, 2), {}), FitStatus::ok);
   EXPECT_EQ(empty.n_iter, 0u);
+}
+
+// The full-batch sums as the plain loop gives them: each block's sums in row
+// order, the blocks added in order.
+std::vector<double> batch_by_rows(const Matrix& x, const std::vector<double>& y, const std::vector<double>& w, double b,
+                                  SGDRegLoss loss, double eps) {
+  std::vector<double> total(x.cols + 2, 0.0);
+  for (std::uint64_t s = 0; s < x.rows; s += 1024) {
+    std::vector<double> part(x.cols + 2, 0.0);
+    for (std::uint64_t r = s; r < std::min(x.rows, s + 1024); ++r) {
+      const double res = dot(x.data.data() + r * x.cols, w.data(), x.cols) + b - y[r];
+      const double a = std::fabs(res), sign = std::isnan(res) ? res : (std::signbit(res) ? -1.0 : 1.0);
+      double l = res * res, g = res;
+      if (loss == SGDRegLoss::huber && !(a <= eps)) l = (eps * -0.5 + a) * eps, g = sign * eps;
+      if (loss == SGDRegLoss::huber && a <= eps) l = (res * 0.5) * res;
+      if (loss == SGDRegLoss::epsilon_insensitive) a <= eps ? (l = 0, g = 0) : (l = a - eps, g = sign);
+      for (std::uint64_t j = 0; j < x.cols; ++j) part[j] += x.at(r, j) * g;
+      part[x.cols] += g;
+      part[x.cols + 1] += l;
+    }
+    for (std::size_t j = 0; j < part.size(); ++j) total[j] += part[j];
+  }
+  return total;
+}
+
+TEST(MlSgd, BatchSumsAreThoseOfThePlainLoop) {
+  struct Case {
+    std::uint64_t rows, cols;
+    SGDRegLoss loss;
+    bool odd = false;  // a huge cell, a cell that is not a number and a tiny target
+  };
+  // Column counts around the widths of the registers and of the dot's lanes;
+  // row counts around the four-row steps and the 1,024-row blocks.
+  const Case cases[] = {
+      {1, 0, SGDRegLoss::squared_error},        {3, 1, SGDRegLoss::squared_error},
+      {4, 2, SGDRegLoss::huber},                {7, 3, SGDRegLoss::epsilon_insensitive},
+      {1023, 4, SGDRegLoss::squared_error},     {1024, 5, SGDRegLoss::huber},
+      {1025, 7, SGDRegLoss::squared_error},     {2050, 8, SGDRegLoss::epsilon_insensitive},
+      {4097, 9, SGDRegLoss::squared_error},     {1030, 16, SGDRegLoss::huber},
+      {3001, 20, SGDRegLoss::squared_error},    {2049, 20, SGDRegLoss::epsilon_insensitive},
+      {1111, 33, SGDRegLoss::huber},            {100003, 6, SGDRegLoss::squared_error},
+      {13, 5, SGDRegLoss::squared_error, true}, {1030, 9, SGDRegLoss::huber, true},
+      {2100, 20, SGDRegLoss::epsilon_insensitive, true},
+  };
+  std::uint32_t seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.cols << " loss " << int(c.loss));
+    Matrix x = random_matrix(c.rows, c.cols, ++seed, -3, 3);
+    const Matrix wm = random_matrix(1, c.cols, ++seed);
+    const std::vector<double> w = wm.data;
+    std::vector<double> y = random_matrix(c.rows, 1, ++seed, -2, 2).data;
+    // The sums must go wrong in the same way too.
+    if (c.odd) {
+      x.data[5 * c.cols] = 1e300;
+      x.data[9 * c.cols + c.cols - 1] = std::numeric_limits<double>::quiet_NaN();
+      y[7] = 1e-300;
+    }
+    const std::vector<double> want = batch_by_rows(x, y, w, 0.25, c.loss, 0.1);
+    for (bool wide : {true, false}) {
+      const SgdGradient g = sgd_regressor_gradient_par(x, y, w, 0.25, c.loss, 0.1, wide);
+      std::vector<double> got = g.gw;
+      got.push_back(g.gb);
+      got.push_back(g.loss);
+      EXPECT_TRUE(same_bits(got, want)) << (wide ? "wide" : "narrow");
+    }
+  }
+  Matrix x = random_matrix(10, 3, 1);
+  EXPECT_THROW(sgd_regressor_gradient_par(x, std::vector<double>(9), std::vector<double>(3), 0,
+                                          SGDRegLoss::squared_error, 0.1),
+               std::invalid_argument);
+  EXPECT_THROW(sgd_regressor_gradient_par(x, std::vector<double>(10), std::vector<double>(2), 0,
+                                          SGDRegLoss::squared_error, 0.1),
+               std::invalid_argument);
 }
 
 }  // namespace

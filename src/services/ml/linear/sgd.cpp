@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <stdexcept>
+
+#include <immintrin.h>
 
 #include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/chunks.hpp"
@@ -167,36 +171,171 @@ std::vector<std::int32_t> SGDClassifier::predict(MatrixView x) const {
   return out;
 }
 
-SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, std::span<const double> w, double b,
-                                       SGDRegLoss loss, double epsilon) {
-  SgdGradient total{std::vector<double>(x.cols, 0.0), 0, 0};
-  if (x.rows == 0) return total;
-  const std::uint64_t chunk = std::min<std::uint64_t>(x.rows, 1024);
-  const std::size_t chunks = std::size_t((x.rows + chunk - 1) / chunk);
-  // Each chunk's column sums, g sum and loss sum side by side in one block.
-  const std::size_t stride = x.cols + 2;
-  std::vector<double> parts(chunks * stride, 0.0);
-  const double* const wd = w.data();
-  for_each_chunk(x.rows, chunk, [&](std::uint64_t k, std::uint64_t s, std::uint64_t e) {
-    double* const gw = parts.data() + k * stride;
-    double gb = 0, l = 0;
-    for (std::uint64_t r = s; r < e; ++r) {
-      const double* row = x.row(r);
-      const LossG lg = reg_loss(loss, dot(row, wd, x.cols) + b - y[r], epsilon);
-      for (std::uint64_t j = 0; j < x.cols; ++j) gw[j] += row[j] * lg.g;
-      gb += lg.g;
-      l += lg.l;
-    }
-    gw[x.cols] = gb;
-    gw[x.cols + 1] = l;
-  });
-  for (std::size_t k = 0; k < chunks; ++k) {  // fixed chunks added in order: the same sums on any worker count
-    const double* p = parts.data() + k * stride;
-    for (std::uint64_t j = 0; j < x.cols; ++j) total.gw[j] += p[j];
-    total.gb += p[x.cols];
-    total.loss += p[x.cols + 1];
+namespace {
+
+constexpr std::uint64_t kBatchChunk = 1024;
+
+// One chunk's gradient sums into out[0, cols + 2): the column sums, then the
+// g sum and the loss sum, in row order.
+template <SGDRegLoss loss>
+void chunk_gradient(const double* x, std::uint64_t cols, const double* y, std::uint64_t n, const double* w, double b,
+                    double eps, double* out) noexcept {
+  std::fill(out, out + cols, 0.0);
+  double gb = 0, l = 0;
+  for (std::uint64_t r = 0; r < n; ++r) {
+    const double* row = x + r * cols;
+    const LossG e = reg_loss(loss, dot(row, w, cols) + b - y[r], eps);
+    for (std::uint64_t j = 0; j < cols; ++j) out[j] += row[j] * e.g;
+    gb += e.g;
+    l += e.l;
   }
-  return total;
+  out[cols] = gb;
+  out[cols + 1] = l;
+}
+
+// The same sums with four-wide registers, for processors that have them:
+// additions and multiplications of the same operands in the same order, and
+// no fused multiply-add, so the bits are those of the loop above. Four rows
+// are taken at a time; their dots overlap, and their products are added to
+// the column sums while the rows are still in the nearest cache.
+[[gnu::target("avx"), gnu::always_inline]] inline double dot_quads(const double* a, const double* w,
+                                                                  std::uint64_t n) noexcept {
+  __m256d l0123 = _mm256_setzero_pd(), l4567 = l0123;
+  std::uint64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    l0123 = _mm256_add_pd(l0123, _mm256_mul_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(w + i)));
+    l4567 = _mm256_add_pd(l4567, _mm256_mul_pd(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(w + i + 4)));
+  }
+  alignas(32) double l[8];
+  _mm256_store_pd(l, l0123);
+  _mm256_store_pd(l + 4, l4567);
+  double l0 = l[0];
+  for (; i < n; ++i) l0 += a[i] * w[i];
+  return (((l0 + l[1]) + l[2]) + l[3]) + (((l[4] + l[5]) + l[6]) + l[7]);
+}
+
+template <SGDRegLoss loss>
+[[gnu::target("avx")]] void chunk_gradient_avx(const double* x, std::uint64_t cols, const double* y, std::uint64_t n,
+                                               const double* w, double b, double eps, double* out) noexcept {
+  std::fill(out, out + cols, 0.0);
+  double gb = 0, l = 0;
+  const std::uint64_t quads = cols & ~std::uint64_t(3);
+  std::uint64_t r = 0;
+  for (; r + 4 <= n; r += 4) {
+    const double* r0 = x + r * cols;
+    const double *r1 = r0 + cols, *r2 = r1 + cols, *r3 = r2 + cols;
+    const LossG e0 = reg_loss(loss, dot_quads(r0, w, cols) + b - y[r], eps);
+    const LossG e1 = reg_loss(loss, dot_quads(r1, w, cols) + b - y[r + 1], eps);
+    const LossG e2 = reg_loss(loss, dot_quads(r2, w, cols) + b - y[r + 2], eps);
+    const LossG e3 = reg_loss(loss, dot_quads(r3, w, cols) + b - y[r + 3], eps);
+    gb += e0.g;
+    gb += e1.g;
+    gb += e2.g;
+    gb += e3.g;
+    l += e0.l;
+    l += e1.l;
+    l += e2.l;
+    l += e3.l;
+    const __m256d g0 = _mm256_set1_pd(e0.g), g1 = _mm256_set1_pd(e1.g), g2 = _mm256_set1_pd(e2.g),
+                  g3 = _mm256_set1_pd(e3.g);
+    for (std::uint64_t j = 0; j < quads; j += 4) {
+      __m256d v = _mm256_loadu_pd(out + j);
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(r0 + j), g0));
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(r1 + j), g1));
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(r2 + j), g2));
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(r3 + j), g3));
+      _mm256_storeu_pd(out + j, v);
+    }
+    for (std::uint64_t j = quads; j < cols; ++j) {
+      double v = out[j];
+      v += r0[j] * e0.g;
+      v += r1[j] * e1.g;
+      v += r2[j] * e2.g;
+      v += r3[j] * e3.g;
+      out[j] = v;
+    }
+  }
+  for (; r < n; ++r) {
+    const double* row = x + r * cols;
+    const LossG e = reg_loss(loss, dot_quads(row, w, cols) + b - y[r], eps);
+    for (std::uint64_t j = 0; j < cols; ++j) out[j] += row[j] * e.g;
+    gb += e.g;
+    l += e.l;
+  }
+  out[cols] = gb;
+  out[cols + 1] = l;
+}
+
+using ChunkGradient = void (*)(const double*, std::uint64_t, const double*, std::uint64_t, const double*, double,
+                               double, double*) noexcept;
+
+template <SGDRegLoss loss>
+ChunkGradient chunk_gradient_for(bool wide) noexcept {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return wide && avx ? &chunk_gradient_avx<loss> : &chunk_gradient<loss>;
+}
+
+ChunkGradient chunk_gradient_for(SGDRegLoss loss, bool wide) noexcept {
+  switch (loss) {  // one loop per loss: the row loop then has no branch on it
+    case SGDRegLoss::squared_error:
+      return chunk_gradient_for<SGDRegLoss::squared_error>(wide);
+    case SGDRegLoss::huber:
+      return chunk_gradient_for<SGDRegLoss::huber>(wide);
+    default:
+      return chunk_gradient_for<SGDRegLoss::epsilon_insensitive>(wide);
+  }
+}
+
+// The full-batch gradient, epoch after epoch, over fixed chunks of rows. The
+// partitioner gives each chunk back to the worker that ran it the epoch
+// before, whose cache still holds its rows.
+class BatchGradient {
+ public:
+  BatchGradient(MatrixView x, std::span<const double> y, SGDRegLoss loss, double eps, bool wide)
+      : x_(x), y_(y), kernel_(chunk_gradient_for(loss, wide)), eps_(eps), stride_(x.cols + 2),
+        chunks_((x.rows + kBatchChunk - 1) / kBatchChunk), parts_(chunks_ * stride_), gw_(x.cols) {}
+
+  // Sums of the gradient at (w, b) into gw(), gb(), loss().
+  void at(const double* w, double b) {
+    for_each_chunk(
+        x_.rows, kBatchChunk,
+        [&](std::uint64_t k, std::uint64_t s, std::uint64_t e) {
+          kernel_(x_.row(s), x_.cols, y_.data() + s, e - s, w, b, eps_, parts_.data() + k * stride_);
+        },
+        replay_);
+    std::fill(gw_.begin(), gw_.end(), 0.0);
+    gb_ = loss_sum_ = 0;
+    for (std::size_t k = 0; k < chunks_; ++k) {  // fixed chunks added in order: the same sums on any worker count
+      const double* p = parts_.data() + k * stride_;
+      for (std::uint64_t j = 0; j < x_.cols; ++j) gw_[j] += p[j];
+      gb_ += p[x_.cols];
+      loss_sum_ += p[x_.cols + 1];
+    }
+  }
+  std::vector<double>& gw() noexcept { return gw_; }
+  double gb() const noexcept { return gb_; }
+  double loss() const noexcept { return loss_sum_; }
+
+ private:
+  MatrixView x_;
+  std::span<const double> y_;
+  ChunkGradient kernel_;
+  double eps_;
+  std::uint64_t stride_;
+  std::size_t chunks_;
+  std::vector<double> parts_, gw_;
+  double gb_ = 0, loss_sum_ = 0;
+  tbb::affinity_partitioner replay_;
+};
+
+}  // namespace
+
+SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, std::span<const double> w, double b,
+                                       SGDRegLoss loss, double epsilon, bool wide) {
+  if (y.size() < x.rows || w.size() < x.cols) throw std::invalid_argument("fewer targets or weights than the matrix has");
+  BatchGradient batch(x, y, loss, epsilon, wide);
+  batch.at(w.data(), b);
+  return {std::move(batch.gw()), batch.gb(), batch.loss()};
 }
 
 FitStatus SGDRegressor::fit(MatrixView x, std::span<const double> y) {
@@ -207,6 +346,7 @@ FitStatus SGDRegressor::fit(MatrixView x, std::span<const double> y) {
   if (x.rows == 0) return FitStatus::ok;
   double t_start = 1;
   Stopper stop;
+  std::optional<BatchGradient> batch;
   const double inv_rows = 1.0 / double(x.rows);
   while (n_iter < max_iter) {
     double sum = 0;
@@ -222,11 +362,13 @@ FitStatus SGDRegressor::fit(MatrixView x, std::span<const double> y) {
         sum += lg.l;
       }
     } else {
-      const SgdGradient g = sgd_regressor_gradient_par(x, y, coef, intercept, loss, epsilon);
+      if (!batch) batch.emplace(x, y, loss, epsilon, true);
+      batch->at(coef.data(), intercept);
       const double eta = learning_rate / std::sqrt(std::sqrt(t_start));
-      for (std::uint64_t j = 0; j < x.cols; ++j) coef[j] = coef[j] - (alpha * coef[j] + g.gw[j] * inv_rows) * eta;
-      if (fit_intercept) intercept = intercept - inv_rows * (eta * g.gb);
-      sum = g.loss;
+      const std::vector<double>& gw = batch->gw();
+      for (std::uint64_t j = 0; j < x.cols; ++j) coef[j] = coef[j] - (alpha * coef[j] + gw[j] * inv_rows) * eta;
+      if (fit_intercept) intercept = intercept - inv_rows * (eta * batch->gb());
+      sum = batch->loss();
     }
     ++n_iter;
     t_start += double(x.rows);

@@ -47,8 +47,12 @@ struct SgdGradient {
   std::vector<double> gw;
   double gb = 0, loss = 0;
 };
+// One full-batch epoch at (w, b): the sums over every row of g*x, g and the
+// loss, g the loss's slope at the residual, in blocks of 1,024 rows added in
+// order. Four-wide registers are used where the processor has them unless
+// `wide` is false; the bits are the same either way.
 SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, std::span<const double> w, double b,
-                                       SGDRegLoss loss, double epsilon);
+                                       SGDRegLoss loss, double epsilon, bool wide = true);
 
 struct SGDRegressor {
   std::vector<double> coef;
