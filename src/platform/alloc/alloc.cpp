@@ -2,6 +2,7 @@
 // past its largest size class (BigBlocks below). libstdc++ is linked
 // statically with its symbols hidden, so these operators bind locally.
 #include "platform/alloc/alloc.hpp"
+#include "platform/sync/parallel.hpp"
 
 #include <dlfcn.h>
 #include <mimalloc.h>
@@ -408,6 +409,13 @@ void populate(void* data, std::size_t bytes) noexcept {
   (void)data;
   (void)bytes;
 #endif
+}
+
+void populate_in_pieces(void* data, std::size_t bytes) {
+  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  auto* const at = static_cast<char*>(data);
+  par::parallel_for(std::size_t(0), (bytes + kPiece - 1) / kPiece,
+                    [&](std::size_t k) { populate(at + k * kPiece, std::min(kPiece, bytes - k * kPiece)); });
 }
 
 std::size_t available_bytes() noexcept {

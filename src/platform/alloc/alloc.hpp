@@ -35,6 +35,8 @@ void advise_huge(const void* data, std::size_t bytes) noexcept;
 // page at a time, while pieces of it mapped side by side do not wait on each
 // other. A no-op where the system cannot do it.
 void populate(void* data, std::size_t bytes) noexcept;
+// populate() in pieces of a megabyte, side by side on the pool.
+void populate_in_pieces(void* data, std::size_t bytes);
 
 // Memory the process can still get: what the system has available (free,
 // reclaimable cache and free swap), bounded by the address-space limit.

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/nearest.hpp"
@@ -473,13 +474,19 @@ void join_blocks(std::string& out, std::uint64_t blocks, std::size_t widest, std
   std::vector<std::string> text(blocks);
   const std::size_t start = out.size();
   plot::html::reserve_page(out, start + widest);
-  par::parallel_invoke([&] { out.resize(start + widest); },
-                       [&] {
-                         par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
-                           text[b].reserve(block_room);
-                           write_block(text[b], b);
-                         });
-                       });
+  par::parallel_invoke(
+      [&] {
+        // Mapped side by side first: one thread clearing fresh memory for
+        // the string's growth would fault it in a page at a time.
+        if (widest >= plot::html::kLentPage) alloc::populate_in_pieces(out.data() + start, widest);
+        out.resize(start + widest);
+      },
+      [&] {
+        par::parallel_for(std::uint64_t(0), blocks, [&](std::uint64_t b) {
+          text[b].reserve(block_room);
+          write_block(text[b], b);
+        });
+      });
   // Joined in place, block by block on the pool.
   std::vector<std::size_t> at(blocks + 1, start);
   for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();

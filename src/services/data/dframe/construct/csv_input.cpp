@@ -304,12 +304,7 @@ FrameData split_road(const CsvBytes& bytes) {
   // whole load for several milliseconds at a million rows.
   const auto room = [&](auto& v) {
     v.reserve(n);
-    constexpr std::size_t kPiece = std::size_t(1) << 20;
-    auto* const at = reinterpret_cast<char*>(v.data());
-    const std::size_t bytes = n * sizeof(v[0]);
-    par::parallel_for(std::size_t(0), (bytes + kPiece - 1) / kPiece, [&](std::size_t k) {
-      alloc::populate(at + k * kPiece, std::min(kPiece, bytes - k * kPiece));
-    });
+    alloc::populate_in_pieces(v.data(), n * sizeof(v[0]));
   };
   const auto prepare = [&](std::size_t j) {
     std::vector<double>().swap(nums[j]);
