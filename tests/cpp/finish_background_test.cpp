@@ -210,8 +210,26 @@ TEST(SetBg, Requests) {
       {R"({"html":5})", R"({"html":5})"},
       {R"({"html":"a"} x)", R"({"html":"a"} x)"},
       {R"("just a string")", R"("just a string")"},
+      // Members it does not use are read over, their syntax still checked.
+      {R"({"m":[1,-2.5e3,"a\u00e9\n",true,null,{"k":[]}],"html":"<head></head>","color":"red"})", "<head>" + red_body},
+      {R"({"m":[1,01],"html":"<head></head>"})", R"({"m":[1,01],"html":"<head></head>"})"},
+      {R"({"m":-,"html":"<head></head>"})", R"({"m":-,"html":"<head></head>"})"},
+      {R"({"m":1e999,"html":"<head></head>"})", R"({"m":1e999,"html":"<head></head>"})"},
+      {R"({"m":"\x","html":"<head></head>"})", R"({"m":"\x","html":"<head></head>"})"},
+      {"{\"m\":\"\xff\",\"html\":\"<head></head>\"}", "{\"m\":\"\xff\",\"html\":\"<head></head>\"}"},
+      {"{\"m\":\"\x01\",\"html\":\"<head></head>\"}", "{\"m\":\"\x01\",\"html\":\"<head></head>\"}"},
+      {R"({"m":{"a":1,},"html":"<head></head>"})", R"({"m":{"a":1,},"html":"<head></head>"})"},
+      {R"({"m":[1,2)", R"({"m":[1,2)"},
   };
   for (const Case& c : cases) EXPECT_EQ(call_set_bg(c.json), c.want) << c.json;
+  // Nesting past the reader's limit inside an unused member fails the request too.
+  const std::string deep = "{\"m\":" + std::string(5000, '[') + std::string(5000, ']') + ",\"html\":\"x\"}";
+  EXPECT_EQ(call_set_bg(deep), deep);
+  // A long unused list is read over whole.
+  std::string big = "{\"html\":\"<head></head>\",\"m\":[";
+  for (int i = 0; i < 100000; ++i) big += i ? ",0.125" : "0.125";
+  big += "]}";
+  EXPECT_EQ(call_set_bg(big), "<head></head>");
 }
 
 TEST(ThreadChartDefaults, InitialValuesAndWriters) {

@@ -1122,6 +1122,17 @@ void Cursor::skip_value() {
     }
     return;
   }
+  // Numbers and strings are read over with nothing built: a long unread
+  // member costs its scan, not a value for each of its elements.
+  if (p_ != end_ && (*p_ == '-' || is_digit(*p_))) {
+    (void)parse_double();
+    return;
+  }
+  if (p_ != end_ && *p_ == '"') {
+    ++p_;
+    (void)parse_string_view(key_);
+    return;
+  }
   Value v;
   parse_into(v);
 }

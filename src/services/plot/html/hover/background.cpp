@@ -66,22 +66,39 @@ bool read_text_or_null(const json::Value& v, std::optional<std::string>& out) {
   return true;
 }
 
+// Read on the cursor: the members it does not want are read over, never
+// built, so a page request carrying large data answers at the speed of a scan.
 bool read_set_bg(std::string_view text, std::optional<std::string>& html, std::optional<std::string>& color) {
-  json::Value v;
-  if (!json::try_parse(text, v)) return false;
-  if (v.is_array()) {
-    return v.items().size() == 2 && read_text_or_null(v.items()[0], html) && read_text_or_null(v.items()[1], color);
+  try {
+    json::Cursor c(text);
+    if (c.begin_array()) {
+      bool first = true;
+      for (std::optional<std::string>* field : {&html, &color})
+        if (!c.next_element(first) || !read_text_or_null(c.read_value(), *field)) return false;
+      c.end_tuple();
+    } else if (c.begin_object()) {
+      bool first = true, seen_html = false, seen_color = false;
+      std::string scratch;
+      while (c.next_member(first)) {
+        const std::string_view key = c.read_key(scratch);
+        bool* seen = key == "html" ? &seen_html : key == "color" ? &seen_color : nullptr;
+        if (!seen) {
+          c.skip_value();
+          continue;
+        }
+        if (*seen) return false;
+        *seen = true;
+        if (!read_text_or_null(c.read_value(), seen == &seen_html ? html : color)) return false;
+      }
+      c.end_object();
+    } else {
+      return false;
+    }
+    c.finish();
+    return true;
+  } catch (const json::Error&) {
+    return false;
   }
-  if (!v.is_object()) return false;
-  bool seen_html = false, seen_color = false;
-  for (const json::Member& m : v.members()) {
-    bool* seen = m.key == "html" ? &seen_html : m.key == "color" ? &seen_color : nullptr;
-    if (!seen) continue;
-    if (*seen) return false;
-    *seen = true;
-    if (!read_text_or_null(m.value, m.key == "html" ? html : color)) return false;
-  }
-  return true;
 }
 
 }  // namespace
