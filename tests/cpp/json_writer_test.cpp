@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/json/json.hpp"
@@ -79,6 +81,26 @@ TEST(JsonWriter, FloatForms) {
   WriteOptions short_floats;
   short_floats.floats = FloatForm::Short;
   EXPECT_EQ(to_string(parse("[1e100,3]"), short_floats), "[1e100,3]");
+}
+
+TEST(JsonWriter, NoNumberTextIsLongerThanItsBound) {
+  // Reply writers size whole matrices by kF64Text: any double, in both forms.
+  std::vector<double> values = {-2.2250738585072014e-308, -1.7976931348623157e308, -4.9406564584124654e-324,
+                                -1.2345678901234567e-100, -0.00012345678901234567, -123456789012345.67};
+  std::mt19937_64 g(7);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = g();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    values.push_back(v);
+  }
+  std::size_t longest = 0;
+  for (double v : values)
+    for (FloatForm form : {FloatForm::SignedExp, FloatForm::Short}) {
+      char raw[kF64Max];
+      longest = std::max(longest, std::size_t(write_f64(raw, v, form) - raw));
+    }
+  EXPECT_EQ(longest, kF64Text);
 }
 
 TEST(JsonWriter, OrderedWriter) {

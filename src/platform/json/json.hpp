@@ -637,6 +637,9 @@ void write_f64(std::string& out, double v, FloatForm form = FloatForm::SignedExp
 // (the caller has made the room, see text::Room; bytes past the returned end
 // may be written over), returns the end.
 inline constexpr std::size_t kF64Max = 32;
+// The longest text write_f64 gives, in either form: a sign, 17 digits, the
+// point and "e-308" (or "null").
+inline constexpr std::size_t kF64Text = 24;
 char* write_f64(char* p, double v, FloatForm form = FloatForm::SignedExp) noexcept;
 void write(const Value& v, std::string& out, const WriteOptions& opt = {});
 std::string to_string(const Value& v, const WriteOptions& opt = {});

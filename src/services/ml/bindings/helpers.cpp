@@ -467,7 +467,8 @@ char* write_list(char* p, const double* v, std::size_t n) noexcept {
 // appends block b with the separator before it) and joined in order onto
 // out. `widest` bounds the joined text: its room is cleared on one task while
 // the pool writes, where the string's growth would clear it on the calling
-// thread, and it is the caller's str when that lends one.
+// thread, and it is the caller's str when that lends one. (A text longer
+// than `widest` still joins whole, after a growth on the calling thread.)
 template <class Write>
 void join_blocks(std::string& out, std::uint64_t blocks, std::size_t widest, std::size_t block_room,
                  const Write& write_block) {
@@ -490,6 +491,7 @@ void join_blocks(std::string& out, std::uint64_t blocks, std::size_t widest, std
   // Joined in place, block by block on the pool.
   std::vector<std::size_t> at(blocks + 1, start);
   for (std::uint64_t b = 0; b < blocks; ++b) at[b + 1] = at[b] + text[b].size();
+  if (at[blocks] > out.size()) out.resize(at[blocks]);
   par::parallel_for(std::uint64_t(0), blocks,
                     [&](std::uint64_t b) { std::memcpy(out.data() + at[b], text[b].data(), text[b].size()); });
   out.resize(at[blocks]);
@@ -525,7 +527,7 @@ void append_list(std::string& out, const double* v, std::size_t n) {
     out.reserve(out.size() + n * 20 + 1);
     for (std::size_t i = 0; i < n; i += kRun) run(out, i, std::min(kRun, n - i));
   } else {
-    join_blocks(out, (n + kBlockValues - 1) / kBlockValues, n * (json::kF64Max + 1), kBlockValues * 20 + json::kF64Max,
+    join_blocks(out, (n + kBlockValues - 1) / kBlockValues, n * (json::kF64Text + 1), kBlockValues * 20 + json::kF64Max,
                 [&](std::string& s, std::uint64_t b) {
                   const std::size_t i = b * kBlockValues;
                   run(s, i, std::min<std::size_t>(kBlockValues, n - i));
@@ -579,7 +581,7 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
     out.reserve(out.size() + rows * (cols * 20 + 3) + 1);
     if (blocks) write_block(out, 0);
   } else {
-    join_blocks(out, blocks, rows * (cols * (json::kF64Max + 1) + 3), per * (cols * 20 + 3), write_block);
+    join_blocks(out, blocks, rows * (cols * (json::kF64Text + 1) + 3), per * (cols * 20 + 3), write_block);
   }
   out += ']';
 }
