@@ -135,7 +135,8 @@ std::vector<double> batch_by_rows(const Matrix& x, const std::vector<double>& y,
   for (std::uint64_t s = 0; s < x.rows; s += 1024) {
     std::vector<double> part(x.cols + 2, 0.0);
     for (std::uint64_t r = s; r < std::min(x.rows, s + 1024); ++r) {
-      const double res = dot(x.data.data() + r * x.cols, w.data(), x.cols) + b - y[r];
+      const std::uint64_t wn = std::min<std::uint64_t>(w.size(), x.cols);
+      const double res = dot(x.data.data() + r * x.cols, w.data(), wn) + b - y[r];
       const double a = std::fabs(res), sign = std::isnan(res) ? res : (std::signbit(res) ? -1.0 : 1.0);
       double l = res * res, g = res;
       if (loss == SGDRegLoss::huber && !(a <= eps)) l = (eps * -0.5 + a) * eps, g = sign * eps;
@@ -155,6 +156,7 @@ TEST(MlSgd, BatchSumsAreThoseOfThePlainLoop) {
     std::uint64_t rows, cols;
     SGDRegLoss loss;
     bool odd = false;  // a huge cell, a cell that is not a number and a tiny target
+    std::uint64_t short_w = 0;  // this many weights fewer than columns
   };
   // Column counts around the widths of the registers and of the dot's lanes;
   // row counts around the four-row steps and the 1,024-row blocks.
@@ -168,12 +170,13 @@ TEST(MlSgd, BatchSumsAreThoseOfThePlainLoop) {
       {1111, 33, SGDRegLoss::huber},            {100003, 6, SGDRegLoss::squared_error},
       {13, 5, SGDRegLoss::squared_error, true}, {1030, 9, SGDRegLoss::huber, true},
       {2100, 20, SGDRegLoss::epsilon_insensitive, true},
+      {1029, 20, SGDRegLoss::squared_error, false, 3}, {517, 9, SGDRegLoss::huber, false, 9},
   };
   std::uint32_t seed = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.cols << " loss " << int(c.loss));
     Matrix x = random_matrix(c.rows, c.cols, ++seed, -3, 3);
-    const Matrix wm = random_matrix(1, c.cols, ++seed);
+    const Matrix wm = random_matrix(1, c.cols - c.short_w, ++seed);
     const std::vector<double> w = wm.data;
     std::vector<double> y = random_matrix(c.rows, 1, ++seed, -2, 2).data;
     // The sums must go wrong in the same way too.
@@ -193,9 +196,6 @@ TEST(MlSgd, BatchSumsAreThoseOfThePlainLoop) {
   }
   Matrix x = random_matrix(10, 3, 1);
   EXPECT_THROW(sgd_regressor_gradient_par(x, std::vector<double>(9), std::vector<double>(3), 0,
-                                          SGDRegLoss::squared_error, 0.1),
-               std::invalid_argument);
-  EXPECT_THROW(sgd_regressor_gradient_par(x, std::vector<double>(10), std::vector<double>(2), 0,
                                           SGDRegLoss::squared_error, 0.1),
                std::invalid_argument);
 }

@@ -178,13 +178,13 @@ constexpr std::uint64_t kBatchChunk = 1024;
 // One chunk's gradient sums into out[0, cols + 2): the column sums, then the
 // g sum and the loss sum, in row order.
 template <SGDRegLoss loss>
-void chunk_gradient(const double* x, std::uint64_t cols, const double* y, std::uint64_t n, const double* w, double b,
-                    double eps, double* out) noexcept {
+void chunk_gradient(const double* x, std::uint64_t cols, const double* y, std::uint64_t n, const double* w,
+                    std::uint64_t wn, double b, double eps, double* out) noexcept {
   std::fill(out, out + cols, 0.0);
   double gb = 0, l = 0;
   for (std::uint64_t r = 0; r < n; ++r) {
     const double* row = x + r * cols;
-    const LossG e = reg_loss(loss, dot(row, w, cols) + b - y[r], eps);
+    const LossG e = reg_loss(loss, dot(row, w, wn) + b - y[r], eps);
     for (std::uint64_t j = 0; j < cols; ++j) out[j] += row[j] * e.g;
     gb += e.g;
     l += e.l;
@@ -216,7 +216,8 @@ void chunk_gradient(const double* x, std::uint64_t cols, const double* y, std::u
 
 template <SGDRegLoss loss>
 [[gnu::target("avx")]] void chunk_gradient_avx(const double* x, std::uint64_t cols, const double* y, std::uint64_t n,
-                                               const double* w, double b, double eps, double* out) noexcept {
+                                               const double* w, std::uint64_t wn, double b, double eps,
+                                               double* out) noexcept {
   std::fill(out, out + cols, 0.0);
   double gb = 0, l = 0;
   const std::uint64_t quads = cols & ~std::uint64_t(3);
@@ -224,10 +225,10 @@ template <SGDRegLoss loss>
   for (; r + 4 <= n; r += 4) {
     const double* r0 = x + r * cols;
     const double *r1 = r0 + cols, *r2 = r1 + cols, *r3 = r2 + cols;
-    const LossG e0 = reg_loss(loss, dot_quads(r0, w, cols) + b - y[r], eps);
-    const LossG e1 = reg_loss(loss, dot_quads(r1, w, cols) + b - y[r + 1], eps);
-    const LossG e2 = reg_loss(loss, dot_quads(r2, w, cols) + b - y[r + 2], eps);
-    const LossG e3 = reg_loss(loss, dot_quads(r3, w, cols) + b - y[r + 3], eps);
+    const LossG e0 = reg_loss(loss, dot_quads(r0, w, wn) + b - y[r], eps);
+    const LossG e1 = reg_loss(loss, dot_quads(r1, w, wn) + b - y[r + 1], eps);
+    const LossG e2 = reg_loss(loss, dot_quads(r2, w, wn) + b - y[r + 2], eps);
+    const LossG e3 = reg_loss(loss, dot_quads(r3, w, wn) + b - y[r + 3], eps);
     gb += e0.g;
     gb += e1.g;
     gb += e2.g;
@@ -257,7 +258,7 @@ template <SGDRegLoss loss>
   }
   for (; r < n; ++r) {
     const double* row = x + r * cols;
-    const LossG e = reg_loss(loss, dot_quads(row, w, cols) + b - y[r], eps);
+    const LossG e = reg_loss(loss, dot_quads(row, w, wn) + b - y[r], eps);
     for (std::uint64_t j = 0; j < cols; ++j) out[j] += row[j] * e.g;
     gb += e.g;
     l += e.l;
@@ -266,8 +267,8 @@ template <SGDRegLoss loss>
   out[cols + 1] = l;
 }
 
-using ChunkGradient = void (*)(const double*, std::uint64_t, const double*, std::uint64_t, const double*, double,
-                               double, double*) noexcept;
+using ChunkGradient = void (*)(const double*, std::uint64_t, const double*, std::uint64_t, const double*,
+                               std::uint64_t, double, double, double*) noexcept;
 
 template <SGDRegLoss loss>
 ChunkGradient chunk_gradient_for(bool wide) noexcept {
@@ -296,11 +297,11 @@ class BatchGradient {
         chunks_((x.rows + kBatchChunk - 1) / kBatchChunk), parts_(chunks_ * stride_), gw_(x.cols) {}
 
   // Sums of the gradient at (w, b) into gw(), gb(), loss().
-  void at(const double* w, double b) {
+  void at(const double* w, std::uint64_t wn, double b) {
     for_each_chunk(
         x_.rows, kBatchChunk,
         [&](std::uint64_t k, std::uint64_t s, std::uint64_t e) {
-          kernel_(x_.row(s), x_.cols, y_.data() + s, e - s, w, b, eps_, parts_.data() + k * stride_);
+          kernel_(x_.row(s), x_.cols, y_.data() + s, e - s, w, wn, b, eps_, parts_.data() + k * stride_);
         },
         replay_);
     std::fill(gw_.begin(), gw_.end(), 0.0);
@@ -332,9 +333,9 @@ class BatchGradient {
 
 SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, std::span<const double> w, double b,
                                        SGDRegLoss loss, double epsilon, bool wide) {
-  if (y.size() < x.rows || w.size() < x.cols) throw std::invalid_argument("fewer targets or weights than the matrix has");
+  if (y.size() < x.rows) throw std::invalid_argument("fewer targets than the matrix has rows");
   BatchGradient batch(x, y, loss, epsilon, wide);
-  batch.at(w.data(), b);
+  batch.at(w.data(), std::min<std::uint64_t>(w.size(), x.cols), b);
   return {std::move(batch.gw()), batch.gb(), batch.loss()};
 }
 
@@ -363,7 +364,7 @@ FitStatus SGDRegressor::fit(MatrixView x, std::span<const double> y) {
       }
     } else {
       if (!batch) batch.emplace(x, y, loss, epsilon, true);
-      batch->at(coef.data(), intercept);
+      batch->at(coef.data(), x.cols, intercept);
       const double eta = learning_rate / std::sqrt(std::sqrt(t_start));
       const std::vector<double>& gw = batch->gw();
       for (std::uint64_t j = 0; j < x.cols; ++j) coef[j] = coef[j] - (alpha * coef[j] + gw[j] * inv_rows) * eta;

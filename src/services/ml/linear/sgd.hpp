@@ -48,9 +48,11 @@ struct SgdGradient {
   double gb = 0, loss = 0;
 };
 // One full-batch epoch at (w, b): the sums over every row of g*x, g and the
-// loss, g the loss's slope at the residual, in blocks of 1,024 rows added in
-// order. Four-wide registers are used where the processor has them unless
-// `wide` is false; the bits are the same either way.
+// loss, g the loss's slope at the residual w.x + b - y (the dot over the
+// first min(len(w), cols) values), in blocks of 1,024 rows added in order.
+// Four-wide registers are used where the processor has them unless `wide`
+// is false; the bits are the same either way. Throws std::invalid_argument
+// for fewer targets than rows.
 SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, std::span<const double> w, double b,
                                        SGDRegLoss loss, double epsilon, bool wide = true);
 
