@@ -133,18 +133,19 @@ void transform_reply(std::string& out, std::span<const double> data, std::uint64
   text::append_uint(out, cols);
 }
 
-// A request whose "data" is even rows of plain numbers, given once, with
-// every other member of its kind: the rows straight into x (long ones on the
-// pool), the rest through the record. False for anything else, which the
-// record reader then reads whole and answers as before.
+// A request whose "data" is even rows of plain numbers given once, or is
+// absent, with every other member of its kind: the rows straight into x
+// (long ones on the pool), the rest through the record. False for anything
+// else, which the record reader then reads whole and answers as before.
 bool read_plain_rows(std::string_view json, TransformRequest& r, alloc::UnsetDoubles& x, std::uint64_t& rows,
                      std::uint64_t& cols) {
   static constexpr std::string_view kData[1] = {"data"};
   json::Value request;
   KeyMatrix m[1];
   bool present[1] = {false};
-  if (!read_matrix_request(json, kData, request, m, present, true) || !present[0] || m[0].flat ||
-      m[0].ragged_row >= 0)
+  // No "data" at all reads as no rows, as the record reader has it; the
+  // request is not read a second time for that.
+  if (!read_matrix_request(json, kData, request, m, present, true) || m[0].flat || m[0].ragged_row >= 0)
     return false;
   // A repeated member is the record reader's to name.
   std::vector<std::string_view> names;
