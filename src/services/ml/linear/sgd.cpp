@@ -175,20 +175,28 @@ namespace {
 
 constexpr std::uint64_t kBatchChunk = 1024;
 
-// One chunk's gradient sums into out[0, cols + 2): the column sums, then the
-// g sum and the loss sum, in row order.
+// Rows [from, to) of the plain loop onto the sums: g = loss'(dot(row, w) + b
+// - y), out[j] += row[j] * g, gb += g, l += loss, in row order.
 template <SGDRegLoss loss>
-void chunk_gradient(const double* x, std::uint64_t cols, const double* y, std::uint64_t n, const double* w,
-                    std::uint64_t wn, double b, double eps, double* out) noexcept {
-  std::fill(out, out + cols, 0.0);
-  double gb = 0, l = 0;
-  for (std::uint64_t r = 0; r < n; ++r) {
+void add_rows(const double* x, std::uint64_t cols, const double* y, std::uint64_t from, std::uint64_t to,
+              const double* w, std::uint64_t wn, double b, double eps, double* out, double& gb, double& l) noexcept {
+  for (std::uint64_t r = from; r < to; ++r) {
     const double* row = x + r * cols;
     const LossG e = reg_loss(loss, dot(row, w, wn) + b - y[r], eps);
     for (std::uint64_t j = 0; j < cols; ++j) out[j] += row[j] * e.g;
     gb += e.g;
     l += e.l;
   }
+}
+
+// One chunk's gradient sums into out[0, cols + 2): the column sums, then the
+// g sum and the loss sum.
+template <SGDRegLoss loss>
+void chunk_gradient(const double* x, std::uint64_t cols, const double* y, std::uint64_t n, const double* w,
+                    std::uint64_t wn, double b, double eps, double* out) noexcept {
+  std::fill(out, out + cols, 0.0);
+  double gb = 0, l = 0;
+  add_rows<loss>(x, cols, y, 0, n, w, wn, b, eps, out, gb, l);
   out[cols] = gb;
   out[cols + 1] = l;
 }
@@ -256,13 +264,7 @@ template <SGDRegLoss loss>
       out[j] = v;
     }
   }
-  for (; r < n; ++r) {
-    const double* row = x + r * cols;
-    const LossG e = reg_loss(loss, dot_quads(row, w, wn) + b - y[r], eps);
-    for (std::uint64_t j = 0; j < cols; ++j) out[j] += row[j] * e.g;
-    gb += e.g;
-    l += e.l;
-  }
+  add_rows<loss>(x, cols, y, r, n, w, wn, b, eps, out, gb, l);  // the last chunk's odd rows
   out[cols] = gb;
   out[cols + 1] = l;
 }
