@@ -83,6 +83,35 @@ TEST(JsonRecord, FoundVocabulary) {
             "invalid type: unit variant, expected struct variant");
 }
 
+TEST(JsonRecord, LongTextsAreQuotedByTheirFirst200Characters) {
+  // A value of megabytes must not make a message of megabytes: the quote
+  // keeps 200 characters, cut between whole UTF-8 sequences, and says so.
+  const std::string a200(200, 'a');
+  std::string e200;
+  for (int i = 0; i < 200; ++i) e200 += "\xc3\xa9";
+  struct Case {
+    std::string text;
+    std::string quote;
+  };
+  const Case cases[] = {
+      {a200, "\"" + a200 + "\""},
+      {a200 + "b", "\"" + a200 + "\xe2\x80\xa6\" (cut to its first 200 characters of 201 bytes)"},
+      {e200, "\"" + e200 + "\""},
+      {e200 + "\xf0\x9f\x98\x80", "\"" + e200 + "\xe2\x80\xa6\" (cut to its first 200 characters of 404 bytes)"},
+      {"\n" + a200, "\"\\n" + a200.substr(1) + "\xe2\x80\xa6\" (cut to its first 200 characters of 201 bytes)"},
+      {std::string(10 << 20, 'x'),
+       "\"" + std::string(200, 'x') + "\xe2\x80\xa6\" (cut to its first 200 characters of 10485760 bytes)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quoted_excerpt(c.text), c.quote);
+    EXPECT_EQ(found_string(c.text), "string " + c.quote);
+    EXPECT_EQ(invalid_type(Value(c.text), "f64").text(), "invalid type: string " + c.quote + ", expected f64");
+  }
+  EXPECT_EQ(unknown_field(std::string(300, 'k'), {}).text(),
+            "unknown field `" + std::string(200, 'k') +
+                "\xe2\x80\xa6` (cut to its first 200 characters of 300 bytes), there are no fields");
+}
+
 TEST(JsonRecord, ScalarKinds) {
   struct Case {
     std::function<void(const Value&)> read;

@@ -147,6 +147,20 @@ def test_pictogram_writes_each_label_once_per_item():
     assert size("x" * 1001) - size("x") == 2 * 3 * 1000
 
 
+@pytest.mark.parametrize("payload", [
+    {"labels": ["a"], "values": ["x" * (10 << 20)]},
+    {"labels": "\u00e9" * (5 << 20), "values": [1]},
+], ids=["value", "label"])
+def test_a_parse_failure_quotes_a_bounded_piece_of_the_value(capfd, payload):
+    # A 10 MB label once wrote 10 MB of stderr per call.
+    korvanth._korv_call("bar", json.dumps(payload))
+    err = capfd.readouterr().err
+    assert len(err) < 2000, err[:300]
+    assert err.endswith("\n") and err.count("\n") == 1
+    if "cut to its first 200 characters" in err:
+        assert "\u2026" in err
+
+
 def test_flourish_writes_its_colour_once():
     base = Chart(korvanth._korv_call("scatter", json.dumps({"x": [1, 2], "y": [3, 4]})))
     colour = "rgb(10,20,30)"

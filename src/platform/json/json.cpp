@@ -110,9 +110,30 @@ void Error::locate(Position pos) {
 
 namespace {
 
-void append_found_string(std::string& out, std::string_view s) {
+// A caller's text quoted in a message stops after this many characters: a
+// label of megabytes must not become megabytes of diagnostics.
+constexpr std::size_t kQuotedChars = 200;
+
+// The first kQuotedChars characters of s (cut between whole UTF-8
+// sequences), and whether anything was left out.
+std::string_view excerpt(std::string_view s, bool& cut) {
+  std::size_t chars = 0, i = 0;
+  for (; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == kQuotedChars) break;
+  cut = i < s.size();
+  return s.substr(0, i);
+}
+
+void append_cut_note(std::string& out, std::size_t bytes) {
+  out += " (cut to its first ";
+  text::append_uint(out, kQuotedChars);
+  out += " characters of ";
+  text::append_uint(out, bytes);
+  out += " bytes)";
+}
+
+void append_escaped(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += "string \"";
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -132,7 +153,21 @@ void append_found_string(std::string& out, std::string_view s) {
         }
     }
   }
+}
+
+void append_quoted_excerpt(std::string& out, std::string_view s) {
+  bool cut = false;
+  const std::string_view head = excerpt(s, cut);
   out.push_back('"');
+  append_escaped(out, head);
+  if (cut) out += "\u2026";
+  out.push_back('"');
+  if (cut) append_cut_note(out, s.size());
+}
+
+void append_found_string(std::string& out, std::string_view s) {
+  out += "string ";
+  append_quoted_excerpt(out, s);
 }
 
 Error data_error(std::string_view head, std::string_view found_text, std::string_view expected) {
@@ -148,9 +183,12 @@ Error data_error(std::string_view head, std::string_view found_text, std::string
 Error unknown_name(std::string_view head, std::string_view name, std::span<const std::string_view> expected,
                    std::string_view none) {
   std::string m(head);
+  bool cut = false;
   m += '`';
-  m += name;
+  m += excerpt(name, cut);
+  if (cut) m += "\u2026";
   m += '`';
+  if (cut) append_cut_note(m, name.size());
   if (expected.empty()) {
     m += ", ";
     m += none;
@@ -203,6 +241,12 @@ std::string found(const Value& v) {
 std::string found_string(std::string_view s) {
   std::string out;
   append_found_string(out, s);
+  return out;
+}
+
+std::string quoted_excerpt(std::string_view s) {
+  std::string out;
+  append_quoted_excerpt(out, s);
   return out;
 }
 

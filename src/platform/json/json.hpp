@@ -168,11 +168,15 @@ class Error : public std::exception {
 // The <found> of a data error: "null", "boolean `true`", "integer `5`",
 // "floating point `1.5`" (shortest round trip, whole values keep ".0",
 // "1e100" beyond the plain range), "string \"text\"" (quote, backslash and
-// control characters escaped), "sequence", "map".
+// control characters escaped, cut as quoted_excerpt cuts), "sequence", "map".
 std::string found(const Value& v);
 void append_found(std::string& out, const Value& v);
 // The string form alone, for readers that describe a string they did not keep.
 std::string found_string(std::string_view s);
+// A caller's text as a message quotes it, the string form's quote: escaped
+// as above, and past 200 characters cut to them, with an ellipsis before the
+// closing quote and a note of the full size after it.
+std::string quoted_excerpt(std::string_view s);
 
 // Data error texts (no position).
 Error invalid_type(const Value& v, std::string_view expected);
