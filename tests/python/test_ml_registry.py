@@ -136,11 +136,7 @@ def test_unwritable_index_place_fails_and_keeps_nothing(run_python, tmp_path):
 
 
 @pytest.mark.parametrize("text", ["", "   ", "{}", "[]", "\ufeff{\"entries\":{}}", "{\"entries\":{}} x",
-                                  '{"entries":{"m":[{"name":"m","version":4294967296,"kind":"k","created_ms":0,'
-                                  '"metrics":{},"params":{},"payload":"","tags":[]}]}}',
-                                  '{"entries":{"m":[["m",1,"k",-1,{},{},"",[]]]}}',
-                                  '{"entries":{"m":[["m",1,"k",0,{"a":null},{},"",[]]]}}',
-                                  '{"entries":{"m":[["m",1,"k",0,{},{"a":1},"",[]]]}}'])
+                                  '{"entries":[]}', '[{"entries":{}},{"entries":{}}]'])
 def test_corrupt_index_is_reported_and_kept_aside(run_python, tmp_path, text):
     (tmp_path / "index.json").write_text(text, encoding="utf-8")
     out, err = run_calls(run_python, tmp_path, [("ml_load_model", '{"name":"m"}'), ("ml_save_model", '{"name":"m"}')])
@@ -289,3 +285,168 @@ def test_a_running_process_sees_the_saves_of_another(tmp_path):
     finally:
         reader.stdin.close()
         reader.wait(timeout=60)
+
+
+# --- the older layout, records inside the index ------------------------------------------------------------------
+
+def fitted_ridge(run_python, tmp_path):
+    """A real model's reply, stored as its payload: its coefficients predict."""
+    req = {"x": [[0, 1], [1, 0], [2, 1], [3, 3], [1, 4]], "y": [1, 2, 4, 7, 3], "x_test": [[1, 1], [5, -2]]}
+    out, _ = run_calls(run_python, tmp_path / "fit", [("ml_ridge", json.dumps(req))])
+    return req["x_test"], out[0]
+
+
+def predict(payload, rows):
+    m = json.loads(payload)
+    return [sum(c * v for c, v in zip(m["coef"], row)) + m["intercept"] for row in rows]
+
+
+def older_registry(folder, ridge_payload, bad=None):
+    """index.json in the older layout: three models, four readable records;
+    `bad`, when given, is a fifth record, the second of "reg"."""
+    def rec(name, version, kind, payload, metrics=None, tags=()):
+        return {"name": name, "version": version, "kind": kind, "created_ms": 1700000000000 + version,
+                "metrics": metrics or {}, "params": {"alpha": "1.0"}, "payload": payload, "tags": list(tags)}
+    reg = [rec("reg", 1, "ridge", ridge_payload, {"r2": 0.5}, ["prod"])]
+    if bad is not None:
+        reg.append(bad)
+    reg.append(rec("reg", 3, "ridge", '{"coef":[0,0],"intercept":7}'))
+    entries = {"reg": reg, "nb": [["nb", 1, "gaussian_nb", 5, {}, {}, '{"classes":["a","b"]}', []]],
+               "unicode \u00e9\u4e2d": [rec("unicode \u00e9\u4e2d", 2, "k", "\u00e9\n\"q\"")]}
+    text = json.dumps({"entries": entries}, ensure_ascii=False)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "index.json").write_text(text, encoding="utf-8")
+    return text
+
+
+OLDER_LOADS = [("ml_load_model", json.dumps({"name": n, "version": v}))
+               for n, v in [("reg", 1), ("reg", 2), ("reg", 3), ("nb", 1), ("unicode \u00e9\u4e2d", 2)]]
+
+
+def payloads(out):
+    return [json.loads(o).get("payload") for o in out]
+
+
+def test_older_layout_moves_to_record_files_at_its_first_read(run_python, tmp_path):
+    x_test, reply = fitted_ridge(run_python, tmp_path)
+    reg = tmp_path / "reg"
+    older_registry(reg, reply)
+    out, err = run_calls(run_python, reg, OLDER_LOADS)
+    assert err == ""
+    want = [reply, None, '{"coef":[0,0],"intercept":7}', '{"classes":["a","b"]}', "\u00e9\n\"q\""]
+    assert payloads(out) == want
+    # Moved by that read alone: the index names a file per record, each as written.
+    records = stored(reg)
+    assert sorted(os.listdir(reg / "models")) == ["1.json", "2.json", "3.json", "4.json"]
+    assert [r["version"] for r in records["reg"]] == [1, 3]
+    assert records["reg"][0]["metrics"] == {"r2": 0.5} and records["reg"][0]["tags"] == ["prod"]
+    assert records["nb"][0]["created_ms"] == 5
+    # The stored model still predicts what it predicted when it was fitted.
+    assert predict(payloads(out)[0], x_test) == pytest.approx(json.loads(reply)["predictions"], rel=1e-12)
+    out, err = run_calls(run_python, reg, OLDER_LOADS + [("ml_save_model", '{"name":"reg"}')])
+    assert err == "" and payloads(out[:5]) == want and out[5] == '{"name":"reg","version":4}'
+
+
+BAD_RECORDS = [
+    {"name": "reg", "version": 4294967296, "kind": "k", "created_ms": 0, "metrics": {}, "params": {},
+     "payload": "", "tags": []},
+    ["reg", 2, "k", -1, {}, {}, "", []],
+    ["reg", 2, "k", 0, {"a": None}, {}, "", []],
+    ["reg", 2, "k", 0, {}, {"a": 1}, "", []],
+    {"name": "reg", "version": 2},
+]
+
+
+@pytest.mark.parametrize("bad", BAD_RECORDS, ids=["version too large", "negative time", "null metric",
+                                                  "number param", "missing fields"])
+def test_a_bad_record_in_the_older_layout_costs_only_itself(run_python, tmp_path, bad):
+    x_test, reply = fitted_ridge(run_python, tmp_path)
+    reg = tmp_path / "reg"
+    text = older_registry(reg, reply, bad)
+    out, err = run_calls(run_python, reg, OLDER_LOADS)
+    assert payloads(out) == [reply, None, '{"coef":[0,0],"intercept":7}', '{"classes":["a","b"]}', "\u00e9\n\"q\""]
+    lines = err.splitlines()
+    assert len(lines) == 1, err
+    assert lines[0].startswith(f"korvanth: model registry index at '{reg / 'index.json'}' is corrupted "
+                               "(1 record could not be read: model \"reg\" record 2: ")
+    assert "-- its other 4 records were moved to model files; the file was moved to '" in lines[0]
+    aside = lines[0].rsplit("'", 2)[1]
+    assert open(aside, encoding="utf-8").read() == text
+    assert predict(payloads(out)[0], x_test) == pytest.approx(json.loads(reply)["predictions"], rel=1e-12)
+    # Mended on disk: the next process reads the new index without a word.
+    out, err = run_calls(run_python, reg, OLDER_LOADS)
+    assert err == "" and payloads(out)[0] == reply and len(os.listdir(reg / "models")) == 4
+
+
+@pytest.mark.parametrize("text,lost", [
+    ('{"entries":{"m":[["m",1,"k",-1,{},{},"",[]]]}}', 1),
+    ('{"entries":{"m":7,"n":[["n",1,"k",0,{},{},"",[]],"x"]}}', 2),
+    # the array form; a repeated name keeps its last list
+    ('[{"m":[["m",1,"k",0,{},{},"",[]]],"m":[{}]}]', 1),
+])
+def test_older_layout_with_nothing_readable_in_a_name(run_python, tmp_path, text, lost):
+    (tmp_path / "index.json").write_text(text, encoding="utf-8")
+    out, err = run_calls(run_python, tmp_path, [("ml_load_model", '{"name":"m"}'), ("ml_save_model", '{"name":"m"}')])
+    assert out == ['{"found":false}', '{"name":"m","version":1}']
+    line, = err.splitlines()
+    assert f"is corrupted ({lost} record{'s' if lost > 1 else ''} could not be read: model \"m\"" in line
+    assert open(line.rsplit("'", 2)[1], encoding="utf-8").read() == text
+
+
+CRASH_SHIM = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+static int calls;
+int rename(const char* from, const char* to) {
+  static int (*real)(const char*, const char*);
+  if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  const char* at = getenv("KORV_TEST_DIE_AT_RENAME");
+  if (at && ++calls == atoi(at)) _exit(86);
+  return real(from, to);
+}
+"""
+
+
+@pytest.fixture
+def die_at_rename(tmp_path):
+    """A preload library that ends the process, as a power cut would, at the
+    n-th rename it is asked for (KORV_TEST_DIE_AT_RENAME=n)."""
+    import shutil
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if not cc:
+        pytest.skip("no C compiler")
+    src, lib = tmp_path / "die.c", tmp_path / "die.so"
+    src.write_text(CRASH_SHIM)
+    subprocess.run([cc, "-shared", "-fPIC", "-o", str(lib), str(src), "-ldl"], check=True, timeout=120)
+    return str(lib)
+
+
+@pytest.mark.parametrize("bad", [None, BAD_RECORDS[1]], ids=["clean", "with a bad record"])
+def test_older_layout_survives_a_crash_at_every_step_of_its_move(run_python, tmp_path, die_at_rename, bad):
+    # Four record files, then the index: a crash before the last rename leaves
+    # the older index as it was, and whatever the crash left, the next
+    # process finds every readable record once.
+    x_test, reply = fitted_ridge(run_python, tmp_path)
+    want = [reply, None, '{"coef":[0,0],"intercept":7}', '{"classes":["a","b"]}', "\u00e9\n\"q\""]
+    for step in range(1, 6):
+        reg = tmp_path / f"reg{step}"
+        text = older_registry(reg, reply, bad)
+        r = run_python("import korvanth\nkorvanth._korv_call('ml_load_model', '{\"name\":\"reg\"}')\n",
+                       env={"KORVANTH_REGISTRY_DIR": str(reg), "LD_PRELOAD": die_at_rename,
+                            "KORV_TEST_DIE_AT_RENAME": str(step)})
+        assert r.returncode == 86, (step, r.stderr)
+        if bad is None:
+            assert (reg / "index.json").read_text(encoding="utf-8") == text
+        else:
+            # Moved aside only once every record file is on disk.
+            asides = [f for f in os.listdir(reg) if ".corrupt-" in f]
+            assert (reg / "index.json").exists() == (step < 5) and len(asides) == (step == 5)
+            if step < 5:
+                assert (reg / "index.json").read_text(encoding="utf-8") == text
+        out, _ = run_calls(run_python, reg, OLDER_LOADS)
+        assert payloads(out) == want, step
+        versions = {name: [r["version"] for r in lst] for name, lst in stored(reg).items()}
+        assert versions == {"reg": [1, 3], "nb": [1], "unicode \u00e9\u4e2d": [2]}, step
+        assert predict(payloads(out)[0], x_test) == pytest.approx(json.loads(reply)["predictions"], rel=1e-12)

@@ -114,25 +114,90 @@ RegistryEntries read_old_index(const json::Value& v) {
   return std::move(r.entries);
 }
 
-// Either layout: an object with "models" lists files; anything else is read
-// as the older layout, whose errors it then reports.
-Index parse_index(std::string_view text) {
-  const json::Value v = json::parse(text);
-  if (v.is_object() && v.find("models")) {
-    FileIndex r;
-    json::read_record(v, r, file_index_spec());
-    return std::move(r.models);
-  }
-  Index out;
-  for (auto& [name, list] : read_old_index(v)) {
-    auto& stored = out[name];
-    stored.reserve(list.size());
+// What an index file holds. Read from the older layout, the records come
+// along (file 0), and `lost` describes those that could not be read.
+struct Parsed {
+  Index index;
+  bool older = false;
+  std::vector<std::string> lost;
+};
+
+void keep_records(Parsed& out, RegistryEntries entries) {
+  for (auto& [name, list] : entries) {
+    auto& stored = out.index[name];
     for (ModelRecord& rec : list) {
       const std::uint32_t version = rec.version;
       stored.push_back(Stored{version, 0, std::make_shared<const ModelRecord>(std::move(rec))});
     }
   }
+}
+
+// An older index with records that cannot be read keeps the records that
+// can: each record is read on its own. Only a file whose frame (the object
+// or one-element array around "entries", and "entries" itself as an object)
+// is sound is read this way; nullopt otherwise.
+std::optional<Parsed> salvage_old_index(const json::Value& v) {
+  const json::Value* entries = nullptr;
+  if (v.is_object()) {
+    for (const json::Member& m : v.members())
+      if (m.key == "entries") {
+        if (entries) return std::nullopt;
+        entries = &m.value;
+      }
+  } else if (v.is_array() && v.items().size() == 1) {
+    entries = &v.items()[0];
+  }
+  if (!entries || !entries->is_object()) return std::nullopt;
+  Parsed out;
+  out.older = true;
+  // A repeated name keeps its last list, as the whole reader does; what
+  // could not be read in an earlier list is told all the same.
+  for (const json::Member& m : entries->members()) {
+    auto& stored = out.index[m.key];
+    stored.clear();
+    const std::string who = "model " + json::quoted_excerpt(m.key);
+    if (!m.value.is_array()) {
+      out.lost.push_back(who + ": " + json::invalid_type(m.value, "a sequence").text());
+      continue;
+    }
+    std::size_t at = 0;
+    for (const json::Value& e : m.value.items()) {
+      ++at;
+      try {
+        ModelRecord rec;
+        json::read_record(e, rec, record_spec());
+        const std::uint32_t version = rec.version;
+        stored.push_back(Stored{version, 0, std::make_shared<const ModelRecord>(std::move(rec))});
+      } catch (const json::Error& err) {
+        out.lost.push_back(who + " record " + std::to_string(at) + ": " + err.text());
+      }
+    }
+  }
+  for (auto it = out.index.begin(); it != out.index.end();) it = it->second.empty() ? out.index.erase(it) : std::next(it);
   return out;
+}
+
+// Either layout: an object with "models" and without "entries" lists files;
+// anything else is read as the older layout, whose errors it then reports
+// unless its records can be read one by one.
+Parsed parse_index(std::string_view text) {
+  const json::Value v = json::parse(text);
+  Parsed out;
+  if (v.is_object() && v.find("models") && !v.find("entries")) {
+    FileIndex r;
+    json::read_record(v, r, file_index_spec());
+    out.index = std::move(r.models);
+    return out;
+  }
+  out.older = true;
+  try {
+    keep_records(out, read_old_index(v));
+    return out;
+  } catch (const json::Error&) {
+    std::optional<Parsed> kept = salvage_old_index(v);
+    if (!kept || kept->lost.empty()) throw;
+    return std::move(*kept);
+  }
 }
 
 void write_index(const Index& index, std::string& out) {
@@ -329,6 +394,109 @@ std::size_t count_models(const Index& index) {
   return n;
 }
 
+bool refresh(Registry& reg, const std::string& path, bool locked);
+
+// The highest record file number under models/, 0 when there is none.
+std::uint64_t last_file_on_disk(const std::string& index_path) {
+  std::uint64_t top = 0;
+  std::error_code ec;
+  for (const auto& e : sfs::directory_iterator(models_dir(index_path), ec))
+    top = std::max(top, file_number(e.path().filename().string()));
+  return top;
+}
+
+// Gives every record held in memory a file of its own, numbered past every
+// file already there, and writes the index that names them. The older index
+// stays in place until the record files are on disk; with `aside` it is then
+// moved aside rather than replaced. Returns the aside name; throws OSError,
+// leaving the records in memory and the older index untouched.
+std::string move_to_record_files(Index& index, const std::string& path, bool aside) {
+  std::uint64_t next = last_file_on_disk(path);
+  for (const auto& kv : index)
+    for (const Stored& s : kv.second) next = std::max(next, s.file);
+  std::vector<Stored*> moved;
+  for (auto& kv : index)
+    for (Stored& s : kv.second)
+      if (s.record) moved.push_back(&s);
+  const std::string models = models_dir(path);
+  std::string kept;
+  try {
+    fs::make_dirs(models);
+    fs::sync_dir(folder_of(path));
+    std::string text;
+    for (Stored* s : moved) {
+      s->file = ++next;
+      text.clear();
+      write_model_record(*s->record, text);
+      fs::StagedFile(model_path(path, s->file), text).commit(false);
+    }
+    fs::sync_dir(models);
+    text.clear();
+    write_index(index, text);
+    fs::StagedFile staged(path, text);
+    if (aside) {
+      kept = fs::move_aside(path);
+      if (kept.empty()) throw OSError("the older index could not be moved aside");
+    }
+    staged.commit();
+  } catch (const OSError&) {
+    for (Stored* s : moved) s->file = 0;
+    throw;
+  }
+  for (Stored* s : moved) s->record.reset();
+  return kept;
+}
+
+// An index of the older layout, records inside. Under the lock its records
+// move to their own files at once, so every later read finds them there;
+// records it holds that cannot be read are named, and the file, which the
+// new index must not silently replace, is moved aside. Without the lock the
+// records are read from memory and the file stays as it is.
+bool take_older(Registry& reg, const std::string& path, bool locked, Parsed parsed, const Stamp& now) {
+  if (!locked) {
+    std::optional<fs::FileLock> lock;
+    try {
+      lock.emplace(path + ".lock");
+    } catch (const OSError&) {
+    }
+    if (lock) return refresh(reg, path, true);
+  }
+  reg.index = std::move(parsed.index);
+  reg.seen = now;
+  std::string why, aside;
+  if (locked) {
+    try {
+      aside = move_to_record_files(reg.index, path, !parsed.lost.empty());
+      reg.seen = stamp_of(path);
+    } catch (const OSError& e) {
+      why = e.what();
+    }
+  } else {
+    why = "the registry folder cannot be locked";
+  }
+  const std::string count = std::to_string(count_models(reg.index));
+  if (parsed.lost.empty()) {
+    reg.usable = true;
+    if (locked && !why.empty())
+      diag::write_line("korvanth: model registry index at '" + path + "' is in the older layout and its " + count +
+                       " records could not be moved to model files (" + why + ") -- read as they are\n");
+    return true;
+  }
+  const std::size_t n = parsed.lost.size();
+  std::string line = "korvanth: model registry index at '" + path + "' is corrupted (" + std::to_string(n) +
+                     (n == 1 ? " record" : " records") + " could not be read: " + parsed.lost[0];
+  if (n > 1) line += "; and " + std::to_string(n - 1) + " more";
+  line += ") -- ";
+  if (why.empty()) {
+    line += "its other " + count + " records were moved to model files; the file was moved to '" + aside + "'";
+  } else {
+    line += "its other " + count + " records are read from it (" + why + "); the file is left in place";
+  }
+  diag::write_line(line + "\n");
+  reg.usable = why.empty();
+  return reg.usable;
+}
+
 // Brings the map up to date with the file when the file changed since it
 // was read. Reading needs no lock; mending does: a damaged or missing index
 // beside record files is looked at again under the lock (another process may
@@ -352,7 +520,9 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
     damage = "stream did not contain valid UTF-8";
   } else if (text) {
     try {
-      reg.index = parse_index(*text);
+      Parsed parsed = parse_index(*text);
+      if (parsed.older) return take_older(reg, path, locked, std::move(parsed), now);
+      reg.index = std::move(parsed.index);
       reg.seen = now;
       reg.usable = true;
       return true;
