@@ -7,8 +7,9 @@
 // writes the record, then the index, each through a temporary file flushed to
 // disk and a rename. A load re-reads the index when it changed on disk. An
 // index that cannot be parsed is moved aside and rebuilt from the record
-// files; an index of the older layout, records inside it, is read as it is
-// and its records move to their own files at the next save.
+// files; an index of the older layout, records inside it, has its records
+// moved to their own files at its first read (the old index stays until they
+// are on disk), and a record in it that cannot be read costs only itself.
 #include <cstdint>
 #include <map>
 #include <optional>

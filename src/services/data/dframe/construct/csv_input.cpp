@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/alloc/alloc.hpp"
@@ -23,6 +24,7 @@
 #include "platform/json/json.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/decimal.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/data/dframe/series.hpp"
 
 namespace korv::data {
@@ -519,16 +521,24 @@ std::vector<std::string> unique_names(std::vector<std::string> names) {
   std::unordered_set<std::string> seen(names.begin(), names.end());
   if (seen.size() == names.size()) return names;
   std::unordered_set<std::string> used;
+  used.reserve(names.size());
+  // Per name, the suffix to try next: every smaller one is taken for good
+  // (a name of the header, or given to an earlier repeat), so each name's
+  // repeats walk its suffixes once in all.
+  std::unordered_map<std::string, std::uint64_t> next;
+  std::string cand;
   for (std::string& n : names) {
     if (used.insert(n).second) continue;
-    // Bounded: each try either succeeds or moves to a new suffix.
-    for (std::uint64_t k = 1;; ++k) {
-      std::string cand = n + "." + std::to_string(k);
-      if (!seen.count(cand) && used.insert(cand).second) {
-        n = std::move(cand);
-        break;
-      }
+    std::uint64_t& k = next.try_emplace(n, 1).first->second;
+    for (;; ++k) {
+      cand.assign(n);
+      cand += '.';
+      text::append_uint(cand, k);
+      if (!seen.count(cand) && used.insert(cand).second) break;
     }
+    ++k;
+    n = std::move(cand);
+    cand = std::string();
   }
   return names;
 }
