@@ -284,6 +284,37 @@ def test_from_csv_repeated_header_keeps_both(tmp_path):
         assert df.values() == [[1.0, 2.0, 3.0]]
 
 
+HEADER_NAMES = [
+    # header, names both readers give
+    ("a,a,a", ["a", "a.1", "a.2"]),
+    # a name the header holds already is skipped by the repeat, and keeps its place
+    ("a,a.1,a", ["a", "a.1", "a.2"]),
+    ("a,a,a.1", ["a", "a.2", "a.1"]),
+    ("a,a.2,a,a,a.1", ["a", "a.2", "a.3", "a.4", "a.1"]),
+    ("a.1,a.1,a,a", ["a.1", "a.1.1", "a", "a.2"]),
+    (",,,.1", ["", ".2", ".3", ".1"]),
+    ("b,a,b,a,b", ["b", "a", "b.1", "a.1", "b.2"]),
+    (",".join(["x"] * 5000 + [f"x.{i}" for i in range(1, 5000, 2)] + ["x"] * 3),
+     ["x"] + [f"x.{i}" for i in range(2, 5000, 2)] + [f"x.{i}" for i in range(5000, 7500)]
+     + [f"x.{i}" for i in range(1, 5000, 2)] + ["x.7500", "x.7501", "x.7502"]),
+    # 20,000 empty names: one pass over the names, not one per repeat
+    ("," * 19999, [""] + [f".{i}" for i in range(1, 20000)]),
+]
+
+
+@pytest.mark.parametrize("header,names", HEADER_NAMES, ids=[h[:20] for h, _ in HEADER_NAMES])
+def test_repeated_header_names_are_the_same_in_both_readers(tmp_path, header, names):
+    width = header.count(",") + 1
+    row = ",".join(str(i) for i in range(width))
+    p = tmp_path / "h.csv"
+    for road in (row, '"0"' + row[1:]):  # split road, reader road
+        p.write_text(header + "\n" + road + "\n")
+        df = k.KorvDFrame.from_csv(str(p))
+        assert df.columns() == names
+        assert df.values() == [[float(i) for i in range(width)]]
+        assert k.Table.from_csv(str(p)).columns() == names
+
+
 def test_from_csv_agrees_with_pandas(tmp_path):
     pd = pytest.importorskip("pandas")
     import random
