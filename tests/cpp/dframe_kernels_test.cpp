@@ -301,7 +301,7 @@ TEST(DFrameKernels, CsvColumnsMatchTextInference) {
       {"late_num", [](std::size_t i) { return i < 20000 ? std::string() : std::to_string(i); }, ColKind::Num},
       {"bad_syntax", [](std::size_t i) { return std::string(i == 20000 ? "1e" : "2"); }, ColKind::Text},
       {"text", [](std::size_t i) { return "t" + std::to_string(i % 11); }, ColKind::Text},
-      {"bad_utf8", [](std::size_t i) { return i % 4 ? std::string("ok") : std::string("a\xff\xfe"); }, ColKind::Text},
+      {"utf8", [](std::size_t i) { return i % 4 ? std::string("ok") : std::string("a\xc3\xa9\xe2\x82\xac"); }, ColKind::Text},
   };
   std::string csv;
   for (std::size_t j = 0; j < cols.size(); ++j) csv += (j ? "," : "") + std::string(cols[j].name);

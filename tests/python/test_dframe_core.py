@@ -164,7 +164,6 @@ CSV_CASES = [
     ("crlf crlf ends in a row of missing", b"a,b\r\n1,2\r\n\r\n", ["a", "b"], [[1.0, 2.0], [float("nan"), float("nan")]]),
     ("bom kept on the split road", b"\xef\xbb\xbfa\n1\n", ["\ufeffa"], [[1.0]]),
     ("bom dropped on the reader road", b"\xef\xbb\xbfa\n\"1\"\n", ["a"], [[1.0]]),
-    ("invalid utf-8 replaced on the split road", b"a\nx\xffy\n", ["a"], [["x\ufffdy"]]),
     ("space before a digit is text", b"a\n 1\n2\n", ["a"], [[" 1"], ["2"]]),
     ("booleans", b"a\nTrue\n\nfalse\n", ["a"], [[True], [False], [False]]),
     ("flags in any case", b"a,b\ntRuE,1\nFALSE,2\n", ["a", "b"], [[True, 1.0], [False, 2.0]]),
@@ -192,6 +191,25 @@ def test_from_csv_errors(tmp_path):
         (b"a,\"b\"\n1,\xff\n",
          "CSV parse error: record 1 (line 2, field: 1, byte: 6): invalid utf-8: invalid UTF-8 in field 1 near byte index 0"),
     ]
+    # Bytes that are not UTF-8 fail both roads and both readers alike, with
+    # the same words: a file with no quote in it takes the split road.
+    split = [
+        (b"a\nx\xffy\n", "record 1 (line 2, field: 0, byte: 2): invalid utf-8: invalid UTF-8 in field 0 near byte index 1"),
+        (b"a,b\n1,2\n3,ab\xc3\n", "record 2 (line 3, field: 1, byte: 8): invalid utf-8: invalid UTF-8 in field 1 near byte index 2"),
+        (b"a,b\xe9\n1,2\n", "record 0 (line 1, field: 1, byte: 0): invalid utf-8: invalid UTF-8 in field 1 near byte index 1"),
+        # UTF-16 with its byte-order mark
+        ("a,b\n1,2\n".encode("utf-16"), "record 0 (line 1, field: 0, byte: 0): invalid utf-8: invalid UTF-8 in field 0 near byte index 0"),
+        # an overlong form and a surrogate are no UTF-8 either
+        (b"a\n\xc0\xaf\n", "record 1 (line 2, field: 0, byte: 2): invalid utf-8: invalid UTF-8 in field 0 near byte index 0"),
+        (b"a\nok\n\xed\xa0\x80\n", "record 2 (line 3, field: 0, byte: 5): invalid utf-8: invalid UTF-8 in field 0 near byte index 0"),
+    ]
+    for data, msg in split:
+        p = tmp_path / "bad.csv"
+        p.write_bytes(data)
+        for read in (k.KorvDFrame.from_csv, k.Table.from_csv):
+            with pytest.raises(OSError) as e:
+                read(str(p))
+            assert str(e.value) == "CSV parse error: " + msg, read
     for data, msg in cases:
         p = tmp_path / "bad.csv"
         p.write_bytes(data)
@@ -272,6 +290,30 @@ def test_from_csv_rows_across_read_pieces_and_blocks(tmp_path):
     df = k.KorvDFrame.from_csv(str(p))
     assert df.dtypes()["x"] == "object"
     assert df.column("x") == xs + ["1e5x"]
+
+
+def test_from_csv_names_the_first_bytes_that_are_not_utf8_whichever_block_holds_them(tmp_path):
+    import random
+    rng = random.Random(5)
+    rows = [f"{i},{'é' * rng.randint(0, 40)}\n".encode() for i in range(60_000)]
+    rows[41_000] = b"41000,ok\xff\n"
+    rows[55_000] = b"\xfe,x\n"
+    data = b"n,s\n" + b"".join(rows)
+    p = tmp_path / "late.csv"
+    p.write_bytes(data)
+    at = len(b"n,s\n" + b"".join(rows[:41_000]))
+    want = (f"CSV parse error: record 41001 (line 41002, field: 1, byte: {at}): invalid utf-8: "
+            "invalid UTF-8 in field 1 near byte index 2")
+    for read in (k.KorvDFrame.from_csv, k.Table.from_csv):
+        with pytest.raises(OSError) as e:
+            read(str(p))
+        assert str(e.value) == want
+    # Random bytes are refused, not loaded.
+    noise = random.Random(3)
+    p.write_bytes(bytes(noise.randrange(256) for _ in range(5000)))
+    for read in (k.KorvDFrame.from_csv, k.Table.from_csv):
+        with pytest.raises(OSError, match="^CSV (parse )?error: "):
+            read(str(p))
 
 
 def test_from_csv_repeated_header_keeps_both(tmp_path):

@@ -174,10 +174,7 @@ bool Reader::next(std::vector<std::string_view>& fields) {
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::size_t bad = first_invalid_utf8(fields[f]);
     if (bad != std::string_view::npos) {
-      error_ = "CSV parse error: record " + std::to_string(r) + " (line " + std::to_string(rec_line) +
-               ", field: " + std::to_string(f) + ", byte: " + std::to_string(rec_byte) +
-               "): invalid utf-8: invalid UTF-8 in field " + std::to_string(f) + " near byte index " +
-               std::to_string(bad);
+      error_ = invalid_utf8_error(r, rec_line, f, rec_byte, bad);
       return false;
     }
   }
@@ -191,6 +188,14 @@ bool Reader::next(std::vector<std::string_view>& fields) {
   }
   ++record_;
   return true;
+}
+
+std::string invalid_utf8_error(std::uint64_t record, std::uint64_t line, std::size_t field, std::size_t byte,
+                               std::size_t index) {
+  return "CSV parse error: record " + std::to_string(record) + " (line " + std::to_string(line) +
+         ", field: " + std::to_string(field) + ", byte: " + std::to_string(byte) +
+         "): invalid utf-8: invalid UTF-8 in field " + std::to_string(field) + " near byte index " +
+         std::to_string(index);
 }
 
 bool needs_quotes(std::string_view f) noexcept {

@@ -46,6 +46,12 @@ void append_field(std::string& out, std::string_view field);
 // Appends one record of fields and a line feed.
 void append_record(std::string& out, const std::vector<std::string_view>& fields);
 
+// The error text of a record that is not valid UTF-8: record counted from 0
+// at the header, line from 1, field from 0, byte the record's offset in the
+// data, index the offset inside the field where the invalid bytes begin.
+std::string invalid_utf8_error(std::uint64_t record, std::uint64_t line, std::size_t field, std::size_t byte,
+                               std::size_t index);
+
 // Offset of the first invalid UTF-8 sequence, or npos when valid.
 std::size_t first_invalid_utf8(std::string_view s) noexcept;
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.

@@ -210,6 +210,27 @@ bool each_field(std::string_view l, std::size_t ncols, F&& fn) {
 
 FrameData reader_road(const CsvBytes& bytes);
 
+// The error of the first bytes that are not UTF-8, in the reader road's
+// words; on this road every line is a record. Data lines start at d0, in
+// the spans given.
+std::string invalid_utf8_at(std::string_view all, std::size_t d0, const std::vector<std::size_t>& span_at) {
+  std::size_t at = csv::first_invalid_utf8(all.substr(0, d0));
+  for (std::size_t k = 0; at == std::string_view::npos && k + 1 < span_at.size(); ++k) {
+    const std::size_t off = csv::first_invalid_utf8(all.substr(span_at[k], span_at[k + 1] - span_at[k]));
+    if (off != std::string_view::npos) at = span_at[k] + off;
+  }
+  if (at == std::string_view::npos) at = 0;
+  const std::string_view before = all.substr(0, at);
+  const std::size_t lf = before.rfind('\n');
+  const std::size_t line_at = lf == std::string_view::npos ? 0 : lf + 1;
+  const std::size_t line = std::size_t(std::count(before.begin(), before.end(), '\n'));
+  const std::string_view in_line = before.substr(line_at);
+  const std::size_t comma = in_line.rfind(',');
+  const std::size_t field = std::size_t(std::count(in_line.begin(), in_line.end(), ','));
+  const std::size_t index = comma == std::string_view::npos ? in_line.size() : in_line.size() - comma - 1;
+  return csv::invalid_utf8_error(line, line + 1, field, line_at, index);
+}
+
 FrameData split_road(const CsvBytes& bytes) {
   const std::string_view all = bytes.view;
   const char* const base = all.data();
@@ -265,7 +286,8 @@ FrameData split_road(const CsvBytes& bytes) {
   };
 
   // A UTF-8 sequence never holds a line feed, so spans cut at line feeds
-  // validate as the whole does.
+  // validate as the whole does. Bytes that are not UTF-8 fail the load, as
+  // they do on the reader road, naming the first of them.
   bool valid = csv::first_invalid_utf8(header) == std::string_view::npos;
   if (valid && std::find(high.begin(), high.end(), 1) != high.end()) {
     std::atomic<bool> bad{false};
@@ -277,9 +299,10 @@ FrameData split_road(const CsvBytes& bytes) {
     });
     valid = !bad.load();
   }
+  if (!valid) throw OSError(invalid_utf8_at(all, d0, span_at));
   std::vector<std::string> names;
   each_field(strip_cr(header), std::numeric_limits<std::size_t>::max(),
-             [&](std::size_t, std::string_view f) { names.push_back(valid ? std::string(f) : csv::replace_invalid_utf8(f)); });
+             [&](std::size_t, std::string_view f) { names.push_back(std::string(f)); });
   const std::size_t ncols = names.size();
 
   // Each column is filled as the kind its first block of rows shows: numbers
@@ -332,7 +355,6 @@ FrameData split_road(const CsvBytes& bytes) {
     for (std::size_t seen = too_long.load(std::memory_order_relaxed); r < seen;)
       if (too_long.compare_exchange_weak(seen, r, std::memory_order_relaxed)) break;
   };
-  std::vector<std::shared_ptr<std::deque<std::string>>> stores(nblocks);
   // What the fill writes for each column, gathered where the loop reads it.
   struct Slot {
     ColKind kind;
@@ -358,10 +380,8 @@ FrameData split_road(const CsvBytes& bytes) {
         refused[j].store(true, std::memory_order_relaxed);
       };
       const char* const limit_at = limit;
-      const bool all_valid = valid;
       const std::size_t cols = ncols;
       const auto end_of_line = line_end;  // its own copy of the text's end
-      std::shared_ptr<std::deque<std::string>>& store = stores[k];
       const char* p = base + span_at[k];
       const char* const span_end = base + span_at[k + 1];
       for (std::size_t r = span_row[k]; p < span_end; ++r) {
@@ -404,11 +424,6 @@ FrameData split_road(const CsvBytes& bytes) {
             if (bool_text(f)) slot.flag[r] = f.size() == 4 ? 1 : 0;
             else refuse(j);
           } else {
-            if (!all_valid && csv::first_invalid_utf8(f) != std::string_view::npos) {
-              if (!store) store = std::make_shared<std::deque<std::string>>();
-              store->push_back(csv::replace_invalid_utf8(f));
-              f = store->back();
-            }
             slot.text[r] = f;
           }
         }
