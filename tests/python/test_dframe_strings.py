@@ -56,6 +56,35 @@ def test_strip_len_slice_pad():
         col(["ab"], "str_pad", -1)
 
 
+PAD_REFUSALS = [
+    # frame, method, width, fillchar, padded bytes, bound
+    (["x", "y", "z", "w"], "str_pad", 10 ** 9, " ", 4 * 10 ** 9 + 4 * 32, 1 << 28),
+    (["x", "y", "z", "w"], "pad_str", 10 ** 9, " ", 4 * 10 ** 9 + 4 * 32, 1 << 28),
+    # two bytes a fill character
+    (["ab"], "str_pad", 2 ** 27 + 2, "\u00e9", 2 ** 28 + 2 + 32, 1 << 28),
+    # a column of 6.4 MB may grow 64 times, not more
+    (["a" * 99_968] * 64, "str_pad", 6_399_969, " ", 64 * (6_399_969 + 32), 64 * 64 * 100_000),
+    # past 64 bits
+    (["ab"], "str_pad", 2 ** 64 - 1, "\u00e9", None, 1 << 28),
+]
+
+
+@pytest.mark.parametrize("values,method,width,fill,size,bound", PAD_REFUSALS)
+def test_padding_far_past_the_column_is_refused_at_once_by_name(values, method, width, fill, size, bound):
+    f = zk.KorvDFrame({"c": values})
+    before = sum(len(v.encode()) + 32 for v in values)
+    with pytest.raises(ValueError) as e:
+        getattr(f, method)("c", width, "left", fill)
+    grown = "more than 2^64 - 1" if size is None else str(size)
+    assert str(e.value) == (f"{method}: width {width} would make column 'c' {grown} bytes, more than the "
+                            f"{bound} bytes a column of {before} bytes may grow to on this machine")
+
+
+def test_padding_just_within_the_bound_is_built():
+    f = zk.KorvDFrame({"c": ["a" * 99_968] * 64})
+    assert [len(v) for v in f.str_pad("c", 6_399_968, "both", "*").column("c")] == [6_399_968] * 64
+
+
 def test_cat_split_replace():
     f = zk.KorvDFrame({"a": ["x", "y"], "b": [1.0, nan]})
     assert f.str_cat(["a", "b"], "-", "ab").column("ab") == ["x-1", "y-"]

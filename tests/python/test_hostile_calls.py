@@ -36,9 +36,6 @@ FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w'
     ("import korvanth\nprint(korvanth._korv_call('ml_permutation_importance', '{\"x\":[[0,1],[1,0],[1,1],[0,0]],"
      "\"y\":[0,1,1,0],\"n_repeats\":9223372036854775807}'))",
      None, '{"error":"n_repeats 9223372036854775807 is above the cap of 10000"}'),
-    # padding that cannot fit: memory runs out inside the pool's bodies
-    (FRAME_ROWS + "try:\n    f.str_pad('b', 1000000000)\nexcept MemoryError:\n    print('MemoryError')",
-     GIB, "MemoryError"),
     ("import korvanth as zk\nf = zk.KorvDFrame({'c': ['a' * 1000] * 100000})\n"
      "try:\n    f.str_replace('c', 'a', 'b' * 100000)\nexcept MemoryError:\n    print('MemoryError')",
      3 * GIB, "MemoryError"),
@@ -49,11 +46,27 @@ FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w'
      "print(korvanth._korv_call('ml_gradient_boosting_classifier', json.dumps({'x': x, 'y': y, 'x_test': x[:5],"
      " 'n_estimators': 3, 'max_depth': 30})))",
      GIB, '{"error":"not enough memory for this request"}'),
-], ids=["permutation_repeats", "str_pad", "str_replace", "gradient_boosting"])
+], ids=["permutation_repeats", "str_replace", "gradient_boosting"])
 def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
     r = child(code, limit)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.strip() == answer
+
+
+@pytest.mark.parametrize("code", [
+    # far past the column's own size
+    FRAME_ROWS + "f.str_pad('b', 1000000000)",
+    # within 64 times the column, but past the memory the process may have
+    "import korvanth as zk\nf = zk.KorvDFrame({'b': ['a' * 1000] * 20000})\nf.str_pad('b', 60000)",
+], ids=["past the column", "past the memory"])
+def test_padding_that_cannot_fit_is_refused_before_it_is_built(code):
+    r = child("try:\n" + "".join("    " + line + "\n" for line in code.splitlines()) +
+              "except ValueError as e:\n    print(e)", GIB)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert re.fullmatch(r"str_pad: width \d+ would make column 'b' \d+ bytes, more than the \d+ bytes a column "
+                        r"of \d+ bytes may grow to on this machine\n", r.stdout), r.stdout
+    bound = int(r.stdout.split(" bytes a column")[0].rsplit(" ", 1)[1])
+    assert bound <= GIB
 
 
 PARALLEL_CALL = re.compile(r"\btbb::(parallel_\w+|task_group)\b|(arena\w*|\))\.execute\(")

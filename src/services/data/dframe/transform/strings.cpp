@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
@@ -171,8 +172,35 @@ FrameData str_slice(const FrameData& f, std::string_view col, std::int64_t start
   });
 }
 
+namespace {
+
+// Padding is refused before any text grows when the padded column would
+// hold far more than the column it comes from (64 times, with room for any
+// sane width of a small column) or more memory than the machine has left.
+constexpr std::uint64_t kPadFloor = std::uint64_t(1) << 28;
+constexpr std::uint64_t kPadGrowth = 64;
+
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
+void append_fill(std::string& s, std::string_view fill, std::uint64_t n) {
+  if (fill.size() == 1) {
+    s.append(std::size_t(n), fill[0]);
+    return;
+  }
+  for (std::uint64_t j = 0; j < n; ++j) s += fill;
+}
+
+}  // namespace
+
 FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width, std::string_view side,
-                  std::string_view fillchar) {
+                  std::string_view fillchar, std::string_view method) {
   std::string fill = " ";
   if (!fillchar.empty()) {
     std::size_t i = 0;
@@ -180,17 +208,24 @@ FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width,
     fill = std::string(fillchar.substr(0, i));
   }
   const ColumnTexts t = texts(f, col);
-  // Refuse before building anything: padding that cannot be held at all.
-  constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 32;
-  std::uint64_t total = 0;
+  // The sizes of the column before and after, each text with the room its
+  // string takes, worked out before anything is built.
+  constexpr std::uint64_t kSlot = sizeof(std::string);
+  std::uint64_t before_bytes = 0, after_bytes = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const std::uint64_t c = text::count_code_points(t.at(i));
-    if (c < width) {
-      const std::uint64_t add = width - c;
-      if (add > kMaxBytes / fill.size() || (total += add * fill.size()) > kMaxBytes)
-        throw ValueError("str_pad: width " + std::to_string(width) + " would need more than 4 GiB of padding");
-    }
+    const std::string_view v = t.at(i);
+    const std::uint64_t c = text::count_code_points(v);
+    const std::uint64_t pad = c < width ? width - c : 0;
+    before_bytes = sat_add(before_bytes, v.size() + kSlot);
+    after_bytes = sat_add(after_bytes, sat_add(v.size() + kSlot, sat_mul(pad, fill.size())));
   }
+  const std::uint64_t limit = std::min<std::uint64_t>(alloc::available_bytes(),
+                                                      std::max(kPadFloor, sat_mul(before_bytes, kPadGrowth)));
+  if (after_bytes > limit)
+    throw ValueError(std::string(method) + ": width " + std::to_string(width) + " would make column '" +
+                     std::string(col) + "' " + (after_bytes == UINT64_MAX ? "more than 2^64 - 1" : std::to_string(after_bytes)) +
+                     " bytes, more than the " + std::to_string(limit) + " bytes a column of " +
+                     std::to_string(before_bytes) + " bytes may grow to on this machine");
   const bool both = side == "both", right = side == "right";
   FrameData out = f;
   std::vector<std::string> w(t.size());
@@ -205,9 +240,9 @@ FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width,
     const std::uint64_t before = both ? k / 2 : right ? 0 : k, after = k - before;
     std::string s;
     s.reserve(v.size() + std::size_t(k) * fill.size());
-    for (std::uint64_t j = 0; j < before; ++j) s += fill;
+    append_fill(s, fill, before);
     s += v;
-    for (std::uint64_t j = 0; j < after; ++j) s += fill;
+    append_fill(s, fill, after);
     w[i] = std::move(s);
   });
   out.columns.insert_or_assign(std::string(col), Column::text_owned(std::move(w)));

@@ -23,9 +23,10 @@ enum class StrRule : std::uint8_t { upper, lower, strip };
 FrameData str_rewrite(const FrameData& f, std::string_view col, StrRule rule);
 FrameData str_len(const FrameData& f, std::string_view col);
 FrameData str_slice(const FrameData& f, std::string_view col, std::int64_t start, std::optional<std::int64_t> end);
-// MemoryError-sized widths are refused with ValueError before any text grows.
+// A width that would grow the column far past its own size or past the
+// memory left is refused with ValueError, naming `method`, before any text grows.
 FrameData str_pad(const FrameData& f, std::string_view col, std::uint64_t width, std::string_view side,
-                  std::string_view fillchar);
+                  std::string_view fillchar, std::string_view method = "str_pad");
 FrameData str_cat(const FrameData& f, const std::vector<std::string>& cols, std::string_view sep, std::string_view out);
 FrameData str_split_get(const FrameData& f, std::string_view col, std::string_view sep, std::uint64_t index);
 FrameData str_replace(const FrameData& f, std::string_view col, std::string_view pattern, std::string_view replacement);

@@ -55,7 +55,7 @@ py::Ref pad(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   const std::uint64_t width = py::as_u64(a[1], "width");
   const std::string_view side = a[2] ? py::as_str(a[2], "side") : std::string_view("left");
   const std::string_view fill = a[3] ? py::as_str(a[3], "fillchar") : std::string_view(" ");
-  return new_dframe_object(str_pad(*b->frame, col, width, side, fill));
+  return new_dframe_object(str_pad(*b->frame, col, width, side, fill, kNames[Alias]));
 }
 
 template <int Alias>
