@@ -511,6 +511,62 @@ def test_named_store_without_home(run_python, tmp_path):
     assert out.stdout.strip() == "./.korvanth/canvas"
 
 
+def _point_entry(folder, name, path):
+    idx = json.loads((folder / "index.json").read_text())
+    idx["canvases"][name]["path"] = str(path)
+    (folder / "index.json").write_text(json.dumps(idx))
+
+
+# How an index entry may point: (place the entry names, made from home and folder; whether it loads)
+ENTRY_PLACES = [
+    ("parent by ..", lambda home, folder: folder / ".." / ".." / "out.json", False),
+    ("absolute, elsewhere", lambda home, folder: home / "out.json", False),
+    ("relative, from the current folder", lambda home, folder: "out.json", False),
+    ("link out", lambda home, folder: _link(folder / "link.json", home / "out.json"), False),
+    ("folder link out", lambda home, folder: _link(folder / "sub", home, True) / "out.json", False),
+    ("the folder itself", lambda home, folder: folder, False),
+    ("inside, by a detour", lambda home, folder: folder / ".." / "canvas" / "a.json", True),
+    ("link to a document inside", lambda home, folder: _link(folder / "alias.json", folder / "a.json"), True),
+]
+
+
+def _link(at, to, is_dir=False):
+    os.symlink(to, at, target_is_directory=is_dir)
+    return at
+
+
+@pytest.mark.parametrize("place,loads", [(p, ok) for _, p, ok in ENTRY_PLACES], ids=[i for i, _, _ in ENTRY_PLACES])
+def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, place, loads):
+    folder = home / ".korvanth" / "canvas"
+    mine, theirs = Canvas(3, 3), Canvas(9, 9)
+    korvanth.canvas_save_named(mine, "a")
+    theirs.save(str(home / "out.json"))
+    monkeypatch.chdir(home)
+    path = place(home, folder)
+    _point_entry(folder, "a", path)
+    if loads:
+        assert korvanth.canvas_load_named("a").to_json() == mine.to_json()
+        return
+    with pytest.raises(ValueError) as e:
+        korvanth.canvas_load_named("a")
+    assert str(e.value) == (f"saved canvas 'a' points to '{path}', which is not inside the canvas folder "
+                            f"'{folder}'; only documents inside it are loaded")
+
+
+def test_named_load_inside_a_linked_home(tmp_path, monkeypatch):
+    # The folder reached through a link is still the folder.
+    real = tmp_path / "real"
+    real.mkdir()
+    os.symlink(real, tmp_path / "home")
+    monkeypatch.setenv("HOME", str(tmp_path / "home"))
+    monkeypatch.delenv("USERPROFILE", raising=False)
+    korvanth.canvas_save_named(Canvas(4, 4), "a")
+    assert korvanth.canvas_load_named("a").to_json() == Canvas(4, 4).to_json()
+    (real / ".korvanth" / "canvas" / "a.json").unlink()
+    with pytest.raises(OSError, match=f"^cannot read '{tmp_path / 'home' / '.korvanth' / 'canvas' / 'a.json'}': "):
+        korvanth.canvas_load_named("a")
+
+
 @pytest.mark.parametrize("name", ["../x", "a/b", "..", "", "a\0b", "/tmp/abs", "a\\b", ".", "a\nb", "a\rb", "\n"])
 def test_hostile_names_refused(home, name):
     with pytest.raises(ValueError, match="invalid canvas name"):

@@ -3,7 +3,8 @@
 // first, and writes the document and the index to temporary files flushed to
 // disk before renaming them into place, the document first: a crash at any
 // point leaves an index whose every entry names a whole document. An index
-// that cannot be parsed is moved aside and rebuilt from the documents.
+// that cannot be parsed is moved aside and rebuilt from the documents. A
+// load by name reads only a document inside the folder.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -241,14 +242,17 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
   return file;
 }
 
-Canvas canvas_load_path(const std::string& path) {
+namespace {
+
+// The document read from `read_at`, its errors naming `shown`.
+Canvas load_document(const std::string& read_at, const std::string& shown) {
   std::optional<std::string> text;
   try {
-    text = fs::read_file(path);
+    text = fs::read_file(read_at);
   } catch (const OSError& e) {
-    throw OSError("cannot read '" + path + "': " + e.what());
+    throw OSError("cannot read '" + shown + "': " + e.what());
   }
-  if (!text) throw OSError("cannot read '" + path + "': " + sys_text(ENOENT));
+  if (!text) throw OSError("cannot read '" + shown + "': " + sys_text(ENOENT));
   try {
     return parse_canvas_state(*text);
   } catch (const json::Error& e) {
@@ -256,11 +260,35 @@ Canvas canvas_load_path(const std::string& path) {
   }
 }
 
+// Where the document an index entry names really is, when that is inside
+// the canvas folder. Anyone who can write the folder can write the index, so
+// its paths are not trusted to stay there: "..", an absolute path and a link
+// that leads out are all refused. Links are resolved here and the resolved
+// path is what gets read.
+std::string inside_canvas_folder(const std::string& dir, std::string_view name, const std::string& path) {
+  namespace sfs = std::filesystem;
+  std::error_code ec;
+  const sfs::path root = sfs::weakly_canonical(sfs::absolute(dir, ec), ec);
+  if (ec) throw OSError("cannot read '" + path + "': " + ec.message());
+  const sfs::path real = sfs::weakly_canonical(sfs::absolute(path, ec), ec);
+  if (ec) throw OSError("cannot read '" + path + "': " + ec.message());
+  const sfs::path rel = real.lexically_relative(root);
+  if (rel.empty() || rel == "." || *rel.begin() == "..")
+    throw ValueError("saved canvas '" + std::string(name) + "' points to '" + path +
+                     "', which is not inside the canvas folder '" + dir + "'; only documents inside it are loaded");
+  return real.string();
+}
+
+}  // namespace
+
+Canvas canvas_load_path(const std::string& path) { return load_document(path, path); }
+
 Canvas canvas_load_named(std::string_view name) {
   CanvasIndex idx = read_canvas_index();
   auto it = idx.canvases.find(std::string(name));
   if (it == idx.canvases.end()) throw KeyError("no saved canvas named '" + std::string(name) + "'");
-  return canvas_load_path(it->second.path);
+  const std::string& path = it->second.path;
+  return load_document(inside_canvas_folder(canvas_dir(), name, path), path);
 }
 
 void save_canvas_state(const Canvas& c, const std::string& path) {
