@@ -40,6 +40,43 @@ def test_missing(text):
     assert math.isnan(parse([text])[0])
 
 
+DATES_NOT_READ = [
+    # texts, line on stderr (None: no line)
+    (["2024-03-10", "", "  ", "2024-03-10 10:00:nan"], None),  # missing values and a NaN second are read
+    (["2024-03-10", "19-Sep-03", "", "20-Sep-03"], '2 of 4 texts in column \'t\' did not read as a date and are NaN; '
+     'the first is "19-Sep-03" in row 1'),
+    (["x\ny"] + ["2024-02-30"] * 3, '4 of 4 texts in column \'t\' did not read as a date and are NaN; '
+     'the first is "x\\ny" in row 0'),
+    (["é" * 300], '1 of 1 texts in column \'t\' did not read as a date and are NaN; the first is "' + "é" * 200 +
+     '\u2026" (cut to its first 200 characters of 600 bytes) in row 0'),
+    ([2024.0, nan], '1 of 2 texts in column \'t\' did not read as a date and are NaN; the first is "2024" in row 0'),
+]
+
+
+@pytest.mark.parametrize("texts,line", DATES_NOT_READ)
+def test_texts_that_do_not_read_are_told_once(capfd, texts, line):
+    parse(texts)
+    err = capfd.readouterr().err
+    if line is None:
+        assert err == ""
+    else:
+        assert err == ("korvanth: to_datetime: " + line +
+                       " (dates are read as year-month-day, such as 2024-03-10 or 2024-03-10 12:30:15)\n")
+
+
+def test_matplotlib_sample_dates_are_told(capfd):
+    import pathlib
+    msft = pathlib.Path("/usr/share/matplotlib/mpl-data/sample_data/msft.csv")
+    if not msft.exists():
+        pytest.skip("matplotlib's sample data is not installed")
+    df = zk.KorvDFrame.from_csv(str(msft)).to_datetime("Date")
+    assert all(math.isnan(x) for x in df.column("Date"))
+    err = capfd.readouterr().err
+    assert err.startswith(f"korvanth: to_datetime: {len(df)} of {len(df)} texts in column 'Date' did not read as a "
+                          "date and are NaN; the first is \"19-Sep-03\" in row 0 ")
+    assert err.count("\n") == 1
+
+
 def test_kinds_and_errors():
     assert all(math.isnan(x) for x in zk.KorvDFrame({"t": [1.0, nan]}).to_datetime("t").column("t"))
     with pytest.raises(KeyError, match="no column 'x'"):

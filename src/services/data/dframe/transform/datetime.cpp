@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "platform/diag.hpp"
 #include "platform/errors.hpp"
+#include "platform/json/json.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/data/dframe/series.hpp"
@@ -55,35 +58,39 @@ std::int64_t day_count_from_date(std::int64_t year, std::uint32_t month, std::ui
   return 146097 * era + doe - 719468;
 }
 
-double parse_date_time_text(std::string_view text) {
+namespace {
+
+// The instant a text names; nullopt when it does not read (seconds written
+// "nan" read, as a missing instant).
+std::optional<double> read_date_time(std::string_view text) {
   const std::string_view s = text::strip_white_space(text);
-  if (s.empty()) return kNaN;
+  if (s.empty()) return std::nullopt;
   const std::size_t cut = s.find_first_of(" T");
   const std::string_view date = s.substr(0, cut);
   const bool has_time = cut != std::string_view::npos;
   const std::size_t d1 = date.find('-');
-  if (d1 == std::string_view::npos) return kNaN;
+  if (d1 == std::string_view::npos) return std::nullopt;
   const std::size_t d2 = date.find('-', d1 + 1);
-  if (d2 == std::string_view::npos) return kNaN;
+  if (d2 == std::string_view::npos) return std::nullopt;
   std::int64_t year;
   std::uint32_t month, day, hour = 0, minute = 0;
   if (!read_unsigned(date.substr(0, d1), year) || !read_unsigned(date.substr(d1 + 1, d2 - d1 - 1), month) ||
       !read_unsigned(date.substr(d2 + 1), day))
-    return kNaN;
+    return std::nullopt;
   // A date that no calendar holds (month 13, 30 February, day 0) is missing.
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return kNaN;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
   double seconds = 0.0;
   if (has_time) {
     const std::string_view t = s.substr(cut + 1);
     const std::size_t c1 = t.find(':');
-    if (!read_unsigned(t.substr(0, c1), hour)) return kNaN;
+    if (!read_unsigned(t.substr(0, c1), hour)) return std::nullopt;
     if (c1 != std::string_view::npos) {
       const std::size_t c2 = t.find(':', c1 + 1);
       if (!read_unsigned(t.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1), minute))
-        return kNaN;
+        return std::nullopt;
       if (c2 != std::string_view::npos) {
         const auto v = parse_number(t.substr(c2 + 1));
-        if (!v) return kNaN;
+        if (!v) return std::nullopt;
         seconds = *v;
       }
     }
@@ -91,14 +98,18 @@ double parse_date_time_text(std::string_view text) {
   // Day and time arithmetic in checked 64-bit integers: past their reach the
   // instant is missing, not a wrapped one (the day count itself overflows
   // far beyond the last year a second count reaches).
-  if (year > 292277026596) return kNaN;
+  if (year > 292277026596) return std::nullopt;
   const std::int64_t D = day_count_from_date(year, month, day);
   std::int64_t whole;
   if (__builtin_mul_overflow(D, std::int64_t(86400), &whole) ||
       __builtin_add_overflow(whole, std::int64_t(hour) * 3600 + std::int64_t(minute) * 60, &whole))
-    return kNaN;
+    return std::nullopt;
   return double(whole) + seconds;
 }
+
+}  // namespace
+
+double parse_date_time_text(std::string_view text) { return read_date_time(text).value_or(kNaN); }
 
 DateTimeFields date_time_fields(double x) {
   const double fl = std::floor(x);
@@ -129,7 +140,23 @@ DateTimeFields date_time_fields(double x) {
 FrameData frame_to_datetime(const FrameData& f, std::string_view col) {
   const ColumnTexts t = column_texts(column_by_name(f, col));
   std::vector<double> v(t.size());
-  par_each(t.size(), [&](std::size_t i) { v[i] = parse_date_time_text(t.at(i)); });
+  // Texts that say something but no date are told, once: a column of
+  // another date form would otherwise turn to NaN without a word. Empty
+  // texts are missing values, not failures.
+  std::vector<std::uint8_t> unread(t.size(), 0);
+  par_each(t.size(), [&](std::size_t i) {
+    const std::optional<double> x = read_date_time(t.at(i));
+    v[i] = x.value_or(kNaN);
+    unread[i] = !x && !text::strip_white_space(t.at(i)).empty();
+  });
+  std::size_t count = 0, first = 0;
+  for (std::size_t i = unread.size(); i-- > 0;)
+    if (unread[i]) ++count, first = i;
+  if (count)
+    diag::write_line("korvanth: to_datetime: " + std::to_string(count) + " of " + std::to_string(t.size()) +
+                     " texts in column '" + std::string(col) + "' did not read as a date and are NaN; the first is " +
+                     json::quoted_excerpt(t.at(first)) + " in row " + std::to_string(first) +
+                     " (dates are read as year-month-day, such as 2024-03-10 or 2024-03-10 12:30:15)\n");
   FrameData out = f;
   out.columns.insert_or_assign(std::string(col), Column::num(std::move(v)));
   return out;
