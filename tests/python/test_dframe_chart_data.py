@@ -44,7 +44,8 @@ def test_sizes_kinds_and_errors():
     df = k.KorvDFrame({"x": list(range(n)), "b": [i % 2 == 0 for i in range(n)], "t": ["a"] * n})
     d = df.to_chart_data("x", "b")
     assert len(d["x"]) == 1001 and d["x"][:2] == [1.0, 3.0] and d["y"][0] == 0.5 and d["y"][-1] == 1.0
-    assert clean(df.head(3).to_chart_data("t", "x")["x"]) == ["nan"] * 3
+    d = df.head(3).to_chart_data("t", "x")
+    assert clean(d["x"]) == ["nan"] * 3 and d["labels"] == ["a"] * 3
     assert k.KorvDFrame({"x": [], "y": []}).to_chart_data("x", "y") == {"x": [], "y": []}
     for agg in ("avg", "SUM", ""):
         with pytest.raises(ValueError, match=f"unknown agg '{agg}'; expected one of 'mean', 'sum', 'min'"):
@@ -68,3 +69,51 @@ def test_multi():
         df.to_chart_data_multi("x", "a")
     with pytest.raises(KeyError, match="no column 'q'"):
         df.to_chart_data_multi("x", ["a", "q"])
+
+
+TEXT_X = [
+    # x column, max_points, labels, x values
+    (["Asia", "Europe", "Africa", "Asia", "Oceania"], 2000, ["Asia", "Europe", "Africa", "Asia", "Oceania"],
+     ["nan"] * 5),
+    # reduced: the label of each bucket's middle row, the row its x comes from
+    (["Asia", "Europe", "Africa", "Asia", "Oceania"], 2, ["Europe", "Oceania"], ["nan", "nan"]),
+    (["Asia", "Europe", "Africa", "Asia", "Oceania"], 3, ["Europe", "Asia", "Oceania"], ["nan"] * 3),
+    # texts that read as numbers keep their numbers beside their texts
+    (["1990", "x", "", "2001"], 0, ["1990", "x", "", "2001"], [1990.0, "nan", "nan", 2001.0]),
+]
+
+
+@pytest.mark.parametrize("xs,maxp,labels,x", TEXT_X)
+def test_a_text_x_column_is_carried_as_labels(xs, maxp, labels, x):
+    df = k.KorvDFrame({"c": xs, "y": list(range(len(xs)))})
+    d = df.to_chart_data("c", "y", maxp, "sum")
+    assert list(d) == ["x", "y", "labels"] and d["labels"] == labels and clean(d["x"]) == x
+    m = df.to_chart_data_multi("c", ["y"], maxp, "sum")
+    assert list(m) == ["x", "series", "labels"] and m["labels"] == labels and m["series"]["y"] == d["y"]
+    # Numbers and flags have no labels.
+    assert "labels" not in df.to_chart_data("y", "y", maxp)
+    assert "labels" not in k.KorvDFrame({"b": [True, False], "y": [1, 2]}).to_chart_data("b", "y")
+
+
+def test_gapminder_continents_are_kept():
+    import gzip
+    import pathlib
+    src = pathlib.Path("/usr/share/python3-plotly/datasets/gapminder.csv.gz")
+    if not src.exists():
+        pytest.skip("plotly's datasets are not installed")
+    import csv
+    import io
+    import tempfile
+    text = gzip.decompress(src.read_bytes()).decode()
+    rows = list(csv.DictReader(io.StringIO(text)))
+    with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as f:
+        f.write(text)
+    try:
+        df = k.KorvDFrame.from_csv(f.name)
+    finally:
+        pathlib.Path(f.name).unlink()
+    d = df.to_chart_data("continent", "lifeExp")
+    assert d["labels"] == [r["continent"] for r in rows]
+    assert d["y"] == [float(r["lifeExp"]) for r in rows]
+    small = df.to_chart_data("continent", "lifeExp", 10, "max")
+    assert len(small["labels"]) == len(small["y"]) == 10 and set(small["labels"]) <= {r["continent"] for r in rows}

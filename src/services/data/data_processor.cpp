@@ -63,14 +63,20 @@ std::uint64_t bucket_size(std::uint64_t n, std::uint64_t max_points) {
   return n / max_points + (n % max_points != 0);
 }
 
-std::vector<double> bucket_middles(const std::vector<double>& x, std::uint64_t b) {
-  std::vector<double> out;
-  const std::size_t n = x.size();
+std::vector<std::size_t> bucket_middle_rows(std::size_t n, std::uint64_t b) {
+  std::vector<std::size_t> out;
   out.reserve(std::size_t(n / b + 1));
   for (std::size_t at = 0; at < n; at += std::size_t(b)) {
     const std::size_t len = std::min<std::size_t>(std::size_t(b), n - at);
-    out.push_back(x[at + len / 2]);
+    out.push_back(at + len / 2);
   }
+  return out;
+}
+
+std::vector<double> bucket_middles(const std::vector<double>& x, std::uint64_t b) {
+  const std::vector<std::size_t> rows = bucket_middle_rows(x.size(), b);
+  std::vector<double> out(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) out[k] = x[rows[k]];
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Bucket aggregation of chart-data export: long columns reduced to at most a
 // given number of points.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ double bucket_aggregate(const double* v, std::size_t len, BucketAgg agg);
 // Bucket size for n values and a point cap: ceil(n / max_points); 0 when no
 // reduction applies (n = 0, max_points = 0 or n <= max_points).
 std::uint64_t bucket_size(std::uint64_t n, std::uint64_t max_points);
+// The middle row of each bucket of size b over n rows (of an even bucket the
+// later of its two middle rows).
+std::vector<std::size_t> bucket_middle_rows(std::size_t n, std::uint64_t b);
 // x at the middle row of each bucket of size b.
 std::vector<double> bucket_middles(const std::vector<double>& x, std::uint64_t b);
 // agg of each bucket of size b, buckets computed on the pool.

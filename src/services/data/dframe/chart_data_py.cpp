@@ -19,6 +19,26 @@ std::vector<double> frame_numbers(const FrameData& f, std::string_view name) {
   return v;
 }
 
+// A text x column is also carried as texts, under "labels": as numbers its
+// categories would all be NaN. Each label is the text of the row its x
+// comes from; past a short column's end, the empty text.
+void put_labels(PyObject* d, const FrameData& f, std::string_view name, std::uint64_t bs) {
+  const Column& c = column_by_name(f, name);
+  if (c.kind() != ColKind::Text) return;
+  const std::size_t n = std::size_t(f.nrows);
+  std::vector<std::string> labels;
+  const auto text_of = [&](std::size_t r) { return r < c.size() ? std::string(c.text_at(r)) : std::string(); };
+  if (bs) {
+    const std::vector<std::size_t> rows = bucket_middle_rows(n, bs);
+    labels.reserve(rows.size());
+    for (const std::size_t r : rows) labels.push_back(text_of(r));
+  } else {
+    labels.reserve(n);
+    for (std::size_t r = 0; r < n; ++r) labels.push_back(text_of(r));
+  }
+  set_dict_str_list(d, "labels", labels);
+}
+
 py::Ref to_chart_data(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "to_chart_data", 2, 4, "x", "y", "max_points", "agg");
   auto a = py::parse<4>(spec, args, nargs, kw);
@@ -35,6 +55,7 @@ py::Ref to_chart_data(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
   py::Ref d = checked(PyDict_New());
   set_dict_f64_list(d.get(), "x", xs);
   set_dict_f64_list(d.get(), "y", ys);
+  put_labels(d.get(), *b->frame, x, bs);
   return d;
 }
 
@@ -61,6 +82,7 @@ py::Ref to_chart_data_multi(PyObject* self, PyObject* const* args, Py_ssize_t na
   py::Ref d = checked(PyDict_New());
   set_dict_f64_list(d.get(), "x", xs);
   set_dict_item(d.get(), "series", sd);
+  put_labels(d.get(), *b->frame, x, bs);
   return d;
 }
 
