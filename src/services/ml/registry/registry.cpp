@@ -438,7 +438,13 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
       kept = fs::move_aside(path);
       if (kept.empty()) throw OSError("the older index could not be moved aside");
     }
-    staged.commit();
+    try {
+      staged.commit();
+    } catch (const OSError& e) {
+      // The record files are on disk: the next read rebuilds from them.
+      if (kept.empty()) throw;
+      throw OSError(std::string(e.what()) + "; the older index was moved to '" + kept + "'");
+    }
   } catch (const OSError&) {
     for (Stored* s : moved) s->file = 0;
     throw;
@@ -490,7 +496,8 @@ bool take_older(Registry& reg, const std::string& path, bool locked, Parsed pars
   if (why.empty()) {
     line += "its other " + count + " records were moved to model files; the file was moved to '" + aside + "'";
   } else {
-    line += "its other " + count + " records are read from it (" + why + "); the file is left in place";
+    line += "its other " + count + " records are read from it (" + why + ")";
+    if (stamp_of(path).present) line += "; the file is left in place";
   }
   diag::write_line(line + "\n");
   reg.usable = why.empty();
