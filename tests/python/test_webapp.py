@@ -333,10 +333,11 @@ def test_failing_handlers_report_and_send_nothing(capfd):
     c = WsClient(port)
     c.send(1, b'{"id":"x","value":"1"}')
     assert c.recv_frame()[1] == b'{"html":"fine","id":"good-wrap","type":"update"}'
-    c.send(1, b"\xff\xfe")
     c.send(1, b"{not json")
     c.send(9, b"sync")
     assert c.recv_frame()[:2] == (10, b"sync")
+    c.send(1, b"\xff\xfe")  # no longer an event: the connection fails with 1007
+    assert c.recv_frame()[:2] == (8, b"\x03\xef")
     err = capfd.readouterr().err
     assert "ZeroDivisionError" in err
     assert "korvanth webapp: callback for output 'bad' raised an exception (see traceback above)\n" in err
@@ -486,7 +487,7 @@ def wait_until(cond, limit=TIMEOUT_S):
         time.sleep(0.01)
 
 
-def test_late_ticks_come_back_to_back_then_keep_their_places():
+def test_late_ticks_coalesce_into_one_call_then_the_period_resumes():
     app = korvanth.App()
     calls = []
     period, slow = 0.5, 1.75
@@ -499,15 +500,13 @@ def test_late_ticks_come_back_to_back_then_keep_their_places():
 
     app.interval(period, "t", slow_first)
     serve(app)
-    wait_until(lambda: len(calls) >= 6)
+    wait_until(lambda: len(calls) >= 5)
     assert calls[1] - calls[0] >= slow
-    # the ticks due at 0.5, 1.0 and 1.5 s run back to back once the slow call
-    # ends, before the one due at 2.0 (a timer that skipped them, or waited a
-    # period after each, would reach its fourth call at 2.75 s at the soonest)
-    assert calls[3] - calls[0] < 2.5
-    # later ticks keep their places: the sixth is due at 2.5 s, never sooner
-    # (the margin is for a late first tick, which moves no due time)
-    assert calls[5] - calls[0] >= 2.5 - period
+    # the ticks due at 0.5, 1.0 and 1.5 s, while the slow call ran, are the one
+    # call that follows it; no call comes back to back with the one before
+    # (half a period of margin for a late start on a loaded machine)
+    gaps = [b - a for a, b in zip(calls[1:], calls[2:])]
+    assert all(g > period / 2 for g in gaps), gaps
 
 
 @pytest.mark.parametrize("seconds", [0, -1, float("nan")])
