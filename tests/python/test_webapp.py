@@ -192,6 +192,73 @@ def test_other_methods_and_lone_line_feeds_get_the_page(plain_port, req):
     assert request(plain_port, req).startswith(b"HTTP/1.1 200 OK\r\n")
 
 
+def plain(status):
+    return (b"HTTP/1.1 " + status + b"\r\nContent-Type: text/plain\r\nContent-Length: " + str(len(status)).encode()
+            + b"\r\nConnection: close\r\n\r\n" + status)
+
+
+KEY = b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+REFUSED = [
+    (b"FOO / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),
+    (b"get / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),  # methods are case-sensitive
+    (b"FOO /ws HTTP/1.1\r\n" + KEY + b"\r\n", b"501 Not Implemented"),
+    (b"G(T / HTTP/1.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/2.0\r\n\r\n", b"505 HTTP Version Not Supported"),
+    (b"GET / HTTP/0.9\r\n\r\n", b"505 HTTP Version Not Supported"),
+    (b"GET /ws HTTP/2.0\r\n" + KEY + b"\r\n", b"505 HTTP Version Not Supported"),
+    (b"GET / HTTP/1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1x\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length:\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 4000000\r\n\r\n", b"413 Content Too Large"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+     b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", b"501 Not Implemented"),
+    # cut off inside its headers, then half-closed
+    (b"GET / HTTP/1.1\r\nHost: localhost\r\nX-Cut: ha", b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1\r\n" + KEY, b"400 Bad Request"),
+]
+
+
+@pytest.fixture(scope="module")
+def refusing_port():
+    app = korvanth.App("T").chart("o", "")
+    calls = []
+    app.add_callback(["s"], "o", lambda v: calls.append(v) or "handled")
+    return serve(app), calls
+
+
+@pytest.mark.parametrize("req,status", REFUSED, ids=[r[0][:40].decode(errors="replace") for r in REFUSED])
+def test_requests_that_break_the_protocol_are_refused(refusing_port, req, status):
+    port, calls = refusing_port
+    # an event behind the request, in case the refusal let it through as a session
+    raw = request(port, req + mask_frame(1, b'{"id":"s","value":"1"}'))
+    assert raw == plain(status)
+    assert calls == []
+
+
+@pytest.mark.parametrize("parts", [
+    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"],
+    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
+    [b"POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\n"],
+    [b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
+    [b"GET / HTTP/1.0\r\n\r\n"],
+    [b"DELETE / HTTP/1.1\r\nContent-Length: 0\r\n\r\n"],
+])
+def test_requests_with_sound_framing_get_the_page(plain_port, parts):
+    assert request(plain_port, None, parts=parts).startswith(b"HTTP/1.1 200 OK\r\n")
+
+
+def test_a_body_cut_short_is_not_answered(plain_port):
+    assert request(plain_port, b"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nhello") == b""
+
+
 def test_head_split_across_segments_is_answered_whole():
     app = korvanth.App("T").auth("u", "p")
     port = serve(app)
@@ -476,6 +543,51 @@ def test_fragmented_message_is_assembled():
     c.send(0, msg[12:], fin=True)
     assert c.recv_frame()[:2] == (10, b"mid")
     assert c.recv_frame()[1] == b'{"html":"<b>7.0</b>","id":"o-wrap","type":"update"}'
+
+
+def test_a_slow_callback_holds_up_neither_pages_nor_handshakes_nor_other_sessions():
+    app = korvanth.App("T")
+    app.slider("s", 0, 10).chart("o", "")
+    began, done = threading.Event(), threading.Event()
+
+    def handler(v):
+        if v == 9.0:  # the slow one: three seconds, or until the test is done measuring
+            began.set()
+            release.wait(3)
+            done.set()
+        return f"<b>{v}</b>"
+
+    release = threading.Event()
+    app.add_callback(["s"], "o", handler)
+    port = serve(app)
+    a, b = WsClient(port), WsClient(port)
+    a.sync()
+    b.sync()
+    a.send(1, b'{"id":"s","value":"9"}')
+    a.send(1, b'{"id":"s","value":"2"}')  # behind the slow one in its session
+    a.send(9, b"after")
+    assert began.wait(TIMEOUT_S)
+    t0 = time.monotonic()
+    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK\r\n")
+    get_s = time.monotonic() - t0
+    t0 = time.monotonic()
+    c = WsClient(port)
+    handshake_s = time.monotonic() - t0
+    assert c.handshake == ACCEPT_101
+    t0 = time.monotonic()
+    b.send(1, b'{"id":"s","value":"1"}')
+    assert b.recv_frame()[1] == b'{"html":"<b>1.0</b>","id":"o-wrap","type":"update"}'
+    other_s = time.monotonic() - t0
+    # all of it answered while the slow callback still ran
+    assert not done.is_set()
+    release.set()
+    # generous bounds for a loaded machine; unloaded, each takes a few ms
+    assert max(get_s, handshake_s, other_s) < 1.5, (get_s, handshake_s, other_s)
+    # the slow session keeps its order: both replies, then the pong of the ping sent after them
+    assert [a.recv_frame()[1] for _ in range(3)] == [
+        b'{"html":"<b>9.0</b>","id":"o-wrap","type":"update"}',
+        b'{"html":"<b>2.0</b>","id":"o-wrap","type":"update"}',
+        b"after"]
 
 
 # ---- timers -------------------------------------------------------------------
