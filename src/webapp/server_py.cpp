@@ -860,10 +860,10 @@ std::string peer_address(const tcp::socket& sock) {
   return ec ? std::string() : ep.address().to_string();
 }
 
-// Reads a request's body to its end, dropping it; `more` when the client
-// closed first.
-awaitable<ChunkedBody::Status> read_body(tcp::socket& sock, Watchdog& watch, const Request& req,
-                                         std::string_view early) {
+// Reads a request's body to its end, dropping it; `st` is `more` when the
+// client closed first.
+awaitable<void> read_body(tcp::socket& sock, Watchdog& watch, const Request& req, std::string_view early,
+                          ChunkedBody::Status& st) {
   ChunkedBody chunks;
   std::uint64_t left = req.length;
   auto take = [&](std::string_view d) {
@@ -871,8 +871,11 @@ awaitable<ChunkedBody::Status> read_body(tcp::socket& sock, Watchdog& watch, con
     left -= std::min<std::uint64_t>(left, d.size());
     return left == 0 ? ChunkedBody::done : ChunkedBody::more;
   };
-  if (!req.chunked && req.length > kBodyCap) co_return ChunkedBody::too_large;
-  ChunkedBody::Status st = take(early);
+  if (!req.chunked && req.length > kBodyCap) {
+    st = ChunkedBody::too_large;
+    co_return;
+  }
+  st = take(early);
   std::array<char, 4096> area;
   while (st == ChunkedBody::more) {
     error_code ec;
@@ -881,7 +884,6 @@ awaitable<ChunkedBody::Status> read_body(tcp::socket& sock, Watchdog& watch, con
     if (ec) throw boost::system::system_error(ec);
     st = take(std::string_view(area.data(), n));
   }
-  co_return st;
 }
 
 // Answers a refused request and closes. What the client still sends is read
@@ -902,6 +904,10 @@ awaitable<void> refuse(tcp::socket& sock, Watchdog& watch, std::string_view stat
   watch.disarm();
 }
 
+// GCC 12 reports a mismatched delete for this coroutine's frame, which the
+// frame's own operator new and delete allocate and free: a false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv) {
   auto watch = std::make_shared<Watchdog>(sock);
   struct Release {
@@ -934,27 +940,27 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     }
     if (head.empty()) co_return;
     Request req;
-    const Verdict v = cut ? kBadRequest : parse_request(std::string_view(head).substr(0, end), req);
+    Verdict v = kBadRequest;
+    if (!cut) v = parse_request(std::string_view(head).substr(0, end), req);
     if (v.kind == Verdict::quiet) co_return;
-    if (v.kind == Verdict::refuse) {
-      watch->disarm();
-      slot.move_to(srv->others);
-      co_await refuse(sock, *watch, v.status);
-      co_return;
-    }
+    std::string_view refusal = v.kind == Verdict::refuse ? v.status : std::string_view();
     // A body is read to its end (and dropped), within the head's time, so
     // its framing is known sound before anything is answered.
-    if (req.chunked || req.length > 0) {
+    if (refusal.empty() && (req.chunked || req.length > 0)) {
       std::string_view early = end == std::string::npos ? std::string_view() : std::string_view(head).substr(end);
-      const ChunkedBody::Status st = co_await read_body(sock, *watch, req, early);
+      ChunkedBody::Status st = ChunkedBody::more;
+      co_await read_body(sock, *watch, req, early, st);
       if (watch->fired()) co_return;
-      if (st != ChunkedBody::done) {
-        watch->disarm();
-        slot.move_to(srv->others);
-        // A body cut short is not answered: its request never arrived whole.
-        if (st != ChunkedBody::more) co_await refuse(sock, *watch, st == ChunkedBody::bad ? kBadRequest.status : "413 Content Too Large");
-        co_return;
-      }
+      // A body cut short is not answered: its request never arrived whole.
+      if (st == ChunkedBody::more) co_return;
+      if (st == ChunkedBody::bad) refusal = kBadRequest.status;
+      if (st == ChunkedBody::too_large) refusal = "413 Content Too Large";
+    }
+    if (!refusal.empty()) {
+      watch->disarm();
+      slot.move_to(srv->others);
+      co_await refuse(sock, *watch, refusal);
+      co_return;
     }
     watch->disarm();
     slot.move_to(srv->others);
@@ -1023,6 +1029,7 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     report(e.what());
   }
 }
+#pragma GCC diagnostic pop
 
 awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::size_t position) {
   double s = (seconds > 0.01) ? seconds : 0.01;
@@ -1037,8 +1044,9 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
     t.expires_at(due);
     co_await t.async_wait(use_awaitable);
     // A server still sending the last publication is behind: the tick waits
-    // for it, and the ticks that fall due meanwhile are this one.
-    while (srv->behind()) co_await wait_on(*srv->round_done);
+    // for that round (one, so pushes from other threads cannot hold it off),
+    // and the ticks that fall due meanwhile are this one.
+    if (srv->behind()) co_await wait_on(*srv->round_done);
     // Named, not a temporary of the co_await expression: this compiler
     // destroys such temporaries twice.
     std::function<void()> tick = [app, position] { tick_once(*app, position); };
