@@ -10,12 +10,17 @@
   the broadcast load: 1,000 sessions held while a 37.6 KB page is published
   at 10 Hz for 60 s (App.push against websockets.broadcast), with the
   publication-to-arrival latency over every session (median, p99), the
-  server's CPU time per publication and its resident memory over time.
+  server's CPU time per publication and its resident memory over time;
+  short of CPU: each server pinned to one core shared with 7 busy loops,
+  1,000 clients connecting at once while a 37.6 KB page is published every
+  0.1 s (App.interval against an asyncio loop with websockets.broadcast):
+  the time every handshake took (and how many never came), fresh GETs once a
+  second, and the publications that the server managed and the sessions got.
 
 Servers and load run in separate processes; everything stays on loopback.
 The machine's load (/proc/loadavg) is printed with the figures.
 
-  PYTHONPATH=build/python /usr/bin/python3 bench/bench_webapp.py [--only load] [--seconds 60]
+  PYTHONPATH=build/python /usr/bin/python3 bench/bench_webapp.py [--only load|starved] [--seconds 60]
 """
 import argparse
 import asyncio
@@ -437,15 +442,220 @@ def load_main(seconds):
     broadcast_run("websockets.broadcast", run_peer_broadcast, "/", seconds)
 
 
+# ---- short of CPU -------------------------------------------------------------
+
+STARVED_BUSY = 7
+STARVED_WINDOW_S = 20
+STARVED_HANDSHAKE_S = 30  # a handshake not answered by then counts as never
+
+
+def pin(cpu):
+    os.sched_setaffinity(0, {cpu})
+
+
+def busy_loop(cpu):
+    pin(cpu)
+    while True:
+        pass
+
+
+def run_ours_starved(port, cpu):
+    pin(cpu)
+    more_descriptors()
+    import korvanth
+    app = korvanth.App("Load")
+    app.chart("o", "")
+    app.interval(1.0 / LOAD_HZ, "o", lambda: page_at(time.monotonic()))
+    app.serve(port)
+
+
+def run_peer_starved(port, cpu):
+    pin(cpu)
+    more_descriptors()
+    import websockets
+    clients = set()
+
+    async def session(ws, path=None):
+        clients.add(ws)
+        try:
+            await ws.wait_closed()
+        finally:
+            clients.discard(ws)
+
+    async def main():
+        async with websockets.serve(session, "127.0.0.1", port, compression=None, max_queue=None,
+                                    ping_interval=None):
+            while True:
+                await asyncio.sleep(1.0 / LOAD_HZ)
+                msg = json.dumps({"html": page_at(time.monotonic()), "id": "o-wrap", "type": "update"},
+                                 sort_keys=True, separators=(",", ":"))
+                websockets.broadcast(clients, msg)
+
+    asyncio.run(main())
+
+
+def starved_client(port, path, n, cpus, start_evt, out_q):
+    """n sessions opened at once: how long each handshake took (None when it
+    never came), then every publication each session received."""
+    os.sched_setaffinity(0, cpus)
+    more_descriptors()
+    import base64
+    start_evt.wait()
+    sel = selectors.DefaultSelector()
+    t0 = time.monotonic()
+    socks, bufs, shook, got = [], {}, {}, {}
+    for _ in range(n):
+        c = socket.socket()
+        c.setblocking(False)
+        try:
+            c.connect(("127.0.0.1", port))
+        except BlockingIOError:
+            pass
+        socks.append(c)
+        bufs[c] = bytearray()
+        got[c] = []
+        sel.register(c, selectors.EVENT_WRITE)
+    key = base64.b64encode(os.urandom(16)).decode()
+    req = (f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode()
+    end = t0 + STARVED_HANDSHAKE_S + STARVED_WINDOW_S
+    while time.monotonic() < end:
+        for k, ev in sel.select(timeout=0.2):
+            c = k.fileobj
+            if ev & selectors.EVENT_WRITE:
+                try:
+                    c.send(req)
+                except OSError:
+                    sel.unregister(c)
+                    continue
+                sel.modify(c, selectors.EVENT_READ)
+                continue
+            try:
+                d = c.recv(1 << 20)
+            except BlockingIOError:
+                continue
+            except OSError:
+                d = b""
+            if not d:
+                sel.unregister(c)
+                continue
+            now = time.monotonic()
+            b = bufs[c]
+            b += d
+            if c not in shook:
+                if b"\r\n\r\n" not in b:
+                    continue
+                shook[c] = now - t0
+                del b[:b.index(b"\r\n\r\n") + 4]
+            while len(b) >= 4:
+                ln, off = b[1] & 0x7F, 2
+                if ln == 126:
+                    ln, off = int.from_bytes(b[2:4], "big"), 4
+                elif ln == 127:
+                    if len(b) < 10:
+                        break
+                    ln, off = int.from_bytes(b[2:10], "big"), 10
+                if len(b) < off + ln:
+                    break
+                head = bytes(b[off:off + 40])
+                i = head.find(b"t=")
+                if i >= 0:
+                    got[c].append((float(head[i + 2:head.index(b"-->", i)]), now))
+                del b[:off + ln]
+    out_q.put(([shook.get(c) for c in socks], [got[c] for c in socks]))
+    for c in socks:
+        c.close()
+
+
+def starved_get(port, limit=10.0):
+    t0 = time.monotonic()
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=limit) as c:
+            c.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            # any answer counts: the peer, a WebSocket server only, refuses plain GETs
+            if not c.recv(16).startswith(b"HTTP/1.1 "):
+                return None
+    except OSError:
+        return None
+    return time.monotonic() - t0
+
+
+def starved_run(name, target, path):
+    cpus = sorted(os.sched_getaffinity(0))
+    cpu, rest = cpus[-1], set(cpus[:-1]) or {cpus[-1]}
+    pin_main = set(rest)
+    os.sched_setaffinity(0, pin_main)
+    port = free_port()
+    busy = [mp.Process(target=busy_loop, args=(cpu,), daemon=True) for _ in range(STARVED_BUSY)]
+    server = mp.Process(target=target, args=(port, cpu), daemon=True)
+    start_evt, out_q = mp.Event(), mp.Queue()
+    per = LOAD_SESSIONS // CLIENT_PROCS
+    clients = [mp.Process(target=starved_client, args=(port, path, per, rest, start_evt, out_q), daemon=True)
+               for _ in range(CLIENT_PROCS)]
+    try:
+        server.start()
+        wait_port(port)
+        for p in busy:
+            p.start()
+        for c in clients:
+            c.start()
+        time.sleep(1)  # the busy loops are running
+        load0 = loadavg()
+        t0 = time.monotonic()
+        start_evt.set()
+        gets = []
+        while time.monotonic() - t0 < STARVED_HANDSHAKE_S + STARVED_WINDOW_S - 1:
+            gets.append(starved_get(port))
+            time.sleep(1)
+        results = [out_q.get(timeout=120) for _ in clients]
+        rss = proc_stat(server.pid)[1]
+    finally:
+        for p in [server] + busy + clients:
+            if p.pid is not None:
+                p.kill()
+        os.sched_setaffinity(0, set(cpus))
+    shakes = [t for r in results for t in r[0]]
+    got = [g for r in results for g in r[1]]
+    answered = sorted(t for t in shakes if t is not None)
+    stamps = sorted({p for g in got for p, _ in g})
+    window = [p for p in stamps if p >= t0 + STARVED_HANDSHAKE_S]
+    lat = sorted(a - p for g in got for p, a in g)
+    served = [t for t in gets if t is not None]
+    print(f"{name}: {len(shakes)} clients; load before {load0}, after {loadavg()}")
+    print(f"  handshakes answered {len(answered)}, never {len(shakes) - len(answered)}; "
+          + (f"median {statistics.median(answered):.2f} s, slowest {answered[-1]:.2f} s" if answered else ""))
+    print(f"  GET /: {len(served)} of {len(gets)} answered within 10 s"
+          + (f", median {statistics.median(served) * 1e3:.0f} ms, slowest {max(served) * 1e3:.0f} ms" if served else ""))
+    if len(window) > 1:
+        gaps = [b - a for a, b in zip(window, window[1:])]
+        print(f"  publications over the last {STARVED_WINDOW_S} s: {len(window) / STARVED_WINDOW_S:.1f} a second "
+              f"(due {LOAD_HZ}); closest two {min(gaps) * 1e3:.0f} ms apart")
+    behind = [window[-1] - max(p for p, _ in g) for g in got if g] if window else []
+    if lat:
+        print(f"  arrival latency ms: median {statistics.median(lat) * 1e3:.0f}, p99 {lat[int(len(lat) * 0.99)] * 1e3:.0f}; "
+              f"sessions with no update {sum(1 for g in got if not g)}; newest state held, seconds behind the "
+              f"newest publication: max {max(behind) if behind else float('nan'):.2f}")
+    print(f"  server RSS {rss:.0f} MB")
+
+
+def starved_main():
+    print(f"short of CPU: each server on one core with {STARVED_BUSY} busy loops, {LOAD_SESSIONS} clients connecting "
+          f"at once, a {PAGE_BYTES / 1000:.1f} KB page due every {1 / LOAD_HZ} s")
+    starved_run("korvanth App.interval", run_ours_starved, "/ws")
+    starved_run("websockets.broadcast", run_peer_starved, "/")
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--only", choices=["requests", "load"])
+    ap.add_argument("--only", choices=["requests", "load", "starved"])
     ap.add_argument("--seconds", type=int, default=60, help="length of the broadcast load run")
     args = ap.parse_args()
-    if args.only != "load":
+    if args.only in (None, "requests"):
         requests_main()
-    if args.only != "requests":
+    if args.only in (None, "load"):
         load_main(args.seconds)
+    if args.only in (None, "starved"):
+        starved_main()
 
 
 def requests_main():

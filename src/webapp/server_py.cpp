@@ -3,6 +3,14 @@
 // (answers, 101, frames) are written here over Asio directly, so every byte
 // stays ours.
 //
+// Python work (event callbacks, timer ticks) runs on a pool of threads, one
+// queue per session and per timer, so pages, handshakes and the other
+// sessions are answered while a callback runs; the socket thread never holds
+// or waits for the interpreter lock. Broadcast updates go out in rounds of a
+// few sessions at a time, so accepts and handshakes get their turn between
+// them, and a timer falls due again only once the previous round is done:
+// a server short of CPU publishes less often, never late ticks back to back.
+//
 // What one client can make the server hold is bounded: a request head has a
 // few seconds to arrive, a write that moves nothing for long ends its
 // connection, a lagging session sends from the shared last 64 updates, its
@@ -15,16 +23,23 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <list>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "lib/classes.hpp"
 #include "platform/net/base64.hpp"
+#include "platform/text/unicode.hpp"
 #include "webapp/app_py.hpp"
+#include "webapp/callback_pool.hpp"
 #include "webapp/events.hpp"
 #include "webapp/guard.hpp"
 #include "webapp/ws.hpp"
@@ -56,6 +71,14 @@ constexpr std::size_t kReplyBytes = std::size_t(1) << 20;
 constexpr auto kCloseLinger = std::chrono::seconds(2);
 // How often a server on the main thread lets signal handlers run.
 constexpr auto kSignalPoll = std::chrono::milliseconds(100);
+// Threads that run callbacks and timer ticks.
+constexpr std::size_t kPoolThreads = 8;
+// A session's events waiting for their callbacks past this pause its reads.
+constexpr std::uint64_t kPendingEvents = 64;
+// Sessions given their broadcast turn between two turns of everything else.
+constexpr std::size_t kFanoutBatch = 32;
+// Largest request body read (and dropped) before the answer.
+constexpr std::uint64_t kBodyCap = std::uint64_t(1) << 20;
 
 void report(const std::string& what) {
   std::string l = "korvanth webapp: connection error: " + what + "\n";
@@ -97,35 +120,200 @@ bool same_bytes(std::string_view a, std::string_view b) {
 struct Request {
   std::string target;
   std::map<std::string, std::string, std::less<>> headers;
+  bool chunked = false;
+  std::uint64_t length = 0;  // of the body, when not chunked
 };
 
-// False when the connection is to be closed without an answer.
-bool parse_request(std::string_view head, Request& r) {
+// What a request head earns: an answer, a refusal (its status line), or a
+// close without an answer.
+struct Verdict {
+  enum Kind { serve, quiet, refuse } kind = serve;
+  std::string_view status = {};
+};
+
+bool is_token_char(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool known_method(std::string_view m) {
+  for (std::string_view k : {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"})
+    if (m == k) return true;
+  return false;
+}
+
+// The end of the head (just past its blank line), or npos.
+std::size_t head_end(std::string_view head) {
+  std::size_t crlf = head.find("\r\n\r\n");
+  std::size_t lf = head.find("\n\n");
+  if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf + 2 <= lf)) return crlf + 4;
+  return lf == std::string_view::npos ? lf : lf + 2;
+}
+
+constexpr Verdict kBadRequest{Verdict::refuse, "400 Bad Request"};
+
+Verdict parse_request(std::string_view head, Request& r) {
   std::size_t eol = head.find("\r\n");
   std::string_view line = head.substr(0, eol);
-  if (line.empty()) return false;
+  if (line.empty()) return {Verdict::quiet, {}};
   std::size_t sp = line.find(' ');
-  if (sp == std::string_view::npos) return false;
+  if (sp == std::string_view::npos) return {Verdict::quiet, {}};
+  std::string_view method = line.substr(0, sp);
   std::string_view rest = line.substr(sp + 1);
   r.target = std::string(rest.substr(0, rest.find(' ')));
-  if (eol == std::string_view::npos) return true;
-  std::string_view hs = head.substr(eol + 2);
-  while (!hs.empty()) {
-    std::size_t e = hs.find("\r\n");
-    std::string_view h = hs.substr(0, e);
-    if (h.empty()) break;
-    std::size_t colon = h.find(':');
-    if (colon != std::string_view::npos) {
-      std::string name(trim(h.substr(0, colon)));
-      for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-      r.headers[name] = std::string(trim(h.substr(colon + 1)));
+  // A version that names HTTP must be one this server speaks; a line without
+  // one is read as before, by its first two words.
+  if (std::size_t last = rest.rfind(' '); last != std::string_view::npos) {
+    std::string_view v = rest.substr(last + 1);
+    if (v.substr(0, 5) == "HTTP/") {
+      auto digit = [](char c) { return c >= '0' && c <= '9'; };
+      if (v.size() != 8 || !digit(v[5]) || v[6] != '.' || !digit(v[7])) return kBadRequest;
+      if (v[5] != '1') return {Verdict::refuse, "505 HTTP Version Not Supported"};
     }
-    if (e == std::string_view::npos) break;
-    hs.remove_prefix(e + 2);
   }
-  return true;
+  if (method.empty() || !std::all_of(method.begin(), method.end(), is_token_char)) return kBadRequest;
+  if (!known_method(method)) return {Verdict::refuse, "501 Not Implemented"};
+  bool has_length = false, has_coding = false;
+  if (eol != std::string_view::npos) {
+    std::string_view hs = head.substr(eol + 2);
+    while (!hs.empty()) {
+      std::size_t e = hs.find("\r\n");
+      std::string_view h = hs.substr(0, e);
+      if (h.empty()) break;
+      std::size_t colon = h.find(':');
+      if (colon != std::string_view::npos) {
+        std::string name(trim(h.substr(0, colon)));
+        for (char& c : name)
+          if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        std::string_view value = trim(h.substr(colon + 1));
+        if (name == "content-length") {
+          // Digits only; a repeat must agree (RFC 9112 6.3).
+          std::uint64_t n = 0;
+          if (value.empty()) return kBadRequest;
+          for (char c : value) {
+            if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10) return kBadRequest;
+            n = n * 10 + std::uint64_t(c - '0');
+          }
+          if (has_length && n != r.length) return kBadRequest;
+          has_length = true;
+          r.length = n;
+        } else if (name == "transfer-encoding") {
+          // Only chunked is known; the body's framing is that of its last coding.
+          if (!text::ascii_iequals(value, "chunked")) return {Verdict::refuse, "501 Not Implemented"};
+          if (has_coding) return kBadRequest;
+          has_coding = true;
+          r.chunked = true;
+        }
+        r.headers[name] = std::string(value);
+      }
+      if (e == std::string_view::npos) break;
+      hs.remove_prefix(e + 2);
+    }
+  }
+  // Both framings at once is how requests are smuggled past a proxy.
+  if (has_length && has_coding) return kBadRequest;
+  return {Verdict::serve, {}};
 }
+
+// Reads the framing of a chunked body as its bytes arrive.
+class ChunkedBody {
+ public:
+  enum Status { more, done, bad, too_large };
+  Status feed(std::string_view data) {
+    for (std::size_t i = 0; i < data.size();) {
+      const char c = data[i];
+      switch (state_) {
+        case size_digits: {
+          int h = hex(c);
+          if (h >= 0) {
+            if (size_ > (kBodyCap >> 4)) return too_large;
+            size_ = size_ * 16 + std::uint64_t(h);
+            ++digits_;
+            ++i;
+            continue;
+          }
+          if (digits_ == 0) return bad;
+          if (c == ';' || c == ' ' || c == '\t') state_ = size_ext;
+          else if (c == '\r') state_ = size_lf;
+          else return bad;
+          ++i;
+          continue;
+        }
+        case size_ext:
+          if (c == '\r') state_ = size_lf;
+          else if (c == '\n' || ++line_ > 4096) return bad;
+          ++i;
+          continue;
+        case size_lf:
+          if (c != '\n') return bad;
+          ++i;
+          total_ += size_;
+          if (total_ > kBodyCap) return too_large;
+          state_ = size_ == 0 ? trailer_start : data_bytes;
+          continue;
+        case data_bytes: {
+          std::uint64_t take = std::min<std::uint64_t>(size_, data.size() - i);
+          size_ -= take;
+          i += std::size_t(take);
+          if (size_ == 0) state_ = data_cr;
+          continue;
+        }
+        case data_cr:
+          if (c != '\r') return bad;
+          state_ = data_lf;
+          ++i;
+          continue;
+        case data_lf:
+          if (c != '\n') return bad;
+          state_ = size_digits;
+          digits_ = 0;
+          line_ = 0;
+          ++i;
+          continue;
+        case trailer_start:
+          // An empty line ends the body; any other is a trailer field.
+          if (c == '\n') return bad;
+          state_ = c == '\r' ? end_lf : trailer;
+          line_ = 0;
+          ++i;
+          continue;
+        case trailer:
+          if (c == '\r') state_ = trailer_lf;
+          else if (c == '\n' || ++line_ > 8192) return bad;
+          ++i;
+          continue;
+        case trailer_lf:
+          if (c != '\n') return bad;
+          state_ = trailer_start;
+          ++i;
+          continue;
+        case end_lf:
+          if (c != '\n') return bad;
+          state_ = finished;
+          ++i;
+          continue;
+        case finished:
+          return done;  // bytes past the body are not read
+      }
+    }
+    return state_ == finished ? done : more;
+  }
+
+ private:
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  enum State { size_digits, size_ext, size_lf, data_bytes, data_cr, data_lf, trailer_start, trailer, trailer_lf,
+               end_lf, finished };
+  State state_ = size_digits;
+  std::uint64_t size_ = 0;
+  std::uint64_t total_ = 0;
+  std::size_t digits_ = 0;
+  std::size_t line_ = 0;
+};
 
 bool authorized(std::string_view value, const std::pair<std::string, std::string>& cred) {
   if (value.size() < 6 || value.substr(0, 6) != "Basic ") return false;
@@ -240,9 +428,22 @@ struct Server {
   ConnList sessions;  // WebSocket sessions, longest idle first
   ConnList others;    // answering, or ending after an eviction
   LoginThrottle logins;
-  std::list<Session*> live;  // sessions to wake when an update is published
+  CallbackPool* pool = nullptr;
+  std::shared_ptr<PostGate> gate;
+  std::list<std::weak_ptr<Session>> live;  // sessions that broadcast updates go to
+  // Broadcast rounds: a publication marks one due; the fan-out gives every
+  // live session its turn, a batch at a time.
+  bool publish_due = false;
+  bool round_on = false;
+  std::vector<std::weak_ptr<Session>> round;
+  std::optional<asio::steady_timer> fanout_signal;  // wakes the fan-out
+  std::optional<asio::steady_timer> round_done;     // wakes timers waiting for a round to end
   std::size_t open() const { return heads.size() + sessions.size() + others.size(); }
-  void wake_sessions();
+  void wake_sessions() {
+    publish_due = true;
+    fanout_signal->cancel();
+  }
+  bool behind() const { return publish_due || round_on; }
 
   // Makes room for a new client; false when every connection is busy answering.
   bool evict_one() {
@@ -257,7 +458,6 @@ struct Server {
   }
 };
 
-// A connection's place in the server's lists while it is open.
 class ConnSlot {
  public:
   ConnSlot(std::shared_ptr<Server> srv, std::shared_ptr<Watchdog> w) : srv_(std::move(srv)) {
@@ -325,13 +525,20 @@ struct Session {
   asio::steady_timer finished;  // wakes the connection once the writer has ended
   std::deque<std::string> replies;  // this session's own update frames
   std::size_t reply_bytes = 0;
+  // Events handed to the callback threads, and those whose replies are back.
+  std::uint64_t events_sent = 0;
+  std::uint64_t events_done = 0;
+  std::shared_ptr<CallbackPool::Queue> jobs;
   // Only the latest unanswered ping is answered (RFC 6455 5.5.3), so pings
   // from a client that does not read cannot pile up; the pong keeps the place
-  // of the first of them among the replies.
+  // of the first of them among the replies, behind the replies to the events
+  // that came before it.
   std::optional<std::string> pong;
   std::size_t replies_before_pong = 0;
+  std::uint64_t pong_after_event = 0;
   std::optional<std::string> close_frame;
   UpdateChannel::Receiver rx;
+  bool broadcast_turn = false;  // given by the fan-out
   bool reading_done = false;
   bool writer_done = false;
   bool sent_close = false;
@@ -341,6 +548,18 @@ struct Session {
   void reply(std::string frame) {
     reply_bytes += frame.size();
     replies.push_back(std::move(frame));
+    wake();
+  }
+  bool paused() const { return reply_bytes >= kReplyBytes || events_sent - events_done >= kPendingEvents; }
+  // The replies to event number `n` (counted from 1) are back.
+  void replied(std::uint64_t n, std::vector<AppUpdateMessage>& updates) {
+    events_done = n;
+    if (!ended)
+      for (auto& u : updates) {
+        if (pong && n <= pong_after_event) ++replies_before_pong;
+        reply(update_frame(u));
+      }
+    if (!paused()) room.cancel();
     wake();
   }
   void close_with(std::string payload) {
@@ -357,10 +576,6 @@ struct Session {
   }
 };
 
-void Server::wake_sessions() {
-  for (Session* s : live) s->wake();
-}
-
 std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
 awaitable<void> session_writer(std::shared_ptr<Session> s) {
@@ -376,7 +591,7 @@ awaitable<void> session_writer(std::shared_ptr<Session> s) {
       break;
     }
     if (s->reading_done) break;
-    if (s->pong && s->replies_before_pong == 0) {
+    if (s->pong && s->replies_before_pong == 0 && s->events_done >= s->pong_after_event) {
       std::string f = write_ws_frame(10, *s->pong);
       s->pong.reset();
       co_await write_all(s->socket, *s->watch, f);
@@ -386,35 +601,96 @@ awaitable<void> session_writer(std::shared_ptr<Session> s) {
       std::string f = std::move(s->replies.front());
       s->replies.pop_front();
       s->reply_bytes -= f.size();
-      if (s->pong) --s->replies_before_pong;
-      if (s->reply_bytes < kReplyBytes) s->room.cancel();
+      if (s->pong && s->replies_before_pong) --s->replies_before_pong;
+      if (!s->paused()) s->room.cancel();
       co_await write_all(s->socket, *s->watch, f);
       continue;
     }
-    // An update is taken only when it can be written: a session that lags
-    // sends from the channel's last 64, which every session shares.
-    if (auto m = s->rx.try_recv()) {
-      UpdateFrame f = std::move(*m);
-      co_await write_all(s->socket, *s->watch, *f);
-      continue;
+    // Broadcast updates go out in the session's turn, up to what the
+    // channel holds: a session that lags sends from the shared last 64.
+    if (s->broadcast_turn) {
+      if (auto m = s->rx.try_recv()) {
+        UpdateFrame f = std::move(*m);
+        co_await write_all(s->socket, *s->watch, *f);
+        continue;
+      }
+      s->broadcast_turn = false;
     }
     co_await wait_on(s->signal);
   }
 }
 
-awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint64_t id, ConnSlot& slot) {
+// Gives every live session its broadcast turn once per publication, a batch
+// at a time, with everything else that is ready run between two batches.
+awaitable<void> fan_out(std::shared_ptr<Server> srv) {
+  const auto exec = co_await asio::this_coro::executor;
+  for (;;) {
+    while (!srv->publish_due) co_await wait_on(*srv->fanout_signal);
+    srv->publish_due = false;
+    srv->round_on = true;
+    srv->round.assign(srv->live.begin(), srv->live.end());
+    std::size_t k = 0;
+    for (auto& w : srv->round) {
+      if (auto s = w.lock()) {
+        s->broadcast_turn = true;
+        s->wake();
+      }
+      if (++k % kFanoutBatch == 0) co_await asio::post(exec, use_awaitable);
+    }
+    // The last batch writes before this resumes.
+    co_await asio::post(exec, use_awaitable);
+    srv->round.clear();
+    srv->round_on = false;
+    srv->round_done->cancel();
+  }
+}
+
+// Runs `job` on the callback threads in `q`'s order and resumes on the socket
+// thread once it is done (never, when the server ends first).
+awaitable<void> run_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
+  auto done = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+  std::weak_ptr<asio::steady_timer> weak = done;
+  srv.pool->submit(q, [job = std::move(job), weak, gate = srv.gate] {
+    job();
+    gate->post([weak] {
+      if (auto t = weak.lock()) t->cancel();
+    });
+  });
+  co_await wait_on(*done);
+}
+
+awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t id,
+                           ConnSlot& slot) {
   std::string buf;
   std::array<char, 4096> area;
-  std::string message;  // fragments of a text message being assembled
-  bool assembling = false;
+  // A message sent in fragments: what it is, and a text's bytes so far.
+  enum class Pieces { none, text, binary } pieces = Pieces::none;
+  std::string message;
+  std::uint64_t binary_bytes = 0;
   bool closing = false;
   auto fail = [&](std::uint16_t code) {
     s->close_with(close_code(code));
     closing = true;
   };
+  std::weak_ptr<Session> weak = s;
   auto handle_text = [&](const std::string& payload) {
-    if (auto ev = decode_event(payload))
-      for (auto& u : on_event(*app, id, ev->id, ev->value)) s->reply(update_frame(u));
+    AppEventMessage ev;
+    switch (decode_event(payload, ev)) {
+      case EventStatus::not_utf8: fail(1007); return;
+      case EventStatus::not_json: return;
+      case EventStatus::ok: break;
+    }
+    const std::uint64_t n = ++s->events_sent;
+    srv->pool->submit(s->jobs, [app = srv->app, gate = srv->gate, weak, id, n, ev = std::move(ev)] {
+      std::vector<AppUpdateMessage> ups;
+      try {
+        ups = on_event(*app, id, ev.id, ev.value);
+      } catch (...) {
+      }
+      gate->post([weak, n, ups = std::move(ups)]() mutable {
+        if (auto p = weak.lock()) p->replied(n, ups);
+      });
+    });
   };
   while (!closing && !s->ended) {
     error_code ec;
@@ -426,7 +702,7 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint6
     slot.touch();
     std::size_t off = 0;
     while (!closing && !s->ended) {
-      while (s->reply_bytes >= kReplyBytes && !s->ended) co_await wait_on(s->room);
+      while (s->paused() && !s->ended) co_await wait_on(s->room);
       if (s->ended) break;
       WsFrame f;
       auto st = parse_ws_frame(std::string_view(buf).substr(off), f, kMaxMessage);
@@ -443,28 +719,42 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint6
       off += f.consumed;
       switch (f.opcode) {
         case 1:
-          if (!f.fin) {
-            message = std::move(f.payload);
-            assembling = true;
+        case 2:
+          // A new message while another is still in fragments (RFC 6455 5.4).
+          if (pieces != Pieces::none) {
+            fail(1002);
             break;
           }
-          assembling = false;
-          handle_text(f.payload);
+          if (!f.fin) {
+            pieces = f.opcode == 1 ? Pieces::text : Pieces::binary;
+            if (f.opcode == 1) message = std::move(f.payload);
+            else binary_bytes = f.payload.size();
+            break;
+          }
+          if (f.opcode == 1) handle_text(f.payload);
           break;
-        case 0:
-          if (!assembling) break;
-          if (message.size() + f.payload.size() > kMaxMessage) {
+        case 0: {
+          if (pieces == Pieces::none) {
+            fail(1002);  // a continuation of nothing
+            break;
+          }
+          const std::uint64_t have = pieces == Pieces::text ? message.size() : binary_bytes;
+          if (have + f.payload.size() > kMaxMessage) {
             fail(1009);
             break;
           }
-          message += f.payload;
+          if (pieces == Pieces::text) message += f.payload;
+          else binary_bytes += f.payload.size();
           if (f.fin) {
-            assembling = false;
+            const bool text = pieces == Pieces::text;
+            pieces = Pieces::none;
+            binary_bytes = 0;
             std::string whole = std::move(message);
             message.clear();
-            handle_text(whole);
+            if (text) handle_text(whole);
           }
           break;
+        }
         case 8:
           // A sound close is answered with its own status; a malformed one
           // with the protocol's refusal.
@@ -476,11 +766,14 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, AppHandle app, std::uint6
           }
           break;
         case 9:
-          if (!s->pong) s->replies_before_pong = s->replies.size();
+          if (!s->pong) {
+            s->replies_before_pong = s->replies.size();
+            s->pong_after_event = s->events_sent;
+          }
           s->pong = std::move(f.payload);
           s->wake();
           break;
-        default:
+        default:  // pong
           break;
       }
     }
@@ -499,11 +792,12 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     if (auto p = weak.lock()) p->end();
   });
   slot.move_to(srv->sessions);
+  s->jobs = srv->pool->queue();
   struct Live {
-    std::list<Session*>& list;
-    std::list<Session*>::iterator it;
+    std::list<std::weak_ptr<Session>>& list;
+    std::list<std::weak_ptr<Session>>::iterator it;
     ~Live() { list.erase(it); }
-  } live{srv->live, srv->live.insert(srv->live.end(), s.get())};
+  } live{srv->live, srv->live.insert(srv->live.end(), weak)};
   std::uint64_t sid = 0;
   {
     auto g = app->state.lock();
@@ -530,7 +824,7 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
   });
   std::exception_ptr err;
   try {
-    co_await ws_session(s, app, sid, slot);
+    co_await ws_session(s, srv, sid, slot);
   } catch (...) {
     if (!s->ended && !watch->fired()) err = std::current_exception();
   }
@@ -549,11 +843,14 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     }
   }
   watch->release();
-  {
-    // The session's values go with it.
+  // The session's values go with it, once the callbacks of its last events
+  // (which store them) have run.
+  auto forget = [app, sid] {
     auto g = app->state.lock();
     if (g) (**g).session_values.erase(sid);
-  }
+  };
+  forget();
+  srv->pool->submit(s->jobs, forget);
   if (err) std::rethrow_exception(err);
 }
 
@@ -563,6 +860,54 @@ std::string peer_address(const tcp::socket& sock) {
   return ec ? std::string() : ep.address().to_string();
 }
 
+// Reads a request's body to its end, dropping it; `st` is `more` when the
+// client closed first.
+awaitable<void> read_body(tcp::socket& sock, Watchdog& watch, const Request& req, std::string_view early,
+                          ChunkedBody::Status& st) {
+  ChunkedBody chunks;
+  std::uint64_t left = req.length;
+  auto take = [&](std::string_view d) {
+    if (req.chunked) return chunks.feed(d);
+    left -= std::min<std::uint64_t>(left, d.size());
+    return left == 0 ? ChunkedBody::done : ChunkedBody::more;
+  };
+  if (!req.chunked && req.length > kBodyCap) {
+    st = ChunkedBody::too_large;
+    co_return;
+  }
+  st = take(early);
+  std::array<char, 4096> area;
+  while (st == ChunkedBody::more) {
+    error_code ec;
+    std::size_t n = co_await sock.async_read_some(asio::buffer(area), asio::redirect_error(use_awaitable, ec));
+    if (watch.fired() || ec == asio::error::eof) break;
+    if (ec) throw boost::system::system_error(ec);
+    st = take(std::string_view(area.data(), n));
+  }
+}
+
+// Answers a refused request and closes. What the client still sends is read
+// and dropped for a moment, so the close does not reset the connection
+// before the client has read the answer.
+awaitable<void> refuse(tcp::socket& sock, Watchdog& watch, std::string_view status) {
+  const std::string answer = plain_answer(status);
+  co_await write_all(sock, watch, answer);
+  error_code ec;
+  sock.shutdown(tcp::socket::shutdown_send, ec);
+  watch.arm(kCloseLinger);
+  std::array<char, 4096> sink;
+  std::size_t dropped = 0;
+  for (;;) {
+    std::size_t n = co_await sock.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
+    if (ec || n == 0 || (dropped += n) > kBodyCap) break;
+  }
+  watch.disarm();
+}
+
+// GCC 12 reports a mismatched delete for this coroutine's frame, which the
+// frame's own operator new and delete allocate and free: a false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv) {
   auto watch = std::make_shared<Watchdog>(sock);
   struct Release {
@@ -578,23 +923,47 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     watch->arm(kHeadTimeout);
     // The head is read until its blank line (or the cap), so a head split over
     // several segments is answered whole.
+    std::size_t end = std::string::npos;
+    bool cut = false;  // the client closed its side inside the head
     for (;;) {
       error_code ec;
       std::size_t n = co_await sock.async_read_some(asio::buffer(area.data(), kHeadCap - head.size()),
                                                     asio::redirect_error(use_awaitable, ec));
       if (watch->fired()) co_return;  // too slow, or evicted for a newer client
-      if (ec == asio::error::eof) break;
+      if (ec == asio::error::eof) {
+        cut = true;
+        break;
+      }
       if (ec) throw boost::system::system_error(ec);
       head.append(area.data(), n);
-      if (head.size() >= kHeadCap || head.find("\r\n\r\n") != std::string::npos ||
-          head.find("\n\n") != std::string::npos)
-        break;
+      if ((end = head_end(head)) != std::string::npos || head.size() >= kHeadCap) break;
+    }
+    if (head.empty()) co_return;
+    Request req;
+    Verdict v = kBadRequest;
+    if (!cut) v = parse_request(std::string_view(head).substr(0, end), req);
+    if (v.kind == Verdict::quiet) co_return;
+    std::string_view refusal = v.kind == Verdict::refuse ? v.status : std::string_view();
+    // A body is read to its end (and dropped), within the head's time, so
+    // its framing is known sound before anything is answered.
+    if (refusal.empty() && (req.chunked || req.length > 0)) {
+      std::string_view early = end == std::string::npos ? std::string_view() : std::string_view(head).substr(end);
+      ChunkedBody::Status st = ChunkedBody::more;
+      co_await read_body(sock, *watch, req, early, st);
+      if (watch->fired()) co_return;
+      // A body cut short is not answered: its request never arrived whole.
+      if (st == ChunkedBody::more) co_return;
+      if (st == ChunkedBody::bad) refusal = kBadRequest.status;
+      if (st == ChunkedBody::too_large) refusal = "413 Content Too Large";
+    }
+    if (!refusal.empty()) {
+      watch->disarm();
+      slot.move_to(srv->others);
+      co_await refuse(sock, *watch, refusal);
+      co_return;
     }
     watch->disarm();
     slot.move_to(srv->others);
-    if (head.empty()) co_return;
-    Request req;
-    if (!parse_request(head, req)) co_return;
     // Served on the loopback, only loopback names are answered: another name
     // is a remote site's, pointed at this machine.
     if (srv->loopback) {
@@ -660,37 +1029,42 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     report(e.what());
   }
 }
+#pragma GCC diagnostic pop
 
-awaitable<void> tick_timer(AppHandle app, double seconds, std::size_t position) {
+awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::size_t position) {
   double s = (seconds > 0.01) ? seconds : 0.01;
   double ns = std::nearbyint(s * 1e9);
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
+  auto queue = srv->pool->queue();
+  AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
     t.expires_at(due);
     co_await t.async_wait(use_awaitable);
-    tick_once(*app, position);
-    due += period;  // due times keep their places; late ticks come back to back
+    // A server still sending the last publication is behind: the tick waits
+    // for that round (one, so pushes from other threads cannot hold it off),
+    // and the ticks that fall due meanwhile are this one.
+    if (srv->behind()) co_await wait_on(*srv->round_done);
+    // Named, not a temporary of the co_await expression: this compiler
+    // destroys such temporaries twice.
+    std::function<void()> tick = [app, position] { tick_once(*app, position); };
+    co_await run_job(*srv, queue, std::move(tick));
+    due = std::max(due + period, Clock::now());
   }
 }
 
-// Signal handlers run only on the main thread, inside the interpreter: a
-// server there gives them their turn, and an exception they raise (Ctrl+C's
-// KeyboardInterrupt) ends the server and is raised by serve.
-awaitable<void> poll_signals(ServerRun* run) {
-  asio::steady_timer t(co_await asio::this_coro::executor);
-  for (;;) {
-    t.expires_after(kSignalPoll);
-    co_await t.async_wait(use_awaitable);
-    auto gil = ServerGil::take();
-    if (!gil) co_return;
-    if (PyErr_CheckSignals() < 0) {
-      run->keep_interrupt();
-      co_return;
-    }
+void admit(tcp::socket sock, const std::shared_ptr<Server>& srv) {
+  error_code ec;
+  if (srv->open() >= kMaxConnections && !srv->evict_one()) {
+    sock.close(ec);
+    return;
   }
+  sock.set_option(tcp::no_delay(true), ec);
+  sock.non_blocking(true, ec);
+  auto exec = sock.get_executor();
+  asio::co_spawn(exec, handle_connection(std::move(sock), srv), asio::detached);
 }
 
 awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
@@ -711,14 +1085,58 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       error = ec.message();
       co_return;
     }
-    if (srv->open() >= kMaxConnections && !srv->evict_one()) {
-      sock.close(ec);
-      continue;
+    admit(std::move(sock), srv);
+    // The rest of the backlog is taken in the same turn (the acceptor does
+    // not block): a crowd connecting at once is not let in one per turn of
+    // everything else. An error here is met again by the wait above.
+    for (int k = 0; k < 256; ++k) {
+      tcp::socket more(acc.get_executor());
+      acc.accept(more, ec);
+      if (ec) break;
+      admit(std::move(more), srv);
     }
-    sock.set_option(tcp::no_delay(true), ec);
-    sock.non_blocking(true, ec);
-    asio::co_spawn(acc.get_executor(), handle_connection(std::move(sock), srv), asio::detached);
   }
+}
+
+// Signal handlers run only on the main thread, inside the interpreter: a
+// server there runs its sockets on a thread of its own and gives the
+// handlers their turn from the main thread, so the wait for the interpreter
+// lock is never the sockets'. An exception they raise (Ctrl+C's
+// KeyboardInterrupt) ends the server and is raised by serve.
+void run_watching_signals(asio::io_context& io, ServerRun& run) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::exception_ptr failure;
+  std::thread sockets([&] {
+    in_server_thread() = true;
+    try {
+      io.run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lk(mu);
+    done = true;
+    cv.notify_all();
+  });
+  bool polling = true;
+  std::unique_lock<std::mutex> lk(mu);
+  while (!cv.wait_for(lk, kSignalPoll, [&] { return done; })) {
+    if (!polling) continue;
+    lk.unlock();
+    if (auto gil = ServerGil::take()) {
+      if (PyErr_CheckSignals() < 0) {
+        run.keep_interrupt();
+        polling = false;
+      }
+    } else {
+      polling = false;  // the interpreter is going; its exit hook stops the server
+    }
+    lk.lock();
+  }
+  lk.unlock();
+  sockets.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // Ends with an error text, or with none when a stop was asked.
@@ -765,8 +1183,22 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     acc.close(c);
   }
   if (!bound) return last;
+  // A handler on these threads cannot start a server, and its Ctrl+C goes
+  // to this run.
+  CallbackPool pool(kPoolThreads, [r = &run] {
+    in_server_thread() = true;
+    set_current_run(r);
+  });
+  struct StopPool {
+    CallbackPool& pool;
+    ~StopPool() { pool.stop(); }
+  } stop_pool{pool};
   auto srv = std::make_shared<Server>();
   srv->app = app;
+  srv->pool = &pool;
+  srv->gate = gate;
+  srv->fanout_signal.emplace(io);
+  srv->round_done.emplace(io);
   // One wake per publication for all this server's sessions, posted from
   // the publishing thread; while one is on its way, later sends ride on it.
   auto wake_due = std::make_shared<std::atomic<bool>>(false);
@@ -789,8 +1221,8 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     if (g)
       for (const auto& t : (**g).timers) secs.push_back(t.seconds);
   }
-  for (std::size_t i = 0; i < secs.size(); ++i) asio::co_spawn(io, tick_timer(app, secs[i], i), asio::detached);
-  if (main_thread) asio::co_spawn(io, poll_signals(&run), asio::detached);
+  asio::co_spawn(io, fan_out(srv), asio::detached);
+  for (std::size_t i = 0; i < secs.size(); ++i) asio::co_spawn(io, tick_timer(srv, secs[i], i), asio::detached);
   std::string error;
   asio::co_spawn(io, accept_loop(acc, srv, error), [&](std::exception_ptr e) {
     if (e) {
@@ -802,7 +1234,11 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     }
     io.stop();
   });
-  io.run();
+  acc.non_blocking(true, ec);
+  if (main_thread) run_watching_signals(io, run);
+  else io.run();
+  // Callbacks still running finish before the runtime goes.
+  pool.stop();
   if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/json/json.hpp"
+#include "platform/text/unicode.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "webapp/sha1.hpp"
 
@@ -33,6 +34,7 @@ ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap
   const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
   const std::uint8_t opcode = b[0] & 0x0F;
   const bool fin = (b[0] & 0x80) != 0;
+  const bool rsv = (b[0] & 0x70) != 0;
   const unsigned L = b[1] & 0x7F;
   const bool masked = (b[1] & 0x80) != 0;
   std::uint64_t len, header;
@@ -50,6 +52,9 @@ ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap
     header = 2;
   }
   if ((opcode & 0x08) && (len > 125 || !fin)) return ParseStatus::protocol;
+  // No extension is ever agreed, so no reserved bit may be set; opcodes 3-7
+  // and 11-15 are reserved.
+  if (rsv || (opcode >= 3 && opcode <= 7) || opcode >= 11) return ParseStatus::protocol;
   // Checked before anything is buffered for it; also rules out overflow.
   if (len > cap) return ParseStatus::too_big;
   const std::uint64_t start = header + (masked ? 4 : 0);
@@ -88,36 +93,6 @@ std::string write_ws_frame(std::uint8_t opcode, std::string_view payload) {
 
 namespace {
 
-// Position of the first bad sequence and its length, or none for valid UTF-8.
-std::optional<std::pair<std::size_t, std::size_t>> utf8_fault(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned c = p[i];
-    if (c < 0x80) { ++i; continue; }
-    std::size_t need;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c == 0xE0) need = 2, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) need = 2;
-    else if (c == 0xED) need = 2, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) need = 2;
-    else if (c == 0xF0) need = 3, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) need = 3;
-    else if (c == 0xF4) need = 3, hi = 0x8F;
-    else return std::make_pair(i, std::size_t(1));
-    std::size_t k = 1;
-    for (; k <= need; ++k) {
-      if (i + k >= n) return std::make_pair(i, k);
-      unsigned d = p[i + k];
-      if (k == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return std::make_pair(i, k);
-    }
-    i += need + 1;
-  }
-  return std::nullopt;
-}
-
 void line(std::string s) {
   s.push_back('\n');
   std::fwrite(s.data(), 1, s.size(), stderr);
@@ -125,7 +100,7 @@ void line(std::string s) {
 
 }  // namespace
 
-bool is_utf8(std::string_view s) { return !utf8_fault(s); }
+bool is_utf8(std::string_view s) { return !text::first_utf8_fault(s); }
 
 std::uint16_t close_payload_fault(std::string_view payload) {
   if (payload.empty()) return 0;
@@ -134,25 +109,31 @@ std::uint16_t close_payload_fault(std::string_view payload) {
   // 1004-1006 and 1015 are reserved, 1016-2999 unassigned, 5000 and up undefined.
   const bool sendable = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
   if (!sendable) return 1002;
-  if (utf8_fault(payload.substr(2))) return 1007;
+  if (!is_utf8(payload.substr(2))) return 1007;
   return 0;
 }
 
-std::optional<AppEventMessage> decode_event(std::string_view payload) {
-  if (auto f = utf8_fault(payload)) {
-    line("korvanth webapp: non-utf8 ws frame: invalid utf-8 sequence of " + std::to_string(f->second) +
-         " bytes from index " + std::to_string(f->first));
-    return std::nullopt;
+EventStatus decode_event(std::string_view payload, AppEventMessage& out) {
+  if (auto f = text::first_utf8_fault(payload)) {
+    line("korvanth webapp: non-utf8 ws frame: invalid utf-8 sequence of " + std::to_string(f->length) +
+         " bytes from index " + std::to_string(f->at));
+    return EventStatus::not_utf8;
   }
   json::Value v;
   std::string err;
   if (!json::try_parse(payload, v, &err)) {
     line("korvanth webapp: malformed ws message JSON: " + err);
-    return std::nullopt;
+    return EventStatus::not_json;
   }
+  out = AppEventMessage{};
+  if (const json::Value* id = v.find("id"); id && id->is_string()) out.id = id->str();
+  if (const json::Value* val = v.find("value"); val && val->is_string()) out.value = val->str();
+  return EventStatus::ok;
+}
+
+std::optional<AppEventMessage> decode_event(std::string_view payload) {
   AppEventMessage m;
-  if (const json::Value* id = v.find("id"); id && id->is_string()) m.id = id->str();
-  if (const json::Value* val = v.find("value"); val && val->is_string()) m.value = val->str();
+  if (decode_event(payload, m) != EventStatus::ok) return std::nullopt;
   return m;
 }
 

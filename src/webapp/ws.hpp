@@ -29,8 +29,9 @@ enum class ParseStatus { more, frame, too_big, protocol };
 
 // Takes one frame from the front of buf; too_big when the announced length
 // exceeds `cap` (or header plus length overflows); protocol for a control
-// frame that is fragmented or announces more than 125 bytes (both known from
-// the header, before anything is buffered for it).
+// frame that is fragmented or announces more than 125 bytes, for a reserved
+// bit set or a reserved opcode (all known from the header, before anything
+// is buffered for it).
 ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap = kMaxMessage);
 std::string write_ws_frame(std::uint8_t opcode, std::string_view payload);
 
@@ -44,7 +45,10 @@ struct AppEventMessage {
   std::string value;
 };
 
-// Logs and yields none for a payload that is not UTF-8 or not JSON.
+enum class EventStatus { ok, not_utf8, not_json };
+// Logs a payload that is not UTF-8 or not JSON.
+EventStatus decode_event(std::string_view payload, AppEventMessage& out);
+// The same, none for a payload that fails.
 std::optional<AppEventMessage> decode_event(std::string_view payload);
 std::string update_json(std::string_view id, std::string_view html);
 std::string update_frame(std::string_view id, std::string_view html);

@@ -58,6 +58,7 @@ TEST(Utf8Units, WellFormedTextsAtEveryOffset) {
         std::size_t n = 99;
         char32_t max = 1;
         ASSERT_TRUE(measure_utf8(s, n, max)) << c.name << " after " << before;
+        EXPECT_FALSE(first_utf8_fault(s)) << c.name << " after " << before;
         EXPECT_EQ(n, want.size()) << c.name << " after " << before;
         EXPECT_EQ(max, c.max) << c.name;
         if (c.max < 0x100) {
@@ -93,4 +94,30 @@ TEST(Utf8Units, IllFormedTextsAreRefused) {
         char32_t max = 0;
         EXPECT_FALSE(measure_utf8(s, n, max)) << name << " after " << before;
       }
+}
+
+// Where the fault is and how long, as the replacing reader sees it: the
+// first U+FFFD the decoder would write stands for these bytes.
+TEST(Utf8Units, FirstFaultIsPlacedAndMeasured) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t length;
+  } cases[] = {
+      {"stray continuation", "\x80", 1},
+      {"byte never used", "\xff", 1},
+      {"overlong two-byte", "\xc0\xaf", 1},
+      {"surrogate", "\xed\xa0\x80", 1},
+      {"cut short at the end", "\xe2\x82", 2},
+      {"cut short by ascii", "\xe2\x82x", 2},
+      {"four-byte missing its last", "\xf0\x9f\x98", 3},
+  };
+  for (const auto& c : cases)
+    for (std::size_t before : {0, 1, 7, 16}) {
+      const std::string s = "\xc3\xa9" + padded(before, c.text, 3) + "\xff";
+      auto f = first_utf8_fault(s);
+      ASSERT_TRUE(f) << c.name;
+      EXPECT_EQ(f->at, 2 + before) << c.name;
+      EXPECT_EQ(f->length, c.length) << c.name;
+    }
 }

@@ -113,6 +113,13 @@ TEST(WebappWs, ControlFramesOver125BytesOrFragmentedAreRefusedFromTheHeader) {
       {0x8F, 200, ParseStatus::protocol},   // reserved control opcode
       {0x09, 1, ParseStatus::protocol},     // ping without FIN
       {0x81, 1 << 19, ParseStatus::more},   // a text frame may be long
+      {0xC1, 1, ParseStatus::protocol},     // RSV1 with no extension agreed
+      {0xA1, 1, ParseStatus::protocol},     // RSV2
+      {0x91, 1, ParseStatus::protocol},     // RSV3
+      {0x83, 1, ParseStatus::protocol},     // reserved data opcodes 3-7
+      {0x87, 1, ParseStatus::protocol},
+      {0x8B, 1, ParseStatus::protocol},     // reserved control opcodes 11-15
+      {0x82, 1, ParseStatus::more},         // binary is a known opcode
   };
   for (const auto& c : cases) {
     WsFrame out;

@@ -505,3 +505,15 @@ def test_viewer_state_values():
     assert LIB.korv_add_chart_variant(3, b"a") and LIB.korv_add_chart_variant(3, b"b")
     assert LIB.korv_show_chart()
     LIB.korv_set_current_chart_kind(1)
+
+
+@pytest.mark.parametrize("document,error", [
+    (rb'{"title":"t","labels":["\ud800","c"],"values":[1,2]}', "unexpected end of hex escape at line 1 column 31"),
+    (rb'{"labels":["\udc00"]}', "invalid unicode code point at line 1 column 18"),
+    (b"{broken", "key must be a string at line 1 column 2"),
+    (b"[1]", "not a JSON object"),
+    (b"3", "not a JSON object"),
+])
+def test_show_value_names_the_document_it_refuses(capfd, document, error):
+    assert not LIB.korv_show_chart_value(document)
+    assert capfd.readouterr().err == f"korvanth: korv_show_chart_value refused its document ({error}), no window shown\n"

@@ -192,6 +192,73 @@ def test_other_methods_and_lone_line_feeds_get_the_page(plain_port, req):
     assert request(plain_port, req).startswith(b"HTTP/1.1 200 OK\r\n")
 
 
+def plain(status):
+    return (b"HTTP/1.1 " + status + b"\r\nContent-Type: text/plain\r\nContent-Length: " + str(len(status)).encode()
+            + b"\r\nConnection: close\r\n\r\n" + status)
+
+
+KEY = b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+REFUSED = [
+    (b"FOO / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),
+    (b"get / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),  # methods are case-sensitive
+    (b"FOO /ws HTTP/1.1\r\n" + KEY + b"\r\n", b"501 Not Implemented"),
+    (b"G(T / HTTP/1.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/2.0\r\n\r\n", b"505 HTTP Version Not Supported"),
+    (b"GET / HTTP/0.9\r\n\r\n", b"505 HTTP Version Not Supported"),
+    (b"GET /ws HTTP/2.0\r\n" + KEY + b"\r\n", b"505 HTTP Version Not Supported"),
+    (b"GET / HTTP/1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1x\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length:\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nContent-Length: 4000000\r\n\r\n", b"413 Content Too Large"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+     b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", b"501 Not Implemented"),
+    # cut off inside its headers, then half-closed
+    (b"GET / HTTP/1.1\r\nHost: localhost\r\nX-Cut: ha", b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1\r\n" + KEY, b"400 Bad Request"),
+]
+
+
+@pytest.fixture(scope="module")
+def refusing_port():
+    app = korvanth.App("T").chart("o", "")
+    calls = []
+    app.add_callback(["s"], "o", lambda v: calls.append(v) or "handled")
+    return serve(app), calls
+
+
+@pytest.mark.parametrize("req,status", REFUSED, ids=[r[0][:40].decode(errors="replace") for r in REFUSED])
+def test_requests_that_break_the_protocol_are_refused(refusing_port, req, status):
+    port, calls = refusing_port
+    # an event behind the request, in case the refusal let it through as a session
+    raw = request(port, req + mask_frame(1, b'{"id":"s","value":"1"}'))
+    assert raw == plain(status)
+    assert calls == []
+
+
+@pytest.mark.parametrize("parts", [
+    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"],
+    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
+    [b"POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\n"],
+    [b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
+    [b"GET / HTTP/1.0\r\n\r\n"],
+    [b"DELETE / HTTP/1.1\r\nContent-Length: 0\r\n\r\n"],
+])
+def test_requests_with_sound_framing_get_the_page(plain_port, parts):
+    assert request(plain_port, None, parts=parts).startswith(b"HTTP/1.1 200 OK\r\n")
+
+
+def test_a_body_cut_short_is_not_answered(plain_port):
+    assert request(plain_port, b"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nhello") == b""
+
+
 def test_head_split_across_segments_is_answered_whole():
     app = korvanth.App("T").auth("u", "p")
     port = serve(app)
@@ -333,10 +400,11 @@ def test_failing_handlers_report_and_send_nothing(capfd):
     c = WsClient(port)
     c.send(1, b'{"id":"x","value":"1"}')
     assert c.recv_frame()[1] == b'{"html":"fine","id":"good-wrap","type":"update"}'
-    c.send(1, b"\xff\xfe")
     c.send(1, b"{not json")
     c.send(9, b"sync")
     assert c.recv_frame()[:2] == (10, b"sync")
+    c.send(1, b"\xff\xfe")  # no longer an event: the connection fails with 1007
+    assert c.recv_frame()[:2] == (8, b"\x03\xef")
     err = capfd.readouterr().err
     assert "ZeroDivisionError" in err
     assert "korvanth webapp: callback for output 'bad' raised an exception (see traceback above)\n" in err
@@ -477,6 +545,51 @@ def test_fragmented_message_is_assembled():
     assert c.recv_frame()[1] == b'{"html":"<b>7.0</b>","id":"o-wrap","type":"update"}'
 
 
+def test_a_slow_callback_holds_up_neither_pages_nor_handshakes_nor_other_sessions():
+    app = korvanth.App("T")
+    app.slider("s", 0, 10).chart("o", "")
+    began, done = threading.Event(), threading.Event()
+
+    def handler(v):
+        if v == 9.0:  # the slow one: three seconds, or until the test is done measuring
+            began.set()
+            release.wait(3)
+            done.set()
+        return f"<b>{v}</b>"
+
+    release = threading.Event()
+    app.add_callback(["s"], "o", handler)
+    port = serve(app)
+    a, b = WsClient(port), WsClient(port)
+    a.sync()
+    b.sync()
+    a.send(1, b'{"id":"s","value":"9"}')
+    a.send(1, b'{"id":"s","value":"2"}')  # behind the slow one in its session
+    a.send(9, b"after")
+    assert began.wait(TIMEOUT_S)
+    t0 = time.monotonic()
+    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK\r\n")
+    get_s = time.monotonic() - t0
+    t0 = time.monotonic()
+    c = WsClient(port)
+    handshake_s = time.monotonic() - t0
+    assert c.handshake == ACCEPT_101
+    t0 = time.monotonic()
+    b.send(1, b'{"id":"s","value":"1"}')
+    assert b.recv_frame()[1] == b'{"html":"<b>1.0</b>","id":"o-wrap","type":"update"}'
+    other_s = time.monotonic() - t0
+    # all of it answered while the slow callback still ran
+    assert not done.is_set()
+    release.set()
+    # generous bounds for a loaded machine; unloaded, each takes a few ms
+    assert max(get_s, handshake_s, other_s) < 1.5, (get_s, handshake_s, other_s)
+    # the slow session keeps its order: both replies, then the pong of the ping sent after them
+    assert [a.recv_frame()[1] for _ in range(3)] == [
+        b'{"html":"<b>9.0</b>","id":"o-wrap","type":"update"}',
+        b'{"html":"<b>2.0</b>","id":"o-wrap","type":"update"}',
+        b"after"]
+
+
 # ---- timers -------------------------------------------------------------------
 
 def wait_until(cond, limit=TIMEOUT_S):
@@ -486,7 +599,7 @@ def wait_until(cond, limit=TIMEOUT_S):
         time.sleep(0.01)
 
 
-def test_late_ticks_come_back_to_back_then_keep_their_places():
+def test_late_ticks_coalesce_into_one_call_then_the_period_resumes():
     app = korvanth.App()
     calls = []
     period, slow = 0.5, 1.75
@@ -499,15 +612,13 @@ def test_late_ticks_come_back_to_back_then_keep_their_places():
 
     app.interval(period, "t", slow_first)
     serve(app)
-    wait_until(lambda: len(calls) >= 6)
+    wait_until(lambda: len(calls) >= 5)
     assert calls[1] - calls[0] >= slow
-    # the ticks due at 0.5, 1.0 and 1.5 s run back to back once the slow call
-    # ends, before the one due at 2.0 (a timer that skipped them, or waited a
-    # period after each, would reach its fourth call at 2.75 s at the soonest)
-    assert calls[3] - calls[0] < 2.5
-    # later ticks keep their places: the sixth is due at 2.5 s, never sooner
-    # (the margin is for a late first tick, which moves no due time)
-    assert calls[5] - calls[0] >= 2.5 - period
+    # the ticks due at 0.5, 1.0 and 1.5 s, while the slow call ran, are the one
+    # call that follows it; no call comes back to back with the one before
+    # (half a period of margin for a late start on a loaded machine)
+    gaps = [b - a for a, b in zip(calls[1:], calls[2:])]
+    assert all(g > period / 2 for g in gaps), gaps
 
 
 @pytest.mark.parametrize("seconds", [0, -1, float("nan")])

@@ -469,6 +469,10 @@ def test_served_on_the_loopback_only_loopback_host_names_are_answered(host_port,
         assert raw.startswith(b"HTTP/1.1 101" if target == b"/ws" else b"HTTP/1.1 200 OK")
 
 
+def rsv(bits, frame):
+    return bytes([frame[0] | bits]) + frame[1:]
+
+
 def unmasked(opcode, payload):
     return bytes([0x80 | opcode, len(payload)]) + payload
 
@@ -487,7 +491,17 @@ FRAMES = [
     ("close 3000 with a reason", mask_frame(8, struct.pack(">H", 3000) + "au revoir é".encode()), 3000),
     ("close 1001", mask_frame(8, struct.pack(">H", 1001)), 1001),
     ("close without status", mask_frame(8, b""), None),
-]
+    ("text not UTF-8", mask_frame(1, b"\xff\xfe"), 1007),
+    ("text not UTF-8 in its last fragment", mask_frame(1, b'{"id":"s","value":"\xc3', fin=False) +
+     mask_frame(0, b'\xff"}'), 1007),
+    ("text cut inside a character", mask_frame(1, b'{"id":"s","value":"\xc3', fin=False) + mask_frame(0, b""), 1007),
+    ("continuation without a first frame", mask_frame(0, event()), 1002),
+    ("text frame inside a fragmented message", mask_frame(1, b"{", fin=False), 1002),
+    ("binary frame inside a fragmented message", mask_frame(2, b"{", fin=False) + mask_frame(2, b"x"), 1002),
+    ("RSV1 with no extension agreed", rsv(0x40, mask_frame(1, event())), 1002),
+    ("RSV2", rsv(0x20, mask_frame(1, event())), 1002),
+    ("RSV3 on a ping", rsv(0x10, mask_frame(9, b"")), 1002),
+] + [(f"reserved opcode {op:#x}", mask_frame(op, b""), 1002) for op in (3, 4, 5, 6, 7, 0xB, 0xC, 0xD, 0xE, 0xF)]
 
 
 @pytest.fixture(scope="module")
@@ -509,6 +523,17 @@ def test_frames_are_refused_or_answered_as_the_protocol_says(frame_port, name, f
     assert op == 8
     assert payload[:2] == (b"" if code is None else struct.pack(">H", code))
     assert c.closed()
+
+
+def test_a_character_split_across_fragments_is_one_character(frame_port):
+    c = WsClient(frame_port)
+    text = '{"id":"s","value":"é✓"}'.encode()
+    cut = text.index("é".encode()) + 1  # inside the two bytes of é
+    c.send(1, text[:cut], fin=False)
+    c.send(0, text[cut:cut + 3], fin=False)  # inside the three bytes of ✓
+    c.send(0, text[cut + 3:])
+    c.send(2, b"\xff binary is not text")  # ignored, not refused
+    assert c.recv_frame()[1] == b'{"html":"handled","id":"o-wrap","type":"update"}'
 
 
 def test_repeated_failed_logins_from_one_address_wait_longer_each_time(capfd):

@@ -6,6 +6,7 @@
 #include "bindings/utils/c_frame.hpp"
 #include "bindings/utils/memory_pool.hpp"
 #include "korvanth/korvanth.h"
+#include "platform/diag.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
@@ -44,6 +45,16 @@ bool json_index(const korv::json::Value& o, std::uint32_t& index) {
   if (!i || i->kind() != korv::json::Kind::U64) return false;
   index = static_cast<std::uint32_t>(i->as_u64());
   return true;
+}
+
+// A document that cannot be shown is named on stderr, as the chart input
+// reader names the documents it refuses, with the reader's own error.
+bool refuse_document(std::string_view error) {
+  std::string line = "korvanth: korv_show_chart_value refused its document (";
+  line += error;
+  line += "), no window shown\n";
+  korv::diag::write_line(line);
+  return false;
 }
 
 }  // namespace
@@ -102,7 +113,9 @@ static bool show_chart_data_json_body(const char* const* labels, const double* v
 static bool show_chart_value_body(const char* document) {
   if (!document) return false;
   korv::json::Value doc;
-  if (!korv::json::try_parse(document, doc) || !doc.is_object()) return false;
+  std::string error;
+  if (!korv::json::try_parse(document, doc, &error)) return refuse_document(error);
+  if (!doc.is_object()) return refuse_document("not a JSON object");
   auto text_of = [&](const char* key, const char* fallback) {
     const korv::json::Value* v = doc.find(key);
     return v && v->is_string() ? std::string(v->str()) : std::string(fallback);

@@ -288,6 +288,25 @@ bool measure_utf8(std::string_view s, std::size_t& count, char32_t& max) noexcep
   return true;
 }
 
+std::optional<Utf8Fault> first_utf8_fault(std::string_view s) noexcept {
+  const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = begin + s.size();
+  const auto* p = begin;
+  while (true) {
+    p = ascii_run_end(p, end);
+    if (p == end) return std::nullopt;
+    char32_t cp = 0;
+    const int len = utf8_at(p, end, cp);
+    if (len == 0) {
+      std::size_t i = static_cast<std::size_t>(p - begin);
+      const std::size_t at = i;
+      next_code_point(s, i);
+      return Utf8Fault{at, i - at};
+    }
+    p += len;
+  }
+}
+
 void widen_utf8(std::string_view s, std::uint8_t* out, std::size_t count) noexcept { widen(s, out, count); }
 void widen_utf8(std::string_view s, std::uint16_t* out, std::size_t count) noexcept { widen(s, out, count); }
 void widen_utf8(std::string_view s, std::uint32_t* out, std::size_t count) noexcept { widen(s, out, count); }

@@ -3,6 +3,7 @@
 // final-sigma rule), white space, counts and slices by code point.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,15 @@ namespace korv::text {
 // Next code point at s[i], advancing i; an ill-formed byte reads as U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& i) noexcept;
 void append_utf8(std::string& out, char32_t cp);
+
+// Where a text first fails to be well-formed UTF-8: the byte offset of the
+// ill-formed sequence and its length (one maximal subpart, as
+// next_code_point reads it); none for a well-formed text.
+struct Utf8Fault {
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+std::optional<Utf8Fault> first_utf8_fault(std::string_view s) noexcept;
 
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
