@@ -37,6 +37,13 @@ CASES = [
     ("bar", {"labels": [str(i) for i in range(300)], "series": [[1, 2, 3, 4, 5, 6]] * 300, "variant": v}, None)
     for v in BAR_VARIANTS
 ] + [
+    # n labels (or axes) and n series of 4 values: each series drawn out to the last label
+    (call, {key: [str(i) for i in range(n)], "series": [[1, 2, 3, 4]] * n, "variant": v}, None)
+    for call, key, n, variants in [("area", "x_labels", 300, ("basic", "stacked", "percent", "wave", "step")),
+                                   ("line", "x_labels", 1000, ("multi", "filled", "dashed", "connected_scatter")),
+                                   ("radar", "axes", 300, ("basic", "filled", "markers"))]
+    for v in variants
+] + [
     # one 4 KB label and 3,000 one-value series: the label in every bar's tooltip
     ("bar", {"labels": ["L" * 4000], "series": [[1]] * 3000, "variant": v}, "tooltip titles keep the first 256 bytes")
     for v in ("grouped", "stacked", "relative", "grouped_stacked")
