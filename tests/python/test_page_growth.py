@@ -41,7 +41,9 @@ CASES = [
     (call, {key: [str(i) for i in range(n)], "series": [[1, 2, 3, 4]] * n, "variant": v}, None)
     for call, key, n, variants in [("area", "x_labels", 300, ("basic", "stacked", "percent", "wave", "step")),
                                    ("line", "x_labels", 1000, ("multi", "filled", "dashed", "connected_scatter")),
-                                   ("radar", "axes", 300, ("basic", "filled", "markers"))]
+                                   ("radar", "axes", 300, ("basic", "filled", "markers")),
+                                   ("stackplot", "x_labels", 300,
+                                    ("basic", "normalized", "streamgraph", "ribbon", "radial"))]
     for v in variants
 ] + [
     # 100,000 stages and two short groups, one with a 60 KB name: the name was
