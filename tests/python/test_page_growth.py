@@ -41,7 +41,7 @@ CASES = [
     (call, {key: [str(i) for i in range(n)], "series": [[1, 2, 3, 4]] * n, "variant": v}, None)
     for call, key, n, variants in [("area", "x_labels", 300, ("basic", "stacked", "percent", "wave", "step")),
                                    ("line", "x_labels", 1000, ("multi", "filled", "dashed", "connected_scatter")),
-                                   ("radar", "axes", 300, ("basic", "filled", "markers")),
+                                   ("radar", "axes", 300, ("basic", "filled", "markers", "stacked")),
                                    ("stackplot", "x_labels", 300,
                                     ("basic", "normalized", "streamgraph", "ribbon", "radial"))]
     for v in variants
@@ -60,6 +60,11 @@ CASES = [
     ("bar", {"labels": [str(i) for i in range(3000)], "series": [[1] * 3000], "series_names": ["N" * 4000],
              "variant": v}, "tooltip titles keep the first 256 bytes")
     for v in BAR_VARIANTS
+] + [
+    # five 4 KB slice names over 3,000 small pies: every name in every pie's tooltips
+    ("pie", {"labels": [c * 4000 for c in "abcde"], "series": [[1, 2, 3, 4, 5]] * 3000, "variant": v},
+     "tooltip titles keep the first 256 bytes")
+    for v in ("subplots", "proportional")
 ] + [
     # a 5 KB group name on each of 20,000 points
     ("boxplot", {"labels": ["G" * 5000], "series": [[i % 97 for i in range(20000)]], "variant": v},
