@@ -22,6 +22,16 @@ the kind and the tail of the worker's error output; the payload of each is in
 
     /usr/bin/python3 tools/fuzz_calls.py --module build-asan/python --replay /tmp/korv-fuzz/payloads/3.json
 
+Growth sweep: --growth runs no mutations at random but grows every catalog
+example (every registered family and variant) in steps: each list to a few
+hundred and a few thousand items, every list of the payload at once (n labels
+and n series), and the same with every text inside a list made long. A page
+above GROWTH_FACTOR times its payload (and above GROWTH_FLOOR) is reported
+with the call, the growth and both sizes; the tool ends with the families
+that still grow past the bound:
+
+    /usr/bin/python3 tools/fuzz_calls.py --module build/python --growth --out /tmp/korv-growth
+
 Injection sweep: --inject <dir> writes one page per catalog example whose every
 text holds script or markup meant to run, and then loads each in headless
 Chromium (tools/injection_sweep.mjs, playwright-core from tests/browser) and
@@ -175,9 +185,16 @@ class Worker:
     def start(self):
         env = module_env(self.args.module, self.args.asan, HOME=self.args.home, PYTHONHASHSEED="0")
         self.err = open(self.err_path, "ab")
+        limit = None
+        if getattr(self.args, "growth", False) and not self.args.asan:
+            # A page that grows without bound fails in its worker, not the machine.
+            def limit():
+                import resource
+                cap = WORKER_MEMORY_MB << 20
+                resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
         self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--worker"], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=self.err, env=env, cwd=self.args.home,
-                                     text=True, bufsize=1)
+                                     text=True, bufsize=1, preexec_fn=limit)
 
     def run(self, job, timeout):
         """(result or None, why) for one job; restarts the worker after a death."""
@@ -529,6 +546,108 @@ def replay(args):
     w.stop()
 
 
+# A page may be this many times its payload, and never needs to be below the floor.
+GROWTH_FACTOR = 200
+GROWTH_FLOOR = 1 << 20
+GROWTH_SIZES = (300, 3000)
+# Words that pick a form rather than hold data: a long one only fails the call.
+FIXED_TEXT_KEYS = {"variant", "theme", "orientation", "colorscale", "sort_order", "legend_position", "hover_json",
+                   "name", "palette", "mode", "kind", "method", "shape", "symbol", "style"}
+
+
+def grown(items, n):
+    return (items * (n // len(items) + 1))[:n]
+
+
+def long_texts(v, key=None, in_list=False):
+    """v with every text inside a list 4,000 characters long (a label, a name)."""
+    if isinstance(v, dict):
+        return {k: (x if k in FIXED_TEXT_KEYS else long_texts(x, k)) for k, x in v.items()}
+    if isinstance(v, list):
+        return [long_texts(x, key, True) for x in v]
+    if isinstance(v, str) and in_list:
+        return (v or "t") * (4000 // max(1, len(v or "t")))
+    return v
+
+
+def growth_jobs(seeds, only=None):
+    """(job, growth label, family/variant) of every step of every example."""
+    for call, payload in seeds["examples"]:
+        if only and call not in only:
+            continue
+        who = f"{call}/{payload.get('variant', '-')}"
+        tops = [k for k, v in payload.items() if isinstance(v, list) and v]
+        for n in GROWTH_SIZES:
+            # one list at a time, nested ones too (a series' own points)
+            for where in paths(payload, lambda x: isinstance(x, list) and 0 < len(x)):
+                if not where or len(where) > 2:
+                    continue
+                p = put(payload, where, grown(get(payload, where), n))
+                yield {"kind": "call", "name": call, "payload": json.dumps(p)}, \
+                    f"scale {'/'.join(map(str, where))} to {n}", who
+            if len(tops) > 1:
+                every = dict(payload, **{k: grown(payload[k], n) for k in tops})
+                yield {"kind": "call", "name": call, "payload": json.dumps(every)}, f"scale every list to {n}", who
+                yield {"kind": "call", "name": call, "payload": json.dumps(long_texts(every))}, \
+                    f"scale every list to {n} with long texts", who
+            for k in tops:
+                p = long_texts(dict(payload, **{k: grown(payload[k], n)}))
+                yield {"kind": "call", "name": call, "payload": json.dumps(p)}, f"scale {k} to {n} with long texts", who
+
+
+def growth(args):
+    """Every example grown step by step; pages past the bound are findings."""
+    seeds = load_seeds(args.module, args.asan)
+    os.makedirs(os.path.join(args.out, "payloads"), exist_ok=True)
+    findings = open(os.path.join(args.out, "findings.jsonl"), "w")
+    import concurrent.futures as cf
+    workers = [Worker(args, i) for i in range(args.jobs)]
+    free = list(workers)
+    jobs = growth_jobs(seeds, set(args.only.split(",")) if args.only else None)
+    worst, calls, n = {}, 0, 0
+    with cf.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        pending = {}
+
+        def submit():
+            nonlocal calls
+            for job, label, who in jobs:
+                calls += 1
+                w = free.pop()
+                job = dict(job, id=calls)
+                pending[pool.submit(w.run, job, args.timeout + len(job["payload"]) / (1 << 20) * 5)] = \
+                    (w, job, label, who)
+                return True
+            return False
+
+        while free and submit():
+            pass
+        while pending:
+            done, _ = cf.wait(pending, return_when=cf.FIRST_COMPLETED)
+            for fut in done:
+                w, job, label, who = pending.pop(fut)
+                free.append(w)
+                res, why, tail = fut.result()
+                size = len(job["payload"])
+                out = res["len"] if res and res["ok"] else 0
+                if why or out > max(GROWTH_FLOOR, GROWTH_FACTOR * size):
+                    n += 1
+                    with open(os.path.join(args.out, "payloads", f"{n}.json"), "w") as f:
+                        json.dump(job, f)
+                    detail = why and f"{why}: {signature(tail)}" or f"{size} bytes in, {out} out ({out / size:.0f}x)"
+                    findings.write(json.dumps({"n": n, "call": who, "growth": label, "detail": detail}) + "\n")
+                    findings.flush()
+                    print(f"finding {n}: {who} [{label}] {detail}", flush=True)
+                    ratio = out / size if not why else float("inf")
+                    if ratio > worst.get(who, (0, ""))[0]:
+                        worst[who] = (ratio, label)
+                submit()
+    for w in workers:
+        w.stop()
+    print(f"{calls} calls; families past {GROWTH_FACTOR}x their payload: {len(worst)}")
+    for who, (ratio, label) in sorted(worst.items()):
+        print(f"  {who}: {ratio:.0f}x [{label}]")
+
+
 def inject(args):
     """Pages whose every text holds a script or markup text, then Chromium over them."""
     seeds = load_seeds(args.module, args.asan)
@@ -573,6 +692,8 @@ def main():
     ap.add_argument("--out", default=None)
     ap.add_argument("--replay", default=None, help="a payload file of a finding")
     ap.add_argument("--inject", default=None, help="folder for the injection sweep's pages")
+    ap.add_argument("--growth", action="store_true", help="grow every catalog example, report pages past the bound")
+    ap.add_argument("--only", default=None, help="growth sweep: a comma-separated list of the calls to grow")
     ap.add_argument("--worker-mb", type=int, default=None,
                     help="allocation limit of a sanitizer worker (default: its share of the memory)")
     args = ap.parse_args()
@@ -590,6 +711,8 @@ def main():
         return replay(args)
     if args.inject:
         return inject(args)
+    if args.growth:
+        return growth(args)
     fuzz(args)
 
 

@@ -49,12 +49,14 @@ TEST(BarSegments, StacksRunOnAndSkipNonFinite) {
   EXPECT_EQ(gap[1].z0, 2.0);
   EXPECT_EQ(gap[1].series, 2u);
 
-  // a short series gives zero-height boxes; a negative value lowers the sum
+  // a short series gives no box past its end; a negative value lowers the sum
   const auto mixed = layout_bar_segments(grid(2, {{-3}, {5, 1}}), true);
-  ASSERT_EQ(mixed.size(), 4u);
+  ASSERT_EQ(mixed.size(), 3u);
   EXPECT_EQ(mixed[1].z0, -3.0);
   EXPECT_EQ(mixed[1].z1, 2.0);
-  EXPECT_EQ(mixed[2].z0, mixed[2].z1);
+  EXPECT_EQ(mixed[2].series, 1u);
+  EXPECT_EQ(mixed[2].z0, 0.0);
+  EXPECT_EQ(mixed[2].z1, 1.0);
 }
 
 TEST(BarSegments, NothingWithoutCategoriesOrSeries) {

@@ -274,8 +274,8 @@ TEST(MulticategoryBar, ValuesModeAndGaps) {
   }
   EXPECT_EQ(page.find("data-legend=\"1\""), std::string::npos);
 
-  // A NaN leaves its slot empty; a short series draws a 1-high bar; a short
-  // group list ends in one run with an empty name.
+  // A NaN leaves its slot empty, and so does a short series past its end; a
+  // short group list ends in one run with an empty name.
   in = quarters();
   in.series[1].values = {18, kNaN};
   in.super_categories = {"A", "B", "A"};
@@ -284,9 +284,7 @@ TEST(MulticategoryBar, ValuesModeAndGaps) {
   const auto b2 = with(elements(page, "rect"), "data-idx");
   std::vector<std::string> idx;
   for (const Attrs& b : b2) idx.push_back(b.at("data-idx"));
-  EXPECT_EQ(idx, (std::vector<std::string>{"0", "1", "2", "4", "5", "6", "7"}));
-  EXPECT_EQ(b2.back().at("height"), "1");
-  EXPECT_EQ(b2.back().at("data-v"), "0.00");
+  EXPECT_EQ(idx, (std::vector<std::string>{"0", "1", "2", "4", "6"}));
   int runs = 0;
   for (const Attrs& l : elements(page, "line"))
     if (l.at("stroke") == "#94a3b8") ++runs;

@@ -245,9 +245,10 @@ def test_pyramid_scale_and_rows():
     # negative values draw as their magnitude
     ({"series": [[-5, 5], [5, -5]], "labels": ["a", "b"]},
      lambda root: {(r.get("width"), r.get("data-v")) for r in marks(root)} == {("332.00", "5.00")}),
-    # a short series: missing rows get width 0.00
+    # a short series: the rows past its end are missing and draw no bar on its side
     ({"series": [[4], [4, 2]], "labels": ["a", "b"]},
-     lambda root: [r.get("width") for r in marks(root)] == ["332.00", "332.00", "0.00", "166.00"]),
+     lambda root: [(r.get("data-idx"), r.get("width")) for r in marks(root)]
+     == [("0", "332.00"), ("1", "332.00"), ("3", "166.00")]),
     # three series: only the first two are drawn
     ({"series": [[1], [2], [3]], "labels": ["a"], "series_names": ["x", "y", "z"]},
      lambda root: [r.get("data-lbl") for r in marks(root)] == ["x", "y"]),
@@ -470,10 +471,10 @@ def test_relative_colours_cycle_and_legend_band_stays():
      lambda root: {(r.get("x"), r.get("width")) for r in marks(root)} == {("152", "492")}),
     # no names: every series its own stack
     ({"series": [[1], [2]]}, lambda root: len({r.get("x") for r in marks(root)}) == 2),
-    # a zero value or a short series leaves a 1 pixel segment
+    # a zero value leaves a 1 pixel segment; past a short series' end there is none
     ({"labels": ["a", "b"], "series": [[0, 1], [1]]},
-     lambda root: [(r.get("data-idx"), r.get("height"), r.get("data-v")) for r in marks(root)
-                   if r.get("height") == "1"] == [("0", "1", "0.00"), ("3", "1", "0.00")]),
+     lambda root: [(r.get("data-idx"), r.get("height"), r.get("data-v")) for r in marks(root)]
+     == [("0", "1", "0.00"), ("1", "386", "1.00"), ("2", "386", "1.00")]),
     # no rx without a corner radius
     ({"series": [[1]]}, lambda root: all(r.get("rx") is None for r in marks(root))),
 ])

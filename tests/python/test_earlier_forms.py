@@ -29,6 +29,7 @@ CASES = [
     ("deluxe", "bar", dict(SALES, title="Deluxe", theme="deluxe")),
     ("deluxe_grid", "bar", dict(SALES, title="Deluxe", theme="deluxe", gridlines=True)),
     ("deluxe_h", "bar", dict(SALES, title="Deluxe", theme="deluxe", orientation="h")),
+    ("kde", "kde", {"x": [1, 2, 2.5, 4, 3, 3.5], "title": "Spread", "x_label": "Value"}),
     ("pie", "pie", dict(SALES, title="Share")),
     ("pie_donut", "pie", dict(SALES, title="Share", variant="donut")),
     ("pie_nightingale", "pie", dict(SALES, title="Share", variant="nightingale")),
@@ -162,6 +163,14 @@ def test_svg_differs_only_by_the_older_writers(pages, name):
     assert older(cur, SVG_WRITERS) == old
     assert 'role="group"' not in old[:200] and "<title>" not in old
     assert "tabindex" not in old and 'aria-label' not in old
+
+
+def test_value_ticks_under_the_plot_take_the_older_fill(pages):
+    # the shared x tick writer (a density chart's value axis); category labels keep their own fill
+    cur, old = svg_of(pages["current"]["kde"]), svg_of(pages["earlier"]["kde"])
+    x_ticks = [('font-size="9" fill="#6b7280" class="zk-xt"', 'font-size="9" fill="#9ca3af" class="zk-xt"')]
+    assert older(cur, SVG_WRITERS + x_ticks) == old
+    assert len(re.findall(r'fill="#9ca3af" class="zk-xt"', old)) == 7
 
 
 def test_legend_entries_show_as_written(pages):

@@ -416,6 +416,70 @@ def test_gradient_kde_one_series_and_grid():
     assert "<svg" not in out["none"]
 
 
+def test_gradient_kde_reads_its_series_lists_and_point_count():
+    a, b = [1.0, 2.0, 2.5, 4.0], [3.0, 3.5, 5.0, 6.5, 7.0]
+    out = run_json(DRAW % json.dumps([
+        ["lists", "kde", {"series": [a, b], "variant": "gradient", "n_points": 100}],
+        ["grouped", "kde", {"x": a + b, "categories": ["A"] * 4 + ["B"] * 5, "variant": "gradient",
+                            "n_points": 100}],
+        ["few", "kde", {"series": [a, b], "variant": "gradient", "n_points": 7}],
+    ]), "earlier")
+    lists = svg(out["lists"])
+    # the same two densities as the labelled form, on a grid of 100 points
+    assert re.findall(r"<polyline[^>]*>", lists) == re.findall(r"<polyline[^>]*>", svg(out["grouped"]))
+    assert [len(p.split()) for p in re.findall(r'<polyline points="([^"]*)"', lists)] == [100, 100]
+    assert ">Series 1</text>" in lists and ">Series 2</text>" in lists
+    # fewer points than 60 are raised to 60
+    assert [len(p.split()) for p in re.findall(r'<polyline points="([^"]*)"', svg(out["few"]))] == [60, 60]
+
+
+def test_gradient_kde_areas_carry_their_drawn_index_and_keep_their_tooltips():
+    series = [[1.0, 2.0, 2.5], [7.0, 8.0, 9.5], [4.0, 4.5, 5.0]]
+    hover = json.dumps([{"title": "low"}, {"title": "high"}, {"title": "mid"}])
+    out = run_json(DRAW % json.dumps([
+        [w, "kde", {"series": series, "variant": "gradient", "sort_order": w, "hover_json": hover}]
+        for w in ("none", "desc", "asc")]), "earlier")
+    for word, drawn in [("none", ["low", "high", "mid"]), ("desc", ["high", "mid", "low"]),
+                        ("asc", ["low", "mid", "high"])]:
+        page = out[word]
+        assert re.findall(r'<g data-series="(\d+)" data-idx="(\d+)">', page) == [("0", "0"), ("1", "1"), ("2", "2")]
+        # hover slot k is the one of the series drawn k-th
+        assert re.findall(r'\{"title":"(\w+)","kv":\[\]\}', page) == drawn, word
+
+
+def test_gradient_parameter_rows_in_both_builds():
+    rows = [("kde", "gradient"), ("bubble", "gradient"), ("scatter", "gradient")]
+    code = ("import json, korvanth\nprint(json.dumps([[json.loads(korvanth._required_params_json(f, v)),"
+            " json.loads(korvanth._required_params_json(f, 'basic'))] for f, v in %r]))" % rows)
+    earlier = dict(zip(rows, run_json(code, "earlier")))
+    current = {r: [json.loads(korvanth._required_params_json(*r)), json.loads(korvanth._required_params_json(r[0]))]
+               for r in rows}
+    want_earlier = {
+        ("kde", "gradient"): ["n_points", "bandwidth", "palette", "series"],
+        ("bubble", "gradient"): ["color_values", "sizes", "color_low", "color_high", "x_values", "y_values", "labels",
+                                 "stroke_width", "min_size", "max_size"],
+        ("scatter", "gradient"): ["color_values", "y_values", "color_low", "color_high", "x_values", "labels",
+                                  "symbol", "point_size", "stroke_width"],
+    }
+    for row in rows:
+        assert earlier[row][0] == want_earlier[row], row
+        # this build has no gradient form: the answer is the family's basic row, as it lists it
+        got, family = current[row]
+        assert "gradient" not in family and got == family["basic"], row
+
+
+@pytest.mark.parametrize("family,extra", [
+    ("bubble", {"sizes": [10, 40, 20, 30], "color_values": [5, 1, 3, 2]}),
+    ("scatter", {"color_values": [5, 1, 3, 2]}),
+])
+def test_gradient_points_read_the_listed_coordinate_keys(family, extra):
+    given = {"x": [1, 2, 3, 4], "y": [2, 4, 1, 3]}
+    named = {"x_values": given["x"], "y_values": given["y"]}
+    out = run_json(DRAW % json.dumps([[k, family, dict(p, variant="gradient", **extra)]
+                                      for k, p in (("short", given), ("named", named))]), "earlier")
+    assert marks(out["named"]) and marks(out["named"]) == marks(out["short"])
+
+
 # ---------------------------------------------------------------- dumbbell
 
 def test_dumbbell_connectors_and_rank(pages):

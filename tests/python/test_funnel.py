@@ -325,9 +325,10 @@ def test_grouped_value_label_threshold_and_short_series():
     assert texts(root, "zk-val") == ["16.01", "503.99"]
     root = svg_of(fn({"labels": ["a", "b"], "series": [[5], [-3, float("nan")]], "variant": "grouped",
                       "sort_order": "desc"}))
-    # The missing stage draws nothing; its index stays reserved.
-    assert [m.get("data-v") for m in marks(root)] == ["5.00", "0.00", "0.00"]
-    assert [m.get("data-idx") for m in marks(root)] == ["0", "1", "2"]
+    # The missing stage draws nothing, nor does the stage past the short group's
+    # end; their indices stay reserved.
+    assert [m.get("data-v") for m in marks(root)] == ["5.00", "0.00"]
+    assert [m.get("data-idx") for m in marks(root)] == ["0", "1"]
     assert texts(svg_of(fn({"labels": ["a"], "series": [[5], [5]], "variant": "grouped", "show_text": False})),
                  "zk-val") == []
 

@@ -233,9 +233,6 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
     # last label, 2e9 stacked points
     ("area", "{'x_labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000,"
              " 'variant': 'wave'}", "area chart failed (std::bad_alloc)"),
-    # a 60 KB group name written twice into each of 200,000 segments
-    ("funnel", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3], [4, 5]],"
-               " 'series_names': ['a', 'n' * 60000], 'variant': 'grouped'}", "funnel chart failed (std::bad_alloc)"),
     # 100,000 labels and 100,000 short series: every series is drawn across
     # every label, 1e10 bars, grouped and stacked
     ("bar", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3]] * 100000, 'variant': 'grouped'}",

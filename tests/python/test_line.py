@@ -375,10 +375,9 @@ def test_connected_scatter_markers(size, r):
 def test_connected_scatter_order_and_short_series():
     root = svg_of(call({"variant": "connected_scatter", "x_labels": list("abcd"), "series": [[1, 2, 3, 4], [5, 6]]}))
     kinds = [e.tag[len(NS):] for e in root if e.tag in (NS + "polyline", NS + "circle")]
-    assert kinds == ["polyline"] + ["circle"] * 4 + ["polyline"] + ["circle"] * 4
-    zero_row = root.get("data-zk").split(",")
-    bottom = int(zero_row[1]) + int(zero_row[3])
-    assert [c.get("cy") for c in tags(root, "circle")[-2:]] == [str(bottom)] * 2
+    # the short series ends with its values: no points past its end
+    assert kinds == ["polyline"] + ["circle"] * 4 + ["polyline"] + ["circle"] * 2
+    assert len(tags(root, "polyline")[1].get("points").split()) == 2
 
 
 # --- gapped -------------------------------------------------------------------

@@ -72,7 +72,8 @@ def test_values_range_steps_and_shapes():
     assert [c.get("data-idx") for c in tags(root, "circle")] == [str(j) for j in range(0, 21, 2)]
     assert len([t for t in tags(root, "text") if t.get("class") == "zk-xt"]) == 11
     short = svg_of(call({"x_labels": ["a", "b", "c"], "series": [[5]]}))
-    assert [c.get("data-y") for c in tags(short, "circle")] == ["5.00", "0.00", "0.00"]
+    # no points past the end of a short series
+    assert [c.get("data-y") for c in tags(short, "circle")] == ["5.00"]
     off = svg_of(call(dict(BASE, show_points=False)))
     assert not tags(off, "circle")
 

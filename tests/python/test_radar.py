@@ -166,6 +166,14 @@ def test_stacked_worked_example():
     assert [i.get("aria-label") for i in legend(root)] == NAMES
 
 
+def test_stacked_short_series_is_a_band_over_its_own_axes():
+    page = radar({"axes": ["a", "b", "c", "d", "e"], "series": [[10, 20, 30, 40, 50], [5, 5]], "variant": "stacked"})
+    whole, short = [g.find(NS + "polygon").get("points").split() for g in groups(svg_of(page))[::-1]]
+    # the short series' totals over its two axes, then the totals below it, back again
+    assert len(whole) == 5 and len(short) == 4
+    assert short[2:] == whole[:2][::-1]
+
+
 def test_polar_bar_worked_example():
     page = radar(dict(EXAMPLE, variant="polar_bar"))
     root = svg_of(page)

@@ -137,10 +137,22 @@ def test_labels_cut_at_twelve_bytes():
 def test_negative_short_and_long_series_count_zero_outside_their_values():
     root = svg_of(sp({"x_labels": ["a", "b", "c"], "series": [[-5, 1], [1, 1, 1, 100]]}))
     d0, d1 = [b.get("d") for b in bands(root)]
-    # Series 0 adds nothing at a (negative) and c (missing): its band is flat there.
-    assert d0.startswith("M56.00,428.00L") and "940.00,428.00L940.00,428.00" in d0
+    # Series 0 adds nothing at a (negative): its band is flat there; it ends with
+    # its values at b, so its band has no point at c.
+    assert d0.startswith("M56.00,428.00L") and "940.00" not in d0 and d0.count("L") == 3
+    assert "940.00" in d1
     yt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
     assert yt[-1] == "2.00"  # the value past the labels is never read
+
+
+@pytest.mark.parametrize("variant", ["basic", "normalized", "streamgraph", "ribbon", "radial"])
+def test_a_short_series_layer_ends_with_its_values(variant):
+    root = svg_of(sp({"x_labels": ["a", "b", "c", "d"], "series": [[1, 2], [1, 1, 1, 1]], "variant": variant}))
+    d0, d1 = [b.get("d") for b in bands(root)]
+    # the short layer has its two positions above and below; the whole one all four
+    assert len(re.findall(r"-?\d+\.\d\d,-?\d+\.\d\d", d0)) < len(re.findall(r"-?\d+\.\d\d,-?\d+\.\d\d", d1))
+    if variant == "radial":
+        assert "Z M" not in d0 and "Z M" in d1
 
 
 def test_names_pairing_and_defaults():

@@ -47,38 +47,40 @@ constexpr std::string_view kEarlierBubbleNames[] = {
     "x", "y", "sizes", "size", "categories", "labels", "title", "color_groups", "palette", "color_values", "theme",
     "x_label", "y_label", "width", "height", "gridlines", "color_hex", "sort_order", "min_size", "max_size",
     "stroke_width", "color_low", "color_high", "hover"};
-constexpr std::string_view kEarlierKdeNames[] = {"x", "values", "categories", "title", "x_label", "y_label", "palette",
-                                                 "bandwidth", "gridlines", "width", "height", "sort_order", "hover"};
+// The gradient rows name what the gradient forms read, as their own lists give it.
+constexpr std::string_view kEarlierKdeGradientNames[] = {"n_points", "bandwidth", "palette", "series"};
+constexpr std::string_view kEarlierBubbleGradientNames[] = {"color_values", "sizes",   "color_low",    "color_high",
+                                                            "x_values",     "y_values", "labels",      "stroke_width",
+                                                            "min_size",     "max_size"};
+constexpr std::string_view kEarlierScatterGradientNames[] = {"color_values", "y_values", "color_low",
+                                                             "color_high",   "x_values", "labels",
+                                                             "symbol",       "point_size", "stroke_width"};
 constexpr std::string_view kEarlierLollipopNames[] = {"labels", "values", "title", "color_groups", "y_label",
                                                       "sort_order", "palette", "color_hex", "width", "height",
                                                       "gridlines", "show_values", "highlight_index", "hover"};
-constexpr std::string_view kEarlierScatterNames[] = {"x", "y", "labels", "title", "color_values", "symbol",
-                                                     "gridlines", "width", "height", "x_label", "y_label",
-                                                     "point_size", "stroke_width", "color_low", "color_high", "hover"};
 constexpr ParamNames kEarlierOnlyRows[] = {
-    {"bubble", "deluxe", kEarlierBubbleNames},     {"bubble", "gradient", kEarlierBubbleNames},
-    {"bubble", "plasma", kEarlierBubbleNames},     {"kde", "gradient", kEarlierKdeNames},
-    {"lollipop", "highlight", kEarlierLollipopNames}, {"scatter", "gradient", kEarlierScatterNames},
+    {"bubble", "deluxe", kEarlierBubbleNames},     {"bubble", "gradient", kEarlierBubbleGradientNames},
+    {"bubble", "plasma", kEarlierBubbleNames},     {"kde", "gradient", kEarlierKdeGradientNames},
+    {"lollipop", "highlight", kEarlierLollipopNames}, {"scatter", "gradient", kEarlierScatterGradientNames},
 };
 constexpr ParamExample kEarlierOnlyExamples[] = {
     {"bubble", "deluxe", "x=[1,2,3,4,5,6,7], y=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
                          "labels=[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"], x_label=\"Price\", "
                          "y_label=\"Score\", theme=\"deluxe\", variant=\"basic\""},
-    {"bubble", "gradient", "x=[1,2,3,4,5,6,7], y=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
+    {"bubble", "gradient", "x_values=[1,2,3,4,5,6,7], y_values=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
                            "labels=[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"], "
                            "color_values=[12,48,30,75,22,60,40], x_label=\"Price\", y_label=\"Score\", "
                            "variant=\"gradient\""},
     {"bubble", "plasma", "x=[1,2,3,4,5,6,7], y=[3,5,2,7,6,8,4], sizes=[20,40,15,55,30,45,25], "
                          "labels=[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\"], x_label=\"Price\", "
                          "y_label=\"Score\", theme=\"prism\", variant=\"basic\""},
-    {"kde", "gradient", "x=[0,5.47,4.23,-2.78,3.98,7.4,-2.1,0.65,7.58,1.19,-0.38,4.55], "
-                        "categories=[\"A\",\"B\",\"C\",\"A\",\"B\",\"C\",\"A\",\"B\",\"C\",\"A\",\"B\",\"C\"], "
-                        "x_label=\"Value\", variant=\"gradient\""},
+    {"kde", "gradient", "series=[[0,-2.78,-2.1,1.19],[5.47,3.98,0.65,-0.38],[4.23,7.4,7.58,4.55]], n_points=120, "
+                        "variant=\"gradient\""},
     {"lollipop", "highlight", "labels=[\"North\",\"South\",\"East\",\"West\",\"Central\",\"Coast\"], "
                               "values=[42,31.5,-12,27.25,18,36], y_label=\"Value\", show_values=True, "
                               "variant=\"highlight\""},
-    {"scatter", "gradient", "x=[1.2,2,2.9,3.6,4.8,5.1,6.3,7,7.7,8.9,9.4,10.6], "
-                            "y=[2.1,4.8,3.2,7.9,6.6,9.3,6.1,11.2,9,13.4,12.1,15], "
+    {"scatter", "gradient", "x_values=[1.2,2,2.9,3.6,4.8,5.1,6.3,7,7.7,8.9,9.4,10.6], "
+                            "y_values=[2.1,4.8,3.2,7.9,6.6,9.3,6.1,11.2,9,13.4,12.1,15], "
                             "color_values=[3,8,5,12,10,15,9,18,14,21,19,24], x_label=\"Spend (k)\", "
                             "y_label=\"Return (k)\", gridlines=True, variant=\"gradient\""},
 };

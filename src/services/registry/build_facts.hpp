@@ -83,7 +83,7 @@ struct PageForms {
   bool grid_hiding;       // grid writers honour their show flag (else always visible)
   bool legend_hidden;     // legend entries written hidden, as buttons, for the placement script
   std::string_view rule_stroke;  // grid and axis lines
-  std::string_view tick_fill;    // y tick labels
+  std::string_view tick_fill;    // x and y tick labels
 };
 const PageForms& page_forms(Build b) noexcept;
 

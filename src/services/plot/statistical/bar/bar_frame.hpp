@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,11 @@ inline std::size_t text_bytes(const std::vector<std::string>& texts, std::size_t
   return sum;
 }
 
-// Value c of a series, 0 when the series is shorter.
-inline double value_at(const BarSeries& s, std::size_t c) { return c < s.values.size() ? s.values[c] : 0.0; }
+// Value c of a series; past a short series' end the value is missing: it
+// draws no bar (n labels and n short series would otherwise draw n * n).
+inline double value_at(const BarSeries& s, std::size_t c) {
+  return c < s.values.size() ? s.values[c] : std::numeric_limits<double>::quiet_NaN();
+}
 
 }  // namespace korv::plot::bar_markup
 

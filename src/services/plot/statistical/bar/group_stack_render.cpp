@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
@@ -13,6 +14,7 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
@@ -25,7 +27,8 @@ using bar_markup::put_i;
 
 constexpr std::size_t kLabelCut = 16;
 
-// Categories in sort order; every series has exactly one value per category.
+// Categories in sort order; every series has exactly one value per category,
+// missing past the end of a short series.
 struct Prepared {
   std::vector<std::string> labels;
   std::string hover_json;
@@ -37,17 +40,17 @@ double positive(double v) { return v > 0.0 ? v : 0.0; }
 
 // The fewest bytes one bar's rect can take: its attribute names alone are more.
 constexpr std::size_t kLeastBarBytes = 100;
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 Prepared prepare(const GroupedBarSpec& spec) {
   const std::size_t m = spec.labels.size();
   {
-    // Every series is drawn across every category (the points past a short
-    // series' end read 0), so a few long lists can ask for a page far past
-    // the machine's memory: refused here, before any of it is made.
+    // Every series holds a slot per category (the ones past a short series'
+    // end are missing and draw nothing), so a few long lists can ask for a
+    // grid far past the machine's memory: refused here, before any of it is made.
     std::size_t drawn = 0;
     for (const BarSeries& s : spec.series) {
       const std::size_t given = std::min(s.values.size(), m);
-      drawn = sat_add(drawn, m - given);
       for (std::size_t k = 0; k < given; ++k)
         if (is_present(s.values[k])) ++drawn;
     }
@@ -64,7 +67,7 @@ Prepared prepare(const GroupedBarSpec& spec) {
   p.values.reserve(spec.series.size());
   for (const BarSeries& s : spec.series) {
     std::vector<double> v(m);
-    for (std::size_t k = 0; k < m; ++k) v[k] = order[k] < s.values.size() ? s.values[order[k]] : 0.0;
+    for (std::size_t k = 0; k < m; ++k) v[k] = order[k] < s.values.size() ? s.values[order[k]] : kAbsent;
     p.values.push_back(std::move(v));
   }
 
@@ -112,14 +115,14 @@ double scaled(double v, double vmax, double extent) {
 
 // data-idx .. data-lbl of one bar.
 void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double v, std::string_view name,
-                    std::string_view label) {
+                    std::string_view label, std::size_t& cut) {
   put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(idx));
   put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
   put_f2(o, "\" data-v=\"", positive(v));
   o.append("\" data-lbl=\"");
-  html::push_xml_escaped(o, name);
+  push_tip_text(o, name, cut);
   o.append(" \xE2\x80\x94 ");
-  html::push_xml_escaped(o, label);
+  push_tip_text(o, label, cut);
 }
 
 void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, std::int32_t top) {
@@ -137,7 +140,8 @@ std::string open_page(const GroupedBarSpec& spec, std::uint64_t& id) {
   return out;
 }
 
-void close_page(std::string& out, const Prepared& p, std::uint64_t id) {
+void close_page(std::string& out, const Prepared& p, std::uint64_t id, std::size_t cut) {
+  report_tip_cut("bar chart's", cut);
   out.append("</svg>");
   html::write_page_tail(out, id, p.hover_json);
 }
@@ -154,6 +158,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   const std::int32_t W = spec.width, H = spec.height, L = 56, T = 42;
   const std::int32_t PW = add32(W, -216), PH = add32(H, -94);
   std::uint64_t id = 0;
+  std::size_t cut = 0;  // tooltip text left out
   std::string o = open_page(spec, id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(PW / 2, L), 26);
@@ -192,7 +197,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double h = scaled(v, p.vmax, PH);
         top -= h;
-        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", x);
         put_f2(o, "\" y=\"", top);
         o.append(width_text);
@@ -208,7 +213,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
         const double h = scaled(v, p.vmax, PH);
         const double x = x0 + static_cast<double>(j) * bar_w;
         const double y = baseline - h;
-        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", x);
         put_f2(o, "\" y=\"", y);
         o.append(width_text);
@@ -226,7 +231,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
     }
   }
   write_legend(o, spec, add32(add32(L, PW), 12), T);
-  close_page(o, p, id);
+  close_page(o, p, id, cut);
   return o;
 }
 
@@ -239,6 +244,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   const std::int32_t W = spec.width, H = spec.height, L = 38, T = 120;
   const std::int32_t PW = add32(W, -198), PH = add32(H, -158);
   std::uint64_t id = 0;
+  std::size_t cut = 0;  // tooltip text left out
   std::string o = open_page(spec, id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(PW / 2, L), 26);
@@ -273,7 +279,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
         const double v = p.values[j][k];
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double w = scaled(v, p.vmax, PW);
-        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", x);
         put_f2(o, "\" y=\"", y);
         put_f2(o, "\" width=\"", w);
@@ -289,7 +295,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double w = scaled(v, p.vmax, PW);
         const double y = y0 + static_cast<double>(j) * bar_w;
-        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label);
+        write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", L);
         put_f2(o, "\" y=\"", y);
         put_f2(o, "\" width=\"", std::max(w, 1.0));
@@ -307,7 +313,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
     }
   }
   write_legend(o, spec, add32(add32(L, PW), 12), T);
-  close_page(o, p, id);
+  close_page(o, p, id, cut);
   return o;
 }
 

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 
@@ -77,6 +78,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t w = to_px((1.0 - in.bargroup_gap) * sw);
   const std::int32_t half = w / 2;
   const std::int32_t label_y = add32(add32(top, ph), 16);
+  std::size_t cut = 0;  // tooltip text left out
 
   for (std::size_t c = 0; c < n; ++c) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
@@ -93,9 +95,9 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         put_i(o, "\" data-series=\"", static_cast<std::int64_t>(m));
         put_f2(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
-        html::push_xml_escaped(o, in.series[m].name);
+        push_tip_text(o, in.series[m].name, cut);
         o.append(" \xE2\x80\x94 ");
-        html::push_xml_escaped(o, in.category_labels[c]);
+        push_tip_text(o, in.category_labels[c], cut);
         put_i(o, "\" x=\"", x);
         put_i(o, "\" y=\"", y);
         put_i(o, "\" width=\"", w);
@@ -113,6 +115,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
     o.append("</text>");
   }
 
+  report_tip_cut("bar chart's", cut);
   out = close_bar_axis_frame(std::move(f), in, html::hover_data_json(in.hover));
 }
 

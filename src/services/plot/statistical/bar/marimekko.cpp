@@ -8,6 +8,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 
@@ -47,6 +48,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t bottom = add32(top, ph);
   double xf = 0.0;
   std::int64_t counter = 0;
+  std::size_t cut = 0;  // tooltip text left out
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t x = add32(left, to_px(xf * pw));
     const double share = weight(c) / total_weight;
@@ -67,9 +69,9 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       put_i(o, "<rect data-idx=\"", counter);
       put_f2(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, in.series[s].name);
+      push_tip_text(o, in.series[s].name, cut);
       o.append("\" data-group=\"");
-      html::push_xml_escaped(o, in.series[s].name);
+      push_tip_text(o, in.series[s].name, cut);
       put_i(o, "\" x=\"", x);
       put_i(o, "\" y=\"", y);
       put_i(o, "\" width=\"", drawn_w);
@@ -98,6 +100,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     xf += share;
   }
 
+  report_tip_cut("bar chart's", cut);
   out = close_bar_axis_frame(std::move(f), in, "[]");
 }
 

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bar/bar_input.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 namespace {
@@ -97,6 +98,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   put_i(width_text, "\" width=\"", series_mode ? bar_w : single_w);
 
   auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * (v / value_top)); };
+  std::size_t cut = 0;  // tooltip text left out
 
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t cx =
@@ -110,9 +112,9 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(s + i * G));
         put_f2(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
-        html::push_xml_escaped(o, name);
+        push_tip_text(o, name, cut);
         o.append("\" data-group=\"");
-        html::push_xml_escaped(o, name);
+        push_tip_text(o, name, cut);
         put_i(o, "\" x=\"",
               static_cast<std::int64_t>(cx) - half_group + static_cast<std::int64_t>(s) * slot);
         put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
@@ -145,6 +147,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   }
 
   if (!in.super_categories.empty()) write_group_row(o, in, n, left, band, base);
+  report_tip_cut("bar chart's", cut);
   if (series_mode) {
     std::vector<std::string_view> names;
     names.reserve(G);

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 
@@ -55,6 +56,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t w = to_px((1.0 - in.bar_gap) * slot);
   const std::int32_t half = w / 2;
   auto off = [&](double u) { return to_px((100.0 - u) / span * ph); };
+  std::size_t cut = 0;  // tooltip text left out
 
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
@@ -88,9 +90,9 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
       if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
       put_hex(o, "\" fill=\"", series_colour(in.palette, s));
       o.append("\" stroke=\"#fff\" stroke-width=\"0.5\" data-lbl=\"");
-      html::push_xml_escaped(o, in.series[s].name);
+      push_tip_text(o, in.series[s].name, cut);
       o.append(" \xE2\x80\x94 ");
-      html::push_xml_escaped(o, in.category_labels[c]);
+      push_tip_text(o, in.category_labels[c], cut);
       o.append("\" data-v=\"");
       const double mag = std::fabs(pct);
       if (mag >= 1.0) {
@@ -106,6 +108,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
     o.append("</text>");
   }
 
+  report_tip_cut("bar chart's", cut);
   out = close_bar_axis_frame(std::move(f), in, html::hover_data_json(in.hover));
 }
 

@@ -68,7 +68,8 @@ BoxPlotSpec spec_from_input(All& all) {
 
 void build_boxplot_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
-  const BoxPlotSpec spec = spec_from_input(all);
+  BoxPlotSpec spec = spec_from_input(all);
+  spec.request_bytes = json.size();
   std::string page;
   render_boxplot(page, spec);
   std::string done = spec.variant == BOX_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), all.options)
@@ -81,7 +82,9 @@ void build_boxplot_into(std::string_view json, std::string& out) {
 
 BoxPlotSpec box_plot_spec_from_json(std::string_view json) {
   All all = parse_chart_input(json);
-  return spec_from_input(all);
+  BoxPlotSpec spec = spec_from_input(all);
+  spec.request_bytes = json.size();
+  return spec;
 }
 
 bool render_boxplot(std::string& out, const BoxPlotSpec& spec) {

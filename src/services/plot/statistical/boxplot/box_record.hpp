@@ -27,6 +27,7 @@ struct BoxPlotSpec {
   double stroke_width = 1.6;
   std::int32_t width = 900;
   std::int32_t height = 500;
+  std::size_t request_bytes = 0;  // the payload's size, which bounds the page's
   std::uint8_t variant = 0;
   bool gridlines = false;
   bool notch = false;

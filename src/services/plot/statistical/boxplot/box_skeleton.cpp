@@ -1,13 +1,19 @@
 // The page shared by the strip, swarm and violin variants, and the strip body.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_bodies.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 
@@ -44,6 +50,36 @@ void write_strip_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry
   }
 }
 
+// Strip and swarm draw a mark per value, each with its group's name: past
+// the page's budget they draw every stride-th present value of each group
+// (the box statistics still use them all) and say so.
+struct MarkSample {
+  std::size_t stride = 1;
+};
+
+MarkSample sample_marks(const OrderedBoxes& boxes, std::size_t count, const BoxPlotSpec& spec) {
+  // A mark's attributes and numbers come to about 170 bytes.
+  constexpr std::size_t kMarkBytes = 170;
+  std::size_t bytes = 0, marks = 0, cut = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t present = count_present(boxes.groups[i]);
+    const std::size_t name = boxes.names[i].size();
+    marks = sat_add(marks, present);
+    bytes = sat_add(bytes, sat_mul(present, kMarkBytes + std::min(name, kTipTextCut)));
+    if (name > kTipTextCut) cut = sat_add(cut, sat_mul(present, name - kTipTextCut));
+  }
+  report_tip_cut("box plot's", cut);
+  MarkSample s;
+  const std::size_t budget = page_budget(spec.request_bytes);
+  if (bytes <= budget) return s;
+  s.stride = bytes / budget + 1;
+  const std::size_t drawn = (marks + s.stride - 1) / s.stride;
+  diag::write_line("korvanth: box plot draws 1 in every " + std::to_string(s.stride) + " values of each group (" +
+                   std::to_string(marks - std::min(marks, drawn)) + " of " + std::to_string(marks) +
+                   " values left out: the page would pass its size budget)\n");
+  return s;
+}
+
 }  // namespace
 
 void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body) {
@@ -62,12 +98,26 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
 
   Xorshift64 rng{0xDEADBEEFCAFEBABEull};
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
+  const MarkSample sample = body == BoxBody::Violin ? MarkSample{} : sample_marks(boxes, count, spec);
+  std::vector<double> kept;
   for (std::size_t i = 0; i < count; ++i) {
+    std::span<const double> values = boxes.groups[i];
+    std::string_view name = boxes.names[i];
+    if (body != BoxBody::Violin) {
+      name = cut_name(name, kTipTextCut);
+      if (sample.stride > 1) {
+        kept.clear();
+        std::size_t k = 0;
+        for (double v : values)
+          if (is_present(v) && k++ % sample.stride == 0) kept.push_back(v);
+        values = kept;
+      }
+    }
     const BoxCategory c{add32(f.left, text::to_px(static_cast<double>(i) * g.slot + 0.5 * g.slot)),
                         static_cast<std::uint32_t>(boxes.order[i]),
                         series_colour(spec.palette, i),
-                        boxes.names[i],
-                        boxes.groups[i],
+                        name,
+                        values,
                         boxes.stats[i]};
     text::put_i(f.out, "<g data-series=\"", static_cast<std::int64_t>(i));
     f.out.append("\">");

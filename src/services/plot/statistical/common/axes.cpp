@@ -16,6 +16,7 @@ struct AxisText {
   std::string grid_style;  // grid line attributes after y2's number
   std::string axis_y, axis_x;
   std::string y_tick;      // y tick label attributes after y's number
+  std::string x_tick;      // x tick label attributes after y's number
   bool grid_hiding;
 };
 
@@ -28,6 +29,7 @@ const AxisText& axis_text() {
         "\" stroke=\"" + stroke + "\" stroke-width=\"1\" class=\"zk-ax-y\"/>",
         "\" stroke=\"" + stroke + "\" stroke-width=\"1\" class=\"zk-ax-x\"/>",
         "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"" + fill + "\" class=\"zk-yt\">",
+        "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"" + fill + "\" class=\"zk-xt\">",
         f.grid_hiding};
   }();
   return t;
@@ -68,7 +70,7 @@ void append_y_tick_text(std::string& out, double v) {
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
-  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
+  out.append(axis_text().x_tick);
   append_x_tick_text(out, value);
   out.append("</text>");
 }

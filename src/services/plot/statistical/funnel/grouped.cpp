@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
@@ -52,9 +53,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     // holding it are alive together.
     std::size_t seg = 0;
     for (const auto& g : f.series) {
-      std::size_t drawn = n;
+      std::size_t drawn = std::min(n, g.values.size());
       for (std::size_t s = 0; s < std::min(n, g.values.size()); ++s) drawn -= is_missing(g.values[s]) ? 1 : 0;
-      seg = sat_add(seg, sat_mul(drawn, sat_add(sat_mul(g.name.size(), 2), 60)));
+      seg = sat_add(seg, sat_mul(drawn, sat_add(sat_mul(std::min(g.name.size(), kTipTextCut), 2), 60)));
     }
     alloc::require(sat_mul(seg, 2));
   }
@@ -66,6 +67,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   write_svg_open_titled(svg, f, 26);
 
   std::uint64_t k = 0;
+  std::size_t cut = 0;  // tooltip text left out
   for (std::size_t s = 0; s < n; ++s) {
     const std::int32_t top = add32w(20, mul32w(count32(s), add32w(RH, 3)));
     const std::int32_t bottom = add32w(top, RH);
@@ -79,16 +81,18 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       const double c = clamped(g, s);
       const double pw = prev[j] * scale, w = c * scale;
       const std::uint32_t colour = series_colour(f.palette, j);
-      if (s < g.values.size() && is_missing(g.values[s])) {  // no segment; its slot keeps its index
+      // A missing value, or none past the end of a short group: no segment;
+      // its slot keeps its index.
+      if (s >= g.values.size() || is_missing(g.values[s])) {
         prev[j] = c;
         ++k;
         continue;
       }
       put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, g.name);
+      push_tip_text(svg, g.name, cut);
       svg.append("\" data-group=\"");
-      html::push_xml_escaped(svg, g.name);
+      push_tip_text(svg, g.name, cut);
       put_f2(svg, "\" data-v=\"", c);
       put_f2(svg, "\" d=\"M", xT);
       put_i(svg, ",", top);
@@ -136,6 +140,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     svg.append("</text>");
   }
   svg.append("</svg>");
+  report_tip_cut("funnel chart's", cut);
   out = html::write_chart_page(f.title, svg, html::hover_data_json(f.hover));
 }
 

@@ -8,6 +8,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
+#include "platform/json/json.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/kde/kde_catalog.hpp"
 #include "services/plot/statistical/kde/kde_renderers.hpp"
@@ -59,13 +60,43 @@ DensitySpec density_spec_from_input(const All& all) {
   s.height = o.height.value_or(420);
   s.sort_order = o.sort_order.value_or("none");
   s.n_points = 80;
+  if (s.variant == KDE_GRADIENT && data.series && !data.series->empty()) {
+    // The gradient areas also take their series as lists of values, one
+    // density each.
+    s.series.clear();
+    s.y_series.clear();
+    for (std::size_t i = 0; i < data.series->size(); ++i)
+      s.series.push_back({"Series " + std::to_string(i + 1), (*data.series)[i]});
+  }
   return s;
 }
+
+namespace {
+
+// The gradient areas' grid: the payload's `n_points` (a count; a grid of at
+// least 60 points is drawn anyway), at most kMostGradientPoints so that a
+// small request cannot ask for a page of gigabytes.
+constexpr std::uint64_t kMostGradientPoints = 4096;
+
+void read_gradient_points(std::string_view json, DensitySpec& spec) {
+  json::Value v;
+  if (!json::try_parse(json, v) || !v.is_object()) return;
+  const json::Value* n = v.find("n_points");
+  if (!n || !n->is_integer() || (n->kind() == json::Kind::I64 && n->as_i64() < 0)) return;
+  const std::uint64_t count = n->kind() == json::Kind::U64 ? n->as_u64() : static_cast<std::uint64_t>(n->as_i64());
+  spec.n_points = std::min(count, kMostGradientPoints);
+  if (count > kMostGradientPoints)
+    diag::write_line("korvanth: density chart draws " + std::to_string(kMostGradientPoints) + " of its " +
+                     std::to_string(count) + " grid points\n");
+}
+
+}  // namespace
 
 void build_kde_chart(std::string_view json, std::string& out) {
   try {
     const All all = parse_chart_input(json);
-    const DensitySpec spec = density_spec_from_input(all);
+    DensitySpec spec = density_spec_from_input(all);
+    if (spec.variant == KDE_GRADIENT) read_gradient_points(json, spec);
     std::string page;
     render_kde(page, spec);
     std::string done = finish_chart_page(std::move(page), all.options);

@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"
@@ -69,9 +70,10 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
     const std::uint32_t c = series_colour(spec.palette, i);
     const auto& d = dens[i];
     const std::size_t n = std::min(grid.size(), d.size());
+    // Both carry the drawn index; the hover slots are moved into drawing
+    // order below, so each area still shows its own input series' slot.
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    // The hover slot of the input series, wherever the sort put it.
-    put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
+    put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\">");
     if (n > 0) {
       put_f2(o, "<path d=\"M", x_of(grid[0]));
@@ -104,7 +106,12 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
       write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(j, 100000000)), prep->series[j].name,
                         series_colour(spec.palette, j), sub32(f.width, 128),
                         add32(f.top, static_cast<std::int32_t>(std::min<std::size_t>(22 * j, 2000000000))), 14);
-  const std::string hover = html::hover_data_json(spec.hover);
+  // A series without a slot ahead of a slotted one is titled by its name.
+  const std::string hover = html::hover_data_json(hover_in_order(spec.hover, prep->order, [&](std::size_t k) {
+    HoverSlot s;
+    s.title = prep->series[k].name;
+    return s;
+  }));
   out = close_svg_with_tail(std::move(f), hover);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,13 @@ struct LineFrameSeries {
   std::string_view name;
   std::span<const double> values;
   std::uint32_t colour = 0;
-  // The j-th number, 0 past the series' end.
-  double at(std::size_t j) const noexcept { return j < values.size() ? values[j] : 0.0; }
-  // False where the j-th number is missing (the padding past the end is 0).
-  bool present(std::size_t j) const noexcept { return j >= values.size() || std::isfinite(values[j]); }
+  // The j-th number, missing past the series' end.
+  double at(std::size_t j) const noexcept {
+    return j < values.size() ? values[j] : std::numeric_limits<double>::quiet_NaN();
+  }
+  // False where the j-th number is missing, as it is past the end of a short
+  // series: n labels and n short series would otherwise draw n * n points.
+  bool present(std::size_t j) const noexcept { return j < values.size() && std::isfinite(values[j]); }
   // Calls run(start, end) for each run of present numbers among 0..K-1.
   template <class Run>
   void runs(std::size_t K, Run&& run) const {

@@ -2,6 +2,7 @@
 // display series i; the line of series i takes the index S * n + i, past every
 // marker, so that hovering a line never shows a marker's slot.
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
@@ -111,9 +112,10 @@ std::string render_multiline(const MultiLineSpec& spec) {
     const std::uint32_t c = series_colour(spec.palette, i);
     name.clear();
     html::push_xml_escaped(name, s.name);
-    auto v_at = [&](std::size_t j) { return j < s.values.size() ? s.values[j] : 0.0; };
-    // The line breaks at a missing value; past the end of a short series
-    // the values read 0.
+    auto v_at = [&](std::size_t j) {
+      return j < s.values.size() ? s.values[j] : std::numeric_limits<double>::quiet_NaN();
+    };
+    // The line breaks at a missing value and ends with a short series.
     std::string head;
     put_i(head, "<polyline data-series=\"", static_cast<std::int64_t>(i));
     put_i(head, "\" data-idx=\"", mark_index(sat_mul(S, n) + i));

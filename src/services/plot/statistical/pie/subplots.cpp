@@ -6,6 +6,7 @@
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -28,6 +29,20 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportio
   const std::span<const std::string> names = spec.labels.empty() ? std::span<const std::string>(generated)
                                                                   : std::span<const std::string>(spec.labels);
   const std::size_t m = names.size();
+  // Every pie writes every slice's name into its tooltip: long names are cut
+  // once here, so that a few names over thousands of pies stay a small page.
+  std::vector<std::string> cut_names;
+  std::span<const std::string> tip_names = names;
+  if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.size() > kTipTextCut; })) {
+    cut_names.reserve(m);
+    for (const std::string& n : names) cut_names.emplace_back(cut_name(n, kTipTextCut));
+    tip_names = cut_names;
+    std::size_t left_out = 0;
+    for (const auto& series : spec.series)
+      for (std::size_t j = 0; j < std::min(series.size(), m); ++j)
+        left_out = sat_add(left_out, names[j].size() - cut_names[j].size());
+    report_tip_cut("pie chart's", left_out);
+  }
 
   std::uint64_t cols = spec.subplot_cols;
   if (cols == 0) cols = S <= 2 ? S : (S <= 4 ? 2 : 3);
@@ -68,7 +83,7 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportio
     g.height = cell_h;
     g.inner_ratio = spec.inner_ratio;
     g.radius_scale = proportional ? std::max(std::sqrt(totals[s] / t_max), 0.15) : 1.0;
-    draw_pie_sectors(out, spec, names.first(k), std::span<const double>(spec.series[s]).first(k), {}, g);
+    draw_pie_sectors(out, spec, tip_names.first(k), std::span<const double>(spec.series[s]).first(k), {}, g);
   }
 
   const std::int32_t y = H - 15;

@@ -11,7 +11,7 @@
 
 namespace korv::plot {
 namespace {
-// max(v, 0) of axis j: a value past the end or missing adds nothing to the stack.
+// max(v, 0) of axis j: a missing value adds nothing to the stack.
 double positive_at(const std::vector<double>& vals, std::size_t j) noexcept {
   return std::max(present_at(vals, j, 0.0), 0.0);
 }
@@ -37,19 +37,38 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
   }
   std::vector<double> running(q, 0.0);
   std::vector<RadarPoints> rings(n);
+  auto vertex = [&](std::size_t j, double total) {
+    double f = total / g.max_value;
+    if (!(f < 1.0)) f = 1.0;  // also NaN (inf / inf)
+    const double rho = f * g.radius;
+    return std::make_pair(g.cx + dir[j].first * rho, g.cy - dir[j].second * rho);
+  };
+  std::vector<double> below;
   for (std::size_t k = 0; k < n; ++k) {
-    rings[k].reserve(q);
-    for (std::size_t j = 0; j < q; ++j) {
-      running[j] += positive_at(spec.series[k].values, j);
-      double f = running[j] / g.max_value;
-      if (!(f < 1.0)) f = 1.0;  // also NaN (inf / inf)
-      const double rho = f * g.radius;
-      rings[k].emplace_back(g.cx + dir[j].first * rho, g.cy - dir[j].second * rho);
+    const std::size_t extent = std::min(spec.series[k].values.size(), q);
+    if (extent == q) {
+      rings[k].reserve(q);
+      for (std::size_t j = 0; j < q; ++j) {
+        running[j] += positive_at(spec.series[k].values, j);
+        rings[k].push_back(vertex(j, running[j]));
+      }
+      continue;
     }
+    // A series that ends before the last axis adds nothing past its end: it
+    // is the band between its totals and the ones below, over its own axes
+    // (n axes and n short series would otherwise draw n * n vertices).
+    below.assign(running.begin(), running.begin() + static_cast<std::ptrdiff_t>(extent));
+    rings[k].reserve(2 * extent);
+    for (std::size_t j = 0; j < extent; ++j) {
+      running[j] += positive_at(spec.series[k].values, j);
+      rings[k].push_back(vertex(j, running[j]));
+    }
+    for (std::size_t j = extent; j-- > 0;) rings[k].push_back(vertex(j, below[j]));
   }
   std::string o;
   text::append_two_decimals(o, std::min(std::max(spec.fill_opacity / 255.0 * 1.7, 0.25), 0.95));
   for (std::size_t k = n; k-- > 0;) {
+    if (rings[k].empty()) continue;
     const std::string c = colour_digits(series_colour(spec.palette, k));
     open_radar_group(svg, k);
     write_polygon_points(svg, rings[k]);

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
 
 namespace korv::plot {
@@ -41,6 +42,25 @@ std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std
   l.panel_width = std::max((static_cast<double>(width) - 46) - 12, 1.0) / static_cast<double>(n);
   l.panel_height = std::max((static_cast<double>(height) - 46) - 12, 1.0) / static_cast<double>(n);
   return l;
+}
+
+std::size_t splom_drawn_axes(std::size_t axis_count, std::span<const std::vector<double>> rows,
+                             std::size_t request_bytes) {
+  // A panel's frame or diagonal, and one point, at their longest.
+  constexpr std::size_t kPanelBytes = 400, kPointBytes = 90;
+  if (axis_count <= 2) return axis_count;
+  // with_at_least[k]: rows long enough for a grid of k axes.
+  std::vector<std::size_t> with_at_least(axis_count + 2, 0);
+  for (const auto& row : rows) ++with_at_least[std::min(row.size(), axis_count)];
+  for (std::size_t k = axis_count; k-- > 0;) with_at_least[k] += with_at_least[k + 1];
+  const std::size_t budget = page_budget(request_bytes);
+  std::size_t k = axis_count;
+  for (; k > 2; --k) {
+    const std::size_t panels = sat_mul(k, k);
+    const std::size_t points = sat_mul(sat_mul(k, k - 1), with_at_least[k]);
+    if (sat_add(sat_mul(panels, kPanelBytes), sat_mul(points, kPointBytes)) <= budget) break;
+  }
+  return k;
 }
 
 void splom_point_px(const SplomLayout& l, std::size_t i, std::size_t j, double x, double y, double& px, double& py) {

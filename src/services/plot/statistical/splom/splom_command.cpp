@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
@@ -53,7 +54,15 @@ PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
 }  // namespace
 
 std::string render_splom(const SplomSpec& spec) {
-  const auto lay = build_splom_layout(spec.axes.size(), spec.rows, spec.width, spec.height);
+  // A panel per pair of axes: a thousand short axes would ask for a page of
+  // hundreds of megabytes, so past the budget only the leading axes are drawn.
+  const std::size_t drawn = splom_drawn_axes(spec.axes.size(), spec.rows, spec.request_bytes);
+  if (drawn < spec.axes.size())
+    diag::write_line("korvanth: scatter matrix draws its first " + std::to_string(drawn) + " of " +
+                     std::to_string(spec.axes.size()) + " axes (" + std::to_string(spec.axes.size() - drawn) +
+                     " left out: the page would pass its size budget)\n");
+  const std::span<const std::string> axes = spec.axes.first(drawn);
+  const auto lay = build_splom_layout(axes.size(), spec.rows, spec.width, spec.height);
   if (!lay) return {};
   const SplomLayout& l = *lay;
   const std::size_t n = l.n, m = l.m;
@@ -87,7 +96,7 @@ std::string render_splom(const SplomSpec& spec) {
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
       if (i == j) {
-        write_splom_diagonal(o, l, i, spec.axes[i]);
+        write_splom_diagonal(o, l, i, axes[i]);
         continue;
       }
       const auto& xs = l.columns[j];
@@ -133,7 +142,7 @@ std::string render_splom(const SplomSpec& spec) {
       }
     }
   }
-  write_splom_edge_labels(o, l, spec.axes);
+  write_splom_edge_labels(o, l, axes);
   return close_svg_to_page(std::move(o), spec.title, spec.hover);
 }
 
@@ -154,6 +163,7 @@ void build_splom_into(std::string_view json, std::string& out) {
   spec.point_size = o.point_size.value_or(2.2);
   spec.width = o.width.value_or(900);
   spec.height = o.height.value_or(900);
+  spec.request_bytes = json.size();
   std::string done = finish_chart_page(render_splom(spec), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);

@@ -31,6 +31,7 @@ struct SplomSpec {
   double point_size = 2.2;
   std::int32_t width = 900;
   std::int32_t height = 900;
+  std::size_t request_bytes = 0;  // the payload's size, which bounds the page's
   std::uint8_t variant = SPLOM_BASIC;
 };
 
@@ -53,6 +54,12 @@ void write_splom_edge_labels(std::string& out, const SplomLayout& l, std::span<c
 
 std::span<const ChartVariant> splom_variants();
 std::uint8_t resolve_splom_variant(std::string_view word) noexcept;
+
+// How many of the leading axes the page draws: all of them unless their
+// panels would pass the page budget of a request of request_bytes, never
+// fewer than two.
+std::size_t splom_drawn_axes(std::size_t axis_count, std::span<const std::vector<double>> rows,
+                             std::size_t request_bytes);
 
 // The whole page, or an empty text when the rows form no grid.
 std::string render_splom(const SplomSpec& spec);

@@ -18,20 +18,34 @@ using text::put_i;
 
 namespace {
 
-// A value past the end of its series, a missing or a negative value adds
-// nothing to the stack: the layer is flat there.
+// A missing or a negative value adds nothing to the stack: the layer is flat
+// there. Past the end of its series a layer is not drawn.
 inline double stack_value(const NamedSeries& s, std::size_t i) noexcept {
   const double v = present_at(s.values, i, 0.0);
   return v > 0.0 ? v : 0.0;
 }
 
-StackLayers empty_layers(std::size_t n, std::size_t S) {
+StackLayers empty_layers(const StackplotSpec& spec) {
+  const std::size_t n = spec.labels.size(), S = spec.series.size();
   StackLayers l;
   l.points = n;
   l.series_count = S;
-  l.lower.assign(S, std::vector<double>(n, 0.0));
-  l.upper.assign(S, std::vector<double>(n, 0.0));
+  l.lower.resize(S);
+  l.upper.resize(S);
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::size_t extent = std::min(spec.series[s].values.size(), n);
+    l.lower[s].assign(extent, 0.0);
+    l.upper[s].assign(extent, 0.0);
+  }
   return l;
+}
+
+// Sum of the values at every position, series in order.
+std::vector<double> position_totals(const StackplotSpec& spec, const StackLayers& l) {
+  std::vector<double> total(l.points, 0.0);
+  for (std::size_t s = 0; s < l.series_count; ++s)
+    for (std::size_t i = 0; i < l.lower[s].size(); ++i) total[i] += stack_value(spec.series[s], i);
+  return total;
 }
 
 }  // namespace
@@ -39,21 +53,21 @@ StackLayers empty_layers(std::size_t n, std::size_t S) {
 std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool centred) {
   const std::size_t n = spec.labels.size(), S = spec.series.size();
   if (n < 2 || S == 0) return std::nullopt;
-  StackLayers l = empty_layers(n, S);
-  double lo = 0.0, hi = -INFINITY;
-  for (std::size_t i = 0; i < n; ++i) {
-    double total = 0.0;
-    if (centred)
-      for (std::size_t s = 0; s < S; ++s) total += stack_value(spec.series[s], i);
-    double run = centred ? -0.5 * total : 0.0;
-    for (std::size_t s = 0; s < S; ++s) {
-      l.lower[s][i] = run;
-      lo = std::min(lo, run);
-      run += stack_value(spec.series[s], i);
-      l.upper[s][i] = run;
-      hi = std::max(hi, run);
-    }
+  StackLayers l = empty_layers(spec);
+  std::vector<double> run(n, 0.0);
+  if (centred) {
+    run = position_totals(spec, l);
+    for (double& r : run) r *= -0.5;
   }
+  double lo = 0.0, hi = -INFINITY;
+  for (std::size_t s = 0; s < S; ++s)
+    for (std::size_t i = 0; i < l.lower[s].size(); ++i) {
+      l.lower[s][i] = run[i];
+      lo = std::min(lo, run[i]);
+      run[i] += stack_value(spec.series[s], i);
+      l.upper[s][i] = run[i];
+      hi = std::max(hi, run[i]);
+    }
   l.y_min = lo;
   l.y_max = hi > lo ? hi : lo + 1.0;
   return l;
@@ -62,18 +76,16 @@ std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool 
 std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec) {
   const std::size_t n = spec.labels.size(), S = spec.series.size();
   if (n < 2 || S == 0) return std::nullopt;
-  StackLayers l = empty_layers(n, S);
-  for (std::size_t i = 0; i < n; ++i) {
-    double total = 0.0;
-    for (std::size_t s = 0; s < S; ++s) total += stack_value(spec.series[s], i);
-    const double div = std::max(total, 1e-9);
-    double run = 0.0;
-    for (std::size_t s = 0; s < S; ++s) {
-      l.lower[s][i] = run;
-      run += stack_value(spec.series[s], i) / div;
-      l.upper[s][i] = run;
+  StackLayers l = empty_layers(spec);
+  std::vector<double> div = position_totals(spec, l);
+  for (double& d : div) d = std::max(d, 1e-9);
+  std::vector<double> run(n, 0.0);
+  for (std::size_t s = 0; s < S; ++s)
+    for (std::size_t i = 0; i < l.lower[s].size(); ++i) {
+      l.lower[s][i] = run[i];
+      run[i] += stack_value(spec.series[s], i) / div[i];
+      l.upper[s][i] = run[i];
     }
-  }
   l.y_min = 0.0;
   l.y_max = 1.0;
   return l;
@@ -124,7 +136,8 @@ void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, st
     text::append_two_decimals(f.out, static_cast<double>(i) * step + left);
     put_f2(f.out, ",", (1.0 - (b - layers.y_min) / span) * plot_h + top);
   };
-  const std::size_t n = layers.points;
+  const std::size_t n = layers.upper[s].size();
+  if (n == 0) return;
   f.out.push_back('M');
   for (std::size_t i = 0; i < n; ++i) {
     if (i) f.out.push_back('L');

@@ -89,20 +89,39 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     html::push_xml_escaped(o, cut_name(spec.labels[j], 10));
     o.append("</text>");
   }
+  auto vertex = [&](double b, std::size_t j) {
+    const double r = rho(b);
+    text::append_two_decimals(o, cx + r * cs[j]);
+    put_f2(o, ",", cy + r * sn[j]);
+  };
   auto outline = [&](const std::vector<double>& b) {
     for (std::size_t j = 0; j < n; ++j) {
       if (j) o.push_back('L');
-      const double r = rho(b[j]);
-      text::append_two_decimals(o, cx + r * cs[j]);
-      put_f2(o, ",", cy + r * sn[j]);
+      vertex(b[j], j);
     }
   };
   for (std::size_t s = 0; s < S; ++s) {
+    const std::size_t m = layers->upper[s].size();
+    if (m == 0) continue;
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(s));
-    o.append("\" d=\"M");
-    outline(layers->upper[s]);
-    o.append("Z M");
-    outline(layers->lower[s]);
+    if (m == n) {
+      // A whole ring: its outer and inner outlines, the even-odd rule between.
+      o.append("\" d=\"M");
+      outline(layers->upper[s]);
+      o.append("Z M");
+      outline(layers->lower[s]);
+    } else {
+      // A series that ends early: a band over its own spokes only.
+      o.append("\" d=\"M");
+      for (std::size_t j = 0; j < m; ++j) {
+        if (j) o.push_back('L');
+        vertex(layers->upper[s][j], j);
+      }
+      for (std::size_t j = m; j-- > 0;) {
+        o.push_back('L');
+        vertex(layers->lower[s][j], j);
+      }
+    }
     o.append("Z\" fill=\"url(#");
     grad_id(s);
     put_hex(o, ")\" fill-rule=\"evenodd\" stroke=\"", series_colour(spec.palette, s));

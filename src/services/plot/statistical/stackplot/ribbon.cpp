@@ -50,14 +50,18 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
   f.out.append("</defs>");
   const double span = std::max(layers->y_max - layers->y_min, 1e-12);
   const double ph = f.plot_height;
-  std::vector<Pt> top(n), bottom(n);
+  std::vector<Pt> top, bottom;
   auto y_of = [&](double b) { return ph * (1.0 - (b - layers->y_min) / span) + 42.0; };
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
-    for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t m = layers->upper[s].size();  // the layer ends with its series
+    if (m == 0) continue;
+    top.resize(m);
+    bottom.resize(m);
+    for (std::size_t i = 0; i < m; ++i) {
       const double x = static_cast<double>(i) * step + 56.0;
       top[i] = {x, y_of(layers->upper[s][i])};
-      bottom[n - 1 - i] = {x, y_of(layers->lower[s][i])};  // right to left
+      bottom[m - 1 - i] = {x, y_of(layers->lower[s][i])};  // right to left
     }
     put_i(f.out, "<path data-idx=\"", static_cast<std::int64_t>(s));
     f.out.append("\" filter=\"url(#");

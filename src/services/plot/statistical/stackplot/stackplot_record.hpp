@@ -40,7 +40,10 @@ struct StackplotSpec {
 };
 
 struct StackLayers {
-  std::vector<std::vector<double>> lower;  // [series][position]
+  // [series][position], over the positions a series has a value for: a layer
+  // ends with its series (n labels and n short series would otherwise draw
+  // n * n points).
+  std::vector<std::vector<double>> lower;
   std::vector<std::vector<double>> upper;
   std::size_t points = 0;
   std::size_t series_count = 0;

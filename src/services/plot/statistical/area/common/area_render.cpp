@@ -5,6 +5,7 @@
 // them.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
@@ -59,9 +60,11 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   auto ser = [&](std::size_t s) -> const NamedSeries& { return spec.series[order[s]]; };
   auto own = [&](std::size_t s, std::size_t i) {
     const auto& v = ser(s).values;
-    return i < v.size() ? v[i] : 0.0;
+    return i < v.size() ? v[i] : std::numeric_limits<double>::quiet_NaN();
   };
-  // A missing value breaks its series' area and adds nothing to a stack.
+  // A missing value breaks its series' area and adds nothing to a stack;
+  // past a short series' end its values are missing (n labels and n short
+  // series would otherwise draw n * n points).
   auto present = [&](std::size_t s, std::size_t i) { return is_present(own(s, i)); };
 
   {
@@ -79,7 +82,6 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
           run = 0;
         }
       }
-      run += n - given;  // the points past its end read 0
       if (run >= 2) drawn += run;
     }
     alloc::require(sat_add(sat_mul(drawn, 11), stack_mode != 0 ? sat_mul(sat_mul(n, S), sizeof(double)) : 0));

@@ -122,8 +122,10 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
 }
 
 double radar_value(const std::vector<double>& values, std::uint64_t j) noexcept {
-  if (j >= values.size()) return 0.0;
-  return is_present(values[j]) ? values[j] : std::numeric_limits<double>::quiet_NaN();
+  // Past the end of a short list the value is missing too: n axes and n
+  // short series would otherwise draw n * n vertices.
+  if (j >= values.size() || !is_present(values[j])) return std::numeric_limits<double>::quiet_NaN();
+  return values[j];
 }
 
 std::pair<double, double> radar_point(double v, std::uint64_t j, const RadarGeometry& g) noexcept {

@@ -37,7 +37,7 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
 // The vertex of value v on axis j: negatives at the centre, the scale
 // maximum and beyond on the outer ring.
 std::pair<double, double> radar_point(double v, std::uint64_t j, const RadarGeometry& g) noexcept;
-// Value of a series on axis j: 0 past the end of its list, NaN when missing.
+// Value of a series on axis j: NaN when missing or past the end of its list.
 double radar_value(const std::vector<double>& values, std::uint64_t j) noexcept;
 // The vertices of one series, axis by axis; a missing value has no vertex,
 // so the outline joins its neighbours.

@@ -1,0 +1,38 @@
+#pragma once
+// How large a page may grow from its request. A few short lists can ask for
+// a page of gigabytes (a panel per pair of axes, a label repeated in every
+// tooltip): past its budget a chart draws less and says on stderr what it
+// left out.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "services/plot/statistical/common/reserve.hpp"
+
+namespace korv::plot {
+
+// About 200 bytes of page per byte of request; never less than a
+// megabyte (a page's own frame and script are tens of kilobytes), never
+// more than a browser can open.
+inline constexpr std::size_t kPageGrowth = 200;
+inline constexpr std::size_t kPageFloor = std::size_t(1) << 20;
+inline constexpr std::size_t kPageCeiling = std::size_t(256) << 20;
+
+constexpr std::size_t page_budget(std::size_t request_bytes) noexcept {
+  return std::clamp(sat_mul(request_bytes, kPageGrowth), kPageFloor, kPageCeiling);
+}
+
+// A name or label written into every mark's tooltip title keeps this many
+// bytes at most: a title longer than that cannot be read, and the text would
+// otherwise be written once per mark.
+inline constexpr std::size_t kTipTextCut = 256;
+
+// Appends text escaped for an attribute, cut at kTipTextCut bytes (on a
+// character boundary); adds the bytes it left out to left_out.
+void push_tip_text(std::string& out, std::string_view text, std::size_t& left_out);
+
+// One line on stderr when a chart's tooltip titles were cut.
+void report_tip_cut(std::string_view chart, std::size_t left_out);
+
+}  // namespace korv::plot

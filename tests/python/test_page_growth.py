@@ -1,0 +1,129 @@
+"""Pages that grew far past their payload: a panel per pair of axes, every
+series drawn across every label, a label written into every mark's tooltip,
+a mark per value with no end. Each page stays within about 200 times its
+payload (never held below a megabyte), and a chart that drew less says on
+stderr what it left out."""
+import json
+
+import pytest
+
+import korvanth
+
+FLOOR = 1 << 20
+GROWTH = 200
+BAR_VARIANTS = ["grouped", "stacked", "relative", "marimekko", "multicategory", "grouped_stacked"]
+
+
+def bound(payload_text):
+    # the budget is an estimate made before the page is written: a tenth of slack
+    return max(FLOOR, GROWTH * len(payload_text)) * 11 // 10
+
+
+def axes_payload(n_axes, n_rows, variant="basic"):
+    return {"axes": [f"axis {i}" for i in range(n_axes)], "series": [list(range(n_axes))] * n_rows,
+            "variant": variant}
+
+
+# (call, payload, a text stderr holds, or None where nothing is left out)
+CASES = [
+    # 300 axes and one row: 90,000 panels from 4 KB
+    ("splom", axes_payload(300, 1), "scatter matrix draws its first"),
+    ("splom", axes_payload(300, 1, "correlation"), "scatter matrix draws its first"),
+    ("splom", axes_payload(300, 1, "regression"), "scatter matrix draws its first"),
+    # 30 axes and a thousand rows: 870 panels of a thousand points each
+    ("splom", axes_payload(30, 1000), "scatter matrix draws its first"),
+] + [
+    # 300 labels and 300 series of 6 values: 90,000 bars when short series are padded
+    ("bar", {"labels": [str(i) for i in range(300)], "series": [[1, 2, 3, 4, 5, 6]] * 300, "variant": v}, None)
+    for v in BAR_VARIANTS
+] + [
+    # n labels (or axes) and n series of 4 values: each series drawn out to the last label
+    (call, {key: [str(i) for i in range(n)], "series": [[1, 2, 3, 4]] * n, "variant": v}, None)
+    for call, key, n, variants in [("area", "x_labels", 300, ("basic", "stacked", "percent", "wave", "step")),
+                                   ("line", "x_labels", 1000, ("multi", "filled", "dashed", "connected_scatter")),
+                                   ("radar", "axes", 300, ("basic", "filled", "markers", "stacked")),
+                                   ("stackplot", "x_labels", 300,
+                                    ("basic", "normalized", "streamgraph", "ribbon", "radial"))]
+    for v in variants
+] + [
+    # 100,000 stages and two short groups, one with a 60 KB name: the name was
+    # written twice into each of 200,000 segments, most of them past the groups' ends
+    ("funnel", {"labels": [str(i) for i in range(100000)], "series": [[1, 2, 3], [4, 5]],
+                "series_names": ["a", "n" * 60000], "variant": "grouped"}, "tooltip titles keep the first 256 bytes"),
+    ("funnel", {"labels": [str(i) for i in range(300)], "series": [[1, 2, 3, 4]] * 300, "variant": "grouped"}, None),
+] + [
+    # one 4 KB label and 3,000 one-value series: the label in every bar's tooltip
+    ("bar", {"labels": ["L" * 4000], "series": [[1]] * 3000, "variant": v}, "tooltip titles keep the first 256 bytes")
+    for v in ("grouped", "stacked", "relative", "grouped_stacked")
+] + [
+    # one 4 KB series name and 3,000 values: the name in every bar's tooltip
+    ("bar", {"labels": [str(i) for i in range(3000)], "series": [[1] * 3000], "series_names": ["N" * 4000],
+             "variant": v}, "tooltip titles keep the first 256 bytes")
+    for v in BAR_VARIANTS
+] + [
+    # five 4 KB slice names over 3,000 small pies: every name in every pie's tooltips
+    ("pie", {"labels": [c * 4000 for c in "abcde"], "series": [[1, 2, 3, 4, 5]] * 3000, "variant": v},
+     "tooltip titles keep the first 256 bytes")
+    for v in ("subplots", "proportional")
+] + [
+    # a 5 KB group name on each of 20,000 points
+    ("boxplot", {"labels": ["G" * 5000], "series": [[i % 97 for i in range(20000)]], "variant": v},
+     "tooltip titles keep the first 256 bytes")
+    for v in ("swarm", "strip")
+] + [
+    # one-digit values written without spaces under a long name: more page
+    # per value than the budget holds
+    ("boxplot", {"labels": ["G" * 300], "series": [[i % 10 for i in range(60000)]], "variant": v},
+     "box plot draws 1 in every 2 values of each group")
+    for v in ("swarm", "strip")
+]
+COMPACT = (",", ":")
+
+
+def case_id(case):
+    call, payload, _ = case
+    return f"{call}-{payload.get('variant', 'basic')}-{len(json.dumps(payload))}"
+
+
+@pytest.mark.parametrize("call,payload,said", CASES, ids=[case_id(c) for c in CASES])
+def test_pages_stay_within_their_budget(capfd, call, payload, said):
+    text = json.dumps(payload, separators=COMPACT)
+    page = korvanth._korv_call(call, text)
+    err = capfd.readouterr().err
+    assert page, err
+    assert len(page) <= bound(text), (len(page), len(text))
+    if said is None:
+        assert "korvanth:" not in err
+    else:
+        assert said in err
+
+
+@pytest.mark.parametrize("variant", BAR_VARIANTS + ["grouped_h"])
+def test_a_short_series_draws_no_bars_past_its_end(variant):
+    extra = {"variant": "grouped", "orientation": "h"} if variant == "grouped_h" else {"variant": variant}
+    page = korvanth._korv_call("bar", json.dumps({"labels": ["a", "b", "c"], "series": [[1, 2, 3], [4]], **extra}))
+    # three bars of the first series and one of the second, none for the labels it has no value for
+    assert page.count("<rect data-idx=") == 4
+
+
+def test_a_cut_scatter_matrix_draws_its_leading_axes_whole(capfd):
+    payload = axes_payload(300, 1)
+    page = korvanth._korv_call("splom", json.dumps(payload))
+    err = capfd.readouterr().err
+    drawn = int(err.split("draws its first ")[1].split(" ")[0])
+    assert 2 <= drawn < 300
+    assert f"{drawn} of 300 axes ({300 - drawn} left out" in err
+    # the drawn axes have their diagonal and every pair of them its panel
+    assert page.count('fill="#f1f5f9"') == drawn
+    assert page.count("<circle ") == drawn * (drawn - 1)
+
+
+def test_a_sampled_swarm_keeps_every_group_and_its_statistics(capfd):
+    groups = {"labels": ["a" * 300, "b" * 300], "series": [[i % 10 for i in range(60000)], [5] * 60000],
+              "variant": "swarm"}
+    page = korvanth._korv_call("boxplot", json.dumps(groups, separators=COMPACT))
+    err = capfd.readouterr().err
+    assert "of 120000 values left out" in err
+    circles = page.count("<circle data-idx=\"0\"") + page.count("<circle data-idx=\"1\"")
+    assert 0 < circles < 120000
+    assert page.count("<circle data-idx=\"0\"") == page.count("<circle data-idx=\"1\"")
