@@ -12,6 +12,9 @@ namespace korv::catalog {
 // `page` what the call returned. Writes at most one line for the keys and
 // the variant word, and the chart input's parse failure line (which then
 // says when no chart was drawn).
-void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page);
+// An empty page is explained on that line ("no chart drawn" and the keys
+// that would draw), unless `handler_spoke`: the handler wrote its own line.
+void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page,
+                       bool handler_spoke);
 
 }  // namespace korv::catalog
