@@ -807,6 +807,36 @@ def write_earlier_pages(out_dir):
 NOT_CHARTS = {"set_bg"}
 
 
+class VariantKeys:
+    """The keys each variant of a family reads, as the module answers them.
+    The demos share one payload among a family's variants; a variant gets
+    the keys it reads, without those only its siblings read."""
+
+    def __init__(self):
+        aliases = dict(korvanth._korv_aliases())
+        self.families = {}
+        for family, row in json.loads(korvanth._chart_variants_json()).items():
+            words = {}
+            for v in row["variants"]:
+                words[v["key"]] = v["key"]
+                for a in v["aliases"]:
+                    words.setdefault(a, v["key"])
+            self.families[aliases.get(family, family)] = (family, row["default"], words)
+        self.reads = json.loads(korvanth._required_params_json())
+
+    def payload_for(self, call, payload):
+        if call not in self.families:
+            return payload
+        family, default, words = self.families[call]
+        rows = self.reads.get(family, {})
+        word = payload.get("variant", default)
+        own = rows.get(words.get(word.lower() if isinstance(word, str) else word, default))
+        if own is None:
+            return payload
+        siblings = set().union(*map(set, rows.values())) - set(own)
+        return {k: v for k, v in payload.items() if k not in siblings}
+
+
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     registered = [n for n in korvanth._korv_list() if not n.startswith("ml_") and n not in NOT_CHARTS]
@@ -814,8 +844,9 @@ def main(out_dir):
     shown = {d[0] for d in pages}
     pages += [(n, n, {"title": n}) for n in registered if n not in shown]
     links = []
+    keys = VariantKeys()
     for call, page_name, payload, *finish in pages:
-        page = korvanth._korv_call(call, json.dumps(payload))
+        page = korvanth._korv_call(call, json.dumps(keys.payload_for(call, payload)))
         if finish:
             page = finish[0](korvanth.Chart(page)).html
         fname = f"{page_name}.html"

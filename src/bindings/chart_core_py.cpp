@@ -150,12 +150,19 @@ Ref to_svg(PyObject* self) {
   return svg ? py::str(*svg) : py::none();
 }
 
+// The empty text a call that drew nothing returns makes a Chart too; writing
+// it would leave an empty file that looks like a saved chart.
+void refuse_empty(std::string_view page) {
+  if (page.empty()) throw py::value_error("the chart is empty");
+}
+
 template <const char* Name>
 Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, Name, 1, 1, "path");
   auto a = py::parse<1>(spec, args, nargs, kw);
   std::string path = path_arg(a[0]);
   ChartBorrow b = self_ref(self);
+  refuse_empty(b->html);
   fs::write_file_atomic(path, b->html, false);
   return py::none();
 }
@@ -166,6 +173,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto a = py::parse<1>(spec, args, nargs, kw);
   std::string path = path_arg(a[0]);
   ChartBorrow b = self_ref(self);
+  refuse_empty(b->html);
   auto svg = pages::extract_svg(b->html);
   if (!svg) throw py::value_error("No SVG in chart");
   fs::write_file_atomic(path, pages::standalone_svg(b->html, *svg), false);
@@ -181,6 +189,7 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   double scale = a[1] ? py::as_f64(a[1], "scale") : 2.0;
   ChartBorrow b = self_ref(self);
   std::string_view page = b->html;
+  refuse_empty(page);
   std::size_t open = plot::html::find_text(page, "<svg");
   if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
   std::size_t close = page.rfind("</svg>");

@@ -6,6 +6,7 @@
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
+#include "platform/diag.hpp"
 #include "platform/python/module.hpp"
 #include "services/ml/bindings/helpers.hpp"
 #include "services/plot/html/page_buffer.hpp"
@@ -33,9 +34,10 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   } else {
     // What the payload held and the call did not read is named after it.
     audit::Scope scope(json);
+    const unsigned long said = diag::lines_written();
     row->handler(json, out);
     if (audit::CallAudit* a = scope.audit()) {
-      catalog::report_chart_call(name, row->name, *a, out);
+      catalog::report_chart_call(name, row->name, *a, out, diag::lines_written() != said);
       ml::report_unread_keys(name, *a, out);
     }
   }

@@ -5,9 +5,17 @@
 #include <unistd.h>
 
 namespace korv::diag {
+namespace {
+
+thread_local unsigned long t_lines = 0;
+
+}  // namespace
+
+unsigned long lines_written() noexcept { return t_lines; }
 
 // One write under stdio's lock on stderr, after flushing what stdio holds.
 void write_line(std::string_view text) noexcept {
+  ++t_lines;
   ::flockfile(stderr);
   std::fflush(stderr);
   const char* p = text.data();

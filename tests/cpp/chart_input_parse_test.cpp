@@ -265,8 +265,8 @@ TEST(ChartInputParse, ItemNumberOptionsReadMissingNumbers) {
   // missing indices are no item, a missing colour is PALETTE_MISSING
   ASSERT_EQ(parse_capture(R"({"edges_i":[0,NaN,null],"category_indices":[-Infinity],"palette":[255,null,NaN]})", a),
             "");
-  EXPECT_EQ(*a.options.edges_i, (std::vector<std::int32_t>{0, -1, -1}));
-  EXPECT_EQ(*a.options.category_indices, (std::vector<std::int32_t>{-1}));
+  EXPECT_EQ(*a.options.edges_i, (std::vector<std::int32_t>{0, INDEX_MISSING, INDEX_MISSING}));
+  EXPECT_EQ(*a.options.category_indices, (std::vector<std::int32_t>{INDEX_MISSING}));
   EXPECT_EQ(*a.options.palette, (std::vector<std::uint32_t>{255, PALETTE_MISSING, PALETTE_MISSING}));
   // other number lists keep their reading
   EXPECT_NE(parse_capture(R"({"mask":[1,null]})", a).find("invalid type: null, expected i32"), std::string::npos);

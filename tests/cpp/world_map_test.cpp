@@ -108,7 +108,7 @@ TEST(WorldMap, FindCountry) {
   };
   const std::vector<Case> cases = {
       {"fr", "FR"}, {"FR", "FR"}, {"france", "FR"}, {"us", "US"}, {"United States", "US"},
-      {"USA", nullptr}, {"", nullptr}, {"Saint Martin", "MF"}, {"c\xc3\xb4te d'ivoire", "CI"},
+      {"USA", "US"}, {"fra", "FR"}, {"XKK", "XK"}, {"FRX", nullptr}, {"", nullptr}, {"Saint Martin", "MF"}, {"c\xc3\xb4te d'ivoire", "CI"},
       {"C\xc3\x94TE D'IVOIRE", nullptr}, {"Bonaire,  Saint Eustachius and Saba", "BQ"},
       {"Bonaire, Saint Eustachius and Saba", nullptr}, {"cocos  (keeling)  islands", "CC"},
   };
@@ -144,6 +144,7 @@ TEST(WorldMap, LabelAtPoint) {
       {"no indices", paris, {"FR"}, {}, std::nullopt},
       {"other country labelled", paris, {"DE"}, {0}, std::nullopt},
       {"Unicode capitals match the name", yamoussoukro, {"C\xc3\x94TE D'IVOIRE"}, {0}, 0},
+      {"three-letter code", paris, {"DEU", "fra"}, {0, 1}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

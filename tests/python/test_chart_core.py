@@ -1,6 +1,7 @@
 import copy
 import html as htmlmod
 import os
+import json
 import pickle
 import re
 import sys
@@ -352,3 +353,12 @@ def test_show_in_a_real_ipython_shell(run_python):
         "print(len(htmls), all(h.startswith('<iframe srcdoc=\"') for h in htmls), 'a&amp;amp;b' in htmls[0])\n")
     assert r.returncode == 0, r.stderr
     assert r.stdout.split() == ["2", "True", "True"]
+
+
+@pytest.mark.parametrize("name", HTML_WRITERS + SVG_WRITERS + ["export_png"])
+def test_the_empty_page_of_a_call_that_drew_nothing_is_not_written(tmp_path, name, fake_cairosvg):
+    # The text a call that drew nothing returns still makes a Chart.
+    empty = korvanth.Chart(korvanth._korv_call("line", json.dumps({"series": [[1, 2, 3]]})))
+    with pytest.raises(ValueError, match="^the chart is empty$"):
+        getattr(empty, name)(str(tmp_path / "c.out"))
+    assert os.listdir(tmp_path) == [] and fake_cairosvg[1] == []

@@ -13,6 +13,11 @@ AXIS = ('<html><head></head><body><div id="zkp1"><svg width="900" height="480" d
         '<rect data-idx="1" data-v="12" x="100" y="40" width="20" height="360"/></svg></div></body></html>')
 
 
+# The same plot with a point mark too, for the overlays that draw on points.
+AXIS_POINTS = AXIS.replace("</svg>", '<circle data-idx="2" data-x="1" data-y="5" cx="140" cy="220" r="4"/>'
+                            '<polyline points="80,300 110,40"/></svg>')
+
+
 def family(name, **kw):
     return Chart(korvanth._korv_call(name, json.dumps(kw)))
 
@@ -79,7 +84,7 @@ CONFIGS = [
 @pytest.mark.parametrize("i", range(len(CONFIGS)))
 def test_configuration_globals(i):
     call, name, want = CONFIGS[i]
-    assert config(call(Chart(AXIS)).html, name) == want
+    assert config(call(Chart(AXIS_POINTS)).html, name) == want
 
 
 def test_configuration_keys_keep_their_order():
@@ -149,7 +154,7 @@ ALIASES = [
 
 @pytest.mark.parametrize("names,args", ALIASES)
 def test_alias_groups_give_equal_pages(names, args):
-    c = Chart(AXIS)
+    c = Chart(AXIS_POINTS)
     pages = {getattr(c, n)(*args).html for n in names}
     assert len(pages) == 1 and c.html not in pages
 
@@ -232,13 +237,20 @@ EVERY = [
 
 
 @pytest.mark.parametrize("fam", sorted(FAMILIES))
-def test_each_overlay_adds_one_script_before_the_body_end_of_real_pages(fam):
+def test_each_overlay_adds_one_script_before_the_body_end_of_real_pages(fam, capfd):
+    # An overlay the page has no marks for leaves it as it was and says so
+    # (which families each overlay draws on is pinned down elsewhere).
     c = FAMILIES[fam]()
     before, tail = c.html.rsplit("</body>", 1)
     for call in EVERY:
+        capfd.readouterr()
         d = call(c)
         assert d is not c and d.doc() == c.doc()
         h = d.html
+        if h == c.html:
+            said = capfd.readouterr().err.splitlines()
+            assert len(said) == 1 and "and this page has none; the chart is unchanged" in said[0]
+            continue
         assert h.startswith(before) and h.endswith("</body>" + tail)
         added = h[len(before):-len("</body>" + tail)]
         assert added.startswith("<script>") and added.endswith("</script>") and added.count("<script>") == 1
@@ -273,3 +285,55 @@ def test_documentation_records_follow_the_methods():
         params = [p.split("=")[0] for p in sig[1:-1].split(", ")[1:]]
         assert [p["name"] for p in r["params"]] == params, head
         assert r["en"] and r["fr"] and all(p["ty"] and p["en"] and p["fr"] for p in r["params"])
+
+
+# Every page-script method that draws on the chart's data marks, and the
+# pages it finds them on: bars and tiles (rects with values), value marks
+# (any element with a value: slices, points), point marks (x and y), a
+# line's points, a polyline. On every other page the call says so on one
+# line and the page stays as it was.
+MARK_PAGES = {
+    "bar": lambda: family("bar", labels=["a", "b", "c"], values=[3, 12, 4]),
+    "line": lambda: family("line", labels=["a", "b", "c", "d"], values=[1, 4, 2, 5]),
+    "multiline": lambda: family("line", x_labels=["a", "b", "c"], series=[[1, 2, 3], [3, 1, 2]], variant="multi"),
+    "scatter": lambda: family("scatter", x=[1, 2, 3, 4], y=[2, 4, 5, 8]),
+    "pie": lambda: family("pie", labels=["a", "b"], values=[3, 1]),
+    "treemap": lambda: family("treemap", labels=["A", "B", "C"], values=[5, 3, 2]),
+    "empty": lambda: Chart(""),
+}
+BARS = {"bar", "treemap"}
+VALUES = {"bar", "treemap", "scatter", "pie"}
+ON_MARKS = [
+    # (method, arguments, pages it draws on)
+    ("hline", (2,), BARS | {"line"}), ("moving_average", (), BARS | {"line"}),
+    ("annotate_max", (), BARS | {"line"}), ("annotate_min", (), BARS | {"line"}),
+    ("bollinger_band", (), VALUES | {"line"}),
+    ("iqr_band", (), BARS), ("highlight_range", (0, 1), BARS), ("value_labels", (), BARS), ("pct_of_total", (), BARS),
+    ("delta_labels", (), BARS), ("diff_from_mean", (), BARS), ("rank_badges", (), BARS), ("growth_badge", (), BARS),
+    ("cumulative_line", (), BARS), ("log_scale", (), BARS), ("pareto_marker", (), BARS), ("error_bars", (1,), BARS),
+    ("box_annotate", (), BARS), ("zscore_heat", (), BARS), ("trendline", (), BARS), ("grid_at", (2,), BARS),
+    ("cut_bars", (1, 2), BARS),
+    ("percentile_band", (10, 90), VALUES), ("forecast_line", (), VALUES), ("outliers", (), VALUES),
+    ("mean", (), VALUES), ("median", (), VALUES), ("dim_above", (2,), VALUES), ("dim_below", (2,), VALUES),
+    ("cluster", (1.5,), VALUES),
+    ("correlation_badge", (), {"scatter"}), ("scatter_regression", (), {"scatter"}),
+    ("threshold_crossings", (2,), BARS | {"scatter"}),
+    ("fill_between", (), {"line", "multiline"}),
+    # an alias says its own name
+    ("rolling_mean", (), BARS | {"line"}),
+]
+
+
+@pytest.mark.parametrize("method,args,draws_on", ON_MARKS, ids=[r[0] for r in ON_MARKS])
+def test_a_method_draws_where_its_marks_are_and_says_so_elsewhere(method, args, draws_on, capfd):
+    for name, make in MARK_PAGES.items():
+        c = make()
+        capfd.readouterr()
+        d = getattr(c, method)(*args)
+        said = [ln for ln in capfd.readouterr().err.splitlines() if ln]
+        if name in draws_on:
+            assert said == [] and d.html != c.html, name
+        else:
+            assert d.html == c.html, name
+            assert len(said) == 1 and said[0].startswith(f"korvanth: {method}: draws on ") and \
+                said[0].endswith(", and this page has none; the chart is unchanged"), (name, said)

@@ -16,6 +16,9 @@ def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
     r = subprocess.run([sys.executable, str(ROOT / "scripts" / "gallery.py"), str(tmp_path)],
                        capture_output=True, text=True, env=env, timeout=300)
     assert r.returncode == 0, r.stderr
+    # Each variant is drawn with the keys it reads, so the library names no
+    # mistake of the gallery's own.
+    assert [ln for ln in r.stderr.splitlines() if ln.startswith("korvanth")] == []
     index = tmp_path / "index.html"
     assert r.stdout.strip().splitlines()[-1] == str(index)
     links = re.findall(r'href="([^"]+)"', index.read_text(encoding="utf-8"))

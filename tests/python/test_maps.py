@@ -182,3 +182,28 @@ def test_globe_texts_stay_inside_the_script():
                           "point_labels": ["</script>\"'\n"]})
     assert page.count("</script>") == page.count("<script")
     assert globe_vars(page)["CL"] == ["</script>\"'\n"]
+
+
+# Data sets such as gapminder key countries by three-letter codes.
+@pytest.mark.parametrize("name", ["choropleth", "bubble_map"])
+def test_three_letter_codes_mark_the_same_countries_as_two_letter_ones(name, capfd):
+    values = [3, 2, 1]
+    by_three = call(name, {"labels": ["USA", "fra", "DEU"], "values": values})
+    by_two = call(name, {"labels": ["US", "FR", "DE"], "values": values})
+    assert set(marked(by_three)) == {0, 1, 2}
+    assert [first_fill_of(by_three, i) for i in range(3)] == [first_fill_of(by_two, i) for i in range(3)]
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize("name,call_name", [("choropleth", "build_choropleth"), ("bubble_map", "build_bubble_map")])
+@pytest.mark.parametrize("labels,line", [
+    (["FR", "Atlantis", "DE"], "1 of 3 labels name no country ('Atlantis')"),
+    (["Atlantis"], "1 of 1 label names no country ('Atlantis')"),
+    (["a", "FRA", "b\nc", "d", "e"], "4 of 5 labels name no country ('a', 'b c', 'd', ...)"),
+])
+def test_labels_that_name_no_country_are_counted_on_one_line(name, call_name, labels, line, capfd):
+    page = call(name, {"labels": labels, "values": [1] * len(labels)})
+    assert page
+    err = [ln for ln in capfd.readouterr().err.splitlines() if ln]
+    assert err == [f"korvanth: {call_name}: {line}; a label is a country's English name or its ISO 3166-1 two- or "
+                   "three-letter code"]

@@ -76,7 +76,7 @@ KIND = {
 # Variants that hand their drawing to a family of another subsystem.
 OTHER_RENDERER = set()
 # Variants whose marks are bins or layouts of the whole list rather than items.
-VARIANT_KIND = {("build_bar", "distribution"): "stats", ("build_bar", "pictogram"): "like zero",
+VARIANT_KIND = {("build_bar", "distribution"): "stats",
                 # stacks take a missing value as adding nothing; a filled outline only loses a vertex
                 ("build_radar_chart", "stacked"): "like zero", ("build_radar_chart", "polar_bar"): "like zero",
                 ("build_radar_chart", "filled"): "differs", ("build_pulse", "wave"): "line",
@@ -125,7 +125,7 @@ def cases(left_out):
     out = []
     for call in chart_calls():
         for name, payload in bases().get(call, [("empty", {})]):
-            if left_out and not number_lists(payload):
+            if left_out and not number_lists(payload, DATA_KEYS | GROUP_LISTS):
                 continue
             mine = ours(call, name, payload)
             if left_out:
@@ -157,6 +157,11 @@ def with_item(payload, key, row, at, item):
     p = copy.deepcopy(payload)
     (p[key] if row is None else p[key][row])[at] = item
     return p
+
+
+# Group numbers of the items: group 0 is a group like any other, so an item
+# whose group is missing is never drawn as one of group 0.
+GROUP_LISTS = {"category_indices"}
 
 
 # Lists of the same length that do not run beside each other.
@@ -262,13 +267,14 @@ def test_a_missing_number_leaves_a_clean_page(call, name, payload, items):
 
 @pytest.mark.parametrize("call,name,payload", cases(left_out=True))
 def test_the_missing_item_is_left_out(call, name, payload):
-    kind = kind_of(call, name, payload)
     clean, _ = render(call, payload)
-    for key, row in number_lists(payload):
+    for key, row in number_lists(payload, DATA_KEYS | GROUP_LISTS):
         lst = payload[key] if row is None else payload[key][row]
         # A list the call does not read changes nothing.
-        if same(clean, render(call, with_item(payload, key, row, 0, lst[0] * 3 + 7.5))[0]):
+        other = lst[0] + 1 if key in GROUP_LISTS else lst[0] * 3 + 7.5
+        if same(clean, render(call, with_item(payload, key, row, 0, other))[0]):
             continue
+        kind = "differs" if key in GROUP_LISTS else kind_of(call, name, payload)
         for at in positions(lst):
             where = f"{key}[{'' if row is None else f'{row}]['}{at}]"
             missing = render(call, with_item(payload, key, row, at, math.nan))[0]
@@ -653,3 +659,34 @@ def test_a_missing_palette_colour_is_the_default_colour_of_its_series(token):
     got = korvanth._korv_call("build_bar", text)
     assert same(got, korvanth._korv_call("build_bar", json.dumps(dict(base, palette=[16711680, 0xEF553B]))))
     assert not same(got, korvanth._korv_call("build_bar", json.dumps(dict(base, palette=[16711680, 0]))))
+
+
+GROUPED = {"category_indices": [0, None, 1]}
+
+
+@pytest.mark.parametrize("call,payload,mark", [
+    ("parallel", {"axes": ["a", "b", "c"], "series": [[1, 2, 3], [3, 2, 1], [2, 2, 2]], "series_names": ["x", "y", "z"],
+                  "variant": "categorical"}, r'<polyline data-idx="{i}"[^>]*\bstroke="(#[0-9a-f]+)"'),
+    ("wordcloud", {"words": ["a", "b", "c"], "frequencies": [5, 4, 3], "edges_i": [0], "edges_j": [1],
+                   "variant": "context"}, r'<text data-idx="{i}"[^>]*\bfill="(#[0-9a-f]+)"'),
+])
+def test_an_item_without_a_group_takes_no_groups_colour(call, payload, mark):
+    page = svg_text(draw(call, dict(payload, **GROUPED)))
+    colour = {i: re.search(mark.format(i=i), page).group(1) for i in range(3)}
+    # The item is still drawn, in a colour of neither group (group 0 above all).
+    assert colour[1] not in (colour[0], colour[2])
+    # and the groups named are the given ones
+    assert set(re.findall(r">group (-?\d+)<", page)) <= {"0", "1"}
+
+
+def test_a_point_without_a_cluster_moves_no_cluster_centre():
+    _, demo = catalog_kit.demo_call("wordcloud", "labelmap")
+    demo = catalog_kit.payload_with_variant("wordcloud", "labelmap", demo)
+    missing = copy.deepcopy(demo)
+    missing["category_indices"][1] = None
+    removed = copy.deepcopy(demo)
+    for key in ("points_x", "points_y", "category_indices"):
+        del removed[key][1]
+    centres = lambda p: re.findall(r"<line x1=\"[^\"]+\" y1=\"[^\"]+\"", svg_text(draw("wordcloud", p)))  # noqa: E731
+    assert centres(missing) == centres(removed) != centres(dict(demo, category_indices=[
+        0 if i == 1 else c for i, c in enumerate(demo["category_indices"])]))

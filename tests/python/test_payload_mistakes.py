@@ -78,11 +78,58 @@ def test_one_line_names_the_mistakes_and_the_page_is_unchanged(call, payload, li
     # payloads for the calls they make, name nothing for those
     ("plot_chart", {"x": [1, 2, 3], "y": [3, 1, 2], "kind": "scatter", "title": "t"}),
     ("facet", {"family": "bar", "facet_by": ["p", "p", "q"], "labels": ["a", "b", "a"], "values": [1, 2, 3]}),
-    ("bar", "{}"),
 ])
 def test_payloads_without_mistakes_give_no_line(call, payload, capfd):
     korvanth._korv_call(call, payload if isinstance(payload, str) else json.dumps(payload))
     assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize("call,payload,line", [
+    # the variant drawn, the keys it lacks, and the variant that draws what was given
+    ("build_line", {"series": [[1, 2, 3], [2, 3, 1]], "series_names": ["a", "b"]},
+     "korvanth: build_line: 'series_names' is not read by variant 'basic' (variant 'band' reads it); "
+     "no chart drawn: variant 'basic' draws from 'labels' and 'values', and the payload has no 'labels' or "
+     "'values'; variant 'multi' draws 'series' with 'x_labels'"),
+    ("line", {"series": [[1, 2, 3]], "x_labels": ["a", "b", "c"]},
+     "korvanth: line: no chart drawn: variant 'basic' draws from 'labels' and 'values', and the payload has no "
+     "'labels' or 'values'; variant 'multi' draws 'x_labels' and 'series'"),
+    ("bar", {}, "korvanth: bar: no chart drawn: variant 'basic' draws from 'values' and 'labels', and the payload "
+                "has no 'values' or 'labels'"),
+    # the keys are there but hold nothing to draw
+    ("line", {"labels": ["a"], "values": []},
+     "korvanth: line: no chart drawn: variant 'basic' draws from 'labels' and 'values', which hold nothing it can "
+     "draw"),
+    # `data` is a key the chart input knows, so nothing else names it
+    ("kmeans_chart", {"data": [[1, 2], [3, 4]]},
+     "korvanth: kmeans_chart: no chart drawn: it draws from 'x' and 'y', and the payload has no 'x' or 'y'"),
+    ("build_bar_chart", {"values": [1, 2]},
+     "korvanth: build_bar_chart: no chart drawn: it draws from 'labels' and 'values', and the payload has no "
+     "'labels'"),
+    # a 3D chart without variants
+    ("build_mesh3d_chart", {"x": [1, 2, 3]},
+     "korvanth: build_mesh3d_chart: no chart drawn: it draws from 'x', 'y', 'z', 'mesh_i', 'mesh_j' and 'mesh_k', "
+     "and the payload has no 'y', 'z', 'mesh_i', 'mesh_j' or 'mesh_k'"),
+])
+def test_a_call_that_draws_nothing_says_why_and_what_would_draw(call, payload, line, capfd):
+    assert korvanth._korv_call(call, json.dumps(payload)) == ""
+    assert lines(capfd.readouterr().err) == [line]
+
+
+# Payloads a chart call cannot draw from: nothing, misnamed keys, the wrong
+# kind of data, empty lists.
+UNDRAWABLE = [{}, {"title": "t"}, {"valuez": [1, 2], "lables": ["a", "b"]}, {"data": [[1, 2], [3, 4]]},
+              {"x": [], "y": [], "labels": [], "values": []}, {"series": [[1, 2, 3]]}]
+CHART_CALLS = [n for n in korvanth._korv_list() if not n.startswith("ml_") and n != "set_bg"]
+
+
+@pytest.mark.parametrize("call", CHART_CALLS)
+def test_every_chart_call_that_returns_nothing_says_why(call):
+    for payload in UNDRAWABLE:
+        page, err = ck.render(call, payload)
+        if not page:
+            said = lines(err)
+            assert len(said) == 1 and said[0].startswith("korvanth: ") and "no chart drawn" in said[0], \
+                (payload, err)
 
 
 OTHER_VARIANT = re.compile(r"'(\w+)' is not read by variant '\w+' \(variant '\w+' reads it\)")

@@ -1,6 +1,7 @@
 #include "bindings/catalog/unread_keys.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,144 @@ std::span<const std::string_view> readers_elsewhere(std::string_view family, std
   return it->readers;
 }
 
+// The data keys of the calls that draw no family of the catalog, by call.
+struct CallKeys {
+  std::string_view call;
+  std::initializer_list<std::string_view> keys;
+};
+const CallKeys kCallKeys[] = {
+    {"build_bar_chart", {"labels", "values"}},     {"build_bubble_map", {"labels", "values"}},
+    {"build_choropleth", {"labels", "values"}},    {"build_cone_chart", {"x", "y", "z", "u", "v", "w"}},
+    {"build_dbscan_chart", {"x", "y"}},            {"build_dbscan_chart_3d", {"x", "y", "z"}},
+    {"build_donut_chart", {"values"}},             {"build_grid", {"charts"}},
+    {"build_grouped_bar", {"labels", "values"}},   {"build_hbar", {"labels", "values"}},
+    {"build_kmeans_chart", {"x", "y"}},            {"build_line_chart", {"labels", "values"}},
+    {"build_multiline_chart", {"x_labels", "series"}}, {"build_pie_chart", {"values"}},
+    {"build_slideshow", {"charts"}},               {"build_stacked_bar", {"labels", "values"}},
+    {"build_surface3d_chart", {"matrix"}},         {"build_voxels_chart", {"x", "y", "z"}},
+    {"build_wireframe3d_chart", {"matrix"}},       {"plot_chart", {"x", "y"}},
+};
+
+bool draws_chart(std::string_view resolved) {
+  for (const CallKeys& c : kCallKeys)
+    if (c.call == resolved) return true;
+  return family_by_call(resolved) || single_row_of(resolved);
+}
+
+bool given(const audit::CallAudit& a, std::string_view key) {
+  const std::uint8_t id = plot::chart_data_field_id(key);
+  return id != plot::CHART_DATA_NONE && (a.data_fields >> id & 1);
+}
+
+const ParamNames* true_row(std::string_view family, std::string_view variant) {
+  for (const ParamNames& r : true_required_params())
+    if (r.family == family && r.variant == variant) return &r;
+  return nullptr;
+}
+
+// The data keys named in a catalog example text (keyword arguments), in order.
+std::vector<std::string_view> example_data_keys(std::string_view family, std::string_view variant) {
+  std::vector<std::string_view> out;
+  for (const ParamExample& e : param_examples()) {
+    if (e.family != family || e.variant != variant) continue;
+    const std::string_view t = e.text;
+    int depth = 0;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if (quoted) {
+        if (c == '\\') ++i;
+        else if (c == '"') quoted = false;
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == '[' || c == '(' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == ')' || c == '}') {
+        --depth;
+      } else if (depth == 0 && c == '=') {
+        std::string_view k = t.substr(start, i - start);
+        while (!k.empty() && (k.front() == ' ' || k.front() == ',')) k.remove_prefix(1);
+        while (!k.empty() && k.back() == ' ') k.remove_suffix(1);
+        if (plot::chart_data_field_id(k) != plot::CHART_DATA_NONE) out.push_back(k);
+      } else if (depth == 0 && c == ',') {
+        start = i + 1;
+      }
+    }
+    break;
+  }
+  return out;
+}
+
+template <class Keys>
+void append_key_list(std::string& line, const Keys& keys, std::string_view last = " and ") {
+  std::size_t i = 0;
+  const std::size_t n = keys.size();
+  for (std::string_view k : keys) {
+    if (i) line += i + 1 == n ? last : ", ";
+    line += '\'';
+    line += k;
+    line += '\'';
+    ++i;
+  }
+}
+
+// "no chart drawn" and what would draw: the keys the variant drawn (or the
+// call) draws from, the ones the payload lacks, and another variant of the
+// family whose keys the payload gives.
+void append_no_chart(std::string& line, std::string_view resolved, const ChartFamily* family, std::string_view name,
+                     std::string_view variant, const audit::CallAudit& a) {
+  line += "no chart drawn";
+  std::vector<std::string_view> keys;
+  const ParamNames* row = name.empty() ? nullptr : true_row(name, variant);
+  if (row) {
+    keys.assign(row->names.begin(), row->names.end());
+  } else if (!name.empty()) {
+    keys = example_data_keys(name, variant);
+  }
+  if (keys.empty()) {
+    for (const CallKeys& c : kCallKeys)
+      if (c.call == resolved) keys.assign(c.keys.begin(), c.keys.end());
+  }
+  const bool variants = family && family->variants().size() > 1;
+  if (!keys.empty()) {
+    line += variants ? ": variant '" + std::string(variant) + "' draws from " : ": it draws from ";
+    append_key_list(line, keys);
+    std::vector<std::string_view> lacking;
+    for (std::string_view k : keys)
+      if (!given(a, k)) lacking.push_back(k);
+    if (lacking.empty()) {
+      line += ", which hold nothing it can draw";
+    } else {
+      line += ", and the payload has no ";
+      append_key_list(line, lacking, " or ");
+    }
+  }
+  if (!variants) return;
+  // The first other variant, in the family's order, that reads a key the
+  // payload gives and the variant drawn does not.
+  const ParamNames* pick = nullptr;
+  for (const ChartVariant& v : family->variants()) {
+    if (v.name == variant) continue;
+    const ParamNames* r = true_row(family->name, v.name);
+    if (!r) continue;
+    for (std::string_view k : r->names)
+      if (given(a, k) && std::find(keys.begin(), keys.end(), k) == keys.end()) pick = r;
+    if (pick) break;
+  }
+  if (!pick) return;
+  line += "; variant '";
+  line += pick->variant;
+  line += "' draws ";
+  std::vector<std::string_view> has, lacks;
+  for (std::string_view k : pick->names) (given(a, k) ? has : lacks).push_back(k);
+  append_key_list(line, has);
+  if (!lacks.empty()) {
+    line += " with ";
+    append_key_list(line, lacks);
+  }
+}
+
 bool any_option(const audit::CallAudit& a) {
   for (std::uint64_t w : a.option_fields)
     if (w) return true;
@@ -128,7 +267,22 @@ bool any_option(const audit::CallAudit& a) {
 
 }  // namespace
 
-void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page) {
+bool option_read_by(std::string_view family, std::string_view variant, std::string_view key) {
+  return readers_elsewhere(family, variant, key).empty();
+}
+
+bool variant_measured(std::string_view family, std::string_view variant) {
+  const std::span<const VariantsProbed> probed = variants_probed();
+  auto p = std::lower_bound(probed.begin(), probed.end(), family,
+                            [](const VariantsProbed& r, std::string_view f) { return r.family < f; });
+  return p != probed.end() && p->family == family &&
+         std::find(p->variants.begin(), p->variants.end(), variant) != p->variants.end();
+}
+
+bool is_option_key(std::string_view key) { return plot::chart_option_field_id(key) != plot::CHART_OPTION_NONE; }
+
+void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page,
+                       bool handler_spoke) {
   if (a.parse_failed) {
     a.parse_failed = false;
     if (page.empty()) a.parse_line += "; no chart drawn";
@@ -137,7 +291,11 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
     return;
   }
   const bool unknown_variant = a.variant_noted && a.variant_row < 0 && a.variant_word_resolved;
-  if (!a.chart_read || (a.unknown.size() == 0 && a.data_fields == 0 && !any_option(a) && !unknown_variant)) return;
+  const bool noted = a.chart_read && (a.unknown.size() != 0 || a.data_fields != 0 || any_option(a) || unknown_variant);
+  // An empty chart page is always explained, unless the handler said why
+  // itself; a call that draws no chart (a page edit) is left to itself.
+  const bool explain = page.empty() && !handler_spoke && (a.chart_read || draws_chart(resolved));
+  if (!noted && !explain) return;
 
   // The family and variant drawn: the call's own resolution of its family's
   // variant word, else the default of the family the call draws, else the
@@ -156,42 +314,53 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
 
   std::string line;
   bool first = true;
-  for (std::size_t i = 0; i < a.unknown.size(); ++i) {
-    if (line.empty()) line.reserve(160);
-    audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row));
-  }
-  std::string by;
-  if (row) {
-    for (std::size_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i) {
-      if (!(a.data_fields >> i & 1)) continue;
-      if (lists(*row, CHART_DATA_KEYS[i]) || (!CHART_DATA_ALT_KEYS[i].empty() && lists(*row, CHART_DATA_ALT_KEYS[i])))
-        continue;
-      if (by.empty()) by = "variant '" + std::string(variant) + "'";
-      const std::string_view key = a.data_alt_keys >> i & 1 ? CHART_DATA_ALT_KEYS[i] : CHART_DATA_KEYS[i];
-      audit::append_unread(line, first, key, by, data_hint_for(key, *row));
+  if (noted) {
+    for (std::size_t i = 0; i < a.unknown.size(); ++i) {
+      if (line.empty()) line.reserve(160);
+      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row));
+    }
+    std::string by;
+    if (row) {
+      for (std::size_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i) {
+        if (!(a.data_fields >> i & 1)) continue;
+        if (lists(*row, CHART_DATA_KEYS[i]) ||
+            (!CHART_DATA_ALT_KEYS[i].empty() && lists(*row, CHART_DATA_ALT_KEYS[i])))
+          continue;
+        if (by.empty()) by = "variant '" + std::string(variant) + "'";
+        const std::string_view key = a.data_alt_keys >> i & 1 ? CHART_DATA_ALT_KEYS[i] : CHART_DATA_KEYS[i];
+        audit::append_unread(line, first, key, by, data_hint_for(key, *row));
+      }
+    }
+    // Options that another variant of the family reads, with the first of them.
+    if (family && row) {
+      for (std::size_t i = 0; i < plot::CHART_OPTION_COUNT; ++i) {
+        if (!(a.option_fields[i / 64] >> (i % 64) & 1)) continue;
+        const std::span<const std::string_view> readers =
+            readers_elsewhere(family->name, variant, CHART_OPTION_KEYS[i]);
+        if (readers.empty()) continue;
+        if (by.empty()) by = "variant '" + std::string(variant) + "'";
+        audit::append_unread(line, first, CHART_OPTION_KEYS[i], by, {});
+        line += " (variant '";
+        line += readers[0];
+        line += "' reads it)";
+      }
+    }
+    if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
+      if (!first) line += "; ";
+      first = false;
+      line += "unknown variant '";
+      line += a.variant_word[0];
+      line += "', drawing '";
+      line += family->default_variant();
+      line += '\'';
     }
   }
-  // Options that another variant of the family reads, with the first of them.
-  if (family && row) {
-    for (std::size_t i = 0; i < plot::CHART_OPTION_COUNT; ++i) {
-      if (!(a.option_fields[i / 64] >> (i % 64) & 1)) continue;
-      const std::span<const std::string_view> readers = readers_elsewhere(family->name, variant, CHART_OPTION_KEYS[i]);
-      if (readers.empty()) continue;
-      if (by.empty()) by = "variant '" + std::string(variant) + "'";
-      audit::append_unread(line, first, CHART_OPTION_KEYS[i], by, {});
-      line += " (variant '";
-      line += readers[0];
-      line += "' reads it)";
-    }
-  }
-  if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
+  if (page.empty() && (explain || !first)) {
     if (!first) line += "; ";
     first = false;
-    line += "unknown variant '";
-    line += a.variant_word[0];
-    line += "', drawing '";
-    line += family->default_variant();
-    line += '\'';
+    // The family drawn, or the one row of a family without variants.
+    if (family && !row) family = nullptr;
+    append_no_chart(line, resolved, family, row ? row->family : std::string_view(), variant, a);
   }
   if (first) return;
   std::string out;

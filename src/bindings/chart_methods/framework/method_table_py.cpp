@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "lib/classes.hpp"
+#include "platform/diag.hpp"
+#include "services/plot/edits/mark_needs.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::methods {
 namespace {
@@ -243,6 +246,26 @@ std::string missing_message(const MethodRow& r, const std::vector<const char*>& 
   return m;
 }
 
+namespace {
+
+// A page-script method on a page without the marks its script draws on
+// would add a script that draws nothing: it says so and leaves the page as
+// it was (the earlier build adds the script without a word).
+bool finds_its_marks(const MethodRow& r, std::string_view page) {
+  if (build::is_earlier()) return true;
+  const MarkNeed* need = mark_need_of(r.edit);
+  if (!need || (page_mark_kinds(page) & need->kinds)) return true;
+  std::string line = "korvanth: ";
+  line += r.name;
+  line += ": draws on ";
+  line += need->what;
+  line += ", and this page has none; the chart is unchanged\n";
+  diag::write_line(line);
+  return false;
+}
+
+}  // namespace
+
 py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   constexpr int kMax = 16;
   PyObject* given[kMax] = {};
@@ -295,12 +318,14 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
       name_argument(p.name);
     }
   }
+  if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
   std::string page = r.edit(std::string(chart->html), vals);
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
 py::Ref call_method_noargs(const MethodRow& r, PyObject* self) {
   auto chart = borrow_chart(self, nullptr);
+  if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
   std::string page = r.edit(std::string(chart->html), nullptr);
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }

@@ -39,6 +39,23 @@ inline constexpr std::string_view kHelpers =
     "function maxOf(M){var m=0;M.forEach(function(e){var v=val(e);if(v>m)m=v});return m}"
     "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}";
 
+// For the scripts that also draw on a line: lineMarks() gives the points of
+// the page's polylines with data-pts as marks the value readers take (data-v,
+// data-idx, x, width 0, y), and sets LY to the line's value-to-y map (fitted
+// over its points, so any value axis works) and LX0, LX1 to its x extent;
+// Yv(v, M) is the y of value v on the line's scale, else on the marks' 0..M
+// scale. No line, or a line without two distinct values, gives no marks.
+inline constexpr std::string_view kLineHelpers =
+    "var LY=null,LX0=L,LX1=L+W;function Yv(v,M){return LY?LY(v):T+H-v/M*H}"
+    "function lineMarks(){var o=[],n=0,sv=0,sy=0,svv=0,svy=0,x0=Infinity,x1=-Infinity;"
+    "all('polyline[data-pts]').forEach(function(p){var v=(p.getAttribute('data-pts')||'').split(','),"
+    "q=(p.getAttribute('points')||'').trim().split(/\\s+/);for(var i=0;i<v.length&&i<q.length;i++){"
+    "var c=q[i].split(','),a=parseFloat(v[i]),x=parseFloat(c[0]),y=parseFloat(c[1]);if(!ok(a,x,y))continue;"
+    "o.push(lp({'data-v':a,'data-idx':o.length,x:x,width:0,y:y}));n++;sv+=a;sy+=y;svv+=a*a;svy+=a*y;"
+    "if(x<x0)x0=x;if(x>x1)x1=x}});var d=n*svv-sv*sv;if(n<2||!(Math.abs(d)>1e-12))return [];"
+    "var b=(n*svy-sv*sy)/d,c0=(sy-b*sv)/n;LY=function(v){return c0+b*v};LX0=x0;LX1=x1;return o}"
+    "function lp(a){return {getAttribute:function(k){return k in a?String(a[k]):null}}}";
+
 // "<script>" [stack helper] "window.<global>=" config ";(function(){var
 // g=window.<global>;if(!g)return;var svg=...;if(!svg)return;" helpers body
 // "})()</script>", inserted before </body> of the page and its srcdoc pages.

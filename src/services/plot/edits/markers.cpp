@@ -13,9 +13,12 @@ namespace {
 
 using overlay::add_overlay;
 
+// On a line the point itself is marked with a dot.
 constexpr std::string_view kExtreme =
-    "var b=bars();if(!b.length)return;var best=b[0],bv=raw(b[0]);for(var i=1;i<b.length;i++){var v=raw(b[i]);"
-    "if(g.mode==='min'?v<bv:v>bv){best=b[i];bv=v}}best.style.setProperty('fill',g.c,'important');"
+    "var b=bars(),on=!b.length;if(on)b=lineMarks();if(!b.length)return;var best=b[0],bv=raw(b[0]);"
+    "for(var i=1;i<b.length;i++){var v=raw(b[i]);if(g.mode==='min'?v<bv:v>bv){best=b[i];bv=v}}"
+    "if(on)svg.appendChild(mk('circle',{cx:mid(best),cy:num(best,'y'),r:'4.5',fill:g.c,stroke:'#fff',"
+    "'stroke-width':'1.5'}));else best.style.setProperty('fill',g.c,'important');"
     "var t=mk('text',{x:mid(best),y:num(best,'y')-8,'text-anchor':'middle','font-size':'11','font-weight':'700',"
     "fill:g.c});t.textContent=typeof g.lbl==='string'&&g.lbl?g.lbl:String(bv);svg.appendChild(t)";
 
@@ -54,7 +57,8 @@ std::string inject_annotate_extreme(std::string page, std::string_view mode, std
   if (label) push_script_string(c, *label);
   else c.append("null");
   c.append("}");
-  return add_overlay(std::move(page), "__zk_annotate_extreme__", c, kExtreme, false);
+  static const std::string body = std::string(overlay::kLineHelpers) + std::string(kExtreme);
+  return add_overlay(std::move(page), "__zk_annotate_extreme__", c, body, false);
 }
 
 std::string inject_pareto_marker(std::string page, double threshold_pct, std::string_view color) {

@@ -21,10 +21,12 @@ void colour_op(std::string& c, std::string_view color, double opacity) {
   text::append_shortest(c, clamp01(opacity));
 }
 
-constexpr std::string_view kHline =
-    "var b=bars();if(!b.length)return;var M=maxOf(b);if(!(M>0))return;var y=T+H-g.v/M*H;if(!ok(y))return;"
-    "svg.appendChild(mk('line',{x1:L,y1:y,x2:L+W,y2:y,stroke:g.c,'stroke-width':'1.5','stroke-dasharray':'6,4'}));"
-    "if(typeof g.lbl==='string'&&g.lbl){var t=mk('text',{x:L+W-4,y:y-6,'text-anchor':'end','font-size':'11',"
+// On the bars' scale, else across a line's points on the line's own scale.
+constexpr std::string_view kHlineBody =
+    "var b=bars();if(!b.length)b=lineMarks();if(!b.length)return;var M=maxOf(b);if(!LY&&!(M>0))return;"
+    "var y=Yv(g.v,M);if(!ok(y))return;"
+    "svg.appendChild(mk('line',{x1:LX0,y1:y,x2:LX1,y2:y,stroke:g.c,'stroke-width':'1.5','stroke-dasharray':'6,4'}));"
+    "if(typeof g.lbl==='string'&&g.lbl){var t=mk('text',{x:LX1-4,y:y-6,'text-anchor':'end','font-size':'11',"
     "fill:g.c});t.textContent=g.lbl;svg.appendChild(t)}";
 
 // Sorted values with linear interpolation between closest ranks.
@@ -44,9 +46,9 @@ constexpr std::string_view kPctTail =
     "var M=s[n-1];if(!(M>0))return;var y1=T+H-q(g.hi/100)/M*H,y2=T+H-q(g.lo/100)/M*H;"
     "under(mk('rect',{x:L,y:y1,width:W,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'[data-idx]')";
 
-constexpr std::string_view kRollingStd =
-    "var m=byIdx(marks());if(m.length<2)return;var w=Math.max(1,g.w),M=maxOf(m);if(!(M>0))return;"
-    "var v=m.map(val),up=[],dn=[];function Y(x){return T+H-x/M*H}"
+constexpr std::string_view kRollingStdBody =
+    "var m=byIdx(marks());if(m.length<2)m=lineMarks();if(m.length<2)return;var w=Math.max(1,g.w),M=maxOf(m);"
+    "if(!LY&&!(M>0))return;var v=m.map(val),up=[],dn=[];function Y(x){return Yv(x,M)}"
     "for(var i=0;i<m.length;i++){var a=Math.max(0,i-w+1),c=i-a+1,sum=0,sq=0,j;for(j=a;j<=i;j++)sum+=v[j];"
     "var mean=sum/c;for(j=a;j<=i;j++)sq+=(v[j]-mean)*(v[j]-mean);var sd=Math.sqrt(sq/c),x=mid(m[i]);"
     "up.push(x+','+Y(mean+sd));dn.unshift(x+','+Y(mean-sd))}"
@@ -75,7 +77,8 @@ std::string inject_hline(std::string page, double value, std::string_view color,
   if (label) push_script_string(c, *label);
   else c.append("null");
   c.append("}");
-  return add_overlay(std::move(page), "__zk_hline__", c, kHline, false);
+  static const std::string body = std::string(overlay::kLineHelpers) + std::string(kHlineBody);
+  return add_overlay(std::move(page), "__zk_hline__", c, body, false);
 }
 
 std::string inject_iqr_band(std::string page, std::string_view color, double opacity) {
@@ -108,7 +111,8 @@ std::string inject_rolling_std_band(std::string page, std::uint64_t window, std:
   c.append(",");
   colour_op(c, color, opacity);
   c.append("}");
-  return add_overlay(std::move(page), "__zk_rolling_std_band__", c, kRollingStd, false);
+  static const std::string body = std::string(overlay::kLineHelpers) + std::string(kRollingStdBody);
+  return add_overlay(std::move(page), "__zk_rolling_std_band__", c, body, false);
 }
 
 std::string inject_highlight_range(std::string page, std::uint64_t low, std::uint64_t high, std::string_view color,

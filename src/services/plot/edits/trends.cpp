@@ -19,9 +19,10 @@ constexpr std::string_view kPolyline =
 // With no positive value there is no scale to draw on, as for the sister
 // overlays.
 constexpr std::string_view kMovingAverage =
-    "var b=byIdx(bars());if(b.length<2)return;var w=Math.max(1,g.w),v=b.map(val),M=maxOf(b);if(!(M>0))return;"
+    "var b=byIdx(bars());if(b.length<2)b=lineMarks();if(b.length<2)return;var w=Math.max(1,g.w),v=b.map(val),"
+    "M=maxOf(b);if(!LY&&!(M>0))return;"
     "var pts=[];for(var i=0;i<b.length;i++){var a=Math.max(0,i-w+1),s=0;for(var j=a;j<=i;j++)s+=v[j];"
-    "pts.push(mid(b[i])+','+(T+H-s/(i-a+1)/M*H))}"
+    "pts.push(mid(b[i])+','+Yv(s/(i-a+1),M))}"
     "line(pts,{stroke:'#fff','stroke-width':'5.5','stroke-linecap':'round','stroke-linejoin':'round',"
     "opacity:'0.85'});line(pts,{stroke:g.c,'stroke-width':'2.2','stroke-linecap':'round','stroke-linejoin':'round',"
     "'stroke-dasharray':'0'})";
@@ -97,7 +98,7 @@ std::string count_colour(std::string_view key, std::uint64_t n, std::string_view
 
 std::string inject_moving_average(std::string page, std::uint64_t window, std::string_view color) {
   return add_overlay(std::move(page), "__zk_moving_avg__", count_colour("w", window == 0 ? 1 : window, color),
-                     with(kPolyline, kMovingAverage), false);
+                     with(kPolyline, with(overlay::kLineHelpers, kMovingAverage)), false);
 }
 
 std::string inject_cumulative_line(std::string page, std::string_view color) {

@@ -17,6 +17,7 @@ void build_bubble_map(std::string_view json, std::string& out) {
     finish_map_page(in, {}, out);
     return;
   }
+  report_unmatched_labels("build_bubble_map", in);
   std::string svg;
   svg.reserve(map_svg_reserve(in.n));
   append_map_svg_open(svg, in.width, in.height, "#0d1117");

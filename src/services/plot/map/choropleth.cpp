@@ -40,6 +40,7 @@ void build_choropleth(std::string_view json, std::string& out) {
     finish_map_page(in, {}, out);
     return;
   }
+  report_unmatched_labels("build_choropleth", in);
   double vmax = 1.0;
   for (const double v : in.values)
     if (is_present(v) && v > vmax) vmax = v;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -160,6 +161,34 @@ std::size_t map_svg_reserve(std::size_t n) {
   // labels past the map's own size add no outline, so the entries are capped.
   const std::size_t entries = std::min<std::size_t>(n, 1024) * 2000;
   return entries + 4096 + 1300000;
+}
+
+void report_unmatched_labels(std::string_view chart, const MapInput& in) {
+  constexpr std::size_t kShown = 3;
+  std::size_t unmatched = 0;
+  std::string shown;
+  for (std::size_t i = 0; i < in.n; ++i) {
+    if (find_country(in.labels[i])) continue;
+    if (++unmatched > kShown) continue;
+    if (!shown.empty()) shown += ", ";
+    shown += '\'';
+    // One line whatever the label holds.
+    for (const char c : in.labels[i]) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    shown += '\'';
+  }
+  if (unmatched == 0) return;
+  std::string line = "korvanth: ";
+  line += chart;
+  line += ": ";
+  text::append_uint(line, unmatched);
+  line += " of ";
+  text::append_uint(line, in.n);
+  line += in.n == 1 ? " label names" : " labels name";
+  line += " no country (";
+  line += shown;
+  if (unmatched > kShown) line += ", ...";
+  line += "); a label is a country's English name or its ISO 3166-1 two- or three-letter code\n";
+  diag::write_line(line);
 }
 
 }  // namespace korv::plot::map

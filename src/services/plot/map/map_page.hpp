@@ -38,6 +38,10 @@ void append_map_svg_open(std::string& out, std::int32_t width, std::int32_t heig
 // Page around the SVG, then the 2D finisher.
 void finish_map_page(const MapInput& in, std::string_view svg, std::string& out);
 
+// When some of the drawn labels name no country of the map, says how many
+// and the first few, on one line; `chart` names the chart in it.
+void report_unmatched_labels(std::string_view chart, const MapInput& in);
+
 // Room for the page: every outline of the map plus the entries.
 std::size_t map_svg_reserve(std::size_t n);
 

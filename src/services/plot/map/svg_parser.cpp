@@ -1,5 +1,6 @@
 #include "services/plot/map/svg_parser.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <unordered_map>
@@ -260,11 +261,22 @@ const std::vector<CountryShape>& WORLD_MAP() {
   return map;
 }
 
+std::string_view country_alpha3(std::string_view code) {
+  const std::span<const CountryCodes> rows = world_map_alpha3();
+  auto it = std::lower_bound(rows.begin(), rows.end(), code,
+                             [](const CountryCodes& r, std::string_view c) { return r.alpha2 < c; });
+  return it != rows.end() && it->alpha2 == code ? it->alpha3 : std::string_view();
+}
+
 const CountryShape* find_country(std::string_view query) {
   const std::vector<CountryShape>& m = WORLD_MAP();
   const std::string key = unicode_upper(query);
   for (const CountryShape& c : m)
     if (c.code == key || same_ascii_nocase(c.name, query)) return &c;
+  // Data sets that key countries by their three-letter codes.
+  if (key.size() == 3)
+    for (const CountryShape& c : m)
+      if (country_alpha3(c.code) == key) return &c;
   return nullptr;
 }
 
@@ -301,6 +313,8 @@ std::optional<std::size_t> country_label_at_point(float x, float y, std::span<co
   for (const CountryShape& c : WORLD_MAP()) {
     auto it = keys.find(c.code);
     if (it == keys.end()) it = keys.find(unicode_upper(c.name));
+    if (const std::string_view a3 = country_alpha3(c.code); it == keys.end() && !a3.empty())
+      it = keys.find(std::string(a3));
     if (it == keys.end()) continue;
     for (const Polygon& p : normalise_country_polygons(c.polygons))
       if (polygon_contains(p, x, y)) return it->second;

@@ -39,9 +39,13 @@ std::optional<std::string_view> svg_attribute_value(std::string_view element, st
 // The rings of one path's data: relative pairs, m/M/z/Z, rings under 3 points dropped.
 std::vector<Polygon> path_polygons(std::string_view d);
 
-// By code (query upper-cased) or by name of the same length, ASCII letters
-// compared without case.
+// By two-letter code (query upper-cased) or by name of the same length,
+// ASCII letters compared without case; else by three-letter code.
 const CountryShape* find_country(std::string_view query);
+
+// The ISO 3166-1 three-letter code of a country's two-letter code; empty
+// when it has none (the map's own codes GO and JU).
+std::string_view country_alpha3(std::string_view code);
 
 // Every point divided by the map extent.
 std::vector<Polygon> normalise_country_polygons(std::span<const Polygon> polygons);

@@ -182,7 +182,7 @@ constexpr bool holds_item_numbers(ChartOptionId id) noexcept {
 constexpr bool holds_item_indices(ChartOptionId id) noexcept {
   return id == ChartOptionId::edges_i || id == ChartOptionId::edges_j || id == ChartOptionId::category_indices;
 }
-constexpr std::int32_t MISSING_INDEX = -1;
+constexpr std::int32_t MISSING_INDEX = INDEX_MISSING;
 struct MissingIndexElem {
   using type = std::int32_t;
   static type read(json::Value& v) { return v.is_null() ? MISSING_INDEX : json::I32::read(v); }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +85,10 @@ inline constexpr std::uint8_t CHART_OPTION_NONE = CHART_OPTION_COUNT;
 // A palette entry given as null or a non-finite word: that series' default
 // colour (no colour the reader takes is this large and meant: colours are 24-bit).
 inline constexpr std::uint32_t PALETTE_MISSING = 0xFFFFFFFFu;
+// An entry of a per-item index list (edge ends, categories) given as null or
+// a non-finite word: no item. Negative like every index that names none, and
+// apart from a negative index the payload gives.
+inline constexpr std::int32_t INDEX_MISSING = std::numeric_limits<std::int32_t>::min();
 
 inline constexpr std::array<std::string_view, CHART_OPTION_COUNT> CHART_OPTION_KEYS = {
 #define KORV_OPTION(key, kind) std::string_view(#key),

@@ -81,7 +81,7 @@ class DataBuilder {
 // The option lists that carry one number per item (link weights, targets,
 // widths, pulls, colour values, history points, point positions) read
 // missing numbers as the data lists do, the per-item index lists (edge ends,
-// categories) read a missing index as -1 and the palette a missing colour as
+// categories) read a missing index as INDEX_MISSING and the palette a missing colour as
 // PALETTE_MISSING; every other option keeps the reading of its kind.
 class OptionsBuilder {
  public:

@@ -78,33 +78,38 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   std::int64_t X = 60 + pitch / 2;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t colour = in.color_hex != 0 ? in.color_hex : series_colour(in.palette, i);
+    // A missing value has no mark at all (a zero still has its group, the
+    // hover target of its value); its slot and label stay.
+    const bool present = is_present(in.values[i]);
     // The item's label and colour are written once, on a group that the
     // page script finds first for the item's data-idx; each icon keeps the
     // data-idx that ties its tooltip to the group.
-    put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    out.append("\" data-lbl=\"");
-    html::push_xml_escaped(out, in.labels[i]);
-    out.append("\" data-group=\"");
-    html::push_xml_escaped(out, in.labels[i]);
-    put_hex(out, "\" fill=\"", colour);
-    out.append("\">");
-    std::int64_t drawn = 0;
-    for (std::int64_t j = 0; j < cols[i] && drawn < icons[i]; ++j) {
-      const std::int64_t count = std::min(icons[i] - drawn, per);
-      const std::int32_t x = sat32(X + j * pitch);
-      for (std::int64_t h = 0; h < count; ++h) {
-        put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-        put_i(out, "\" x=\"", x);
-        put_i(out, "\" y=\"", sat32(base_y - h * pitch));
-        put_i(out, "\" width=\"", side);
-        put_i(out, "\" height=\"", side);
-        out.append("\" rx=\"3\"/>");
+    if (present) {
+      put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
+      out.append("\" data-lbl=\"");
+      html::push_xml_escaped(out, in.labels[i]);
+      out.append("\" data-group=\"");
+      html::push_xml_escaped(out, in.labels[i]);
+      put_hex(out, "\" fill=\"", colour);
+      out.append("\">");
+      std::int64_t drawn = 0;
+      for (std::int64_t j = 0; j < cols[i] && drawn < icons[i]; ++j) {
+        const std::int64_t count = std::min(icons[i] - drawn, per);
+        const std::int32_t x = sat32(X + j * pitch);
+        for (std::int64_t h = 0; h < count; ++h) {
+          put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
+          put_i(out, "\" x=\"", x);
+          put_i(out, "\" y=\"", sat32(base_y - h * pitch));
+          put_i(out, "\" width=\"", side);
+          put_i(out, "\" height=\"", side);
+          out.append("\" rx=\"3\"/>");
+        }
+        drawn += count;
       }
-      drawn += count;
+      out.append("</g>");
     }
-    out.append("</g>");
     const std::int32_t c = sat32(X + (cols[i] * pitch) / 2);
-    if (in.show_values && is_present(in.values[i])) {
+    if (in.show_values && present) {
       put_i(out, "<text x=\"", c);
       out.append("\" y=\"56\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#1f2937\">");

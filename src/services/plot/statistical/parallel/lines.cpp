@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_options.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
@@ -36,6 +37,10 @@ double ramp_position(const ParallelLayout& L, std::span<const double> values, st
 }
 }  // namespace
 
+// The colour of a line outside every group: the one lines outside the
+// highlight are drawn in.
+constexpr std::uint32_t kNoGroup = 0xcbd5e1;
+
 std::string render_parallel_lines(const ParallelInput& in, int variant) {
   const auto layout = compute_parallel_layout(in);
   if (!layout) return {};
@@ -45,12 +50,17 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
   std::string& svg = f.out;
   write_parallel_axes(svg, in.axis_names, L);
 
+  // Groups: one per index up to the largest given, a negative index
+  // counting as group 0; a missing index puts its line in no group. Without
+  // any index given the lines keep their series colours.
   std::int64_t K = 0;
   if (variant == 2 && in.category_indices.size() == n) {
-    std::int32_t top = 0;
-    for (std::int32_t c : in.category_indices) top = std::max(top, c);
+    std::int32_t top = -1;
+    for (std::int32_t c : in.category_indices)
+      if (c != INDEX_MISSING) top = std::max({top, c, 0});
     K = std::int64_t(top) + 1;
   }
+  const bool grouped = K > 0;
   const std::int64_t h = in.highlight_index > 0 ? in.highlight_index : 0;
   const std::size_t ca =
       in.color_axis >= 0 && static_cast<std::size_t>(in.color_axis) < m ? static_cast<std::size_t>(in.color_axis) : 0;
@@ -69,7 +79,10 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
         write_series_markers(svg, L, v, c, 3.0, 0.85, s);
         break;
       case 2:
-        if (K > 0) c = parallel_colour(in, std::size_t(std::max(in.category_indices[i], 0)));
+        if (grouped)
+          c = in.category_indices[i] == INDEX_MISSING
+                  ? kNoGroup
+                  : parallel_colour(in, std::size_t(std::max(in.category_indices[i], 0)));
         write_series_polyline(svg, L, v, c, 4.0, 0.1, s, name);
         write_series_polyline(svg, L, v, c, 1.6, 0.55, s, name);
         write_series_markers(svg, L, v, c, 2.6, 0.85, s);

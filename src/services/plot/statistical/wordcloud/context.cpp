@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_options.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -106,9 +107,14 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
   write_wordcloud_title(svg, spec.width, spec.title);
   for (std::size_t i = 0; i < N; ++i) {
     const std::size_t o = pw->order[i];
-    // Group numbers index the palette through its length, so any number is safe.
-    std::size_t colour = o;
-    if (grouped && o < spec.category_indices.size()) colour = static_cast<std::size_t>(std::max(spec.category_indices[o], 0));
+    // Group numbers index the palette through its length, so any number is
+    // safe (a negative one counts as group 0); a word whose group is missing
+    // is in none and takes no group's colour.
+    std::uint32_t fill = series_colour(spec.palette, o);
+    if (grouped && o < spec.category_indices.size())
+      fill = spec.category_indices[o] == INDEX_MISSING
+                 ? kNoGroupColour
+                 : series_colour(spec.palette, static_cast<std::size_t>(std::max(spec.category_indices[o], 0)));
     const double f = pw->frequencies[i];
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
@@ -122,7 +128,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
            "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"'Segoe UI',Arial,sans-serif\" "
            "font-weight=\"700\" font-size=\"",
            pw->sizes[i]);
-    text::put_hex(svg, "\" fill=\"", series_colour(spec.palette, colour));
+    text::put_hex(svg, "\" fill=\"", fill);
     svg.append("\" style=\"cursor:pointer\">");
     html::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text>");

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_options.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -34,9 +35,12 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     const double sx = std::max(xmax - xmin, 0.000001), sy = std::max(ymax - ymin, 0.000001);
     auto px = [&](double x) { return (x - xmin) / sx * PW + 16.0; };
     auto py = [&](double y) { return (1.0 - (y - ymin) / sy) * PH + T; };
+    // A point past the end of the list, or with a negative cluster, is in
+    // cluster 0; a point whose cluster is missing is in none: it takes no
+    // cluster's colour and no part in any centre.
     auto cluster = [&](std::size_t i) -> std::int32_t {
       const std::int32_t c = i < spec.category_indices.size() ? spec.category_indices[i] : 0;
-      return c < 0 ? 0 : c;
+      return c == INDEX_MISSING ? -1 : std::max(c, 0);
     };
     std::int64_t kmax = 0;
     for (std::int32_t c : spec.category_indices) kmax = std::max<std::int64_t>(kmax, c);
@@ -46,7 +50,9 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
       if (!present(i)) continue;
       put_f2(svg, "<circle cx=\"", px(spec.points_x[i]));
       put_f2(svg, "\" cy=\"", py(spec.points_y[i]));
-      text::put_hex(svg, "\" r=\"1.6\" fill=\"", series_colour(spec.palette, static_cast<std::size_t>(cluster(i))));
+      const std::int32_t c = cluster(i);
+      text::put_hex(svg, "\" r=\"1.6\" fill=\"",
+                    c >= 0 ? series_colour(spec.palette, static_cast<std::size_t>(c)) : kNoGroupColour);
       svg.append("\" fill-opacity=\"0.55\"/>");
     }
     svg.append("</g>");
@@ -58,7 +64,7 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     };
     std::map<std::int32_t, Acc> acc;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!present(i)) continue;
+      if (!present(i) || cluster(i) < 0) continue;
       Acc& a = acc[cluster(i)];
       a.sx += spec.points_x[i];
       a.sy += spec.points_y[i];

@@ -26,6 +26,9 @@ enum WordShape : std::uint8_t {
   SHAPE_STAR = 6,
 };
 
+// The colour of a word or point whose group (category index) is missing.
+inline constexpr std::uint32_t kNoGroupColour = 0xcbd5e1;
+
 struct WordCloudSpec {
   std::optional<std::string> background;
   std::string title;
