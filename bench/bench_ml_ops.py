@@ -12,7 +12,13 @@ spent reading the request. --hashes adds a hash of each reply: run it on two
 builds and diff the lines to show that a change left the replies byte-identical.
 Every reply is checked before it is timed: an error object, a request key
 that the operation says it does not read, or a result of the wrong size stops
-the run.
+the run. Then its values are held to the peer's answer on the same request by
+the operation's row of CHECKS (predictions, coefficients or scores within a
+stated tolerance; where the two sides draw different random numbers, an
+invariant that does not depend on them: accuracy or R^2 on the test truth,
+label agreement, adjusted Rand index, inertia). The last column shows what was
+measured beside the limit; an operation that misses its limit is reported and
+not timed, and the run ends with status 1.
 """
 import os
 import argparse
@@ -155,6 +161,214 @@ def operations(cols=10):
         "maxabs": ("ml_fit_transform", {"name": "MaxAbsScaler"},
                    lambda: Whole(lambda d: dict(data=d.xl),
                                  lambda d: preprocessing.MaxAbsScaler().fit_transform(d.x), transformed), False),
+    }
+
+
+# How a reply is held to the peer's answer. judge(reply, answer, data) gives
+# the measured value (text) and a complaint, None when within the limit.
+class Check:
+    def __init__(self, text, judge):
+        self.text, self.judge = text, judge
+
+
+def _array(r, key):
+    return np.asarray(r.get(key, ()), dtype=float)
+
+
+def _shaped(a, b, key):
+    return None if a.shape == b.shape else f"{key} of shape {a.shape}, the peer's {b.shape}"
+
+
+def near(key, tol):
+    """Every number within tol of the peer's, relative to the peer's largest magnitude (at least 1)."""
+    def judge(r, theirs, d):
+        a, b = _array(r, key), np.asarray(theirs, dtype=float)
+        if _shaped(a, b, key):
+            return "-", _shaped(a, b, key)
+        err = float(np.max(np.abs(a - b))) / max(1.0, float(np.max(np.abs(b)))) if b.size else 0.0
+        return f"{err:.1e}", None if err <= tol else f"{key} {err:.2e} from the peer's"
+    return Check(f"{key} within {tol:g} (relative)", judge)
+
+
+def columns_near(key, tol):
+    """near() after each column's sign is matched to the peer's (components are defined up to sign)."""
+    def judge(r, theirs, d):
+        a, b = _array(r, key), np.asarray(theirs, dtype=float)
+        if _shaped(a, b, key):
+            return "-", _shaped(a, b, key)
+        a = a * np.where(np.sum(a * b, axis=0) < 0, -1.0, 1.0)
+        err = float(np.max(np.abs(a - b))) / max(1.0, float(np.max(np.abs(b)))) if b.size else 0.0
+        return f"{err:.1e}", None if err <= tol else f"{key} {err:.2e} from the peer's"
+    return Check(f"{key} within {tol:g} up to sign", judge)
+
+
+def r2(truth, pred):
+    return 1 - float(np.sum((truth - pred) ** 2)) / float(np.sum((truth - np.mean(truth)) ** 2))
+
+
+def r2_near(tol, better_ok=False):
+    """Held-out R^2 against the noise-free test targets within tol of the
+    peer's; with better_ok, only falling short of it by more counts."""
+    def judge(r, theirs, d):
+        a = _array(r, "predictions")
+        if _shaped(a, np.asarray(theirs), "predictions"):
+            return "-", _shaped(a, np.asarray(theirs), "predictions")
+        ours, peer = r2(d.yt, a), r2(d.yt, np.asarray(theirs))
+        gap = peer - ours if better_ok else abs(ours - peer)
+        return f"{ours - peer:+.1e}", None if gap <= tol else f"R^2 {ours:.6f}, the peer's {peer:.6f}"
+    return Check(f"R2 >= peer's - {tol:g}" if better_ok else f"|R2 - peer's| <= {tol:g}", judge)
+
+
+def same_labels(share):
+    """At least this share of the test rows get the peer's label."""
+    def judge(r, theirs, d):
+        a, b = np.asarray(r.get("predictions", ())), np.asarray(theirs)
+        if a.shape != b.shape:
+            return "-", f"predictions of shape {a.shape}, the peer's {b.shape}"
+        agree = float(np.mean(a == b)) if b.size else 1.0
+        return f"{agree:.4f}", None if agree >= share else f"{agree:.2%} of the labels are the peer's"
+    return Check(f"labels agree >= {share:g}", judge)
+
+
+def accuracy_near(tol):
+    """Test accuracy against the true test labels no more than tol below the peer's."""
+    def judge(r, theirs, d):
+        a, b = np.asarray(r.get("predictions", ())), np.asarray(theirs)
+        if a.shape != b.shape:
+            return "-", f"predictions of shape {a.shape}, the peer's {b.shape}"
+        ours, peer = float(np.mean(a == d.labels_t)), float(np.mean(b == d.labels_t))
+        return f"{ours - peer:+.1e}", None if peer - ours <= tol else f"accuracy {ours:.4f}, the peer's {peer:.4f}"
+    return Check(f"accuracy >= peer's - {tol:g}", judge)
+
+
+def flagged(points, share):
+    """Outlier flags: the flagged share within `points` of the peer's, and the flags agree on `share` of the rows."""
+    def judge(r, theirs, d):
+        a, b = np.asarray(r.get("predictions", ())), np.asarray(theirs)
+        if a.shape != b.shape:
+            return "-", f"predictions of shape {a.shape}, the peer's {b.shape}"
+        gap, agree = abs(float(np.mean(a == -1)) - float(np.mean(b == -1))), float(np.mean(a == b))
+        ok = gap <= points and agree >= share
+        return f"{gap:.3f}/{agree:.3f}", None if ok else f"flagged share {gap:.3f} off, agreement {agree:.3f}"
+    return Check(f"flagged share within {points:g}, agree >= {share:g}", judge)
+
+
+def inertia(x, labels):
+    labels = np.asarray(labels)
+    return float(sum(np.sum((x[labels == k] - x[labels == k].mean(0)) ** 2) for k in set(labels.tolist()) if k >= 0))
+
+
+def clusters(ari, inertia_share=None, noise_share=None):
+    """Labels against the peer's by adjusted Rand index, and the inertia of
+    both labellings (k-means) or their noise counts (DBSCAN) close."""
+    from sklearn.metrics import adjusted_rand_score
+
+    def judge(r, theirs, d):
+        a = np.asarray(r.get("labels", ()))
+        if a.shape != np.asarray(theirs).shape:
+            return "-", f"labels of shape {a.shape}, the peer's {np.asarray(theirs).shape}"
+        score = adjusted_rand_score(theirs, a)
+        if inertia_share is not None:
+            mine, peer = inertia(d.blobs, a), inertia(d.blobs, theirs)
+            gap = abs(mine - peer) / peer
+            ok, extra = score >= ari and gap <= inertia_share, f"/{gap:.1e}"
+        else:
+            gap = abs(int(np.sum(a == -1)) - int(np.sum(np.asarray(theirs) == -1))) / len(a)
+            ok, extra = score >= ari and gap <= noise_share, f"/{gap:.1e}"
+        return f"{score:.4f}{extra}", None if ok else f"ARI {score:.4f}, inertia or noise {gap:.2e} off"
+    text = f"ARI >= {ari:g}, " + (f"inertia within {inertia_share:.0%}" if inertia_share is not None else
+                                  f"noise within {noise_share:.0%} of rows")
+    return Check(text, judge)
+
+
+def fold_sizes():
+    """Shuffled folds of other random draws: the same test-fold sizes as the peer's."""
+    def judge(r, theirs, d):
+        ours, peer = sorted(len(f["test"]) for f in r), sorted(len(t) for _, t in theirs)
+        return "same" if ours == peer else "differ", None if ours == peer else f"fold sizes {ours}, the peer's {peer}"
+    return Check("test-fold sizes = peer's", judge)
+
+
+def mean_score(tol):
+    """Folds of other random draws: the mean fold score within tol of the peer's."""
+    def judge(r, theirs, d):
+        gap = abs(float(np.mean(r.get("scores", [np.nan]))) - float(np.mean(theirs)))
+        return f"{gap:.1e}", None if gap <= tol else f"mean score {gap:.2e} from the peer's"
+    return Check(f"|mean score - peer's| <= {tol:g}", judge)
+
+
+def grid_choice(tol):
+    """Folds of other random draws may rank close penalties otherwise: the
+    peer's own mean score at our best alpha is within tol of its best."""
+    def judge(r, theirs, d):
+        scores = {p["alpha"]: s for p, s in zip(theirs.cv_results_["params"], theirs.cv_results_["mean_test_score"])}
+        if r.get("best_alpha") not in scores:
+            return "-", "best_alpha not one of the grid"
+        gap = float(max(scores.values()) - scores[r["best_alpha"]])
+        return f"{gap:.1e}", None if gap <= tol else f"alpha {r['best_alpha']} scores {gap:.2e} below the peer's best"
+    return Check(f"peer score at our alpha >= best - {tol:g}", judge)
+
+
+def importances(share):
+    """Shuffles of other random draws: each mean importance within `share` of the peer's largest."""
+    def judge(r, theirs, d):
+        a, b = _array(r, "importances_mean"), np.asarray(theirs.importances_mean)
+        if _shaped(a, b, "importances_mean"):
+            return "-", _shaped(a, b, "importances_mean")
+        err = float(np.max(np.abs(a - b))) / float(np.max(np.abs(b)))
+        return f"{err:.1e}", None if err <= share else f"importances {err:.2e} of the largest from the peer's"
+    return Check(f"importances within {share:g} of the largest", judge)
+
+
+def value_near(tol):
+    def judge(r, theirs, d):
+        gap = abs(float(r.get("value", np.nan)) - float(theirs))
+        return f"{gap:.1e}", None if gap <= tol else f"value {r.get('value')}, the peer's {theirs}"
+    return Check(f"value within {tol:g}", judge)
+
+
+def roc(tol):
+    """Our curve starts with one more (0, 0) point, and the peer's thresholds
+    with one above every score: the rest point for point."""
+    def judge(r, theirs, d):
+        fpr, tpr, thr = theirs
+        parts = [(_array(r, "fpr")[1:], fpr), (_array(r, "tpr")[1:], tpr), (_array(r, "thresholds"), thr[1:])]
+        if any(a.shape != b.shape for a, b in parts):
+            return "-", "curve not of the peer's length"
+        err = max(float(np.max(np.abs(a - b))) if b.size else 0.0 for a, b in parts)
+        return f"{err:.1e}", None if err <= tol else f"curve {err:.2e} from the peer's"
+    return Check(f"curve within {tol:g}", judge)
+
+
+def checks():
+    """The tolerance each operation is held to (keys as in operations())."""
+    return {
+        # Closed forms and exact transforms: the same numbers but for rounding.
+        "ridge": near("predictions", 1e-9), "linreg": near("predictions", 1e-9),
+        "scaler": near("data", 1e-9), "minmax": near("data", 1e-9), "robust": near("data", 1e-9),
+        "maxabs": near("data", 1e-12), "knn_reg": near("predictions", 1e-9),
+        "pca": columns_near("components", 1e-6), "auc": value_near(1e-12), "roc_curve": roc(1e-12),
+        # Converged iterative fits: both sides stop at tol, close to the same minimiser.
+        "lasso": near("predictions", 1e-3), "enet": near("predictions", 1e-3),
+        # Their truncated SVD is randomised (5 power iterations).
+        "svd": columns_near("components", 1e-3),
+        "svr": r2_near(1e-3), "sgd_reg": r2_near(1e-3),
+        # Decision rules of closed forms or fixed statistics: a label can flip only at a near tie.
+        "ridgeclf": same_labels(0.999), "gnb": same_labels(0.999), "knn": same_labels(0.999),
+        "centroid": same_labels(0.999), "mnb": same_labels(0.999), "bnb": same_labels(0.999),
+        "logistic": same_labels(0.99), "svm": same_labels(0.99),
+        # Trees split on at most 256 bins here, on every value there, and draw
+        # other random numbers: held to the truth, not to the peer's numbers,
+        # and doing better than the peer is no fault. (At 600 rows the test
+        # has 60: one row is 0.017 of accuracy.)
+        "tree_reg": r2_near(0.05, True), "boosting": r2_near(0.02, True), "forest_reg": r2_near(0.03, True),
+        "ada_reg": r2_near(0.05, True),
+        "forest": accuracy_near(0.05), "adaboost": accuracy_near(0.05), "tree_clf": accuracy_near(0.05),
+        "boost_clf": accuracy_near(0.05), "sgd_clf": accuracy_near(0.05),
+        "iforest": flagged(0.02, 0.9),
+        "kmeans": clusters(0.95, inertia_share=0.01), "dbscan": clusters(0.99, noise_share=0.01),
+        "kfold": fold_sizes(), "cv_score": mean_score(1e-3), "grid": grid_choice(1e-4),
+        "perm_imp": importances(0.1),
     }
 
 
@@ -325,6 +539,8 @@ def main():
     ap.add_argument("--hashes", action="store_true", help="print a hash of each reply")
     a = ap.parse_args()
     table = operations(a.cols)
+    held = checks()
+    assert set(held) == set(table), set(held) ^ set(table)
     from sklearn.exceptions import ConvergenceWarning
     # Both sides stop at the same iteration limits; the warning would only break up the table.
     warnings.filterwarnings("ignore", category=ConvergenceWarning)
@@ -332,13 +548,18 @@ def main():
     rng = np.random.default_rng(0)
     print(f"load average {load()}, {a.cols} columns")
     print(f"{'operation':<10} {'rows':>8} {'ours s':>9} {'json %':>7} {'sklearn s':>10} {'ratio':>7}"
-          + ("  reply hash" if a.hashes else ""))
+          + ("  reply hash      " if a.hashes else "") + f"  {'measured':>15}  limit")
+    failed = []
     for rows in (int(r) for r in a.rows.split(",")):
         x = rng.normal(size=(rows, a.cols))
         xt = rng.normal(size=(rows // a.test_div, a.cols))
-        y = x @ rng.normal(size=a.cols) + 0.1 * rng.normal(size=rows)
+        w = rng.normal(size=a.cols)  # drawn before the noise, as it always was
+        y = x @ w + 0.1 * rng.normal(size=rows)
         labels = (x[:, 0] + x[:, 1] > 0).astype(int) + (x[:, 2] > 1)
         data = Data(x, xt, y, labels)
+        # The test rows' truth, for the checks held to it.
+        data.yt = xt @ w
+        data.labels_t = (xt[:, 0] + xt[:, 1] > 0).astype(int) + (xt[:, 2] > 1)
         xl, xtl = data.xl, data.xtl
         for key in chosen:
             op, extra, peer, classify = table[key]
@@ -367,11 +588,6 @@ def main():
             check_reply(key, op, reply, stderr, lambda r: shape.check(r, data) if isinstance(shape, Whole) else
                         None if "predictions" not in r else predicted(r, data))
             digest = "  " + hashlib.sha256(reply.encode()).hexdigest()[:16] if a.hashes else ""
-            # JSON share: the caller's dumps (unless call only) plus our reading
-            # of the training rows, timed through the scaler on them alone
-            # (its fit is one pass over the read values).
-            t_dumps = 0.0 if a.call_only else best_of(lambda: json.dumps(request), a.reps)
-            read_text = json.dumps(dict(x_train=carried, x_test=carried[:1]))
 
             if isinstance(shape, Whole):
                 def theirs():
@@ -380,12 +596,29 @@ def main():
                 def theirs():
                     return peer().fit(x, labels if classify else y).predict(xt)
 
+            # The values, against the peer's answer to the same request, before any timing.
+            measured, complaint = held[key].judge(json.loads(reply), theirs(), data)
+            verdict = f"  {measured:>15}  {held[key].text}"
+            if complaint:
+                failed.append(f"{key} at {rows} rows: {complaint}")
+                print(f"{key:<10} {rows:>8} {'-':>9} {'-':>7} {'-':>10} {'-':>7}{digest}{verdict}  FAILED: {complaint}",
+                      flush=True)
+                continue
+            # JSON share: the caller's dumps (unless call only) plus our reading
+            # of the training rows, timed through the scaler on them alone
+            # (its fit is one pass over the read values).
+            t_dumps = 0.0 if a.call_only else best_of(lambda: json.dumps(request), a.reps)
+            read_text = json.dumps(dict(x_train=carried, x_test=carried[:1]))
+
             t_ours, t_read, t_peer = best_in_turn(
                 [ours, lambda: korvanth._korv_call("ml_standard_scaler", read_text), theirs], a.reps)
             share = min(100.0, 100.0 * (t_dumps + t_read) / t_ours)
-            print(f"{key:<10} {rows:>8} {t_ours:>9.3f} {share:>6.0f}% {t_peer:>10.3f} {t_peer / t_ours:>6.2f}x{digest}",
-                  flush=True)
+            print(f"{key:<10} {rows:>8} {t_ours:>9.3f} {share:>6.0f}% {t_peer:>10.3f} {t_peer / t_ours:>6.2f}x{digest}"
+                  f"{verdict}", flush=True)
     print(f"load average {load()}")
+    if failed:
+        print("answers off the peer's, not timed:\n  " + "\n  ".join(failed), file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

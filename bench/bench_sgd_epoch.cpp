@@ -1,7 +1,8 @@
 // Times the SGD regressor's full-batch fit (100,000 rows and up) and prints a
-// hash of what it learned, so a faster epoch can be checked for the same bits.
+// hash of what it learned, so a faster pass over the rows can be checked for
+// the same bits. The "each" figure is per iteration of the descent.
 //   bench_sgd_epoch [rows] [cols] [loss 0-2] [reps] [threads] [tol]
-// A negative tol runs every epoch of max_iter.
+// tol only matters below 100,000 rows, where the fit steps per sample.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

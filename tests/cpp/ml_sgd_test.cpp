@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "ml_test_util.hpp"
@@ -200,4 +201,225 @@ TEST(MlSgd, BatchSumsAreThoseOfThePlainLoop) {
                std::invalid_argument);
 }
 
+// Rows for the full-batch road: normal columns times `scale` plus `shift`,
+// targets x.beta + b0 + noise, and a share of the rows thrown far off.
+struct Rows {
+  Matrix x;
+  std::vector<double> y;
+};
+
+struct Shape {
+  std::vector<double> scale, shift, beta;
+  double b0 = 0, noise = 0.1, outliers = 0;
+  double constant = std::numeric_limits<double>::quiet_NaN();  // the last column, when a number
+};
+
+Rows make_rows(const Shape& s, std::uint64_t n, std::uint64_t seed) {
+  std::mt19937_64 g(seed);
+  std::normal_distribution<double> normal;
+  std::uniform_real_distribution<double> unit;
+  const std::uint64_t d = s.beta.size();
+  Rows r{Matrix(n, d), std::vector<double>(n)};
+  for (std::uint64_t i = 0; i < n; ++i) {
+    double t = s.b0;
+    for (std::uint64_t j = 0; j < d; ++j) {
+      double v = normal(g) * s.scale[j] + s.shift[j];
+      if (j + 1 == d && !std::isnan(s.constant)) v = s.constant;
+      r.x.at(i, j) = v;
+      t += v * s.beta[j];
+    }
+    const double e = normal(g) * s.noise;
+    r.y[i] = unit(g) < s.outliers ? t + 50 * (unit(g) - 0.5) * 2 : t + e;
+  }
+  return r;
+}
+
+double r2(const std::vector<double>& truth, const std::vector<double>& pred) {
+  double m = 0, res = 0, tot = 0;
+  for (double v : truth) m += v / double(truth.size());
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    res += (truth[i] - pred[i]) * (truth[i] - pred[i]);
+    tot += (truth[i] - m) * (truth[i] - m);
+  }
+  return 1 - res / tot;
+}
+
+const Shape kPlain{{1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, -2, 0.5, 3, 0}};
+
+// From 100,000 rows the fit takes the full-batch road; it must land where the
+// per-sample road lands on one row fewer of the same data.
+TEST(MlSgd, BatchRoadReachesThePerSampleAnswer) {
+  struct Case {
+    const char* name;
+    SGDRegLoss loss;
+    double outliers;
+  };
+  const Case cases[] = {
+      {"squared", SGDRegLoss::squared_error, 0},     {"huber", SGDRegLoss::huber, 0},
+      {"epsilon", SGDRegLoss::epsilon_insensitive, 0}, {"huber, outliers", SGDRegLoss::huber, 0.05},
+      {"epsilon, outliers", SGDRegLoss::epsilon_insensitive, 0.05},
+  };
+  Shape clean = kPlain;
+  const Rows held = make_rows(clean, 20000, 99);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shape s = kPlain;
+    s.outliers = c.outliers;
+    const Rows rows = make_rows(s, 100000, 7);
+    SGDRegressor batch, sample;
+    batch.loss = sample.loss = c.loss;
+    ASSERT_EQ(batch.fit(rows.x, rows.y), FitStatus::ok);
+    sample.fit(MatrixView{rows.x.data.data(), 99999, 5}, rows.y);
+    EXPECT_LE(batch.n_iter, batch.max_iter);
+    EXPECT_NEAR(r2(held.y, batch.predict(held.x)), r2(held.y, sample.predict(held.x)), 1e-3);
+    for (std::size_t j = 0; j < 5; ++j) EXPECT_NEAR(batch.coef[j], s.beta[j], 0.005) << "coefficient " << j;
+    EXPECT_NEAR(batch.intercept, 0, 0.005);
+  }
+}
+
+// The squared error's minimiser in closed form: (Xc'Xc/n + alpha) w = Xc'yc/n,
+// Xc and yc centred when there is an intercept, b = ybar - xbar.w.
+std::pair<std::vector<double>, double> ridge_reference(const Rows& r, double alpha, bool intercept) {
+  const std::uint64_t n = r.x.rows, d = r.x.cols;
+  std::vector<double> xm(d, 0.0), a(d * d, 0.0), rhs(d, 0.0);
+  double ym = 0;
+  if (intercept) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+      for (std::uint64_t j = 0; j < d; ++j) xm[j] += r.x.at(i, j) / double(n);
+      ym += r.y[i] / double(n);
+    }
+  }
+  for (std::uint64_t i = 0; i < n; ++i)
+    for (std::uint64_t j = 0; j < d; ++j) {
+      const double xj = r.x.at(i, j) - xm[j];
+      rhs[j] += xj * (r.y[i] - ym) / double(n);
+      for (std::uint64_t k = 0; k < d; ++k) a[j * d + k] += xj * (r.x.at(i, k) - xm[k]) / double(n);
+    }
+  for (std::uint64_t j = 0; j < d; ++j) a[j * d + j] += alpha;
+  std::vector<double> w = solve_cholesky(a, d, rhs).value();
+  double b = ym;
+  for (std::uint64_t j = 0; j < d; ++j) b -= xm[j] * w[j];
+  return {w, intercept ? b : 0.0};
+}
+
+// Where the per-sample road cannot go (columns of very different scales or
+// far from 0, where its steps blow up), the full-batch road still finds the
+// minimiser.
+TEST(MlSgd, BatchRoadFindsTheSquaredErrorMinimiser) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    bool intercept = true;
+  };
+  const Case cases[] = {
+      {"columns of very different scales", {{1e-2, 1, 10, 100, 1e3}, {0, 0, 0, 0, 0}, {50, -2, 0.05, 0.03, 1e-3}}},
+      {"intercept far from 0", {{1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, -2, 0.5, 3, 0}, 1e4}},
+      {"columns far from 0", {{1, 1, 1, 1, 1}, {100, -50, 0, 10, 1e4}, {1, -2, 0.5, 3, 0}, 7}},
+      {"a constant column", {{1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, -2, 0.5, 3, 2}, 0, 0.1, 0, 7.0}},
+      {"no intercept", {{1, 1, 1, 1, 1}, {3, 0, 0, 0, 0}, {1, -2, 0.5, 3, 0}, 0}, false},
+      {"no intercept, a constant column", {{1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, -2, 0.5, 3, 2}, 0, 0.1, 0, 7.0},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rows rows = make_rows(c.shape, 100000, 3);
+    SGDRegressor m;
+    m.fit_intercept = c.intercept;
+    m.fit(rows.x, rows.y);
+    const auto [w, b] = ridge_reference(rows, m.alpha, c.intercept);
+    // Compared where it counts, in the targets' units: a coefficient times its column's spread.
+    for (std::size_t j = 0; j < w.size(); ++j)
+      EXPECT_NEAR(m.coef[j] * c.shape.scale[j], w[j] * c.shape.scale[j], 1e-5) << "coefficient " << j;
+    const std::vector<double> got = m.predict(rows.x);
+    double worst = 0;
+    for (std::uint64_t i = 0; i < rows.x.rows; i += 97) {
+      double want = b;
+      for (std::size_t j = 0; j < w.size(); ++j) want += rows.x.at(i, j) * w[j];
+      worst = std::max(worst, std::fabs(got[i] - want));
+    }
+    EXPECT_LT(worst, 1e-4);
+    if (!c.intercept) EXPECT_EQ(m.intercept, 0.0);
+  }
+}
+
+// The Huber and epsilon-insensitive minimisers: no step along a coordinate
+// lowers the penalised loss, on data the per-sample road cannot fit.
+TEST(MlSgd, BatchRoadMinimisesTheRobustLosses) {
+  const Shape shapes[] = {
+      {{1e-2, 1, 10, 100, 1e3}, {0, 0, 0, 0, 0}, {50, -2, 0.05, 0.03, 1e-3}, 0, 0.1, 0.02},
+      {{1, 1, 1, 1, 1}, {100, -50, 0, 10, 1e4}, {1, -2, 0.5, 3, 0}, 500, 0.3, 0.02},
+  };
+  for (SGDRegLoss loss : {SGDRegLoss::huber, SGDRegLoss::epsilon_insensitive}) {
+    for (const Shape& s : shapes) {
+      SCOPED_TRACE(::testing::Message() << "loss " << int(loss) << ", intercept " << s.b0);
+      const Rows rows = make_rows(s, 100000, 5);
+      SGDRegressor m;
+      m.loss = loss;
+      m.fit(rows.x, rows.y);
+      auto objective = [&](const std::vector<double>& w, double b) {
+        const SgdGradient g = sgd_regressor_gradient_par(rows.x, rows.y, w, b, loss, m.epsilon);
+        double pen = 0;
+        for (double v : w) pen += v * v;
+        return g.loss / double(rows.x.rows) + 0.5 * m.alpha * pen;
+      };
+      const double at = objective(m.coef, m.intercept);
+      for (std::size_t j = 0; j <= 5; ++j)
+        for (double step : {-1e-3, 1e-3}) {
+          std::vector<double> w = m.coef;
+          double b = m.intercept;
+          if (j < 5)
+            w[j] += step / s.scale[j];  // a thousandth of the targets' unit per column spread
+          else
+            b += step;
+          EXPECT_LE(at, objective(w, b) * (1 + 1e-12)) << "coordinate " << j << " step " << step;
+        }
+    }
+  }
+}
+
+TEST(MlSgd, BatchRoadLimitsAndRepeats) {
+  const Rows rows = make_rows(kPlain, 100000, 11);
+  for (SGDRegLoss loss : {SGDRegLoss::squared_error, SGDRegLoss::huber, SGDRegLoss::epsilon_insensitive}) {
+    SCOPED_TRACE(int(loss));
+    auto runs = on_worker_counts([&] {
+      SGDRegressor m;
+      m.loss = loss;
+      m.fit(rows.x, rows.y);
+      auto out = m.coef;
+      out.push_back(m.intercept);
+      out.push_back(double(m.n_iter));
+      return out;
+    });
+    EXPECT_TRUE(same_bits(runs[0], runs[1]));
+    EXPECT_TRUE(same_bits(runs[0], runs[2]));
+    for (std::uint64_t cap : {0, 1, 2}) {
+      SGDRegressor m;
+      m.loss = loss;
+      m.max_iter = cap;
+      m.fit(rows.x, rows.y);
+      EXPECT_LE(m.n_iter, cap);
+      if (cap == 0) EXPECT_EQ(m.coef, std::vector<double>(5, 0.0));
+      if (cap == 0) EXPECT_EQ(m.intercept, 0.0);
+    }
+  }
+  SGDRegressor none;
+  none.fit_intercept = false;
+  none.fit(rows.x, rows.y);
+  EXPECT_EQ(none.intercept, 0.0);
+  EXPECT_NEAR(none.coef[3], 3, 0.005);
+  // A target that is not a number: no descent on sums that are not numbers.
+  std::vector<double> bad = rows.y;
+  bad[12345] = std::numeric_limits<double>::quiet_NaN();
+  SGDRegressor m;
+  m.fit(rows.x, bad);
+  EXPECT_EQ(m.n_iter, 0u);
+  EXPECT_EQ(m.coef, std::vector<double>(5, 0.0));
+  // Constant targets: the mean is the answer at once.
+  SGDRegressor flat;
+  flat.fit(rows.x, std::vector<double>(100000, 2.5));
+  EXPECT_EQ(flat.coef, std::vector<double>(5, 0.0));
+  EXPECT_EQ(flat.intercept, 2.5);
+}
+
 }  // namespace
+

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <optional>
 #include <stdexcept>
 
 #include <immintrin.h>
@@ -12,6 +11,7 @@
 #include "platform/sync/parallel.hpp"
 #include "services/ml/linalg/chunks.hpp"
 #include "services/ml/linalg/linalg.hpp"
+#include "services/ml/linear/lbfgs.hpp"
 
 namespace korv::ml {
 namespace {
@@ -341,43 +341,198 @@ SgdGradient sgd_regressor_gradient_par(MatrixView x, std::span<const double> y, 
   return {std::move(batch.gw()), batch.gb(), batch.loss()};
 }
 
+namespace {
+
+// Column means and spreads (root mean square about the mean) and those of
+// the targets, in fixed chunks added in order; without an intercept nothing
+// is centred. Two passes, so a large mean costs the spread no digits.
+struct BatchScales {
+  std::vector<double> mean, spread;  // the columns, then the targets
+};
+
+BatchScales batch_scales(MatrixView x, std::span<const double> y, bool center) {
+  const std::uint64_t d = x.cols, k = d + 1;
+  const double inv_rows = 1.0 / double(x.rows);
+  std::vector<double> parts(((x.rows + kBatchChunk - 1) / kBatchChunk) * k);
+  auto pass = [&](const std::vector<double>& about, bool squares) {
+    for_each_chunk(x.rows, kBatchChunk, [&](std::uint64_t c, std::uint64_t s, std::uint64_t e) {
+      double* p = parts.data() + c * k;
+      std::fill(p, p + k, 0.0);
+      for (std::uint64_t r = s; r < e; ++r) {
+        const double* row = x.row(r);
+        for (std::uint64_t j = 0; j <= d; ++j) {
+          const double v = (j < d ? row[j] : y[r]) - about[j];
+          p[j] += squares ? v * v : v;
+        }
+      }
+    });
+    std::vector<double> total(k, 0.0);
+    for (std::size_t c = 0; c < parts.size(); c += k)
+      for (std::uint64_t j = 0; j < k; ++j) total[j] += parts[c + j];
+    for (double& v : total) v *= inv_rows;
+    return total;
+  };
+  BatchScales out;
+  out.mean.assign(k, 0.0);
+  if (center) out.mean = pass(out.mean, false);
+  out.spread = pass(out.mean, true);
+  for (double& v : out.spread) v = std::sqrt(v);
+  return out;
+}
+
+// The penalised mean loss over all rows, F = (1/n) sum loss(r) + alpha/2 |w|^2,
+// seen in standardised coordinates: w_j = v_j * sy / s_j and, with an
+// intercept, b = ybar + sy * v_d - sum_j mean_j * w_j, so that every direction
+// has about the same curvature whatever the columns' scales and means. F is
+// divided by the scale the caller sets. Each value comes with its gradient
+// from one full-batch pass.
+class BatchObjective final : public LbfgsObjective {
+ public:
+  BatchObjective(MatrixView x, std::span<const double> y, const BatchScales& sc, SGDRegLoss loss, double eps,
+                 double alpha, bool fit_intercept)
+      : batch_(x, y, loss, eps, true), d_(x.cols), alpha_(alpha), intercept_(fit_intercept),
+        // The squared error's value is r^2 but its slope r: the slope is that of half the value.
+        loss_factor_((loss == SGDRegLoss::squared_error ? 0.5 : 1.0) / double(x.rows)),
+        inv_rows_(1.0 / double(x.rows)),
+        mean_(sc.mean), factor_(d_), w_(d_) {
+    const double ys = sc.spread[d_], ym = std::fabs(sc.mean[d_]);
+    y_spread_ = ys > 1e-12 * ym ? ys : (ym > 0 ? 1e-12 * ym : 1.0);
+    y_mean_ = fit_intercept ? sc.mean[d_] : 0.0;
+    for (std::uint64_t j = 0; j < d_; ++j) {
+      // A column without spread is held at 0: an intercept takes its place,
+      // and the penalty wants it at 0.
+      const double s = sc.spread[j];
+      factor_[j] = s > 1e-12 * std::fabs(sc.mean[j]) && s > 0 ? y_spread_ / s : 0.0;
+    }
+  }
+  std::size_t size() const noexcept { return d_ + (intercept_ ? 1 : 0); }
+  void set_scale(double s) noexcept { scale_ = s; }
+
+  double value_and_gradient(std::span<const double> v, std::vector<double>& g) override {
+    const double f = value(v);
+    gradient_of_last_value(g);
+    return f;
+  }
+  double value(std::span<const double> v) override {
+    place(v);
+    batch_.at(w_.data(), d_, b_);
+    double pen = 0;
+    for (double w : w_) pen += w * w;
+    return (batch_.loss() * loss_factor_ + 0.5 * alpha_ * pen) / scale_;
+  }
+  void gradient_of_last_value(std::vector<double>& g) override {
+    g.resize(size());
+    const double gb = batch_.gb() * inv_rows_;
+    const std::vector<double>& gw = batch_.gw();
+    for (std::uint64_t j = 0; j < d_; ++j) {
+      const double slope = gw[j] * inv_rows_ + alpha_ * w_[j] - (intercept_ ? gb * mean_[j] : 0.0);
+      g[j] = factor_[j] == 0 ? 0.0 : slope * factor_[j] / scale_;
+    }
+    if (intercept_) g[d_] = gb * y_spread_ / scale_;
+  }
+  // The weights and intercept at v.
+  void place(std::span<const double> v) noexcept {
+    double shift = 0;
+    for (std::uint64_t j = 0; j < d_; ++j) {
+      w_[j] = v[j] * factor_[j];
+      shift += mean_[j] * w_[j];
+    }
+    b_ = intercept_ ? (y_mean_ + y_spread_ * v[d_]) - shift : 0.0;
+  }
+  const std::vector<double>& w() const noexcept { return w_; }
+  double b() const noexcept { return b_; }
+
+ private:
+  BatchGradient batch_;
+  std::uint64_t d_;
+  double alpha_;
+  bool intercept_;
+  double loss_factor_, inv_rows_;
+  std::vector<double> mean_, factor_, w_;
+  double y_mean_ = 0, y_spread_ = 1, b_ = 0, scale_ = 1;
+};
+
+}  // namespace
+
 FitStatus SGDRegressor::fit(MatrixView x, std::span<const double> y) {
   if (y.size() < x.rows) return FitStatus::too_few_targets;
   coef.assign(x.cols, 0.0);
   intercept = 0;
   n_iter = 0;
   if (x.rows == 0) return FitStatus::ok;
+  if (x.rows > 99999) {
+    fit_batch(x, y);
+    return FitStatus::ok;
+  }
   double t_start = 1;
   Stopper stop;
-  std::optional<BatchGradient> batch;
-  const double inv_rows = 1.0 / double(x.rows);
   while (n_iter < max_iter) {
     double sum = 0;
-    if (x.rows <= 99999) {
-      for (std::uint64_t i = 0; i < x.rows; ++i) {
-        const double* row = x.row(i);
-        double s = intercept;
-        for (std::uint64_t j = 0; j < x.cols; ++j) s += row[j] * coef[j];
-        const LossG lg = reg_loss(loss, s - y[i], epsilon);
-        const double eta = learning_rate / std::sqrt(std::sqrt(t_start + double(i)));
-        for (std::uint64_t j = 0; j < x.cols; ++j) coef[j] = coef[j] * (1 - alpha * eta) - (eta * lg.g) * row[j];
-        if (fit_intercept) intercept = intercept - eta * lg.g;
-        sum += lg.l;
-      }
-    } else {
-      if (!batch) batch.emplace(x, y, loss, epsilon, true);
-      batch->at(coef.data(), x.cols, intercept);
-      const double eta = learning_rate / std::sqrt(std::sqrt(t_start));
-      const std::vector<double>& gw = batch->gw();
-      for (std::uint64_t j = 0; j < x.cols; ++j) coef[j] = coef[j] - (alpha * coef[j] + gw[j] * inv_rows) * eta;
-      if (fit_intercept) intercept = intercept - inv_rows * (eta * batch->gb());
-      sum = batch->loss();
+    for (std::uint64_t i = 0; i < x.rows; ++i) {
+      const double* row = x.row(i);
+      double s = intercept;
+      for (std::uint64_t j = 0; j < x.cols; ++j) s += row[j] * coef[j];
+      const LossG lg = reg_loss(loss, s - y[i], epsilon);
+      const double eta = learning_rate / std::sqrt(std::sqrt(t_start + double(i)));
+      for (std::uint64_t j = 0; j < x.cols; ++j) coef[j] = coef[j] * (1 - alpha * eta) - (eta * lg.g) * row[j];
+      if (fit_intercept) intercept = intercept - eta * lg.g;
+      sum += lg.l;
     }
     ++n_iter;
     t_start += double(x.rows);
     if (stop.after_epoch(sum / double(x.rows), tol)) break;
   }
   return FitStatus::ok;
+}
+
+// Full-batch descent on the penalised mean loss: quasi-Newton directions with
+// a backtracking line search, in standardised coordinates, each value and
+// gradient one parallel pass over the rows. (A fixed step schedule on the
+// mean gradient would need about as many epochs as the per-sample road takes
+// steps.) The Huber and epsilon-insensitive losses start from the squared
+// error's minimiser: far from it their slope is flat and shows no distance.
+// The fit stops when the objective's relative fall or its gradient gets tiny,
+// or after max_iter iterations over all stages.
+void SGDRegressor::fit_batch(MatrixView x, std::span<const double> y) {
+  if (max_iter == 0) return;
+  const BatchScales sc = batch_scales(x, y, fit_intercept);
+  std::vector<double> v, g0, g1;
+  auto stage = [&](SGDRegLoss kind) {
+    BatchObjective f(x, y, sc, kind, epsilon, alpha, fit_intercept);
+    v.resize(f.size(), 0.0);
+    f.place(v);
+    coef = f.w();
+    intercept = f.b();
+    const double start = f.value_and_gradient(v, g0);
+    if (!std::isfinite(start) || !(start > 0)) return false;  // nothing to lower, or sums that are not numbers
+    // The minimiser's first step is the gradient itself, and its tests are
+    // relative to a value of about one: the objective is divided by its start
+    // (the squared error's curvature is then about one in these coordinates),
+    // or, for the other losses, whose curvature may be far from their value,
+    // by the curvature met along the gradient over a short probe.
+    double scale = start;
+    double gg = 0;
+    for (double g : g0) gg += g * g;
+    if (kind != SGDRegLoss::squared_error && gg > 0) {
+      const double probe = 1e-3 / std::sqrt(gg);
+      std::vector<double> w(v);
+      for (std::size_t j = 0; j < w.size(); ++j) w[j] -= probe * g0[j];
+      f.value_and_gradient(w, g1);
+      double bend = 0;
+      for (std::size_t j = 0; j < g0.size(); ++j) bend += (g0[j] - g1[j]) * g0[j];
+      bend /= probe * gg;
+      if (std::isfinite(bend) && bend > 0) scale = bend;
+    }
+    f.set_scale(scale);
+    LbfgsResult r = lbfgs_minimize(f, v, max_iter - n_iter, 1e-10);
+    n_iter += r.n_iter;
+    v = std::move(r.x);
+    f.place(v);
+    coef = f.w();
+    intercept = f.b();
+    return true;
+  };
+  if (stage(SGDRegLoss::squared_error) && loss != SGDRegLoss::squared_error && n_iter < max_iter) stage(loss);
 }
 
 std::vector<double> SGDRegressor::predict(MatrixView x) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Linear models by stochastic gradient descent: the classifier visits rows
 // in reshuffled blocks of 1024, the regressor row by row or, from 100,000
-// rows, one full-batch step per epoch.
+// rows, by full-batch descent on the same penalised loss, each step's
+// gradient summed in parallel.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -70,6 +71,9 @@ struct SGDRegressor {
 
   FitStatus fit(MatrixView x, std::span<const double> y);
   std::vector<double> predict(MatrixView x) const;
+
+ private:
+  void fit_batch(MatrixView x, std::span<const double> y);
 };
 
 }  // namespace korv::ml
