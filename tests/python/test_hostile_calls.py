@@ -200,7 +200,7 @@ def test_flourish_writes_its_colour_once():
 def test_count_keys_past_their_cap_are_refused(call, key, cap, value):
     value = cap + 1 if value == "cap + 1" else value
     req = {"x": [[0, 1], [1, 0], [1, 1], [0, 0]], "data": [[0, 1], [1, 0], [1, 1], [0, 0]], "y": [0, 1, 1, 0],
-           "x_test": [[0, 0]], key: value}
+           "x_test": [[0, 0]], "n": 4, key: value}
     assert json.loads(korvanth._korv_call(call, json.dumps(req))) == {"error": f"{key} {value} is above the cap of {cap}"}
 
 

@@ -1,7 +1,8 @@
 """The 37 metrics of ml_metric_score beside scikit-learn on random inputs,
 and their fixed answers on degenerate input. Known differences from the peer
 are the rules of this system: binary mode reads pos_label whatever classes
-occur, NMI is the geometric mean, empty lists give 0 (1 for zero_one_loss)."""
+occur, NMI is the geometric mean. Every list a metric reads must be given,
+and lists compared with each other must be of one length."""
 import json
 import math
 
@@ -114,17 +115,53 @@ def test_clustering_metrics(name, peer):
     assert got == pytest.approx(peer(), rel=1e-10)
 
 
-def test_empty_lists_give_fixed_answers():
-    names = [c[0] for c in CLASSIFICATION] + [c[0] for c in PROBABILITY] + [c[0] for c in REGRESSION] + \
-            [c[0] for c in CLUSTERING]
-    for name in set(names):
-        assert score(name) == (1 if name == "zero_one_loss" else 0), name
+def error(name, **kw):
+    reply = json.loads(korvanth._korv_call("ml_metric_score", json.dumps(dict(name=name, **kw))))
+    assert "error" in reply, reply
+    return reply["error"]
+
+
+# The first list a metric reads that is missing or empty is named.
+def first_key(name):
+    if name in ("silhouette_score", "davies_bouldin_score", "calinski_harabasz_score"):
+        return "x"
+    return "labels_true" if name in [c[0] for c in CLUSTERING] else "y_true"
+
+
+ALL_NAMES = sorted({c[0] for c in CLASSIFICATION + PROBABILITY + REGRESSION + CLUSTERING})
+
+
+@pytest.mark.parametrize("name", ALL_NAMES)
+def test_a_request_without_its_lists_is_refused(name):
+    key = first_key(name)
+    assert error(name) == f"no {'rows' if key == 'x' else 'values'}: give '{key}'"
+    assert error(name, **{key: []}) == f"no {'rows' if key == 'x' else 'values'}: give '{key}'"
+
+
+@pytest.mark.parametrize("name,kw,message", [
+    ("adjusted_rand_score", {"labels_true": [0, 0]}, "no values: give 'labels_pred'"),
+    ("v_measure_score", {"labels_true": [0, 1], "labels_pred": [0]},
+     "labels_pred has 1 value for 2 values of labels_true"),
+    ("fowlkes_mallows_score", {"labels_true": [0], "labels_pred": [0, 1, 1]},
+     "labels_pred has 3 values for 1 value of labels_true"),
+    ("accuracy_score", {"y_true": [0, 1, 1], "y_pred": [0]}, "y_pred has 1 value for 3 values of y_true"),
+    ("r2_score", {"y_true": [0, 1, 2], "y_pred": [0]}, "y_pred has 1 value for 3 values of y_true"),
+    ("precision_score", {"y_true": [], "y_pred": [1, 2], "average": "weighted"}, "no values: give 'y_true'"),
+    ("d2_absolute_error_score", {"y_true": [1, 2, 3]}, "no values: give 'y_pred'"),
+    ("binary_log_loss", {"y_true": [1, 0], "y_pred": [0.5, 0.5, 0.5]}, "y_pred has 3 values for 2 values of y_true"),
+    ("roc_auc_score", {"y_true": [1, 0], "y_score": [0.5]}, "y_score has 1 value for 2 values of y_true"),
+    ("silhouette_score", {"x": [], "labels": [0, 1]}, "no rows: give 'x'"),
+    ("silhouette_score", {"x": [[0], [1]]}, "no values: give 'labels'"),
+    ("davies_bouldin_score", {"x": [[0], [1], [2]], "labels": [0, 1]}, "labels has 2 values for 3 rows of x"),
+    ("calinski_harabasz_score", {"x": [[0, 0], [1], [2, 2]], "labels": [0, 1, 1]}, "x row 1 has 1 value, expected 2"),
+])
+def test_lists_that_do_not_pair_up_are_named(name, kw, message):
+    assert error(name, **kw) == message
 
 
 @pytest.mark.parametrize("name,kw,value", [
     ("f1_score", {"y_true": [1, 0, 1], "y_pred": [1, 0, 1], "average": "macro"}, 1),
     ("precision_score", {"y_true": [0, 2], "y_pred": [0, 2]}, 0),  # pos_label 1 absent
-    ("precision_score", {"y_true": [], "y_pred": [1, 2], "average": "weighted"}, None),  # 0 / 0
     ("matthews_corrcoef", {"y_true": [3, 3], "y_pred": [3, 3]}, 0),
     ("cohen_kappa_score", {"y_true": [3, 3], "y_pred": [3, 3]}, 0),
     ("accuracy_score", {"y_true": [1.9, -1.9], "y_pred": [1, -1]}, 1),
@@ -134,39 +171,93 @@ def test_empty_lists_give_fixed_answers():
     ("binary_log_loss", {"y_true": [1], "y_pred": [1], "eps": 0}, None),
     ("mean_squared_log_error", {"y_true": [-1, 3], "y_pred": [2, 3]}, 0),
     ("median_absolute_error", {"y_true": [0, 0, 0, 0], "y_pred": [1, 2, 3, 10]}, 2.5),
-    ("d2_absolute_error_score", {"y_true": [1, 2, 3]}, 1),
     ("r2_score", {"y_true": [2, 2], "y_pred": [1, 3]}, 0),
     ("davies_bouldin_score", {"x": [[1, 1], [1, 1]], "labels": [0, 1]}, 0),
     ("calinski_harabasz_score", {"x": [[0], [1]], "labels": [0, 1]}, 0),
-    ("silhouette_score", {"x": [], "labels": [0, 1]}, 0),
     ("homogeneity_score", {"labels_true": [0, 0, 0], "labels_pred": [0, 1, 2]}, 1),
     ("completeness_score", {"labels_true": [0, 0, 0], "labels_pred": [0, 1, 2]}, 0),
-    ("adjusted_rand_score", {"labels_true": [5, 5], "labels_pred": [5, 5]}, 0),
+    ("adjusted_rand_score", {"labels_true": [5, 5], "labels_pred": [5, 5]}, 1),
     ("fowlkes_mallows_score", {"labels_true": [5, 5], "labels_pred": [5, 5]}, 1),
 ])
 def test_degenerate_and_edge_rules(name, kw, value):
     assert score(name, **kw) == (pytest.approx(value) if value is not None else None)
 
 
+# One long first row and many short ones would ask for far more memory than
+# the request holds if they were padded: the first short row is named.
 @pytest.mark.parametrize("op,extra,key", [
     ("ml_metric_score", {"name": "silhouette_score", "labels": [0, 1] * 2500}, "x"),
     ("ml_fit_transform", {"name": "MinMaxScaler"}, "data"),
     ("ml_kmeans_fit_predict", {}, "data"),
 ])
-def test_padding_to_the_first_row_is_bounded(op, extra, key):
+def test_rows_shorter_than_the_first_are_named(op, extra, key):
     req = dict(extra, **{key: [[0.0] * 5000] + [[1.0]] * 5000})
     reply = json.loads(korvanth._korv_call(op, json.dumps(req)))
-    assert reply == {"error": f"{key} rows are too short for the width of its first row (5000 values)"}
+    assert reply == {"error": f"{key} row 1 has 1 value, expected 5000"}
 
 
-def test_x_rows_are_padded_but_bounded():
-    # One long first row and many short ones would ask for far more memory
-    # than the request holds.
-    req = {"name": "silhouette_score", "x": [[0.0] * 5000] + [[1.0]] * 5000, "labels": [0, 1] * 2500}
-    reply = json.loads(korvanth._korv_call("ml_metric_score", json.dumps(req)))
-    assert reply == {"error": "x rows are too short for the width of its first row (5000 values)"}
-    ok = score("calinski_harabasz_score", x=[[0, 0, 0], [4], [5, 6, 7, 8], [1, 1, 1]], labels=[0, 1, 0, 1])
-    assert ok == pytest.approx(sk.calinski_harabasz_score([[0, 0, 0], [4, 0, 0], [5, 6, 7], [1, 1, 1]], [0, 1, 0, 1]))
+def test_x_is_read_only_by_the_metrics_of_a_matrix():
+    # ragged rows beside a metric that reads no matrix are not copied anywhere
+    assert score("accuracy_score", y_true=[0, 1], y_pred=[0, 1], x=[[1], [2, 3, 4, 5, 6, 7, 8, 9]]) == 1
+
+
+def test_x_rows_of_other_widths_are_named():
+    req = {"name": "calinski_harabasz_score", "x": [[0, 0, 0], [4], [5, 6, 7, 8], [1, 1, 1]], "labels": [0, 1, 0, 1]}
+    assert error(**req) == "x row 1 has 1 value, expected 3"
+    req["x"][1] = [4, 0, 0]
+    assert error(**req) == "x row 2 has 4 values, expected 3"
+    req["x"][2] = [5, 6, 7]
+    assert score(**req) == pytest.approx(sk.calinski_harabasz_score(req["x"], req["labels"]))
+
+
+# Labelings whose scores are 0 / 0 by their formulas, beside the peer: two
+# labelings that group the same pairs agree perfectly (ARI 1), one cluster in
+# both shares everything there is (NMI 1). Fowlkes-Mallows answers 0 when no
+# pair is grouped, as the peer does.
+DEGENERATE_LABELINGS = [
+    ([1, 2], [1, 2]),
+    ([0, 1, 2], [0, 1, 2]),
+    ([0, 0], [0, 0]),
+    ([3, 3, 3], [7, 7, 7]),
+    ([0], [0]),
+    ([5], [7]),
+    ([0, 0], [0, 1]),
+    ([0, 1], [0, 0]),
+    ([0, 0, 0], [0, 1, 2]),
+    ([0, 1, 2], [0, 0, 0]),
+    ([0, 0, 1, 1], [0, 1, 0, 1]),
+    ([0, 0, 1, 1], [1, 1, 0, 0]),
+]
+LABELING_SCORES = [
+    ("adjusted_rand_score", sk.adjusted_rand_score),
+    ("normalized_mutual_info_score", lambda a, b: sk.normalized_mutual_info_score(a, b, average_method="geometric")),
+    ("fowlkes_mallows_score", sk.fowlkes_mallows_score),
+    ("homogeneity_score", sk.homogeneity_score),
+    ("completeness_score", sk.completeness_score),
+    ("v_measure_score", sk.v_measure_score),
+]
+
+
+@pytest.mark.parametrize("name,peer", LABELING_SCORES, ids=[c[0] for c in LABELING_SCORES])
+@pytest.mark.parametrize("t,p", DEGENERATE_LABELINGS, ids=[f"{t}-{p}" for t, p in DEGENERATE_LABELINGS])
+def test_degenerate_labelings_score_as_the_peer(name, peer, t, p):
+    assert score(name, labels_true=t, labels_pred=p) == pytest.approx(peer(t, p), abs=1e-12)
+
+
+# The geometric scores where the peer answers: clusters that are single
+# points (no spread within them) and clusters with one centroid.
+DEGENERATE_GEOMETRY = [
+    ([[0, 0], [0, 0], [1, 1], [1, 1]], [0, 0, 1, 1]),
+    ([[0, 0], [0, 0], [0, 0], [0, 0]], [0, 0, 1, 1]),
+    ([[0, 0], [2, 2], [0, 0], [2, 2]], [0, 0, 1, 1]),
+    ([[0, 0], [1, 1], [2, 2], [3, 3]], [0, 0, 1, 2]),
+]
+
+
+@pytest.mark.parametrize("name", ["silhouette_score", "davies_bouldin_score", "calinski_harabasz_score"])
+@pytest.mark.parametrize("x,labels", DEGENERATE_GEOMETRY, ids=[str(i) for i in range(len(DEGENERATE_GEOMETRY))])
+def test_degenerate_geometry_scores_as_the_peer(name, x, labels):
+    assert score(name, x=x, labels=labels) == pytest.approx(getattr(sk, name)(x, labels), abs=1e-12)
 
 
 # --- non-finite inputs -------------------------------------------------------

@@ -16,17 +16,22 @@ CASES = [
     ("bernoulli_nb", NB, '{"predictions":[0]}'),
     ("multinomial_nb", NB, '{"predictions":[0]}'),
     ("ml_gaussian_nb", '{"x":[[1],[2]],"y":[-3,-7],"x_test":[[1],[2]]}', '{"predictions":[-3,-7]}'),
-    ("ml_gaussian_nb", "", '{"predictions":[]}'),
-    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"z":NaN}', '{"predictions":[]}'),
-    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]],"z":1e400}', '{"predictions":[]}'),
-    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]]} x', '{"predictions":[]}'),
+    # a request that is not JSON is refused with the reader's reason
+    ("ml_gaussian_nb", "", '{"error":"the request does not read: EOF while parsing a value at line 1 column 0"}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"z":NaN}',
+     '{"error":"the request does not read: expected value at line 1 column 24"}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]],"z":1e400}',
+     '{"error":"the request does not read: number out of range at line 1 column 43"}'),
+    ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]]} x',
+     '{"error":"the request does not read: trailing characters at line 1 column 36"}'),
     ("ml_gaussian_nb", '{"x":[[1]],"y":[4],"x_test":[[1]]}', '{"predictions":[4]}'),
     # linear regression family
     ("linear_regression", '{"x_train":[[-1],[-1],[1],[1]],"y_train":[-1,-1,3,3],"x_test":[[4]]}',
      '{"predictions":[9.0],"coef":[2.0],"intercept":1}'),
-    ("linreg", "", '{"predictions":[],"coef":[],"intercept":null}'),
-    ("ml_linear_regression", '{"fit_intercept":false}', '{"predictions":[],"coef":[],"intercept":0}'),
-    ("ml_linear_regression", '{"x_test":[[1],[2]]}', '{"predictions":[null,null],"coef":[],"intercept":null}'),
+    # nothing to fit on: the reply says where the rows go
+    ("linreg", "", '{"error":"the request does not read: EOF while parsing a value at line 1 column 0"}'),
+    ("ml_linear_regression", '{"fit_intercept":false}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
+    ("ml_linear_regression", '{"x_test":[[1],[2]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("ml_linear_regression", '{"x":[[1],[2],[3]],"y":[2,4,6],"fit_intercept":false,"x_test":[[1]]}',
      '{"predictions":[2.0],"coef":[2.0],"intercept":0}'),
     ("ml_lasso", '{"x":[[1],[2],[3]],"y":[1,2,3],"max_iter":0,"x_test":[[5]]}',
@@ -39,7 +44,7 @@ CASES = [
     ("StandardScaler", '{"x":[[1,2],[3,4]]}', '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
     ("standard_scaler", '{"x":[[1,2],[3,4]],"with_std":false}',
      '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
-    ("ml_standard_scaler", "not json", '{"data":[],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", "not json", '{"error":"the request does not read: expected ident at line 1 column 2"}'),
     ("minmax_scaler", '{"x":[[0],[10]],"x_test":[[20]],"feature_range_min":-1,"feature_range_max":1}',
      '{"data":[[3.0]]}'),
     ("RobustScaler", '{"x":[[1],[2],[3]],"with_centering":"no"}', '{"data":[[-1.0],[0.0],[1.0]]}'),
@@ -51,7 +56,7 @@ CASES = [
      '{"data":[[1.0,2.0,3.0,6.0]],"n":1,"cols":4,"n_features_out":4}'),
     ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[[1],[2]],"degree":0,"include_bias":false}',
      '{"data":[[],[]],"n":2,"cols":0,"n_features_out":0}'),
-    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[]}', '{"data":[],"n":0,"cols":1,"n_features_out":1}'),
+    ("ml_fit_transform", '{"name":"PolynomialFeatures","data":[]}', '{"error":"no rows: give \'data\'"}'),
     ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1,2],[3,4]]}',
      '{"data":[[1.0,2.0],[3.0,4.0]],"n":2,"cols":2,"statistics":[2.0,3.0]}'),
     ("ml_fit_transform", '{"name":"SimpleImputer","data":[[1,null],[3,4],[5,6]]}',
@@ -70,7 +75,7 @@ CASES = [
      '{"data":[[0.25],[0.75],[1.0]],"n":3,"cols":1}'),
     ("ml_fit_transform", '{"name":"QuantileTransformer","data":[[1],[2]],"n_quantiles":0}',
      '{"data":[[0.0],[0.0]],"n":2,"cols":1}'),
-    ("ml_fit_transform", '{"name":"PowerTransformer","data":[]}', '{"data":[],"n":0,"cols":0,"lambdas":[]}'),
+    ("ml_fit_transform", '{"name":"PowerTransformer","data":[]}', '{"error":"no rows: give \'data\'"}'),
     ("ml_fit_transform", '{"data":[[1]]}', '{"error":"unknown transformer: "}'),
     ("ml_fit_transform", '{"name":"minmaxscaler"}', '{"error":"unknown transformer: minmaxscaler"}'),
     ("ml_fit_transform", '{"name":"MinMaxScaler","data":[[1]],"n_bins":"5"}', '{"error":"unknown transformer: "}'),
@@ -85,15 +90,15 @@ CASES = [
     ("ml_fit_transform", '{"name":"a\\"b"}', '{"error":"unknown transformer: a\\"b"}'),
     # decomposition
     ("truncated_svd", '{"x":[[1,0],[0,1]],"n_components":2}', '{"components":[[1.0,0.0],[0.0,1.0]]}'),
-    ("pca", "", '{"components":[],"explained_variance_ratio":[]}'),
+    ("pca", "", '{"error":"the request does not read: EOF while parsing a value at line 1 column 0"}'),
+    ("pca", '{"n_components":2}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("ml_pca", '{"x":[[1,2],[3,4]],"n_components":0}', '{"components":[[],[]],"explained_variance_ratio":[]}'),
     ("ml_truncated_svd", '{"x":[[1,2],[3,4]],"n_components":0}', '{"components":[[],[]]}'),
     # model selection
     ("kfold_split", '{"n":2,"k":5}', '[{"test":[],"train":[0,1]},{"test":[],"train":[0,1]},{"test":[],'
      '"train":[0,1]},{"test":[],"train":[0,1]},{"test":[0,1],"train":[]}]'),
-    ("ml_kfold_split", "[1,2]", '[{"test":[],"train":[]},{"test":[],"train":[]},{"test":[],"train":[]},'
-     '{"test":[],"train":[]},{"test":[],"train":[]}]'),
-    ("ml_kfold_split", '{"stratified":true,"k":2}', '[{"test":[],"train":[]},{"test":[],"train":[]}]'),
+    ("ml_kfold_split", "[1,2]", '{"error":"no samples: give \'n\'"}'),
+    ("ml_kfold_split", '{"stratified":true,"k":2}', '{"error":"no samples: give \'y_train\' (or \'y\')"}'),
     ("ml_kfold_split", '{"n":4,"k":0}', '{"error":"k must be at least 1"}'),
     ("grid_search_cv", '{"x":[[1],[2],[3],[4]],"y":[1,2,3,4],"k":0}', '{"error":"k must be at least 1"}'),
     ("ml_grid_search_cv", '{"x":[[1],[2],[3],[4]],"y":[1,2,3,4],"alphas":[]}', '{"error":"alphas is empty"}'),
@@ -104,7 +109,7 @@ CASES = [
     ("svr", '{"x":[[1],[2]],"y":[0.05,-0.05],"x_test":[[3]]}', '{"predictions":[0.0]}'),
     ("linear_svr", '{"x":[[1],[2]],"y":[1,2],"max_iter":0,"x_test":[[3]]}', '{"predictions":[0.0]}'),
     ("ml_linear_svr", '{"x":[[1],[2]],"y":[1,2],"C":0,"x_test":[[3]]}', '{"predictions":[0.0]}'),
-    ("ml_linear_svr", '{"x_test":[[3]]}', '{"predictions":[0.0]}'),
+    ("ml_linear_svr", '{"x_test":[[3]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     # gradient descent, ridge classifier, logistic
     ("sgd_reg", '{"x":[[1],[2]],"y":[1,2],"max_iter":0,"x_test":[[3]]}',
      '{"predictions":[0.0],"coef":[0.0],"intercept":0}'),
@@ -117,7 +122,7 @@ CASES = [
      '"classes":[1,2,3]}'),
     # trees
     ("dt_reg", '{"x":[[1],[2]],"y":[1,1],"x_test":[[5]]}', '{"predictions":[1.0],"feature_importances":[0.0]}'),
-    ("decision_tree_regressor", '{"x_test":[[5]]}', '{"predictions":[null],"feature_importances":[]}'),
+    ("decision_tree_regressor", '{"x_test":[[5]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("dt_cls", '{"x":[[0],[1],[2]],"y":[4,9,9],"x_test":[[0],[1.5]],"max_depth":0}',
      '{"predictions":[9,9],"feature_importances":[0.0],"classes":[4,9]}'),
     ("decision_tree_classifier", '{"x":[[0],[1],[2],[3]],"y":[4,4,9,9],"x_test":[[1.5],[1.6]]}',
@@ -127,11 +132,11 @@ CASES = [
     ("rf_cls", '{"x":[[1],[2]],"y":[5,3],"n_estimators":0,"x_test":[[1]]}',
      '{"predictions":[3],"feature_importances":[null]}'),
     ("isolation_forest", '{"x":[[1],[2]],"n_estimators":0}', '{"error":"n_estimators must be at least 1"}'),
-    ("ml_isolation_forest", '{"x_test":[[1]]}', '{"error":"no training rows to fit the isolation forest"}'),
-    ("ml_isolation_forest", '{}', '{"predictions":[]}'),
+    ("ml_isolation_forest", '{"x_test":[[1]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
+    ("ml_isolation_forest", '{}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     # neighbours
     ("knn_reg", '{"x":[[0],[10]],"y":[1,3],"n_neighbors":5,"x_test":[[1]]}', '{"predictions":[2.0]}'),
-    ("knn_regressor", '{"x_test":[[1]]}', '{"predictions":[null]}'),
+    ("knn_regressor", '{"x_test":[[1]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("knn_cls", '{"x":[[0],[2]],"y":[8,3],"n_neighbors":2,"x_test":[[1]]}', '{"predictions":[3]}'),
     ("knn_classifier", '{"x":[[0],[2]],"y":[8,3],"n_neighbors":0,"x_test":[[1]]}',
      '{"error":"n_neighbors must be at least 1"}'),
@@ -142,7 +147,7 @@ CASES = [
     ("ada_cls", '{"x":[[1],[2]],"y":[3,8],"n_estimators":0,"x_test":[[7]]}', '{"predictions":[8]}'),
     ("adaboost_classifier", '{"x":[[1],[2]],"y":[6,6],"x_test":[[7]]}', '{"predictions":[6]}'),
     ("gb_reg", '{"x":[[1],[2],[3]],"y":[5,5,5],"x_test":[[7]]}', '{"predictions":[5.0]}'),
-    ("gradient_boosting_regressor", '{"x_test":[[7]]}', '{"predictions":[null]}'),
+    ("gradient_boosting_regressor", '{"x_test":[[7]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("gb_cls", '{"x":[[1],[2],[3]],"y":[2,9,9],"n_estimators":0,"x_test":[[1]]}', '{"predictions":[9]}'),
     ("gradient_boosting_classifier", '{"x":[[1],[2]],"y":[4,4],"x_test":[[1]]}', '{"predictions":[4]}'),
     # metric curve and score
@@ -152,7 +157,9 @@ CASES = [
      '{"precision":[1.0,0.5,1.0],"recall":[1.0,1.0,0.0],"thresholds":[0.9,0.1]}'),
     ("ml_curve", '["roc_curve",[0,1],[0.1,0.9],1]',
      '{"fpr":[0.0,0.0,0.0,1.0],"tpr":[0.0,0.0,1.0,1.0],"thresholds":[0.9,0.1]}'),
-    ("ml_metric_curve", '{"name":"roc_curve"}', '{"fpr":[],"tpr":[],"thresholds":[]}'),
+    ("ml_metric_curve", '{"name":"roc_curve"}', '{"error":"no values: give \'y_true\'"}'),
+    ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1,1],"y_score":[0.5]}',
+     '{"error":"y_score has 1 value for 3 values of y_true"}'),
     ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,0],"y_score":[1,2]}',
      '{"fpr":[0.0,1.0],"tpr":[0.0,1.0],"thresholds":[]}'),
     # whole numbers written as floats (what frames hold) are whole numbers; a fraction is named
@@ -184,7 +191,7 @@ CASES = [
     ("ml_metric_score", '{"name":"NaN","y_true":[NaN]}', '{"error":"unknown metric: NaN"}'),
     ("ml_metric_score", '{"name":"f1_score","y_true":[1],"y_pred":[1],"average":"micro"}',
      '{"error":"unknown average \\"micro\\", expected \\"binary\\", \\"macro\\" or \\"weighted\\""}'),
-    ("ml_metric_score", '{"name":"zero_one_loss"}', '{"value":1}'),
+    ("ml_metric_score", '{"name":"zero_one_loss"}', '{"error":"no values: give \'y_true\'"}'),
     ("ml_metric_score", '{"name":"mean_pinball_loss","y_true":[10],"y_pred":[8],"alpha":0.9}', '{"value":1.8}'),
     ("ml_metric_score", '{"name":"mean_absolute_percentage_error","y_true":[0,0],"y_pred":[1,1]}',
      '{"value":4503599627370496}'),
@@ -194,11 +201,13 @@ CASES = [
     ("cluster_dbscan", '{"data":[[0,0]],"min_samples":5.0}', '{"labels":[-1],"n_clusters":0,"n_noise":1}'),
     ("cluster_dbscan", '{"data":[[0,0]],"min_samples":2.5}', '{"error":"min_samples is 2.5, not a whole number"}'),
     ("ml_dbscan", '[[[0,0],[0,0.1]],0.3,2]', '{"labels":[0,0],"n_clusters":1,"n_noise":0}'),
-    ("dbscan_fit_predict", '[[[0,0]],0.3]', '{"labels":[],"n_clusters":0,"n_noise":0}'),
-    ("KMeans_fit_predict", '{"data":[]}', '{"labels":[],"inertia":0.0}'),
+    ("dbscan_fit_predict", '[[[0,0]],0.3]',
+     '{"error":"the request does not read: invalid length 2, expected struct I with 3 elements"}'),
+    ("KMeans_fit_predict", '{"data":[]}', '{"error":"no rows: give \'data\'"}'),
     ("cluster_kmeans", '{"data":[[]]}', '{"labels":[],"inertia":0.000000}'),
     ("kmeans_fit_predict", '{"data":[[0,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
-    ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":-1}', '{"labels":[],"inertia":0.0}'),
+    ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":-1}',
+     '{"error":"the request does not read: invalid value: integer `-1`, expected u64"}'),
     ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":2.0}', '{"labels":[1,0],"inertia":0.000000}'),
     ("ml_kmeans_fit_predict", '{"data":[[NaN,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
     # permutation importance
@@ -209,8 +218,8 @@ CASES = [
     # request reading: the last repeated key counts, number kinds by their literal form
     ("ml_standard_scaler", '{"x":[[9]],"x":[[1,2],[3,4]]}',
      '{"data":[[-1.0,-1.0],[1.0,1.0]],"mean":[2.0,3.0],"scale":[1.0,1.0]}'),
-    ("ml_standard_scaler", '{"x_train":null,"x":[[1,2]]}', '{"data":[],"mean":[],"scale":[]}'),
-    ("ml_standard_scaler", '{"x_train":[[1,2],3]}', '{"data":[],"mean":[],"scale":[]}'),
+    ("ml_standard_scaler", '{"x_train":null,"x":[[1,2]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
+    ("ml_standard_scaler", '{"x_train":[[1,2],3]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("ml_standard_scaler", '{"x_train":[[]],"with_mean":false}', '{"data":[[]],"mean":[],"scale":[]}'),
     ("ml_standard_scaler", '{"x":[1,2,3],"with_std":false}', '{"data":[[-1.0],[0.0],[1.0]],"mean":[2.0],"scale":[1.0]}'),
     ("ml_standard_scaler", '{"x":[[5,1],[5,3]],"x_test":[[5,1]],"test_x":[[9,9]]}',
@@ -248,8 +257,8 @@ CASES = [
     ("ml_gaussian_nb", '{"x":[[1],[2]],"y_train":[0,"1"]}',
      '{"error":"y_train holds string \\"1\\" at position 1, expected a whole number"}'),
     ("ml_ridge", '{"x":[[1],[2]],"y":"12"}', '{"error":"y is string \\"12\\", expected a list of numbers"}'),
-    ("ml_logistic_regression", '{"x_test":[[1]]}', '{"error":"no class labels to predict test rows from"}'),
-    ("ml_knn_classifier", '{"test_x":[[1]]}', '{"error":"no class labels to predict test rows from"}'),
+    ("ml_logistic_regression", '{"x_test":[[1]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
+    ("ml_knn_classifier", '{"test_x":[[1]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("ml_random_forest_classifier", '{"x":[[1],[2]],"y":[1,2],"x_test":[[1,2,3]]}',
      '{"error":"x_test row 0 has 3 values, expected 1"}'),
     ("ml_sgd_classifier", '{"x":[[1],[2]],"y":[1]}', '{"error":"y has 1 value for 2 training rows"}'),
@@ -288,7 +297,10 @@ def test_term_count_below_the_cap_is_built():
     assert reply["data"][0][-1] == 3628800 / 1  # the last term x1 ... x9: 2 * 3 * ... * 10
 
 
-@pytest.mark.parametrize("depth,reply", [(127, '{"predictions":[4]}'), (128, '{"predictions":[]}')])
+@pytest.mark.parametrize("depth,reply", [
+    (127, '{"predictions":[4]}'),
+    (128, '{"error":"the request does not read: recursion limit exceeded at line 1 column 165"}'),
+])
 def test_nesting_limit(depth, reply):
     inner = depth - 1  # the outer object is the first level
     req = '{"x":[[1]],"y":[4],"x_test":[[1]],"z":' + "[" * inner + "]" * inner + "}"
@@ -296,14 +308,14 @@ def test_nesting_limit(depth, reply):
 
 
 # A long "data" of plain rows takes the parallel row reader; anything the
-# record reader answers otherwise (a repeated key, a missing cell, a short
-# row) still gets that answer.
+# record reader answers otherwise (a repeated key, a missing cell) still gets
+# that answer, and a short row is named as the reader meets it.
 @pytest.mark.parametrize("shape, error", [
     ("plain", None),
     ("data_twice", "duplicate field `data`"),
     ("name_twice", "duplicate field `name`"),
     ("missing_cell", "data row 30000 column 2 is missing; only SimpleImputer fills missing values"),
-    ("short_row", None),
+    ("short_row", "data row 40000 has 0 values, expected 6"),
 ])
 def test_long_fit_transform_data(shape, error):
     import numpy as np
@@ -324,8 +336,6 @@ def test_long_fit_transform_data(shape, error):
         assert got == {"error": error}
         return
     want = x * (1.0 / np.abs(x).max(axis=0))
-    if shape == "short_row":
-        want[40000] = 0.0  # a short row reads as zeros
     assert got["n"] == 60000 and got["cols"] == 6
     assert np.array_equal(np.array(got["data"]), want)
 

@@ -74,6 +74,10 @@ struct CallAudit {
   bool request_read = false;
   KeyList<64, 2048> given;
   KeyList<128, 2048> looked_up;
+  // The reply is an error for rows the request did not give: the unread
+  // keys are named after it all the same, since one of them is likely
+  // the rows under another name.
+  bool rows_missing = false;
 
   void reset() noexcept;
 };

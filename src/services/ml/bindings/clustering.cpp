@@ -1,5 +1,6 @@
 // DBSCAN and k-means over the clustering cores the charts share; requests
-// are typed records, and an unreadable one is the empty request.
+// are typed records, whose rows must all be as wide as the first.
+#include <algorithm>
 #include <optional>
 
 #include "services/registry/call_registry.hpp"
@@ -49,11 +50,27 @@ const json::RecordSpec<KMeansRequest>& kmeans_spec() {
   return s;
 }
 
+// The rows of a request that reads, each as wide as the first; else the
+// error reply is written and false returned.
+template <class Request>
+bool clustering_rows(std::string_view json, Request& r, const json::RecordSpec<Request>& spec, std::string& out) {
+  if (std::string why; !read_typed_request(json, r, spec, true, &why)) {
+    put_error(out, unread_request_error(why));
+    return false;
+  }
+  std::string e;
+  if (!r.data || r.data->empty()) e = no_rows_error("rows", "data");
+  else e = ragged_error("data", *r.data);
+  if (e.empty()) return true;
+  put_error(out, e);
+  return false;
+}
+
 void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
   DbscanRequest r;
-  read_typed_request(json, r, dbscan_spec(), true);
+  if (!clustering_rows(json, r, dbscan_spec(), out)) return;
   const std::uint64_t min_samples = count_of(r.min_samples, "min_samples", 5);
-  const Rows rows = r.data.value_or(Rows{});
+  const Rows& rows = *r.data;
   const DbscanResult res = dbscan_fit(rows, r.eps.value_or(0.5), min_samples);
   std::uint64_t noise = 0;
   for (std::int32_t l : res.labels) noise += l < 0;
@@ -68,20 +85,14 @@ void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
 
 void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
   KMeansRequest r;
-  read_typed_request(json, r, kmeans_spec(), true);
+  if (!clustering_rows(json, r, kmeans_spec(), out)) return;
   const std::uint64_t k = count_of(r.k, "k", 3), max_iter = count_of(r.max_iter, "max_iter", 300),
                       n_init = count_of(r.n_init, "n_init", 10);
-  const Rows rows = r.data.value_or(Rows{});
-  if (rows.empty()) {
-    out += "{\"labels\":[],\"inertia\":0.0}";
-    return;
-  }
-  if (const std::string e = padding_error("data", rows); !e.empty()) return put_error(out, e);
+  const Rows& rows = *r.data;
   if (n_init > kMaxRestarts) return put_error(out, cap_error("n_init", n_init, kMaxRestarts));
   const std::uint64_t n = rows.size(), d = rows[0].size();
-  std::vector<double> flat(n * d, 0.0);
-  for (std::uint64_t i = 0; i < n; ++i)
-    for (std::uint64_t j = 0; j < d && j < rows[i].size(); ++j) flat[i * d + j] = rows[i][j];
+  std::vector<double> flat(n * d);
+  for (std::uint64_t i = 0; i < n; ++i) std::copy(rows[i].begin(), rows[i].end(), flat.begin() + std::ptrdiff_t(i * d));
   const KMeansResult res = kmeans_fit(flat.data(), n, d, k, max_iter, 1e-4, n_init);
   out += "{\"labels\":[";
   for (std::size_t i = 0; i < res.labels.size(); ++i) {

@@ -43,11 +43,17 @@ const json::Value* request_key(const json::Value& request, std::string_view key)
   return found;
 }
 
-json::Value parse_request(std::string_view text) {
+json::Value parse_request(std::string_view text, std::string* why) {
   json::Value v;
-  if (!json::try_parse(text, v)) return json::Value();
+  if (!json::try_parse(text, v, why)) return json::Value();
   note_request_keys(text, v);
   return v;
+}
+
+std::string unread_request_error(std::string_view why) {
+  std::string s = "the request does not read: ";
+  s += why;
+  return s;
 }
 
 namespace {
@@ -91,18 +97,33 @@ void read_matrix(const json::Value& v, KeyMatrix& m) {
   for (const json::Value& e : rows) m.values.push_back(e.number());
 }
 
-std::string row_error(std::string_view key, std::uint64_t row, std::uint64_t len, std::uint64_t expect) {
+}  // namespace
+
+std::string row_error(std::string_view key, std::uint64_t row, std::uint64_t len, std::uint64_t width) {
   std::string s(key);
   s += " row ";
   text::append_uint(s, row);
   s += " has ";
   text::append_uint(s, len);
   s += len == 1 ? " value, expected " : " values, expected ";
-  text::append_uint(s, expect);
+  text::append_uint(s, width);
   return s;
 }
 
-}  // namespace
+std::string no_rows_error(std::string_view what, std::string_view key, std::string_view alt) {
+  if (audit::CallAudit* a = audit::request_audit()) a->rows_missing = true;
+  std::string s = "no ";
+  s += what;
+  s += ": give '";
+  s += key;
+  s += '\'';
+  if (!alt.empty()) {
+    s += " (or '";
+    s += alt;
+    s += "')";
+  }
+  return s;
+}
 
 KeyMatrix ml_input_key_matrix(const json::Value& request, std::string_view key, std::string_view fallback) {
   KeyMatrix m;
@@ -228,11 +249,12 @@ MlInput ml_input_matrices(std::string_view text) {
   KeyMatrix m[4];
   bool present[4] = {false, false, false, false};
   KeyMatrix tr, te;
+  std::string unread;  // the reader's text for a request that is not JSON
   if (read_matrix_request(text, kMatrixKeys, in.request, m, present, false)) {
     tr = present[0] ? std::move(m[0]) : present[1] ? std::move(m[1]) : KeyMatrix{};
     te = present[2] ? std::move(m[2]) : present[3] ? std::move(m[3]) : KeyMatrix{};
   } else {
-    in.request = parse_request(text);
+    in.request = parse_request(text, &unread);
     tr = ml_input_key_matrix(in.request, "x_train", "x");
     te = ml_input_key_matrix(in.request, "x_test", "test_x");
   }
@@ -244,9 +266,11 @@ MlInput ml_input_matrices(std::string_view text) {
   in.test_key = te.key;
   if (tr.ragged_row >= 0) {
     in.error = row_error(tr.key, std::uint64_t(tr.ragged_row), tr.ragged_len, tr.width);
-  } else if (in.n_train > 0 && te.rows > 0) {
-    // Test rows are read at the training width; with no training rows the
-    // width is 0 and every test row is an empty run.
+  } else if (in.n_train == 0) {
+    // Every operation fits on the training rows.
+    in.error = unread.empty() ? no_rows_error("training rows", "x_train", "x") : unread_request_error(unread);
+  } else if (te.rows > 0) {
+    // Test rows are read at the training width.
     if (te.width != in.cols) in.error = row_error(te.key, 0, te.width, in.cols);
     else if (te.ragged_row >= 0) in.error = row_error(te.key, std::uint64_t(te.ragged_row), te.ragged_len, in.cols);
   }
@@ -387,14 +411,15 @@ ClassLabels ml_input_class_labels(const json::Value& request) {
   return t;
 }
 
-std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows) {
+std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows, Counted of) {
   if (count == rows) return {};
   std::string s(key.empty() ? std::string_view("y_train") : key);
   s += " has ";
   text::append_uint(s, count);
   s += count == 1 ? " value for " : " values for ";
   text::append_uint(s, rows);
-  s += rows == 1 ? " training row" : " training rows";
+  s += ' ';
+  s += rows == 1 ? of.one : of.many;
   return s;
 }
 
@@ -635,13 +660,17 @@ std::optional<std::uint64_t> capped_count(const json::Value& request, std::strin
 namespace korv::ml {
 namespace {
 
-// Names other libraries give to what a request here reads under another key.
+// Names other libraries (or other operations here) give to what a request
+// reads under another key.
 struct PeerKey {
   std::string_view peer, ours;
 };
 constexpr PeerKey kPeerKeys[] = {
     {"n_clusters", "k"},      {"n_neighbors", "k"},     {"n_splits", "k"}, {"n_folds", "k"},
     {"random_state", "seed"}, {"n_iter", "max_iter"},
+    // Rows under the other operations' key: "data" of the clustering and
+    // the named transformers, "x" of the rest.
+    {"x", "data"},            {"X", "data"},            {"x_train", "data"}, {"data", "x"},
 };
 
 std::string_view hint_for(std::string_view key, const audit::CallAudit& a) {
@@ -655,7 +684,8 @@ std::string_view hint_for(std::string_view key, const audit::CallAudit& a) {
 }  // namespace
 
 void report_unread_keys(std::string_view called, const audit::CallAudit& a, std::string_view reply) {
-  if (!a.request_read || reply.starts_with("{\"error\":")) return;
+  const bool error = reply.starts_with("{\"error\":");
+  if (!a.request_read || (error && !a.rows_missing)) return;
   std::string line;
   bool first = true;
   for (std::size_t i = 0; i < a.given.size(); ++i) {
@@ -664,13 +694,17 @@ void report_unread_keys(std::string_view called, const audit::CallAudit& a, std:
     bool repeated = false;  // a key given twice is named once
     for (std::size_t j = 0; j < i && !repeated; ++j) repeated = a.given[j] == key;
     if (repeated) continue;
+    // Without its rows the operation stopped before its options: only a key
+    // near one it did look up (the rows under another name) is named.
+    const std::string_view hint = hint_for(key, a);
+    if (error && hint.empty()) continue;
     if (first) {
       line.reserve(96);
       line += "korvanth ml: ";
       line += called;
       line += ": ";
     }
-    audit::append_unread(line, first, key, {}, hint_for(key, a));
+    audit::append_unread(line, first, key, {}, hint);
   }
   if (first) return;
   line += '\n';

@@ -24,8 +24,12 @@ namespace korv::ml {
 // The last member of that key (a repeated key: the last one counts), or null
 // for a missing key and for a value that is no object.
 const json::Value* request_key(const json::Value& request, std::string_view key) noexcept;
-// Strict parse: null for a text that is not one JSON value.
-json::Value parse_request(std::string_view text);
+// Strict parse: null for a text that is not one JSON value (the reader's
+// text in *why when given).
+json::Value parse_request(std::string_view text, std::string* why = nullptr);
+// "the request does not read: <why>": the error of an operation that finds
+// nothing to work on in a request that did not read.
+std::string unread_request_error(std::string_view why);
 
 // The call door's audit of a request: its top-level keys, noted once from
 // the first reading of the door's own text, and each key an operation looks
@@ -119,24 +123,30 @@ std::int32_t class_label_value(const json::Value* v, std::string_view key, std::
 // is no label, `problem` gets the error text and the reader's json::Error is
 // thrown.
 std::int32_t class_label(const json::Value& e, std::string_view key, std::size_t i, std::string& problem);
-// Error text when the count differs from the training rows, else empty.
-std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows);
+// What a count is compared with: "<n> training rows", "<n> values of y_true".
+struct Counted {
+  std::string_view one = "training row", many = "training rows";
+};
+// Error text when the count differs from the count it pairs with, else
+// empty: "<key> has <count> values for <rows> training rows".
+std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows, Counted of = {});
 
-// Rows padded to the first row's width may not make a matrix much larger
-// than the values the request holds: the error text when they would.
+// "<key> row <i> has <n> values, expected <width>": the one check of the
+// rows of a matrix, each as wide as its first row.
+std::string row_error(std::string_view key, std::uint64_t row, std::uint64_t len, std::uint64_t width);
+// That error for the first row of another width than the first, else empty
+// (for rows read as lists of their own, which know their lengths).
 template <class Rows>
-std::string padding_error(std::string_view key, const Rows& rows) {
-  if (rows.empty()) return {};
-  std::uint64_t held = 0;
-  for (const auto& r : rows) held += r.size();
-  const std::uint64_t width = rows[0].size();
-  if (sat_mul(rows.size(), width) <= sat_mul(held, 4) + 4096) return {};
-  std::string e(key);
-  e += " rows are too short for the width of its first row (";
-  e += std::to_string(width);
-  e += " values)";
-  return e;
+std::string ragged_error(std::string_view key, const Rows& rows) {
+  for (std::uint64_t i = 1; i < rows.size(); ++i)
+    if (rows[i].size() != rows[0].size()) return row_error(key, i, rows[i].size(), rows[0].size());
+  return {};
 }
+
+// "no <what>: give '<key>'", or "... give '<key>' (or '<alt>')", for a
+// request without the rows (or values) the operation works on. The call's
+// line of unread keys still follows this error.
+std::string no_rows_error(std::string_view what, std::string_view key, std::string_view alt = {});
 
 // Option kinds. A count is an unsigned integer or a float with no fraction
 // of the same value (2.0); a negative number or any other value leaves the

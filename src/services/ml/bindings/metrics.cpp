@@ -1,4 +1,5 @@
 // The metric curve and metric score operations.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -17,27 +18,6 @@ namespace {
 using Reals = std::vector<double>;
 using Ints = std::vector<std::int32_t>;
 
-// The metric requests take the bare words NaN, Infinity and -Infinity for
-// what they are: the pre-pass keeps them as strings and these kinds read
-// them back as the values they name. (Read as 0, a NaN prediction scored as
-// a perfect one and an infinite score ranked with the zeros.)
-std::optional<double> non_finite_word(const json::Value& v) {
-  if (!v.is_string()) return std::nullopt;
-  const std::string& w = v.str();
-  if (w == "NaN") return std::numeric_limits<double>::quiet_NaN();
-  if (w == "Infinity") return std::numeric_limits<double>::infinity();
-  if (w == "-Infinity") return -std::numeric_limits<double>::infinity();
-  return std::nullopt;
-}
-struct Real {
-  using type = double;
-  static constexpr std::string_view expected = "f64";
-  static constexpr bool required = true;
-  static type read(const json::Value& v) {
-    if (auto w = non_finite_word(v)) return *w;
-    return json::F64::read(v);
-  }
-};
 // Class labels are kept as found and read by the class label rule; a
 // non-finite word among them is kept too, for the error naming its row.
 struct LabelList {
@@ -86,14 +66,6 @@ std::int32_t label_of(const std::optional<json::Value>& v, std::string_view key,
   return class_label_value(v ? &*v : nullptr, key, def);
 }
 
-// Reads a metric request with the non-finite words kept.
-template <class T>
-bool read_metric_request(std::string_view text, T& out, const json::RecordSpec<T>& spec) {
-  std::string quoted;
-  if (plot::quote_non_finite_words_if_needed(text, quoted)) text = quoted;
-  return read_typed_request(text, out, spec, false);
-}
-
 struct CurveRequest {
   std::optional<std::string> name;
   std::optional<Reals> y_true, y_score;
@@ -119,7 +91,7 @@ Ints to_classes(const Reals& v) {
 
 void ml_metric_curve(std::string_view json, std::string& out) {
   CurveRequest r;
-  read_metric_request(json, r, curve_spec());
+  read_request_with_words(json, r, curve_spec());
   const std::string name = r.name.value_or("");
   const Reals truth = r.y_true.value_or(Reals{});
   const Reals s = r.y_score.value_or(Reals{});
@@ -127,6 +99,10 @@ void ml_metric_curve(std::string_view json, std::string& out) {
     // Classes are finite; scores may be infinite, and order as such.
     std::string e = check_reals("y_true", truth, false);
     if (e.empty()) e = check_reals("y_score", s, true);
+    // One score for each class given.
+    if (e.empty() && truth.empty()) e = no_rows_error("values", "y_true");
+    if (e.empty() && s.empty()) e = no_rows_error("values", "y_score");
+    if (e.empty()) e = count_mismatch("y_score", s.size(), truth.size(), {"value of y_true", "values of y_true"});
     if (!e.empty()) return put_error(out, e);
   }
   const Ints t = to_classes(truth);
@@ -183,7 +159,7 @@ const json::RecordSpec<ScoreRequest>& score_spec() {
 
 void ml_metric_score(std::string_view json, std::string& out) {
   ScoreRequest r;
-  read_metric_request(json, r, score_spec());
+  read_request_with_words(json, r, score_spec());
   const std::string name = r.name.value_or("");
   const MetricFn fn = find_metric(name);
   if (!fn) return put_error(out, "unknown metric: " + name);
@@ -209,18 +185,40 @@ void ml_metric_score(std::string_view json, std::string& out) {
           e = non_finite_error("x", i, v, "holds");
           break;
         }
+  // Every list the metric reads is given, and each pairs up with the one
+  // it is compared with.
+  const std::uint64_t rows = r.x ? r.x->size() : 0;
+  if (e.empty() && (reads & kMatrix)) {
+    if (rows == 0) e = no_rows_error("rows", "x");
+    else e = ragged_error("x", *r.x);
+  }
+  const auto given = [&](std::uint16_t bits, std::string_view key, std::size_t n) {
+    if (e.empty() && (reads & bits) && n == 0) e = no_rows_error("values", key);
+  };
+  given(kTrueClasses | kTrueValues, "y_true", a.y_true.size());
+  given(kPredClasses | kPredValues, "y_pred", a.y_pred.size());
+  given(kScores, "y_score", a.y_score.size());
+  given(kLabels, "labels", a.labels.size());
+  given(kLabelsTrue, "labels_true", a.labels_true.size());
+  given(kLabelsPred, "labels_pred", a.labels_pred.size());
+  const auto paired = [&](std::uint16_t bits, std::string_view key, std::size_t n, std::size_t m, Counted with) {
+    if (e.empty() && (reads & bits)) e = count_mismatch(key, n, m, with);
+  };
+  constexpr Counted kTruth{"value of y_true", "values of y_true"};
+  paired(kPredClasses | kPredValues, "y_pred", a.y_pred.size(), a.y_true.size(), kTruth);
+  paired(kScores, "y_score", a.y_score.size(), a.y_true.size(), kTruth);
+  paired(kLabels, "labels", a.labels.size(), rows, {"row of x", "rows of x"});
+  paired(kLabelsPred, "labels_pred", a.labels_pred.size(), a.labels_true.size(),
+         {"value of labels_true", "values of labels_true"});
   if (!e.empty()) return put_error(out, e);
   a.y_true_class = to_classes(a.y_true);
   a.y_pred_class = to_classes(a.y_pred);
-  if (r.x && !r.x->empty()) {
-    const auto& rows = *r.x;
-    a.n_rows = rows.size();
-    a.n_cols = rows[0].size();
-    if (const std::string e2 = padding_error("x", rows); !e2.empty()) return put_error(out, e2);
-    const std::uint64_t want = a.n_rows * a.n_cols;
-    a.x.assign(want, 0.0);
+  if (rows && (reads & kMatrix)) {  // rows checked as wide as the first above
+    a.n_rows = rows;
+    a.n_cols = (*r.x)[0].size();
+    a.x.resize(a.n_rows * a.n_cols);
     for (std::uint64_t i = 0; i < a.n_rows; ++i)
-      for (std::uint64_t j = 0; j < a.n_cols && j < rows[i].size(); ++j) a.x[i * a.n_cols + j] = rows[i][j];
+      std::copy((*r.x)[i].begin(), (*r.x)[i].end(), a.x.begin() + std::ptrdiff_t(i * a.n_cols));
   }
   const std::string avg = r.average.value_or("binary");
   if (avg != "binary" && avg != "macro" && avg != "weighted") {

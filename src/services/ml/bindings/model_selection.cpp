@@ -21,7 +21,7 @@ constexpr std::string_view kNoFolds = "k must be at least 1";
 constexpr std::uint64_t kMaxSplitEntries = std::uint64_t(1) << 27;
 
 // Folds past the sample count only add empty test lists: they are allowed
-// up to a small count, as for a split of no samples, and refused beyond.
+// up to a small count, and refused beyond.
 std::string fold_count_error(std::uint64_t k, std::uint64_t samples) {
   if (k == 0) return std::string(kNoFolds);
   const std::uint64_t cap = std::max(samples, kMinFoldCap);
@@ -66,12 +66,15 @@ std::vector<Fold> stratified_folds(std::span<const std::int32_t> labels, std::ui
 }
 
 void ml_kfold_split(std::string_view json, std::string& out) {
-  const json::Value req = parse_request(json);
+  std::string unread;
+  const json::Value req = parse_request(json, &unread);
+  if (!unread.empty()) return put_error(out, unread_request_error(unread));
   const std::uint64_t k = opt_count(req, "k", 5), seed = opt_count(req, "seed", 42);
   const bool stratified = opt_flag(req, "stratified", false);
   std::vector<std::int32_t> labels;
   if (stratified) labels = ml_input_class_labels(req).values;
   const std::uint64_t n = stratified ? labels.size() : opt_count(req, "n", 0);
+  if (n == 0) return put_error(out, stratified ? no_rows_error("samples", "y_train", "y") : no_rows_error("samples", "n"));
   if (const std::string e = fold_count_error(k, n); !e.empty()) return put_error(out, e);
   // Every fold lists every sample once, as test or train.
   if (sat_mul(n, k) > kMaxSplitEntries) return put_error(out, cap_error("n", n, kMaxSplitEntries / k));

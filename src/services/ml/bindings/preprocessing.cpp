@@ -87,7 +87,7 @@ const json::RecordSpec<TransformRequest>& transform_spec() {
   using namespace json;
   static constexpr Field<TransformRequest> f[] = {
       field<&TransformRequest::name, Opt<Text>>("name"),
-      field<&TransformRequest::data, Opt<List<List<Opt<F64>>>>>("data"),
+      field<&TransformRequest::data, Opt<List<List<Opt<Real>>>>>("data"),
       field<&TransformRequest::strategy, Opt<Text>>("strategy"),
       field<&TransformRequest::fill_value, Opt<F64>>("fill_value"),
       field<&TransformRequest::degree, Opt<CountValue>>("degree"),
@@ -133,20 +133,20 @@ void transform_reply(std::string& out, std::span<const double> data, std::uint64
   text::append_uint(out, cols);
 }
 
-// A request whose "data" is even rows of plain numbers given once, or is
-// absent, with every other member of its kind: the rows straight into x
-// (long ones on the pool), the rest through the record. False for anything
+// A request whose "data" is rows of plain numbers given once, or is absent,
+// with every other member of its kind: the rows straight into x (long ones
+// on the pool), the rest through the record; rows of another width than
+// the first leave x empty and their error in `ragged`. False for anything
 // else, which the record reader then reads whole and answers as before.
 bool read_plain_rows(std::string_view json, TransformRequest& r, alloc::UnsetDoubles& x, std::uint64_t& rows,
-                     std::uint64_t& cols) {
+                     std::uint64_t& cols, std::string& ragged) {
   static constexpr std::string_view kData[1] = {"data"};
   json::Value request;
   KeyMatrix m[1];
   bool present[1] = {false};
   // No "data" at all reads as no rows, as the record reader has it; the
   // request is not read a second time for that.
-  if (!read_matrix_request(json, kData, request, m, present, true) || m[0].flat || m[0].ragged_row >= 0)
-    return false;
+  if (!read_matrix_request(json, kData, request, m, present, true) || m[0].flat) return false;
   // A repeated member is the record reader's to name.
   std::vector<std::string_view> names;
   for (const json::Member& mb : request.members()) names.push_back(mb.key);
@@ -162,43 +162,69 @@ bool read_plain_rows(std::string_view json, TransformRequest& r, alloc::UnsetDou
   }
   rows = m[0].rows;
   cols = m[0].width;
-  x = std::move(m[0].values);
+  if (m[0].ragged_row >= 0) ragged = row_error("data", std::uint64_t(m[0].ragged_row), m[0].ragged_len, cols);
+  else x = std::move(m[0].values);
   return true;
+}
+
+constexpr std::string_view kTransformers[] = {
+    "MinMaxScaler",     "RobustScaler",        "MaxAbsScaler",     "StandardScaler",     "SimpleImputer",
+    "KBinsDiscretizer", "QuantileTransformer", "PowerTransformer", "PolynomialFeatures",
+};
+
+// A cell the transformers cannot take: its row and column, and what it holds.
+struct BadCell {
+  std::uint64_t row = 0, col = 0;
+  std::string_view what;  // "missing", "NaN", "Infinity", "-Infinity"
+};
+std::string cell_error(const BadCell& c) {
+  std::string e = "data row ";
+  text::append_uint(e, c.row);
+  e += " column ";
+  text::append_uint(e, c.col);
+  e += " is ";
+  e += c.what;
+  return e;
 }
 
 void ml_fit_transform(std::string_view json, std::string& out) {
   TransformRequest r;
   alloc::UnsetDoubles x;
   std::uint64_t R = 0, C = 0;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> first_missing;
-  if (!read_plain_rows(json, r, x, R, C)) {
+  std::string ragged;
+  // The first missing cell (null, or NaN) and the first infinite one.
+  std::optional<BadCell> first_missing, first_infinite;
+  if (!read_plain_rows(json, r, x, R, C, ragged)) {
     // A repeated key is named; any other unreadable request reads as empty.
     if (std::string why;
-        !read_typed_request(json, r, transform_spec(), false, &why) && why.starts_with("duplicate field"))
+        !read_request_with_words(json, r, transform_spec(), &why) && why.starts_with("duplicate field"))
       return put_error(out, why);
     const Cells cells = r.data.value_or(Cells{});
-    if (const std::string e = padding_error("data", cells); !e.empty()) return put_error(out, e);
     R = cells.size();
     C = R ? cells[0].size() : 0;
-    x.assign(R * C, 0.0);
-    for (std::uint64_t i = 0; i < R; ++i)
-      for (std::uint64_t j = 0; j < C && j < cells[i].size(); ++j) {
-        if (cells[i][j]) x[i * C + j] = *cells[i][j];
-        else {
-          x[i * C + j] = std::nan("");
-          if (!first_missing) first_missing.emplace(i, j);
+    ragged = ragged_error("data", cells);
+    if (ragged.empty()) {
+      x.assign(R * C, 0.0);
+      for (std::uint64_t i = 0; i < R; ++i)
+        for (std::uint64_t j = 0; j < C; ++j) {
+          const std::optional<double>& v = cells[i][j];
+          x[i * C + j] = v ? *v : std::nan("");
+          if (!v || std::isnan(*v)) {
+            if (!first_missing) first_missing = BadCell{i, j, v ? "NaN" : "missing"};
+          } else if (std::isinf(*v) && !first_infinite) {
+            first_infinite = BadCell{i, j, *v > 0 ? "Infinity" : "-Infinity"};
+          }
         }
-      }
+    }
   }
   const std::string name = r.name.value_or("");
   // Missing cells exist for the imputer alone.
-  if (first_missing && name != "SimpleImputer") {
-    std::string e = "data row ";
-    text::append_uint(e, first_missing->first);
-    e += " column ";
-    text::append_uint(e, first_missing->second);
-    e += " is missing; only SimpleImputer fills missing values";
-    return put_error(out, e);
+  if (first_missing && name != "SimpleImputer")
+    return put_error(out, cell_error(*first_missing) + "; only SimpleImputer fills missing values");
+  if (std::find(std::begin(kTransformers), std::end(kTransformers), name) != std::end(kTransformers)) {
+    if (!ragged.empty()) return put_error(out, ragged);
+    if (first_infinite) return put_error(out, cell_error(*first_infinite));
+    if (R == 0) return put_error(out, no_rows_error("rows", "data"));
   }
   if (name == "MinMaxScaler" || name == "RobustScaler" || name == "MaxAbsScaler" || name == "StandardScaler") {
     // Every entry is written by the transform, so the buffer starts unset.

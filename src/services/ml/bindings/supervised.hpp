@@ -1,7 +1,7 @@
 #pragma once
-// The common first steps of the fitted operations: matrices, then targets or
-// labels, each checked against the training rows; on a mismatch the error
-// reply is written and false returned.
+// The common first steps of the fitted operations: matrices (training rows
+// there must be), then targets or labels, each checked against the training
+// rows; on a mismatch the error reply is written and false returned.
 #include <string>
 #include <string_view>
 
@@ -22,10 +22,10 @@ inline bool targets_fit(const MlInput& in, const Targets& y, std::string& out) {
   return false;
 }
 
-// Labels must match the rows, and test rows need at least one class.
+// Labels must match the rows (there are training rows, so at least one
+// class).
 inline bool labels_fit(const MlInput& in, const ClassLabels& y, std::string& out) {
-  std::string e = count_mismatch(y.key, y.values.size(), in.n_train);
-  if (e.empty() && y.values.empty() && in.n_test > 0) e = "no class labels to predict test rows from";
+  const std::string e = count_mismatch(y.key, y.values.size(), in.n_train);
   if (e.empty()) return true;
   put_error(out, e);
   return false;

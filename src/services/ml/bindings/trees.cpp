@@ -145,7 +145,6 @@ void ml_random_forest_classifier(std::string_view json, std::string& out) {
   if (f.trees > kMaxEstimators) return put_error(out, cap_error("n_estimators", f.trees, kMaxEstimators));
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
-  if (in.n_train == 0 && f.trees > 0 && in.n_test > 0) return put_error(out, "no training rows to grow the trees on");
   const auto classes = unique_class_labels(y.values);
   std::vector<DecisionTreeClassifier> trees(f.trees);
   {
@@ -182,10 +181,8 @@ void ml_isolation_forest(std::string_view json, std::string& out) {
   m.contamination = opt_f64(in.request, "contamination", 0.1);
   m.seed = opt_count(in.request, "seed", 42);
   const bool test = in.n_test > 0;
-  if (!test && in.n_train == 0) return put_predictions(out, std::span<const std::int32_t>{});
-  // Scores need trees and training rows; without them no row can be judged.
+  // Scores need trees; without them no row can be judged.
   if (m.n_estimators == 0) return put_error(out, "n_estimators must be at least 1");
-  if (in.n_train == 0) return put_error(out, "no training rows to fit the isolation forest");
   m.fit(in.train, in.n_train, in.cols);
   put_predictions(out, test ? m.predict(in.test, in.n_test, in.cols) : m.predict(in.train, in.n_train, in.cols));
 }

@@ -495,7 +495,10 @@ double calinski_harabasz_score(const MetricArgs& m) {
       const double d = c.at(m, i, j) - c.c[c.of[i] * m.n_cols + j];
       wss += d * d;
     }
-  if (no_spread(wss, rows * m.n_cols, magnitude(m.x.data(), m.x.size()))) return 0;
+  // Every cluster a single point: no spread within them to compare the
+  // spread between them with. (The ratio grows without bound; 1, as the
+  // peer libraries answer.)
+  if (no_spread(wss, rows * m.n_cols, magnitude(m.x.data(), m.x.size()))) return 1;
   return (bss / double(k - 1)) / (wss / double(rows - k));
 }
 
@@ -529,10 +532,18 @@ Contingency contingency(const MetricArgs& m) {
 }
 
 double c2(std::uint64_t v) { return v < 2 ? 0.0 : double(v * (v - 1) / 2); }
+std::uint64_t pairs_in(std::uint64_t v) { return v < 2 ? 0 : v * (v - 1) / 2; }
 
 double adjusted_rand_score(const MetricArgs& m) {
   const Contingency t = contingency(m);
-  if (t.n < 2) return 0;
+  // Labelings that put the same pairs together (every row alone in both,
+  // all rows together in both, a single row) agree perfectly: the index's
+  // 0 / 0, counted exactly.
+  std::uint64_t together = 0, in_a = 0, in_b = 0;
+  for (const auto& cell : t.cells) together += pairs_in(cell.second);
+  for (std::uint64_t v : t.a) in_a += pairs_in(v);
+  for (std::uint64_t v : t.b) in_b += pairs_in(v);
+  if (in_a == together && in_b == together) return 1;
   double index = 0, sa = 0, sb = 0;
   for (const auto& cell : t.cells) index += c2(cell.second);
   for (std::uint64_t v : t.a) sa += c2(v);
@@ -544,6 +555,8 @@ double adjusted_rand_score(const MetricArgs& m) {
 double normalized_mutual_info_score(const MetricArgs& m) {
   const Contingency t = contingency(m);
   if (t.n == 0) return 0;
+  // One cluster in both: the same labeling, with no information to share.
+  if (t.a.size() == 1 && t.b.size() == 1) return 1;
   const double n = double(t.n);
   const std::uint64_t nk = t.b.size();
   double mi = 0;
