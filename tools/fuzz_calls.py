@@ -38,6 +38,18 @@ Chromium (tools/injection_sweep.mjs, playwright-core from tests/browser) and
 reports every page where window.__pwned became set:
 
     /usr/bin/python3 tools/fuzz_calls.py --module build/python --inject /tmp/korv-inject
+
+Method sweep: --inject-methods <dir> calls every Chart method on a bar, scatter,
+line, pie and heatmap page with script or a closing style tag in each of its
+text parameters, writes each page it returns and loads them all the same way
+(--attacks sets how many attack texts each parameter meets):
+
+    /usr/bin/python3 tools/fuzz_calls.py --module build/python --inject-methods /tmp/korv-methods
+
+Hostile CSV files (repeated and dotted header names, UTF-16, random bytes,
+invalid UTF-8, NUL bytes, stray quotes, odd line ends, wide, ragged and long
+files) are written and read by both CSV readers as part of every run;
+--csv-share sets their share of the jobs.
 """
 import argparse
 import json
@@ -104,6 +116,10 @@ def decode(v):
     return v
 
 
+def decode_kw(kw):
+    return {k: decode(v) for k, v in kw.items()}
+
+
 def worker():
     import korvanth
     charts = {}
@@ -119,6 +135,17 @@ def worker():
                 if job.get("keep"):
                     with open(job["keep"], "w", encoding="utf-8", errors="surrogatepass") as f:
                         f.write(page)
+            elif job["kind"] == "csv":
+                reader = korvanth.KorvDFrame if job["reader"] == "frame" else korvanth.Table
+                got = reader.from_csv(job["path"])
+                res["len"] = len(repr(got))
+            elif job["kind"] == "method_kw":
+                base = korvanth.Chart(korvanth._korv_call(job["base"], job["base_payload"]))
+                got = getattr(base, job["method"])(**decode_kw(job["kwargs"]))
+                if isinstance(got, korvanth.Chart):
+                    res["len"] = len(got.html)
+                    with open(job["keep"], "w", encoding="utf-8", errors="surrogatepass") as f:
+                        f.write(got.html)
             else:
                 base = charts.get(job["base"])
                 if base is None:
@@ -450,6 +477,73 @@ def call_jobs(rng, seeds):
         yield {"kind": "call", "name": call, "payload": text}, label, call
 
 
+def hostile_csv(rng):
+    """(label, bytes) of one hostile CSV file."""
+    n = rng.choice([1, 3, 50, 2000, 20000])
+    kind = rng.choice(["repeated_names", "dotted_names", "utf16", "random_bytes", "bad_utf8", "nul", "quotes",
+                       "line_ends", "long_field", "wide", "ragged", "numbers", "tiny", "many_rows", "bom"])
+    cells = ["1", "-0", "nan", "NaN", "inf", "-Infinity", "1e999", "18446744073709551616", "0x1F", "+5", "1,5",
+             "", " ", "\"", "a\"b", "=1+1", "2024-02-30", "19-Sep-03", "\u00e9", "\U0001F600"]
+    if kind == "repeated_names":
+        body = ",".join(rng.choice(["", "a", "a"]) for _ in range(n)) + "\n" + ",".join("1" * 1 for _ in range(n))
+    elif kind == "dotted_names":
+        names = [rng.choice(["a", "a.1", "a.2", "a.1.1", "", ".1", "b"]) for _ in range(n)]
+        body = ",".join(names) + "\n" + ",".join("1" for _ in names)
+    elif kind == "utf16":
+        text = "name,value\n" + "".join(f"r{i},{i}\n" for i in range(n))
+        return kind, text.encode(rng.choice(["utf-16", "utf-16-le", "utf-16-be", "utf-32"]))
+    elif kind == "random_bytes":
+        return kind, bytes(rng.randrange(256) for _ in range(rng.choice([1, 100, 10000])))
+    elif kind == "bad_utf8":
+        bad = rng.choice([b"\xff\xfe", b"\xc3", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xc0\xaf", b"\x80"])
+        return kind, b"a,b\n" + b"".join(b"x" + bad + b",1\n" for _ in range(n))
+    elif kind == "nul":
+        return kind, b"a,b\x00c\n" + b"".join(b"1\x00,2\n" for _ in range(n))
+    elif kind == "quotes":
+        body = "a,b\n" + "".join(rng.choice(['"x,1\n', '"x""y",2\n', 'x"y,3\n', '"unterminated\n', '"",""\n',
+                                              '"a"b,4\n']) for _ in range(n))
+    elif kind == "line_ends":
+        sep = rng.choice(["\r", "\r\n", "\n\r", "\r\r\n"])
+        body = sep.join(["a,b"] + [f"{i},{i}" for i in range(n)]) + rng.choice(["", sep])
+    elif kind == "long_field":
+        body = "a,b\n" + "x" * rng.choice([1 << 16, 1 << 20, 10 << 20]) + ",1\n"
+    elif kind == "wide":
+        w = rng.choice([1000, 100000])
+        body = ",".join(f"c{i}" for i in range(w)) + "\n" + ",".join("1" for _ in range(w)) + "\n"
+    elif kind == "ragged":
+        body = "a,b,c\n" + "".join(",".join("1" for _ in range(rng.choice([0, 1, 2, 3, 4, 50]))) + "\n"
+                                   for _ in range(n))
+    elif kind == "numbers":
+        body = "a,b,c\n" + "".join(",".join(rng.choice(cells) for _ in range(3)) + "\n" for _ in range(n))
+    elif kind == "tiny":
+        return kind, rng.choice([b"", b"\n", b",", b"\xef\xbb\xbf", b"a", b'"', b"a\n\n\n", b",,,\n,,,"])
+    elif kind == "many_rows":
+        body = "a\n" + "1\n" * rng.choice([100000, 1000000])
+    else:
+        body = "\ufeffa,\ufeffb\n1,2\n\ufeff3,4\n"
+    return kind, body.encode("utf-8", "surrogatepass")
+
+
+def csv_jobs(rng, out):
+    folder = os.path.join(out, "csv")
+    os.makedirs(folder, exist_ok=True)
+    n = 0
+    while True:
+        label, data = hostile_csv(rng)
+        path = os.path.join(folder, f"{n % 64}.csv")
+        n += 1
+        with open(path, "wb") as f:
+            f.write(data)
+        reader = rng.choice(["frame", "table"])
+        yield {"kind": "csv", "reader": reader, "path": path, "size": len(data)}, f"csv {label}", \
+            f"{'KorvDFrame' if reader == 'frame' else 'Table'}.from_csv"
+
+
+def job_size(job):
+    """The bytes a job brings in: its payload, its file or its arguments."""
+    return job.get("size") or len(job.get("payload", "")) or len(json.dumps(job.get("args", [])))
+
+
 def signature(tail):
     """The line of a report that names what went wrong."""
     for line in tail.splitlines():
@@ -465,7 +559,12 @@ def fuzz(args):
     seeds = load_seeds(args.module, args.asan)
     rng = random.Random(args.seed)
     workers = [Worker(args, i) for i in range(args.jobs)]
-    gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module, args.asan)]
+    gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module, args.asan),
+            csv_jobs(random.Random(rng.random()), args.out)]
+
+    def next_job():
+        r = rng.random()
+        return next(gens[1 if r < args.method_share else 2 if r < args.method_share + args.csv_share else 0])
     os.makedirs(os.path.join(args.out, "payloads"), exist_ok=True)
     findings = open(os.path.join(args.out, "findings.jsonl"), "a")
     seen, counts = set(), {"calls": 0}
@@ -481,7 +580,7 @@ def fuzz(args):
     def one(w, job, label, who):
         job = dict(job, id=next(ids))
         # Reading a payload of hundreds of megabytes takes its time too.
-        res, why, tail = w.run(job, args.timeout + len(job.get("payload", "")) / (1 << 20) * 5)
+        res, why, tail = w.run(job, args.timeout + job_size(job) / (1 << 20) * 5)
         return job, label, who, res, why, tail
 
     def record(kind, job, label, who, detail):
@@ -491,6 +590,11 @@ def fuzz(args):
             return
         seen.add(key)
         n = len(seen)
+        if job["kind"] == "csv":
+            # The file is reused by later jobs: keep this one's bytes beside its finding.
+            kept = os.path.join(args.out, "payloads", f"{n}.csv")
+            shutil.copyfile(job["path"], kept)
+            job = dict(job, path=kept)
         with open(os.path.join(args.out, "payloads", f"{n}.json"), "w") as f:
             json.dump(job, f)
         findings.write(json.dumps({"n": n, "kind": kind, "call": who, "mutation": label, "detail": detail}) + "\n")
@@ -499,7 +603,7 @@ def fuzz(args):
 
     try:
         for w in workers:
-            job, label, who = next(gens[rng.random() < args.method_share])
+            job, label, who = next_job()
             pending[pool.submit(one, w, job, label, who)] = w
         while pending:
             done, _ = cf.wait(pending, return_when=cf.FIRST_COMPLETED)
@@ -514,13 +618,13 @@ def fuzz(args):
                 elif not res["ok"] and "MemoryError" in res["error"]:
                     record("memory", job, label, who, res["error"])
                 elif res["ok"]:
-                    size = len(job.get("payload", "")) or len(json.dumps(job.get("args", [])))
+                    size = job_size(job)
                     if res["len"] > max(4 << 20, 300 * size):
                         record("growth", job, label, who, f"{size} bytes in, {res['len']} out")
                     elif res["secs"] > args.slow:
                         record("slow", job, label, who, f"{res['secs']:.1f} s")
                 if time.monotonic() < deadline:
-                    job, label, who = next(gens[rng.random() < args.method_share])
+                    job, label, who = next_job()
                     pending[pool.submit(one, w, job, label, who)] = w
             if time.monotonic() - last_report > 60:
                 last_report = time.monotonic()
@@ -679,6 +783,81 @@ def inject(args):
     subprocess.run([node, os.path.join(ROOT, "tools", "injection_sweep.mjs"), args.inject], check=False)
 
 
+STYLE_TEXTS = [
+    "</style><script>window.__pwned=1</script>",
+    "</STYLE ><script>window.__pwned=1</script>",
+    "</style\n><svg onload=window.__pwned=1>",
+    "a{}</style><img src=x onerror=window.__pwned=1>",
+]
+
+
+def guess_argument(name):
+    """A plain value for a required parameter, from its name, so the hostile one is what the method meets."""
+    n = name.lower()
+    if "color" in n or "colour" in n:
+        return "#336699"
+    if n in ("frames", "values", "indices", "labels", "series", "points", "xs", "ys", "data", "colors", "names",
+             "weights", "bands", "ranges", "events", "thresholds", "levels") or n.endswith("s") and len(n) > 3:
+        return [1, 2, 3]
+    if any(k in n for k in ("index", "idx", "window", "period", "count", "n_", "size", "step")) or n in ("n", "k", "i"):
+        return 1
+    if any(k in n for k in ("threshold", "value", "x", "y", "min", "max", "level", "alpha", "opacity", "width")):
+        return 1.0
+    return "t"
+
+
+def inject_methods(args):
+    """Every Chart method's text parameters given script or markup, the pages loaded in Chromium."""
+    code = ("import inspect, json, korvanth\nout = {}\nfor n in dir(korvanth.Chart):\n"
+            "    f = getattr(korvanth.Chart, n)\n"
+            "    if n.startswith('_') or not getattr(f, '__text_signature__', None) or "
+            "n.startswith(('save', 'export', 'show', 'write', 'open', 'serve')):\n        continue\n"
+            "    try:\n        ps = list(inspect.signature(f).parameters.values())[1:]\n"
+            "    except (ValueError, TypeError):\n        continue\n"
+            "    out[n] = [[p.name, p.default is inspect.Parameter.empty,"
+            " p.default if isinstance(p.default, (str, type(None))) else 0] for p in ps"
+            " if p.kind in (p.POSITIONAL_OR_KEYWORD, p.KEYWORD_ONLY)]\n"
+            "print(json.dumps(out))")
+    sigs = json.loads(subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                                     env=module_env(args.module, args.asan), check=True).stdout)
+    bases = {"bar": {"labels": ["a", "b", "c"], "values": [3, 1, 2], "title": "T"},
+             "scatter": {"x": [1, 2, 3, 4], "y": [4, 1, 3, 2]},
+             "line": {"labels": ["a", "b", "c", "d"], "values": [1, 3, 2, 4]},
+             "pie": {"labels": ["a", "b"], "values": [1, 2]},
+             "heatmap": {"labels": ["r1", "r2"], "col_labels": ["a", "b"], "values": [1, 2, 3, 4]}}
+    attacks = SCRIPT_TEXTS + STYLE_TEXTS
+    os.makedirs(args.inject_methods, exist_ok=True)
+    w = Worker(args, 0)
+    n = pairs = pages = 0
+    for name in sorted(sigs):
+        params = sigs[name]
+        text_params = [p for p in params if p[1] or isinstance(p[2], str) or p[2] is None]
+        for pname, _, _ in text_params:
+            pairs += 1
+            base = sorted(bases)[pairs % len(bases)]
+            # Every pair meets a share of the attacks, and the attacks go round so that all are used.
+            for a in range(args.attacks):
+                attack = attacks[(pairs * args.attacks + a) % len(attacks)]
+                kwargs = {p: guess_argument(p) for p, required, _ in params if required}
+                kwargs[pname] = attack
+                out = os.path.join(args.inject_methods, f"{n:05d}_{name}_{pname}_{base}.html")
+                n += 1
+                job = {"id": n, "kind": "method_kw", "base": base, "base_payload": json.dumps(bases[base]),
+                       "method": name, "kwargs": kwargs, "keep": out}
+                res, why, tail = w.run(job, args.timeout)
+                if why:
+                    print(f"Chart.{name}({pname}=...): {why} {signature(tail)}", flush=True)
+                elif res["ok"] and os.path.exists(out):
+                    pages += 1
+    w.stop()
+    print(f"{pairs} method/parameter pairs, {n} calls, {pages} pages written to {args.inject_methods}", flush=True)
+    node = shutil.which("node")
+    if not node:
+        print("no node on PATH: load the pages with tools/injection_sweep.mjs yourself")
+        return
+    subprocess.run([node, os.path.join(ROOT, "tools", "injection_sweep.mjs"), args.inject_methods], check=False)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
@@ -689,11 +868,15 @@ def main():
     ap.add_argument("--slow", type=float, default=30.0, help="seconds after which a finished call is noted")
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--method-share", type=float, default=0.3, help="share of Chart method jobs")
+    ap.add_argument("--csv-share", type=float, default=0.1, help="share of hostile CSV files read by both readers")
     ap.add_argument("--out", default=None)
     ap.add_argument("--replay", default=None, help="a payload file of a finding")
     ap.add_argument("--inject", default=None, help="folder for the injection sweep's pages")
     ap.add_argument("--growth", action="store_true", help="grow every catalog example, report pages past the bound")
     ap.add_argument("--only", default=None, help="growth sweep: a comma-separated list of the calls to grow")
+    ap.add_argument("--inject-methods", default=None,
+                    help="folder for the pages of every Chart method given script in its text parameters")
+    ap.add_argument("--attacks", type=int, default=4, help="attack texts tried per method parameter")
     ap.add_argument("--worker-mb", type=int, default=None,
                     help="allocation limit of a sanitizer worker (default: its share of the memory)")
     args = ap.parse_args()
@@ -713,6 +896,8 @@ def main():
         return inject(args)
     if args.growth:
         return growth(args)
+    if args.inject_methods:
+        return inject_methods(args)
     fuzz(args)
 
 
