@@ -123,7 +123,9 @@ def test_no_rows_draws_no_svg(payload, capfd):
     err = capfd.readouterr().err
     assert "<svg" not in page
     if payload in ("{}", "{\"labels\": [\"a\"]}"):
-        assert err == ""
+        # nothing drawn, and the line says what would draw
+        assert err.startswith("korvanth: lollipop: no chart drawn: variant 'basic' draws from ") and \
+            err.count("\n") == 1
     else:
         assert "korvanth: failed to parse chart input JSON (" in err
 
