@@ -38,7 +38,9 @@ void note_request_keys(std::string_view text, const json::Value& request) noexce
 void note_looked_up(std::string_view key) noexcept;
 // After the call: one "korvanth ml: " line naming the request keys the
 // operation did not look up, each with the nearest key it did; nothing for
-// an error reply, which says what went wrong already.
+// an error reply, which says what went wrong already, except that a reply
+// of missing rows names the keys near one looked up (the rows, likely,
+// under another name).
 void report_unread_keys(std::string_view called, const audit::CallAudit& a, std::string_view reply);
 
 // Kinds of the typed requests for values that the count and class label
