@@ -4,8 +4,10 @@ import html
 import json
 import math
 import os
+import re
 import subprocess
 import sys
+import tempfile
 
 import korvanth
 
@@ -807,34 +809,33 @@ def write_earlier_pages(out_dir):
 NOT_CHARTS = {"set_bg"}
 
 
-class VariantKeys:
-    """The keys each variant of a family reads, as the module answers them.
-    The demos share one payload among a family's variants; a variant gets
-    the keys it reads, without those only its siblings read."""
+UNREAD = re.compile(r"'([^']+)' is not read")
 
-    def __init__(self):
-        aliases = dict(korvanth._korv_aliases())
-        self.families = {}
-        for family, row in json.loads(korvanth._chart_variants_json()).items():
-            words = {}
-            for v in row["variants"]:
-                words[v["key"]] = v["key"]
-                for a in v["aliases"]:
-                    words.setdefault(a, v["key"])
-            self.families[aliases.get(family, family)] = (family, row["default"], words)
-        self.reads = json.loads(korvanth._required_params_json())
 
-    def payload_for(self, call, payload):
-        if call not in self.families:
-            return payload
-        family, default, words = self.families[call]
-        rows = self.reads.get(family, {})
-        word = payload.get("variant", default)
-        own = rows.get(words.get(word.lower() if isinstance(word, str) else word, default))
-        if own is None:
-            return payload
-        siblings = set().union(*map(set, rows.values())) - set(own)
-        return {k: v for k, v in payload.items() if k not in siblings}
+def call_reading_its_keys(call, payload):
+    """The page of call drawn with only the keys it reads. A family's demos
+    share one example among its variants; the module names on stderr each
+    key the variant does not read, and the page is drawn again without them.
+    Any other line the call prints is passed on."""
+    def drawn(p):
+        with tempfile.TemporaryFile() as err:
+            sys.stderr.flush()
+            saved = os.dup(2)
+            os.dup2(err.fileno(), 2)
+            try:
+                page = korvanth._korv_call(call, json.dumps(p))
+            finally:
+                os.dup2(saved, 2)
+                os.close(saved)
+            err.seek(0)
+            return page, err.read().decode("utf-8", "replace")
+
+    page, said = drawn(payload)
+    unread = set(UNREAD.findall(said))
+    if unread and isinstance(payload, dict):
+        page, said = drawn({k: v for k, v in payload.items() if k not in unread})
+    sys.stderr.write(said)
+    return page
 
 
 def main(out_dir):
@@ -844,9 +845,8 @@ def main(out_dir):
     shown = {d[0] for d in pages}
     pages += [(n, n, {"title": n}) for n in registered if n not in shown]
     links = []
-    keys = VariantKeys()
     for call, page_name, payload, *finish in pages:
-        page = korvanth._korv_call(call, json.dumps(keys.payload_for(call, payload)))
+        page = call_reading_its_keys(call, payload)
         if finish:
             page = finish[0](korvanth.Chart(page)).html
         fname = f"{page_name}.html"

@@ -87,11 +87,8 @@ def test_scenes_in_table_order_with_descriptions():
 # --- the three parameter tables -----------------------------------------------
 
 BAR_BASIC = ('labels=["Alpha","Beta","Gamma","Delta","Epsilon"], values=[24,38,17,42,29]')
-# The row names what the variant reads: the options its siblings list and
-# every bar variant reads alike come after its own.
 BAR_NAMES = ["values", "labels", "title", "width", "height", "hover", "color_groups", "show_text", "x_label",
-             "y_label", "palette", "color_hex", "gridlines", "sort_order", "legend_position", "offset_groups",
-             "show_values", "theme"]
+             "y_label", "palette", "color_hex", "gridlines", "sort_order", "legend_position"]
 
 PARAM_CASES = [
     # (function, args, expected answer)
@@ -112,9 +109,6 @@ PARAM_CASES = [
     ("_true_required_params_json", ("wordcloud", "shape"), ["words", "frequencies"]),
     ("_params_json", ("gauge", "basic"), 'value=72, min_val=0, max_val=100, label="Score"'),
     ("_params_json", ("globe", "basic"), "lats=[10,20,-10], lons=[5,15,-20], values=[100,200,150]"),
-    # options only other variants read are not named in a variant's row
-    ("_required_params_json", ("gauge", "radial"), ["value", "title", "label", "min_val", "max_val", "width",
-                                                    "height"]),
     ("_required_params_json", ("globe", "basic"), ["title", "lats", "lons", "values", "project", "bg_color",
                                                    "scene", "orientation3d", "width", "height"]),
 ]

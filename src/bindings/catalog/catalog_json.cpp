@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bindings/catalog/unread_keys.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
@@ -96,28 +95,7 @@ const Row* find_row(std::span<const Row> rows, std::string_view variant) {
 }
 
 void row_value(json::Writer& w, const ParamExample& r) { w.value(r.text); }
-// The names a variant reads: its own row without the options it was
-// measured not to read, with the options of its siblings' rows that it was
-// measured to read (those every variant reads alike included).
-void row_value(json::Writer& w, const ParamNames& r) {
-  const std::span<const ParamNames> accepted = required_params();
-  if (&r < accepted.data() || &r >= accepted.data() + accepted.size()) {
-    w.strings(r.names);  // the data keys a variant cannot draw without
-    return;
-  }
-  std::vector<std::string_view> read;
-  read.reserve(r.names.size() + 16);
-  for (std::string_view k : r.names)
-    if (option_read_by(r.family, r.variant, k)) read.push_back(k);
-  if (variant_measured(r.family, r.variant)) {
-    for (const ParamNames& sib : family_rows(required_params(), r.family))
-      for (std::string_view k : sib.names)
-        if (is_option_key(k) && option_read_by(r.family, r.variant, k) &&
-            std::find(read.begin(), read.end(), k) == read.end())
-          read.push_back(k);
-  }
-  w.strings(read);
-}
+void row_value(json::Writer& w, const ParamNames& r) { w.strings(r.names); }
 
 // {variant: value} over rows of one family.
 template <class Row>
@@ -219,7 +197,7 @@ std::string names_json(std::span<const ParamNames> table, std::optional<std::str
   if (!variant) return streamed(4096, [&](json::Writer& w) { variant_map(w, rows); });
   const ParamNames* r = find_row(rows, *variant);
   if (!r) r = find_row(rows, "basic");
-  return r ? streamed(512, [&](json::Writer& w) { row_value(w, *r); }) : std::string("[]");
+  return r ? streamed(512, [&](json::Writer& w) { w.strings(r->names); }) : std::string("[]");
 }
 
 std::vector<std::string_view> demo_names() {

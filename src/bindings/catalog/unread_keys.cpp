@@ -267,20 +267,6 @@ bool any_option(const audit::CallAudit& a) {
 
 }  // namespace
 
-bool option_read_by(std::string_view family, std::string_view variant, std::string_view key) {
-  return readers_elsewhere(family, variant, key).empty();
-}
-
-bool variant_measured(std::string_view family, std::string_view variant) {
-  const std::span<const VariantsProbed> probed = variants_probed();
-  auto p = std::lower_bound(probed.begin(), probed.end(), family,
-                            [](const VariantsProbed& r, std::string_view f) { return r.family < f; });
-  return p != probed.end() && p->family == family &&
-         std::find(p->variants.begin(), p->variants.end(), variant) != p->variants.end();
-}
-
-bool is_option_key(std::string_view key) { return plot::chart_option_field_id(key) != plot::CHART_OPTION_NONE; }
-
 void report_chart_call(std::string_view called, std::string_view resolved, audit::CallAudit& a, std::string_view page,
                        bool handler_spoke) {
   if (a.parse_failed) {

@@ -8,14 +8,6 @@
 
 namespace korv::catalog {
 
-// Whether the variant reads the key, as far as measured: false only for an
-// option that some other variants of the family read and this one does not.
-bool option_read_by(std::string_view family, std::string_view variant, std::string_view key);
-// Whether the variant's reading of options was measured.
-bool variant_measured(std::string_view family, std::string_view variant);
-// A key of the chart options record.
-bool is_option_key(std::string_view key);
-
 // `called` is the name the caller used, `resolved` the registry row's name,
 // `page` what the call returned. Writes at most one line for the keys and
 // the variant word, and the chart input's parse failure line (which then
