@@ -458,6 +458,7 @@ struct Server {
   }
 };
 
+// A connection's place in the server's lists while it is open.
 class ConnSlot {
  public:
   ConnSlot(std::shared_ptr<Server> srv, std::shared_ptr<Watchdog> w) : srv_(std::move(srv)) {

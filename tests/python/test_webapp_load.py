@@ -1,4 +1,6 @@
-"""1,000 concurrent loopback WebSocket sessions, each of which gets every push."""
+"""Loopback load: 1,000 concurrent WebSocket sessions, each of which gets
+every push; and a server short of CPU (one core shared with busy loops) that
+still takes a crowd of clients, answers pages and publishes less often."""
 import json
 import os
 import selectors
