@@ -68,9 +68,8 @@ TEST(RadarGrid, ValueRuleTable) {
   for (const PointCase& c : cases) {
     std::string svg;
     write_points(svg, radar_series_points({{"", {c.value}}}, 0, geo(3)));
-    EXPECT_EQ(svg.substr(0, svg.find(' ')), c.point) << c.value;
-    // Missing values take 0 and sit at the centre.
-    EXPECT_EQ(svg.substr(svg.find(' ') + 1), "280.00,280.00 280.00,280.00");
+    // The axes past the list's end have no value and no vertex.
+    EXPECT_EQ(svg, c.point) << c.value;
   }
 }
 
@@ -78,9 +77,9 @@ TEST(RadarGrid, MissingValuesHaveNoVertex) {
   const double inf = std::numeric_limits<double>::infinity();
   for (double missing : {std::nan(""), inf, -inf}) {
     std::string svg;
-    // Axis 0 is missing; the outline joins the two vertices past the list's end.
+    // Axis 0 is missing and the two past the list's end have no value: no vertex at all.
     write_points(svg, radar_series_points({{"", {missing}}}, 0, geo(3)));
-    EXPECT_EQ(svg, "280.00,280.00 280.00,280.00") << missing;
+    EXPECT_EQ(svg, "") << missing;
   }
   std::string svg;
   write_points(svg, radar_series_points({{"", {85, inf, 85}}}, 0, geo(3)));
