@@ -33,11 +33,11 @@ SKIP = set(${JSON.stringify(SCRIPT_BY_DESIGN)})
 base = korvanth.Chart(korvanth._korv_call("bar", json.dumps({"title": "T", "labels": ["a", "b", "c"], "values": [3, 1, 2]})))
 pages = {}
 for name in sorted(dir(korvanth.Chart)):
-    if name.startswith("_") or name in SKIP or name.startswith(("save", "export", "show")):
+    if name.startswith("_") or name in SKIP or name.startswith(("save", "export", "show", "write")):
         continue
     fn = getattr(korvanth.Chart, name)
     sig = getattr(fn, "__text_signature__", None)
-    if not sig:
+    if not sig or "path" in sig:  # these write files
         continue
     params = [p.strip() for p in sig.strip("()").split(",")[1:] if p.strip() and p.strip() not in ("/", "*")]
     for p in params:
