@@ -11,6 +11,7 @@
 #include "services/plot/edits/edits.hpp"
 #include "services/plot/edits/page_primitives.hpp"
 #include "services/plot/settings/color_bindings.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -200,10 +201,9 @@ std::string edit_animate(std::string page, const Arg* a) {
   text::append_int(st, a[0].integer);
   st.append("ms ease-out both}</style>");
   page = add_head_style(std::move(page), st);
-  return add_body_script(std::move(page),
-                         "<script>(function(){if(window.__zka__)return;window.__zka__=1;var els=document."
-                         "querySelectorAll('svg [data-idx]');for(var i=0;i<els.length;i++)els[i].style."
-                         "animationDelay=i*30+'ms';})();</script>");
+  std::string sc = "<script>";
+  sc.append(settings::scripts::stagger()).append("</script>");
+  return add_body_script(std::move(page), sc);
 }
 
 std::string edit_inject_js(std::string page, const Arg* a) {

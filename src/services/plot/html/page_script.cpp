@@ -24,6 +24,39 @@ var selGen=0;
 function each(list,fn){Array.prototype.forEach.call(list,fn);}
 function idxOf(el){return parseInt(el.getAttribute('data-idx'),10);}
 function hide(){tip.classList.remove('zk-vis');tipIdxs=[];}
+// The entrance spans at most 0.6 s however many marks there are, and a
+// reader who asks for reduced motion gets none.
+var still=!!(window.matchMedia&&window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+function stagger(step){
+  var d=dpts.length>1?Math.min(step,600/(dpts.length-1)):step;
+  dpts.forEach(function(el,i){
+    if(still)el.style.animation='none';
+    else el.style.animationDelay=(i*d)+'ms';
+  });
+}
+// A polyline carrying data-pts is one mark for all its points; its hover
+// index is that of its first point, and each point's label stands in
+// data-lbls.
+function isLine(el){return el.tagName.toLowerCase()==='polyline'&&el.hasAttribute('data-pts');}
+function lineIdx(el,cx,cy){
+  var k=idxOf(el),m=el.getScreenCTM(),ps=el.points;
+  if(!m||!ps||!ps.numberOfItems)return k;
+  var q=toUser(cx,cy,m.inverse()),best=0,bd=Infinity;
+  for(var i=0;i<ps.numberOfItems;i++){
+    var pt=ps.getItem(i),d=Math.abs(pt.x-q.x)+1e-6*Math.abs(pt.y-q.y);
+    if(d<bd){bd=d;best=i;}
+  }
+  return k+best;
+}
+function lineSlot(el,idx){
+  var vs=el.getAttribute('data-pts').split(','),k=idx-idxOf(el);
+  if(!(k>=0&&k<vs.length))return null;
+  if(el.__zkLbls===undefined){
+    try{el.__zkLbls=JSON.parse(el.getAttribute('data-lbls')||'[]');}catch(_){el.__zkLbls=[];}
+  }
+  var lb=el.__zkLbls[k];
+  return {title:lb!=null&&lb!==''?String(lb):'Point '+(idx+1),kv:[['Valeur',parseFloat(vs[k]).toFixed(2)]]};
+}
 
 )KJS";
 
@@ -116,7 +149,10 @@ function kvName(k){
 function getSlot(idx){
   if(data&&data[idx]!=null&&typeof data[idx]==='object')return data[idx];
   var el=null;
-  for(var i=0;i<dpts.length;i++)if(idxOf(dpts[i])===idx){el=dpts[i];break;}
+  for(var i=0;i<dpts.length;i++){
+    if(isLine(dpts[i])){var ls=lineSlot(dpts[i],idx);if(ls)return ls;continue;}
+    if(idxOf(dpts[i])===idx){el=dpts[i];break;}
+  }
   if(!el)return null;
   function a(n){return el.getAttribute(n);}
   var x=a('data-x'),y=a('data-y'),v=a('data-v'),r=a('data-r'),c=a('data-c'),z=a('data-z'),kv=[];
@@ -169,7 +205,7 @@ function hitTest(cx,cy){
     for(var n=el;n&&n.nodeType===1&&n!==document.body;n=n.parentNode){
       if(!found&&n.hasAttribute('data-idx'))found=n;
       if(n===wrap){
-        if(found){var k=idxOf(found);if(!isNaN(k)&&out.indexOf(k)<0)out.push(k);}
+        if(found){var k=isLine(found)?lineIdx(found,cx,cy):idxOf(found);if(!isNaN(k)&&out.indexOf(k)<0)out.push(k);}
         break;
       }
     }
@@ -336,7 +372,8 @@ function resetVB(){
 function reAnim(){
   dpts.forEach(function(el){el.style.animation='none';el.style.filter='';});
   void svg.getBoundingClientRect();
-  dpts.forEach(function(el,i){el.style.animation='';el.style.animationDelay=(i*14)+'ms';});
+  dpts.forEach(function(el){el.style.animation='';});
+  stagger(14);
 }
 
 function clearSel(){
@@ -563,7 +600,7 @@ each(legends,function(g){
 
 origVB=svg.getAttribute('viewBox')||'';
 
-dpts.forEach(function(el,i){el.style.animationDelay=(i*18)+'ms';});
+stagger(18);
 })();</script>)KJS";
 
 // Bare script text; the decorations put window.__zk_legend_pos__ in front of
