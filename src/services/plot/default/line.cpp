@@ -120,14 +120,26 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   auto yi = [&](std::size_t i) { return sub32(B, to_px(val[i] / M * PH)); };
 
   // The line breaks at a missing value: one polyline per run of two or more
-  // present points.
+  // present points. A run is one mark for its points: it carries the hover
+  // index of its first point, and the labels as a JSON list, so that the page
+  // script can name the point nearest the pointer.
+  std::string lbls;
   for_each_present_run(val, [&](std::size_t a, std::size_t e) {
     if (e - a < 2) return;
-    o.append("<polyline data-idx=\"0\" data-pts=\"");
+    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(a));
+    o.append("\" data-pts=\"");
     for (std::size_t i = a; i < e; ++i) {
       if (i != a) o.push_back(',');
       append_two_decimals(o, val[i]);
     }
+    lbls.assign(1, '[');
+    for (std::size_t i = a; i < e; ++i) {
+      if (i != a) lbls.push_back(',');
+      html::hover_json_string(lbls, lab[i]);
+    }
+    lbls.push_back(']');
+    o.append("\" data-lbls=\"");
+    html::push_xml_escaped(o, lbls);
     put_hex(o, "\" fill=\"none\" stroke=\"", colour);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
     for (std::size_t i = a; i < e; ++i) {
