@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 namespace {
@@ -86,9 +87,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    const double t = k / 5.0 * M;
-    if (t >= 1000.0) append_int(o, to_px(t));
-    else append_two_decimals(o, t);
+    append_tick(o, k / 5.0 * M, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);
