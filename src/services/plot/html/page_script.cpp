@@ -33,9 +33,9 @@ function tickNum(t){
 function tickCompact(v){
   var a=Math.abs(v);
   if(!(a>=1000)||!isFinite(a))return v.toFixed(2);
-  var U=[1e3,1e6,1e9,1e12],u=3;
-  while(u>0&&a<U[u])u--;
-  var q=a/U[u],e=0;
+  var units=[1e3,1e6,1e9,1e12],u=3;
+  while(u>0&&a<units[u])u--;
+  var q=a/units[u],e=0;
   if(q>=1000&&u===3){e=Math.floor(Math.log10(a));q=a/Math.pow(10,e);}
   var d=q<10?2:q<100?1:0,p=Math.pow(10,d),r=Math.round(q*p);
   if(!e&&r>=1000*p&&u<3){u++;p=100;r=100;}
