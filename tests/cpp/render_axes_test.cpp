@@ -154,3 +154,55 @@ TEST(RenderAxes, XValueAxis) {
   EXPECT_EQ(attr_of(f.out, "zk-gl", "x1"), (std::vector<std::string>{"156", "256", "356", "456", "556", "656"}));
   EXPECT_EQ(attr_of(f.out, "zk-gl", "style"), std::vector<std::string>(6, "display:none"));
 }
+
+TEST(RenderAxes, CompactNumbers) {
+  const Case cases[] = {{3811953827, "3.81B"}, {635325637.8, "635M"}, {-2500000000, "-2.5B"},
+                        {999.5, "999.50"},      {1000, "1k"},         {12500, "12.5k"},
+                        {999600000, "1B"},      {99960, "100k"},      {1e13, "10T"},
+                        {-4.2e12, "-4.2T"},     {1.5e18, "1.5e18"},   {9.996e17, "1e18"},
+                        {kNaN, "0.00"},         {-0.5, "-0.50"}};
+  for (const auto& c : cases) {
+    std::string s;
+    append_compact_number(s, c.v);
+    EXPECT_EQ(s, c.want) << c.v;
+  }
+}
+
+// A label keeps its usual text while that text holds the number and fits
+// left of its anchor; otherwise it is written compact.
+TEST(RenderAxes, FittedTicks) {
+  struct Fit {
+    double v;
+    TickForm form;
+    double x;
+    TickAnchor anchor;
+    const char* want;
+  };
+  const Fit cases[] = {
+      {3333333333.33, TickForm::two_decimals, 52, TickAnchor::end, "3.33B"},
+      {33333.33, TickForm::two_decimals, 52, TickAnchor::end, "33333.33"},
+      {-2500000000, TickForm::two_decimals, 52, TickAnchor::end, "-2.5B"},
+      {-25000, TickForm::two_decimals, 52, TickAnchor::end, "-25000.00"},
+      {1e10, TickForm::y_rule, 300, TickAnchor::end, "10B"},  // fits, but saturates
+      {2e9, TickForm::y_rule, 300, TickAnchor::end, "2000000000"},
+      {1e13, TickForm::x_rule, 300, TickAnchor::middle, "10T"},
+      {3811953827, TickForm::x_rule, 52, TickAnchor::middle, "3811953k"},
+      {7, TickForm::whole, 0, TickAnchor::start, "7"},
+      {4e9, TickForm::whole, 0, TickAnchor::start, "4B"},
+      {5000, TickForm::whole_from_1000, 48, TickAnchor::end, "5000"},
+      {-5000, TickForm::whole_from_1000, 48, TickAnchor::end, "-5000.00"},
+      {-5e10, TickForm::whole_from_1000, 48, TickAnchor::end, "-50B"},
+  };
+  for (const auto& c : cases) {
+    std::string s = "<";
+    append_tick(s, c.v, c.form, tick_room(c.x, c.anchor));
+    EXPECT_EQ(s, std::string("<") + c.want) << c.v;
+  }
+  PlotFrame f = frame(600);
+  write_y_value_axis(f, 0, 3811953827, true);
+  EXPECT_EQ(texts_of(f.out, "zk-yt"),
+            (std::vector<std::string>{"0.00", "635M", "1.27B", "1.91B", "2.54B", "3.18B", "3.81B"}));
+  std::string y;
+  write_y_tick_label(y, 30, 10, -123456789);
+  EXPECT_NE(y.find(">-123M</text>"), std::string::npos) << y;
+}

@@ -389,7 +389,7 @@ def test_three_and_six_axes():
     (100, ["20", "40", "60", "80", "100"]),
     (7, ["1.40", "2.80", "4.20", "5.60", "7"]),
     (12.5, ["2.50", "5", "7.50", "10", "12.50"]),
-    (1e10, ["2000000000"] + ["2147483647"] * 4),
+    (1e10, ["2000000000", "4B", "6B", "8B", "10B"]),  # beyond the integer range: compact, never saturated
 ])
 def test_scale_labels(top, scale):
     root = svg_of(radar({"axes": ["a", "b", "c"], "series": [[top, 0, 0]]}))

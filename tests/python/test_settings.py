@@ -355,7 +355,9 @@ def test_global_settings_reach_every_thread():
 # --- the scripts whose text is fixed ----------------------------------------------------
 
 STAGGER = ("(function(){if(window.__zka__)return;window.__zka__=1;var els=document.querySelectorAll("
-           "'svg [data-idx]');for(var i=0;i<els.length;i++)els[i].style.animationDelay=i*30+'ms';})();")
+           "'svg [data-idx]'),d=Math.min(30,600/Math.max(els.length-1,1)),still=window.matchMedia&&"
+           "window.matchMedia('(prefers-reduced-motion: reduce)').matches;for(var i=0;i<els.length;i++)"
+           "if(still)els[i].style.animation='none';else els[i].style.animationDelay=i*d+'ms';})();")
 BAR_RADIUS = ("(function(){var r=window.__zk_bar_r__;if(r==null||window.__zkbr__)return;window.__zkbr__=1;"
               "document.querySelectorAll('svg rect[data-idx]').forEach(function(el){var v=r;"
               "if(typeof r==='string'&&r.charAt(r.length-1)==='%'){var bb;try{bb=el.getBBox();}"

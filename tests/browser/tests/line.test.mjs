@@ -40,6 +40,11 @@ out["line_chart"] = kc("build_line_chart", labels=labels, values=[1, 3, 2, 4],
                        hover_json=json.dumps([{"title": f"tip-chart-{i}", "kv": []} for i in range(4)]))
 out["multiline"] = kc("build_multiline_chart", x_labels=labels, series=series, series_names=["lo", "hi"],
                       hover_json=json.dumps([{"title": f"tip-ml-{i}", "kv": []} for i in range(8)]))
+months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun"]
+out["line_points"] = kc("build_line_chart", labels=months, values=[1, 3.5, 2, 4, 2.25, 5], show_points=False)
+out["line_points_gap"] = kc("build_line_chart", labels=months, values=[1, 3.5, None, 4, 2.25, 5], show_points=False)
+out["line_points_slots"] = kc("build_line_chart", labels=months, values=[1, 3.5, 2, 4, 2.25, 5], show_points=False,
+                              hover_json=json.dumps([{"title": f"slot-{i}", "kv": []} for i in range(6)]))
 out["canvas"] = kc("line", values=[float(i % 100) for i in range(5000)], title="Long")
 out["canvas_gap"] = kc("line", values=[None if 2000 <= i < 3000 else float(i % 100) for i in range(5000)], title="Gap")
 print(json.dumps(out))
@@ -183,6 +188,71 @@ test('a long line with missing values leaves its gap empty on the canvas', { ski
   assert.match(tip, /^<b>[\d,.]+<\/b>, [\d.]+$/);
   const x = Number(tip.slice(3, tip.indexOf('<', 3)).replace(/,/g, ''));
   assert.ok(x < 2000 || x >= 3000, tip);
+  assertNoErrors(errors);
+  await close();
+});
+
+// The pointer on the line a third of the way from point k toward its
+// neighbour `toward`, in viewport pixels.
+async function onLineNear(page, k, toward) {
+  return page.evaluate(([k, toward]) => {
+    for (const pl of document.querySelectorAll('polyline[data-pts]')) {
+      const base = +pl.getAttribute('data-idx'), n = pl.points.numberOfItems;
+      const i = k - base, j = toward - base;
+      if (i < 0 || i >= n || j < 0 || j >= n) continue;
+      const a = pl.points.getItem(i), b = pl.points.getItem(j);
+      const q = new DOMPoint(a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3).matrixTransform(pl.getScreenCTM());
+      return { x: q.x, y: q.y };
+    }
+    return null;
+  }, [k, toward]);
+}
+
+test('the line tooltip names the point nearest the pointer', { skip: !haveModule }, async () => {
+  const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun'];
+  const values = ['1.00', '3.50', '2.00', '4.00', '2.25', '5.00'];
+  // [page, point, neighbour the pointer leans toward, the card's title and rows]
+  const cases = [
+    ['line_points', 0, 1, 'Jan', [['Valeur', '1.00']]],
+    ['line_points', 2, 1, 'Mar', [['Valeur', '2.00']]],
+    ['line_points', 2, 3, 'Mar', [['Valeur', '2.00']]],
+    ['line_points', 5, 4, 'Jun', [['Valeur', '5.00']]],
+    // beside the missing March value: the nearest drawn point of each side
+    ['line_points_gap', 1, 0, 'Feb', [['Valeur', '3.50']]],
+    ['line_points_gap', 3, 4, 'Apr', [['Valeur', '4.00']]],
+    ['line_points_gap', 4, 5, 'May', [['Valeur', '2.25']]],
+    // the caller's slot of that point wins
+    ['line_points_slots', 3, 2, 'slot-3', []],
+    ['line_points_slots', 4, 5, 'slot-4', []],
+  ];
+  for (const [name, k, toward, title, rows] of cases) {
+    const { page, errors, close } = await openPage(browser, { html: pages[name] });
+    const p = await onLineNear(page, k, toward);
+    assert.ok(p, `${name}: no line through ${k}`);
+    await page.mouse.move(p.x - 30, p.y + 40);
+    await page.mouse.move(Math.round(p.x), Math.round(p.y), { steps: 6 });
+    const card = await tooltipCard(page);
+    assert.ok(card, `${name}: no tooltip near ${months[k]}`);
+    assert.deepEqual([card.title, card.rows], [title, rows], `${name} near ${months[k]} (${values[k]})`);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('hovering along the line moves the tooltip from point to point', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.line_points });
+  const seen = [];
+  let at = null;
+  for (let k = 0; k < 6; ++k) {
+    const p = await onLineNear(page, k, k < 5 ? k + 1 : k - 1);
+    // small steps, so that the pointer never lands on the card shown beside it
+    const steps = at ? Math.max(1, Math.ceil(Math.hypot(p.x - at.x, p.y - at.y) / 6)) : 1;
+    await page.mouse.move(Math.round(p.x), Math.round(p.y), { steps });
+    at = p;
+    const card = await tooltipCard(page);
+    seen.push(card && card.title);
+  }
+  assert.deepEqual(seen, ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun']);
   assertNoErrors(errors);
   await close();
 });

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 namespace {
@@ -86,9 +87,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    const double t = k / 5.0 * M;
-    if (t >= 1000.0) append_int(o, to_px(t));
-    else append_two_decimals(o, t);
+    append_tick(o, k / 5.0 * M, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);
@@ -120,14 +119,26 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   auto yi = [&](std::size_t i) { return sub32(B, to_px(val[i] / M * PH)); };
 
   // The line breaks at a missing value: one polyline per run of two or more
-  // present points.
+  // present points. A run is one mark for its points: it carries the hover
+  // index of its first point, and the labels as a JSON list, so that the page
+  // script can name the point nearest the pointer.
+  std::string lbls;
   for_each_present_run(val, [&](std::size_t a, std::size_t e) {
     if (e - a < 2) return;
-    o.append("<polyline data-idx=\"0\" data-pts=\"");
+    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(a));
+    o.append("\" data-pts=\"");
     for (std::size_t i = a; i < e; ++i) {
       if (i != a) o.push_back(',');
       append_two_decimals(o, val[i]);
     }
+    lbls.assign(1, '[');
+    for (std::size_t i = a; i < e; ++i) {
+      if (i != a) lbls.push_back(',');
+      html::hover_json_string(lbls, lab[i]);
+    }
+    lbls.push_back(']');
+    o.append("\" data-lbls=\"");
+    html::push_xml_escaped(o, lbls);
     put_hex(o, "\" fill=\"none\" stroke=\"", colour);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
     for (std::size_t i = a; i < e; ++i) {

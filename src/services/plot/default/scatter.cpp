@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 namespace {
@@ -110,8 +111,9 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
       o.append("/>");
     }
     put_i(o, "<text x=\"52\" y=\"", add32(yk, 3));
-    put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-              "class=\"zk-yt\">", ry.lo + f * span_y);
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+             "class=\"zk-yt\">");
+    append_tick(o, ry.lo + f * span_y, TickForm::two_decimals, tick_room(52, TickAnchor::end));
     o.append("</text>");
     const std::int32_t xk = add32(56, text::to_px(f * PW));
     if (k > 0) {
@@ -124,8 +126,9 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     }
     put_i(o, "<text x=\"", xk);
     put_i(o, "\" y=\"", add32(H, -34));
-    put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-              "class=\"zk-xt\">", rx.lo + f * span_x);
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+             "class=\"zk-xt\">");
+    append_tick(o, rx.lo + f * span_x, TickForm::two_decimals, tick_room(xk, TickAnchor::middle));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"56\" y1=\"36\" x2=\"56\" y2=\"", bottom);

@@ -11,6 +11,7 @@
 #include "services/plot/edits/edits.hpp"
 #include "services/plot/edits/page_primitives.hpp"
 #include "services/plot/settings/color_bindings.hpp"
+#include "services/plot/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -69,10 +70,14 @@ std::string one_direction_grid(std::string page, std::string_view a, std::string
 
 }  // namespace
 
+// The caller's sheet is CSS, not markup: a "<" in it (as in "</style>") is
+// written as its CSS escape, so the text can never close the element.
 std::string edit_inject_css(std::string page, const Arg* a) {
   std::string st;
   st.reserve(a[0].text.size() + 16);
-  st.append("<style>").append(a[0].text).append("</style>");
+  st.append("<style>");
+  plot::html::push_css_text(st, a[0].text);
+  st.append("</style>");
   return add_head_style(std::move(page), st);
 }
 
@@ -196,10 +201,9 @@ std::string edit_animate(std::string page, const Arg* a) {
   text::append_int(st, a[0].integer);
   st.append("ms ease-out both}</style>");
   page = add_head_style(std::move(page), st);
-  return add_body_script(std::move(page),
-                         "<script>(function(){if(window.__zka__)return;window.__zka__=1;var els=document."
-                         "querySelectorAll('svg [data-idx]');for(var i=0;i<els.length;i++)els[i].style."
-                         "animationDelay=i*30+'ms';})();</script>");
+  std::string sc = "<script>";
+  sc.append(settings::scripts::stagger()).append("</script>");
+  return add_body_script(std::move(page), sc);
 }
 
 std::string edit_inject_js(std::string page, const Arg* a) {

@@ -13,6 +13,43 @@ namespace {
 // reaches the DOM from the page goes through esc() or textContent; only the
 // slot's `html` member is markup on purpose. It is kept in pieces because the
 // earlier build's script is the same without its access steps.
+// Tick labels the scripts rewrite follow the rule of the SVG writers: the
+// usual text when it fits between the label's anchor and the page's left
+// edge, else the compact form ("3.81B"); tickNum reads both back.
+constexpr std::string_view kTickJs = R"KJS(
+function tickW(s,fs){
+  var w=0;
+  for(var i=0;i<s.length;i++){
+    var c=s.charAt(i);
+    w+=c>='0'&&c<='9'?.636:c==='.'||c===','?.318:c==='-'?.361:c==='+'?.838:c==='k'?.579:c==='M'?.863:c==='B'?.686:c==='T'?.611:.65;
+  }
+  return w*fs;
+}
+function tickNum(t){
+  var s=String(t).trim(),m=/^(-?[0-9.]+)([kMBT])$/.exec(s);
+  if(m)return Number(m[1])*{k:1e3,M:1e6,B:1e9,T:1e12}[m[2]];
+  return s===''?NaN:Number(s);
+}
+function tickCompact(v){
+  var a=Math.abs(v);
+  if(!(a>=1000)||!isFinite(a))return v.toFixed(2);
+  var units=[1e3,1e6,1e9,1e12],u=3;
+  while(u>0&&a<units[u])u--;
+  var q=a/units[u],e=0;
+  if(q>=1000&&u===3){e=Math.floor(Math.log10(a));q=a/Math.pow(10,e);}
+  var d=q<10?2:q<100?1:0,p=Math.pow(10,d),r=Math.round(q*p);
+  if(!e&&r>=1000*p&&u<3){u++;p=100;r=100;}
+  else if(e&&r>=10*p){e++;p=100;r=100;}
+  return (v<0?'-':'')+String(r/p)+(e?'e'+e:'kMBT'.charAt(u));
+}
+function tickText(v,usual,el){
+  var an=el.getAttribute('text-anchor'),x=parseFloat(el.getAttribute('x'))||0;
+  var fs=parseFloat(el.getAttribute('font-size'))||9;
+  var room=an==='end'?x:an==='middle'?2*x:Infinity;
+  return tickW(usual,fs)+1<=room?usual:tickCompact(v);
+}
+)KJS";
+
 constexpr std::string_view kScript1 = R"KJS(;
 
 var dpts=Array.prototype.slice.call(svg.querySelectorAll('[data-idx]'));
@@ -24,6 +61,39 @@ var selGen=0;
 function each(list,fn){Array.prototype.forEach.call(list,fn);}
 function idxOf(el){return parseInt(el.getAttribute('data-idx'),10);}
 function hide(){tip.classList.remove('zk-vis');tipIdxs=[];}
+// The entrance spans at most 0.6 s however many marks there are, and a
+// reader who asks for reduced motion gets none.
+var still=!!(window.matchMedia&&window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+function stagger(step){
+  var d=dpts.length>1?Math.min(step,600/(dpts.length-1)):step;
+  dpts.forEach(function(el,i){
+    if(still)el.style.animation='none';
+    else el.style.animationDelay=(i*d)+'ms';
+  });
+}
+// A polyline carrying data-pts is one mark for all its points; its hover
+// index is that of its first point, and each point's label stands in
+// data-lbls.
+function isLine(el){return el.tagName.toLowerCase()==='polyline'&&el.hasAttribute('data-pts');}
+function lineIdx(el,cx,cy){
+  var k=idxOf(el),m=el.getScreenCTM(),ps=el.points;
+  if(!m||!ps||!ps.numberOfItems)return k;
+  var q=toUser(cx,cy,m.inverse()),best=0,bd=Infinity;
+  for(var i=0;i<ps.numberOfItems;i++){
+    var pt=ps.getItem(i),d=Math.abs(pt.x-q.x)+1e-6*Math.abs(pt.y-q.y);
+    if(d<bd){bd=d;best=i;}
+  }
+  return k+best;
+}
+function lineSlot(el,idx){
+  var vs=el.getAttribute('data-pts').split(','),k=idx-idxOf(el);
+  if(!(k>=0&&k<vs.length))return null;
+  if(el.__zkLbls===undefined){
+    try{el.__zkLbls=JSON.parse(el.getAttribute('data-lbls')||'[]');}catch(_){el.__zkLbls=[];}
+  }
+  var lb=el.__zkLbls[k];
+  return {title:lb!=null&&lb!==''?String(lb):'Point '+(idx+1),kv:[['Valeur',parseFloat(vs[k]).toFixed(2)]]};
+}
 
 )KJS";
 
@@ -116,7 +186,10 @@ function kvName(k){
 function getSlot(idx){
   if(data&&data[idx]!=null&&typeof data[idx]==='object')return data[idx];
   var el=null;
-  for(var i=0;i<dpts.length;i++)if(idxOf(dpts[i])===idx){el=dpts[i];break;}
+  for(var i=0;i<dpts.length;i++){
+    if(isLine(dpts[i])){var ls=lineSlot(dpts[i],idx);if(ls)return ls;continue;}
+    if(idxOf(dpts[i])===idx){el=dpts[i];break;}
+  }
   if(!el)return null;
   function a(n){return el.getAttribute(n);}
   var x=a('data-x'),y=a('data-y'),v=a('data-v'),r=a('data-r'),c=a('data-c'),z=a('data-z'),kv=[];
@@ -169,7 +242,7 @@ function hitTest(cx,cy){
     for(var n=el;n&&n.nodeType===1&&n!==document.body;n=n.parentNode){
       if(!found&&n.hasAttribute('data-idx'))found=n;
       if(n===wrap){
-        if(found){var k=idxOf(found);if(!isNaN(k)&&out.indexOf(k)<0)out.push(k);}
+        if(found){var k=isLine(found)?lineIdx(found,cx,cy):idxOf(found);if(!isNaN(k)&&out.indexOf(k)<0)out.push(k);}
         break;
       }
     }
@@ -282,7 +355,7 @@ function captureTicks(){
     var out=[];
     each(svg.querySelectorAll('.'+cls),function(el){
       var p=parseFloat(el.getAttribute(axis)),t=el.textContent;
-      if(isFinite(p)){var o={el:el,v:num(t),t:t};o[axis]=p;out.push(o);}
+      if(isFinite(p)){var o={el:el,v:tickNum(t),t:t};o[axis]=p;out.push(o);}
     });
     return out;
   }
@@ -306,14 +379,16 @@ function regenTicks(vb){
     n=origTicksX.length;
     origTicksX.forEach(function(t,i){
       var x=vb.x+(i+0.5)/n*vb.w;
-      t.el.setAttribute('x',x);t.el.textContent=(fx.m*x+fx.c).toFixed(2);
+      var v=fx.m*x+fx.c;
+      t.el.setAttribute('x',x);t.el.textContent=tickText(v,v.toFixed(2),t.el);
     });
   }
   if(fy){
     n=origTicksY.length;
     origTicksY.forEach(function(t,j){
       var y=vb.y+vb.h-(j+0.5)/n*vb.h;
-      t.el.setAttribute('y',y);t.el.textContent=(fy.m*y+fy.c).toFixed(2);
+      var v=fy.m*y+fy.c;
+      t.el.setAttribute('y',y);t.el.textContent=tickText(v,v.toFixed(2),t.el);
     });
   }
 }
@@ -336,7 +411,8 @@ function resetVB(){
 function reAnim(){
   dpts.forEach(function(el){el.style.animation='none';el.style.filter='';});
   void svg.getBoundingClientRect();
-  dpts.forEach(function(el,i){el.style.animation='';el.style.animationDelay=(i*14)+'ms';});
+  dpts.forEach(function(el){el.style.animation='';});
+  stagger(14);
 }
 
 function clearSel(){
@@ -520,7 +596,7 @@ function zkRescale(){
   if(nT>1){
     each(yt,function(el,i){
       var v=mn+i/(nT-1)*rg;
-      el.textContent=v>=1000?String(Math.round(v)):v.toFixed(2);
+      el.textContent=tickText(v,v>=1000?String(Math.round(v)):v.toFixed(2),el);
       el.setAttribute('y',pT+Math.round((1-i/(nT-1))*pH)+3);
     });
     each(svg.querySelectorAll('.zk-gl'),function(el,j){
@@ -563,12 +639,13 @@ each(legends,function(g){
 
 origVB=svg.getAttribute('viewBox')||'';
 
-dpts.forEach(function(el,i){el.style.animationDelay=(i*18)+'ms';});
+stagger(18);
 })();</script>)KJS";
 
 // Bare script text; the decorations put window.__zk_legend_pos__ in front of
 // it and ";</script>" after it. Labels enter the drawing as textContent.
-constexpr std::string_view kLegendPlacementScript = R"KJS((function(){
+constexpr std::string_view kLegendPlacementOpen = R"KJS((function(){)KJS";
+constexpr std::string_view kLegendPlacementScript = R"KJS(
 if(window.__zkleg__)return;
 window.__zkleg__=1;
 var pos=window.__zk_legend_pos__;
@@ -664,7 +741,7 @@ function relayout(){
     each(yt,function(t,j){
       var f=nT>1?j/(nT-1):0;
       t.setAttribute('y',pT+pH-f*pH+4);
-      t.textContent=fmt(f*maxV);
+      t.textContent=tickText(f*maxV,fmt(f*maxV),t);
     });
     var gl=svg.querySelectorAll('.zk-gl'),G=gl.length;
     each(gl,function(l,g){
@@ -684,7 +761,7 @@ function relayout(){
     each(xt,function(t,k){
       var f=nX>1?k/(nX-1):0;
       t.setAttribute('x',pL+f*pW);
-      t.textContent=fmt(f*maxV);
+      t.textContent=tickText(f*maxV,fmt(f*maxV),t);
     });
   }
 }
@@ -750,9 +827,10 @@ std::string_view page_script() {
   static const std::string script = [] {
     const bool access = build::page_forms().access;
     std::string s;
-    s.reserve(kScript1.size() + kMarkAccess.size() + kScript2.size() + kTipAccess.size() + kScript3.size() +
-              kFocusTip.size() + kScript4.size());
+    s.reserve(kScript1.size() + kTickJs.size() + kMarkAccess.size() + kScript2.size() + kTipAccess.size() +
+              kScript3.size() + kFocusTip.size() + kScript4.size());
     s.append(kScript1);
+    s.append(kTickJs);
     if (access) s.append(kMarkAccess);
     s.append(kScript2);
     if (access) s.append(kTipAccess);
@@ -764,6 +842,14 @@ std::string_view page_script() {
   return script;
 }
 
-std::string_view legend_placement_script() { return kLegendPlacementScript; }
+std::string_view legend_placement_script() {
+  static const std::string script = [] {
+    std::string s;
+    s.reserve(kLegendPlacementOpen.size() + kTickJs.size() + kLegendPlacementScript.size());
+    s.append(kLegendPlacementOpen).append(kTickJs).append(kLegendPlacementScript);
+    return s;
+  }();
+  return script;
+}
 
 }  // namespace korv::plot::html

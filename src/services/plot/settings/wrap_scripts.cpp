@@ -3,8 +3,11 @@
 namespace korv::settings::scripts {
 
 std::string_view stagger() {
+  // At most 0.6 s from the first mark to the last; none with reduced motion.
   return "(function(){if(window.__zka__)return;window.__zka__=1;var els=document.querySelectorAll('svg "
-         "[data-idx]');for(var i=0;i<els.length;i++)els[i].style.animationDelay=i*30+'ms';})();";
+         "[data-idx]'),d=Math.min(30,600/Math.max(els.length-1,1)),still=window.matchMedia&&"
+         "window.matchMedia('(prefers-reduced-motion: reduce)').matches;for(var i=0;i<els.length;i++)"
+         "if(still)els[i].style.animation='none';else els[i].style.animationDelay=i*d+'ms';})();";
 }
 
 // Dashed guide lines through the pointer, in screen pixels of the first svg.

@@ -58,12 +58,12 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   for (int i = 0; i <= 5; ++i) write_v_grid_line(svg, add32(168, to_px(i / 5.0 * PW)), T, bottom, in.gridlines);
   for (int i = 0; i <= 5; ++i) {
     const double fr = i / 5.0;
-    put_i(svg, "<text x=\"", add32(168, to_px(fr * PW)));
+    const std::int32_t x = add32(168, to_px(fr * PW));
+    put_i(svg, "<text x=\"", x);
     put_i(svg, "\" y=\"", add32(bottom, 16));
-    put_f2(svg,
-           "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-           "class=\"zk-xt\">",
-           lo2 + fr * span);
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+               "class=\"zk-xt\">");
+    append_tick(svg, lo2 + fr * span, TickForm::two_decimals, tick_room(x, TickAnchor::middle));
     svg.append("</text>");
   }
   put_i(svg, "<line x1=\"", X0);

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -56,8 +57,8 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     for (std::int32_t x : {sub32(inner_l, o), add32(inner_r, o)}) {
       put_i(svg, "<text x=\"", x);
       put_i(svg, "\" y=\"", tick_y);
-      put_f2(svg, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">",
-             value);
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
+      append_tick(svg, value, TickForm::two_decimals, tick_room(x, TickAnchor::middle));
       svg.append("</text>");
     }
   }

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -140,7 +141,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_f2(o, "\" y=\"", Yk + 4);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
              "fill=\"#ffffff\">");
-    text::append_int(o, text::to_px(std::round(v)));
+    append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
     o.append("</text>");
   }
   o.append("</svg>");

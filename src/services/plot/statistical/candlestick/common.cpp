@@ -134,8 +134,7 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
     put_i(out, "<text class=\"zk-yt\" x=\"", add32(f.left, -6));
     put_i(out, "\" y=\"", add32(y, 3));
     out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    if (v >= 1000.0) text::append_int(out, to_px(v));
-    else append_two_decimals(out, v);
+    append_tick(out, v, TickForm::whole_from_1000, tick_room(add32(f.left, -6), TickAnchor::end));
     out.append("</text>");
   }
   write_axis_lines(out, f.left, f.top, f.plot_w, f.plot_h);

@@ -1,6 +1,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
@@ -67,17 +68,135 @@ void append_y_tick_text(std::string& out, double v) {
   else text::append_two_decimals(out, v);
 }
 
+double tick_room(double x, TickAnchor anchor) noexcept {
+  switch (anchor) {
+    case TickAnchor::end: return x;
+    case TickAnchor::middle: return 2.0 * x;
+    case TickAnchor::start: break;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+double number_text_width(std::string_view s, double font_px) noexcept {
+  // Advance widths in ems, the larger of Arial's and of the wider sans
+  // serif faces a browser falls back to, so that a label fits either way.
+  double em = 0;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') em += 0.636;
+    else if (c == '.' || c == ',') em += 0.318;
+    else if (c == '-') em += 0.361;
+    else if (c == '+') em += 0.838;
+    else if (c == 'k') em += 0.579;
+    else if (c == 'M') em += 0.863;
+    else if (c == 'B') em += 0.686;
+    else if (c == 'T') em += 0.611;
+    else em += 0.65;
+  }
+  return em * font_px;
+}
+
+void append_compact_number(std::string& out, double v) {
+  const double a = std::fabs(v);
+  if (!(a >= 1000.0) || std::isinf(a)) {
+    text::append_two_decimals(out, v);
+    return;
+  }
+  static constexpr double kUnit[] = {1e3, 1e6, 1e9, 1e12};
+  static constexpr char kName[] = {'k', 'M', 'B', 'T'};
+  int u = 3;
+  while (u > 0 && a < kUnit[u]) --u;
+  double q = a / kUnit[u];
+  int e = 0;  // exponent form beyond a thousand T
+  if (q >= 1000.0 && u == 3) {
+    e = static_cast<int>(std::floor(std::log10(a)));
+    q = a / std::pow(10.0, e);
+  }
+  // Three significant digits, trailing zeros dropped; a rounding that
+  // reaches 1000 moves up a unit.
+  int d = q < 10.0 ? 2 : q < 100.0 ? 1 : 0;
+  static constexpr double kScale[] = {1.0, 10.0, 100.0};
+  std::uint64_t r = static_cast<std::uint64_t>(std::llround(q * kScale[d]));
+  if (e == 0 && r >= 1000 * static_cast<std::uint64_t>(kScale[d]) && u < 3) {
+    ++u;
+    d = 2;
+    r = 100;
+  } else if (e != 0 && r >= 10 * static_cast<std::uint64_t>(kScale[d])) {
+    ++e;
+    r = 100;
+  }
+  if (v < 0) out.push_back('-');
+  const std::uint64_t scale = static_cast<std::uint64_t>(kScale[d]);
+  text::append_uint(out, r / scale);
+  std::uint64_t f = r % scale;
+  while (d > 0 && f % 10 == 0 && f != 0) {
+    f /= 10;
+    --d;
+  }
+  if (f != 0) {
+    out.push_back('.');
+    char digits[2];
+    for (int i = d - 1; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + f % 10);
+      f /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(d));
+  }
+  if (e != 0) {
+    out.push_back('e');
+    text::append_int(out, e);
+  } else {
+    out.push_back(kName[u]);
+  }
+}
+
+void append_tick(std::string& out, double v, TickForm form, double room, double font_px) {
+  const double a = std::fabs(v);
+  bool exact = true;
+  const std::size_t at = out.size();
+  switch (form) {
+    case TickForm::y_rule:
+      exact = !(a >= 2147483648.0);
+      append_y_tick_text(out, v);
+      break;
+    case TickForm::x_rule:
+      exact = !(v >= 2147483648000.0) && !(a >= 1.8e17);
+      append_x_tick_text(out, v);
+      break;
+    case TickForm::two_decimals:
+      exact = !(a >= 1.8e17);
+      text::append_two_decimals(out, v);
+      break;
+    case TickForm::whole:
+      exact = !(a >= 2147483648.0);
+      text::append_int(out, text::to_px(v));
+      break;
+    case TickForm::whole_from_1000:
+      exact = !(v >= 2147483648.0) && !(a >= 1.8e17);
+      if (v >= 1000.0) text::append_int(out, text::to_px(v));
+      else text::append_two_decimals(out, v);
+      break;
+  }
+  fit_tick(out, at, v, exact, room, font_px);
+}
+
+void fit_tick(std::string& out, std::size_t at, double v, bool exact, double room, double font_px) {
+  if (std::isinf(v)) return;  // no number to write shorter
+  if (exact && number_text_width(std::string_view(out).substr(at), font_px) + 1.0 <= room) return;
+  out.resize(at);
+  append_compact_number(out, v);
+}
+
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
   out.append(axis_text().x_tick);
-  append_x_tick_text(out, value);
+  append_tick(out, value, TickForm::x_rule, tick_room(x, TickAnchor::middle));
   out.append("</text>");
 }
 
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
   write_y_tick_open(out, x, y);
-  append_y_tick_text(out, value);
+  append_tick(out, value, TickForm::y_rule, tick_room(x, TickAnchor::end));
   out.append("</text>");
 }
 
@@ -148,10 +267,10 @@ void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int
 void write_count_y_axis(PlotFrame& f, double max, bool show) {
   for (int i = 0; i <= 5; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 5.0)));
-    const std::int32_t n = text::to_px(std::round(i / 5.0 * max));
+    const double n = std::round(i / 5.0 * max);
     if (i > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), y, show);
     write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    text::append_int(f.out, n);
+    append_tick(f.out, n, TickForm::whole, tick_room(add32(f.left, -4), TickAnchor::end));
     f.out.append("</text>");
   }
 }
@@ -177,7 +296,7 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
       f.out.append("/>");
     }
     write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    text::append_two_decimals(f.out, i / 6.0 * (max - min) + min);
+    append_tick(f.out, i / 6.0 * (max - min) + min, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end));
     f.out.append("</text>");
   }
 }

@@ -14,6 +14,34 @@ namespace korv::plot {
 void append_x_tick_text(std::string& out, double v);
 void append_y_tick_text(std::string& out, double v);
 
+// Value tick labels stay on the page and read as their number. A label is
+// written in its usual form when that form holds the number (no saturated
+// digits) and fits in `room`, the pixels between its anchor side and the
+// page's left edge; otherwise in the compact form ("3.81B", "-250M"), which
+// fits wherever a plot has any margin at all. Ordinary ticks keep their text.
+enum class TickForm : std::uint8_t {
+  y_rule,        // append_y_tick_text
+  x_rule,        // append_x_tick_text
+  two_decimals,  // always two decimals
+  whole,         // a whole number, rounded by the caller
+  whole_from_1000,  // truncated whole number from 1000 up, else two decimals
+};
+enum class TickAnchor : std::uint8_t { end, middle, start };
+// Room on the left of a label anchored at x: x for a right-aligned label,
+// twice x for a centred one, unbounded for a left-aligned one.
+double tick_room(double x, TickAnchor anchor) noexcept;
+void append_tick(std::string& out, double v, TickForm form, double room, double font_px = 9.0);
+// The same rule for a label already written in a family's own form from
+// `at` to the end of out: replaced by the compact form of v unless it is
+// exact and fits.
+void fit_tick(std::string& out, std::size_t at, double v, bool exact, double room, double font_px = 9.0);
+// Three significant digits with k, M, B or T ("1.27B", "635M"), an exponent
+// beyond a thousand T; below 1000 two decimals.
+void append_compact_number(std::string& out, double v);
+// The width of a number text at font_px (digits, signs, the point and the
+// unit letters), as wide as it may come out in Arial or a fallback face.
+double number_text_width(std::string_view s, double font_px) noexcept;
+
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value);
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y);

@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -369,7 +370,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
         put_i(svg, "\" y=\"", sub32(H, 22));
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
                    "class=\"zk-xt\">");
-        text::append_two_decimals(svg, vals[i]);
+        append_tick(svg, vals[i], TickForm::two_decimals, tick_room(xs[i], TickAnchor::middle));
         svg.append("</text>");
       }
       if (spec.log_scale) {

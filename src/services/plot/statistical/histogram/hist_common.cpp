@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -45,12 +46,13 @@ void write_edge_labels(std::string& o, std::span<const double> edges, std::int32
   const std::size_t b = edges.empty() ? 0 : edges.size() - 1;
   const std::size_t q = std::max<std::size_t>(1, (b + 7) / 8);
   for (std::size_t p = 0; p <= b; p += q) {
-    text::put_i(o, "<text x=\"", add32(left, text::to_px(static_cast<double>(p) * slot)));
+    const std::int32_t x = add32(left, text::to_px(static_cast<double>(p) * slot));
+    text::put_i(o, "<text x=\"", x);
     text::put_i(o, "\" y=\"", y);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     o.append(fill);
     o.append("\" class=\"zk-xt\">");
-    text::append_two_decimals(o, edges.empty() ? 0.0 : edges[p]);
+    append_tick(o, edges.empty() ? 0.0 : edges[p], TickForm::two_decimals, tick_room(x, TickAnchor::middle));
     o.append("</text>");
   }
 }
@@ -81,7 +83,6 @@ std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) no
 
 }  // namespace korv::plot
 
-#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 

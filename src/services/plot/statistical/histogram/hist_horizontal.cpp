@@ -67,7 +67,7 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
     put_i(o, "<text x=\"", add32(left, -6));
     put_i(o, "\" y=\"", add32(add32(top, text::to_px(static_cast<double>(p) * row)), 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    text::append_two_decimals(o, hb.edges[p]);
+    append_tick(o, hb.edges[p], TickForm::two_decimals, tick_room(add32(left, -6), TickAnchor::end));
     o.append("</text>");
   }
   return close_hist_page(std::move(f), r);

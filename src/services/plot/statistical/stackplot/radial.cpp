@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -63,8 +64,9 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     if (k >= 1) {
       put_f2(o, "<text x=\"", cx + rk * 0.3334870921408145 + 3);
       put_f2(o, "\" y=\"", cy - rk * 0.9427546655283462 - 2);
-      put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-yt\">",
-             layers->y_min + (layers->y_max - layers->y_min) * k * 0.25);
+      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-yt\">");
+      append_tick(o, layers->y_min + (layers->y_max - layers->y_min) * k * 0.25, TickForm::two_decimals,
+                  tick_room(0, TickAnchor::start), 8.0);
       o.append("</text>");
     }
   }

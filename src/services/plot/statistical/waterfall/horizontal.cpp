@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
@@ -46,7 +47,9 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     put_i(svg, "<text x=\"", X);
     put_i(svg, "\" y=\"", tick_y);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    const std::size_t at = svg.size();
     append_tick_text(svg, s.lo + f * span);
+    fit_tick(svg, at, s.lo + f * span, true, tick_room(X, TickAnchor::middle));
     svg.append("</text>");
   }
   const std::int32_t X0 = wrap32(std::int64_t{130} + px(0.0));

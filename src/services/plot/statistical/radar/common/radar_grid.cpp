@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -19,8 +20,10 @@ void put_point(std::string& svg, double x, double y) {
 
 // Whole ring values as 32-bit integers (saturating), others with two decimals.
 void put_scale(std::string& svg, double s) {
-  if (s - std::trunc(s) == 0.0) text::append_int(svg, text::to_px(s));
-  else text::append_two_decimals(svg, s);
+  // Left-aligned: only a number too large for its form turns compact.
+  const double room = tick_room(0, TickAnchor::start);
+  if (s - std::trunc(s) == 0.0) append_tick(svg, s, TickForm::whole, room);
+  else append_tick(svg, s, TickForm::two_decimals, room);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
@@ -54,10 +55,14 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
       if (!grid) out.append(" style=\"display:none\"");
       out.append("/>");
     }
-    put_i(out, "<text x=\"", wrap32(std::int64_t{s.left} - 4));
+    const std::int32_t x = wrap32(std::int64_t{s.left} - 4);
+    put_i(out, "<text x=\"", x);
     put_i(out, "\" y=\"", wrap32(std::int64_t{y} + 4));
     out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    append_tick_text(out, f * s.span + s.lo);
+    const std::size_t at = out.size();
+    const double v = f * s.span + s.lo;
+    append_tick_text(out, v);
+    fit_tick(out, at, v, true, tick_room(x, TickAnchor::end));
     out.append("</text>");
   }
   put_i(out, "<line x1=\"", s.left);
