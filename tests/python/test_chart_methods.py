@@ -327,7 +327,10 @@ RULES = [
     (lambda c: c.title_color(), "<style>.zk-ttl{fill:#ffffff!important}</style>"),
     (lambda c: c.title_color("rgb(1,2,3)"), "<style>.zk-ttl{fill:rgb(1,2,3)!important}</style>"),
     (lambda c: c.inject_css(""), "<style></style></head>"),
-    (lambda c: c.inject_css("a{b:c}</style>"), "<style>a{b:c}\\3c /style></style></head>"),
+    (lambda c: c.inject_css("a{b:c}</style>"), "<style>a{b:c}<\\/style></style></head>"),
+    (lambda c: c.inject_css("a{b:c}</STYLE ></Style/>"), "<style>a{b:c}<\\/STYLE ><\\/Style/></style></head>"),
+    # a range query keeps its "<"
+    (lambda c: c.inject_css("@media (width < 600px){a{b:c}}"), "<style>@media (width < 600px){a{b:c}}</style>"),
     (lambda c: c.font("Inter"), "<style>svg text,body{font-family:'Inter',system-ui,sans-serif!important}</style>"),
     (lambda c: c.font("O'Neil</style>"), "font-family:'O\\'Neil\\3c /style>',system-ui"),
     (lambda c: c.scale(2.0), "<style>svg{transform:scale(2);transform-origin:top left}</style>"),

@@ -70,13 +70,13 @@ std::string one_direction_grid(std::string page, std::string_view a, std::string
 
 }  // namespace
 
-// The caller's sheet is CSS, not markup: a "<" in it (as in "</style>") is
-// written as its CSS escape, so the text can never close the element.
+// The caller's sheet is CSS, not markup: a closing style tag in it is
+// written so that CSS reads it the same and the element stays open.
 std::string edit_inject_css(std::string page, const Arg* a) {
   std::string st;
   st.reserve(a[0].text.size() + 16);
   st.append("<style>");
-  plot::html::push_css_text(st, a[0].text);
+  plot::html::push_style_sheet(st, a[0].text);
   st.append("</style>");
   return add_head_style(std::move(page), st);
 }

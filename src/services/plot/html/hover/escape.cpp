@@ -140,4 +140,19 @@ void push_css_text(std::string& out, std::string_view s) {
   out.append(s.substr(run));
 }
 
+void push_style_sheet(std::string& out, std::string_view s) {
+  constexpr std::string_view kTag = "style";
+  std::size_t run = 0;
+  for (std::size_t i = s.find("</"); i != std::string_view::npos; i = s.find("</", i + 2)) {
+    const std::string_view name = s.substr(i + 2, kTag.size());
+    bool closes = name.size() == kTag.size();
+    for (std::size_t k = 0; closes && k < kTag.size(); ++k) closes = (name[k] | 0x20) == kTag[k];
+    if (!closes) continue;
+    out.append(s.substr(run, i + 1 - run));
+    out.push_back('\\');
+    run = i + 1;
+  }
+  out.append(s.substr(run));
+}
+
 }  // namespace korv::plot::html

@@ -35,5 +35,9 @@ void push_json_script_safe(std::string& out, std::string_view json);
 // Text placed inside a <style> element (colours, backgrounds): "<" is written
 // as the CSS escape "\3c " so that no value can close the element.
 void push_css_text(std::string& out, std::string_view s);
+// A caller's whole style sheet: only "</style" (any case) is written as
+// "<\/style", which CSS reads the same, so range queries such as
+// "(width < 600px)" keep their meaning and the text cannot close the element.
+void push_style_sheet(std::string& out, std::string_view s);
 
 }  // namespace korv::plot::html
