@@ -295,13 +295,15 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
       name_argument(p.name);
     }
   }
-  std::string page = r.edit(std::string(chart->html), vals);
+  // The edit works on copies and on texts the held borrows and references
+  // keep alive: the lock goes while it runs.
+  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), vals); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
 py::Ref call_method_noargs(const MethodRow& r, PyObject* self) {
   auto chart = borrow_chart(self, nullptr);
-  std::string page = r.edit(std::string(chart->html), nullptr);
+  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), nullptr); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
