@@ -32,6 +32,14 @@ that still grow past the bound:
 
     /usr/bin/python3 tools/fuzz_calls.py --module build/python --growth --out /tmp/korv-growth
 
+Threads: --threads N has each worker run N jobs at once, one a Python thread,
+started together, so that calls draw and chart methods edit shared charts
+while the engine works without the interpreter lock; run it on the plain and
+on the sanitizer build. A crash is written down with its whole batch, and
+--replay runs the batch at once again:
+
+    /usr/bin/python3 tools/fuzz_calls.py --module build-asan/python --threads 4 --minutes 10
+
 Injection sweep: --inject <dir> writes one page per catalog example whose every
 text holds script or markup meant to run, and then loads each in headless
 Chromium (tools/injection_sweep.mjs, playwright-core from tests/browser) and
@@ -120,42 +128,70 @@ def decode_kw(kw):
     return {k: decode(v) for k, v in kw.items()}
 
 
+def run_job(korvanth, charts, job):
+    t = time.perf_counter()
+    res = {"id": job["id"], "ok": True, "len": 0}
+    try:
+        if job["kind"] == "call":
+            page = korvanth._korv_call(job["name"], job["payload"])
+            res["len"] = len(page)
+            if job.get("keep"):
+                with open(job["keep"], "w", encoding="utf-8", errors="surrogatepass") as f:
+                    f.write(page)
+        elif job["kind"] == "csv":
+            reader = korvanth.KorvDFrame if job["reader"] == "frame" else korvanth.Table
+            got = reader.from_csv(job["path"])
+            res["len"] = len(repr(got))
+        elif job["kind"] == "method_kw":
+            base = korvanth.Chart(korvanth._korv_call(job["base"], job["base_payload"]))
+            got = getattr(base, job["method"])(**decode_kw(job["kwargs"]))
+            if isinstance(got, korvanth.Chart):
+                res["len"] = len(got.html)
+                with open(job["keep"], "w", encoding="utf-8", errors="surrogatepass") as f:
+                    f.write(got.html)
+        else:
+            base = charts.get(job["base"])
+            if base is None:
+                # Threads of a batch may race to make it: the one kept is the one all use after.
+                base = charts.setdefault(job["base"],
+                                         korvanth.Chart(korvanth._korv_call(job["base"], job["base_payload"])))
+            got = getattr(base, job["method"])(*decode(job["args"]))
+            res["len"] = len(got.html) if isinstance(got, korvanth.Chart) else len(repr(got))
+    except BaseException as e:  # noqa: B902 - the fault class derives from BaseException
+        res["ok"] = False
+        res["error"] = f"{type(e).__name__}: {str(e)[:300]}"
+    res["secs"] = time.perf_counter() - t
+    return res
+
+
+def run_batch(korvanth, charts, batch):
+    """The jobs of a batch on a thread each, started together, so that calls
+    and methods (on shared charts) run at once while the engine works without
+    the interpreter lock."""
+    import threading
+    jobs = batch["jobs"]
+    results = [None] * len(jobs)
+    gate = threading.Barrier(len(jobs))
+
+    def one(i):
+        gate.wait()
+        results[i] = run_job(korvanth, charts, jobs[i])
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(len(jobs))]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    return {"id": batch["id"], "ok": True, "results": results}
+
+
 def worker():
     import korvanth
     charts = {}
     out = sys.stdout
     for line in sys.stdin:
         job = json.loads(line)
-        t = time.perf_counter()
-        res = {"id": job["id"], "ok": True, "len": 0}
-        try:
-            if job["kind"] == "call":
-                page = korvanth._korv_call(job["name"], job["payload"])
-                res["len"] = len(page)
-                if job.get("keep"):
-                    with open(job["keep"], "w", encoding="utf-8", errors="surrogatepass") as f:
-                        f.write(page)
-            elif job["kind"] == "csv":
-                reader = korvanth.KorvDFrame if job["reader"] == "frame" else korvanth.Table
-                got = reader.from_csv(job["path"])
-                res["len"] = len(repr(got))
-            elif job["kind"] == "method_kw":
-                base = korvanth.Chart(korvanth._korv_call(job["base"], job["base_payload"]))
-                got = getattr(base, job["method"])(**decode_kw(job["kwargs"]))
-                if isinstance(got, korvanth.Chart):
-                    res["len"] = len(got.html)
-                    with open(job["keep"], "w", encoding="utf-8", errors="surrogatepass") as f:
-                        f.write(got.html)
-            else:
-                base = charts.get(job["base"])
-                if base is None:
-                    base = charts[job["base"]] = korvanth.Chart(korvanth._korv_call(job["base"], job["base_payload"]))
-                got = getattr(base, job["method"])(*decode(job["args"]))
-                res["len"] = len(got.html) if isinstance(got, korvanth.Chart) else len(repr(got))
-        except BaseException as e:  # noqa: B902 - the fault class derives from BaseException
-            res["ok"] = False
-            res["error"] = f"{type(e).__name__}: {str(e)[:300]}"
-        res["secs"] = time.perf_counter() - t
+        res = run_batch(korvanth, charts, job) if job["kind"] == "batch" else run_job(korvanth, charts, job)
         out.write(json.dumps(res) + "\n")
         out.flush()
 
@@ -540,7 +576,9 @@ def csv_jobs(rng, out):
 
 
 def job_size(job):
-    """The bytes a job brings in: its payload, its file or its arguments."""
+    """The bytes a job brings in: its payload, its file or its arguments; a batch's all together."""
+    if job["kind"] == "batch":
+        return sum(job_size(j) for j in job["jobs"])
     return job.get("size") or len(job.get("payload", "")) or len(json.dumps(job.get("args", [])))
 
 
@@ -562,9 +600,6 @@ def fuzz(args):
     gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module, args.asan),
             csv_jobs(random.Random(rng.random()), args.out)]
 
-    def next_job():
-        r = rng.random()
-        return next(gens[1 if r < args.method_share else 2 if r < args.method_share + args.csv_share else 0])
     os.makedirs(os.path.join(args.out, "payloads"), exist_ok=True)
     findings = open(os.path.join(args.out, "findings.jsonl"), "a")
     seen, counts = set(), {"calls": 0}
@@ -582,6 +617,17 @@ def fuzz(args):
         # Reading a payload of hundreds of megabytes takes its time too.
         res, why, tail = w.run(job, args.timeout + job_size(job) / (1 << 20) * 5)
         return job, label, who, res, why, tail
+
+    def next_job():
+        """One job, or with --threads a batch of that many run at once by one worker."""
+        def pick():
+            r = rng.random()
+            return next(gens[1 if r < args.method_share else 2 if r < args.method_share + args.csv_share else 0])
+        if args.threads <= 1:
+            return pick()
+        picks = [pick() for _ in range(args.threads)]
+        batch = {"kind": "batch", "jobs": [dict(j, id=i) for i, (j, _, _) in enumerate(picks)]}
+        return batch, " | ".join(label for _, label, _ in picks), " + ".join(who for _, _, who in picks)
 
     def record(kind, job, label, who, detail):
         counts[kind] = counts.get(kind, 0) + 1
@@ -601,6 +647,18 @@ def fuzz(args):
         findings.flush()
         print(f"finding {n}: {kind} {who} [{label}] {detail[:200]}", flush=True)
 
+    def judge(job, res, label, who):
+        if not res["ok"] and ("InternalFault" in res["error"] or "SystemError" in res["error"]):
+            record("fault", job, label, who, res["error"])
+        elif not res["ok"] and "MemoryError" in res["error"]:
+            record("memory", job, label, who, res["error"])
+        elif res["ok"]:
+            size = job_size(job)
+            if res["len"] > max(4 << 20, 300 * size):
+                record("growth", job, label, who, f"{size} bytes in, {res['len']} out")
+            elif res["secs"] > args.slow:
+                record("slow", job, label, who, f"{res['secs']:.1f} s")
+
     try:
         for w in workers:
             job, label, who = next_job()
@@ -610,19 +668,18 @@ def fuzz(args):
             for fut in done:
                 w = pending.pop(fut)
                 job, label, who, res, why, tail = fut.result()
-                counts["calls"] += 1
                 if why:
+                    # A crash of a batch is written down with all of it: replay runs it at once again.
+                    counts["calls"] += len(job["jobs"]) if job["kind"] == "batch" else 1
                     record(why, job, label, who, signature(tail))
-                elif not res["ok"] and ("InternalFault" in res["error"] or "SystemError" in res["error"]):
-                    record("fault", job, label, who, res["error"])
-                elif not res["ok"] and "MemoryError" in res["error"]:
-                    record("memory", job, label, who, res["error"])
-                elif res["ok"]:
-                    size = job_size(job)
-                    if res["len"] > max(4 << 20, 300 * size):
-                        record("growth", job, label, who, f"{size} bytes in, {res['len']} out")
-                    elif res["secs"] > args.slow:
-                        record("slow", job, label, who, f"{res['secs']:.1f} s")
+                elif job["kind"] == "batch":
+                    for sub, r, sub_label, sub_who in zip(job["jobs"], res["results"], label.split(" | "),
+                                                          who.split(" + ")):
+                        counts["calls"] += 1
+                        judge(sub, r, sub_label, sub_who)
+                else:
+                    counts["calls"] += 1
+                    judge(job, res, label, who)
                 if time.monotonic() < deadline:
                     job, label, who = next_job()
                     pending[pool.submit(one, w, job, label, who)] = w
@@ -869,6 +926,8 @@ def main():
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--method-share", type=float, default=0.3, help="share of Chart method jobs")
     ap.add_argument("--csv-share", type=float, default=0.1, help="share of hostile CSV files read by both readers")
+    ap.add_argument("--threads", type=int, default=1,
+                    help="jobs each worker runs at once, one a thread (a crash names the whole batch)")
     ap.add_argument("--out", default=None)
     ap.add_argument("--replay", default=None, help="a payload file of a finding")
     ap.add_argument("--inject", default=None, help="folder for the injection sweep's pages")

@@ -25,20 +25,25 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
   // A large page is written straight into the str that is returned.
   py::StrLoan loan;
-  const plot::html::LendingScope lending(
-      {[](void* self, std::size_t bytes) { return static_cast<py::StrLoan*>(self)->lend(bytes); }, &loan});
   std::string out;
-  if (build::is_earlier()) {
-    // The earlier build ignores what it does not read without a word.
-    row->handler(json, out);
-  } else {
-    // What the payload held and the call did not read is named after it.
-    audit::Scope scope(json);
-    const unsigned long said = diag::lines_written();
-    row->handler(json, out);
-    if (audit::CallAudit* a = scope.audit()) {
-      catalog::report_chart_call(name, row->name, *a, out, diag::lines_written() != said);
-      ml::report_unread_keys(name, *a, out);
+  {
+    // The handler reads the payload from the str's own text (the caller's
+    // reference keeps it) and writes into engine memory: the lock goes.
+    const py::Unlocked unlocked;
+    const plot::html::LendingScope lending(
+        {[](void* self, std::size_t bytes) { return static_cast<py::StrLoan*>(self)->lend(bytes); }, &loan});
+    if (build::is_earlier()) {
+      // The earlier build ignores what it does not read without a word.
+      row->handler(json, out);
+    } else {
+      // What the payload held and the call did not read is named after it.
+      audit::Scope scope(json);
+      const unsigned long said = diag::lines_written();
+      row->handler(json, out);
+      if (audit::CallAudit* a = scope.audit()) {
+        catalog::report_chart_call(name, row->name, *a, out, diag::lines_written() != said);
+        ml::report_unread_keys(name, *a, out);
+      }
     }
   }
   // The next page on this thread is written into memory that is mapped

@@ -128,3 +128,44 @@ def test_merge_order_across_probe_blocks(nr):
             got = L.merge(R, on, how)
             assert got.column("i") == want_i, (on, how)
             assert [None if math.isnan(x) else x for x in got.column("j")] == want_j, (on, how)
+
+
+def naive_join(lk, rk, how):
+    by = {}
+    for j, key in enumerate(rk):
+        by.setdefault(key, []).append(float(j))
+    want_i, want_j = [], []
+    for i, key in enumerate(lk):
+        js = by.get(key, [None] if how == "left" else [])
+        want_i += [float(i)] * len(js)
+        want_j += js
+    return want_i, want_j
+
+
+N_ONE = 70_000  # past one block of left rows
+
+
+@pytest.mark.parametrize("name,swap", [
+    ("every row once", None),
+    # as many pairs as left rows, but one row twice and one not at all: in
+    # one block, and in two blocks
+    ("twice and none, one block", (10, 11)),
+    ("twice and none, two blocks", (10, N_ONE - 5)),
+])
+@pytest.mark.parametrize("how", ["inner", "left"])
+def test_merge_with_one_partner_a_row_keeps_every_row(name, swap, how):
+    rng = random.Random(3)
+    lk = [float(i) for i in range(N_ONE)]
+    rng.shuffle(lk)
+    rk = sorted(lk, key=lambda _: rng.random())
+    if swap:
+        # the right key of one left row given to another: that row matches twice, the first not at all
+        a, b = swap
+        rk[rk.index(lk[a])] = lk[b]
+    L = k.KorvDFrame({"k": lk, "i": [float(i) for i in range(N_ONE)], "t": [f"t{i % 9}" for i in range(N_ONE)]})
+    R = k.KorvDFrame({"k": rk, "j": [float(j) for j in range(N_ONE)]})
+    got = L.merge(R, "k", how)
+    want_i, want_j = naive_join(lk, rk, how)
+    assert got.column("i") == want_i
+    assert [None if math.isnan(x) else x for x in got.column("j")] == want_j
+    assert got.column("t") == [f"t{int(i) % 9}" for i in want_i]

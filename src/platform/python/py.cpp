@@ -327,11 +327,13 @@ StrLoan::~StrLoan() {
 
 void* StrLoan::lend(std::size_t bytes) noexcept {
   if (obj_ || bytes == 0 || bytes > std::size_t(PY_SSIZE_T_MAX)) return nullptr;
-  obj_ = PyUnicode_New(Py_ssize_t(bytes - 1), 127);
-  if (!obj_) {
-    PyErr_Clear();  // the writer takes room of its own
-    return nullptr;
+  {
+    // The writer asks from inside the engine's work, without the lock.
+    const Relocked locked;
+    obj_ = PyUnicode_New(Py_ssize_t(bytes - 1), 127);
+    if (!obj_) PyErr_Clear();  // the writer takes room of its own
   }
+  if (!obj_) return nullptr;
   room_ = static_cast<char*>(PyUnicode_DATA(obj_));
   // Fresh memory of the interpreter's allocator: the writer takes its
   // first touch.

@@ -85,6 +85,43 @@ PyObject* guarded(F&& f) noexcept {
   }
 }
 
+// --- the interpreter lock ---------------------------------------------------
+
+// Lets the interpreter lock go for its life, so that other Python threads
+// run while the engine works on its own memory. Nothing inside may touch a
+// Python object except through Relocked. Borrow counters are taken before
+// and given back after, with the lock held.
+class Unlocked {
+ public:
+  Unlocked() noexcept : state_(PyEval_SaveThread()) {}
+  ~Unlocked() { PyEval_RestoreThread(state_); }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  PyThreadState* state_;
+};
+
+// Takes the interpreter lock for its life, whether or not the thread holds
+// it already (an engine step that must touch a Python object).
+class Relocked {
+ public:
+  Relocked() noexcept : state_(PyGILState_Ensure()) {}
+  ~Relocked() { PyGILState_Release(state_); }
+  Relocked(const Relocked&) = delete;
+  Relocked& operator=(const Relocked&) = delete;
+
+ private:
+  PyGILState_STATE state_;
+};
+
+// What f returns, computed without the interpreter lock.
+template <class F>
+auto unlocked(F&& f) {
+  const Unlocked u;
+  return f();
+}
+
 // --- conversions (argument name prefixes every refusal) -------------------
 
 // "'<type name>' object"

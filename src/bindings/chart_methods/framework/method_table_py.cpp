@@ -319,14 +319,16 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
     }
   }
   if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
-  std::string page = r.edit(std::string(chart->html), vals);
+  // The edit works on copies and on texts the held borrows and references
+  // keep alive: the lock goes while it runs.
+  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), vals); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
 py::Ref call_method_noargs(const MethodRow& r, PyObject* self) {
   auto chart = borrow_chart(self, nullptr);
   if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
-  std::string page = r.edit(std::string(chart->html), nullptr);
+  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), nullptr); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 

@@ -13,6 +13,13 @@ inline py::Ref new_dframe_object(FrameData&& f) {
   return py::PyClass<DFrameRecord>::wrap(DFrameRecord{std::make_shared<const FrameData>(std::move(f))});
 }
 inline py::Ref new_dframe_object(Frame f) { return py::PyClass<DFrameRecord>::wrap(DFrameRecord{std::move(f)}); }
+// A kernel's frame, made without the interpreter lock, as a new KorvDFrame.
+// The kernel reads only engine memory: frames kept alive by their borrows
+// (which no other thread can change while they are held) and C++ values.
+template <class F>
+py::Ref new_dframe_from(F&& kernel) {
+  return new_dframe_object(py::unlocked(std::forward<F>(kernel)));
+}
 inline py::Borrow<DFrameRecord> borrow_dframe(PyObject* o, const char* arg) {
   return py::Borrow<DFrameRecord>::shared(o, arg);
 }

@@ -19,16 +19,17 @@ py::Ref one_column(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   const std::string_view col = py::as_str(a[0], kArg[int(M)]);
   auto b = borrow_dframe(self, "self");
   const FrameData& f = *b->frame;
-  if constexpr (M == One::unique) return py::list_of_str(column_unique(f, col));
-  else if constexpr (M == One::nunique) return py::from_u64(column_unique(f, col).size());
-  else if constexpr (M == One::value_counts || M == One::counts) return new_dframe_object(column_value_counts(f, col));
-  else if constexpr (M == One::mode) return py::list_of_str(column_mode(f, col));
-  else if constexpr (M == One::sem) return py::from_f64(column_sem(f, col));
-  else if constexpr (M == One::skew) return py::from_f64(column_skew(f, col));
-  else if constexpr (M == One::kurt) return py::from_f64(column_kurtosis(f, col));
-  else if constexpr (M == One::any) return py::from_bool(column_any(f, col));
-  else if constexpr (M == One::all) return py::from_bool(column_all(f, col));
-  else return new_dframe_object(frame_get_dummies(f, col));
+  const auto kernel = [&](auto fn) { return py::unlocked([&] { return fn(f, col); }); };
+  if constexpr (M == One::unique) return py::list_of_str(kernel(column_unique));
+  else if constexpr (M == One::nunique) return py::from_u64(kernel(column_unique).size());
+  else if constexpr (M == One::value_counts || M == One::counts) return new_dframe_from([&] { return column_value_counts(f, col); });
+  else if constexpr (M == One::mode) return py::list_of_str(kernel(column_mode));
+  else if constexpr (M == One::sem) return py::from_f64(kernel(column_sem));
+  else if constexpr (M == One::skew) return py::from_f64(kernel(column_skew));
+  else if constexpr (M == One::kurt) return py::from_f64(kernel(column_kurtosis));
+  else if constexpr (M == One::any) return py::from_bool(kernel(column_any));
+  else if constexpr (M == One::all) return py::from_bool(kernel(column_all));
+  else return new_dframe_from([&] { return frame_get_dummies(f, col); });
 }
 
 template <bool Corr>
@@ -37,7 +38,7 @@ py::Ref two_columns(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   auto a = py::parse<2>(spec, args, nargs, kw);
   const std::string_view x = py::as_str(a[0], "a"), y = py::as_str(a[1], "b");
   auto b = borrow_dframe(self, "self");
-  return py::from_f64(Corr ? column_corr(*b->frame, x, y) : column_cov(*b->frame, x, y));
+  return py::from_f64(py::unlocked([&] { return Corr ? column_corr(*b->frame, x, y) : column_cov(*b->frame, x, y); }));
 }
 
 py::Ref corrwith(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -45,11 +46,17 @@ py::Ref corrwith(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   auto o = borrow_dframe(a[0], "other");
-  return new_dframe_object(frame_corrwith(*b->frame, *o->frame));
+  return new_dframe_from([&] { return frame_corrwith(*b->frame, *o->frame); });
 }
 
-py::Ref corr_matrix(PyObject* self) { return new_dframe_object(frame_corr_matrix(*borrow_dframe(self, "self")->frame)); }
-py::Ref describe(PyObject* self) { return new_dframe_object(frame_describe(*borrow_dframe(self, "self")->frame)); }
+py::Ref corr_matrix(PyObject* self) {
+  auto b = borrow_dframe(self, "self");
+  return new_dframe_from([&] { return frame_corr_matrix(*b->frame); });
+}
+py::Ref describe(PyObject* self) {
+  auto b = borrow_dframe(self, "self");
+  return new_dframe_from([&] { return frame_describe(*b->frame); });
+}
 
 #define KORV_ONE(m, sig) py::method(kNames[int(One::m)], #m "($self, " sig ")\n--\n\n", py::entry<one_column<One::m>>)
 constexpr py::Item kItems[] = {

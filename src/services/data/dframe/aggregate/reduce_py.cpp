@@ -13,7 +13,7 @@ py::Ref reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
   auto b = borrow_dframe(self, "self");
-  return py::from_f64(reduce_column(*b->frame, col, R));
+  return py::from_f64(py::unlocked([&] { return reduce_column(*b->frame, col, R); }));
 }
 
 py::Ref quantile(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -22,7 +22,7 @@ py::Ref quantile(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   const std::string_view col = py::as_str(a[0], "col");
   const double q = py::as_f64(a[1], "q");
   auto b = borrow_dframe(self, "self");
-  return py::from_f64(column_quantile(*b->frame, col, q));
+  return py::from_f64(py::unlocked([&] { return column_quantile(*b->frame, col, q); }));
 }
 
 template <bool Largest>
@@ -31,7 +31,7 @@ py::Ref idx(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
   auto b = borrow_dframe(self, "self");
-  return py::from_u64(column_idx_extreme(*b->frame, col, Largest));
+  return py::from_u64(py::unlocked([&] { return column_idx_extreme(*b->frame, col, Largest); }));
 }
 
 constexpr py::Item kItems[] = {

@@ -21,11 +21,11 @@ py::Ref two_frames(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
     if (!t) throw py::ErrorAlreadySet();
     return py::Ref::steal(t);
   } else if constexpr (O == Op::update) {
-    return new_dframe_object(frame_update(*b->frame, *o->frame));
+    return new_dframe_from([&] { return frame_update(*b->frame, *o->frame); });
   } else if constexpr (O == Op::combine_first) {
-    return new_dframe_object(frame_combine_first(*b->frame, *o->frame));
+    return new_dframe_from([&] { return frame_combine_first(*b->frame, *o->frame); });
   } else {
-    return new_dframe_object(frames_compare(*b->frame, *o->frame));
+    return new_dframe_from([&] { return frames_compare(*b->frame, *o->frame); });
   }
 }
 

@@ -17,7 +17,7 @@ py::Ref concat(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   auto o = borrow_dframe(a[0], "other");
-  return new_dframe_object(concat_frames(*b->frame, *o->frame));
+  return new_dframe_from([&] { return concat_frames(*b->frame, *o->frame); });
 }
 
 // "<type>: <message>" of the pending Python error, which is cleared.
@@ -63,14 +63,15 @@ py::Ref to_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const std::string_view orient = a[0] ? py::as_str(a[0], "orient") : std::string_view("records");
-  return py::str(frame_to_json(*b->frame, orient));
+  return py::str(py::unlocked([&] { return frame_to_json(*b->frame, orient); }));
 }
 
 py::Ref to_csv(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "to_csv", 1, 1, "path");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  write_frame_csv(*b->frame, std::string(py::as_path(a[0], "path")));
+  const std::string path(py::as_path(a[0], "path"));
+  py::unlocked([&] { write_frame_csv(*b->frame, path); });
   return py::none();
 }
 

@@ -1,6 +1,7 @@
 #include "services/data/dframe/combine/relational.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -66,10 +67,14 @@ class Partitioned {
  public:
   static constexpr std::size_t kBlock = std::size_t(1) << 16;
 
-  Partitioned(const std::vector<const Column*>& keys, std::size_t n, unsigned bits)
-      : keys_(keys), bits_(bits), parts_(std::size_t(1) << bits),
+  // keep_parts: each row's partition is kept as well (part_of), for a
+  // later pass in row order.
+  Partitioned(const std::vector<const Column*>& keys, std::size_t n, unsigned bits, bool keep_parts = false)
+      : keys_(keys), one_num_(keys.size() == 1 && keys[0]->kind() == ColKind::Num ? &keys[0]->nums() : nullptr),
+        bits_(bits), parts_(std::size_t(1) << bits),
         nb_(std::max<std::size_t>(1, (n + kBlock - 1) / kBlock)), at_(nb_ * parts_ + 1) {
     entries_.resize(n);
+    if (keep_parts) part_of_.resize(n);
     // The hashes are computed again where they are needed rather than kept:
     // that costs less than writing and reading them back.
     std::vector<std::size_t> count(nb_ * parts_, 0);
@@ -90,7 +95,9 @@ class Partitioned {
                                    at_.begin() + std::ptrdiff_t((b + 1) * parts_));
       for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) {
         const std::uint64_t h = hash(i);
-        entries_[pos[part(h)]++] = {h, i};
+        const std::size_t p = part(h);
+        entries_[pos[p]++] = {h, i};
+        if (keep_parts) part_of_[i] = std::uint16_t(p);
       }
     });
   }
@@ -98,7 +105,16 @@ class Partitioned {
   std::size_t parts() const noexcept { return parts_; }
   std::size_t blocks() const noexcept { return nb_; }
   std::size_t part(std::uint64_t h) const noexcept { return bits_ ? std::size_t(h >> (64 - bits_)) : 0; }
-  std::uint64_t hash(std::size_t row) const noexcept { return mix(row_hash(keys_, row)); }
+  std::uint64_t hash(std::size_t row) const noexcept {
+    if (one_num_) {
+      // row_hash of one number column, inline: the key's bits times its constant.
+      const double d = row < one_num_->size() ? (*one_num_)[row] : __builtin_nan("");
+      std::uint64_t v;
+      std::memcpy(&v, &d, 8);
+      return mix(v * 0x517cc1b727220a95ULL);
+    }
+    return mix(row_hash(keys_, row));
+  }
   // Where block b's rows of partition p start, for b below blocks().
   std::size_t at(std::size_t b, std::size_t p) const noexcept { return at_[b * parts_ + p]; }
   std::size_t part_begin(std::size_t p) const noexcept { return at_[p]; }
@@ -108,24 +124,29 @@ class Partitioned {
     return b + 1 < nb_ ? at_[(b + 1) * parts_ + p] : part_end(p);
   }
   const Entry* entries() const noexcept { return entries_.data(); }
+  std::size_t part_of(std::size_t row) const noexcept { return part_of_[row]; }
 
  private:
   const std::vector<const Column*>& keys_;
+  const std::vector<double>* one_num_;
   unsigned bits_;
   std::size_t parts_, nb_;
   std::vector<Entry> entries_;
+  std::vector<std::uint16_t> part_of_;  // below 1 << 16: at most 10 bits are cut
   std::vector<std::size_t> at_;
 };
 
 // The pairs of an equality join in left row order, right rows ascending
 // within a left row; (l, kNone) for a left row without partner when `left`.
-void join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std::vector<const Column*>& rk,
+// When every left row has exactly one pair, lp would be 0..nl-1: it is left
+// empty and the answer is true.
+bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std::vector<const Column*>& rk,
                 std::size_t nr, bool left, std::vector<std::uint64_t>& lp, std::vector<std::uint64_t>& rp) {
   // About 8192 right rows a partition; at most 1024 partitions, so the cut
   // writes to few enough places at once.
   unsigned bits = 0;
   while (bits < 10 && (nr >> bits) > 8192) ++bits;
-  const Partitioned R(rk, nr, bits), L(lk, nl, bits);
+  const Partitioned R(rk, nr, bits), L(lk, nl, bits, true);
   // One key column of numbers or flags on both sides: the hash decides.
   const bool by_hash = lk.size() == 1 && lk[0]->kind() == rk[0]->kind() && lk[0]->kind() != ColKind::Text;
   const std::size_t P = R.parts(), LB = L.blocks();
@@ -178,20 +199,49 @@ void join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std:
   std::size_t total = 0;
   for (const auto& o : out) total += o.size();
   start[LB] = total;
-  lp.resize(total);
-  rp.resize(total);
-  par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
-    std::vector<std::size_t> cur(out_at.begin() + std::ptrdiff_t(b * P), out_at.begin() + std::ptrdiff_t((b + 1) * P));
-    std::size_t w = start[b];
-    for (std::size_t i = b * Partitioned::kBlock, e = std::min(nl, i + Partitioned::kBlock); i < e; ++i) {
-      const std::size_t p = L.part(L.hash(i));
-      const auto& o = out[p];
-      for (std::size_t& c = cur[p]; c < o.size() && o[c].l == i; ++c, ++w) {
-        lp[w] = o[c].l;
-        rp[w] = o[c].r;
+  // One pair a left row in every block (each block starts where its rows
+  // do): the left positions are the rows themselves and are not written.
+  bool one_each = total == nl;
+  for (std::size_t b = 0; one_each && b < LB; ++b) one_each = start[b] == b * Partitioned::kBlock;
+  const auto reorder = [&](auto write_left) {
+    par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
+      std::vector<std::size_t> cur(out_at.begin() + std::ptrdiff_t(b * P),
+                                   out_at.begin() + std::ptrdiff_t((b + 1) * P));
+      std::size_t w = start[b];
+      for (std::size_t i = b * Partitioned::kBlock, e = std::min(nl, i + Partitioned::kBlock); i < e; ++i) {
+        const std::size_t p = L.part_of(i);
+        const auto& o = out[p];
+        for (std::size_t& c = cur[p]; c < o.size() && o[c].l == i; ++c, ++w) {
+          if constexpr (decltype(write_left)::value) lp[w] = o[c].l;
+          rp[w] = o[c].r;
+        }
       }
-    }
-  });
+    });
+  };
+  if (one_each) {
+    // Equal counts per block are not yet one pair a row: a row with two
+    // pairs and one with none would pass. A row's pairs lie together in its
+    // partition's list, so two in a row there say.
+    std::atomic<bool> twice{false};
+    par::parallel_for(std::size_t(0), P, [&](std::size_t p) {
+      const auto& o = out[p];
+      for (std::size_t c = 1; c < o.size(); ++c)
+        if (o[c].l == o[c - 1].l) {
+          twice.store(true, std::memory_order_relaxed);
+          break;
+        }
+    });
+    one_each = !twice.load();
+  }
+  rp.resize(total);
+  if (one_each) {
+    lp.clear();
+    reorder(std::false_type{});
+  } else {
+    lp.resize(total);
+    reorder(std::true_type{});
+  }
+  return one_each;
 }
 
 // Output names made unique so that a prefixed right column never hides a
@@ -219,16 +269,27 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
   for (const std::string& n : r.names)
     if (!is_key(n)) rnon.push_back(n);
   std::vector<std::uint64_t> lp, rp;
-  join_pairs(lk, nl, rk, nr, left, lp, rp);
+  const bool every_left_once = join_pairs(lk, nl, rk, nr, left, lp, rp);
+  // Every left row once, in order: a left column of the frame's length is
+  // the output column as it is, shared; another is gathered row by row.
+  const auto left_column = [&](const Column& c) {
+    if (!every_left_once) return column_take(c, lp);
+    if (c.size() == nl) return c;
+    if (lp.size() != nl) {
+      lp.resize(nl);
+      for (std::size_t i = 0; i < nl; ++i) lp[i] = i;
+    }
+    return column_take(c, lp);
+  };
   std::vector<std::string> names;
   std::vector<Column> cols;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     names.push_back(keys[k]);
-    cols.push_back(column_take(*lk[k], lp));
+    cols.push_back(left_column(*lk[k]));
   }
   for (const std::string& n : lnon) {
     names.push_back(n);
-    cols.push_back(column_take(l.columns.at(n), lp));
+    cols.push_back(left_column(l.columns.at(n)));
   }
   for (const std::string& n : rnon) {
     const bool clash = std::find(lnon.begin(), lnon.end(), n) != lnon.end();
@@ -236,7 +297,7 @@ FrameData join_frames(const FrameData& l, const FrameData& r, const std::vector<
     cols.push_back(column_take(r.columns.at(n), rp));
   }
   FrameData out;
-  out.nrows = lp.size();
+  out.nrows = rp.size();
   store(out, std::move(names), std::move(cols));
   return out;
 }

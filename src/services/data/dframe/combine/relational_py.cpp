@@ -26,7 +26,7 @@ py::Ref merge(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   auto o = borrow_dframe(a[0], "other");
   const std::vector<std::string> keys = read_group_keys(a[1], "on");
   const std::string_view how = a[2] ? py::as_str(a[2], "how") : std::string_view("inner");
-  return new_dframe_object(join_frames(*b->frame, *o->frame, keys, how));
+  return new_dframe_from([&] { return join_frames(*b->frame, *o->frame, keys, how); });
 }
 
 template <const char* Name>
@@ -39,7 +39,7 @@ py::Ref join_asof(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   std::optional<std::string> right_on;
   if (a.has(2)) right_on = std::string(py::as_str(a[2], "right_on"));
   const std::string_view dir = a[3] ? py::as_str(a[3], "direction") : std::string_view("backward");
-  return new_dframe_object(asof_join_frames(*b->frame, *o->frame, left_on, right_on, dir));
+  return new_dframe_from([&] { return asof_join_frames(*b->frame, *o->frame, left_on, right_on, dir); });
 }
 
 #define KORV_NAME(id, text) constexpr char id[] = text

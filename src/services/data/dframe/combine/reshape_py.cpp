@@ -11,7 +11,7 @@ py::Ref pivot(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   const std::string_view i = py::as_str(a[0], "index"), c = py::as_str(a[1], "columns"), v = py::as_str(a[2], "values");
   const std::string_view agg = a[3] ? py::as_str(a[3], "agg") : std::string_view("mean");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_pivot(*b->frame, i, c, v, agg));
+  return new_dframe_from([&] { return frame_pivot(*b->frame, i, c, v, agg); });
 }
 
 py::Ref crosstab(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -19,7 +19,7 @@ py::Ref crosstab(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   auto a = py::parse<2>(spec, args, nargs, kw);
   const std::string_view r = py::as_str(a[0], "row_col"), c = py::as_str(a[1], "col_col");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_crosstab(*b->frame, r, c));
+  return new_dframe_from([&] { return frame_crosstab(*b->frame, r, c); });
 }
 
 py::Ref factorize(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -45,7 +45,7 @@ py::Ref melt(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto a = py::parse<2>(spec, args, nargs, kw);
   const std::vector<std::string> ids = py::as_str_list(a[0], "id_vars"), vals = py::as_str_list(a[1], "value_vars");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_melt(*b->frame, ids, vals));
+  return new_dframe_from([&] { return frame_melt(*b->frame, ids, vals); });
 }
 
 py::Ref qcut(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -54,7 +54,7 @@ py::Ref qcut(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   const std::string_view col = py::as_str(a[0], "col");
   const std::uint64_t q = a[1] ? py::as_u64(a[1], "q") : 4;
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_qcut(*b->frame, col, q));
+  return new_dframe_from([&] { return frame_qcut(*b->frame, col, q); });
 }
 
 py::Ref interpolate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -62,7 +62,7 @@ py::Ref interpolate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_interpolate(*b->frame, col));
+  return new_dframe_from([&] { return frame_interpolate(*b->frame, col); });
 }
 
 constexpr py::Item kWide[] = {

@@ -155,7 +155,7 @@ py::Ref from_csv(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   KORV_PARAMS(spec, "from_csv", 1, 1, "path");
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string path(py::as_path(a[0], "path"));
-  return new_dframe_object(read_csv_columns(path));
+  return new_dframe_from([&] { return read_csv_columns(path); });
 }
 
 constexpr py::Item kItems[] = {

@@ -22,12 +22,12 @@ py::Ref groupby(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
 template <GroupAgg A>
 py::Ref aggregate(PyObject* self) {
   auto b = borrow_groupby(self);
-  return new_dframe_object(group_aggregate(*b->frame, b->keys, A));
+  return new_dframe_from([&] { return group_aggregate(*b->frame, b->keys, A); });
 }
 
 py::Ref size(PyObject* self) {
   auto b = borrow_groupby(self);
-  return new_dframe_object(group_size(*b->frame, b->keys));
+  return new_dframe_from([&] { return group_size(*b->frame, b->keys); });
 }
 
 py::Ref agg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -45,7 +45,7 @@ py::Ref agg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     const GroupAgg g = group_agg_from_word(py::as_str(val.get(), "spec"), "agg");
     entries.emplace_back(std::move(name), g);
   }
-  return new_dframe_object(group_agg_spec(*b->frame, b->keys, entries));
+  return new_dframe_from([&] { return group_agg_spec(*b->frame, b->keys, entries); });
 }
 
 py::Ref transform(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -55,7 +55,7 @@ py::Ref transform(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   const std::string word(py::as_str(a[1], "agg"));
   const GroupAgg g = group_agg_from_word(word, "transform");
   auto b = borrow_groupby(self);
-  return new_dframe_object(group_transform(*b->frame, b->keys, col, word, g));
+  return new_dframe_from([&] { return group_transform(*b->frame, b->keys, col, word, g); });
 }
 
 template <int Mode>
@@ -66,7 +66,7 @@ py::Ref rows(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   if constexpr (Mode == 2) {
     const std::int64_t n = py::as_i64(a[0], "n");
     auto b = borrow_groupby(self);
-    return new_dframe_object(group_nth(*b->frame, b->keys, n));
+    return new_dframe_from([&] { return group_nth(*b->frame, b->keys, n); });
   } else {
     const std::uint64_t n = py::as_u64(a[0], "n");
     auto b = borrow_groupby(self);

@@ -26,7 +26,7 @@ py::Ref histogram(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto b = borrow_dframe(self, "self");
   const std::string col(py::as_str(a[0], "col"));
   const std::uint64_t bins = a[1] ? py::as_u64(a[1], "bins") : 10;
-  return new_dframe_object(histogram_frame(*b->frame, col, bins));
+  return new_dframe_from([&] { return histogram_frame(*b->frame, col, bins); });
 }
 
 py::Ref sample_frac(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -34,7 +34,8 @@ py::Ref sample_frac(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   auto a = py::parse<2>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const double frac = float_arg(a[0], "frac");
-  return new_dframe_object(sample_frac_frame(*b->frame, frac, seed_arg(a[1])));
+  const auto seed = seed_arg(a[1]);
+  return new_dframe_from([&] { return sample_frac_frame(*b->frame, frac, seed); });
 }
 
 py::Ref approx_quantile_m(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -44,14 +45,16 @@ py::Ref approx_quantile_m(PyObject* self, PyObject* const* args, Py_ssize_t narg
   const std::string col(py::as_str(a[0], "col"));
   const double q = float_arg(a[1], "q");
   const std::uint64_t ms = a[2] ? py::as_u64(a[2], "max_samples") : 200000;
-  return py::from_f64(approx_quantile(*b->frame, col, q, ms, seed_arg(a[3])));
+  const auto seed = seed_arg(a[3]);
+  return py::from_f64(py::unlocked([&] { return approx_quantile(*b->frame, col, q, ms, seed); }));
 }
 
 py::Ref chunks(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "chunks", 1, 1, "size");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  std::vector<FrameData> parts = chunk_frames(*b->frame, py::as_u64(a[0], "size"));
+  const std::uint64_t size = py::as_u64(a[0], "size");
+  std::vector<FrameData> parts = py::unlocked([&] { return chunk_frames(*b->frame, size); });
   py::Ref l = checked(PyList_New(Py_ssize_t(parts.size())));
   for (std::size_t i = 0; i < parts.size(); ++i)
     PyList_SET_ITEM(l.get(), Py_ssize_t(i), new_dframe_object(std::move(parts[i])).release());
@@ -61,7 +64,8 @@ py::Ref chunks(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
 py::Ref nunique_all(PyObject* self) {
   auto b = borrow_dframe(self, "self");
   py::Ref d = checked(PyDict_New());
-  for (const auto& [name, k] : distinct_counts(*b->frame)) {
+  const auto counts = py::unlocked([&] { return distinct_counts(*b->frame); });
+  for (const auto& [name, k] : counts) {
     py::Ref key = py::str(name), v = py::from_u64(k);
     if (PyDict_SetItem(d.get(), key.get(), v.get()) < 0) throw py::ErrorAlreadySet();
   }
@@ -74,7 +78,7 @@ py::Ref clip(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto b = borrow_dframe(self, "self");
   const std::string col(py::as_str(a[0], "col"));
   const double lo = float_arg(a[1], "lo"), hi = float_arg(a[2], "hi");
-  return new_dframe_object(clip_frame(*b->frame, col, lo, hi));
+  return new_dframe_from([&] { return clip_frame(*b->frame, col, lo, hi); });
 }
 
 py::Ref pipe(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -93,7 +97,8 @@ py::Ref kurtosis(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   KORV_PARAMS(spec, "kurtosis", 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return py::from_f64(column_kurtosis(*b->frame, py::as_str(a[0], "col")));
+  const std::string_view col = py::as_str(a[0], "col");
+  return py::from_f64(py::unlocked([&] { return column_kurtosis(*b->frame, col); }));
 }
 
 constexpr py::Item kItems[] = {

@@ -42,7 +42,7 @@ py::Ref bool_list(const std::vector<bool>& m) {
 template <bool Negate>
 py::Ref isna(PyObject* self) {
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(isna_frame(*b->frame, Negate));
+  return new_dframe_from([&] { return isna_frame(*b->frame, Negate); });
 }
 
 template <const char* Name>
@@ -51,7 +51,8 @@ py::Ref isin(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto a = py::parse<2>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const std::string col(py::as_str(a[0], "col"));
-  return bool_list(isin_mask(*b->frame, col, py::as_str_list(a[1], "values")));
+  const std::vector<std::string> values = py::as_str_list(a[1], "values");
+  return bool_list(py::unlocked([&] { return isin_mask(*b->frame, col, values); }));
 }
 
 template <const char* Name>
@@ -59,7 +60,8 @@ py::Ref duplicated(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   KORV_PARAMS(spec, Name, 0, 1, "subset");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return bool_list(duplicated_mask(*b->frame, subset_arg(a[0])));
+  const auto subset = subset_arg(a[0]);
+  return bool_list(py::unlocked([&] { return duplicated_mask(*b->frame, subset); }));
 }
 
 py::Ref equals(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -67,7 +69,7 @@ py::Ref equals(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   auto o = borrow_dframe(a[0], "other");
-  return py::from_bool(frames_equal(*b->frame, *o->frame));
+  return py::from_bool(py::unlocked([&] { return frames_equal(*b->frame, *o->frame); }));
 }
 
 template <const char* Name>
@@ -77,7 +79,7 @@ py::Ref filter_eq(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto b = borrow_dframe(self, "self");
   const std::string name(py::as_str(a[0], "name"));
   const PyCell v = py_cell(a[1], "value");
-  return new_dframe_object(filter_rows_equal(*b->frame, name, v));
+  return new_dframe_from([&] { return filter_rows_equal(*b->frame, name, v); });
 }
 
 template <const char* Name, NumTest T>
@@ -89,7 +91,7 @@ py::Ref filter_cmp(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   if (PyUnicode_Check(a[1]))
     py::throw_arg_error("value", "'str' object cannot be converted to 'PyFloat'");
   const double v = py::as_f64(a[1], "value");
-  return new_dframe_object(filter_rows_compare(*b->frame, name, T, v));
+  return new_dframe_from([&] { return filter_rows_compare(*b->frame, name, T, v); });
 }
 
 py::Ref between(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -101,7 +103,7 @@ py::Ref between(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
     if (PyUnicode_Check(a[i])) py::throw_arg_error(i == 1 ? "lo" : "hi", "'str' object cannot be converted to 'PyFloat'");
   const double lo = py::as_f64(a[1], "lo");
   const double hi = py::as_f64(a[2], "hi");
-  return new_dframe_object(filter_rows_compare(*b->frame, name, NumTest::Between, lo, hi));
+  return new_dframe_from([&] { return filter_rows_compare(*b->frame, name, NumTest::Between, lo, hi); });
 }
 
 py::Ref filter_in(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -109,14 +111,16 @@ py::Ref filter_in(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto a = py::parse<2>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const std::string name(py::as_str(a[0], "name"));
-  return new_dframe_object(filter_rows_in(*b->frame, name, py::as_str_list(a[1], "values")));
+  const std::vector<std::string> values = py::as_str_list(a[1], "values");
+  return new_dframe_from([&] { return filter_rows_in(*b->frame, name, values); });
 }
 
 py::Ref dropna(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "dropna", 0, 1, "subset");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(drop_missing_rows(*b->frame, subset_arg(a[0])));
+  const auto subset = subset_arg(a[0]);
+  return new_dframe_from([&] { return drop_missing_rows(*b->frame, subset); });
 }
 
 template <const char* Name>
@@ -124,14 +128,16 @@ py::Ref drop_duplicates(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   KORV_PARAMS(spec, Name, 0, 1, "subset");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(drop_duplicate_rows(*b->frame, subset_arg(a[0])));
+  const auto subset = subset_arg(a[0]);
+  return new_dframe_from([&] { return drop_duplicate_rows(*b->frame, subset); });
 }
 
 py::Ref fillna(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "fillna", 1, 1, "value");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(fill_missing(*b->frame, py_cell(a[0], "value")));
+  const PyCell v = py_cell(a[0], "value");
+  return new_dframe_from([&] { return fill_missing(*b->frame, v); });
 }
 
 template <const char* Name, bool Back>
@@ -139,7 +145,8 @@ py::Ref fill_dir(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   KORV_PARAMS(spec, Name, 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(fill_forward(*b->frame, py::as_str(a[0], "col"), Back));
+  const std::string_view col = py::as_str(a[0], "col");
+  return new_dframe_from([&] { return fill_forward(*b->frame, col, Back); });
 }
 
 #define KORV_NAME(id, text) constexpr char id[] = text

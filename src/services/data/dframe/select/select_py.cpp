@@ -26,20 +26,25 @@ std::vector<std::string> group_keys(PyObject* o, const char* arg) {
   }
 }
 
-py::Ref wrap(FrameData&& f) { return new_dframe_object(std::move(f)); }
+template <class F>
+py::Ref wrap_from(F&& kernel) {
+  return new_dframe_from(std::forward<F>(kernel));
+}
 
 py::Ref select(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "select", 1, 1, "names");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(select_columns(*b->frame, name_list(a[0], "names")));
+  const std::vector<std::string> names = name_list(a[0], "names");
+  return wrap_from([&] { return select_columns(*b->frame, names); });
 }
 
 py::Ref drop(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "drop", 1, 1, "columns");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(drop_columns(*b->frame, name_list(a[0], "columns")));
+  const std::vector<std::string> names = name_list(a[0], "columns");
+  return wrap_from([&] { return drop_columns(*b->frame, names); });
 }
 
 py::Ref rename(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -52,7 +57,7 @@ py::Ref rename(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   PyObject *k, *v;
   Py_ssize_t pos = 0;
   while (PyDict_Next(a[0], &pos, &k, &v)) m.emplace_back(py::as_str(k, "mapping"), py::as_str(v, "mapping"));
-  return wrap(rename_columns(*b->frame, m));
+  return wrap_from([&] { return rename_columns(*b->frame, m); });
 }
 
 py::Ref assign(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -61,7 +66,7 @@ py::Ref assign(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   auto b = borrow_dframe(self, "self");
   const std::string name(py::as_str(a[0], "name"));
   Column col = column_from_pylist(sequence_items(a[1], "values"));
-  return wrap(assign_column(*b->frame, name, std::move(col)));
+  return wrap_from([&] { return assign_column(*b->frame, name, std::move(col)); });
 }
 
 py::Ref insert(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -71,14 +76,15 @@ py::Ref insert(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   const std::uint64_t loc = py::as_u64(a[0], "loc");
   const std::string name(py::as_str(a[1], "name"));
   Column col = column_from_pylist(sequence_items(a[2], "values"));
-  return wrap(insert_column(*b->frame, loc, name, std::move(col)));
+  return wrap_from([&] { return insert_column(*b->frame, loc, name, std::move(col)); });
 }
 
 py::Ref select_dtypes_m(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "select_dtypes", 1, 1, "dtype");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(select_dtypes(*b->frame, py::as_str(a[0], "dtype")));
+  const std::string_view dtype = py::as_str(a[0], "dtype");
+  return wrap_from([&] { return select_dtypes(*b->frame, dtype); });
 }
 
 template <const char* Name>
@@ -86,21 +92,24 @@ py::Ref filter_columns(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
   KORV_PARAMS(spec, Name, 1, 1, "pattern");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(filter_column_names(*b->frame, std::string(py::as_str(a[0], "pattern"))));
+  const std::string pattern(py::as_str(a[0], "pattern"));
+  return wrap_from([&] { return filter_column_names(*b->frame, pattern); });
 }
 
 py::Ref head(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "head", 1, 1, "n");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(head_rows(*b->frame, py::as_u64(a[0], "n")));
+  const std::uint64_t n = py::as_u64(a[0], "n");
+  return wrap_from([&] { return head_rows(*b->frame, n); });
 }
 
 py::Ref tail(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "tail", 1, 1, "n");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(tail_rows(*b->frame, py::as_u64(a[0], "n")));
+  const std::uint64_t n = py::as_u64(a[0], "n");
+  return wrap_from([&] { return tail_rows(*b->frame, n); });
 }
 
 py::Ref take(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -109,7 +118,7 @@ py::Ref take(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto b = borrow_dframe(self, "self");
   std::vector<std::int64_t> idx;
   for (const py::Ref& it : sequence_items(a[0], "indices")) idx.push_back(py::as_i64(it.get(), "indices"));
-  return wrap(take_positions(*b->frame, idx));
+  return wrap_from([&] { return take_positions(*b->frame, idx); });
 }
 
 template <const char* Name>
@@ -136,7 +145,7 @@ py::Ref transpose(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto b = borrow_dframe(self, "self");
   std::optional<std::string> label;
   if (a.has(0)) label = std::string(py::as_str(a[0], "label_col"));
-  return wrap(transpose_frame(*b->frame, label));
+  return wrap_from([&] { return transpose_frame(*b->frame, label); });
 }
 
 template <const char* Name>
@@ -144,7 +153,8 @@ py::Ref query(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   KORV_PARAMS(spec, Name, 1, 1, "expr");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return wrap(query_rows(*b->frame, py::as_str(a[0], "expr")));
+  const std::string_view expr = py::as_str(a[0], "expr");
+  return wrap_from([&] { return query_rows(*b->frame, expr); });
 }
 
 template <const char* Name>
@@ -159,7 +169,7 @@ py::Ref sort_values(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
       py::throw_arg_error("ascending", "'" + py::type_name(a[1]) + "' object cannot be converted to 'PyBool'");
     asc = a[1] == Py_True;
   }
-  return wrap(sort_rows(*b->frame, cols, asc));
+  return wrap_from([&] { return sort_rows(*b->frame, cols, asc); });
 }
 
 #define KORV_NAME(id, text) constexpr char id[] = text

@@ -9,7 +9,8 @@ py::Ref to_datetime(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   KORV_PARAMS(spec, "to_datetime", 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_to_datetime(*b->frame, py::as_str(a[0], "col")));
+  const std::string_view col = py::as_str(a[0], "col");
+  return new_dframe_from([&] { return frame_to_datetime(*b->frame, col); });
 }
 
 constexpr const char* kField[] = {"dt_year",   "dt_month",   "dt_day",       "dt_hour",   "dt_minute",
@@ -20,7 +21,8 @@ py::Ref field(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   KORV_PARAMS(spec, kField[int(F)], 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_dt_field(*b->frame, py::as_str(a[0], "col"), F));
+  const std::string_view col = py::as_str(a[0], "col");
+  return new_dframe_from([&] { return frame_dt_field(*b->frame, col, F); });
 }
 
 constexpr const char* kRound[] = {"dt_floor", "dt_ceil", "dt_round"};
@@ -31,7 +33,7 @@ py::Ref round_to(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   auto a = py::parse<2>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col"), unit = py::as_str(a[1], "unit");
-  return new_dframe_object(frame_dt_round(*b->frame, col, unit, R));
+  return new_dframe_from([&] { return frame_dt_round(*b->frame, col, unit, R); });
 }
 
 py::Ref add_seconds(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -40,7 +42,7 @@ py::Ref add_seconds(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col");
   const double s = py::as_f64(a[1], "seconds");
-  return new_dframe_object(frame_dt_add_seconds(*b->frame, col, s));
+  return new_dframe_from([&] { return frame_dt_add_seconds(*b->frame, col, s); });
 }
 
 #define KORV_FIELD(w) py::method("dt_" #w, "dt_" #w "($self, col)\n--\n\n", py::entry<field<DtField::w>>)

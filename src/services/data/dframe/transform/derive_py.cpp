@@ -5,14 +5,17 @@
 namespace korv::data {
 namespace {
 
-py::Ref abs_m(PyObject* self) { return new_dframe_object(frame_abs(*borrow_dframe(self, "self")->frame)); }
+py::Ref abs_m(PyObject* self) {
+  auto b = borrow_dframe(self, "self");
+  return new_dframe_from([&] { return frame_abs(*b->frame); });
+}
 
 py::Ref round_m(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "round", 1, 1, "decimals");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const std::int32_t d = py::as_i32(a[0], "decimals");
-  return new_dframe_object(frame_round(*b->frame, d));
+  return new_dframe_from([&] { return frame_round(*b->frame, d); });
 }
 
 py::Ref replace(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -21,7 +24,7 @@ py::Ref replace(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col");
   const PyCell o = py_cell(a[1], "old"), n = py_cell(a[2], "new");
-  return new_dframe_object(replace_column_value(*b->frame, col, o, n));
+  return new_dframe_from([&] { return replace_column_value(*b->frame, col, o, n); });
 }
 
 template <int Alias>
@@ -37,7 +40,7 @@ py::Ref map_values(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   PyObject *k, *v;
   Py_ssize_t pos = 0;
   while (PyDict_Next(a[1], &pos, &k, &v)) m.insert_or_assign(std::string(py::as_str(k, "mapping")), std::string(py::as_str(v, "mapping")));
-  return new_dframe_object(map_column_values(*b->frame, col, m));
+  return new_dframe_from([&] { return map_column_values(*b->frame, col, m); });
 }
 
 template <bool Keep>
@@ -47,7 +50,7 @@ py::Ref where_mask(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col"), cond = py::as_str(a[1], "cond_col");
   const PyCell o = py_cell(a[2], "other");
-  return new_dframe_object(where_mask_column(*b->frame, col, cond, o, Keep));
+  return new_dframe_from([&] { return where_mask_column(*b->frame, col, cond, o, Keep); });
 }
 
 constexpr const char* kRunning[] = {"cumsum", "cumprod", "cummax", "cummin", "diff", "pct_change"};
@@ -58,7 +61,7 @@ py::Ref running(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_running(*b->frame, col, R));
+  return new_dframe_from([&] { return frame_running(*b->frame, col, R); });
 }
 
 py::Ref shift(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -67,7 +70,7 @@ py::Ref shift(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   const std::string_view col = py::as_str(a[0], "col");
   const std::int64_t p = a[1] ? py::as_i64(a[1], "periods") : 1;
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_shift(*b->frame, col, p));
+  return new_dframe_from([&] { return frame_shift(*b->frame, col, p); });
 }
 
 py::Ref rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -75,7 +78,7 @@ py::Ref rank(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_rank(*b->frame, col));
+  return new_dframe_from([&] { return frame_rank(*b->frame, col); });
 }
 
 py::Ref bin(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -84,7 +87,7 @@ py::Ref bin(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   const std::string_view col = py::as_str(a[0], "col");
   const std::uint64_t k = a[1] ? py::as_u64(a[1], "n_bins") : 10;
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_bin(*b->frame, col, k));
+  return new_dframe_from([&] { return frame_bin(*b->frame, col, k); });
 }
 
 py::Ref normalize(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -92,7 +95,7 @@ py::Ref normalize(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_normalize(*b->frame, col));
+  return new_dframe_from([&] { return frame_normalize(*b->frame, col); });
 }
 
 py::Ref astype(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -101,7 +104,7 @@ py::Ref astype(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   const std::string_view col = py::as_str(a[0], "col");
   const std::string_view dtype = py::as_str(a[1], "dtype");
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(frame_astype(*b->frame, col, dtype));
+  return new_dframe_from([&] { return frame_astype(*b->frame, col, dtype); });
 }
 
 #define KORV_RUN(w) py::method(#w, #w "($self, col)\n--\n\n", py::entry<running<Running::w>>)

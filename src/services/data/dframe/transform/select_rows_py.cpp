@@ -14,7 +14,7 @@ py::Ref n_extreme(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col");
   const std::uint64_t n = py::as_u64(a[1], "n");
-  return new_dframe_object(frame_n_extreme(*b->frame, col, n, M % 2 == 0));
+  return new_dframe_from([&] { return frame_n_extreme(*b->frame, col, n, M % 2 == 0); });
 }
 
 py::Ref sample(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -24,7 +24,7 @@ py::Ref sample(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   const std::uint64_t n = py::as_u64(a[0], "n");
   std::optional<std::uint64_t> seed;
   if (a[1] && !py::is_none(a[1])) seed = py::as_u64(a[1], "seed");
-  return new_dframe_object(frame_sample(*b->frame, n, seed));
+  return new_dframe_from([&] { return frame_sample(*b->frame, n, seed); });
 }
 
 void require_dict(PyObject* o, const char* arg) {
@@ -43,7 +43,7 @@ py::Ref agg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   Py_ssize_t pos = 0;
   while (PyDict_Next(a[0], &pos, &k, &v))
     entries.emplace_back(std::string(py::as_str(k, "spec")), std::string(py::as_str(v, "spec")));
-  return new_dframe_object(frame_agg(*b->frame, entries));
+  return new_dframe_from([&] { return frame_agg(*b->frame, entries); });
 }
 
 py::Ref with_columns(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {

@@ -22,14 +22,16 @@ py::Ref rewrite(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   KORV_PARAMS(spec, kRule[int(R)], 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(str_rewrite(*b->frame, py::as_str(a[0], "col"), R));
+  const std::string_view col = py::as_str(a[0], "col");
+  return new_dframe_from([&] { return str_rewrite(*b->frame, col, R); });
 }
 
 py::Ref len(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "str_len", 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(str_len(*b->frame, py::as_str(a[0], "col")));
+  const std::string_view col = py::as_str(a[0], "col");
+  return new_dframe_from([&] { return str_len(*b->frame, col); });
 }
 
 template <int Alias>
@@ -42,7 +44,7 @@ py::Ref slice(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   const std::int64_t start = py::as_i64(a[1], "start");
   std::optional<std::int64_t> end;
   if (a[2] && !py::is_none(a[2])) end = py::as_i64(a[2], "end");
-  return new_dframe_object(str_slice(*b->frame, col, start, end));
+  return new_dframe_from([&] { return str_slice(*b->frame, col, start, end); });
 }
 
 template <int Alias>
@@ -55,7 +57,7 @@ py::Ref pad(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   const std::uint64_t width = py::as_u64(a[1], "width");
   const std::string_view side = a[2] ? py::as_str(a[2], "side") : std::string_view("left");
   const std::string_view fill = a[3] ? py::as_str(a[3], "fillchar") : std::string_view(" ");
-  return new_dframe_object(str_pad(*b->frame, col, width, side, fill, kNames[Alias]));
+  return new_dframe_from([&] { return str_pad(*b->frame, col, width, side, fill, kNames[Alias]); });
 }
 
 template <int Alias>
@@ -66,7 +68,7 @@ py::Ref cat(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
   auto b = borrow_dframe(self, "self");
   const std::vector<std::string> cols = py::as_str_list(a[0], "cols");
   const std::string_view sep = py::as_str(a[1], "sep"), out = py::as_str(a[2], "out");
-  return new_dframe_object(str_cat(*b->frame, cols, sep, out));
+  return new_dframe_from([&] { return str_cat(*b->frame, cols, sep, out); });
 }
 
 py::Ref split_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -75,7 +77,7 @@ py::Ref split_get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col"), sep = py::as_str(a[1], "sep");
   const std::uint64_t index = py::as_u64(a[2], "index");
-  return new_dframe_object(str_split_get(*b->frame, col, sep, index));
+  return new_dframe_from([&] { return str_split_get(*b->frame, col, sep, index); });
 }
 
 py::Ref replace(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -84,7 +86,7 @@ py::Ref replace(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   auto b = borrow_dframe(self, "self");
   const std::string_view col = py::as_str(a[0], "col"), p = py::as_str(a[1], "pattern"),
                          r = py::as_str(a[2], "replacement");
-  return new_dframe_object(str_replace(*b->frame, col, p, r));
+  return new_dframe_from([&] { return str_replace(*b->frame, col, p, r); });
 }
 
 constexpr const char* kTest[] = {"str_contains", "str_startswith", "str_endswith"};
@@ -110,8 +112,8 @@ py::Ref regex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   const std::string_view col = py::as_str(a[0], "col"), p = py::as_str(a[1], "pattern");
   const auto re = compile_pattern(p);
   if constexpr (R == Re::match) return bool_list(str_match(*b->frame, col, *re));
-  else if constexpr (R == Re::extract) return new_dframe_object(str_extract(*b->frame, col, *re));
-  else return new_dframe_object(str_count(*b->frame, col, *re));
+  else if constexpr (R == Re::extract) return new_dframe_from([&] { return str_extract(*b->frame, col, *re); });
+  else return new_dframe_from([&] { return str_count(*b->frame, col, *re); });
 }
 
 constexpr py::Item kItems[] = {

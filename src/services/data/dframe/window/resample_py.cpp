@@ -22,7 +22,7 @@ py::Ref resample(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
       throw py::type_error("'" + py::type_name(PyUnicode_Check(k) ? v : k) + "' object cannot be converted to 'PyString'");
     spec.emplace_back(py::as_str(k, "spec"), py::as_str(v, "spec"));
   }
-  return new_dframe_object(resample_frame(*b->frame, time_col, freq, spec));
+  return new_dframe_from([&] { return resample_frame(*b->frame, time_col, freq, spec); });
 }
 
 constexpr py::Item kItems[] = {

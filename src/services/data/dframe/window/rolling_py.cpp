@@ -12,7 +12,7 @@ py::Ref rolling(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   auto b = borrow_dframe(self, "self");
   const std::string col(py::as_str(a[0], "col"));
   const std::uint64_t w = py::as_u64(a[1], "window");
-  return new_dframe_object(rolling_frame(*b->frame, col, w, S));
+  return new_dframe_from([&] { return rolling_frame(*b->frame, col, w, S); });
 }
 
 template <const char* Name, WindowStat S>
@@ -20,7 +20,8 @@ py::Ref expanding(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   KORV_PARAMS(spec, Name, 1, 1, "col");
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
-  return new_dframe_object(expanding_frame(*b->frame, py::as_str(a[0], "col"), S));
+  const std::string_view col = py::as_str(a[0], "col");
+  return new_dframe_from([&] { return expanding_frame(*b->frame, col, S); });
 }
 
 py::Ref ewm_mean(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -29,7 +30,8 @@ py::Ref ewm_mean(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   auto b = borrow_dframe(self, "self");
   const std::string col(py::as_str(a[0], "col"));
   if (PyUnicode_Check(a[1])) py::throw_arg_error("alpha", "'str' object cannot be converted to 'PyFloat'");
-  return new_dframe_object(ewm_frame(*b->frame, col, py::as_f64(a[1], "alpha")));
+  const double alpha = py::as_f64(a[1], "alpha");
+  return new_dframe_from([&] { return ewm_frame(*b->frame, col, alpha); });
 }
 
 #define KORV_NAME(id, text) constexpr char id[] = text

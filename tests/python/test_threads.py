@@ -1,0 +1,182 @@
+"""Python threads that draw, fit and reduce at once: the engine works without
+the interpreter lock, so what each thread gets must be what one thread alone
+gets, and the chart defaults a thread sets stay its own."""
+import json
+import math
+import re
+import threading
+
+import pytest
+
+import korvanth
+
+THREADS = 4
+ROUNDS = 3
+
+
+def payload(**kw):
+    return json.dumps(kw)
+
+
+N = 30_000  # the bar page passes the size from which pages are written into their str
+CALLS = [
+    ("bar", payload(labels=[f"c{i}" for i in range(N)], values=[(i * 7919 % 1000) / 10 for i in range(N)])),
+    ("line", payload(x=list(range(N)), y=[math.sin(i / 50) for i in range(N)], title="wave")),
+    ("pie", payload(labels=["a", "b", "c", "d"], values=[4, 3, 2, 1])),
+    ("heatmap", payload(matrix=[[(r * 31 + c * 17) % 11 for c in range(40)] for r in range(40)])),
+    ("histogram", payload(values=[(i * 37 % 1001) / 7 for i in range(N)], bins=30)),
+    ("treemap", payload(labels=[f"t{i}" for i in range(300)], values=[1 + i % 17 for i in range(300)])),
+    ("ml_kmeans_fit_predict", payload(data=[[(i * 13 % 97) / 9, (i * 29 % 89) / 7] for i in range(3000)], k=4)),
+    ("ml_fit_transform", payload(name="StandardScaler", x=[[i % 7, i * 0.5, (i * 11) % 5] for i in range(5000)])),
+]
+
+
+def same_page(page):
+    """The page with its process-wide page number written as N: ids are
+    counted across the process, so threads take theirs in any order."""
+    m = re.search(r'id="zkp(\d+)"', page)
+    return re.sub(r"zkp" + m.group(1) + r"(?!\d)", "zkpN", page) if m else page
+
+
+def at_once(work):
+    """work(thread index) on THREADS threads started together; their results
+    in thread order, re-raising the first failure."""
+    gate = threading.Barrier(THREADS)
+    out, errors = [None] * THREADS, []
+
+    def run(i):
+        try:
+            gate.wait()
+            out[i] = work(i)
+        except BaseException as e:  # noqa: B902 - the fault class derives from BaseException
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(THREADS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if errors:
+        raise errors[0]
+    return out
+
+
+@pytest.fixture(autouse=True)
+def clean_defaults():
+    korvanth._reset_config()
+    korvanth._reset_theme()
+    yield
+    korvanth._reset_config()
+    korvanth._reset_theme()
+
+
+def test_pages_drawn_at_once_are_the_pages_of_one_thread():
+    alone = {name: same_page(korvanth._korv_call(name, text)) for name, text in CALLS}
+
+    def draw(i):
+        # Every thread walks the calls from its own starting point, so
+        # different calls overlap as well as the same one.
+        order = CALLS[i:] + CALLS[:i]
+        return [(name, same_page(korvanth._korv_call(name, text))) for _ in range(ROUNDS) for name, text in order]
+
+    for pages in at_once(draw):
+        for name, page in pages:
+            assert page == alone[name], name
+
+
+# (defaults a thread sets, what its pages then carry)
+DEFAULTS = [
+    (lambda: korvanth.theme("dark"), "#0f172a"),
+    (lambda: korvanth.config(background="#123456"), "#123456"),
+    (lambda: korvanth._set_global_background("#654321"), "#654321"),
+    (lambda: None, None),
+]
+BAR = payload(labels=["a", "b", "c"], values=[3, 1, 2], title="T")
+
+
+def test_each_thread_keeps_its_own_chart_defaults():
+    def page_with(i):
+        DEFAULTS[i][0]()
+        return same_page(korvanth._korv_call("bar", BAR))
+
+    # What each setting gives on a thread of its own, one after another.
+    alone = [at_once_one(page_with, i) for i in range(THREADS)]
+    for (_, colour), page in zip(DEFAULTS, alone):
+        if colour:
+            assert colour in page
+    assert len(set(alone)) == THREADS
+
+    def draw(i):
+        DEFAULTS[i][0]()
+        return [same_page(korvanth._korv_call("bar", BAR)) for _ in range(50)]
+
+    for i, pages in enumerate(at_once(draw)):
+        assert set(pages) == {alone[i]}, DEFAULTS[i][1]
+    # This thread set nothing: its pages carry no thread's background.
+    here = same_page(korvanth._korv_call("bar", BAR))
+    assert here == alone[DEFAULTS.index(DEFAULTS[-1])]
+
+
+def at_once_one(work, i):
+    out = []
+    t = threading.Thread(target=lambda: out.append(work(i)))
+    t.start()
+    t.join()
+    return out[0]
+
+
+ROWS = 200_000
+FRAME_OPS = [
+    ("sort", lambda f: f.sort_values("a").to_json()),
+    ("groupby", lambda f: f.groupby("k").sum().to_json()),
+    ("filter", lambda f: f.filter_gt("a", 0.5).to_json()),
+    ("sum", lambda f: f.sum("b")),
+    ("join", lambda f: f.merge(f.select(["k", "b"]).head(30), "k").to_json()),
+]
+
+
+def test_frame_kernels_on_one_frame_from_many_threads():
+    frame = korvanth.KorvDFrame({
+        "k": [f"k{i % 30}" for i in range(ROWS)],
+        "a": [(i * 7919 % 10007) / 10007 for i in range(ROWS)],
+        "b": [float(i % 101) for i in range(ROWS)],
+    })
+    alone = {name: op(frame) for name, op in FRAME_OPS}
+
+    def run(i):
+        order = FRAME_OPS[i:] + FRAME_OPS[:i]
+        return [(name, op(frame)) for _ in range(2) for name, op in order]
+
+    for results in at_once(run):
+        for name, got in results:
+            assert got == alone[name], name
+
+
+def test_chart_state_replaced_while_other_threads_edit_it():
+    """__setstate__ borrows the chart alone: while another thread's method
+    holds it, the replacement is refused, never made under the reader."""
+    big = korvanth._korv_call("bar", CALLS[0][1])
+    small = korvanth._korv_call("bar", BAR)
+    chart = korvanth.Chart(big)
+
+    def edited_after(state):
+        c = korvanth.Chart(big)
+        c.__setstate__(state)
+        return c.title_color("#ff0000").html
+
+    edited = {chart.title_color("#ff0000").html, edited_after(big), edited_after(small)}
+    refused = []
+
+    def work(i):
+        if i == 0:
+            for k in range(200):
+                try:
+                    chart.__setstate__(small if k % 2 else big)
+                except RuntimeError as e:
+                    refused.append(str(e))
+            return None
+        return [chart.title_color("#ff0000").html for _ in range(20)]
+
+    for pages in at_once(work)[1:]:
+        assert set(pages) <= edited
+    assert set(refused) <= {"Already borrowed"}
