@@ -8,8 +8,8 @@
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "platform/python/module.hpp"
-#include "services/ml/bindings/helpers.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "services/ml/requests/helpers.hpp"
+#include "platform/alloc/page_buffer.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
     // The handler reads the payload from the str's own text (the caller's
     // reference keeps it) and writes into engine memory: the lock goes.
     const py::Unlocked unlocked;
-    const plot::html::LendingScope lending(
+    const alloc::LendingScope lending(
         {[](void* self, std::size_t bytes) { return static_cast<py::StrLoan*>(self)->lend(bytes); }, &loan});
     if (build::is_earlier()) {
       // The earlier build ignores what it does not read without a word.
@@ -49,7 +49,7 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   // The next page on this thread is written into memory that is mapped
   // already, unless the page was written into its str.
   Ref page = loan.take(out);
-  plot::html::give_back_page_buffer(std::move(out));
+  alloc::give_back_page_buffer(std::move(out));
   return page;
 }
 

@@ -1,7 +1,7 @@
 // Documentation records of the LiveStream class.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::webapp {
 namespace {

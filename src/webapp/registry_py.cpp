@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "webapp/ws.hpp"
 
 namespace korv::webapp {
@@ -146,7 +146,7 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   out.reserve(1024);
   out += "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
   // Text, never markup: a title cannot end the element and start a script.
-  out += plot::html::escape_html(p->second.title);
+  out += text::escape_html(p->second.title);
   out += "</title></head><body>";
   for (const auto& id : p->second.items) {
     // The wrapper id is attribute-escaped like the widget's own id.

@@ -57,7 +57,7 @@ TEST(ChartInputSanitize, ReplacesBareNonFiniteWordsOnly) {
       {"Infinit", "Infinit"},
   };
   for (const Case& c : cases) {
-    const std::string out = sanitize_json_numbers(c.in);
+    const std::string out = korv::json::sanitize_json_numbers(c.in);
     EXPECT_EQ(out, c.want) << c.in;
     EXPECT_LE(out.size(), std::string_view(c.in).size());
   }

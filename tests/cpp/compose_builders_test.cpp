@@ -182,7 +182,7 @@ TEST(ComposeStack, Pages) {
   EXPECT_EQ(c::compose_mask_poly(v, 6, 0), v);
 }
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 TEST(ComposeDocs, NineRecordsWithAliases) {
   struct Want {

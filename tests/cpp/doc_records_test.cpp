@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 using namespace korv;
 

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
-namespace h = korv::plot::html;
 
 namespace {
 struct Case {
@@ -20,7 +19,7 @@ TEST(Escape, HtmlLeavesQuotesAlone) {
       {"", ""},
       {"\x7f\xc3\xa9", "\x7f\xc3\xa9"},
   };
-  for (const auto& c : cases) EXPECT_EQ(h::escape_html(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(korv::text::escape_html(c.in), c.want) << c.in;
 }
 
 TEST(Escape, HtmlQuotedEscapesAmpersandOnce) {
@@ -32,10 +31,10 @@ TEST(Escape, HtmlQuotedEscapesAmpersandOnce) {
       {"'x'", "'x'"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(h::escape_html_quoted(c.in), c.want) << c.in;
-    EXPECT_EQ(h::html_escape(c.in), c.want) << c.in;
+    EXPECT_EQ(korv::text::escape_html_quoted(c.in), c.want) << c.in;
+    EXPECT_EQ(korv::text::html_escape(c.in), c.want) << c.in;
     std::string out = "|";
-    h::push_html_quoted(out, c.in);
+    korv::text::push_html_quoted(out, c.in);
     EXPECT_EQ(out, "|" + c.want);
   }
 }
@@ -43,7 +42,7 @@ TEST(Escape, HtmlQuotedEscapesAmpersandOnce) {
 TEST(Escape, HtmlQuotedHandsBackCleanTextWithoutCopy) {
   std::string clean(200, 'x');
   const char* before = clean.data();
-  std::string back = h::escape_html_quoted(std::move(clean));
+  std::string back = korv::text::escape_html_quoted(std::move(clean));
   EXPECT_EQ(back.data(), before);
 }
 
@@ -56,7 +55,7 @@ TEST(Escape, XmlAlsoEscapesApostrophe) {
   };
   for (const auto& c : cases) {
     std::string out = "pre";
-    h::push_xml_escaped(out, c.in);
+    korv::text::push_xml_escaped(out, c.in);
     EXPECT_EQ(out, "pre" + c.want) << c.in;
   }
 }
@@ -77,9 +76,9 @@ TEST(Escape, JsonStringTable) {
       {"\x7f", "\"\x7f\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(h::json_quote(c.in), c.want) << c.in;
+    EXPECT_EQ(korv::text::json_quote(c.in), c.want) << c.in;
     std::string out = "[";
-    h::hover_json_string(out, c.in);
+    korv::text::hover_json_string(out, c.in);
     EXPECT_EQ(out, "[" + c.want);
   }
 }
@@ -87,9 +86,9 @@ TEST(Escape, JsonStringTable) {
 TEST(EscapeRaw, WriteXmlEscapedMatchesPush) {
   for (std::string_view s : {"", "plain", "a&b<c>d\"e'f", "&&&&", "\"'\"'", "caf\xc3\xa9 <"}) {
     std::string want;
-    korv::plot::html::push_xml_escaped(want, s);
+    korv::text::push_xml_escaped(want, s);
     std::string buf(6 * s.size() + 1, '\0');
-    char* end = korv::plot::html::write_xml_escaped(buf.data(), s);
+    char* end = korv::text::write_xml_escaped(buf.data(), s);
     EXPECT_EQ(std::string(buf.data(), end), want) << s;
   }
 }

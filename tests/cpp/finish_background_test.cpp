@@ -5,7 +5,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/plot/html/hover/background.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 
@@ -86,7 +86,7 @@ TEST(PageBackground, PageWithoutBgRuleGetsOnlyTheBodyStyle) {
 TEST(PageBackground, ReachesNestedPages) {
   std::string inner = chart_page();
   std::string enc;
-  h::push_xml_escaped(enc, inner);
+  korv::text::push_xml_escaped(enc, inner);
   const std::string outer = "<html><head></head><body><iframe srcdoc=\"" + enc + "\"></iframe></body></html>";
   const std::string r = h::set_page_background(outer, std::string_view("black"));
   EXPECT_EQ(count(r, "&lt;style&gt;html,body{background:#1a1a2e!important}.zk-ttl{fill:#e2e8f0}&lt;/style&gt;"
@@ -111,7 +111,7 @@ TEST(PageBackground, TextsThatAreNoColourLeaveThePage) {
   for (const char* c : refused) {
     EXPECT_EQ(h::set_page_background(page, std::string_view(c)), page) << c;
     EXPECT_EQ(h::hide_axes(page, std::string_view(c), true, true), page) << c;
-    EXPECT_EQ(call_set_bg(std::string("{\"html\":\"<head></head>\",\"color\":") + korv::plot::html::json_quote(c) + "}"),
+    EXPECT_EQ(call_set_bg(std::string("{\"html\":\"<head></head>\",\"color\":") + korv::text::json_quote(c) + "}"),
               "<head></head>")
         << c;
   }

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -180,11 +180,11 @@ TEST(FinishChartPage, AxisFlags) {
 TEST(FinishChartPage, ResponsiveStyleReachesNestedPages) {
   on_fresh_thread([] {
     std::string enc;
-    h::push_xml_escaped(enc, chart_page());
+    korv::text::push_xml_escaped(enc, chart_page());
     const std::string outer = "<html><head></head><body><iframe srcdoc=\"" + enc + "\"></iframe></body></html>";
     const std::string r = kp::finish_chart_page(outer, options("{}"));
     std::string enc_resp;
-    h::push_xml_escaped(enc_resp, kResponsive);
+    korv::text::push_xml_escaped(enc_resp, kResponsive);
     EXPECT_EQ(count(r, kResponsive), 1u);
     EXPECT_EQ(count(r, enc_resp), 1u);
   });

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace h = korv::plot::html;
@@ -11,7 +11,7 @@ namespace {
 
 std::string encode(const std::string& page) {
   std::string out;
-  h::push_xml_escaped(out, page);
+  korv::text::push_xml_escaped(out, page);
   return out;
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 using namespace korv;
 

@@ -9,7 +9,7 @@
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/edits/recolor.hpp"
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
 
 using namespace korv;

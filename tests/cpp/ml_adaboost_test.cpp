@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ml_test_util.hpp"
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 #include "services/ml/tree/adaboost.hpp"
 
 using namespace korv::ml;

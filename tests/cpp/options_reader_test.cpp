@@ -15,7 +15,7 @@ namespace {
 std::string read_both(const std::string& payload, ChartOptions& out) {
   std::string pair_error;
   {
-    json::Value doc = json::parse(sanitize_json_numbers(payload));
+    json::Value doc = json::parse(json::sanitize_json_numbers(payload));
     PendingPairs pairs;
     for (auto& m : doc.members()) pairs.push_back({m.key, std::move(m.value)});
     try {

@@ -6,31 +6,30 @@
 #include <vector>
 
 #include "platform/alloc/alloc.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 
-namespace h = korv::plot::html;
 
 TEST(PageBuffer, TheFinishedPagesMemoryServesTheNextPage) {
   std::thread([] {
-    std::string page = h::take_page_buffer(1000);
+    std::string page = korv::alloc::take_page_buffer(1000);
     EXPECT_TRUE(page.empty());
     EXPECT_GE(page.capacity(), 1000u);
     page.assign(200000, 'x');
     const char* mem = page.data();
-    h::give_back_page_buffer(std::move(page));
-    std::string next = h::take_page_buffer(10);
+    korv::alloc::give_back_page_buffer(std::move(page));
+    std::string next = korv::alloc::take_page_buffer(10);
     EXPECT_TRUE(next.empty());
     EXPECT_EQ(next.data(), mem);
     // A smaller buffer does not push out a larger one.
-    h::give_back_page_buffer(std::move(next));
-    h::give_back_page_buffer(std::string(100, 'y'));
-    EXPECT_EQ(h::take_page_buffer(0).data(), mem);
+    korv::alloc::give_back_page_buffer(std::move(next));
+    korv::alloc::give_back_page_buffer(std::string(100, 'y'));
+    EXPECT_EQ(korv::alloc::take_page_buffer(0).data(), mem);
     // A buffer past the cap is let go, and a reserve past it is capped.
     std::string huge;
-    huge.reserve(h::kKeptPageBuffer + 1);
-    h::give_back_page_buffer(std::move(huge));
-    EXPECT_LT(h::take_page_buffer(0).capacity(), h::kKeptPageBuffer);
-    EXPECT_LE(h::take_page_buffer(h::kKeptPageBuffer * 4).capacity(), h::kKeptPageBuffer + 64);
+    huge.reserve(korv::alloc::kKeptPageBuffer + 1);
+    korv::alloc::give_back_page_buffer(std::move(huge));
+    EXPECT_LT(korv::alloc::take_page_buffer(0).capacity(), korv::alloc::kKeptPageBuffer);
+    EXPECT_LE(korv::alloc::take_page_buffer(korv::alloc::kKeptPageBuffer * 4).capacity(), korv::alloc::kKeptPageBuffer + 64);
   }).join();
 }
 
@@ -46,7 +45,7 @@ struct TestLender {
     l->room.assign(bytes, '\0');
     return l->room.data();
   }
-  h::PageLender as_lender() { return {&TestLender::lend, this}; }
+  korv::alloc::PageLender as_lender() { return {&TestLender::lend, this}; }
 };
 
 }  // namespace
@@ -55,32 +54,32 @@ TEST(PageBuffer, ALargePageIsWrittenInLentRoomThatIsNeverFreedByTheAllocator) {
   std::thread([] {
     TestLender lender;
     {
-      const h::LendingScope scope(lender.as_lender());
+      const korv::alloc::LendingScope scope(lender.as_lender());
       // Small pages keep to the thread's own buffer.
-      EXPECT_EQ(h::take_page_buffer(1000).capacity() >= 1000u, true);
+      EXPECT_EQ(korv::alloc::take_page_buffer(1000).capacity() >= 1000u, true);
       EXPECT_EQ(lender.lent, 0);
-      std::string page = h::take_page_buffer(h::kLentPage);
+      std::string page = korv::alloc::take_page_buffer(korv::alloc::kLentPage);
       ASSERT_EQ(lender.lent, 1);
       EXPECT_EQ(page.data(), lender.room.data());
       EXPECT_TRUE(page.empty());
-      EXPECT_GE(page.capacity(), h::kLentPage);
+      EXPECT_GE(page.capacity(), korv::alloc::kLentPage);
       EXPECT_TRUE(korv::alloc::on_loan(page.data()));
-      page.assign(h::kLentPage, 'p');
+      page.assign(korv::alloc::kLentPage, 'p');
       // Lent room is not kept as the thread's buffer.
       const char* room = page.data();
-      h::give_back_page_buffer(std::move(page));
+      korv::alloc::give_back_page_buffer(std::move(page));
       EXPECT_EQ(page.data(), room);
       // Releasing the string hands the room back: the allocator must not free it.
       std::string().swap(page);
       EXPECT_FALSE(korv::alloc::on_loan(room));
-      EXPECT_EQ(lender.room[h::kLentPage - 1], 'p');
+      EXPECT_EQ(lender.room[korv::alloc::kLentPage - 1], 'p');
       // One loan per lender.
-      std::string second = h::take_page_buffer(h::kLentPage);
+      std::string second = korv::alloc::take_page_buffer(korv::alloc::kLentPage);
       EXPECT_EQ(lender.lent, 1);
       EXPECT_NE(second.data(), lender.room.data());
     }
     // Without a lender a large page takes room of its own.
-    std::string own = h::take_page_buffer(h::kLentPage);
+    std::string own = korv::alloc::take_page_buffer(korv::alloc::kLentPage);
     EXPECT_EQ(lender.lent, 1);
     EXPECT_FALSE(korv::alloc::on_loan(own.data()));
   }).join();
@@ -89,16 +88,16 @@ TEST(PageBuffer, ALargePageIsWrittenInLentRoomThatIsNeverFreedByTheAllocator) {
 TEST(PageBuffer, AGrownPageMovesIntoLentRoomWithItsText) {
   std::thread([] {
     TestLender lender;
-    const h::LendingScope scope(lender.as_lender());
+    const korv::alloc::LendingScope scope(lender.as_lender());
     std::string page = "<head>";
-    h::reserve_page(page, 100);  // small: the string's own growth
+    korv::alloc::reserve_page(page, 100);  // small: the string's own growth
     EXPECT_EQ(lender.lent, 0);
-    h::reserve_page(page, 3 * h::kLentPage);
+    korv::alloc::reserve_page(page, 3 * korv::alloc::kLentPage);
     ASSERT_EQ(lender.lent, 1);
     EXPECT_EQ(page, "<head>");
     EXPECT_EQ(page.data(), lender.room.data());
     // Outgrowing the room leaves it: the text moves on, the room goes back.
-    page.append(3 * h::kLentPage, 'c');
+    page.append(3 * korv::alloc::kLentPage, 'c');
     EXPECT_NE(page.data(), lender.room.data());
     EXPECT_FALSE(korv::alloc::on_loan(lender.room.data()));
     EXPECT_EQ(page.substr(0, 7), "<head>c");

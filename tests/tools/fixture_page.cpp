@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -51,7 +51,7 @@ int main() {
                    "<text x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
                    "fill=\"#6b7280\" class=\"zk-xt\">",
                    cx + slot_w / 2, bottom + 14);
-    html::push_xml_escaped(f.out, categories[c]);
+    text::push_xml_escaped(f.out, categories[c]);
     f.out.append("</text>");
     for (std::size_t s = 0; s < series.size(); ++s) {
       const double v = values[s][c];
@@ -61,7 +61,7 @@ int main() {
                      cx + bar_w / 2 + static_cast<int>(s) * bar_w, bottom - h, bar_w, h);
       text::append_hex_rgb(f.out, series_colour({}, s));
       fmt::format_to(std::back_inserter(f.out), "\" data-idx=\"{}\" data-series=\"{}\" data-lbl=\"", idx, s);
-      html::push_xml_escaped(f.out, categories[c]);
+      text::push_xml_escaped(f.out, categories[c]);
       f.out.append("\" data-v=\"");
       text::append_shortest(f.out, v);
       f.out.append("\"/>");

@@ -1,6 +1,6 @@
 // Records of the module-level functions of the Python layer: configuration,
 // themes, catalog queries, performance and telemetry.
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::docs {
 namespace {

@@ -1,7 +1,7 @@
 // Documentation records of the interactive add-on methods.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::methods {
 namespace {

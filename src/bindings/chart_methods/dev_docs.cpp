@@ -1,7 +1,7 @@
 // Documentation record of the developer mode panel.
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::methods {
 namespace {

@@ -2,7 +2,7 @@
 // trends, markers, glyphs).
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::methods {
 namespace {

@@ -1,6 +1,6 @@
 // Documentation records of the Chart page-edit methods whose rows carry no
 // record of their own.
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::methods {
 namespace {

@@ -7,7 +7,7 @@
 #include "bindings/utils/c_frame.hpp"
 #include "services/plot/utils/simd_ops.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
 
 namespace korv::capi {
@@ -45,7 +45,7 @@ std::string build_fast_chart(std::int32_t kind, std::string_view title, std::spa
       "#e0e0e0;stroke-width:0.5}</style></defs><text x=\"";
   num(W / 2);
   out += "\" y=\"30\" class=\"title\" text-anchor=\"middle\">";
-  plot::html::push_html_quoted(out, title);
+  text::push_html_quoted(out, title);
   out += "</text>";
   for (int i = 0; i <= 5; ++i) {
     const std::int32_t d = text::to_px((static_cast<double>(i) / -5.0 + 1.0) * static_cast<double>(ph));

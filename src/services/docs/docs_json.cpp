@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/json/json.hpp"
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::docs {

@@ -1,7 +1,7 @@
 // Module function `_docs_json` and the class records of the chart point and
 // chart configuration.
 #include "platform/python/module.hpp"
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 #include "services/docs/docs_json.hpp"
 
 namespace korv::docs {

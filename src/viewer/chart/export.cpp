@@ -13,7 +13,7 @@
 #include "platform/fs.hpp"
 #include "platform/json/json.hpp"
 #include "services/plot/html/export_page.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
 
 namespace korv::viewer {
@@ -109,7 +109,7 @@ ExportDocument export_document(const ExportSnapshot& s) {
     char buf[96];
     std::snprintf(buf, sizeof buf, " text-anchor=\"middle\" font-size=\"10\" fill=\"#666\" transform=\"rotate(-45 %.1f 640.0)\">",
                   static_cast<double>(x));
-    out.append(buf).append(plot::html::escape_html(labels[i])).append("</text>");
+    out.append(buf).append(text::escape_html(labels[i])).append("</text>");
   }
   out.append("</svg>");
 

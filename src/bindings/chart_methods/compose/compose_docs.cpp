@@ -1,6 +1,6 @@
 // Documentation records of the composition methods, one per operation; the
 // aliases are listed in table order.
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::methods {
 namespace {

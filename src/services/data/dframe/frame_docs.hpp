@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::data::frame_docs {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::ml {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -213,7 +213,7 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   put_i(o, "<canvas id=\"zkcv", static_cast<std::int64_t>(id));
   o.append("\" role=\"img\" aria-label=\"");
   if (spec.title.empty()) o.append("2D chart");
-  else html::push_xml_escaped(o, spec.title);
+  else text::push_xml_escaped(o, spec.title);
   put_i(o, "\" width=\"", spec.width);
   put_i(o, "\" height=\"", spec.height);
   o.append("\" style=\"display:block;cursor:grab;touch-action:none\"></canvas>");

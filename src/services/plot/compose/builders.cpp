@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods::compose {
@@ -19,7 +19,7 @@ double clamp01(double v) {
   return v;  // NaN passes
 }
 
-void attr(std::string& out, std::string_view s) { plot::html::push_html_quoted(out, s); }
+void attr(std::string& out, std::string_view s) { text::push_html_quoted(out, s); }
 
 // The value after the first `key` (which ends with its opening quote) up to
 // the next quote, read as a whole number.
@@ -46,9 +46,9 @@ std::string stacked(std::string_view page, std::string_view other, std::int32_t 
   out.append(head);
   text::append_int(out, gap);
   out.append(tail);
-  plot::html::push_xml_escaped(out, page);
+  text::push_xml_escaped(out, page);
   out.append("\" scrolling='no'></iframe><iframe srcdoc=\"");
-  plot::html::push_xml_escaped(out, other);
+  text::push_xml_escaped(out, other);
   out.append("\" scrolling='no'></iframe></div></body></html>");
   return out;
 }
@@ -160,7 +160,7 @@ std::string compose_stamp(std::string page, std::string_view text, double x, dou
   el.append("\" opacity=\"");
   text::append_fixed(el, clamp01(opacity), 3);
   el.append("\" pointer-events=\"none\" style=\"user-select:none;letter-spacing:0.08em;\">");
-  el.append(plot::html::escape_html(text));
+  el.append(text::escape_html(text));
   el.append("</text></svg>");
   return plot::html::transform_page_deep(std::move(page), plot::html::insert_before_svg_end(el));
 }

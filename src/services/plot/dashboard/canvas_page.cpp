@@ -5,13 +5,13 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/dashboard/canvas.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::canvas {
 
 namespace {
 
-using plot::html::push_xml_escaped;
+using text::push_xml_escaped;
 
 const char kHoverStyle[] =
     "@keyframes zk-sat-pulse{0%,100%{filter:none;transform:scale(1)}50%{filter:drop-shadow(0 0 14px "
@@ -64,12 +64,12 @@ void box_open(std::string& o, double x, double y, double w, double h, double rot
   o += '"';
   if (!group.empty()) {
     o += " data-zk-grp=\"";
-    push_xml_escaped(o, group);
+    text::push_xml_escaped(o, group);
     o += '"';
   }
   if (!name.empty()) {
     o += " data-zk-name=\"";
-    push_xml_escaped(o, name);
+    text::push_xml_escaped(o, name);
     o += '"';
     const char* keys[] = {" data-zk-x=\"", " data-zk-y=\"", " data-zk-w=\"", " data-zk-h=\""};
     const double v[] = {x, y, w, h};
@@ -121,7 +121,7 @@ void chart_box(std::string& o, const el::Chart& c) {
 void image_box(std::string& o, const el::Image& im) {
   box_open(o, im.x, im.y, im.w, im.h, im.rotation, im.opacity, im.clip, im.group, im.name);
   o += "<img src=\"";
-  push_xml_escaped(o, im.src);
+  text::push_xml_escaped(o, im.src);
   o += "\" style=\"width:100%;height:100%;display:block;object-fit:fill;\" draggable=\"false\"/>\n</div>\n";
 }
 
@@ -179,11 +179,11 @@ std::string build_canvas_page(const Canvas& c) {
   o += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<style>\n*{box-sizing:border-box}\n";
   o += "html,body{margin:0;padding:0;overflow:hidden;background:";
-  plot::html::push_css_text(o, bg);
+  text::push_css_text(o, bg);
   o += ";width:100%;height:100%;display:flex;align-items:center;justify-content:center}\n";
   o += "#zk-canvas-root{position:relative;width:" + std::to_string(c.width) + "px;height:" + std::to_string(c.height) +
        "px;flex-shrink:0;overflow:hidden;background:";
-  plot::html::push_css_text(o, bg);
+  text::push_css_text(o, bg);
   o += ";transform-origin:center}\n.zk-cv{position:absolute;top:0;left:0}\n";
   if (hover) o += kHoverStyle;
   for (const auto& [name, css] : c.custom_css) {
@@ -191,10 +191,10 @@ std::string build_canvas_page(const Canvas& c) {
       o += "[data-zk-name='";
       plot::html::push_css_string(o, name);
       o += "']{";
-      plot::html::push_css_text(o, css);
+      text::push_css_text(o, css);
       o += "}\n";
     } else {
-      plot::html::push_css_text(o, css);
+      text::push_css_text(o, css);
       o += '\n';
     }
   }

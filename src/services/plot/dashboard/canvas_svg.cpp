@@ -5,7 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/dashboard/canvas.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::canvas {
 
@@ -21,7 +21,7 @@ struct Out {
     s += ' ';
     s += name;
     s += "=\"";
-    plot::html::push_xml_escaped(s, value);
+    text::push_xml_escaped(s, value);
     s += '"';
   }
   void attr(std::string_view name, double v, unsigned d = 2) {
@@ -92,7 +92,7 @@ void lines(Out& o, const std::string& text, double x, double step) {
     o.attr("x", x);
     o.attr("dy", first ? 0.0 : step);
     o.lit(">");
-    plot::html::push_xml_escaped(o.s, line);
+    text::push_xml_escaped(o.s, line);
     o.lit("</tspan>");
     first = false;
     if (nl == std::string::npos) break;

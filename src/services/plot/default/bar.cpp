@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -39,7 +39,7 @@ void append_value_text(std::string& o, double v) {
 // category text and the grid line (about 400 bytes) with the label twice.
 std::size_t reserve_for(std::string_view title, std::span<const std::string> labels, std::size_t n) {
   constexpr std::size_t kPerBar = 420;
-  constexpr std::size_t kCap = html::kKeptPageBuffer;
+  constexpr std::size_t kCap = alloc::kKeptPageBuffer;
   std::size_t total = html::page_frame_size(title) + 4096;
   for (std::size_t i = 0; i < n && total < kCap; ++i) total += kPerBar + 2 * labels[i].size();
   return total < kCap ? total : kCap;
@@ -55,7 +55,7 @@ char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::strin
   p = text::write_lit(p, "\" data-v=\"");
   p = text::write_two_decimals(p, v);
   p = text::write_lit(p, "\" data-lbl=\"");
-  p = html::write_xml_escaped(p, label);
+  p = text::write_xml_escaped(p, label);
   p = text::write_lit(p, "\" x=\"");
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
@@ -120,7 +120,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   }
 
   const std::uint64_t id = next_chart_id();
-  std::string o = html::take_page_buffer(reserve_for(title, s_labels, n));
+  std::string o = alloc::take_page_buffer(reserve_for(title, s_labels, n));
   html::write_chart_page_head(o, title, id);
 
   const std::int32_t L = horizontal ? 132 : (y_label.empty() ? 52 : 68);
@@ -192,7 +192,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         p = text::write_int(p, label_y);
         p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
                                "fill=\"#6b7280\" class=\"zk-xt\">");
-        p = html::write_xml_escaped(p, cut);
+        p = text::write_xml_escaped(p, cut);
         p = text::write_lit(p, "</text>");
         r.p = p;
       }
@@ -224,7 +224,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         o.append("\" data-v=\"");
         append_two_decimals(o, v);
         o.append("\" data-lbl=\"");
-        html::push_xml_escaped(o, s_labels[i]);
+        text::push_xml_escaped(o, s_labels[i]);
         put_i(o, "\" x=\"132\" y=\"", yb);
         put_i(o, "\" width=\"", len >= 1 ? len : 1);
         o.append(height_text);
@@ -234,7 +234,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       }
       put_i(o, "<text x=\"127\" y=\"", yt);
       o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-      html::push_xml_escaped(o, cut_name(s_labels[i], 18));
+      text::push_xml_escaped(o, cut_name(s_labels[i], 18));
       o.append("</text>");
       if (present && show_text && len >= 9) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));

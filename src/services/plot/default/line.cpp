@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -66,13 +66,13 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   put_i(o, " ", height);
   o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><title>");
   if (title.empty()) o.append("Chart");
-  else html::push_xml_escaped(o, title);
+  else text::push_xml_escaped(o, title);
   o.append("</title>");
   if (!title.empty()) {
     put_i(o, "<text x=\"", width / 2);
     o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(o, title);
+    text::push_xml_escaped(o, title);
     o.append("</text>");
   }
   for (int k = 0; k <= 5; ++k) {
@@ -102,7 +102,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     put_i(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
              "transform=\"rotate(-90,14,", yc);
     o.append(")\" class=\"zk-yl\">");
-    html::push_xml_escaped(o, y_label);
+    text::push_xml_escaped(o, y_label);
     o.append("</text>");
   }
   if (!x_label.empty()) {
@@ -110,7 +110,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     put_i(o, "\" y=\"", add32(height, -4));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
              "class=\"zk-xl\">");
-    html::push_xml_escaped(o, x_label);
+    text::push_xml_escaped(o, x_label);
     o.append("</text>");
   }
 
@@ -134,11 +134,11 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     lbls.assign(1, '[');
     for (std::size_t i = a; i < e; ++i) {
       if (i != a) lbls.push_back(',');
-      html::hover_json_string(lbls, lab[i]);
+      text::hover_json_string(lbls, lab[i]);
     }
     lbls.push_back(']');
     o.append("\" data-lbls=\"");
-    html::push_xml_escaped(o, lbls);
+    text::push_xml_escaped(o, lbls);
     put_hex(o, "\" fill=\"none\" stroke=\"", colour);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
     for (std::size_t i = a; i < e; ++i) {
@@ -157,7 +157,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
       put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
       put_f2(o, "\" data-y=\"", val[i]);
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, lab[i]);
+      text::push_xml_escaped(o, lab[i]);
       put_i(o, "\" cx=\"", xi(i));
       put_i(o, "\" cy=\"", yi(i));
       put_hex(o, "\" r=\"4\" fill=\"", DEFAULT_PALETTE[i % DEFAULT_PALETTE.size()]);
@@ -170,7 +170,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     put_i(o, "\" y=\"", add32(height, -34));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    html::push_xml_escaped(o, cut_name(lab[i], 10));
+    text::push_xml_escaped(o, cut_name(lab[i], 10));
     o.append("</text>");
   }
   o.append("</svg>");

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -88,13 +88,13 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   o.append("\"><defs><style>.zk{fill-opacity:.75;stroke:#fff;stroke-width:1}</style></defs>"
            "<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><title>");
   if (in.title.empty()) o.append("Chart");
-  else html::push_xml_escaped(o, in.title);
+  else text::push_xml_escaped(o, in.title);
   o.append("</title>");
   if (!in.title.empty()) {
     put_i(o, "<text x=\"", W / 2);
     o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(o, in.title);
+    text::push_xml_escaped(o, in.title);
     o.append("</text>");
   }
   const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
@@ -142,7 +142,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     put_i(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
              "transform=\"rotate(-90,14,", c);
     o.append(")\" class=\"zk-yl\">");
-    html::push_xml_escaped(o, in.y_label);
+    text::push_xml_escaped(o, in.y_label);
     o.append("</text>");
   }
   if (!in.x_label.empty()) {
@@ -150,7 +150,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     put_i(o, "\" y=\"", add32(H, -4));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\" "
              "class=\"zk-xl\">");
-    html::push_xml_escaped(o, in.x_label);
+    text::push_xml_escaped(o, in.x_label);
     o.append("</text>");
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -169,7 +169,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     const bool labelled = i < in.labels.size() && !in.labels[i].empty();
     if (labelled) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, in.labels[i]);
+      text::push_xml_escaped(o, in.labels[i]);
     }
     put_i(o, "\" cx=\"", cx);
     put_i(o, "\" cy=\"", cy);
@@ -180,7 +180,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
       put_i(o, "<text x=\"", cx);
       put_i(o, "\" y=\"", add32(add32(cy, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(r))), -3));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#374151\">");
-      html::push_xml_escaped(o, cut_name(in.labels[i], 14));
+      text::push_xml_escaped(o, cut_name(in.labels[i], 14));
       o.append("</text>");
     }
   }
@@ -207,7 +207,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
       put_i(o, "\"/><text x=\"", add32(W, -151));
       put_i(o, "\" y=\"", add32(55, row));
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-      html::push_xml_escaped(o, cut_name(names[g], 20));
+      text::push_xml_escaped(o, cut_name(names[g], 20));
       o.append("</text></g>");
     }
   }

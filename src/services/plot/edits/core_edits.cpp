@@ -6,7 +6,7 @@
 #include "services/plot/edits/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/background.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {
@@ -50,7 +50,7 @@ std::string label_edit(std::string page, std::string_view text, Label which) {
           "transform=\"rotate(-90,").append(x).append(",").append(y).append(")\" class=\"zk-yl\">");
       break;
   }
-  el.append(plot::html::escape_html(text)).append("</text>");
+  el.append(text::escape_html(text)).append("</text>");
   page.insert(end, el);
   return page;
 }

@@ -9,7 +9,7 @@
 #include "services/plot/edits/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {
@@ -40,7 +40,7 @@ std::string inject_glow(std::string page, std::string_view color) {
   std::string defs =
       "<defs><filter id=\"zk-glow-f\" x=\"-60%\" y=\"-60%\" width=\"220%\" height=\"160%\"><feDropShadow dx=\"0\" "
       "dy=\"0\" stdDeviation=\"4\" flood-color=\"";
-  plot::html::push_html_quoted(defs, color);
+  text::push_html_quoted(defs, color);
   defs.append("\" flood-opacity=\"0.85\"/></filter></defs>");
   page = plot::html::insert_after_svg_open(std::move(page), defs);
   return style(std::move(page), "svg [data-idx]{filter:url(#zk-glow-f)}");

@@ -10,7 +10,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/decimate.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {
@@ -105,17 +105,17 @@ std::string edit_hover_slots(std::string page, const Arg* a) {
     if (moved) {
       std::string compact;
       json::write(v, compact, json::WriteOptions{true, json::FloatForm::Short});
-      plot::html::push_json_script_safe(replacement, compact);
+      text::push_json_script_safe(replacement, compact);
       std::string il = "[";
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (i) il += ',';
         json::write_string(il, list[i]);
       }
       il += ']';
-      plot::html::push_json_script_safe(images, il);
+      text::push_json_script_safe(images, il);
     }
   }
-  if (!moved) plot::html::push_json_script_safe(replacement, given);
+  if (!moved) text::push_json_script_safe(replacement, given);
 
   const std::size_t at = find_outside_srcdoc(page, "var data=");
   if (at == npos) return page;

@@ -9,7 +9,7 @@
 #include "services/plot/edits/page_primitives.hpp"
 #include "services/plot/settings/color_bindings.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {

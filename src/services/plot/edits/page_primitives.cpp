@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {
@@ -54,7 +54,7 @@ std::optional<std::string> replace_class_text(std::string_view page, std::string
   const std::size_t open_end = at + key.size();
   const std::size_t close = find_text(page, "</text>", open_end);
   if (close == npos) return std::nullopt;
-  const std::string esc = plot::html::escape_html(text);
+  const std::string esc = text::escape_html(text);
   std::string out;
   out.reserve(page.size() + esc.size());
   out.append(page.substr(0, open_end)).append(esc).append(page.substr(close));
@@ -137,7 +137,7 @@ std::optional<ValueRange> z_value_range(std::string_view page) {
   return mm.result();
 }
 
-void push_script_string(std::string& out, std::string_view s) { plot::html::hover_json_string(out, s); }
+void push_script_string(std::string& out, std::string_view s) { text::hover_json_string(out, s); }
 
 void push_script_number(std::string& out, double v) {
   if (std::isinf(v)) out.append(v > 0 ? "Infinity" : "-Infinity");

@@ -14,7 +14,7 @@
 #include "services/plot/settings/wrap_scripts.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods {
@@ -76,7 +76,7 @@ std::string edit_inject_css(std::string page, const Arg* a) {
   std::string st;
   st.reserve(a[0].text.size() + 16);
   st.append("<style>");
-  plot::html::push_style_sheet(st, a[0].text);
+  text::push_style_sheet(st, a[0].text);
   st.append("</style>");
   return add_head_style(std::move(page), st);
 }
@@ -132,7 +132,7 @@ std::string edit_neon_bloom(std::string page, const Arg* a) {
   std::string defs =
       "<defs><filter id=\"zk-bloom\" x=\"-180%\" y=\"-180%\" width=\"560%\" height=\"560%\" "
       "color-interpolation-filters=\"sRGB\"><feFlood flood-color=\"";
-  plot::html::push_html_quoted(defs, colour);
+  text::push_html_quoted(defs, colour);
   defs.append(
       "\" flood-opacity=\"1\" result=\"fc\"/><feComposite in=\"fc\" in2=\"SourceGraphic\" operator=\"in\" "
       "result=\"col\"/><feGaussianBlur in=\"col\" stdDeviation=\"16\" result=\"o3\"/><feGaussianBlur in=\"col\" "

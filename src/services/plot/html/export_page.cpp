@@ -1,6 +1,6 @@
 #include "services/plot/html/export_page.hpp"
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::plot {
 namespace {
@@ -14,7 +14,7 @@ std::string build_export_page(const HtmlExport& e) {
   std::string out;
   out.reserve(e.svg.size() + 50 * e.labels.size() + 15000);
   out.append("<!DOCTYPE html><html><head><meta charset=UTF-8><title>");
-  out.append(html::escape_html(e.title));
+  out.append(text::escape_html(e.title));
   out.append("</title><style>");
   out.append(export_stylesheet());
   out.append(

@@ -6,7 +6,7 @@
 
 #include "services/plot/utils/simd_ops.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::plot {
 
@@ -48,7 +48,7 @@ std::string fast_page(std::string_view title, std::string_view svg, std::string_
   std::string out;
   out.reserve(state.size() + svg.size() + title.size() + 3000);
   out += "<!DOCTYPE html><html><head><meta charset=UTF-8><title>";
-  html::push_html_quoted(out, title);
+  text::push_html_quoted(out, title);
   out +=
       "</title><style>*{margin:0;padding:0;box-sizing:border-box}body{background:#f5f5f5;font:12px sans-serif}"
       ".chart-container{width:100%;height:100vh;display:flex;align-items:center;justify-content:center;"

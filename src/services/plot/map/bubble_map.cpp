@@ -5,7 +5,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/map/map_page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -46,7 +46,7 @@ void build_bubble_map(std::string_view json, std::string& out) {
     text::put_i(svg, "<text x=\"", text::to_px(std::round(x)));
     text::put_i(svg, "\" y=\"", text::to_px(std::round(y)));
     svg += "\" fill=\"white\" font-size=\"8\" text-anchor=\"middle\" dominant-baseline=\"middle\">";
-    html::push_xml_escaped(svg, c->code);
+    text::push_xml_escaped(svg, c->code);
     svg += "</text>";
   }
   svg += "</svg>";
@@ -69,9 +69,9 @@ void bubble_map_svg(std::string& out, std::span<const double> values, std::span<
     text::put_i(out, "\" cy=\"", text::to_px(cy));
     text::put_i(out, "\" r=\"", r);
     out += "\" fill=\"";
-    html::push_xml_escaped(out, c);
+    text::push_xml_escaped(out, c);
     out += "\" fill-opacity=\"0.6\" stroke=\"";
-    html::push_xml_escaped(out, c);
+    text::push_xml_escaped(out, c);
     text::put_i(out, "\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"", static_cast<std::int64_t>(i));
     out += "\"/>";
   }

@@ -10,7 +10,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::pages {

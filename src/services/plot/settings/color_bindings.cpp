@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/sync/sync.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::settings {
@@ -83,7 +83,7 @@ std::string inject_color_bindings_list(std::string page, const std::vector<Color
   std::string s = "<script>(function(){var m={";
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) s += ',';
-    s += plot::html::json_quote(list[i].label);  // also writes < > & as \u escapes
+    s += text::json_quote(list[i].label);  // also writes < > & as \u escapes
     s += ':';
     fmt::format_to(std::back_inserter(s), "\"#{:06X}\"", list[i].color);
   }

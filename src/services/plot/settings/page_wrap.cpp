@@ -9,7 +9,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::settings {
@@ -42,14 +42,14 @@ bool is_decimal_number(std::string_view t) {
 }  // namespace
 
 std::string bar_radius_value(std::string_view t) {
-  if (!t.empty() && t.back() == '%') return plot::html::json_quote(t);
+  if (!t.empty() && t.back() == '%') return text::json_quote(t);
   if (is_decimal_number(t)) {
     std::string_view body = t.front() == '+' ? t.substr(1) : t;
     double v = 0;
     auto r = std::from_chars(body.data(), body.data() + body.size(), v);
     if (r.ec == std::errc() && r.ptr == body.data() + body.size() && std::isfinite(v)) return text::shortest(v);
   }
-  return plot::html::json_quote(t);
+  return text::json_quote(t);
 }
 
 std::string apply_global_settings(std::string page) {
@@ -91,13 +91,13 @@ std::string apply_global_settings(std::string page) {
   std::int32_t angle = rd(c.text_angle), tfs = rd(c.text_font_size);
   if (text_auto || text_position || text_font_color || angle != TEXT_ANGLE_UNSET || tfs > 0) {
     script += "window.__zk_text__={";
-    if (text_auto) script += "format:" + plot::html::json_quote(*text_auto) + ",";
-    if (text_position) script += "position:" + plot::html::json_quote(*text_position) + ",";
+    if (text_auto) script += "format:" + text::json_quote(*text_auto) + ",";
+    if (text_position) script += "position:" + text::json_quote(*text_position) + ",";
     if (angle != TEXT_ANGLE_UNSET) script += "angle:" + text::int_text(angle) + ",";
     if (tfs > 0) script += "font_size:" + text::int_text(tfs) + ",";
-    if (text_font_color) script += "color:" + plot::html::json_quote(*text_font_color) + ",";
+    if (text_font_color) script += "color:" + text::json_quote(*text_font_color) + ",";
     if (std::int32_t v = rd(c.uniform_text_min_size); v > 0) script += "uniform_min:" + text::int_text(v) + ",";
-    if (auto m = c.uniform_text_mode.get()) script += "uniform_mode:" + plot::html::json_quote(*m) + ",";
+    if (auto m = c.uniform_text_mode.get()) script += "uniform_mode:" + text::json_quote(*m) + ",";
     script += "};";
     (script += scripts::value_labels()) += ';';
   }

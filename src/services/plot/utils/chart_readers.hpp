@@ -1,7 +1,7 @@
 #pragma once
 // Readers that chart builders and page finishers call on the options record
 // after the chart input has been parsed: hover slots and palette. The
-// orientation test is ChartOptions::is_horizontal; escaping is html::html_escape.
+// orientation test is ChartOptions::is_horizontal; escaping is text::html_escape.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 #include "services/plot/pages/chart_pages.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 
 namespace korv::plot {
@@ -67,7 +67,7 @@ void build_slideshow(std::string_view json_in, std::string& out) {
   std::optional<std::string> heading;
   if (!in.title.empty()) heading = in.title;
   else if (o.label && !o.label->empty()) heading = *o.label;
-  const std::string esc = heading ? html::escape_html_quoted(*heading) : std::string("Slideshow");
+  const std::string esc = heading ? text::escape_html_quoted(*heading) : std::string("Slideshow");
   const std::size_t n = charts.size();
 
   std::size_t bytes = 4096;

@@ -5,7 +5,7 @@
 #include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/data/dframe/series.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::data {
 
@@ -61,7 +61,7 @@ std::string frame_to_html(const FrameData& f) {
   std::vector<const Column*> cols;
   for (const std::string& n : f.names) {
     out.append("<th>");
-    plot::html::push_xml_escaped(out, n);
+    text::push_xml_escaped(out, n);
     out.append("</th>");
     cols.push_back(&f.columns.at(n));
   }
@@ -73,7 +73,7 @@ std::string frame_to_html(const FrameData& f) {
       cell.clear();
       append_cell(cell, *c, r);
       out.append("<td>");
-      plot::html::push_xml_escaped(out, cell);
+      text::push_xml_escaped(out, cell);
       out.append("</td>");
     }
     out.append("</tr>\n");

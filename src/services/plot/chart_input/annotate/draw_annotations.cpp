@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::plot {
 namespace {
@@ -31,7 +31,7 @@ struct Writer {
     coord(v);
     out.push_back('"');
   }
-  void color() { html::push_html_quoted(out, a.color ? std::string_view(*a.color) : DEFAULT_COLOR); }
+  void color() { text::push_html_quoted(out, a.color ? std::string_view(*a.color) : DEFAULT_COLOR); }
   void stroke() {
     out.append(" stroke=\"");
     color();
@@ -42,7 +42,7 @@ struct Writer {
   void dash() {
     if (a.dash && !a.dash->empty()) {
       out.append(" stroke-dasharray=\"");
-      html::push_html_quoted(out, *a.dash);
+      text::push_html_quoted(out, *a.dash);
       out.push_back('"');
     }
   }
@@ -59,7 +59,7 @@ struct Writer {
     out.push_back('"');
   }
   void label_text() {
-    if (a.text) html::push_html_quoted(out, *a.text);
+    if (a.text) text::push_html_quoted(out, *a.text);
   }
 
   // <line x1 y1 x2 y2 stroke stroke-width D O
@@ -111,7 +111,7 @@ struct Writer {
     out.push_back(' ');
     attr_coord("height", h);
     out.append(" fill=\"");
-    html::push_html_quoted(out, a.fill ? std::string_view(*a.fill) : std::string_view("none"));
+    text::push_html_quoted(out, a.fill ? std::string_view(*a.fill) : std::string_view("none"));
     out.push_back('"');
     stroke();
     dash();

@@ -63,7 +63,7 @@ void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<jso
 }
 
 // `noted`, when given, notes the keys no record knows and the data fields given.
-void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::span<const NonFiniteWord> words = {}) {
+void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::span<const json::NonFiniteWord> words = {}) {
   json::Cursor c(text);
   if (!c.begin_object()) c.invalid_here("struct All");
 
@@ -134,8 +134,8 @@ All parse_chart_input(std::string_view payload) {
     } catch (const json::Error&) {
       // Data lists take the replaced words back as missing numbers.
       std::string sanitized;
-      std::vector<NonFiniteWord> words;
-      if (!sanitize_json_numbers_if_needed(payload, sanitized, words)) throw;
+      std::vector<json::NonFiniteWord> words;
+      if (!json::sanitize_json_numbers_if_needed(payload, sanitized, words)) throw;
       all = All{};
       if (noted) {
         noted->unknown.clear();

@@ -35,7 +35,7 @@ struct MissingNumElem {
 // index walks them.
 class WordTrack {
  public:
-  WordTrack(std::span<const NonFiniteWord> words, std::size_t& next) noexcept : words_(words), next_(next) {}
+  WordTrack(std::span<const json::NonFiniteWord> words, std::size_t& next) noexcept : words_(words), next_(next) {}
   bool ahead() const noexcept { return next_ < words_.size(); }
   // True, with the word's value, when the element at `off` is a replaced
   // word ("0", or "-0" where the text had -NaN).
@@ -49,7 +49,7 @@ class WordTrack {
   }
 
  private:
-  std::span<const NonFiniteWord> words_;
+  std::span<const json::NonFiniteWord> words_;
   std::size_t& next_;
 };
 
@@ -63,7 +63,7 @@ void read_numbers(CursorElems& src, std::vector<double>& list, WordTrack& words)
 class DataBuilder {
  public:
   DataBuilder() = default;
-  explicit DataBuilder(std::span<const NonFiniteWord> words) noexcept : words_(words) {}
+  explicit DataBuilder(std::span<const json::NonFiniteWord> words) noexcept : words_(words) {}
   void take_value(std::uint8_t id, json::Value& v);
   // The cursor stands on the value; arrays of list fields are read in place.
   void take_from_cursor(std::uint8_t id, json::Cursor& c);
@@ -74,7 +74,7 @@ class DataBuilder {
   void mark(std::uint8_t id);
   ChartData out_;
   std::array<bool, CHART_DATA_FIELD_COUNT> seen_{};
-  std::span<const NonFiniteWord> words_;
+  std::span<const json::NonFiniteWord> words_;
   std::size_t next_word_ = 0;
 };
 
@@ -86,7 +86,7 @@ class DataBuilder {
 class OptionsBuilder {
  public:
   OptionsBuilder() = default;
-  explicit OptionsBuilder(std::span<const NonFiniteWord> words) noexcept : words_(words) {}
+  explicit OptionsBuilder(std::span<const json::NonFiniteWord> words) noexcept : words_(words) {}
   void take_value(std::uint8_t id, json::Value& v);
   void take_from_cursor(std::uint8_t id, json::Cursor& c);
   bool seen(std::uint8_t id) const noexcept { return seen_[id]; }
@@ -102,7 +102,7 @@ class OptionsBuilder {
                        typename Elem::type missing);
   ChartOptions out_;
   std::array<bool, CHART_OPTION_COUNT> seen_{};
-  std::span<const NonFiniteWord> words_;
+  std::span<const json::NonFiniteWord> words_;
   std::size_t next_word_ = 0;
 };
 

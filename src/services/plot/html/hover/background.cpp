@@ -7,7 +7,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::plot::html {
@@ -112,7 +112,7 @@ std::string_view resolve_page_colour(std::string_view colour) noexcept {
 std::string apply_page_background(std::string page, std::string_view colour) {
   std::string c;
   c.reserve(colour.size() + 8);
-  push_css_text(c, colour);
+  text::push_css_text(c, colour);
 
   std::string rule;
   std::string head;

@@ -1,7 +1,7 @@
 #include "services/plot/html/hover/page.hpp"
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/page_script.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -108,7 +108,7 @@ std::string_view page_title(std::string_view title) {
 void write_body_open(std::string& out, std::string_view title, std::uint64_t chart_id) {
   if (skeleton().heading) {
     out.append(kBodyOpen);
-    push_html_quoted(out, title);
+    text::push_html_quoted(out, title);
     out.append(kWrapOpen);
   } else {
     out.append("<div id=\"zkp");
@@ -137,7 +137,7 @@ namespace {
 void write_head(std::string& out, std::string_view title, std::uint64_t chart_id, bool responsive) {
   title = page_title(title);
   out.append(skeleton().doc_open);
-  push_html_quoted(out, title);
+  text::push_html_quoted(out, title);
   out.append("</title><style>");
   out.append(kTooltipCss);
   out.append("</style><style>");
@@ -180,7 +180,7 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
     out.append(";\n\nvar kvKeys=[");
     for (std::size_t i = 0; i < kv_keys.size(); ++i) {
       if (i) out.push_back(',');
-      hover_json_string(out, kv_keys[i]);
+      text::hover_json_string(out, kv_keys[i]);
     }
     out.push_back(']');
   }
@@ -191,7 +191,7 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
 void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
   title = page_title(title);
   out.append(skeleton().doc_open);
-  push_html_quoted(out, title);
+  text::push_html_quoted(out, title);
   out.append("</title><style>");
   out.append(kTooltipCss);
   out.append(skeleton().access_css);
@@ -221,30 +221,30 @@ void append_hover_data_json(std::string& out, const std::vector<HoverSlot>& slot
     if (!first) out.push_back(',');
     first = false;
     out.append("{\"title\":");
-    hover_json_string(out, s.title);
+    text::hover_json_string(out, s.title);
     out.append(",\"kv\":[");
     bool first_row = true;
     for (const auto& [k, v] : s.kv) {
       if (!first_row) out.push_back(',');
       first_row = false;
       out.push_back('[');
-      hover_json_string(out, k);
+      text::hover_json_string(out, k);
       out.push_back(',');
-      hover_json_string(out, v);
+      text::hover_json_string(out, v);
       out.push_back(']');
     }
     out.push_back(']');
     if (s.image) {
       out.append(",\"image\":");
-      hover_json_string(out, *s.image);
+      text::hover_json_string(out, *s.image);
     }
     if (s.video) {
       out.append(",\"video\":");
-      hover_json_string(out, *s.video);
+      text::hover_json_string(out, *s.video);
     }
     if (s.html) {
       out.append(",\"html\":");
-      hover_json_string(out, *s.html);
+      text::hover_json_string(out, *s.html);
     }
     out.push_back('}');
   }

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::plot::html {
 namespace {
@@ -63,7 +63,7 @@ std::string deep(std::string page, const PageEdit& edit, int depth) {
       break;
     }
     std::string inner = deep(decode_srcdoc(ev.substr(vstart, q - vstart)), edit, depth + 1);
-    push_xml_escaped(r, inner);
+    text::push_xml_escaped(r, inner);
     r.push_back('"');
     p = q + 1;
     at = find_text(ev, kSrcdoc, p);

@@ -6,7 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot::html {
@@ -141,7 +141,7 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   out += "c\"";
   if (forms.canvas_name) {
     out += " role=\"img\" aria-label=\"";
-    push_xml_escaped(out, pg.title.empty() ? std::string_view("3D chart") : pg.title);
+    text::push_xml_escaped(out, pg.title.empty() ? std::string_view("3D chart") : pg.title);
     out += '"';
   }
   out += " style=\"width:100%;height:100%\"></canvas><div id=\"";

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
@@ -45,7 +45,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_i(out, "<text x=\"", in.width / 2);
     out.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(out, in.title);
+    text::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
   std::string hex;
@@ -91,7 +91,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_f2(out, "\"/><text x=\"", x_of(i));
     text::put_i(out, "\" y=\"", L);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    html::push_xml_escaped(out, in.labels[i]);
+    text::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
   }
   out.append("</svg>");

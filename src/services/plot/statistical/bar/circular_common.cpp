@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -100,7 +100,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
         put_i(svg, "<line data-idx=\"", static_cast<std::int64_t>(i));
         put_f2(svg, "\" data-v=\"", v);
         svg.append("\" data-lbl=\"");
-        html::push_xml_escaped(svg, in.labels[i]);
+        text::push_xml_escaped(svg, in.labels[i]);
         put_f2(svg, "\" x1=\"", cx + r0 * c);
         put_f2(svg, "\" y1=\"", cy + r0 * si);
         put_f2(svg, "\" x2=\"", cx + rb * c);
@@ -119,7 +119,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
         put_f2(svg, " ", y0);
         svg.append(c < 0 ? ")\" text-anchor=\"end\"" : ")\" text-anchor=\"start\"");
         svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-        html::push_xml_escaped(svg, cut_name(in.labels[i], 14));
+        text::push_xml_escaped(svg, cut_name(in.labels[i], 14));
         svg.append("</text>");
       }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/bar/styled_bar.hpp"
@@ -25,7 +25,7 @@ void write_body(std::string& o, std::size_t i, std::string_view label, double v,
   const auto idx = static_cast<std::int64_t>(i);
   put_i(o, "<rect data-idx=\"", idx);
   o.append("\" data-lbl=\"");
-  html::push_xml_escaped(o, label);
+  text::push_xml_escaped(o, label);
   styled::write_value_attr(o, v);
   put_i(o, "\" x=\"", x);
   put_i(o, "\" y=\"", y);
@@ -96,7 +96,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       put_i(out, "\" y=\"", add32(Y, rise));
       out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
       out.append(styled::forms().label_fill).append("\">");
-      html::push_xml_escaped(out, in.labels[i]);
+      text::push_xml_escaped(out, in.labels[i]);
       out.append("</text>");
     }
   } else {

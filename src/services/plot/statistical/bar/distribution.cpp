@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
@@ -29,7 +29,7 @@ void write_category_label(std::string& o, double cx, std::int32_t y, std::string
   put_f2(o, "<text x=\"", cx);
   put_i(o, "\" y=\"", y);
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-  html::push_xml_escaped(o, label);
+  text::push_xml_escaped(o, label);
   o.append("</text>");
 }
 
@@ -103,7 +103,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     }
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, label);
+    text::push_xml_escaped(o, label);
     put_f2(o, "\" data-v=\"", s.mean);
     put_f2(o, "\" data-kv-Mean=\"", s.mean);
     put_f2(o, "\" data-kv-Median=\"", s.median);

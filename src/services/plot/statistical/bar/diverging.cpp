@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -84,7 +84,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     if (is_present(v)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(src));
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, in.labels[src]);
+      text::push_xml_escaped(svg, in.labels[src]);
       put_f2(svg, "\" data-v=\"", v);
       put_i(svg, "\" x=\"", bx);
       put_f2(svg, "\" y=\"", y);
@@ -106,14 +106,14 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     }
     put_f2(svg, "<text x=\"160\" y=\"", m);
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, in.labels[src]);
+    text::push_xml_escaped(svg, in.labels[src]);
     svg.append("</text>");
   }
   if (!in.y_label.empty()) {
     put_i(svg, "<text x=\"", add32(168, PW / 2));
     put_i(svg, "\" y=\"", add32(H, -6));
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    html::push_xml_escaped(svg, in.y_label);
+    text::push_xml_escaped(svg, in.y_label);
     svg.append("</text>");
   }
   svg.append("</svg>");

@@ -6,9 +6,9 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -134,7 +134,7 @@ void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, st
 
 std::string open_page(const GroupedBarSpec& spec, std::uint64_t& id) {
   std::string out =
-      html::take_page_buffer(bar_markup::reserve_size(18096, 260, spec.labels.size() * spec.series.size()));
+      alloc::take_page_buffer(bar_markup::reserve_size(18096, 260, spec.labels.size() * spec.series.size()));
   id = next_chart_id();
   html::write_chart_page_head(out, spec.title, id);
   return out;
@@ -186,7 +186,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
     put_i(o, "\" y=\"", label_y);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    html::push_xml_escaped(o, cut_name(label, kLabelCut));
+    text::push_xml_escaped(o, cut_name(label, kLabelCut));
     o.append("</text>");
 
     if (spec.stacked) {
@@ -269,7 +269,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
     put_f2(o, "\" y=\"", rowtop + band * 0.5 + 4);
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-yt\">");
-    html::push_xml_escaped(o, cut_name(label, kLabelCut));
+    text::push_xml_escaped(o, cut_name(label, kLabelCut));
     o.append("</text>");
 
     if (spec.stacked) {

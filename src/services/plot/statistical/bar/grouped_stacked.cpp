@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -111,7 +111,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", add32(left, to_px(c * slot + slot * 0.5)));
     put_i(o, "\" y=\"", label_y);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(o, in.category_labels[c]);
+    text::push_xml_escaped(o, in.category_labels[c]);
     o.append("</text>");
   }
 

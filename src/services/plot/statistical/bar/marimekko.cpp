@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -91,7 +91,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(o, in.category_labels[c]);
+    text::push_xml_escaped(o, in.category_labels[c]);
     put_i(o, "</text><text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 28));
     put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\">w=",

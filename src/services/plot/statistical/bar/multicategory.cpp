@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
@@ -44,7 +44,7 @@ void write_group_row(std::string& o, const BarRenderInput& in, std::size_t n, st
     put_i(o, "\" y=\"", add32(base, 50));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
              "fill=\"#334155\">");
-    html::push_xml_escaped(o, name_of(start));
+    text::push_xml_escaped(o, name_of(start));
     o.append("</text>");
     start = end;
   }
@@ -130,7 +130,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
         put_f2(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
-        html::push_xml_escaped(o, labels[i]);
+        text::push_xml_escaped(o, labels[i]);
         put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);
         put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
         o.append(width_text);
@@ -142,7 +142,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(base, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(o, labels[i]);
+    text::push_xml_escaped(o, labels[i]);
     o.append("</text>");
   }
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -70,7 +70,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     put_f2(out, "<text x=\"50\" y=\"48\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">Each icon = ",
            unit);
     out.push_back(' ');
-    html::push_xml_escaped(out, in.unit_description);
+    text::push_xml_escaped(out, in.unit_description);
     out.append("</text>");
   }
 
@@ -87,9 +87,9 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     if (present) {
       put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
-      html::push_xml_escaped(out, in.labels[i]);
+      text::push_xml_escaped(out, in.labels[i]);
       out.append("\" data-group=\"");
-      html::push_xml_escaped(out, in.labels[i]);
+      text::push_xml_escaped(out, in.labels[i]);
       put_hex(out, "\" fill=\"", colour);
       out.append("\">");
       std::int64_t drawn = 0;
@@ -119,7 +119,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     put_i(out, "<text x=\"", c);
     put_i(out, "\" y=\"", sat32(grid + 78));
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(out, in.labels[i]);
+    text::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
     X += (cols[i] + 1) * pitch;
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -71,7 +71,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     if (is_present(lv)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, ls.name);
+      text::push_xml_escaped(svg, ls.name);
       put_f2(svg, "\" data-v=\"", std::fabs(lv));
       put_f2(svg, "\" x=\"", inner_l - ll);
       put_f2(svg, "\" y=\"", y);
@@ -83,7 +83,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     if (is_present(rv)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, rs.name);
+      text::push_xml_escaped(svg, rs.name);
       put_f2(svg, "\" data-v=\"", std::fabs(rv));
       put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
       put_f2(svg, "\" y=\"", y);
@@ -95,7 +95,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     put_i(svg, "<text x=\"", cx);
     put_f2(svg, "\" y=\"", (y + T * 0.5) + 3.5);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, cut_name(in.category_labels[i], 12));
+    text::push_xml_escaped(svg, cut_name(in.category_labels[i], 12));
     svg.append("</text>");
   }
 
@@ -104,12 +104,12 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     put_hex(svg, "\" cy=\"24\" r=\"5\" fill=\"", lc);
     put_i(svg, "\"/><text x=\"", add32(cx, -50));
     svg.append("\" y=\"28\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, ls.name);
+    text::push_xml_escaped(svg, ls.name);
     put_i(svg, "</text><circle cx=\"", add32(cx, 10));
     put_hex(svg, "\" cy=\"24\" r=\"5\" fill=\"", rc);
     put_i(svg, "\"/><text x=\"", add32(cx, 20));
     svg.append("\" y=\"28\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, rs.name);
+    text::push_xml_escaped(svg, rs.name);
     svg.append("</text>");
   }
 

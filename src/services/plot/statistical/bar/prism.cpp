@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/bar/styled_bar.hpp"
@@ -59,7 +59,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     }
     put_i(out, "<rect data-idx=\"", idx);
     out.append("\" data-lbl=\"");
-    html::push_xml_escaped(out, in.labels[i]);
+    text::push_xml_escaped(out, in.labels[i]);
     styled::write_value_attr(out, v);
     put_i(out, "\" x=\"", b.x);
     put_i(out, "\" y=\"", b.y);

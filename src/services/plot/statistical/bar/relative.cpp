@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -104,7 +104,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", xc);
     put_i(o, "\" y=\"", add32(add32(top, ph), 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(o, in.category_labels[c]);
+    text::push_xml_escaped(o, in.category_labels[c]);
     o.append("</text>");
   }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -89,7 +89,7 @@ void write_category_label(std::string& out, const Frame& f, std::int32_t x, std:
   put_i(out, "\" y=\"", add32(add32(f.top, f.ph), 14));
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
   out.append(forms().label_fill).append("\">");
-  html::push_xml_escaped(out, label);
+  text::push_xml_escaped(out, label);
   out.append("</text>");
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -175,7 +175,7 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
 
   put_i(o, notch && s.n >= 2 ? "<polygon data-idx=\"" : "<rect data-idx=\"", index);
   o.append("\" data-lbl=\"");
-  html::push_xml_escaped(o, label);
+  text::push_xml_escaped(o, label);
   put_f2(o, "\" data-kv-Median=\"", s.median);
   put_f2(o, "\" data-kv-Q1=\"", s.q1);
   put_f2(o, "\" data-kv-Q3=\"", s.q3);
@@ -248,7 +248,7 @@ void write_category_label(PlotFrame& f, std::int32_t x, std::string_view label) 
   put_i(o, "\" y=\"", add32(add32(f.top, f.plot_height), 16));
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" "
            "class=\"zk-xt\">");
-  html::push_xml_escaped(o, cut_name(label, 22));
+  text::push_xml_escaped(o, cut_name(label, 22));
   o.append("</text>");
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
@@ -94,7 +94,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
 
       put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, boxes.names[i]);
+      text::push_xml_escaped(o, boxes.names[i]);
       put_f2(o, "\" data-kv-Median=\"", s.median);
       put_f2(o, "\" data-kv-Q1=\"", s.q1);
       put_f2(o, "\" data-kv-Q3=\"", s.q3);
@@ -128,7 +128,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
     put_i(o, "<text x=\"", add32(f.left, -8));
     put_i(o, "\" y=\"", add32(yc, 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    html::push_xml_escaped(o, cut_name(boxes.names[i], 18));
+    text::push_xml_escaped(o, cut_name(boxes.names[i], 18));
     o.append("</text></g>");
   }
   // Legend rows at width - 118 when there are two or more rows, then the titles.

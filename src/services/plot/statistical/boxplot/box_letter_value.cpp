@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
@@ -70,7 +70,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
       const std::int32_t hw = text::to_px(std::max(share * static_cast<double>(h0), 4.0));
       put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, boxes.names[i]);
+      text::push_xml_escaped(o, boxes.names[i]);
       put_f2(o, "\" data-kv-Quantile=\"", p * 100.0);
       put_f2(o, "\" data-kv-LowerVal=\"", lower);
       put_f2(o, "\" data-kv-UpperVal=\"", upper);

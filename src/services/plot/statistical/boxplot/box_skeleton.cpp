@@ -7,7 +7,7 @@
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_bodies.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
@@ -41,7 +41,7 @@ void write_strip_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry
     const std::int32_t dx = text::to_px((((u - 0.5) * j) * jitter) * 1.5);
     text::put_i(o, "<circle data-idx=\"", c.index);
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, c.name);
+    text::push_xml_escaped(o, c.name);
     text::put_f2(o, "\" data-y=\"", v);
     text::put_i(o, "\" cx=\"", add32(c.cx, dx));
     text::put_i(o, "\" cy=\"", g.axis.y(v));

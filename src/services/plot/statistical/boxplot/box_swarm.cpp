@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/boxplot/box_bodies.hpp"
 
 namespace korv::plot {
@@ -134,7 +134,7 @@ void write_swarm_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry
     if (!std::isfinite(v)) continue;
     text::put_i(o, "<circle data-idx=\"", c.index);
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, c.name);
+    text::push_xml_escaped(o, c.name);
     text::put_f2(o, "\" data-y=\"", v);
     text::put_i(o, "\" cx=\"", add32(c.cx, text::to_px(offsets[k])));
     text::put_i(o, "\" cy=\"", rows[k]);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
@@ -81,11 +81,11 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
     if (v == BUBBLE_CATEGORICAL) {
       if (I < spec.categories.size()) {
         o.append("\" data-lbl=\"");
-        html::push_xml_escaped(o, spec.categories[I]);
+        text::push_xml_escaped(o, spec.categories[I]);
       }
     } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, spec.labels[I]);
+      text::push_xml_escaped(o, spec.labels[I]);
     }
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(CX));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(CY));
@@ -111,7 +111,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       put_i(o, "\" y=\"", static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4)));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
                "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
-      html::push_xml_escaped(o, cut_name(spec.labels[I], 18));
+      text::push_xml_escaped(o, cut_name(spec.labels[I], 18));
       o.append("</text>");
     }
   }

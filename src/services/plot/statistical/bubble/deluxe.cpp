@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 
 namespace korv::plot {
@@ -59,7 +59,7 @@ void group_open(std::string& o, const BubbleSpec& spec, std::size_t k) {
   put_f2(o, "\" data-y=\"", spec.y[k]);
   if (k < spec.labels.size()) {
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, spec.labels[k]);
+    text::push_xml_escaped(o, spec.labels[k]);
   }
   o.append("\">");
 }

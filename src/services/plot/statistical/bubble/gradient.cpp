@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -51,7 +51,7 @@ std::string render_bubble_gradient(const BubbleSpec& spec) {
     put_f2(o, "\" data-c=\"", c[i]);
     if (i < spec.labels.size()) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, spec.labels[i]);
+      text::push_xml_escaped(o, spec.labels[i]);
     }
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(g.cx(ext, spec.x[i])));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(g.cy(ext, spec.y[i])));

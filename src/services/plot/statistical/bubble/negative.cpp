@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 
 namespace korv::plot {
@@ -34,7 +34,7 @@ std::string render_bubble_negative(const BubbleSpec& spec) {
     put_f2(o, "\" data-s=\"", s);
     if (I < spec.labels.size()) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, spec.labels[I]);
+      text::push_xml_escaped(o, spec.labels[I]);
     }
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(g.cx(ext, spec.x[I])));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(g.cy(ext, spec.y[I])));

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -70,7 +70,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_i(o, "\" y=\"", sub32(H, 24));
     o.append("\" text-anchor=\"middle");
     text_open(o);
-    html::push_xml_escaped(o, cols[c]);
+    text::push_xml_escaped(o, cols[c]);
     o.append("</text>");
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -82,7 +82,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_f2(o, "<text x=\"80\" y=\"", Y + 4);
     o.append("\" text-anchor=\"end");
     text_open(o);
-    html::push_xml_escaped(o, rows[r]);
+    text::push_xml_escaped(o, rows[r]);
     o.append("</text>");
   }
   put_i(o, "<rect x=\"90\" y=\"", T);
@@ -98,7 +98,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     if (!(rho >= 1.5)) rho = 1.5;
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, spec.categories[i]);
+    text::push_xml_escaped(o, spec.categories[i]);
     put_f2(o, "\" data-v=\"", spec.sizes[i]);
     put_f2(o, "\" d=\"M", cx);
     put_f2(o, ",", cy - rho);
@@ -122,7 +122,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_i(o, "<text x=\"", sub32(W, 102));
     put_i(o, "\" y=\"", add32(Yg, 4));
     text_open(o);
-    html::push_xml_escaped(o, groups[gi]);
+    text::push_xml_escaped(o, groups[gi]);
     o.append("</text>");
   }
   const double L = std::max(M / 5, 1.0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bullet/bullet_inline.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -30,7 +30,7 @@ void dot_row(std::string& svg, const BulletRows& rows, std::size_t i, double m, 
     put_i(svg, "<circle data-idx=\"", static_cast<I>(i));
     text::put_f2(svg, "\" data-y=\"", rows.values[i]);
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, rows.labels[i]);
+    text::push_xml_escaped(svg, rows.labels[i]);
     put_i(svg, "\" cx=\"", cx);
     put_i(svg, "\" cy=\"", rc);
     put_i(svg, "\" r=\"", r);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -47,7 +47,7 @@ void render_bullet_progress(std::string& page, const BulletSpec& spec) {
       put_i(svg, "<rect data-idx=\"", static_cast<I>(i));
       put_f2(svg, "\" data-y=\"", rows->values[i]);
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, rows->labels[i]);
+      text::push_xml_escaped(svg, rows->labels[i]);
       put_i(svg, "\" x=\"", l);
       put_i(svg, "\" y=\"", y);
       put_i(svg, "\" width=\"", std::max(fill, 2));

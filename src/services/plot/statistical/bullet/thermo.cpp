@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -54,7 +54,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
       put_i(svg, "<rect data-idx=\"", static_cast<I>(i));
       put_f2(svg, "\" data-y=\"", rows->values[i]);
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, rows->labels[i]);
+      text::push_xml_escaped(svg, rows->labels[i]);
       put_i(svg, "\" x=\"", x);
       put_i(svg, "\" y=\"", bullet_add(yb, -I{fh}));
       put_i(svg, "\" width=\"", bullet_size(tw));
@@ -78,7 +78,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     put_i(svg, "<text x=\"", cx);
     put_i(svg, "\" y=\"", label_y);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, cut_utf8(rows->labels[i], 12));
+    text::push_xml_escaped(svg, cut_utf8(rows->labels[i], 12));
     svg.append("</text>");
   }
   page = close_svg_to_page(std::move(svg), spec.title, spec.hover);

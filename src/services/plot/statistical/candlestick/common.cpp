@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -149,7 +149,7 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
       put_i(out, "\" y=\"", y);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
                  "class=\"zk-xt\">");
-      html::push_xml_escaped(out, cut_name(f.labels[i], 10));
+      text::push_xml_escaped(out, cut_name(f.labels[i], 10));
       out.append("</text>");
     }
   }
@@ -190,7 +190,7 @@ void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i
 void write_ohlc_attrs(std::string& out, const PriceFrame& f, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   out.append("\" data-lbl=\"");
-  html::push_xml_escaped(out, f.labels[i]);
+  text::push_xml_escaped(out, f.labels[i]);
   out.push_back('"');
   // A missing price has no tooltip row.
   constexpr std::string_view kAttrs[] = {" data-kv-Open=\"", " data-kv-High=\"", " data-kv-Low=\"", " data-kv-Close=\""};

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -57,7 +57,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
       const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;
       put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
-      html::push_xml_escaped(out, f->labels[i]);
+      text::push_xml_escaped(out, f->labels[i]);
       text::put_f2(out, "\" data-kv-Volume=\"", v);
       put_i(out, "\" x=\"", sub32(candle_centre_x(*f, i), half));
       put_i(out, "\" y=\"", sub32(base, h));

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/chord/chord_record.hpp"
 #include "services/plot/statistical/chord/common/chord_layout.hpp"
@@ -45,7 +45,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     text::put_f2(out, "<text x=\"", cx);
     out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"14\" "
                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(out, in.title);
+    text::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
   auto colour = [&](std::size_t k) { return series_colour(in.palette, k); };
@@ -113,7 +113,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     text::put_f2(out, "\" y=\"", std::sin(m) * lr + cy + 4);
     out.append(std::cos(m) >= 0 ? "\" text-anchor=\"start" : "\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    html::push_xml_escaped(out, in.labels[k]);
+    text::push_xml_escaped(out, in.labels[k]);
     out.append("</text>");
   }
   out.append("</svg>");

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot::circle_pack_detail {
@@ -27,7 +27,7 @@ inline void write_title_text(std::string& out, std::string_view title, std::int3
   out.append(
       "\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"14\" font-weight=\"700\" "
       "fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(out, title);
+  text::push_xml_escaped(out, title);
   out.append("</text>");
 }
 
@@ -44,7 +44,7 @@ inline void write_label(std::string& out, double x, double y, std::string_view f
   }
   text::put_f2(out, "\" font-size=\"", font_size);
   out.append("\">");
-  html::push_xml_escaped(out, label);
+  text::push_xml_escaped(out, label);
   out.append("</text>");
 }
 

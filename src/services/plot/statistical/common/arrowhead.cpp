@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 namespace korv::plot {
 namespace {
@@ -26,7 +26,7 @@ void write_arrowhead(std::string& out, double tip_x, double tip_y, double angle,
   out.push_back(' ');
   point(out, tip_x + size * std::cos(back + 0.5), tip_y + size * std::sin(back + 0.5));
   out.append("\" fill=\"");
-  html::push_xml_escaped(out, colour);
+  text::push_xml_escaped(out, colour);
   out.append("\"/>");
 }
 

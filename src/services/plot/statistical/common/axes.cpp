@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -205,7 +205,7 @@ void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x,
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" class=\"zk-xl\">");
-  html::push_xml_escaped(out, text);
+  text::push_xml_escaped(out, text);
   out.append("</text>");
 }
 
@@ -218,7 +218,7 @@ void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x,
   text::put_i(out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" transform=\"rotate(-90,", x);
   text::put_i(out, ",", y);
   out.append(")\" class=\"zk-yl\">");
-  html::push_xml_escaped(out, text);
+  text::push_xml_escaped(out, text);
   out.append("</text>");
 }
 

@@ -1,7 +1,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -51,7 +51,7 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
       out.append("Chart</title>");
       return;
     }
-    html::push_xml_escaped(out, title);
+    text::push_xml_escaped(out, title);
     out.append("</title>");
   } else if (title.empty()) {
     return;
@@ -60,7 +60,7 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
   text::put_i(out, "\" y=\"", y);
   out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(out, title);
+  text::push_xml_escaped(out, title);
   out.append("</text>");
 }
 

@@ -3,7 +3,7 @@
 
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -68,7 +68,7 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
   static const bool hidden = build::page_forms().legend_hidden;
   if (hidden) {
     out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
-    html::push_xml_escaped(out, cut);
+    text::push_xml_escaped(out, cut);
     text::put_i(out, "\" data-series=\"", index);
   } else {
     text::put_i(out, "<g data-legend=\"1\" data-series=\"", index);
@@ -80,7 +80,7 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
   text::put_i(out, "\"/><text x=\"", add32(x, 16));
   text::put_i(out, "\" y=\"", add32(y, 10));
   out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  html::push_xml_escaped(out, cut);
+  text::push_xml_escaped(out, cut);
   out.append("</text></g>");
 }
 

@@ -1,7 +1,7 @@
 #include "services/plot/statistical/common/page_budget.hpp"
 
 #include "platform/diag.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -9,7 +9,7 @@ namespace korv::plot {
 void push_tip_text(std::string& out, std::string_view text, std::size_t& left_out) {
   const std::string_view kept = cut_name(text, kTipTextCut);
   left_out += text.size() - kept.size();
-  html::push_xml_escaped(out, kept);
+  text::push_xml_escaped(out, kept);
 }
 
 void report_tip_cut(std::string_view chart, std::size_t left_out) {

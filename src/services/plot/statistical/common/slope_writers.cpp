@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -59,7 +59,7 @@ void write_slope_axes(std::string& o, const SlopeLayout& l, std::string_view lef
     text::put_i(o, "\" y=\"", sat_add32(l.top, -10));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" "
              "fill=\"#374151\">");
-    html::push_xml_escaped(o, k == 0 ? left_title : right_title);
+    text::push_xml_escaped(o, k == 0 ? left_title : right_title);
     o.append("</text>");
   }
 }
@@ -82,7 +82,7 @@ void slope_label(std::string& o, std::int32_t x, std::int32_t y, std::string_vie
   o.append("\" text-anchor=\"");
   o.append(anchor);
   o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-  html::push_xml_escaped(o, cut_name(label, 14));
+  text::push_xml_escaped(o, cut_name(label, 14));
   o.append(" (");
   text::append_two_decimals(o, value);
   o.append(")</text>");

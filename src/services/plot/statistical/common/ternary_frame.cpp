@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -21,7 +21,7 @@ void write_ternary_svg_open(std::string& svg, std::string_view title, std::int32
   text::put_i(svg, "<text x=\"", w / 2);
   svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(svg, title);
+  text::push_xml_escaped(svg, title);
   svg.append("</text>");
 }
 
@@ -61,7 +61,7 @@ void write_ternary_corner_labels(std::string& svg, const TernaryFrame& f, std::s
     svg.append("\" text-anchor=\"");
     svg.append(anchor);
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"600\" fill=\"#334155\">");
-    html::push_xml_escaped(svg, t);
+    text::push_xml_escaped(svg, t);
     svg.append("</text>");
   };
   label(0.5 * f.side + f.left, (f.base - TERNARY_H * f.side) - 10, "middle", top);

@@ -1,7 +1,7 @@
 #include "services/plot/statistical/common/titled_frame.hpp"
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -14,7 +14,7 @@ void write_svg_open_titled(std::string& svg, std::string_view title, std::int32_
   text::put_i(svg, "\" y=\"", baseline);
   svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(svg, title);
+  text::push_xml_escaped(svg, title);
   svg.append("</text>");
 }
 

@@ -8,7 +8,7 @@
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/correlogram/correlogram_record.hpp"
@@ -35,7 +35,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
     put_f2(o, "<text x=\"", spec.width / 2.0);
     o.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" font-weight=\"700\" "
              "fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(o, spec.title);
+    text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
   const double nd = static_cast<double>(n);
@@ -59,12 +59,12 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
     put_f2(o, "<text x=\"48.00\" y=\"", top + kk * cell + 3.5);
     put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
     o.append("\" fill=\"#374151\">");
-    html::push_xml_escaped(o, spec.labels[k]);
+    text::push_xml_escaped(o, spec.labels[k]);
     put_f2(o, "</text><text x=\"", 52 + kk * cell);
     put_f2(o, "\" y=\"", top + nd * cell + 14);
     put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
     o.append("\" fill=\"#374151\">");
-    html::push_xml_escaped(o, spec.labels[k]);
+    text::push_xml_escaped(o, spec.labels[k]);
     o.append("</text>");
   }
   if (legend) {

@@ -1,6 +1,6 @@
 // Elegant variant: one cubic curve per link, leaving and entering vertically.
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
@@ -58,7 +58,7 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
       continue;
     }
     out.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    html::push_xml_escaped(out, n.label);
+    text::push_xml_escaped(out, n.label);
     out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);

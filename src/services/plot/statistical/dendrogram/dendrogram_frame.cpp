@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
@@ -27,7 +27,7 @@ void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::u
     out.append(
         "\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" font-weight=\"700\" "
         "fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(out, spec.title);
+    text::push_xml_escaped(out, spec.title);
     out.append("</text>");
   }
 }

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
@@ -123,7 +123,7 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
       put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", col);
       out.append("\">");
     }
-    html::push_xml_escaped(out, n.label);
+    text::push_xml_escaped(out, n.label);
     out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
@@ -151,7 +151,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
                          : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10.00\"");
     }
     out.append(" fill=\"#374151\">");
-    html::push_xml_escaped(out, n.label);
+    text::push_xml_escaped(out, n.label);
     out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);

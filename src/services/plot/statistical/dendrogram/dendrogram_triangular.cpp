@@ -1,6 +1,6 @@
 // Triangular variant: straight lines from each parent's dot to its child's.
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
@@ -42,7 +42,7 @@ std::string render_dendrogram_triangular(const DendrogramSpec& spec) {
     put_f2(out, "<text x=\"", n.x);
     put_f2(out, "\" y=\"", n.y + 14.0);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    html::push_xml_escaped(out, n.label);
+    text::push_xml_escaped(out, n.label);
     out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);

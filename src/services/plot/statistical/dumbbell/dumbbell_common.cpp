@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -127,7 +127,7 @@ void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::strin
   put_i(o, "<text x=\"", add32(frame.left, -6));
   put_i(o, "\" y=\"", add32(y, 3));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  html::push_xml_escaped(o, cut_name(labels[i], 18));
+  text::push_xml_escaped(o, cut_name(labels[i], 18));
   o.append("</text>");
 }
 
@@ -141,9 +141,9 @@ void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::siz
   o.push_back(s == 0 ? '0' : '1');
   text::put_f2(o, "\" data-y=\"", s == 0 ? rows.start_values[i] : rows.end_values[i]);
   o.append("\" data-lbl=\"");
-  html::push_xml_escaped(o, rows.labels[i]);
+  text::push_xml_escaped(o, rows.labels[i]);
   o.append(" (");
-  html::push_xml_escaped(o, series_name);
+  text::push_xml_escaped(o, series_name);
   put_i(o, ")\" cx=\"", cx);
   put_i(o, "\" cy=\"", cy);
   o.append("\" r=\"");

@@ -1,5 +1,5 @@
 // The ranked dumbbell row: optional rank number, shorter label, thick connector.
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_marks.hpp"
@@ -20,7 +20,7 @@ void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
   text::put_i(o, "<text x=\"", add32(f.left, -6));
   text::put_i(o, "\" y=\"", add32(p.y, 3));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  html::push_xml_escaped(o, cut_name(r.labels[p.i], 16));
+  text::push_xml_escaped(o, cut_name(r.labels[p.i], 16));
   o.append("</text>");
   dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"3.2\" stroke-linecap=\"round\"/>");
   dumbbell_marks::dots(f, c, r, p, 6, 6);

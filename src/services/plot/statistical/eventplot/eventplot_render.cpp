@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -51,7 +51,7 @@ void write_row_label(std::string& o, std::int32_t left, double yc, std::string_v
   put_i(o, "<text x=\"", add32(left, -6));
   put_f2(o, "\" y=\"", yc + 3.0);
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  html::push_xml_escaped(o, cut_name(name, 18));
+  text::push_xml_escaped(o, cut_name(name, 18));
   o.append("</text>");
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -76,7 +76,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     put_i(svg, "<text x=\"", f.width / 2);
     svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(svg, f.title);
+    text::push_xml_escaped(svg, f.title);
     svg.append("</text>");
   }
   const std::int32_t n32 = count32(n);
@@ -105,7 +105,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     put_i(svg, "<text x=\"", c);
     svg.append("\" y=\"36\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
                "font-weight=\"700\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, s.name);
+    text::push_xml_escaped(svg, s.name);
     svg.append("</text>");
     const std::int32_t sc = count32(s.values.size());
     const std::int32_t sh = div32w(sub32w(plot_h, mul32w(2, sub32w(sc, 1))), sc);
@@ -124,9 +124,9 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       const std::int32_t mid = add32w(t, sh / 2);
       put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, s.name);
+      text::push_xml_escaped(svg, s.name);
       svg.append("\" data-group=\"");
-      html::push_xml_escaped(svg, s.name);
+      text::push_xml_escaped(svg, s.name);
       put_i(svg, "\" d=\"M ", sub32w(c, top_w / 2));
       put_i(svg, " ", t);
       put_i(svg, " L ", add32w(c, top_w / 2));
@@ -148,14 +148,14 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       put_i(svg, "\" y=\"", sub32w(mid, 2));
       svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
                  "fill=\"#ffffff\" pointer-events=\"none\">");
-      html::push_xml_escaped(svg, text_buf);
+      text::push_xml_escaped(svg, text_buf);
       svg.append("</text>");
       if (stage_labels && j < stage_labels->size()) {
         put_i(svg, "<text x=\"", c);
         put_i(svg, "\" y=\"", add32w(mid, 10));
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"#ffffff\" "
                    "fill-opacity=\"0.9\" pointer-events=\"none\">");
-        html::push_xml_escaped(svg, cut_name((*stage_labels)[j], 16));
+        text::push_xml_escaped(svg, cut_name((*stage_labels)[j], 16));
         svg.append("</text>");
       }
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -23,7 +23,7 @@ void open_shape(std::string& svg, std::string_view tag, std::size_t i, std::stri
   svg.append(tag);
   put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
   svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, label);
+  text::push_xml_escaped(svg, label);
   svg.push_back('"');
 }
 

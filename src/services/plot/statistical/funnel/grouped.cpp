@@ -5,7 +5,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -119,7 +119,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     }
     put_i(svg, "<text x=\"138\" y=\"", baseline);
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, cut_name(f.labels[s], 22));
+    text::push_xml_escaped(svg, cut_name(f.labels[s], 22));
     svg.append("</text>");
   }
 
@@ -136,7 +136,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     put_i(svg, "\"/><text x=\"", sub32w(W, 90));
     put_i(svg, "\" y=\"", Y);
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
+    text::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
     svg.append("</text>");
   }
   svg.append("</svg>");

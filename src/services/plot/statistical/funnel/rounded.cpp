@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -46,7 +46,7 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
     const std::int32_t yb = add32w(yt, L.stage_height);
     text::put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, L.labels[i]);
+    text::push_xml_escaped(svg, L.labels[i]);
     svg.append("\" d=\"M");
     pt(svg, add32w(xlt, 10), yt);
     svg.append(" L");

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -129,7 +129,7 @@ void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i,
   put_i(out, "<text x=\"", add32(left, -6));
   put_i(out, "\" y=\"", add32(yc, 3));
   out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  html::push_xml_escaped(out, g.labels[i]);
+  text::push_xml_escaped(out, g.labels[i]);
   out.append("</text>");
 }
 
@@ -137,7 +137,7 @@ void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) 
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   text::put_f2(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
   out.append("\" data-lbl=\"");
-  html::push_xml_escaped(out, g.labels[i]);
+  text::push_xml_escaped(out, g.labels[i]);
   out.push_back('"');
 }
 

@@ -7,9 +7,9 @@
 
 #include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -58,7 +58,7 @@ struct ColourMap {
   }
 };
 
-void put_label(std::string& o, std::string_view s, std::size_t limit) { html::push_xml_escaped(o, cut_name(s, limit)); }
+void put_label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, cut_name(s, limit)); }
 
 // The cells, row by row. Every text that depends only on the row or only
 // on the column is written once beforehand; a cell is then copies of those
@@ -104,7 +104,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     return 16 + 24 + 10 + 24 + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
   };
   const std::size_t cell_max = cell_bound(row_most, 6 + 24, 20 + 24, values);
-  html::reserve_page(svg, svg.size() + R * C * cell_max + R * (200 + label_most) + after);
+  alloc::reserve_page(svg, svg.size() + R * C * cell_max + R * (200 + label_most) + after);
   // One row: its label, then its cells in one room. Rows depend on nothing
   // but their index, so a large grid is written in blocks of rows on several
   // threads, a wave of blocks at a time, each wave appended in order.
@@ -254,7 +254,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     put_i(svg, "<text x=\"", W / 2);
     svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
                "font-weight=\"700\" fill=\"#1a202c\">");
-    html::push_xml_escaped(svg, spec.title);
+    text::push_xml_escaped(svg, spec.title);
     svg.append("</text>");
   }
   const std::int32_t A = spec.col_label_angle;

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -61,11 +61,11 @@ void title_text(std::string& o, std::string_view title, std::int32_t W, std::str
   o.append("\" y=\"").append(y);
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
            "font-weight=\"700\" fill=\"#1a202c\">");
-  html::push_xml_escaped(o, title);
+  text::push_xml_escaped(o, title);
   o.append("</text>");
 }
 
-void label(std::string& o, std::string_view s, std::size_t limit) { html::push_xml_escaped(o, cut_name(s, limit)); }
+void label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, cut_name(s, limit)); }
 
 double position(double v, double vmin, double span) {
   if (!std::isfinite(v)) return 0.5;

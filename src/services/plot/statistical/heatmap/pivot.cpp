@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -98,14 +98,14 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "<text x=\"", W / 2);
     o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\">");
-    html::push_xml_escaped(o, spec.title);
+    text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
   for (std::size_t c = 0; c < C; ++c) {
     put_i(o, "<text x=\"", xc(static_cast<std::int64_t>(c)));
     o.append("\" y=\"82\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
              "font-weight=\"600\">");
-    html::push_xml_escaped(o, cut_name(cols[c], 12));
+    text::push_xml_escaped(o, cut_name(cols[c], 12));
     o.append("</text>");
   }
   put_i(o, "<text x=\"", xc(Ci));
@@ -118,7 +118,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "<text x=\"104\" y=\"", yb(ri));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
              "font-weight=\"600\">");
-    html::push_xml_escaped(o, cut_name(spec.row_labels[r], 14));
+    text::push_xml_escaped(o, cut_name(spec.row_labels[r], 14));
     o.append("</text>");
     for (std::size_t c = 0; c < C; ++c) {
       const std::int64_t cj = static_cast<std::int64_t>(c);
@@ -265,7 +265,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_f2(o, "<text x=\"", (R + 19) * std::cos(a) + cx);
       put_f2(o, "\" y=\"", (R + 19) * std::sin(a) + cy + 3.5);
       o.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
-      html::push_xml_escaped(o, col_label(c));
+      text::push_xml_escaped(o, col_label(c));
       o.append("</text>");
     }
   }
@@ -285,7 +285,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "\"/><text x=\"", x + 12);
     put_i(o, "\" y=\"", ly + 2);
     o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
-    html::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
+    text::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
     o.append("</text>");
   }
   put_i(o, "<rect x=\"", bx);
@@ -293,17 +293,17 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   put_i(o, "\" width=\"200\" height=\"5\" rx=\"2\" fill=\"url(#ph-cscale)\"/><text x=\"", bx);
   put_i(o, "\" y=\"", ly + 36);
   o.append("\" text-anchor=\"start\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
-  html::push_xml_escaped(o, text::shortest(std::nearbyint(vmin)));
+  text::push_xml_escaped(o, text::shortest(std::nearbyint(vmin)));
   put_i(o, "</text><text x=\"", bx + 200);
   put_i(o, "\" y=\"", ly + 36);
   o.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
-  html::push_xml_escaped(o, text::shortest(std::nearbyint(vmax)) + " gCO2e/kWh");
+  text::push_xml_escaped(o, text::shortest(std::nearbyint(vmax)) + " gCO2e/kWh");
   o.append("</text>");
   if (!spec.title.empty()) {
     put_f2(o, "<text x=\"", cx);
     o.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"9.5\" "
              "font-weight=\"700\" fill=\"#1a2744\" letter-spacing=\"3\" class=\"zk-ttl\">");
-    html::push_xml_escaped(o, spec.title);
+    text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
   o.append("</svg>");

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
@@ -78,7 +78,7 @@ std::string render_histogram_overlay(const HistogramRender& r) {
       put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(si * b + i));
       put_i(o, "\" data-series=\"", static_cast<std::int64_t>(si));
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, s.name);
+      text::push_xml_escaped(o, s.name);
       o.append("\" data-kv-Range=\"");
       append_range(o, hb.edges[i], hb.edges[i + 1]);
       o.append("\" data-kv-Count=\"");

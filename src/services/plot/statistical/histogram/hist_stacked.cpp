@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
@@ -80,7 +80,7 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(sg.bin));
     put_i(o, "\" data-series=\"", static_cast<std::int64_t>(sg.group));
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, codes.categories[sg.group]);
+    text::push_xml_escaped(o, codes.categories[sg.group]);
     o.append("\" data-kv-Range=\"");
     append_range(o, hb.edges[sg.bin], hb.edges[sg.bin + 1]);
     o.append("\" data-kv-Count=\"");

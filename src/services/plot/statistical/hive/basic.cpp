@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -92,7 +92,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     text::put_f2(out, "<text x=\"", cx);
     out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(out, in.title);
+    text::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
   for (std::size_t k = 0; k < n; ++k) {
@@ -105,7 +105,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     text::put_f2(out, "\" y=\"", cy + R * sn[k] + 4);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
                "fill=\"#1e293b\">");
-    html::push_xml_escaped(out, in.axes[k]);
+    text::push_xml_escaped(out, in.axes[k]);
     out.append("</text>");
   }
   std::string hex;

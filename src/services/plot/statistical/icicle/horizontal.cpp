@@ -1,7 +1,7 @@
 // Columns of rectangles, one column per depth from the left: the axes of the
 // basic layout swapped.
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 
 namespace korv::plot {
@@ -21,7 +21,7 @@ void draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\"");
     svg.append(n.depth < 2 ? " fill=\"#fff\"" : " fill=\"#1f2937\"");
     svg.append(" pointer-events=\"none\">");
-    html::push_xml_escaped(svg, shown);
+    text::push_xml_escaped(svg, shown);
     svg.append("</text>");
   }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/sector_path.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 
@@ -38,7 +38,7 @@ void draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTr
     text::put_f2(svg, "\" y=\"", (cy + rm * std::sin(a)) + 3);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
                "pointer-events=\"none\">");
-    html::push_xml_escaped(svg, shown);
+    text::push_xml_escaped(svg, shown);
     svg.append("</text>");
   }
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -198,7 +198,7 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
       text::put_i(o, "\"/><text x=\"", x + 13);
       text::put_i(o, "\" y=\"", add32(bottom, 34));
       o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-      html::push_xml_escaped(o, layers[i].name);
+      text::push_xml_escaped(o, layers[i].name);
       o.append("</text>");
     }
   }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -110,7 +110,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
     if (m == 0) continue;
     const std::uint32_t C = series_colour(spec.palette, b);
     esc.clear();
-    html::push_xml_escaped(esc, names.back());
+    text::push_xml_escaped(esc, names.back());
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(b));
     o.append("\" data-lbl=\"");
     o.append(esc);
@@ -156,7 +156,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
       o.append("\" data-lbl=\"");
       o.append(esc);
       o.append("\" data-x=\"");
-      html::push_xml_escaped(o, cut_name(spec.x_labels[k], 16));
+      text::push_xml_escaped(o, cut_name(spec.x_labels[k], 16));
       put_f2(o, "\" data-y=\"", mid);
       put_f2(o, "\" cx=\"", X(k));
       put_f2(o, "\" cy=\"", Y(mid));
@@ -171,7 +171,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
     put_i(o, "\" y=\"", ly);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    html::push_xml_escaped(o, cut_name(spec.x_labels[k], 12));
+    text::push_xml_escaped(o, cut_name(spec.x_labels[k], 12));
     o.append("</text>");
   }
   if (S >= 4) write_legend_at(f, names, spec.palette, spec.legend_position);

@@ -2,7 +2,7 @@
 // turn from a fixed table unless one pattern is given for all.
 #include <array>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/line/line_frame.hpp"
 
 namespace korv::plot {
@@ -29,7 +29,7 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
     put_f2(head, "\" stroke-width=\"", spec.stroke_width);
     head.append("\" stroke-dasharray=\"");
     if (given)
-      html::push_xml_escaped(head, spec.dash_pattern);
+      text::push_xml_escaped(head, spec.dash_pattern);
     else
       head.append(AUTO_DASH_PATTERNS[i % AUTO_DASH_PATTERNS.size()]);
     head.append("\" stroke-linecap=\"round\" points=\"");

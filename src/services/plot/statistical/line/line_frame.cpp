@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -82,7 +82,7 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
                            "fill=\"#6b7280\" class=\"zk-xt\">"
                          : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
                            "fill=\"#6b7280\">");
-    html::push_xml_escaped(o, cut_name(fr.axis_labels[j], 10));
+    text::push_xml_escaped(o, cut_name(fr.axis_labels[j], 10));
     o.append("</text>");
   }
   if (fr.multi) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -62,7 +62,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
     put_i(o, "<text x=\"", W / 2);
     o.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(o, spec.title);
+    text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
   for (std::size_t i = 0; i < series.size(); ++i) {
@@ -80,7 +80,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
       put_i(o, "<text x=\"", add32(cx, 6));
       put_i(o, "\" y=\"", add32(cy, 12));
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" fill=\"#475569\">");
-      html::push_xml_escaped(o, s.name);
+      text::push_xml_escaped(o, s.name);
       o.append("</text>");
     }
     const std::size_t n = s.values.size();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -55,7 +55,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
       text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(rows->order[i]));
       put_f2(o, "\" data-y=\"", v);
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, label);
+      text::push_xml_escaped(o, label);
       put_f2(o, "\" x1=\"", r0 * c + cx);
       put_f2(o, "\" y1=\"", r0 * s + cy);
       put_f2(o, "\" x2=\"", c * r + cx);
@@ -71,7 +71,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
     put_f2(o, "\" y=\"", s * rim + cy + 3.0);
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
              "fill=\"#475569\">");
-    html::push_xml_escaped(o, cut_name(label, 12));
+    text::push_xml_escaped(o, cut_name(label, 12));
     o.append("</text>");
   }
   out = close_svg_to_page(std::move(o), chart.title, chart.hover_slots);

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -90,7 +90,7 @@ void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std:
   text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(rows.order[i]));
   text::put_f2(o, "\" data-y=\"", rows.values[i]);
   o.append("\" data-lbl=\"");
-  html::push_xml_escaped(o, rows.labels[i]);
+  text::push_xml_escaped(o, rows.labels[i]);
   o.push_back('"');
 }
 
@@ -113,7 +113,7 @@ void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, st
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
            "fill=\"#6b7280\"");
   o.append(lollipop_look().x_label_class).push_back('>');
-  html::push_xml_escaped(o, cut_name(label, 12));
+  text::push_xml_escaped(o, cut_name(label, 12));
   o.append("</text>");
 }
 
@@ -126,7 +126,7 @@ void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32
   o.append(")\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" "
            "fill=\"#6b7280\"");
   o.append(lollipop_look().x_label_class).push_back('>');
-  html::push_xml_escaped(o, cut_name(label, 16));
+  text::push_xml_escaped(o, cut_name(label, 16));
   o.append("</text>");
 }
 
@@ -156,7 +156,7 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
            "fill=\"#374151\"");
   o.append(lollipop_look().row_label_class).push_back('>');
-  html::push_xml_escaped(o, cut_name(label, 18));
+  text::push_xml_escaped(o, cut_name(label, 18));
   o.append("</text>");
 }
 

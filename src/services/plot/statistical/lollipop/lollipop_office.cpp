@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -116,7 +116,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     put_hex(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
                "font-weight=\"600\" fill=\"", c);
     o.append("\">");
-    html::push_xml_escaped(o, p.name);
+    text::push_xml_escaped(o, p.name);
     o.append("</text>");
     const double slot = w / ng;
     const double base = x + slot * 0.5;

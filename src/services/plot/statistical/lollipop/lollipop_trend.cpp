@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -126,7 +126,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   put_i(o, "\" y=\"", yl);
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
            "font-weight=\"700\" fill=\"#1e293b\">");
-  html::push_xml_escaped(o, rows->labels[h]);
+  text::push_xml_escaped(o, rows->labels[h]);
   text::put_f2(o, " (", rows->values[h]);
   o.append(")</text>");
   out = close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -102,7 +102,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     put_i(o, "\" y=\"", add32(add32(T, ph), 14));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    html::push_xml_escaped(o, cut_name(spec.labels[j], 12));
+    text::push_xml_escaped(o, cut_name(spec.labels[j], 12));
     o.append("</text>");
   }
 
@@ -111,7 +111,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     const NamedSeries& s = spec.series[order[i]];
     const std::uint32_t c = series_colour(spec.palette, i);
     name.clear();
-    html::push_xml_escaped(name, s.name);
+    text::push_xml_escaped(name, s.name);
     auto v_at = [&](std::size_t j) {
       return j < s.values.size() ? s.values[j] : std::numeric_limits<double>::quiet_NaN();
     };

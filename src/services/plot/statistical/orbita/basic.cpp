@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -55,7 +55,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     put_f2(page, "<text x=\"", cx);
     page.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
                 "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(page, spec.title);
+    text::push_xml_escaped(page, spec.title);
     page.append("</text>");
   }
 
@@ -78,7 +78,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     put_hex(page, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"",
             series_colour(spec.palette, s));
     page.append("\" fill-opacity=\"0.8\">");
-    html::push_xml_escaped(page, spec.series_names[s]);
+    text::push_xml_escaped(page, spec.series_names[s]);
     page.append("</text>");
   }
 
@@ -105,7 +105,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       page.append("\" text-anchor=\"");
       page.append(c > 0.15 ? "start" : (c < -0.15 ? "end" : "middle"));
       page.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"500\" fill=\"#374151\">");
-      html::push_xml_escaped(page, spec.labels[j]);
+      text::push_xml_escaped(page, spec.labels[j]);
       page.append("</text>");
     }
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
@@ -35,7 +35,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       text::put_i(svg, "<path data-idx=\"", si);
       text::put_i(svg, "\" data-series=\"", si);
       svg.append("\" data-lbl=\"");
-      html::push_xml_escaped(svg, in.series_names[s]);
+      text::push_xml_escaped(svg, in.series_names[s]);
       text::put_f2(svg, "\" d=\"M ", x0);
       text::put_f2(svg, " ", y0);
       text::put_f2(svg, " C ", x0 + pull);

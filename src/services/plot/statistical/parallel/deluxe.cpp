@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -48,7 +48,7 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
       text::put_i(head, "<polyline data-idx=\"", si);
       text::put_i(head, "\" data-series=\"", si);
       head.append("\" data-lbl=\"");
-      html::push_xml_escaped(head, in.series_names[s]);
+      text::push_xml_escaped(head, in.series_names[s]);
       text::put_hex(head, "\" fill=\"none\" stroke=\"", c);
       head.append(pass == 0 ? "\" stroke-width=\"5\" stroke-opacity=\"0.08\"" : "\" stroke-width=\"1.6\" stroke-opacity=\"0.9\"");
       head.append(" stroke-linejoin=\"round\" filter=\"url(#");

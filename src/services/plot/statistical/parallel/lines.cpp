@@ -5,7 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
@@ -123,7 +123,7 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
     text::put_i(svg, "<text x=\"", lx);
     text::put_i(svg, "\" y=\"", sub32(L.top, 6));
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(svg, in.axis_names[ca]);
+    text::push_xml_escaped(svg, in.axis_names[ca]);
     svg.append("</text>");
     constexpr int kRows = 160;
     for (int r = 0; r < kRows; ++r) {

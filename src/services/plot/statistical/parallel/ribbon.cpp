@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
@@ -37,7 +37,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       text::put_i(to, " data-idx=\"", si);
       text::put_i(to, "\" data-series=\"", si);
       to.append("\" data-lbl=\"");
-      html::push_xml_escaped(to, in.series_names[s]);
+      text::push_xml_escaped(to, in.series_names[s]);
     };
     // The bands of one series share their paint, written once on a group.
     svg.append("<g fill=\"url(#");

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -67,14 +67,14 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     text::put_i(out, "\" rx=\"3\" data-idx=\"", static_cast<std::int64_t>(i));
     // The page carries no hover slots: the category names the bar's tooltip.
     out.append("\" data-lbl=\"");
-    html::push_xml_escaped(out, g.labels[i]);
+    text::push_xml_escaped(out, g.labels[i]);
     out.append("\"/>");
     if (!(L.h[i] > 13)) continue;
     text::put_f2(out, "<text x=\"", L.x[i] + in.bar_width * 0.5);
     text::put_f2(out, "\" y=\"", L.y[i] + L.h[i] * 0.5 + 3.5);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
                "pointer-events=\"none\">");
-    html::push_xml_escaped(out, cut_name(g.labels[i], limit));
+    text::push_xml_escaped(out, cut_name(g.labels[i], limit));
     out.append("</text>");
   }
   out.append("</svg>");

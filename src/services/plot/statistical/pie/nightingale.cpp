@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -60,7 +60,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     if (present) {
       text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
-      html::push_xml_escaped(out, items.labels[i]);
+      text::push_xml_escaped(out, items.labels[i]);
       put_f2(out, "\" data-v=\"", v);
       out.append("\" d=\"M").append(cx_text).push_back(',');
       out.append(cy_text);
@@ -75,7 +75,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     put_f2(out, "\" y=\"", cy + (R + 16.0) * std::sin(mid) + 3.0);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
     const std::string_view label = items.labels[i];
-    html::push_xml_escaped(out, label.size() >= 11 ? cut_name(label, 10) : label);
+    text::push_xml_escaped(out, label.size() >= 11 ? cut_name(label, 10) : label);
     out.append("</text>");
 
     if (present && spec.show_pct) {

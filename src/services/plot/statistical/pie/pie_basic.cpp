@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -17,7 +17,7 @@ void write_chart_title(std::string& out, std::int32_t width, std::string_view ti
   text::put_i(out, "<text x=\"", width / 2);
   out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(out, title);
+  text::push_xml_escaped(out, title);
   out.append("</text>");
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -67,7 +67,7 @@ void render_nested(std::string& out, const PieRenderSpec& spec) {
     text::put_i(out, "\" y=\"", text::to_px(top + 0.52 * h));
     out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"-apple-system,Arial,sans-serif\" "
                "font-weight=\"800\" font-size=\"22\" fill=\"#f1f5f9\">");
-    html::push_xml_escaped(out, spec.center_text);
+    text::push_xml_escaped(out, spec.center_text);
     out.append("</text>");
   }
   out.append("</svg>");

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
@@ -82,7 +82,7 @@ void write_floating_label(std::string& out, double sx, double sy, double R, doub
   put_f2(out, "\" y=\"", y2 + 11.0);
   out.append("\" text-anchor=\"").append(anchor);
   out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">");
-  html::push_xml_escaped(out, cut_name(label, 16));
+  text::push_xml_escaped(out, cut_name(label, 16));
   out.append("</text>");
 }
 
@@ -95,14 +95,14 @@ void write_centre_texts(std::string& out, double cx, double cy, double r, const 
          "font-weight=\"800\" font-size=\"",
          fs);
   out.append("\" fill=\"#f1f5f9\" pointer-events=\"none\">");
-  html::push_xml_escaped(out, s.center_text);
+  text::push_xml_escaped(out, s.center_text);
   out.append("</text>");
   if (s.center_subtext.empty()) return;
   put_f2(out, "<text x=\"", cx);
   put_f2(out, "\" y=\"", cy + 0.85 * fs);
   out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
              "font-weight=\"600\" font-size=\"11\" fill=\"#94a3b8\" letter-spacing=\"0.08em\" pointer-events=\"none\">");
-  html::push_xml_escaped(out, s.center_subtext);
+  text::push_xml_escaped(out, s.center_subtext);
   out.append("</text>");
 }
 
@@ -121,7 +121,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
     put_i(out, "\"/><text x=\"", static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u));
     put_i(out, "\" y=\"", static_cast<std::int32_t>(y + 11u));
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    html::push_xml_escaped(out, cut_name(labels[i], 22));
+    text::push_xml_escaped(out, cut_name(labels[i], 22));
     if (is_present(values[i])) {  // a missing item keeps its row, without a share
       put_f2(out, " (", values[i] / total * 100.0);
       out.append("%)");
@@ -178,7 +178,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     put_f2(out, "\" y=\"", s.top + 14.0);
     out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" "
                "font-weight=\"700\" fill=\"#cbd5e1\">");
-    html::push_xml_escaped(out, s.caption);
+    text::push_xml_escaped(out, s.caption);
     out.append("</text>");
   }
 
@@ -214,7 +214,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     }
     out.append(" Z\"");
     out.append(" data-lbl=\"");
-    html::push_xml_escaped(out, labels[i]);
+    text::push_xml_escaped(out, labels[i]);
     put_f2(out, "\" data-v=\"", v);
     put_f2(out, "\" data-kv-Part=\"", f * 100.0);
     if (s.pattern.empty()) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -99,7 +99,7 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportio
     put_i(out, "\"/><text x=\"", x + 16);
     put_i(out, "\" y=\"", y + 4);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    html::push_xml_escaped(out, name);
+    text::push_xml_escaped(out, name);
     out.append("</text></g>");
     x = end;
   }

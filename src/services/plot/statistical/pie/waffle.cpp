@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -99,7 +99,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
       const std::size_t i = cells[10 * r + k];
       text::put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
-      html::push_xml_escaped(out, items.labels[i]);
+      text::push_xml_escaped(out, items.labels[i]);
       put_f2(out, "\" data-v=\"", items.values[i]);
       out.append("\" data-kv-pct=\"").append(pct[i]);
       put_f2(out, "%\" x=\"", 16.0 + static_cast<double>(k) * cell);
@@ -120,7 +120,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     put_f2(out, "\"/><text x=\"", tx);
     put_f2(out, "\" y=\"", ly + 10.0);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#1f2937\">");
-    html::push_xml_escaped(out, cut_name(items.labels[i], 16));
+    text::push_xml_escaped(out, cut_name(items.labels[i], 16));
     if (!pct[i].empty()) out.append(" (").append(pct[i]).append("%)");
     out.append("</text>");
   }

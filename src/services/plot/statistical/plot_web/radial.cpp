@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -229,7 +229,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     text::put_f2(svg, "<text x=\"", L.cx);
     svg.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"11\" "
                "font-weight=\"700\" fill=\"#e2e8f0\" class=\"zk-ttl\">");
-    html::push_xml_escaped(svg, in.title);
+    text::push_xml_escaped(svg, in.title);
     svg.append("</text>");
   }
   svg.append("</svg>");

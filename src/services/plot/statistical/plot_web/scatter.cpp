@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -229,7 +229,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "\" stroke=\"#1e293b\" stroke-width=\"1\"/><text x=\"", X);
     text::put_i(svg, "\" y=\"", add32(H, -76));
     svg.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
-    html::push_xml_escaped(svg, label);
+    text::push_xml_escaped(svg, label);
     svg.append("</text>");
   };
   if (!in.x_log) {
@@ -259,14 +259,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     svg.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
     label.clear();
     append_web_number(label, yr.lo + 0.25 * t * (yr.hi - yr.lo));
-    html::push_xml_escaped(svg, label);
+    text::push_xml_escaped(svg, label);
     svg.append("</text>");
   }
   if (!in.title.empty()) {
     text::put_i(svg, "<text x=\"", W / 2);
     svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"10\" "
                "font-weight=\"700\" fill=\"#1a2744\" letter-spacing=\"4\" class=\"zk-ttl\">");
-    html::push_xml_escaped(svg, in.title);
+    text::push_xml_escaped(svg, in.title);
     svg.append("</text>");
   }
   if (!in.x_label.empty()) {
@@ -274,7 +274,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "\" y=\"", add32(H, -64));
     svg.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#1e293b\" "
                "class=\"zk-xl\">");
-    html::push_xml_escaped(svg, in.x_label);
+    text::push_xml_escaped(svg, in.x_label);
     svg.append("</text>");
   }
   if (!in.y_label.empty()) {
@@ -283,7 +283,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" "
                      "fill=\"#1e293b\" transform=\"rotate(-90,18,", ym);
     svg.append(")\" class=\"zk-yl\">");
-    html::push_xml_escaped(svg, in.y_label);
+    text::push_xml_escaped(svg, in.y_label);
     svg.append("</text>");
   }
   const std::int64_t start = (std::int64_t(W) - 140 * std::int64_t(G.names.size())) / 2;

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
@@ -86,7 +86,7 @@ std::uint32_t group_colour(const WebChartInput& in, std::size_t g) { return seri
 void push_display_name(std::string& out, std::string_view name) {
   std::string shown(name);
   std::replace(shown.begin(), shown.end(), '_', ' ');
-  html::push_xml_escaped(out, shown);
+  text::push_xml_escaped(out, shown);
 }
 
 void append_hex6(std::string& out, std::uint32_t rgb) {
@@ -105,7 +105,7 @@ void card_head(std::string& card, std::uint32_t colour, std::string_view group) 
 
 void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar) {
   card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span>");
-  html::push_xml_escaped(card, label);
+  text::push_xml_escaped(card, label);
   card.append("</span><span style=\"color:#94a3b8\">");
   append_web_number(card, value);
   card.append("</span></div><div class=\"pw-mbg\"><div class=\"pw-mb\" style=\"width:");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -58,7 +58,7 @@ void open_svg(std::string& page, const PulseSpec& spec, const PulseFrame& f) {
     put_f2(page, "<text x=\"", f.cx);
     page.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
                 "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(page, spec.title);
+    text::push_xml_escaped(page, spec.title);
     page.append("</text>");
   }
 }
@@ -82,7 +82,7 @@ void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double 
   page.append("\" text-anchor=\"");
   page.append(anchor_for(c));
   page.append("\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
-  if (i < spec.labels.size()) html::push_xml_escaped(page, spec.labels[i]);
+  if (i < spec.labels.size()) text::push_xml_escaped(page, spec.labels[i]);
   page.append("</text>");
 }
 

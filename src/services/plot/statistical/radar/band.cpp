@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -90,7 +90,7 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
     text::put_i(svg, "<g data-series=\"", static_cast<std::int64_t>(k));
     text::put_i(svg, "\" data-idx=\"", static_cast<std::int64_t>(k));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, labels.back());
+    text::push_xml_escaped(svg, labels.back());
     svg.append("\">");
     if (m > 0) {
       svg.append("<path d=\"M ");

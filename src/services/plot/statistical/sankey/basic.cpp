@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -109,7 +109,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     text::put_f2(out, "\" y=\"", L.h[i] * 0.5 + L.y[i] + 4);
     if (last) out.append("\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    html::push_xml_escaped(out, in.labels[i]);
+    text::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
   }
   out.append("</svg>");

@@ -1,6 +1,6 @@
 // Points coloured by their category, with one hidden legend entry each.
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
@@ -25,7 +25,7 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     text::put_f2(o, "\" data-y=\"", spec.y[i]);
     if (i < spec.hue.size()) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, spec.hue[i]);
+      text::push_xml_escaped(o, spec.hue[i]);
     }
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),

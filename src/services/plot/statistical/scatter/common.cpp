@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
@@ -265,7 +265,7 @@ void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) 
   text::put_f2(out, "\" data-y=\"", spec.y[i]);
   if (i < spec.labels.size()) {
     out.append("\" data-lbl=\"");
-    html::push_xml_escaped(out, spec.labels[i]);
+    text::push_xml_escaped(out, spec.labels[i]);
   }
   out.append("\">");
 }

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
@@ -52,7 +52,7 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -138));
     text::put_i(o, "\" y=\"", ry);
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    html::push_xml_escaped(o, cs[k]);
+    text::push_xml_escaped(o, cs[k]);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f), spec);

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -62,7 +62,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       text::put_i(svg, "\" y=\"", add32(cy0, -6));
       svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#374151\">");
-      html::push_xml_escaped(svg, facets[k]);
+      text::push_xml_escaped(svg, facets[k]);
       svg.append("</text>");
     }
     for (std::size_t i = 0; i < n; ++i) {

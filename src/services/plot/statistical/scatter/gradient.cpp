@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -79,7 +79,7 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
     put_f2(o, "\" data-c=\"", c[i]);
     if (i < spec.labels.size()) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, spec.labels[i]);
+      text::push_xml_escaped(o, spec.labels[i]);
     }
     o.append("\">");
     const std::int32_t cx = add32(f.left, to_px(f.plot_width * ((spec.x[i] - xr.lo) / xr.span)));

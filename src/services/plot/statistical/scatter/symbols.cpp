@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
@@ -36,7 +36,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::put_f2(o, "\" data-y=\"", spec.y[i]);
     if (i < spec.hue.size()) {
       o.append("\" data-lbl=\"");
-      html::push_xml_escaped(o, spec.hue[i]);
+      text::push_xml_escaped(o, spec.hue[i]);
     }
     o.append("\">");
     write_scatter_marker(o, shape, scale_px(f.left, f.plot_width, spec.x[i], xr),
@@ -51,7 +51,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -128));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    html::push_xml_escaped(o, cats[k]);
+    text::push_xml_escaped(o, cats[k]);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f), spec);

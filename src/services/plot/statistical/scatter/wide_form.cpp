@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
@@ -53,7 +53,7 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -118));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    html::push_xml_escaped(o, spec.series[s].name);
+    text::push_xml_escaped(o, spec.series[s].name);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f), spec);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -77,7 +77,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
       text::put_f2(svg, "<text x=\"", (cx + ps) + 3);
       text::put_f2(svg, "\" y=\"", cy + 3);
       svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
-      html::push_xml_escaped(svg, cut_name(spec.labels[i], 14));
+      text::push_xml_escaped(svg, cut_name(spec.labels[i], 14));
       svg.append("</text>");
     }
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
@@ -48,9 +48,9 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
   put_i(svg, "\" y=\"", sat_add32(l->top, -10));
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" "
              "fill=\"#374151\">&#916; (");
-  html::push_xml_escaped(svg, spec.right_title);
+  text::push_xml_escaped(svg, spec.right_title);
   svg.append(" - ");
-  html::push_xml_escaped(svg, spec.left_title);
+  text::push_xml_escaped(svg, spec.left_title);
   svg.append(")</text>");
 
   const std::int64_t half = (static_cast<std::int64_t>(l->x_right) - l->x_left) / 2 - 30;
@@ -77,7 +77,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     put_i(svg, "\" y=\"", ny);
     svg.append(rise ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
     svg.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    html::push_xml_escaped(svg, cut_name(l->labels[i], 14));
+    text::push_xml_escaped(svg, cut_name(l->labels[i], 14));
     svg.append("</text>");
     if (!spec.show_text || !complete) continue;
     put_i(svg, "<text x=\"", rise ? sat_add32(sat_add32(C, w), 6) : sat_add32(sat_add32(C, -static_cast<std::int64_t>(w)), -6));

@@ -4,7 +4,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
@@ -20,7 +20,7 @@ void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::s
   svg.append(tag);
   text::put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
   svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, label);
+  text::push_xml_escaped(svg, label);
   svg.push_back('"');
 }
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -76,7 +76,7 @@ void write_splom_open(std::string& out, std::string_view title, std::int32_t wid
   text::put_i(out, "<text x=\"", width / 2);
   out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(out, title);
+  text::push_xml_escaped(out, title);
   out.append("</text>");
 }
 
@@ -98,7 +98,7 @@ void write_splom_diagonal(std::string& out, const SplomLayout& l, std::size_t i,
   put_f2(out, "\" y=\"", l.panel_height * 0.5 + y0 + 4);
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
              "fill=\"#334155\" pointer-events=\"none\">");
-  html::push_xml_escaped(out, cut_name(name, fit_limit(l.panel_width, 6.5)));
+  text::push_xml_escaped(out, cut_name(name, fit_limit(l.panel_width, 6.5)));
   out.append("</text>");
 }
 
@@ -116,7 +116,7 @@ void write_splom_edge_labels(std::string& out, const SplomLayout& l, std::span<c
     put_f2(out, "<text x=\"", static_cast<double>(k) * l.panel_width + l.left + l.panel_width * 0.5);
     put_f2(out, "\" y=\"", l.top - 8);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
-    html::push_xml_escaped(out, cut_name(names[k], limit));
+    text::push_xml_escaped(out, cut_name(names[k], limit));
     out.append("</text>");
   }
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -124,7 +124,7 @@ void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std
     put_i(f.out, "\" y=\"", y);
     f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
                  "class=\"zk-xt\">");
-    html::push_xml_escaped(f.out, cut_name(labels[e], 12));
+    text::push_xml_escaped(f.out, cut_name(labels[e], 12));
     f.out.append("</text>");
   }
 }

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
@@ -88,7 +88,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     o.append("\" text-anchor=\"");
     o.append(c > 0.3 ? "start" : c < -0.3 ? "end" : "middle");
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
-    html::push_xml_escaped(o, cut_name(spec.labels[j], 10));
+    text::push_xml_escaped(o, cut_name(spec.labels[j], 10));
     o.append("</text>");
   }
   auto vertex = [&](double b, std::size_t j) {

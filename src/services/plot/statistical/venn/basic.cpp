@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -175,7 +175,7 @@ std::string render_venn(const VennInput& in) {
     text::put_f2(out, "<text x=\"", double(in.width) / 2);
     out.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"13\" "
                "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    html::push_xml_escaped(out, in.title);
+    text::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
   // A set whose size is missing has no Euler circle; its label stays, and no
@@ -227,7 +227,7 @@ std::string render_venn(const VennInput& in) {
     text::put_f2(out, "\" y=\"", ly + 4);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
                "fill=\"#1e293b\">");
-    html::push_xml_escaped(out, in.labels[i]);
+    text::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
     if (i < in.values.size() && !missing(i)) {
       text::put_f2(out, "<text x=\"", lx);

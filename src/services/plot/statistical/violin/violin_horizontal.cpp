@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -78,7 +78,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(g.index));
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, g.label);
+    text::push_xml_escaped(o, g.label);
     o.append("\" d=\"");
     for (std::size_t j = 0; j < d.size(); ++j) {
       o.append(j == 0 ? "M " : " L ");
@@ -105,10 +105,10 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     put_i(o, "\" cy=\"", yb);
     put_f2(o, "\" r=\"2.4\" fill=\"#fff\" data-kv-Median=\"", g.median);
     o.append("\" data-lbl=\"");
-    html::push_xml_escaped(o, g.label);
+    text::push_xml_escaped(o, g.label);
     put_i(o, "\"/><text x=\"56\" y=\"", add32(cy, 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    html::push_xml_escaped(o, cut_name(g.label, 14));
+    text::push_xml_escaped(o, cut_name(g.label, 14));
     o.append("</text></g>");
   }
   std::vector<std::string> names;

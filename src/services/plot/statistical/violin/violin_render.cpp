@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -212,7 +212,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
       put_i(o, "<text x=\"", c);
       put_i(o, "\" y=\"", add32(bottom, 16));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-      html::push_xml_escaped(o, cut_name(text, 22));
+      text::push_xml_escaped(o, cut_name(text, 22));
       o.append("</text>");
     }
   }

@@ -1,6 +1,6 @@
 // The violin outline and the group label under the plot.
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 
@@ -27,7 +27,7 @@ void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, s
   };
   put_i(o, "<path data-idx=\"", index);
   o.append("\" data-lbl=\"");
-  html::push_xml_escaped(o, label);
+  text::push_xml_escaped(o, label);
   for (const TooltipRow& row : rows) {
     o.append("\" data-kv-");
     o.append(row.key);
@@ -56,7 +56,7 @@ void write_violin_x_label(PlotFrame& f, std::int32_t x, std::string_view label) 
   put_i(o, "<text x=\"", x);
   put_i(o, "\" y=\"", add32(add32(f.top, f.plot_height), 16));
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-  html::push_xml_escaped(o, cut_name(label, 14));
+  text::push_xml_escaped(o, cut_name(label, 14));
   o.append("</text>");
 }
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
@@ -89,7 +89,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     }
     put_i(svg, "<text x=\"122\" y=\"", wrap32(std::int64_t{c} + 4));
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    html::push_xml_escaped(svg, cut_name(s.labels[i], 18));
+    text::push_xml_escaped(svg, cut_name(s.labels[i], 18));
     svg.append("</text>");
     if (w0 >= 17 && spec.show_text && !s.missing[i]) {
       put_i(svg, "<text class=\"zk-val\" x=\"", wrap32(std::int64_t{136} + b));

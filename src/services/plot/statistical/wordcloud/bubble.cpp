@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
@@ -207,7 +207,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" fill-opacity=\"0.82\" stroke=\"rgba(255,255,255,0.18)\" stroke-width=\"1\"/>");
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, pw->words[i]);
+    text::push_xml_escaped(svg, pw->words[i]);
     put_f2(svg, "\" data-v=\"", f);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" x=\"", b.x);
@@ -215,7 +215,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"",
            fs);
     svg.append("\" fill=\"rgba(255,255,255,0.92)\" style=\"cursor:pointer\">");
-    html::push_xml_escaped(svg, pw->words[i]);
+    text::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text>");
   }
   svg.append("</svg>");

@@ -7,7 +7,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -119,7 +119,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, pw->words[i]);
+    text::push_xml_escaped(svg, pw->words[i]);
     put_f2(svg, "\" data-v=\"", f);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" x=\"", x[i]);
@@ -130,7 +130,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
            pw->sizes[i]);
     text::put_hex(svg, "\" fill=\"", fill);
     svg.append("\" style=\"cursor:pointer\">");
-    html::push_xml_escaped(svg, pw->words[i]);
+    text::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text>");
   }
   svg.append("</svg>");

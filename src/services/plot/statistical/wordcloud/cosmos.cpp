@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -114,7 +114,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     text::put_i(svg, "<text x=\"", spec.width / 2);
     svg.append("\" y=\"30\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"14\" "
                "font-weight=\"700\" fill=\"#1a202c\" letter-spacing=\"1.5\" class=\"zk-ttl\">");
-    html::push_xml_escaped(svg, spec.title);
+    text::push_xml_escaped(svg, spec.title);
     svg.append("</text>");
   }
   svg.append("<g id=\"cs-edges").append(ids).append("\">");
@@ -208,7 +208,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const double share = freq(i) / std::max(total, 1.0) * 100.0;
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, spec.words[i]);
+    text::push_xml_escaped(svg, spec.words[i]);
     put_f2(svg, "\" data-v=\"", freq(i));
     put_f2(svg, "\" data-kv-Pct=\"", share);
     put_f2(svg, "%\" x=\"", xs[i]);
@@ -216,7 +216,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
     text::put_hex(svg, "\" font-weight=\"600\" fill=\"", C);
     svg.append("\" fill-opacity=\"0.88\" style=\"cursor:pointer\">");
-    html::push_xml_escaped(svg, spec.words[i]);
+    text::push_xml_escaped(svg, spec.words[i]);
     svg.append("</text>");
   }
   svg.append("</g></svg>");

@@ -5,7 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -92,7 +92,7 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
       put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"", F);
       text::put_hex(svg, "\" fill=\"", series_colour(spec.palette, static_cast<std::size_t>(c)));
       svg.append("\">");
-      html::push_xml_escaped(svg, label);
+      text::push_xml_escaped(svg, label);
       svg.append("</text>");
     }
     svg.append("</g>");

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -70,7 +70,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;
     text::put_i(svg, "<g data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, pw->words[i]);
+    text::push_xml_escaped(svg, pw->words[i]);
     put_f2(svg, "\" data-v=\"", f);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" style=\"cursor:pointer\"><circle cx=\"", xs[i]);
@@ -83,7 +83,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"",
            lam);
     svg.append("\" fill=\"#0f172a\">");
-    html::push_xml_escaped(svg, pw->words[i]);
+    text::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text></g>");
   }
   svg.append("</g></svg>");

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -97,7 +97,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" fill-opacity=\"0.9\" filter=\"url(#nrnwf").append(ids);
     text::put_i(svg, ")\"/><text data-idx=\"", static_cast<std::int64_t>(k));
     svg.append("\" data-lbl=\"");
-    html::push_xml_escaped(svg, pw->words[k]);
+    text::push_xml_escaped(svg, pw->words[k]);
     put_f2(svg, "\" data-v=\"", v);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" x=\"", xs[i]);
@@ -105,7 +105,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", b.size);
     text::put_hex(svg, "\" font-weight=\"700\" fill=\"", colour);
     svg.append("\" filter=\"url(#nrnwf").append(ids).append(")\" style=\"cursor:pointer\">");
-    html::push_xml_escaped(svg, pw->words[k]);
+    text::push_xml_escaped(svg, pw->words[k]);
     svg.append("</text>");
   }
   svg.append("</g></svg>");

@@ -4,7 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -24,7 +24,7 @@ void write_word_items(std::string& out, std::span<const WordBox> boxes, const Pr
     const double pct = pw.total > 0.0 ? f / pw.total * 100.0 : 0.0;
     text::put_i(out, "<text data-idx=\"", static_cast<std::int64_t>(i));
     out.append("\" data-lbl=\"");
-    html::push_xml_escaped(out, t);
+    text::push_xml_escaped(out, t);
     put_f2(out, "\" data-v=\"", f);
     put_f2(out, "\" data-kv-Pct=\"", pct);
     put_f2(out, "%\" x=\"", b.x + b.w / 2.0);
@@ -32,7 +32,7 @@ void write_word_items(std::string& out, std::span<const WordBox> boxes, const Pr
     put_f2(out, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", b.size);
     text::put_hex(out, "\" font-weight=\"700\" fill=\"", series_colour(palette, pw.order[i]));
     out.append("\" style=\"cursor:pointer\">");
-    html::push_xml_escaped(out, t);
+    text::push_xml_escaped(out, t);
     out.append("</text>");
   }
 }
@@ -42,7 +42,7 @@ void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view ti
   text::put_i(out, "<text x=\"", W / 2);
   out.append("\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#0f172a\" class=\"zk-ttl\">");
-  html::push_xml_escaped(out, title);
+  text::push_xml_escaped(out, title);
   out.append("</text>");
 }
 
@@ -80,7 +80,7 @@ std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std:
   // Only a colour reaches the style sheet: any other text could end the rule.
   if (white || !html::is_css_colour(background)) return page;
   std::string rule = ".zk-bg{fill:";
-  html::push_css_text(rule, background);
+  text::push_css_text(rule, background);
   rule.push_back('}');
   return html::transform_page_deep(std::move(page), html::replace_default_bg_rule(rule));
 }

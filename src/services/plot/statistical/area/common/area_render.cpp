@@ -9,7 +9,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -219,7 +219,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
     name.clear();
-    html::push_xml_escaped(name, ser(s).name);
+    text::push_xml_escaped(name, ser(s).name);
     for (std::size_t i = 0; i < n; i += m) {
       if (!present(s, i)) continue;
       const AreaPoint p = point(s, i);
@@ -243,7 +243,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     put_i(o, "\" y=\"", ly);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    html::push_xml_escaped(o, cut_name(spec.labels[i], 12));
+    text::push_xml_escaped(o, cut_name(spec.labels[i], 12));
     o.append("</text>");
   }
   for (std::size_t s = 0; s < S; ++s) {
@@ -255,7 +255,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     put_i(o, "\" fill-opacity=\".5\"/><text x=\"", add32(spec.width, -130));
     put_i(o, "\" y=\"", add32(T + 16, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * s))));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-    html::push_xml_escaped(o, cut_name(ser(s).name, 18));
+    text::push_xml_escaped(o, cut_name(ser(s).name, 18));
     o.append("</text></g>");
   }
   return close_svg_with_tail(std::move(f), hover.empty() ? std::string("[]") : html::hover_data_json(hover));

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/registry/build_facts.hpp"
@@ -62,7 +62,7 @@ void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_
   put_i(svg, "<text x=\"", width / 2);
   svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(svg, title);
+  text::push_xml_escaped(svg, title);
   svg.append("</text>");
 }
 
@@ -74,7 +74,7 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
   put_i(svg, "<text x=\"", static_cast<std::int64_t>(rows.left) - 6);
   put_i(svg, "\" y=\"", bullet_add(static_cast<std::int64_t>(y) + h / 2, 4));
   svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-  html::push_xml_escaped(svg, cut_utf8(rows.labels[i], 16));
+  text::push_xml_escaped(svg, cut_utf8(rows.labels[i], 16));
   svg.append("</text>");
 }
 
@@ -95,7 +95,7 @@ void push_bullet_bar(std::string& svg, const BulletRows& rows, std::size_t i, st
   put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(i));
   put_f2(svg, "\" data-y=\"", rows.values[i]);
   svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, rows.labels[i]);
+  text::push_xml_escaped(svg, rows.labels[i]);
   put_i(svg, "\" x=\"", x);
   put_i(svg, "\" y=\"", y);
   put_i(svg, "\" width=\"", std::max(width, 2));

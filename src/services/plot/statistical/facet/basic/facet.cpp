@@ -8,7 +8,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
 
 namespace korv::plot {
@@ -138,7 +138,7 @@ void build_facet_into(std::string_view json_in, std::string& out) {
     cells += "px;border:0;background:transparent\" loading=\"lazy\" srcdoc=\"";
     push_srcdoc(cells, page);
     cells += "\"></iframe><div class=\"zk-facet-label\">";
-    cells += html::escape_html(v);
+    cells += text::escape_html(v);
     cells += "</div></div>";
   }
 
@@ -149,7 +149,7 @@ void build_facet_into(std::string_view json_in, std::string& out) {
   const std::int64_t H = (rr * Sat{__int128(ch) + 22} + Sat{14} * Sat{rr.v - 1} + Sat{titled ? 59 : 32}).clamp();
 
   out.reserve(out.size() + cells.size() + 1024);
-  append_composite_head(out, titled ? html::escape_html(title) : std::string(), W, H, "facet");
+  append_composite_head(out, titled ? text::escape_html(title) : std::string(), W, H, "facet");
   out += ".zk-facet-grid{display:grid;grid-template-columns:repeat(";
   text::append_uint(out, k);
   out += ",minmax(";
@@ -159,7 +159,7 @@ void build_facet_into(std::string_view json_in, std::string& out) {
       "top:4px;font-size:12px;font-weight:500;opacity:.75;text-align:center}</style></head><body>";
   if (titled) {
     out += "<p class=\"zk-facet-title\">";
-    out += html::escape_html(title);
+    out += text::escape_html(title);
     out += "</p>";
   }
   out += "<div class=\"zk-facet-grid\">";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
@@ -109,7 +109,7 @@ void joint_frame(std::string& out, std::int64_t w, std::int64_t h, SV page) {
   out += "px;height:";
   text::append_int(out, h);
   out += "px;border:0;background:transparent;display:block\" loading=\"lazy\" srcdoc=\"";
-  html::push_xml_escaped(out, page);
+  text::push_xml_escaped(out, page);
   out += "\"></iframe>";
 }
 
@@ -220,7 +220,7 @@ void build_joint_into(std::string_view json_in, std::string& out) {
     right_cell +=
         "px;height:130px;border:0;background:transparent;display:block;position:absolute;top:50%;left:50%;"
         "transform:translate(-50%,-50%) rotate(-90deg)\" loading=\"lazy\" srcdoc=\"";
-    html::push_xml_escaped(right_cell, right);
+    text::push_xml_escaped(right_cell, right);
     right_cell += "\"></iframe></div>";
   }
 
@@ -228,7 +228,7 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   const std::int64_t H = plus(main_h, title ? 195 : 168);
   out.reserve(out.size() + main_cell.size() + top_cell.size() + right_cell.size() + 1200);
   std::string escaped;
-  if (title) html::push_xml_escaped(escaped, *title);
+  if (title) text::push_xml_escaped(escaped, *title);
   append_composite_head(out, escaped, W, H, "joint");
   out += ".zk-joint-grid{display:grid;grid-template-columns:";
   text::append_int(out, main_w);
@@ -240,7 +240,7 @@ void build_joint_into(std::string_view json_in, std::string& out) {
       "hidden}</style></head><body>";
   if (title) {
     out += "<p class=\"zk-joint-title\">";
-    html::push_xml_escaped(out, *title);
+    text::push_xml_escaped(out, *title);
     out += "</p>";
   }
   out += "<div class=\"zk-joint-grid\"><div class=\"zk-joint-top\">";

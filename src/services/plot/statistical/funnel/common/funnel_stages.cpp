@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -53,7 +53,7 @@ void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, st
   put_i(svg, "\" y=\"", add32w(y, 4));
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
              "fill=\"#ffffff\" pointer-events=\"none\">");
-  html::push_xml_escaped(svg, cut_name(name, 18));
+  text::push_xml_escaped(svg, cut_name(name, 18));
   svg.append("</text>");
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -49,7 +49,7 @@ void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec) {
     svg.append(
         "\" y=\"28\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"700\" font-size=\"15\" "
         "fill=\"#1e293b\" class=\"zk-ttl\">");
-    html::push_xml_escaped(svg, spec.title);
+    text::push_xml_escaped(svg, spec.title);
     svg.append("</text>");
   }
 }
@@ -96,7 +96,7 @@ void write_gauge_caption(std::string& svg, std::string_view text, double x, doub
   put_f2(svg, "<text x=\"", x);
   put_f2(svg, "\" y=\"", y);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" fill=\"#64748b\">");
-  html::push_xml_escaped(svg, text);
+  text::push_xml_escaped(svg, text);
   svg.append("</text>");
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -34,7 +34,7 @@ void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size
   // from equalling the path of the ancestor it stops at.
   if (top != p) out.push_back('~');
   out.append("\" data-lbl=\"");
-  html::push_xml_escaped(out, node.label);
+  text::push_xml_escaped(out, node.label);
   out.push_back('"');
 }
 
@@ -44,7 +44,7 @@ void write_icicle_svg_open(std::string& out, const IcicleSpec& spec, const Icicl
   text::put_i(out, "<text x=\"", spec.width / 2);
   out.append("\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
              "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  html::push_xml_escaped(out, spec.title);
+  text::push_xml_escaped(out, spec.title);
   out.append("</text>");
 }
 
@@ -85,7 +85,7 @@ void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p,
   out.append(r.h <= 30 ? "9" : "11");
   out.append(light ? "\" fill=\"#fff\"" : "\" fill=\"#1f2937\"");
   out.append(" pointer-events=\"none\">");
-  html::push_xml_escaped(out, shown);
+  text::push_xml_escaped(out, shown);
   out.append("</text>");
 }
 

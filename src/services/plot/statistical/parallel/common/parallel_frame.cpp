@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -91,7 +91,7 @@ void write_bare_parallel_axes(std::string& svg, std::span<const std::string> nam
                "fill=\"");
     svg.append(name_ink);
     svg.append("\">");
-    html::push_xml_escaped(svg, names[k]);
+    text::push_xml_escaped(svg, names[k]);
     if (ranges) {
       text::put_i(svg, "</text><text x=\"", x);
       text::put_i(svg, "\" y=\"", add32(bottom, 32));
@@ -155,7 +155,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
     svg.append(ink);
     svg.append("\">");
-    html::push_xml_escaped(svg, in.series_names[j]);
+    text::push_xml_escaped(svg, in.series_names[j]);
     svg.append("</text>");
   }
 }
@@ -172,7 +172,7 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
     text::put_i(svg, "\" y=\"", add32(bottom, 18));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                "fill=\"#475569\">");
-    html::push_xml_escaped(svg, names[k]);
+    text::push_xml_escaped(svg, names[k]);
     text::put_i(svg, "</text><text x=\"", x);
     text::put_i(svg, "\" y=\"", add32(bottom, 32));
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
@@ -219,7 +219,7 @@ void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<
   text::put_i(head, "<polyline data-idx=\"", series);
   text::put_i(head, "\" data-series=\"", series);
   head.append("\" data-lbl=\"");
-  html::push_xml_escaped(head, name);
+  text::push_xml_escaped(head, name);
   text::put_hex(head, "\" fill=\"none\" stroke=\"", colour);
   text::put_f2(head, "\" stroke-width=\"", width);
   text::put_f2(head, "\" stroke-opacity=\"", opacity);
@@ -257,7 +257,7 @@ void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::sp
   text::put_i(svg, "<path data-idx=\"", series_index);
   text::put_i(svg, "\" data-series=\"", series_index);
   svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, series_name);
+  text::push_xml_escaped(svg, series_name);
   svg.append("\" fill=\"none\" stroke=\"#").append(colour);
   text::put_f2(svg, "\" stroke-width=\"", stroke_width);
   text::put_f2(svg, "\" stroke-opacity=\"", stroke_opacity);

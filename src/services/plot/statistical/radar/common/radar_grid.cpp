@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
@@ -119,7 +119,7 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
     text::put_f2(svg, "\" y=\"", (g.cy - s * L) + dy);
     svg.append("\" text-anchor=\"").append(anchor);
     svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" fill=\"#374151\">");
-    if (j < axes.size()) html::push_xml_escaped(svg, axes[j]);
+    if (j < axes.size()) text::push_xml_escaped(svg, axes[j]);
     svg.append("</text>");
   }
 }

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 #include "services/plot/statistical/scatter/regression/fits.hpp"
@@ -137,7 +137,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
       text::put_i(o, "\"/><text x=\"", add32(rx, 16));
       text::put_i(o, "\" y=\"", add32(ry, 10));
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-      html::push_xml_escaped(o, grp.name);
+      text::push_xml_escaped(o, grp.name);
       o.append("</text>");
     } else if (!eq.empty()) {
       text::put_i(o, "<rect x=\"", add32(l, 6));
@@ -147,7 +147,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
       text::put_i(o, "\" stroke-width=\"1\"/><text x=\"", add32(l, 12));
       text::put_i(o, "\" y=\"", add32(t, 18));
       o.append("\" font-family=\"Menlo,Consolas,monospace\" font-size=\"11\" fill=\"#e0e7ff\">");
-      html::push_xml_escaped(o, eq);
+      text::push_xml_escaped(o, eq);
       o.append("</text>");
     }
   }

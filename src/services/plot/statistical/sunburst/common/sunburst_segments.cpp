@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
@@ -42,7 +42,7 @@ void write_segment_data_attrs(std::string& svg, const SunburstLayout& L, std::si
   text::put_f2(svg, "\" data-y=\"", L.values[i]);
   text::put_f2(svg, "\" data-kv-pct=\"", L.values[i] / L.total * 100.0);
   svg.append("%\" data-lbl=\"");
-  html::push_xml_escaped(svg, L.labels[i]);
+  text::push_xml_escaped(svg, L.labels[i]);
   svg.push_back('"');
 }
 
@@ -111,7 +111,7 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
   svg.append(L.ring >= 29 ? "10" : "8");
   svg.append("\" fill=\"").append(light ? "#fff" : "#1f2937").append("\" pointer-events=\"none\">");
-  html::push_xml_escaped(svg, label.substr(0, utf8_prefix(label, budget)));
+  text::push_xml_escaped(svg, label.substr(0, utf8_prefix(label, budget)));
   svg.append("</text>");
 }
 

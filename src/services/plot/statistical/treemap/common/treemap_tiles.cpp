@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
@@ -27,13 +27,13 @@ void write_tile_data_attrs(std::string& svg, const TreemapLayout& L, std::size_t
   svg.append(" data-idx=\"");
   text::append_uint(svg, k);
   svg.append("\" data-lbl=\"");
-  html::push_xml_escaped(svg, L.labels[L.kept[k]]);
+  text::push_xml_escaped(svg, L.labels[L.kept[k]]);
   put_f2(svg, "\" data-v=\"", L.kept_values[k]);
   put_f2(svg, "\" data-kv-Pct=\"", tile_pct(L, k));
   svg.push_back('%');
   if (L.grouped) {
     svg.append("\" data-kv-Group=\"");
-    html::push_xml_escaped(svg, L.parents[L.kept[k]]);
+    text::push_xml_escaped(svg, L.parents[L.kept[k]]);
   }
   svg.push_back('"');
 }
@@ -73,7 +73,7 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
   svg.append(" font-weight=\"600\" fill=\"");
   svg.append(color);
   svg.append(tall ? "\" dy=\"-0.3em\" pointer-events=\"none\">" : "\" dy=\"0.35em\" pointer-events=\"none\">");
-  html::push_xml_escaped(svg, label);
+  text::push_xml_escaped(svg, label);
   svg.append("</text>");
   if (tall && show_pct) {
     open_text(" class=\"zk-val\"", fs - 1);
@@ -100,7 +100,7 @@ void write_group_frames(std::string& svg, const TreemapLayout& L) {
     put_f2(svg, "\" y=\"", f.y + 14);
     text::put_hex(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"", c);
     svg.append("\" pointer-events=\"none\">");
-    html::push_xml_escaped(svg, g.name);
+    text::push_xml_escaped(svg, g.name);
     svg.append("</text>");
   }
 }

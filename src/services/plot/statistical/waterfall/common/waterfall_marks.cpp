@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -90,7 +90,7 @@ void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std:
   put_i(out, "<text x=\"", x);
   put_i(out, "\" y=\"", y);
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-  html::push_xml_escaped(out, cut_name(label, 10));
+  text::push_xml_escaped(out, cut_name(label, 10));
   out.append("</text>");
 }
 
@@ -99,7 +99,7 @@ void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size
   text::append_uint(out, s.order[k]);
   put_f2(out, "\" data-y=\"", s.values[k]);
   out.append("\" data-lbl=\"");
-  html::push_xml_escaped(out, s.labels[k]);
+  text::push_xml_escaped(out, s.labels[k]);
   out.push_back('"');
 }
 

@@ -8,8 +8,8 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/ml/bindings/helpers.hpp"
-#include "services/ml/bindings/records.hpp"
+#include "services/ml/requests/helpers.hpp"
+#include "services/ml/requests/records.hpp"
 #include "services/ml/preprocessing/table_transformers.hpp"
 #include "services/ml/preprocessing/scalers.hpp"
 #include "services/ml/preprocessing/transformers.hpp"

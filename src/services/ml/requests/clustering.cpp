@@ -5,8 +5,8 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/ml/bindings/helpers.hpp"
-#include "services/ml/bindings/records.hpp"
+#include "services/ml/requests/helpers.hpp"
+#include "services/ml/requests/records.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"
 

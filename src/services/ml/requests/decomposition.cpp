@@ -5,7 +5,7 @@
 
 #include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/helpers.hpp"
+#include "services/ml/requests/helpers.hpp"
 #include "services/ml/decomposition/decomposition.hpp"
 #include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/linalg.hpp"

@@ -1,6 +1,6 @@
 // k-nearest-neighbour regressor and classifier, and the nearest centroid.
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/neighbors/neighbors.hpp"
 
 namespace korv::ml {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/ml/bindings/helpers.hpp"
+#include "services/ml/requests/helpers.hpp"
 
 namespace korv::ml {
 

@@ -3,7 +3,7 @@
 
 #include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/logistic.hpp"
 #include "services/ml/linear/ridge.hpp"

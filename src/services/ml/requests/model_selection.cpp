@@ -6,12 +6,12 @@
 #include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/ridge.hpp"
 #include "services/ml/model_selection/cross_val.hpp"
 #include "services/ml/model_selection/split.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 
 namespace korv::ml {
 namespace {
@@ -94,7 +94,7 @@ void ml_kfold_split(std::string_view json, std::string& out) {
   });
   std::size_t total = out.size() + folds.size() + 2;
   for (const std::string& s : text) total += s.size();
-  plot::html::reserve_page(out, total);
+  alloc::reserve_page(out, total);
   out += '[';
   for (std::size_t f = 0; f < folds.size(); ++f) {
     if (f) out += ',';

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace korv::plot::html {
+namespace korv::text {
 
 // & < > as entities.
 std::string escape_html(std::string_view s);
@@ -40,4 +40,4 @@ void push_css_text(std::string& out, std::string_view s);
 // "(width < 600px)" keep their meaning and the text cannot close the element.
 void push_style_sheet(std::string& out, std::string_view s);
 
-}  // namespace korv::plot::html
+}  // namespace korv::text

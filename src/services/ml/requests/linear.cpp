@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/linear/elastic_net.hpp"
 #include "services/ml/linear/ridge.hpp"

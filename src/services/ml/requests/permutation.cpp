@@ -1,6 +1,6 @@
 // Permutation importance of a ridge model (R²) or ridge classifier (accuracy).
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/model_selection/permutation.hpp"
 
 namespace korv::ml {

@@ -1,4 +1,4 @@
-#include "services/ml/bindings/helpers.hpp"
+#include "services/ml/requests/helpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "platform/sync/parallel.hpp"
 #include "platform/text/nearest.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/registry/call_audit.hpp"
 
 namespace korv::ml {
@@ -499,12 +499,12 @@ void join_blocks(std::string& out, std::uint64_t blocks, std::size_t widest, std
                  const Write& write_block) {
   std::vector<std::string> text(blocks);
   const std::size_t start = out.size();
-  plot::html::reserve_page(out, start + widest);
+  alloc::reserve_page(out, start + widest);
   par::parallel_invoke(
       [&] {
         // Mapped side by side first: one thread clearing fresh memory for
         // the string's growth would fault it in a page at a time.
-        if (widest >= plot::html::kLentPage) alloc::populate_in_pieces(out.data() + start, widest);
+        if (widest >= alloc::kLentPage) alloc::populate_in_pieces(out.data() + start, widest);
         out.resize(start + widest);
       },
       [&] {

@@ -4,7 +4,7 @@
 
 #include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/tree/adaboost.hpp"
 #include "services/ml/tree/gradient_boosting.hpp"

@@ -6,9 +6,9 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/ml/bindings/helpers.hpp"
+#include "services/ml/requests/helpers.hpp"
 #include "services/ml/linalg/linalg.hpp"
-#include "services/ml/bindings/records.hpp"
+#include "services/ml/requests/records.hpp"
 #include "services/ml/metrics/classification.hpp"
 #include "services/ml/metrics/metric_table.hpp"
 

@@ -1,9 +1,9 @@
-#include "services/plot/html/hover/escape.hpp"
+#include "platform/text/escape.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace korv::plot::html {
+namespace korv::text {
 namespace {
 
 // Replacement of each byte under one table; nullptr copies the byte.
@@ -155,4 +155,4 @@ void push_style_sheet(std::string& out, std::string_view s) {
   out.append(s.substr(run));
 }
 
-}  // namespace korv::plot::html
+}  // namespace korv::text

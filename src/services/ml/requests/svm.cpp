@@ -5,7 +5,7 @@
 
 #include "platform/sync/parallel.hpp"
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/linalg/centred.hpp"
 #include "services/ml/linalg/linalg.hpp"
 #include "services/ml/svm/svm.hpp"

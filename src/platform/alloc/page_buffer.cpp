@@ -1,10 +1,10 @@
-#include "services/plot/html/page_buffer.hpp"
+#include "platform/alloc/page_buffer.hpp"
 
 #include <utility>
 
 #include "platform/alloc/alloc.hpp"
 
-namespace korv::plot::html {
+namespace korv::alloc {
 namespace {
 
 thread_local std::string kept;
@@ -64,4 +64,4 @@ void reserve_page(std::string& s, std::size_t reserve) {
   s.swap(room);
 }
 
-}  // namespace korv::plot::html
+}  // namespace korv::alloc

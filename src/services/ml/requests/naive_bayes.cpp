@@ -1,6 +1,6 @@
 // Naive Bayes operations: fit on the training rows, predict the test rows.
 #include "services/registry/call_registry.hpp"
-#include "services/ml/bindings/supervised.hpp"
+#include "services/ml/requests/supervised.hpp"
 #include "services/ml/naive_bayes/naive_bayes.hpp"
 
 namespace korv::ml {

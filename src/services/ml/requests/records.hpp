@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/json/json.hpp"
-#include "services/ml/bindings/helpers.hpp"
-#include "services/plot/chart_input/parse/sanitize.hpp"
+#include "services/ml/requests/helpers.hpp"
+#include "platform/json/number_words.hpp"
 
 namespace korv::ml {
 
@@ -40,7 +40,7 @@ template <class T>
 bool read_typed_request(std::string_view text, T& out, const json::RecordSpec<T>& spec, bool sanitize,
                         std::string* error = nullptr) {
   std::string clean;
-  if (sanitize && plot::sanitize_json_numbers_if_needed(text, clean)) return read_typed_text(text, clean, out, spec, error);
+  if (sanitize && json::sanitize_json_numbers_if_needed(text, clean)) return read_typed_text(text, clean, out, spec, error);
   return read_typed_text(text, text, out, spec, error);
 }
 
@@ -73,7 +73,7 @@ template <class T>
 bool read_request_with_words(std::string_view text, T& out, const json::RecordSpec<T>& spec,
                              std::string* error = nullptr) {
   std::string quoted;
-  if (plot::quote_non_finite_words_if_needed(text, quoted)) return read_typed_text(text, quoted, out, spec, error);
+  if (json::quote_non_finite_words_if_needed(text, quoted)) return read_typed_text(text, quoted, out, spec, error);
   return read_typed_text(text, text, out, spec, error);
 }
 

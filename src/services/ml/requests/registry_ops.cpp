@@ -1,7 +1,7 @@
 // Save and load of named, versioned model records.
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/ml/bindings/helpers.hpp"
+#include "services/ml/requests/helpers.hpp"
 #include "services/ml/registry/registry.hpp"
 
 namespace korv::ml {

@@ -1,5 +1,5 @@
 // Bilingual documentation records of the machine-learning operations.
-#include "services/docs/doc_record.hpp"
+#include "services/registry/doc_record.hpp"
 
 namespace korv::ml {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace korv::plot::html {
+namespace korv::alloc {
 
 // Buffers larger than this are let go rather than kept.
 inline constexpr std::size_t kKeptPageBuffer = std::size_t(64) << 20;
@@ -47,4 +47,4 @@ class LendingScope {
   PageLender lender_;
 };
 
-}  // namespace korv::plot::html
+}  // namespace korv::alloc
