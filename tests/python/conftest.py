@@ -2,8 +2,17 @@ import os
 import resource
 import subprocess
 import sys
+import tempfile
 
 import pytest
+
+# The library keeps its stores (model registry, canvas layouts, aliases) under
+# the user's home: the tests get a home of their own, so a run never writes
+# into the real one. Caches of other tools stay where they are.
+_real_home = os.path.expanduser("~")
+os.environ.setdefault("XDG_CACHE_HOME", os.path.join(_real_home, ".cache"))
+os.environ.setdefault("MPLCONFIGDIR", os.path.join(_real_home, ".config", "matplotlib"))
+os.environ["HOME"] = os.environ["USERPROFILE"] = tempfile.mkdtemp(prefix="korv-test-home-")
 
 # The shared checks in pagekit report their failures like test code does.
 pytest.register_assert_rewrite("pagekit")

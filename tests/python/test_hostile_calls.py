@@ -243,9 +243,12 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
 def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
     # The page would need tens of gigabytes; the call answers its failure at
     # once instead of filling the memory it has until the kernel steps in.
-    r = child("import json, resource, korvanth\n"
+    # The peak is this process's own (VmHWM): ru_maxrss keeps the parent's
+    # peak across exec, so a large test run before would be counted here.
+    r = child("import json, korvanth\n"
               f"page = korvanth._korv_call({call!r}, json.dumps({payload}))\n"
-              "print(len(page), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)", 4 * GIB)
+              "hwm = next(int(l.split()[1]) for l in open('/proc/self/status') if l.startswith('VmHWM:'))\n"
+              "print(len(page), hwm // 1024)", 4 * GIB)
     assert r.returncode == 0, r.stderr[-2000:]
     assert diagnostic in r.stderr
     length, peak_mb = map(int, r.stdout.split())
