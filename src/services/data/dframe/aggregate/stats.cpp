@@ -1,7 +1,5 @@
 #include "services/data/dframe/aggregate/stats.hpp"
 
-#include <tbb/blocked_range.h>
-
 #include <cmath>
 #include <limits>
 
