@@ -1,7 +1,5 @@
 #include "services/data/dframe/groupby.hpp"
 
-#include <tbb/task_arena.h>
-
 #include <cmath>
 #include <limits>
 
@@ -100,9 +98,14 @@ GroupStats group_stats(const std::vector<double>& values, const std::vector<std:
   return all;
 }
 
+// At most this many chunks, each with statistics for every group: the
+// count bounds the memory of many groups, and it is fixed rather than the
+// pool's size so that the sums come out the same on every machine and call.
+constexpr std::size_t kMostGroupChunks = 16;
+
 std::size_t group_chunk_len(std::size_t n) {
-  const std::size_t t = std::max(1, tbb::this_task_arena::max_concurrency());
-  return std::min(std::max<std::size_t>(n, 1), std::max<std::size_t>(4096, n / t));
+  const std::size_t even = (n + kMostGroupChunks - 1) / kMostGroupChunks;
+  return std::min(std::max<std::size_t>(n, 1), std::max<std::size_t>(4096, even));
 }
 
 }  // namespace korv::data

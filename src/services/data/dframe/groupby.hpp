@@ -23,7 +23,8 @@ void merge_group_stats(GroupStats& left, const GroupStats& right);
 // alone, never on the pool's scheduling.
 GroupStats group_stats(const std::vector<double>& values, const std::vector<std::uint32_t>& group, std::size_t g,
                        std::size_t c, unsigned needs = kGroupAll);
-// The callers' chunk length: min(max(n, 1), max(4096, n / workers)).
+// The callers' chunk length: min(max(n, 1), max(4096, ceil(n / 16))), the
+// same whatever the size of the pool.
 std::size_t group_chunk_len(std::size_t n);
 
 }  // namespace korv::data

@@ -11,7 +11,7 @@
 #include <Eigen/Dense>
 #include <tbb/blocked_range.h>
 
-#include "platform/sync/parallel.hpp"
+#include "platform/sync/chunked_reduce.hpp"
 
 namespace korv::ml {
 namespace {
@@ -36,14 +36,15 @@ double row_sum(std::uint64_t n, bool parallel, F&& f) {
     for (std::uint64_t i = 0; i < n; ++i) s += f(i);
     return s;
   }
-  return par::parallel_reduce(
-      tbb::blocked_range<std::uint64_t>(0, n, kBlock), 0.0,
-      [&](const tbb::blocked_range<std::uint64_t>& r, double s) {
+  // Block sums added in block order: the same bits whatever the pool does.
+  return par::chunked_reduce(
+      std::size_t(n), kBlock,
+      [&](std::size_t lo, std::size_t hi) {
         double b = 0;
-        for (std::uint64_t i = r.begin(); i != r.end(); ++i) b += f(i);
-        return s + b;
+        for (std::uint64_t i = lo; i != hi; ++i) b += f(i);
+        return b;
       },
-      [](double a, double b) { return a + b; }, tbb::simple_partitioner());
+      [](double a, double b) { return a + b; });
 }
 
 template <class F>
@@ -125,17 +126,17 @@ std::vector<double> update_centroids(const double* data, std::uint64_t n, std::u
   if (!parallel) {
     block(0, n, total);
   } else {
-    total = par::parallel_reduce(
-        tbb::blocked_range<std::uint64_t>(0, n, kBlock), total,
-        [&](const tbb::blocked_range<std::uint64_t>& r, Sums s) {
-          block(r.begin(), r.end(), s);
+    total = par::chunked_reduce(
+        std::size_t(n), kBlock,
+        [&](std::size_t lo, std::size_t hi) {
+          Sums s{std::vector<double>(k * d, 0.0), std::vector<std::uint64_t>(k, 0)};
+          block(lo, hi, s);
           return s;
         },
         [](Sums a, const Sums& b) {
           merge_cluster_sums(a, b);
           return a;
-        },
-        tbb::simple_partitioner());
+        });
   }
   std::vector<double> out = old;
   for (std::uint64_t c = 0; c < k; ++c)
@@ -246,12 +247,9 @@ double assign_by_dot_products(const double* data, std::uint64_t n, std::uint64_t
     for (std::uint64_t b = 0; b < blocks; ++b) s += block(b);
     return s;
   }
-  return par::parallel_reduce(
-      tbb::blocked_range<std::uint64_t>(0, blocks, 1), 0.0,
-      [&](const tbb::blocked_range<std::uint64_t>& r, double s) {
-        for (std::uint64_t b = r.begin(); b != r.end(); ++b) s += block(b);
-        return s;
-      },
+  // Each block's sum kept, then added in block order as above.
+  return par::chunked_reduce(
+      std::size_t(blocks), 1, [&](std::size_t b, std::size_t end) { return b < end ? block(b) : 0.0; },
       [](double a, double b) { return a + b; });
 }
 

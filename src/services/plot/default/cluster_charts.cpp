@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/sync/parallel.hpp"
+#include "platform/sync/chunked_reduce.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"
@@ -284,11 +284,12 @@ double assign_labels_parallel(const std::vector<double>& pts, std::uint64_t n, c
                               std::vector<std::uint32_t>& labels) {
   const std::uint64_t kc = c.size() / 2;
   labels.resize(n);
-  return par::parallel_reduce(
-      tbb::blocked_range<std::uint64_t>(0, n, 16384), 0.0,
-      [&](const tbb::blocked_range<std::uint64_t>& r, double acc) {
+  // Block sums added in block order, so the total never follows the pool.
+  return par::chunked_reduce(
+      std::size_t(n), 16384,
+      [&](std::size_t lo, std::size_t hi) {
         double s = 0;
-        for (std::uint64_t i = r.begin(); i != r.end(); ++i) {
+        for (std::uint64_t i = lo; i != hi; ++i) {
           double best = INFINITY;
           std::uint32_t lab = 0;
           for (std::uint64_t q = 0; q < kc; ++q) {
@@ -301,7 +302,7 @@ double assign_labels_parallel(const std::vector<double>& pts, std::uint64_t n, c
           labels[i] = lab;
           s += best;
         }
-        return acc + s;
+        return s;
       },
       [](double a, double b) { return a + b; });
 }

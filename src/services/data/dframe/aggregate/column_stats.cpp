@@ -9,7 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "platform/sync/parallel.hpp"
+#include "platform/sync/chunked_reduce.hpp"
 #include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/reduce.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
@@ -28,13 +28,18 @@ double mean_of(const std::vector<double>& v) {
   return m.count ? m.sum / double(m.count) : 0.0;
 }
 
-// Sums of powers of deviations, split over the pool, pieces added.
+// Rows per chunk of the moment and pair sums: the chunks, not the pool's
+// split, fix how the partial sums are grouped.
+constexpr std::size_t kSumChunk = 16384;
+
+// Sums of powers of deviations, chunk by chunk on the pool, added in order.
 template <std::size_t K>
 std::array<double, K> dev_sums(const std::vector<double>& v, double mean, const std::array<int, K>& powers) {
-  return par::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, v.size(), 16384), std::array<double, K>{},
-      [&](const tbb::blocked_range<std::size_t>& r, std::array<double, K> acc) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+  return par::chunked_reduce(
+      v.size(), kSumChunk,
+      [&](std::size_t lo, std::size_t hi) {
+        std::array<double, K> acc{};
+        for (std::size_t i = lo; i < hi; ++i) {
           const double d = v[i] - mean;
           for (std::size_t k = 0; k < K; ++k)
             acc[k] += powers[k] == 1 ? d : powers[k] == 2 ? d * d : powers[k] == 3 ? d * d * d : d * d * d * d;
@@ -64,10 +69,11 @@ const std::vector<double>& f64_view(const Column& c, std::vector<double>& own) {
 std::array<double, 3> pair_sums(const std::vector<double>& a, const std::vector<double>& b, std::size_t m, double ma,
                                 double mb) {
   using Sums = std::array<double, 5>;  // Σ da db, Σ da², Σ db², Σ da, Σ db
-  const Sums s = par::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, m, 16384), Sums{},
-      [&](const tbb::blocked_range<std::size_t>& r, Sums acc) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+  const Sums s = par::chunked_reduce(
+      m, kSumChunk,
+      [&](std::size_t lo, std::size_t hi) {
+        Sums acc{};
+        for (std::size_t i = lo; i < hi; ++i) {
           const double da = a[i] - ma, db = b[i] - mb;
           acc[0] += da * db;
           acc[1] += da * da;

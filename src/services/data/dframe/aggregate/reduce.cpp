@@ -1,14 +1,13 @@
 #include "services/data/dframe/aggregate/reduce.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/errors.hpp"
-#include "platform/sync/parallel.hpp"
+#include "platform/sync/chunked_reduce.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
 #include "services/data/dframe/series.hpp"
@@ -20,24 +19,9 @@ namespace {
 constexpr std::size_t kSequential = 49999;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::size_t chunk_of(std::size_t n) {
-  const std::size_t w = std::max(1, tbb::this_task_arena::max_concurrency());
-  return std::max<std::size_t>(4096, n / w);
-}
-
-// Chunk partials added left before right; each chunk in row order.
-template <class T, class Chunk, class Join>
-T chunked(std::size_t n, T zero, Chunk&& chunk, Join&& join) {
-  const std::size_t c = chunk_of(n);
-  const std::size_t nc = (n + c - 1) / c;
-  return par::parallel_deterministic_reduce(
-      tbb::blocked_range<std::size_t>(0, nc, 1), zero,
-      [&](const tbb::blocked_range<std::size_t>& r, T acc) {
-        for (std::size_t k = r.begin(); k < r.end(); ++k) acc = join(acc, chunk(k * c, std::min(n, (k + 1) * c)));
-        return acc;
-      },
-      join);
-}
+// Above the sequential size the values are summed in chunks of this many,
+// whatever the pool's size, so that a sum is the same bits on every call.
+constexpr std::size_t kSumChunk = 16384;
 
 // A Num column in place; any other kind converted.
 struct Values {
@@ -71,8 +55,8 @@ SumCount nan_skipping_sum_count(const std::vector<double>& v) {
     return s;
   };
   if (n <= kSequential) return part(0, n);
-  return chunked<SumCount>(n, SumCount{0, 0.0}, part,
-                           [](SumCount a, SumCount b) { return SumCount{a.count + b.count, a.sum + b.sum}; });
+  return par::chunked_reduce(n, kSumChunk, part,
+                             [](SumCount a, SumCount b) { return SumCount{a.count + b.count, a.sum + b.sum}; });
 }
 
 SumCount column_sum_count(const std::vector<double>& v) {
@@ -81,8 +65,8 @@ SumCount column_sum_count(const std::vector<double>& v) {
   if (n <= kSequential) {
     for (double x : v) s += x;
   } else {
-    s = chunked<double>(
-        n, -0.0,
+    s = par::chunked_reduce(
+        n, kSumChunk,
         [&](std::size_t lo, std::size_t hi) {
           double t = -0.0;
           for (std::size_t i = lo; i < hi; ++i) t += v[i];

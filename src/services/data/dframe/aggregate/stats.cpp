@@ -1,11 +1,9 @@
 #include "services/data/dframe/aggregate/stats.hpp"
 
-#include <tbb/blocked_range.h>
-
 #include <cmath>
 #include <limits>
 
-#include "platform/sync/parallel.hpp"
+#include "platform/sync/chunked_reduce.hpp"
 #include "services/common/moments.hpp"
 #include "services/common/parallel_tuning.hpp"
 
@@ -42,23 +40,20 @@ std::size_t chunk_len() { return std::size_t(std::max<std::uint64_t>(64, paralle
 
 }  // namespace
 
+// Past one chunk the values are reduced chunk by chunk, whether or not the
+// pool takes the chunks, so the sums are the same bits at every size of the
+// pool; up to one chunk, one pass in order.
 MinMaxSum column_min_max_sum(const std::vector<double>& v) {
   const std::size_t n = v.size();
   if (n == 0) return {0.0, 0.0, 0.0, 0};
-  Triple t;
-  if (!parallel_for_size(n)) {
-    for (const double x : v) fold(t, x);
-  } else {
-    // A fault in a task reaches the caller as it is.
-    t = par::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, n, chunk_len()), Triple{},
-        [&](const tbb::blocked_range<std::size_t>& r, Triple acc) {
-          Triple c;
-          for (std::size_t i = r.begin(); i < r.end(); ++i) fold(c, v[i]);
-          return merge(acc, c);
-        },
-        merge, tbb::simple_partitioner());
-  }
+  const Triple t = par::chunked_reduce(
+      n, chunk_len(),
+      [&](std::size_t lo, std::size_t hi) {
+        Triple c;
+        for (std::size_t i = lo; i < hi; ++i) fold(c, v[i]);
+        return c;
+      },
+      merge, parallel_for_size(n));
   return {t.min, t.max, t.sum, n};
 }
 
@@ -67,24 +62,18 @@ double sample_std_dev(const std::vector<double>& v, double mean) {
   if (n < 2) return 0.0;
   // The deviations' own sum corrects the rounding of the mean, so a spread
   // far from zero (values near 1e12) keeps its digits.
-  Deviations d;
-  if (!parallel_for_size(n)) {
-    for (const double x : v) d.add(x, mean);
-  } else {
-    d = par::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, n, chunk_len()), Deviations{},
-        [&](const tbb::blocked_range<std::size_t>& r, Deviations acc) {
-          Deviations c;
-          for (std::size_t i = r.begin(); i < r.end(); ++i) c.add(v[i], mean);
-          acc.merge(c);
-          return acc;
-        },
-        [](Deviations a, const Deviations& b) {
-          a.merge(b);
-          return a;
-        },
-        tbb::simple_partitioner());
-  }
+  const Deviations d = par::chunked_reduce(
+      n, chunk_len(),
+      [&](std::size_t lo, std::size_t hi) {
+        Deviations c;
+        for (std::size_t i = lo; i < hi; ++i) c.add(v[i], mean);
+        return c;
+      },
+      [](Deviations a, const Deviations& b) {
+        a.merge(b);
+        return a;
+      },
+      parallel_for_size(n));
   return std::sqrt(d.centred(double(n)) / double(n - 1));
 }
 
