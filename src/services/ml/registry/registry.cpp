@@ -396,6 +396,18 @@ std::size_t count_models(const Index& index) {
 
 bool refresh(Registry& reg, const std::string& path, bool locked);
 
+// The same read again under the folder lock, when the lock can be had; none
+// when it cannot, and then nothing is mended.
+std::optional<bool> refresh_under_lock(Registry& reg, const std::string& path) {
+  std::optional<fs::FileLock> lock;
+  try {
+    lock.emplace(path + ".lock");
+  } catch (const OSError&) {
+    return std::nullopt;
+  }
+  return refresh(reg, path, true);
+}
+
 // The highest record file number under models/, 0 when there is none.
 std::uint64_t last_file_on_disk(const std::string& index_path) {
   std::uint64_t top = 0;
@@ -459,14 +471,8 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
 // new index must not silently replace, is moved aside. Without the lock the
 // records are read from memory and the file stays as it is.
 bool take_older(Registry& reg, const std::string& path, bool locked, Parsed parsed, const Stamp& now) {
-  if (!locked) {
-    std::optional<fs::FileLock> lock;
-    try {
-      lock.emplace(path + ".lock");
-    } catch (const OSError&) {
-    }
-    if (lock) return refresh(reg, path, true);
-  }
+  if (!locked)
+    if (std::optional<bool> r = refresh_under_lock(reg, path)) return *r;
   reg.index = std::move(parsed.index);
   reg.seen = now;
   std::string why, aside;
@@ -545,15 +551,8 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
     reg.usable = true;
     return true;
   }
-  if (!locked) {
-    std::optional<fs::FileLock> lock;
-    try {
-      lock.emplace(path + ".lock");
-    } catch (const OSError&) {
-      // No lock, so no mending: what the record files hold, for reading.
-    }
-    if (lock) return refresh(reg, path, true);
-  }
+  if (!locked)
+    if (std::optional<bool> r = refresh_under_lock(reg, path)) return *r;
   reg.index = std::move(rebuilt);
   reg.seen = now;
   const std::string count = std::to_string(count_models(reg.index));
