@@ -10,6 +10,7 @@
 #endif
 
 #include "services/plot/html/hover/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
 
 namespace korv::plot::html {
 namespace {
@@ -160,8 +161,10 @@ std::string apply_splices(std::string_view page, std::span<Splice> splices) {
   std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.pos < b.pos; });
   std::size_t size = page.size();
   for (const Splice& s : splices) size += s.text.size() - s.len;
+  // Room for the small edits that usually follow (a script before the
+  // body's end), so that they do not move the page again.
   std::string out;
-  out.reserve(size);
+  out.reserve(size + kPageEditRoom);
   std::size_t p = 0;
   for (const Splice& s : splices) {
     out.append(page.substr(p, s.pos - p));

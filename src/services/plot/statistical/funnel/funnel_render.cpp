@@ -65,10 +65,12 @@ void render_single_column(std::string& out, const FunnelRender& f) {
   const FunnelLayout& L = *layout;
   const std::size_t n = L.count;
   const std::uint8_t v = f.variant;
-  std::size_t per = 260;
-  if (v == FUNNEL_STEPPED) per = 220;
-  else if (v == FUNNEL_CHEVRON) per = 280;
-  else if (v == FUNNEL_CONVERSION) per = 320;
+  // Bytes per stage with its label and value texts: an estimate short of the
+  // marks would move the SVG while it grows.
+  std::size_t per = 600;
+  if (v == FUNNEL_STEPPED) per = 560;
+  else if (v == FUNNEL_CHEVRON) per = 640;
+  else if (v == FUNNEL_CONVERSION) per = 760;
   std::string svg;
   svg.reserve(per * std::min<std::size_t>(n, 1u << 20) + 1024);
   write_svg_open_titled(svg, f, 26);
