@@ -62,7 +62,7 @@ void write_chart_page_open(std::string& out, std::string_view title, std::uint64
 // finisher's options add, so that adding them does not move the page.
 inline constexpr std::size_t kPageEditRoom = 16384;
 // The bytes write_page_tail appends, with that room.
-std::size_t page_tail_size(std::string_view hover_json, KvKeys kv_keys = {});
+std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys = {});
 
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);

@@ -71,6 +71,14 @@ std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, 
   return out;
 }
 
+PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size_t hover_bytes) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.out.reserve(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
+  html::write_chart_page_open(f.out, title, f.chart_id);
+  return f;
+}
+
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
                               html::KvKeys kv_keys) {
   svg.append("</svg>");

@@ -71,8 +71,9 @@ void render_single_column(std::string& out, const FunnelRender& f) {
   if (v == FUNNEL_STEPPED) per = 560;
   else if (v == FUNNEL_CHEVRON) per = 640;
   else if (v == FUNNEL_CONVERSION) per = 760;
-  std::string svg;
-  svg.reserve(per * std::min<std::size_t>(n, 1u << 20) + 1024);
+  const std::string hover = html::hover_data_json(funnel_stage_hover(f, L));
+  PlotFrame page = open_svg_page(f.title, per * std::min<std::size_t>(n, 1u << 20) + 1024, hover.size());
+  std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);
 
   const std::int32_t P = L.plot_width, h = L.stage_height, c = L.center_x;
@@ -166,7 +167,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       svg.append("%</text>");
     }
   }
-  out = close_svg_to_page(std::move(svg), f.title, funnel_stage_hover(f, L));
+  out = close_svg_with_tail(std::move(page), hover);
 }
 
 }  // namespace

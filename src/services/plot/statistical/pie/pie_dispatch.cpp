@@ -126,7 +126,7 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
   // estimates leave out the tail, which would then move the whole page. Room
   // never written costs no memory.
   constexpr std::size_t kPerSlice = 768;
-  svg.reserve(html::page_frame_size(spec.title) + html::page_tail_size(hover) + kPerSlice * spec.values.size() +
+  svg.reserve(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) + kPerSlice * spec.values.size() +
               4096);
   html::write_chart_page_open(svg, spec.title, id);
   SinglePie pie = basic_single_pie(spec);
