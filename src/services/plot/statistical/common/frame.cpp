@@ -3,6 +3,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/html/page_buffer.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -74,7 +75,7 @@ std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, 
 PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size_t hover_bytes) {
   PlotFrame f;
   f.chart_id = next_chart_id();
-  f.out.reserve(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
+  f.out = html::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
   html::write_chart_page_open(f.out, title, f.chart_id);
   return f;
 }

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/html/page_buffer.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -121,13 +122,12 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
   // then the tail, so that the SVG is never copied into a page.
   const std::string hover = pie_hover_json(spec);
   const std::uint64_t id = next_chart_id();
-  std::string svg;
   // Room for the marks too, above what the renderers ask for: their
   // estimates leave out the tail, which would then move the whole page. Room
   // never written costs no memory.
   constexpr std::size_t kPerSlice = 768;
-  svg.reserve(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) + kPerSlice * spec.values.size() +
-              4096);
+  std::string svg = html::take_page_buffer(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
+                                           kPerSlice * spec.values.size() + 4096);
   html::write_chart_page_open(svg, spec.title, id);
   SinglePie pie = basic_single_pie(spec);
   std::string kpi_text;
