@@ -69,7 +69,9 @@ void write_step_arrow(std::string& svg, std::int32_t centre, std::int32_t bar_to
 // The trend variant's halo, line and markers; nothing below two points.
 void write_running_total_line(std::string& svg, const std::vector<std::pair<std::int32_t, std::int32_t>>& points);
 
-// Reservation for the SVG text, capped so that huge inputs grow the buffer instead.
+// Reservation for the SVG text, capped so that huge inputs grow the buffer
+// instead. per_row is at least what a row writes: a short estimate moves
+// the page as it grows, and keeps a large page out of the lent room.
 std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept;
 
 // The page head with room for the SVG and the hover data, then the titled
