@@ -122,7 +122,7 @@ def check_plotly(page, kind, last):
 def timed_pair(k, p, n):
     """Medians of the two functions called in turn; the short korvanth calls
     are timed in batches."""
-    reps = 15 if n <= 10 else (7 if n <= 1000 else 3)
+    reps = 15 if n <= 10 else (7 if n <= 1000 else 5)
     batch = 50 if n <= 10 else (5 if n <= 1000 else 1)
     ks, ps = [], []
     for _ in range(reps):
