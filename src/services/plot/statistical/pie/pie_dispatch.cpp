@@ -125,7 +125,7 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
   // Room for the marks too, above what the renderers ask for: their
   // estimates leave out the tail, which would then move the whole page. Room
   // never written costs no memory.
-  constexpr std::size_t kPerSlice = 768;
+  constexpr std::size_t kPerSlice = 1024;
   std::string svg = html::take_page_buffer(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
                                            kPerSlice * spec.values.size() + 4096);
   html::write_chart_page_open(svg, spec.title, id);
