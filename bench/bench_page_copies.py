@@ -9,9 +9,11 @@ calls under it. Each catalog row's demo payload is grown to n items: its
 longest lists (top level, or inside a list of lists) are cycled to n, texts
 made unique. A whole-page copy is a memcpy or memmove block of four fifths of
 the page up to the page's size (larger blocks are the input's own buffers,
-not the page). The row of a family shows its worst variant. Peak: the
-resident growth of the first call of the family's first variant at 100,000
-items, in a fresh interpreter, over the page's size. Each family runs in its
+not the page; where the page stays small while the input grows, the input's
+own buffers can still fall in that window). The row of a family shows its
+worst variant. Peak: the resident growth of the first call of the family's
+first variant at 100,000 items, in a fresh interpreter, beside the page's
+size (the growth holds the parsed input too). Each family runs in its
 own interpreter with its address space capped; a size past the cap or the
 time limit shows as "limit" (the linkage families grow as n squared).
 """
@@ -138,10 +140,10 @@ def main():
         if not a.no_peak:
             for family, variant in first.items():
                 got = child(lib, "peak", [family, variant], [SIZES[-1]])
-                peaks[family] = got[0][3] / max(got[0][2], 1) if got else float("nan")
+                peaks[family] = (got[0][3], got[0][2]) if got else None
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"{'family':16}" + "".join(f"{'copies at ' + format(n, ','):>22}" for n in SIZES) +
-          ("" if a.no_peak else f"{'first-call peak / page':>24}"))
+          ("" if a.no_peak else f"{'peak MB':>9}{'page MB':>9}{'peak/page':>10}"))
     for family, cell in worst.items():
         row = f"{family:16}"
         for n in SIZES:
@@ -149,7 +151,8 @@ def main():
             text = {-3: "limit", -1: "refused"}.get(whole, f"{whole} ({variant})")
             row += f"{text:>22}"
         if not a.no_peak:
-            row += f"{peaks[family]:24.2f}"
+            grew, size = peaks[family] or (float("nan"), float("nan"))
+            row += f"{grew / 2**20:9.1f}{size / 2**20:9.1f}{grew / max(size, 1):10.2f}"
         print(row, flush=True)
 
 
