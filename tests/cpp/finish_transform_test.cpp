@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
@@ -159,4 +160,31 @@ TEST(FindIntAfter, ReadsPlainSigned32BitDecimals) {
 TEST(ApplySplices, AppliesInPositionOrder) {
   h::Splice s[] = {{4, 1, "E"}, {0, 0, "<"}, {2, 2, ""}};
   EXPECT_EQ(h::apply_splices("abcdef", s), "<abEf");
+}
+
+TEST(ApplySplices, InPlaceGivesTheSameTextAndKeepsTheBufferWhenItGrowsWithinRoom) {
+  struct Case {
+    std::vector<h::Splice> splices;
+    std::size_t room;  // capacity asked for beyond the text
+    bool same_buffer;
+  };
+  const std::string text = "<head><style>x{}</style></head><body>0123456789</body>";
+  const Case cases[] = {
+      {{{6, 0, "<style>a</style>"}, {0, 0, "<!-- -->"}}, 64, true},     // growth at two places, out of order
+      {{{31, 0, "<p>"}, {31, 0, "<q>"}, {7, 5, "style"}}, 64, true},    // one position twice, a same-size swap
+      {{{text.size(), 0, "!"}}, 8, true},                               // at the very end
+      {{{6, 0, "<style>a</style>"}}, 0, false},                         // no room: a new page
+      {{{6, 7, "<b>"}, {31, 0, "<p>"}}, 64, false},                     // a splice that shrinks: a new page
+      {{}, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<h::Splice> a = c.splices, b = c.splices;
+    const std::string want = h::apply_splices(text, a);
+    std::string page = text;
+    page.reserve(text.size() + c.room);
+    const char* mem = page.data();
+    const std::string got = h::apply_splices_in_place(std::move(page), b);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got.data() == mem, c.same_buffer) << want;
+  }
 }

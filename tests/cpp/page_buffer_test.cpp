@@ -7,6 +7,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/alloc/page_buffer.hpp"
+#include "services/registry/call_registry.hpp"
 
 
 TEST(PageBuffer, TheFinishedPagesMemoryServesTheNextPage) {
@@ -102,4 +103,42 @@ TEST(PageBuffer, AGrownPageMovesIntoLentRoomWithItsText) {
     EXPECT_FALSE(korv::alloc::on_loan(lender.room.data()));
     EXPECT_EQ(page.substr(0, 7), "<head>c");
   }).join();
+}
+
+namespace {
+
+// {"labels":["L0",..],"values":[..]} with n items, decreasing values.
+std::string labelled_values(std::size_t n) {
+  std::string j = "{\"title\":\"t\",\"labels\":[";
+  for (std::size_t i = 0; i < n; ++i) j += (i ? ",\"L" : "\"L") + std::to_string(i) + "\"";
+  j += "],\"values\":[";
+  for (std::size_t i = 0; i < n; ++i) j += (i ? "," : "") + std::to_string(n - i);
+  return j + "]}";
+}
+
+}  // namespace
+
+TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
+  // Pages that used to be drawn as an SVG and then copied into a page.
+  const struct {
+    const char* call;
+    std::size_t items;
+  } cases[] = {{"build_pie", 30000}, {"build_funnel", 30000}, {"build_waterfall", 30000}, {"build_treemap", 60000}};
+  for (const auto& c : cases) {
+    std::thread([&] {
+      const korv::CallEntry* e = korv::find_call(c.call);
+      ASSERT_NE(e, nullptr) << c.call;
+      const std::string payload = labelled_values(c.items);
+      TestLender lender;
+      std::string out;
+      {
+        const korv::alloc::LendingScope scope(lender.as_lender());
+        e->handler(payload, out);
+      }
+      ASSERT_GE(out.size(), korv::alloc::kLentPage) << c.call;
+      EXPECT_EQ(lender.lent, 1) << c.call;
+      EXPECT_EQ(out.data(), lender.room.data()) << c.call << ": the page left the lent room";
+      EXPECT_NE(out.find("</html>"), std::string::npos) << c.call;
+    }).join();
+  }
 }

@@ -143,7 +143,7 @@ std::string apply_page_background(std::string page, std::string_view colour) {
     splices[n++] = {h, kHeadEnd.size(), head};
   }
   if (n == 0) return page;
-  return apply_splices(page, std::span<Splice>(splices.data(), n));
+  return apply_splices_in_place(std::move(page), std::span<Splice>(splices.data(), n));
 }
 
 std::optional<std::string_view> page_colour(std::optional<std::string_view> colour) noexcept {

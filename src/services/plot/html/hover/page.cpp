@@ -159,16 +159,17 @@ void write_chart_page_head(std::string& out, std::string_view title, std::uint64
   write_head(out, title, chart_id, true);
 }
 
+std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys) {
+  std::size_t keys = 0;
+  for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
+  return kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_bytes + keys + 24 +
+         page_script().size() + kPageClose.size() + kPageEditRoom;
+}
+
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
   // One growth for the whole tail: the page script alone is larger than
   // most charts' SVG, and growing in steps would copy the page each time.
-  // The spare room takes the scripts and styles the finisher's options add
-  // without moving the page to a larger buffer.
-  constexpr std::size_t kEditRoom = 4096;
-  std::size_t keys = 0;
-  for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
-  out.reserve(out.size() + kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_json.size() +
-              keys + 24 + page_script().size() + kPageClose.size() + kEditRoom);
+  out.reserve(out.size() + page_tail_size(hover_json.size(), kv_keys));
   out.append(kOverlayPanel);
   out.append(kScriptOpen1);
   text::append_uint(out, chart_id);
@@ -207,7 +208,9 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
                              KvKeys kv_keys, bool responsive) {
   const std::uint64_t id = next_chart_id();
   std::string out;
-  out.reserve(page_frame_size(title) + svg.size() + hover_json.size());
+  // The head's bound and the tail's own room, so that the tail does not move
+  // the page again.
+  out.reserve(page_frame_size(title) + svg.size() + page_tail_size(hover_json.size(), kv_keys));
   write_chart_page_open(out, title, id, responsive);
   out.append(svg);
   write_page_tail(out, id, hover_json, kv_keys);

@@ -58,6 +58,12 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
 // SVG in place: then write_page_tail with the same id.
 void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t chart_id, bool responsive = true);
 
+// Spare room a page keeps past its end for the scripts and styles the
+// finisher's options add, so that adding them does not move the page.
+inline constexpr std::size_t kPageEditRoom = 16384;
+// The bytes write_page_tail appends, with that room.
+std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys = {});
+
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);
 

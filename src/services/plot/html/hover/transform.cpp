@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
 
 namespace korv::plot::html {
 namespace {
@@ -160,8 +161,10 @@ std::string apply_splices(std::string_view page, std::span<Splice> splices) {
   std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.pos < b.pos; });
   std::size_t size = page.size();
   for (const Splice& s : splices) size += s.text.size() - s.len;
+  // Room for the small edits that usually follow (a script before the
+  // body's end), so that they do not move the page again.
   std::string out;
-  out.reserve(size);
+  out.reserve(size + kPageEditRoom);
   std::size_t p = 0;
   for (const Splice& s : splices) {
     out.append(page.substr(p, s.pos - p));
@@ -170,6 +173,33 @@ std::string apply_splices(std::string_view page, std::span<Splice> splices) {
   }
   out.append(page.substr(p));
   return out;
+}
+
+std::string apply_splices_in_place(std::string page, std::span<Splice> splices) {
+  std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.pos < b.pos; });
+  std::size_t size = page.size();
+  for (const Splice& s : splices) {
+    if (s.text.size() < s.len) return apply_splices(page, splices);
+    size += s.text.size() - s.len;
+  }
+  if (size > page.capacity()) return apply_splices(page, splices);
+  // Every piece moves towards the end, so the pieces move from the last one
+  // back: none is overwritten before it has moved.
+  std::size_t src_end = page.size();
+  std::size_t dst_end = size;
+  page.resize(size);
+  char* d = page.data();
+  for (std::size_t k = splices.size(); k-- > 0;) {
+    const Splice& s = splices[k];
+    const std::size_t from = s.pos + s.len;
+    const std::size_t piece = src_end - from;
+    dst_end -= piece;
+    std::memmove(d + dst_end, d + from, piece);
+    dst_end -= s.text.size();
+    std::memcpy(d + dst_end, s.text.data(), s.text.size());
+    src_end = s.pos;
+  }
+  return page;
 }
 
 }  // namespace korv::plot::html

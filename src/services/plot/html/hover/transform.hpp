@@ -82,5 +82,9 @@ struct Splice {
   std::string_view text;
 };
 std::string apply_splices(std::string_view page, std::span<Splice> splices);
+// The same on the page's own buffer when the splices only grow it and its
+// room holds the result: no second page in memory, and a page written in
+// lent room stays there. Otherwise as apply_splices.
+std::string apply_splices_in_place(std::string page, std::span<Splice> splices);
 
 }  // namespace korv::plot::html

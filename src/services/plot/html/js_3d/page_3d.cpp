@@ -117,9 +117,14 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   const std::string_view bg = page_background(pg.background);
   const std::string_view engine = page3d_engine();
 
-  // 40 bytes a point covers the three coordinates and a colour value; labels
-  // and the caller's script come on top.
-  const std::uint64_t want = 24000ull + engine.size() + pg.extra_script.size() + 40ull * std::min<std::uint64_t>(n, 1ull << 26);
+  // 40 bytes a point covers the three coordinates and a colour value; the
+  // styles, the texts (escaped, up to 4 bytes a byte), the labels and the
+  // caller's script come on top. Short of the page, the last appends would
+  // move it to a larger buffer.
+  std::uint64_t texts = pg.title.size() + pg.x_label.size() + pg.y_label.size() + pg.z_label.size();
+  for (const std::string& l : pg.point_labels) texts += l.size() + 3;
+  const std::uint64_t want = 32768ull + engine.size() + pg.extra_script.size() + 4 * texts +
+                             40ull * std::min<std::uint64_t>(n, 1ull << 26);
   out.reserve(out.size() + static_cast<std::size_t>(want));
 
   out += "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>";

@@ -3,6 +3,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -69,6 +70,14 @@ std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, 
   out.append("</svg>");
   html::write_page_tail(out, frame.chart_id, hover_json, kv_keys);
   return out;
+}
+
+PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size_t hover_bytes) {
+  PlotFrame f;
+  f.chart_id = next_chart_id();
+  f.out = alloc::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
+  html::write_chart_page_open(f.out, title, f.chart_id);
+  return f;
 }
 
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,

@@ -47,6 +47,11 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
 // Ends the SVG and appends the page tail with the frame's chart id; kv_keys
 // as for write_page_tail.
 std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, html::KvKeys kv_keys = {});
+// A frame whose buffer holds the page head with a new chart id and room for
+// the SVG, the hover data and the tail: the renderer writes its SVG after the
+// head and close_svg_with_tail ends the page, so that the SVG is never copied
+// into a page. Same bytes as close_svg_to_page.
+PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size_t hover_bytes);
 // Ends a bare SVG and builds the whole page around it with a new chart id.
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
                               html::KvKeys kv_keys = {});

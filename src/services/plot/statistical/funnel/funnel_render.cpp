@@ -65,12 +65,15 @@ void render_single_column(std::string& out, const FunnelRender& f) {
   const FunnelLayout& L = *layout;
   const std::size_t n = L.count;
   const std::uint8_t v = f.variant;
-  std::size_t per = 260;
-  if (v == FUNNEL_STEPPED) per = 220;
-  else if (v == FUNNEL_CHEVRON) per = 280;
-  else if (v == FUNNEL_CONVERSION) per = 320;
-  std::string svg;
-  svg.reserve(per * std::min<std::size_t>(n, 1u << 20) + 1024);
+  // Bytes per stage with its label and value texts: an estimate short of the
+  // marks would move the SVG while it grows.
+  std::size_t per = 600;
+  if (v == FUNNEL_STEPPED) per = 560;
+  else if (v == FUNNEL_CHEVRON) per = 640;
+  else if (v == FUNNEL_CONVERSION) per = 760;
+  const std::string hover = html::hover_data_json(funnel_stage_hover(f, L));
+  PlotFrame page = open_svg_page(f.title, per * std::min<std::size_t>(n, 1u << 20) + 1024, hover.size());
+  std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);
 
   const std::int32_t P = L.plot_width, h = L.stage_height, c = L.center_x;
@@ -164,7 +167,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       svg.append("%</text>");
     }
   }
-  out = close_svg_to_page(std::move(svg), f.title, funnel_stage_hover(f, L));
+  out = close_svg_with_tail(std::move(page), hover);
 }
 
 }  // namespace

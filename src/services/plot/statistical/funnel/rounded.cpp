@@ -26,8 +26,9 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
   const auto layout = funnel_stage_layout(f);
   if (!layout) return;
   const FunnelLayout& L = *layout;
-  std::string svg;
-  svg.reserve(1024 + 320 * std::min<std::size_t>(L.count, 1u << 20));
+  const std::string hover = html::hover_data_json(funnel_stage_hover(f, L));
+  PlotFrame page = open_svg_page(f.title, 1024 + 680 * std::min<std::size_t>(L.count, 1u << 20), hover.size());
+  std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);
   const std::int32_t x_left = sub32w(L.margin_left, 8);
   const std::int32_t x_right = add32w(sub32w(f.width, L.margin_right), 8);
@@ -79,7 +80,7 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
     }
     r_prev = r;
   }
-  out = close_svg_to_page(std::move(svg), f.title, funnel_stage_hover(f, L));
+  out = close_svg_with_tail(std::move(page), hover);
 }
 
 }  // namespace korv::plot

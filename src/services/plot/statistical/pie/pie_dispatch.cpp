@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -117,7 +118,17 @@ std::string pie_hover_json(const PieRenderSpec& spec) {
 }  // namespace
 
 std::string render_pie_variant(const PieRenderSpec& spec) {
-  std::string svg;
+  // The page is written around the SVG in one buffer: head first, the marks,
+  // then the tail, so that the SVG is never copied into a page.
+  const std::string hover = pie_hover_json(spec);
+  const std::uint64_t id = next_chart_id();
+  // Room for the marks too, above what the renderers ask for: their
+  // estimates leave out the tail, which would then move the whole page. Room
+  // never written costs no memory.
+  constexpr std::size_t kPerSlice = 1024;
+  std::string svg = alloc::take_page_buffer(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
+                                           kPerSlice * spec.values.size() + 4096);
+  html::write_chart_page_open(svg, spec.title, id);
   SinglePie pie = basic_single_pie(spec);
   std::string kpi_text;
   switch (spec.variant) {
@@ -168,7 +179,8 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
       render_pie_basic(svg, spec);
       break;
   }
-  return html::write_chart_page(spec.title, svg, pie_hover_json(spec));
+  html::write_page_tail(svg, id, hover);
+  return svg;
 }
 
 }  // namespace korv::plot

@@ -130,6 +130,32 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
   }
 }
 
+// write_pie_arc with the end point's cosine and sine at hand: a slice's
+// start is the previous slice's end, so each angle is turned once.
+void write_arc_to(std::string& out, double cx, double cy, double rad, double from, double to, double cos_to,
+                  double sin_to, const char* large, char sweep_flag);
+
+// Raw forms of put_point and of an arc shorter than a full turn (see
+// text::Room): at most 49 and 109 bytes.
+char* raw_point(char* p, double x, double y) noexcept {
+  p = text::write_two_decimals(p, x);
+  *p++ = ',';
+  return text::write_two_decimals(p, y);
+}
+char* raw_arc(char* p, double cx, double cy, double rad, double cos_to, double sin_to, const char* large,
+              char sweep_flag) noexcept {
+  p = text::write_lit(p, " A");
+  p = text::write_two_decimals(p, rad);
+  *p++ = ',';
+  p = text::write_two_decimals(p, rad);
+  p = text::write_lit(p, " 0 ");
+  *p++ = large[0];
+  *p++ = ',';
+  *p++ = sweep_flag;
+  *p++ = ' ';
+  return raw_point(p, cx + rad * cos_to, cy + rad * sin_to);
+}
+
 }  // namespace
 
 void write_pie_arc(std::string& out, double cx, double cy, double rad, double from, double to, const char* large,
@@ -151,6 +177,24 @@ void write_pie_arc(std::string& out, double cx, double cy, double rad, double fr
   out.push_back(' ');
   put_point(out, cx + rad * std::cos(to), cy + rad * std::sin(to));
 }
+
+namespace {
+
+void write_arc_to(std::string& out, double cx, double cy, double rad, double from, double to, double cos_to,
+                  double sin_to, const char* large, char sweep_flag) {
+  if (std::fabs(to - from) >= kFullTurnMin) {
+    write_pie_arc(out, cx, cy, rad, from, to, large, sweep_flag);
+    return;
+  }
+  put_f2(out, " A", rad);
+  put_f2(out, ",", rad);
+  out.append(" 0 ").append(large).push_back(',');
+  out.push_back(sweep_flag);
+  out.push_back(' ');
+  put_point(out, cx + rad * cos_to, cy + rad * sin_to);
+}
+
+}  // namespace
 
 void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<const std::string> labels,
                       std::span<const double> values, std::span<const double> pull, const SectorSpec& s) {
@@ -183,6 +227,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   }
 
   double b = s.start_angle;
+  double cb = std::cos(b), sb = std::sin(b);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
     if (is_missing(v)) continue;  // no sector; the others close the circle
@@ -192,28 +237,52 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     const double e = b + a;
     double p = i < pull.size() ? pull[i] : 0.0;
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 0.6);
-    const double sx = cx + p * R * std::cos(m);
-    const double sy = cy + p * R * std::sin(m);
+    const double cm = std::cos(m), sm = std::sin(m);
+    const double sx = cx + p * R * cm;
+    const double sy = cy + p * R * sm;
     const char* large = a > kPi ? "1" : "0";
-    const double cb = std::cos(b), sb = std::sin(b), ce = std::cos(e), se = std::sin(e);
+    const double ce = std::cos(e), se = std::sin(e);
     const std::uint32_t colour = series_colour(palette, i + s.color_offset);
 
-    put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
-    out.append("\" d=\"M");
-    if (ring) {
+    if (std::fabs(e - b) < kFullTurnMin) {
+      // The common slice, written raw: two points and one or two arcs.
+      text::Room w(out, 400);
+      char* q = text::write_lit(w.p, "<path data-idx=\"");
+      q = text::write_int(q, static_cast<std::int64_t>(i));
+      q = text::write_lit(q, "\" d=\"M");
+      if (ring) {
+        q = raw_point(q, sx + R * cb, sy + R * sb);
+        q = raw_arc(q, sx, sy, R, ce, se, large, '1');
+        q = text::write_lit(q, " L");
+        q = raw_point(q, sx + r * ce, sy + r * se);
+        q = raw_arc(q, sx, sy, r, cb, sb, large, '0');
+      } else {
+        q = raw_point(q, sx, sy);
+        q = text::write_lit(q, " L");
+        q = raw_point(q, sx + R * cb, sy + R * sb);
+        q = raw_arc(q, sx, sy, R, ce, se, large, '1');
+      }
+      w.p = text::write_lit(q, " Z\" data-lbl=\"");
+    } else if (ring) {
+      put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+      out.append("\" d=\"M");
       put_point(out, sx + R * cb, sy + R * sb);
-      write_pie_arc(out, sx, sy, R, b, e, large, '1');
+      write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
       out.append(" L");
       put_point(out, sx + r * ce, sy + r * se);
-      write_pie_arc(out, sx, sy, r, e, b, large, '0');
+      write_arc_to(out, sx, sy, r, e, b, cb, sb, large, '0');
+      out.append(" Z\"");
+      out.append(" data-lbl=\"");
     } else {
+      put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+      out.append("\" d=\"M");
       put_point(out, sx, sy);
       out.append(" L");
       put_point(out, sx + R * cb, sy + R * sb);
-      write_pie_arc(out, sx, sy, R, b, e, large, '1');
+      write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
+      out.append(" Z\"");
+      out.append(" data-lbl=\"");
     }
-    out.append(" Z\"");
-    out.append(" data-lbl=\"");
     text::push_xml_escaped(out, labels[i]);
     put_f2(out, "\" data-v=\"", v);
     put_f2(out, "\" data-kv-Part=\"", f * 100.0);
@@ -229,14 +298,16 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
       write_floating_label(out, sx, sy, R, m, f, colour, labels[i]);
     } else if (spec.show_pct && f >= spec.min_label_frac) {
       const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
-      put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * std::cos(m));
-      put_f2(out, "\" y=\"", sy + lr * std::sin(m));
+      put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);
+      put_f2(out, "\" y=\"", sy + lr * sm);
       out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
                  "font-size=\"11\" font-weight=\"700\" fill=\"#fff\" pointer-events=\"none\">");
       put_whole_percent(out, f);
       out.append("%</text>");
     }
     b = e;
+    cb = ce;
+    sb = se;
   }
 
   if (!s.center_text.empty()) write_centre_texts(out, cx, cy, r, s);

@@ -20,8 +20,9 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
   const std::size_t n = s.count;
   const std::int32_t W = spec.width;
   const std::int32_t H = spec.height;
-  std::string svg;
-  svg.reserve(waterfall_reserve(n, 220));
+  const std::string hover = html::hover_data_json(spec.hover);
+  PlotFrame page = open_waterfall_page(spec, n, 370, hover);
+  std::string& svg = page.out;
 
   const std::int64_t raw_pitch = (std::int64_t{H} - 90) / static_cast<std::int64_t>(n);
   const std::int32_t P = raw_pitch < 15 ? 14 : wrap32(raw_pitch);
@@ -99,7 +100,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
       svg.append("</text>");
     }
   }
-  close_waterfall_page(out, std::move(svg), spec);
+  close_waterfall_page(out, std::move(page), hover);
 }
 
 }  // namespace korv::plot

@@ -120,9 +120,12 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
   const auto layout = sunburst_partition(spec, style.hole_fraction);
   if (!layout) return;
   const SunburstLayout& L = *layout;
-  std::string svg;
+  const std::string hover = html::hover_data_json(spec.hover);
   // Capped: the node count comes from the payload and the buffer grows anyway.
-  svg.reserve(std::min<std::uint64_t>(L.node_count, 1u << 16) * 320 + style.reserve_extra);
+  PlotFrame page = open_svg_page(
+      spec.title, static_cast<std::size_t>(std::min<std::uint64_t>(L.node_count, 1u << 20) * 320 + style.reserve_extra),
+      hover.size());
+  std::string& svg = page.out;
   write_svg_open_titled(svg, spec, kTitleBaseline);
   for (const std::size_t i : L.order) {
     const double start = L.angles[i].start, end = L.angles[i].end;
@@ -155,7 +158,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
     text::put_i(svg, "\" r=\"", add32(L.hole, -1));
     svg.append("\" fill=\"none\"/>");
   }
-  out = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  out = close_svg_with_tail(std::move(page), hover);
 }
 
 }  // namespace korv::plot::sunburst

@@ -166,8 +166,11 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
   if (!layout) return;
   TreemapLayout& L = *layout;
   const std::size_t n = L.kept.size();
-  std::string svg;
-  svg.reserve(2048 + n * look.bytes_per_tile);
+  // The tooltips are read from the layout after the tiles (the painters may
+  // change it): their room is an estimate.
+  constexpr std::size_t kHoverPerTile = 160;
+  PlotFrame page = open_svg_page(spec.title, 2048 + n * look.bytes_per_tile, spec.hover.empty() ? 0 : n * kHoverPerTile);
+  std::string& svg = page.out;
   write_svg_open_titled(svg, spec, 24);
   if (before) before(svg, L);
   for (std::size_t k = 0; k < n; ++k) {
@@ -181,7 +184,7 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
     if (after) after(svg, L, k);
   }
   constexpr std::string_view kKeys[] = {"Pct", "Group"};
-  out = close_svg_to_page(std::move(svg), spec.title, tile_slots(spec, L), kKeys);
+  out = close_svg_with_tail(std::move(page), html::hover_data_json(tile_slots(spec, L)), kKeys);
 }
 
 }  // namespace korv::plot

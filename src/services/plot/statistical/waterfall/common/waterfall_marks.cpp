@@ -163,15 +163,21 @@ std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept {
   return std::min(rows * per_row + 2048, cap);
 }
 
-void open_vertical_frame(std::string& svg, const WaterfallSpec& spec, const WaterfallSteps& s,
-                         std::size_t per_row) {
-  svg.reserve(waterfall_reserve(s.count, per_row));
-  write_svg_open_titled(svg, spec, WATERFALL_TITLE_BASELINE);
-  write_value_axis(svg, spec.grid, s);
+PlotFrame open_waterfall_page(const WaterfallSpec& spec, std::size_t count, std::size_t per_row,
+                              std::string_view hover_json) {
+  return open_svg_page(spec.title, waterfall_reserve(count, per_row), hover_json.size());
 }
 
-void close_waterfall_page(std::string& out, std::string&& svg, const WaterfallSpec& spec) {
-  out = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+PlotFrame open_vertical_frame(const WaterfallSpec& spec, const WaterfallSteps& s, std::size_t per_row,
+                              std::string_view hover_json) {
+  PlotFrame page = open_waterfall_page(spec, s.count, per_row, hover_json);
+  write_svg_open_titled(page.out, spec, WATERFALL_TITLE_BASELINE);
+  write_value_axis(page.out, spec.grid, s);
+  return page;
+}
+
+void close_waterfall_page(std::string& out, PlotFrame&& page, std::string_view hover_json) {
+  out = close_svg_with_tail(std::move(page), hover_json);
 }
 
 }  // namespace korv::plot

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_steps.hpp"
 
 namespace korv::plot {
@@ -68,12 +69,19 @@ void write_step_arrow(std::string& svg, std::int32_t centre, std::int32_t bar_to
 // The trend variant's halo, line and markers; nothing below two points.
 void write_running_total_line(std::string& svg, const std::vector<std::pair<std::int32_t, std::int32_t>>& points);
 
-// Reservation for the SVG text, capped so that huge inputs grow the buffer instead.
+// Reservation for the SVG text, capped so that huge inputs grow the buffer
+// instead. per_row is at least what a row writes: a short estimate moves
+// the page as it grows, and keeps a large page out of the lent room.
 std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept;
 
-// Reserves the SVG text and writes the titled frame and the value axis.
-void open_vertical_frame(std::string& svg, const WaterfallSpec& spec, const WaterfallSteps& s, std::size_t per_row);
-void close_waterfall_page(std::string& out, std::string&& svg, const WaterfallSpec& spec);
+// The page head with room for the SVG and the hover data, then the titled
+// frame and the value axis.
+PlotFrame open_vertical_frame(const WaterfallSpec& spec, const WaterfallSteps& s, std::size_t per_row,
+                              std::string_view hover_json);
+// The page head with room for count rows of per_row bytes and the hover data.
+PlotFrame open_waterfall_page(const WaterfallSpec& spec, std::size_t count, std::size_t per_row,
+                              std::string_view hover_json);
+void close_waterfall_page(std::string& out, PlotFrame&& page, std::string_view hover_json);
 
 template <class Marks, class After>
 void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t per_row, Marks&& marks,
@@ -81,11 +89,12 @@ void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t
   out.clear();
   const auto steps = waterfall_steps(spec);
   if (!steps) return;
-  std::string svg;
-  open_vertical_frame(svg, spec, *steps, per_row);
+  const std::string hover = html::hover_data_json(spec.hover);
+  PlotFrame page = open_vertical_frame(spec, *steps, per_row, hover);
+  std::string& svg = page.out;
   for (std::size_t k = 0; k < steps->count; ++k) marks(svg, *steps, k);
   after(svg, *steps);
-  close_waterfall_page(out, std::move(svg), spec);
+  close_waterfall_page(out, std::move(page), hover);
 }
 
 }  // namespace korv::plot

@@ -1,0 +1,163 @@
+"""Page time of each 2D family against plotly's to_html on the same data, at
+10, 1,000 and 100,000 items, interleaved in one process.
+
+Run by hand:
+    PYTHONPATH=build/python /usr/bin/python3 bench/bench_families_vs_plotly.py [--only FAMILY ...] [--sizes N ...]
+
+A korvanth call is `_korv_call` on the payload's JSON text made beforehand
+(as the other page benches time it); a plotly call builds the figure from the
+same Python lists and writes to_html without plotly.js. Before timing, the plotly page is checked to be a real figure of
+the right trace type holding the last item. The two libraries take turns
+call by call; each side's median is shown. Heatmap items are cells.
+"""
+import argparse
+import json
+import os
+import statistics
+import sys
+import time
+
+import korvanth
+import plotly.graph_objects as go
+
+SIZES = [10, 1_000, 100_000]
+
+
+def labels(n):
+    return [f"c{i}" for i in range(n)]
+
+
+def values(n):
+    return [1.0 + ((i * 7919) % 1000) / 10.0 for i in range(n)]
+
+
+def tree(n):
+    # Ten roots, then ten children under each earlier node.
+    names = labels(n)
+    return names, ["" if i < 10 else names[(i - 10) // 10] for i in range(n)], values(n)
+
+
+def grid(n):
+    rows = max(1, int(round((n / 2.5) ** 0.5 / 2)))
+    cols = max(1, n // rows)
+    return [f"r{i}" for i in range(rows)], [f"k{j}" for j in range(cols)], values(rows * cols)
+
+
+def ohlc(n):
+    o = values(n)
+    return labels(n), o, [v + 5 for v in o], [v - 5 for v in o], [v + 1 for v in o]
+
+
+def case(family, n):
+    """(korvanth call, payload, plotly trace, trace type, last item text)."""
+    L, V = labels(n), values(n)
+    if family == "bar":
+        return "bar", {"title": "t", "labels": L, "values": V}, lambda: go.Bar(x=L, y=V), "bar", L[-1]
+    if family in ("line", "area", "scatter"):
+        x = list(range(n))
+        if family == "scatter":
+            return ("scatter", {"title": "t", "x": x, "y": V}, lambda: go.Scatter(x=x, y=V, mode="markers"),
+                    "scatter", json.dumps(V[-1]))
+        fill = "tozeroy" if family == "area" else None
+        body = {"title": "t", "x_labels": L, "series": [V]} if family == "area" else {"title": "t", "labels": L,
+                                                                                       "values": V}
+        return (family, body,
+                lambda: go.Scatter(x=L, y=V, mode="lines", fill=fill), "scatter", L[-1])
+    if family == "pie":
+        return "pie", {"title": "t", "labels": L, "values": V}, lambda: go.Pie(labels=L, values=V), "pie", L[-1]
+    if family == "funnel":
+        S = sorted(V, reverse=True)
+        return "funnel", {"title": "t", "labels": L, "values": S}, lambda: go.Funnel(y=L, x=S), "funnel", L[-1]
+    if family == "waterfall":
+        D = [v - 50 for v in V]
+        return "waterfall", {"title": "t", "labels": L, "values": D}, lambda: go.Waterfall(x=L, y=D), "waterfall", L[-1]
+    if family == "histogram":
+        return "histogram", {"title": "t", "values": V}, lambda: go.Histogram(x=V), "histogram", json.dumps(V[-1])
+    if family == "boxplot":
+        k = max(1, n // 3)
+        groups = [V[g * k:(g + 1) * k] for g in range(3)]
+        names = ["A", "B", "C"]
+        return ("boxplot", {"title": "t", "labels": names, "series": groups},
+                lambda: [go.Box(y=s, name=m) for s, m in zip(groups, names)], "box", json.dumps(groups[-1][-1]))
+    if family == "violin":
+        G = [f"g{i % 5}" for i in range(n)]
+        return ("violin", {"title": "t", "labels": G, "values": V}, lambda: go.Violin(x=G, y=V), "violin",
+                json.dumps(V[-1]))
+    if family == "heatmap":
+        R, C, Z = grid(n)
+        rows = [Z[i * len(C):(i + 1) * len(C)] for i in range(len(R))]
+        return ("heatmap", {"title": "t", "labels": R, "col_labels": C, "values": Z},
+                lambda: go.Heatmap(z=rows, x=C, y=R), "heatmap", R[-1])
+    if family in ("treemap", "sunburst", "icicle"):
+        T, P, W = tree(n)
+        trace = {"treemap": go.Treemap, "sunburst": go.Sunburst, "icicle": go.Icicle}[family]
+        return (family, {"title": "t", "labels": T, "parents": P, "values": W},
+                lambda: trace(labels=T, parents=P, values=W, branchvalues="remainder"), family, T[-1])
+    if family == "candlestick":
+        D, o, h, lo, c = ohlc(n)
+        return ("candlestick", {"title": "t", "labels": D, "open": o, "high": h, "low": lo, "close": c},
+                lambda: go.Candlestick(x=D, open=o, high=h, low=lo, close=c), "candlestick", D[-1])
+    raise KeyError(family)
+
+
+FAMILIES = ["bar", "line", "area", "scatter", "pie", "funnel", "waterfall", "histogram", "boxplot", "violin",
+            "heatmap", "treemap", "sunburst", "icicle", "candlestick"]
+
+
+def korv_page(call, text):
+    return korvanth._korv_call(call, text)
+
+
+def plotly_page(trace):
+    t = trace()
+    return go.Figure(t if isinstance(t, list) else [t]).to_html(include_plotlyjs=False)
+
+
+def check_plotly(page, kind, last):
+    assert "Plotly.newPlot" in page, "no figure"
+    assert f'"type":"{kind}"' in page, f"no {kind} trace"
+    assert last in page, "the last item is missing"
+
+
+def timed_pair(k, p, n):
+    """Medians of the two functions called in turn; the short korvanth calls
+    are timed in batches."""
+    reps = 15 if n <= 10 else (7 if n <= 1000 else 5)
+    batch = 50 if n <= 10 else (5 if n <= 1000 else 1)
+    ks, ps = [], []
+    for _ in range(reps):
+        t = time.perf_counter()
+        for _ in range(batch):
+            k()
+        ks.append((time.perf_counter() - t) / batch)
+        t = time.perf_counter()
+        p()
+        ps.append(time.perf_counter() - t)
+    return statistics.median(ks), statistics.median(ps)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--only", nargs="*")
+    ap.add_argument("--sizes", nargs="*", type=int)
+    a = ap.parse_args()
+    os.dup2(os.open(os.devnull, os.O_WRONLY), 2)  # the library's diagnostics are not the question
+    families = [f for f in FAMILIES if not a.only or f in a.only]
+    sizes = a.sizes or SIZES
+    print(f"{'family':12} {'n':>7} {'korvanth ms':>12} {'plotly ms':>10} {'x plotly':>9} {'page KB':>9}  load")
+    for family in families:
+        for n in sizes:
+            call, payload, trace, kind, last = case(family, n)
+            text = json.dumps(payload)
+            page = korv_page(call, text)
+            if "<html" not in page.lower():
+                print(f"{family:12} {n:7} korvanth refused the payload", flush=True)
+                continue
+            check_plotly(plotly_page(trace), kind, last)
+            ks, ps = timed_pair(lambda: korv_page(call, text), lambda: plotly_page(trace), n)
+            print(f"{family:12} {n:7} {ks * 1e3:12.3f} {ps * 1e3:10.2f} {ps / ks:9.1f} {len(page) / 1e3:9.1f}  "
+                  f"{os.getloadavg()[0]:.1f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
