@@ -26,6 +26,11 @@ def axes_payload(n_axes, n_rows, variant="basic"):
 
 # (call, payload, a text stderr holds, or None where nothing is left out)
 CASES = [
+    # one series of 20,000 values is 20,000 axes, each with its line and label
+    ("parallel", {"series": [[i % 7 for i in range(20000)]]}, "parallel chart draws its first"),
+    ("parallel", {"series": [[i % 7 for i in range(20000)]] * 3, "variant": "ribbon"},
+     "parallel chart draws its first"),
+    ("parallel", {"series": [[i % 7 for i in range(300)]] * 300, "variant": "smooth"}, None),
     # 300 axes and one row: 90,000 panels from 4 KB
     ("splom", axes_payload(300, 1), "scatter matrix draws its first"),
     ("splom", axes_payload(300, 1, "correlation"), "scatter matrix draws its first"),
@@ -127,3 +132,19 @@ def test_a_sampled_swarm_keeps_every_group_and_its_statistics(capfd):
     circles = page.count("<circle data-idx=\"0\"") + page.count("<circle data-idx=\"1\"")
     assert 0 < circles < 120000
     assert page.count("<circle data-idx=\"0\"") == page.count("<circle data-idx=\"1\"")
+
+
+@pytest.mark.parametrize("values,said", [
+    ([10 ** 12, 3], "bar pictogram draws 100003 of 1T icons"),
+    ([150000, 3], "bar pictogram draws 100003 of 150k icons"),
+    ([1e308, 1e308], "bar pictogram draws 200000 of more than 1e300 icons"),
+    ([40, 3], None),
+])
+def test_a_pictogram_past_its_icon_cap_says_what_it_left_out(capfd, values, said):
+    page = korvanth._korv_call("bar", json.dumps({"labels": ["a", "b"], "values": values, "variant": "pictogram"}))
+    err = capfd.readouterr().err
+    assert page
+    if said is None:
+        assert "korvanth:" not in err
+    else:
+        assert said in err and "a larger units_per_icon draws every value" in err

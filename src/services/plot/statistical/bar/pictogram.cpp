@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "platform/diag.hpp"
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -46,14 +50,27 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   std::vector<std::int64_t> icons(n), cols(n);
   std::int64_t col_sum = 0;
   std::int64_t budget = kChartIconCap;
+  double asked = 0;  // the icons the values ask for, past what a count holds
+  std::int64_t drawn = 0;
   for (std::size_t i = 0; i < n; ++i) {
     // A missing value draws no icon; its label keeps its place.
     const double v = present_or(in.values[i], 0.0);
-    const std::int64_t k = std::min({std::int64_t{to_px(std::round(v / unit))}, kIconCap, budget});
+    const double want = std::round(v / unit);
+    const std::int64_t k = std::min({std::int64_t{to_px(want)}, kIconCap, budget});
     if (k > 0) budget -= k;
+    if (want > 0) asked = std::min(asked + want, 1e300);
+    drawn += std::max<std::int64_t>(k, 0);
     icons[i] = k;
     cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
     col_sum += cols[i];
+  }
+  if (static_cast<double>(drawn) < asked) {
+    std::string line = "korvanth: bar pictogram draws " + std::to_string(drawn) + " of ";
+    if (asked >= 1e300) line += "more than 1e300";
+    else append_compact_number(line, asked);
+    line += " icons (at most " + std::to_string(kIconCap) + " an item and " + std::to_string(kChartIconCap) +
+            " a chart; a larger units_per_icon draws every value)\n";
+    diag::write_line(line);
   }
   const std::int64_t needed = (col_sum + std::int64_t(n - 1) + 1) * pitch + 120;
   const std::int32_t W = std::max(in.width, sat32(needed));

@@ -9,7 +9,9 @@
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "platform/diag.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -49,6 +51,22 @@ std::span<const ChartVariant> build_table() {
 }
 
 std::span<const ChartVariant> variants_op() { return build_table(); }
+
+// Each axis draws its line, its label and a point of every series: past the
+// page's budget only the leading axes are drawn, as the scatter matrix does.
+void keep_axes_within_budget(ParallelInput& in, std::size_t request_bytes) {
+  // An axis and one more series' point on it, at their longest (ribbons).
+  constexpr std::size_t kAxisBytes = 1100, kPointBytes = 350;
+  const std::size_t m = in.axis_names.size();
+  if (m <= 2) return;
+  const std::size_t per_axis = sat_add(kAxisBytes, sat_mul(in.series.size(), kPointBytes));
+  const std::size_t fit = std::max<std::size_t>(page_budget(request_bytes) / per_axis, 2);
+  if (fit >= m) return;
+  diag::write_line("korvanth: parallel chart draws its first " + std::to_string(fit) + " of " + std::to_string(m) +
+                   " axes (" + std::to_string(m - fit) + " left out: the page would pass its size budget)\n");
+  // The renderers read each series as far as there are axes.
+  in.axis_names.resize(fit);
+}
 const ChartFamily kParallelFamily{"parallel", &variants_op, &default_basic_variant};
 
 void build_parallel_into(std::string_view json, std::string& out) {
@@ -82,6 +100,7 @@ void build_parallel_into(std::string_view json, std::string& out) {
   in.width = o.width.value_or(1000);
   in.height = o.height.value_or(500);
   in.highlight_index = o.highlight_index.value_or(-1);
+  keep_axes_within_budget(in, json.size());
   std::string page;
   if (theme == ThemeEffect::Deluxe) page = render_parallel_deluxe(in);
   else if (variant == 5) page = render_parallel_arc(in);
