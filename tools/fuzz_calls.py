@@ -883,6 +883,9 @@ def inject_methods(args):
              "pie": {"labels": ["a", "b"], "values": [1, 2]},
              "heatmap": {"labels": ["r1", "r2"], "col_labels": ["a", "b"], "values": [1, 2, 3, 4]}}
     attacks = SCRIPT_TEXTS + STYLE_TEXTS
+    # Their argument is script by design: running it is their job.
+    for name in ("js", "inject_js", "custom_js"):
+        sigs.pop(name, None)
     os.makedirs(args.inject_methods, exist_ok=True)
     w = Worker(args, 0)
     n = pairs = pages = 0
