@@ -177,11 +177,15 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   const double opacity = opacity_override ? *opacity_override : (gradient_fill ? 1.0 : 0.35);
 
   std::vector<AreaPoint> pts(n), below(n);
+  // A series draws nothing past its own end: every loop over its points
+  // stops there, so many short series cost their values, not labels * series.
+  auto extent = [&](std::size_t s) { return std::min(n, ser(s).values.size()); };
   for (std::size_t s = S; s-- > 0;) {
     const std::uint32_t c = series_colour(spec.palette, s);
-    for (std::size_t i = 0; i < n; ++i) pts[i] = point(s, i);
+    const std::size_t len = extent(s);
+    for (std::size_t i = 0; i < len; ++i) pts[i] = point(s, i);
     for_each_run(
-        n, [&](std::size_t i) { return present(s, i); },
+        len, [&](std::size_t i) { return present(s, i); },
         [&](std::size_t a, std::size_t e) {
           if (e - a < 2) return;
           const std::size_t k = e - a;
@@ -220,7 +224,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     const std::uint32_t c = series_colour(spec.palette, s);
     name.clear();
     text::push_xml_escaped(name, ser(s).name);
-    for (std::size_t i = 0; i < n; i += m) {
+    for (std::size_t i = 0, len = extent(s); i < len; i += m) {
       if (!present(s, i)) continue;
       const AreaPoint p = point(s, i);
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(s));
