@@ -80,6 +80,29 @@ PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size
   return f;
 }
 
+PlotFrame open_svg_in_page(std::string_view title, std::size_t svg_bytes, std::string hover_json, bool responsive) {
+  PlotFrame f;
+  f.chart_id = CHART_ID_COUNTER.load(std::memory_order_relaxed);
+  f.hover_json = std::move(hover_json);
+  f.out = alloc::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(f.hover_json.size()));
+  html::write_chart_page_open(f.out, title, f.chart_id, responsive);
+  f.head_bytes = f.out.size();
+  return f;
+}
+
+std::string close_svg_in_page(PlotFrame&& frame, std::string_view title, html::KvKeys kv_keys, bool responsive) {
+  const std::uint64_t id = next_chart_id();
+  std::string out = std::move(frame.out);
+  if (id != frame.chart_id) {
+    std::string head;
+    html::write_chart_page_open(head, title, id, responsive);
+    out.replace(0, frame.head_bytes, head);  // in place unless the id's length changed
+  }
+  out.append("</svg>");
+  html::write_page_tail(out, id, frame.hover_json, kv_keys);
+  return out;
+}
+
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
                               html::KvKeys kv_keys) {
   svg.append("</svg>");

@@ -20,6 +20,8 @@ struct PlotFrame {
   std::int32_t top = 0;
   std::int32_t plot_width = 0;
   std::int32_t plot_height = 0;
+  std::size_t head_bytes = 0;  // the page head ahead of the SVG (open_svg_in_page)
+  std::string hover_json{};    // the tail's hover data (open_svg_in_page)
 };
 
 inline constexpr std::string_view SVG_NS = "http://www.w3.org/2000/svg";
@@ -52,6 +54,18 @@ std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, 
 // head and close_svg_with_tail ends the page, so that the SVG is never copied
 // into a page. Same bytes as close_svg_to_page.
 PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size_t hover_bytes);
+// For renderers that learn their page's id only when they end it: the buffer
+// starts with the page head written with the id the next page will take, and
+// the renderer writes its SVG after it (hover_json is kept in the frame for
+// the tail; a renderer that builds it later sets it and counts it in
+// svg_bytes). close_svg_in_page takes the id then, as close_svg_to_page does,
+// mends the head when another page took that id meanwhile, and ends the page
+// in place: the SVG is never copied into a page, and the bytes are those
+// close_svg_to_page writes.
+PlotFrame open_svg_in_page(std::string_view title, std::size_t svg_bytes, std::string hover_json = {},
+                           bool responsive = true);
+std::string close_svg_in_page(PlotFrame&& frame, std::string_view title, html::KvKeys kv_keys = {},
+                              bool responsive = true);
 // Ends a bare SVG and builds the whole page around it with a new chart id.
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
                               html::KvKeys kv_keys = {});

@@ -14,8 +14,9 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
   using text::put_f2;
   auto rows = prepare_lollipop_rows(chart);
   if (!rows) return out.clear();
-  std::string o;
-  o.reserve(4096);
+  PlotFrame f =
+      open_svg_in_page(chart.title, 4096 + 1024 * rows->count, html::hover_data_json(chart.hover_slots));
+  std::string& o = f.out;
   write_svg_open_plot_area(o, chart.width, chart.height, 0, 0, chart.width, chart.height);
   write_svg_title(o, chart.title, chart.width / 2, 26);
   const double cx = chart.width * 0.5;
@@ -74,7 +75,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
     text::push_xml_escaped(o, cut_name(label, 12));
     o.append("</text>");
   }
-  out = close_svg_to_page(std::move(o), chart.title, chart.hover_slots);
+  out = close_svg_in_page(std::move(f), chart.title);
 }
 
 }  // namespace korv::plot

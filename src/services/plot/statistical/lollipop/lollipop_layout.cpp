@@ -49,14 +49,14 @@ std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart) {
 
 PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,
                               std::int32_t bottom) {
-  PlotFrame f;
+  // Every variant writes under 1 KB a row.
+  PlotFrame f = open_svg_in_page(chart.title, 8192 + 1024 * chart.labels.size(), html::hover_data_json(chart.hover_slots));
   f.width = chart.width;
   f.height = chart.height;
   f.left = left;
   f.top = top;
   f.plot_width = sub32(chart.width, add32(left, right));
   f.plot_height = sub32(chart.height, add32(top, bottom));
-  f.out.reserve(8192);
   write_svg_open_plot_area(f.out, chart.width, chart.height, left, top, f.plot_width, f.plot_height);
   write_svg_title(f.out, chart.title, chart.width / 2, 26);
   return f;

@@ -30,7 +30,7 @@ Scale zero_scale(const LollipopRows& rows) {
 }
 
 std::string finish(PlotFrame& f, const LollipopChart& chart) {
-  return close_svg_to_page(std::move(f.out), chart.title, chart.hover_slots);
+  return close_svg_in_page(std::move(f), chart.title);
 }
 
 // The frame of the vertical variants (basic, highlight): grid, value axis
