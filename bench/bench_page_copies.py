@@ -7,10 +7,10 @@ Run by hand:
 Builds tools/copy_count/copy_count.c into a temporary folder and runs the
 calls under it. Each catalog row's demo payload is grown to n items: its
 longest lists (top level, or inside a list of lists) are cycled to n, texts
-made unique. A whole-page copy is a memcpy or memmove block of four fifths of
-the page up to the page's size (larger blocks are the input's own buffers,
-not the page; where the page stays small while the input grows, the input's
-own buffers can still fall in that window). The row of a family shows its
+made unique. A whole-page copy is a copy of four fifths of the page up to the
+page's size that moves the page's own bytes, pieces of one copy joined (see
+tools/copy_count/page_copies.py); the hand over to Python is one of them,
+unless the page was written in the Python string's own room. The row of a family shows its
 worst variant. Peak: the resident growth of the first call of the family's
 first variant at 100,000 items, in a fresh interpreter, beside the page's
 size (the growth holds the parsed input too). Each family runs in its
@@ -32,14 +32,12 @@ FAMILY_SECONDS = 300
 
 CHILD = r"""
 import ctypes, json, os, resource, sys
-sys.path[:0] = [ROOT_HERE + "/tests/python", ROOT_HERE + "/bench"]
+sys.path[:0] = [ROOT_HERE + "/tests/python", ROOT_HERE + "/bench", ROOT_HERE + "/tools/copy_count"]
 import korvanth, catalog_kit
 from bench_page_copies import grown
+from page_copies import counter, whole_copies
 os.dup2(os.open(os.devnull, os.O_WRONLY), 2)
-lib = ctypes.CDLL(None)
-lib.copy_count_calls.restype = ctypes.c_ulonglong
-lib.copy_count_size.restype = ctypes.c_size_t
-lib.copy_count_size.argtypes = [ctypes.c_ulonglong]
+lib = counter()
 mode, only, sizes = MODE_HERE, ONLY_HERE, SIZES_HERE
 out = []
 if mode == "peak":
@@ -64,11 +62,9 @@ else:
             except Exception:
                 print(json.dumps([family, variant, n, -1, 0]), flush=True)
                 continue
-            k = min(lib.copy_count_calls(), 65536)
-            blocks = [lib.copy_count_size(i) for i in range(k)]
-            size = len(page.encode("utf-8", "surrogatepass"))
-            whole = sum(1 for b in blocks if 5 * b >= 4 * size and b <= size)
-            print(json.dumps([family, variant, n, whole, size]), flush=True)
+            calls = lib.copy_count_calls()
+            data = page.encode("utf-8", "surrogatepass")
+            print(json.dumps([family, variant, n, whole_copies(lib, data, calls), len(data)]), flush=True)
 for row in out:
     print(json.dumps(row))
 """

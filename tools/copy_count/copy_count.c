@@ -1,7 +1,11 @@
 // Counts the bytes that memcpy and memmove move in blocks of at least
 // COPY_COUNT_MIN bytes (default 4096), so that a script can tell how many
 // times a call copies its page. Loaded with LD_PRELOAD; read through ctypes:
-//   copy_count_reset(), copy_count_bytes(), copy_count_calls(), copy_count_size(k).
+//   copy_count_reset(), copy_count_bytes(), copy_count_calls(), copy_count_size(k),
+//   copy_count_dst(k), copy_count_src(k), copy_count_head(k).
+// A page is often copied in pieces (in parallel, or checked as it goes):
+// the addresses let the script join the pieces of one copy, and the first
+// bytes of a block tell a piece of the page from the input's own buffers.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdatomic.h>
@@ -12,7 +16,11 @@ static void* (*real_memcpy)(void*, const void*, size_t);
 static void* (*real_memmove)(void*, const void*, size_t);
 static _Atomic unsigned long long bytes, calls;
 #define KEPT 65536
+#define HEAD 32
 static size_t sizes[KEPT];
+static const void* dsts[KEPT];
+static const void* srcs[KEPT];
+static unsigned char heads[KEPT][HEAD];
 static size_t min_size = 4096;
 
 __attribute__((constructor)) static void init(void) {
@@ -22,11 +30,17 @@ __attribute__((constructor)) static void init(void) {
   if (m) min_size = (size_t)strtoull(m, 0, 10);
 }
 
-static void note(size_t n) {
+static void note(void* d, const void* s, size_t n) {
   if (n >= min_size) {
     atomic_fetch_add(&bytes, n);
     unsigned long long k = atomic_fetch_add(&calls, 1);
-    if (k < KEPT) sizes[k] = n;
+    if (k < KEPT) {
+      sizes[k] = n;
+      dsts[k] = d;
+      srcs[k] = s;
+      const unsigned char* sp = s;
+      for (int i = 0; i < HEAD; ++i) heads[k][i] = sp[i];
+    }
   }
 }
 
@@ -41,12 +55,12 @@ static void* slow_copy(void* d, const void* s, size_t n) {
 }
 
 void* memcpy(void* d, const void* s, size_t n) {
-  note(n);
+  note(d, s, n);
   return real_memcpy ? real_memcpy(d, s, n) : slow_copy(d, s, n);
 }
 
 void* memmove(void* d, const void* s, size_t n) {
-  note(n);
+  note(d, s, n);
   return real_memmove ? real_memmove(d, s, n) : slow_copy(d, s, n);
 }
 
@@ -55,3 +69,7 @@ unsigned long long copy_count_bytes(void) { return atomic_load(&bytes); }
 unsigned long long copy_count_calls(void) { return atomic_load(&calls); }
 // The sizes of the first blocks counted since the reset.
 size_t copy_count_size(unsigned long long k) { return k < KEPT ? sizes[k] : 0; }
+const void* copy_count_dst(unsigned long long k) { return k < KEPT ? dsts[k] : 0; }
+const void* copy_count_src(unsigned long long k) { return k < KEPT ? srcs[k] : 0; }
+// The first 32 bytes the block moved.
+const unsigned char* copy_count_head(unsigned long long k) { return k < KEPT ? heads[k] : 0; }

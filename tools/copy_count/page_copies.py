@@ -1,14 +1,16 @@
-"""How many times each chart call copies its page: the memcpy/memmove blocks
-of at least four fifths of the page's size during the call (whole-page copies, the hand
-over to Python among them), and all bytes moved in blocks of 4 KiB or more
-divided by the page's size (which also counts big constant texts written).
+"""How many times each chart call copies its page: the copies of at least four
+fifths of the page's size during the call that move the page's own bytes
+(whole-page copies, the hand over to Python among them; a copy made in pieces
+counts once), and all bytes moved in blocks of 4 KiB or more divided by the
+page's size (which also counts big constant texts written).
 Build the counter and run under it:
 
     gcc -O2 -shared -fPIC -o /tmp/copy_count.so tools/copy_count/copy_count.c -ldl
     LD_PRELOAD=/tmp/copy_count.so PYTHONPATH=build/python /usr/bin/python3 tools/copy_count/page_copies.py [call ...]
 
 A page written into a reserved buffer and handed to Python shows one
-whole-page copy: the Python string.
+whole-page copy, the Python string, or none where the page was written in the
+string's own room.
 """
 import ctypes
 import json
@@ -21,11 +23,42 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 import korvanth  # noqa: E402
 import catalog_kit  # noqa: E402
 
-lib = ctypes.CDLL(None)
-lib.copy_count_bytes.restype = ctypes.c_ulonglong
-lib.copy_count_calls.restype = ctypes.c_ulonglong
-lib.copy_count_size.restype = ctypes.c_size_t
-lib.copy_count_size.argtypes = [ctypes.c_ulonglong]
+KEPT = 65536
+
+
+def counter():
+    """The preloaded counter, its functions typed."""
+    lib = ctypes.CDLL(None)
+    lib.copy_count_bytes.restype = ctypes.c_ulonglong
+    lib.copy_count_calls.restype = ctypes.c_ulonglong
+    lib.copy_count_size.restype = ctypes.c_size_t
+    for name in ("copy_count_size", "copy_count_dst", "copy_count_src", "copy_count_head"):
+        getattr(lib, name).argtypes = [ctypes.c_ulonglong]
+    for name in ("copy_count_dst", "copy_count_src", "copy_count_head"):
+        getattr(lib, name).restype = ctypes.c_void_p
+    return lib
+
+
+def whole_copies(lib, page, calls):
+    """Whole-page copies among the first `calls` blocks since the counter's
+    reset, page being the page's bytes: blocks that continue one another in both source and destination
+    are joined into one copy; a copy counts when it is four fifths of the page
+    up to its size and its first bytes are found in the page (the input's own
+    buffers of that size are not)."""
+    blocks = sorted((lib.copy_count_dst(k) or 0, lib.copy_count_src(k) or 0, lib.copy_count_size(k),
+                     ctypes.string_at(lib.copy_count_head(k), 32))
+                    for k in range(min(calls, KEPT)))
+    runs = []
+    for dst, src, n, head in blocks:
+        if runs and runs[-1][0] + runs[-1][2] == dst and runs[-1][1] + runs[-1][2] == src:
+            runs[-1][2] += n
+        else:
+            runs.append([dst, src, n, head])
+    size = len(page)
+    return sum(1 for _, _, n, head in runs if 5 * n >= 4 * size and n <= size and head in page)
+
+
+lib = None
 
 
 def measure(call, payload):
@@ -34,13 +67,14 @@ def measure(call, payload):
     lib.copy_count_reset()
     page = korvanth._korv_call(call, text)
     moved = lib.copy_count_bytes()
-    sizes = [lib.copy_count_size(k) for k in range(min(lib.copy_count_calls(), 65536))]
-    n = len(page.encode())  # after the sizes are read: encoding copies too
-    whole = sum(1 for s in sizes if s * 5 >= 4 * n)
-    return n, moved, whole
+    calls = lib.copy_count_calls()
+    data = page.encode()  # encoding copies too: only the blocks before it are read
+    return len(data), moved, whole_copies(lib, data, calls)
 
 
 def main(only):
+    global lib
+    lib = counter()
     rows = {}
     for family, variant in catalog_kit.rows():
         call, payload = catalog_kit.demo_call(family, variant)
