@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <vector>
@@ -107,9 +108,12 @@ TEST(PageBuffer, AGrownPageMovesIntoLentRoomWithItsText) {
 
 namespace {
 
-// {"labels":["L0",..],"values":[..]} with n items, decreasing values.
-std::string labelled_values(std::size_t n) {
-  std::string j = "{\"title\":\"t\",\"labels\":[";
+// {"labels":["L0",..],"values":[..]} with n items, decreasing values, and
+// the variant when one is named.
+std::string labelled_values(std::size_t n, std::string_view variant = {}) {
+  std::string j = "{\"title\":\"t\",";
+  if (!variant.empty()) j.append("\"variant\":\"").append(variant).append("\",");
+  j += "\"labels\":[";
   for (std::size_t i = 0; i < n; ++i) j += (i ? ",\"L" : "\"L") + std::to_string(i) + "\"";
   j += "],\"values\":[";
   for (std::size_t i = 0; i < n; ++i) j += (i ? "," : "") + std::to_string(n - i);
@@ -123,22 +127,27 @@ TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
   const struct {
     const char* call;
     std::size_t items;
-  } cases[] = {{"build_pie", 30000}, {"build_funnel", 30000}, {"build_waterfall", 30000}, {"build_treemap", 60000}};
+    const char* variant;
+  } cases[] = {{"build_pie", 30000, ""},          {"build_funnel", 30000, ""},
+               {"build_waterfall", 30000, ""},    {"build_treemap", 60000, ""},
+               {"build_lollipop_chart", 40000, "basic"}, {"build_lollipop_chart", 30000, "cleveland"},
+               {"build_lollipop_chart", 40000, "circular"}, {"build_lollipop_chart", 40000, "trend"},
+               {"build_bar", 50000, "circular"}};
   for (const auto& c : cases) {
     std::thread([&] {
       const korv::CallEntry* e = korv::find_call(c.call);
       ASSERT_NE(e, nullptr) << c.call;
-      const std::string payload = labelled_values(c.items);
+      const std::string payload = labelled_values(c.items, c.variant);
       TestLender lender;
       std::string out;
       {
         const korv::alloc::LendingScope scope(lender.as_lender());
         e->handler(payload, out);
       }
-      ASSERT_GE(out.size(), korv::alloc::kLentPage) << c.call;
-      EXPECT_EQ(lender.lent, 1) << c.call;
-      EXPECT_EQ(out.data(), lender.room.data()) << c.call << ": the page left the lent room";
-      EXPECT_NE(out.find("</html>"), std::string::npos) << c.call;
+      ASSERT_GE(out.size(), korv::alloc::kLentPage) << c.call << ' ' << c.variant;
+      EXPECT_EQ(lender.lent, 1) << c.call << ' ' << c.variant;
+      EXPECT_EQ(out.data(), lender.room.data()) << c.call << ' ' << c.variant << ": the page left the lent room";
+      EXPECT_NE(out.find("</html>"), std::string::npos) << c.call << ' ' << c.variant;
     }).join();
   }
 }

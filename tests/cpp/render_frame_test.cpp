@@ -64,3 +64,31 @@ TEST(RenderFrame, ClosersUseTheRightIds) {
   EXPECT_NE(p2.find("<svg></svg><div class=\"zk-sel-ov\""), std::string::npos);
   EXPECT_NE(p2.find("var data=[];"), std::string::npos);
 }
+
+// A page written in place is the page close_svg_to_page builds around the
+// same SVG with the id it would take, whatever other pages took their ids
+// between the open and the close (the id may gain a digit meanwhile).
+TEST(RenderFrame, PagesWrittenInPlaceMatchTheCopiedOnes) {
+  const struct {
+    std::uint64_t counter_at_open;
+    int taken_between;
+    const char* title;
+  } cases[] = {
+      {41, 0, "Sales"},  {41, 1, "Sales"},  {99, 1, "zkp99 of 100"}, {9, 3, ""},
+      {7, 0, "<b>&</b>"}, {999, 5, "zkp999"},
+  };
+  const std::vector<HoverSlot> slots = {{"a \"b\"", {{"k", "v"}}, {}, {}, {}}};
+  const std::string svg = "<svg width=\"10\" height=\"10\"><rect/>";
+  const std::uint64_t saved = CHART_ID_COUNTER.load();
+  for (const auto& c : cases) {
+    CHART_ID_COUNTER.store(c.counter_at_open);
+    PlotFrame f = open_svg_in_page(c.title, 64, korv::plot::html::hover_data_json(slots));
+    f.out.append(svg);
+    for (int k = 0; k < c.taken_between; ++k) next_chart_id();
+    const std::string page = close_svg_in_page(std::move(f));
+
+    CHART_ID_COUNTER.store(c.counter_at_open + c.taken_between);
+    EXPECT_EQ(page, close_svg_to_page(svg, c.title, slots)) << c.counter_at_open << " + " << c.taken_between;
+  }
+  CHART_ID_COUNTER.store(saved + 1000);  // ids stay unique for the tests after this one
+}

@@ -8,6 +8,7 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -60,8 +61,9 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
   const double gap = G >= 2 ? 0.06 * pi : 0.0;
   const double usable = 2.0 * pi - static_cast<double>(G) * gap;
 
-  std::string svg;
-  svg.reserve(reserve_size(4096 + 2 * text_bytes(in.labels, n), show_values ? 420 : 220, n));
+  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + 2 * text_bytes(in.labels, n), show_values ? 420 : 220, n),
+                                    in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover));
+  std::string& svg = page.out;
   write_svg_open_plot_area(svg, in.width, in.height, 0, 0, in.width, in.height);
   write_svg_title(svg, in.title, in.width / 2, 26);
 
@@ -126,9 +128,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
     start += span + gap;
   }
 
-  svg.append("</svg>");
-  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
-  out = html::write_chart_page(in.title, svg, hover);
+  out = close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

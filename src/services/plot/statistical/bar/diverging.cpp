@@ -8,6 +8,7 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -50,8 +51,9 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const double gap = std::isnan(in.bar_gap) ? 0.1 : std::max(in.bar_gap, 0.1);
   const double B = std::max((1.0 - gap) * S, 4.0);
 
-  std::string svg;
-  svg.reserve(reserve_size(4096 + 2 * text_bytes(in.labels, n), 300, n));
+  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + 2 * text_bytes(in.labels, n), 300, n),
+                                    in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover));
+  std::string& svg = page.out;
   write_svg_open_plot_area(svg, W, H, 168, T, PW, PH);
   write_svg_title(svg, in.title, W / 2, 26);
   const std::int32_t bottom = add32(T, PH);
@@ -116,9 +118,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     text::push_xml_escaped(svg, in.y_label);
     svg.append("</text>");
   }
-  svg.append("</svg>");
-  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
-  out = html::write_chart_page(in.title, svg, hover);
+  out = close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -5,6 +5,7 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -41,8 +42,9 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const std::uint32_t lc = series_colour(in.palette, 0);
   const std::uint32_t rc = in.palette.size() >= 2 ? in.palette[1] : (in.palette.empty() ? series_colour(in.palette, 1) : in.palette[0]);
 
-  std::string svg;
-  svg.reserve(reserve_size(4096 + text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n));
+  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n),
+                                    in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover));
+  std::string& svg = page.out;
   write_svg_open_plot_area(svg, W, H, 70, 42, add32(W, -140), add32(H, -86));
   write_svg_title(svg, in.title, cx, 26);
   put_i(svg, "<line x1=\"", cx);
@@ -113,9 +115,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     svg.append("</text>");
   }
 
-  svg.append("</svg>");
-  const std::string hover = in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover);
-  out = html::write_chart_page(in.title, svg, hover);
+  out = close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -54,8 +55,10 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   // Negative outline widths are invalid SVG.
   const std::string sw = text::two_decimals(spec.stroke_width >= 0 ? spec.stroke_width : 0.0);
 
-  std::string o;
-  o.reserve(std::min<std::size_t>(n, 1u << 20) * 300 + 4096);
+  // About 310 bytes a bubble with its label.
+  PlotFrame page = open_svg_in_page(spec.title, std::min<std::size_t>(n, 1u << 20) * 420 + 4096,
+                                    spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover));
+  std::string& o = page.out;
   write_svg_open_plot_area(o, W, H, 90, T, PW, PH);
   o.append("<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (!spec.title.empty()) write_svg_title(o, spec.title, W / 2, 20);
@@ -144,9 +147,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
     o.append("</text>");
   }
-  o.append("</svg>");
-  const std::string hover = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
-  return html::write_chart_page(spec.title, o, hover);
+  return close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -1,5 +1,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 
+#include <string>
+
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -90,17 +92,23 @@ PlotFrame open_svg_in_page(std::string_view title, std::size_t svg_bytes, std::s
   return f;
 }
 
-std::string close_svg_in_page(PlotFrame&& frame, std::string_view title, html::KvKeys kv_keys, bool responsive) {
+std::string close_body_in_page(PlotFrame&& frame, html::KvKeys kv_keys) {
   const std::uint64_t id = next_chart_id();
   std::string out = std::move(frame.out);
   if (id != frame.chart_id) {
-    std::string head;
-    html::write_chart_page_open(head, title, id, responsive);
-    out.replace(0, frame.head_bytes, head);  // in place unless the id's length changed
+    // The id is the head's last number: nothing after it but the wrapper's
+    // constant style, so its last "zkp<id>" is the one.
+    const std::string was = "zkp" + std::to_string(frame.chart_id);
+    const std::size_t at = std::string_view(out).substr(0, frame.head_bytes).rfind(was);
+    if (at != std::string_view::npos) out.replace(at + 3, was.size() - 3, std::to_string(id));
   }
-  out.append("</svg>");
   html::write_page_tail(out, id, frame.hover_json, kv_keys);
   return out;
+}
+
+std::string close_svg_in_page(PlotFrame&& frame, html::KvKeys kv_keys) {
+  frame.out.append("</svg>");
+  return close_body_in_page(std::move(frame), kv_keys);
 }
 
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,

@@ -59,13 +59,15 @@ PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size
 // the renderer writes its SVG after it (hover_json is kept in the frame for
 // the tail; a renderer that builds it later sets it and counts it in
 // svg_bytes). close_svg_in_page takes the id then, as close_svg_to_page does,
-// mends the head when another page took that id meanwhile, and ends the page
-// in place: the SVG is never copied into a page, and the bytes are those
-// close_svg_to_page writes.
+// mends the head's id when another page took that one meanwhile, and ends the
+// page in place: the SVG is never copied into a page, and the bytes are those
+// close_svg_to_page writes. Edits to the head before the close keep
+// head_bytes at the head's end.
 PlotFrame open_svg_in_page(std::string_view title, std::size_t svg_bytes, std::string hover_json = {},
                            bool responsive = true);
-std::string close_svg_in_page(PlotFrame&& frame, std::string_view title, html::KvKeys kv_keys = {},
-                              bool responsive = true);
+std::string close_svg_in_page(PlotFrame&& frame, html::KvKeys kv_keys = {});
+// The same close for a body that is not one SVG: nothing is appended to it.
+std::string close_body_in_page(PlotFrame&& frame, html::KvKeys kv_keys = {});
 // Ends a bare SVG and builds the whole page around it with a new chart id.
 std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
                               html::KvKeys kv_keys = {});

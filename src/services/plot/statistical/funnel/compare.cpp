@@ -69,8 +69,10 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   if (n == 0) return;
   std::size_t all_values = 0;
   for (const auto& s : f.series) all_values += std::min<std::size_t>(s.values.size(), 1u << 20);
-  std::string svg;
-  svg.reserve(260 * std::min<std::size_t>(all_values, 1u << 20) + 2048);
+  // About 520 bytes a value.
+  PlotFrame page = open_svg_in_page(f.title, 640 * std::min<std::size_t>(all_values, 1u << 20) + 2048,
+                                    html::hover_data_json(f.hover));
+  std::string& svg = page.out;
   write_svg_open(svg, f.width, f.height);
   if (!f.title.empty()) {
     put_i(svg, "<text x=\"", f.width / 2);
@@ -160,8 +162,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       }
     }
   }
-  svg.append("</svg>");
-  out = html::write_chart_page(f.title, svg, html::hover_data_json(f.hover));
+  out = close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -60,10 +61,12 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     alloc::require(sat_mul(seg, 2));
   }
 
-  std::string svg;
   const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(n, 1u << 16)) *
                               std::min<std::size_t>(m, 1u << 16);
-  svg.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cells * 220, 1u << 24)) + 2048);
+  // About 380 bytes a cell.
+  PlotFrame page = open_svg_in_page(f.title, static_cast<std::size_t>(std::min<std::uint64_t>(cells * 480, 1u << 28)) + 2048,
+                                    html::hover_data_json(f.hover));
+  std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);
 
   std::uint64_t k = 0;
@@ -139,9 +142,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     text::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
     svg.append("</text>");
   }
-  svg.append("</svg>");
   report_tip_cut("funnel chart's", cut);
-  out = html::write_chart_page(f.title, svg, html::hover_data_json(f.hover));
+  out = close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

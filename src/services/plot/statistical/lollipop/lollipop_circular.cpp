@@ -75,7 +75,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
     text::push_xml_escaped(o, cut_name(label, 12));
     o.append("</text>");
   }
-  out = close_svg_in_page(std::move(f), chart.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

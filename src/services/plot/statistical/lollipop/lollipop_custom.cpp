@@ -64,7 +64,7 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
   }
-  out = close_svg_in_page(std::move(f), chart.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -59,7 +59,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
       o.append("\" stroke-width=\"1.6\" opacity=\"0.7\"/>");
       write_lollipop_head(f, *rows, i, x, yv, 4, colours[i]);
     }
-    out = close_svg_in_page(std::move(f), chart.title);
+    out = close_svg_in_page(std::move(f));
     return;
   }
   std::vector<Panel> panels;
@@ -140,7 +140,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     }
     x = x_end + gap;
   }
-  out = close_svg_in_page(std::move(f), chart.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -29,9 +29,7 @@ Scale zero_scale(const LollipopRows& rows) {
   return {lo, span};
 }
 
-std::string finish(PlotFrame& f, const LollipopChart& chart) {
-  return close_svg_in_page(std::move(f), chart.title);
-}
+std::string finish(PlotFrame& f) { return close_svg_in_page(std::move(f)); }
 
 // The frame of the vertical variants (basic, highlight): grid, value axis
 // with its title and ticks, axis lines; the zero line and the row slots.
@@ -93,7 +91,7 @@ void render_basic(std::string& out, const LollipopChart& chart) {
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
   }
-  out = finish(f, chart);
+  out = finish(f);
 }
 
 // Six value ticks under a horizontal plot, always two decimals.
@@ -160,7 +158,7 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
     if (chart.show_values) write_lollipop_side_value(f, x1, y, v);
   }
   write_bottom_ticks(f, sc);
-  out = finish(f, chart);
+  out = finish(f);
 }
 
 void render_diverging(std::string& out, const LollipopChart& chart) {
@@ -224,7 +222,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
   }
-  out = finish(f, chart);
+  out = finish(f);
 }
 
 // The earlier build's highlight: one row in colour, the others greyed.
@@ -283,7 +281,7 @@ void render_highlight(std::string& out, const LollipopChart& chart) {
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
   }
-  out = finish(f, chart);
+  out = finish(f);
 }
 
 }  // namespace

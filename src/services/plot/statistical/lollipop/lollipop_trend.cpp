@@ -110,7 +110,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   }
   // The peak's callout, when any value is present.
   if (is_missing(rows->values[h])) {
-    out = close_svg_in_page(std::move(f), chart.title);
+    out = close_svg_in_page(std::move(f));
     return;
   }
   const std::int32_t x = xpos(h), yh = ypos(rows->values[h]);
@@ -129,7 +129,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   text::push_xml_escaped(o, rows->labels[h]);
   text::put_f2(o, " (", rows->values[h]);
   o.append(")</text>");
-  out = close_svg_in_page(std::move(f), chart.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
@@ -43,8 +44,10 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   text::append_two_decimals(r_text, std::isnan(spec.point_size) ? 3.0 : std::max(spec.point_size, 3.0));
   text::append_two_decimals(sw_text, spec.stroke_width);
 
-  std::string svg;
-  svg.reserve(std::min<std::size_t>(n * 60 + nf * 400 + 4096, std::size_t{64} << 20));
+  // About 220 bytes a point.
+  PlotFrame page = open_svg_in_page(spec.title, std::min<std::size_t>(n, 1u << 22) * 280 + nf * 400 + 4096,
+                                    html::hover_data_json(spec.hover_slots));
+  std::string& svg = page.out;
   write_svg_open_plot_area(svg, w, h, 16, top, add32(w, -32), avail);
   if (titled) write_svg_title(svg, spec.title, w / 2, 20);
   for (std::size_t k = 0; k < nf; ++k) {
@@ -82,8 +85,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       svg.append("\"/>");
     }
   }
-  svg.append("</svg>");
-  out = html::write_chart_page(spec.title, svg, html::hover_data_json(spec.hover_slots));
+  out = close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot

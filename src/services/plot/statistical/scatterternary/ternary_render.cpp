@@ -24,8 +24,10 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
   f.base = TERNARY_H * f.side + T;
   const bool bubble = spec.variant == TERNARY_BUBBLE;
   const bool labeled = spec.variant != TERNARY_BASIC && !bubble;
-  std::string svg;
-  svg.reserve(std::min<std::size_t>(4096 + (labeled ? 140 : 96) * n, std::size_t{64} << 20));
+  // About 130 bytes a point, 250 labelled.
+  PlotFrame page = open_svg_in_page(spec.title, 4096 + (labeled ? 320 : 170) * std::min<std::size_t>(n, 1u << 22),
+                                    html::hover_data_json(spec.hover_slots));
+  std::string& svg = page.out;
   write_ternary_svg_open(svg, spec.title, spec.width, spec.height);
   write_ternary_grid(svg, f);
   write_ternary_outline(svg, f);
@@ -82,7 +84,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     }
   }
   write_ternary_corner_labels(svg, f, spec.x_label, spec.y_label, spec.z_label);
-  return close_svg_to_page(std::move(svg), spec.title, spec.hover_slots);
+  return close_svg_in_page(std::move(page));
 }
 
 }  // namespace korv::plot
