@@ -51,7 +51,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const double gap = std::isnan(in.bar_gap) ? 0.1 : std::max(in.bar_gap, 0.1);
   const double B = std::max((1.0 - gap) * S, 4.0);
 
-  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + 2 * text_bytes(in.labels, n), 300, n),
+  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + 2 * text_bytes(in.labels, n), 420, n),
                                     in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover));
   std::string& svg = page.out;
   write_svg_open_plot_area(svg, W, H, 168, T, PW, PH);

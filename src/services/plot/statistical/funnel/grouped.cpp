@@ -61,10 +61,10 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     alloc::require(sat_mul(seg, 2));
   }
 
-  const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(n, 1u << 16)) *
+  const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(n, 1u << 20)) *
                               std::min<std::size_t>(m, 1u << 16);
   // About 380 bytes a cell.
-  PlotFrame page = open_svg_in_page(f.title, static_cast<std::size_t>(std::min<std::uint64_t>(cells * 480, 1u << 28)) + 2048,
+  PlotFrame page = open_svg_in_page(f.title, static_cast<std::size_t>(std::min<std::uint64_t>(cells * 480, std::uint64_t{1} << 30)) + 2048,
                                     html::hover_data_json(f.hover));
   std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);

@@ -204,21 +204,21 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
                         {"__RMAX__", rmax}, {"__X0__", a.x0}, {"__X1__", a.x1}, {"__Y__", a.y},
                         {"__COL__", a.col}, {"__LAB__", a.lab}, {"__HC__", a.hc}, {"__IDX__", a.idx},
                         {"__VAL__", a.val}, {"__PCT__", a.pct}};
-  std::string script;
-  script.reserve(kZoomScript.size() + a.x0.size() * 2 + a.lab.size() + a.col.size() + a.val.size() * 3);
-  fill_template(script, kZoomScript, fills);
-
-  std::string body;
-  body.reserve(script.size() + 256);
+  // The script with its data is the page's body: written in the page itself.
+  PlotFrame page = open_svg_in_page(
+      spec.title, 512 + kZoomScript.size() + a.x0.size() * 2 + a.lab.size() + a.col.size() + a.val.size() * 3 +
+                      a.x1.size() + a.y.size() + a.hc.size() + a.idx.size() + a.pct.size(),
+      html::hover_data_json(spec.hover));
+  std::string& body = page.out;
   body.append("<svg id=\"zk-z\" xmlns=\"").append(SVG_NS);
   text::put_i(body, "\" width=\"", spec.width);
   text::put_i(body, "\" height=\"", spec.height);
   body.push_back('"');
   append_view_box(body, spec.width, spec.height);
   body.append(" style=\"display:block;overflow:visible\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/></svg><script>");
-  body.append(script);
+  fill_template(body, kZoomScript, fills);
   body.append("</script>");
-  out = html::write_chart_page(spec.title, body, html::hover_data_json(spec.hover));
+  out = close_body_in_page(std::move(page));
 }
 
 }  // namespace korv::plot
