@@ -189,8 +189,8 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   std::vector<double> radii(n);
   for (std::size_t i = 0; i < n; ++i) radii[i] = radius(pw->frequencies[i]);
   const std::vector<PlacedBubble> placed = place_bubbles(radii, W, H, T);
-  std::string svg;
-  svg.reserve(2048 + 420 * std::min<std::size_t>(n, std::size_t{1} << 20));
+  PlotFrame page = open_wordcloud_page(spec, 2048 + 420 * std::min<std::size_t>(n, std::size_t{1} << 20), &*pw);
+  std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   const double lo = spec.min_font, hi = 0.65 * spec.max_font;
@@ -219,8 +219,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     svg.append("</text>");
   }
   svg.append("</svg>");
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
-  out = wrap_wordcloud_page(spec, std::move(svg), bg, &*pw);
+  out = close_wordcloud_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -101,8 +101,8 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     y[i] = (y[i] - my) * z + cy;
   }
   const bool grouped = spec.category_indices.size() >= N;
-  std::string svg;
-  svg.reserve(2048 + 340 * std::min<std::size_t>(N, std::size_t{1} << 20));
+  PlotFrame page = open_wordcloud_page(spec, 2048 + 340 * std::min<std::size_t>(N, std::size_t{1} << 20), &*pw);
+  std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   for (std::size_t i = 0; i < N; ++i) {
@@ -134,8 +134,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     svg.append("</text>");
   }
   svg.append("</svg>");
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
-  out = wrap_wordcloud_page(spec, std::move(svg), bg, &*pw);
+  out = close_wordcloud_page(std::move(page));
 }
 
 }  // namespace korv::plot

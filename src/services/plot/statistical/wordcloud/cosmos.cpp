@@ -68,8 +68,8 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string ids = "-";
   text::append_uint(ids, id);
-  std::string svg;
-  svg.reserve(10240 + 700 * std::min<std::size_t>(n, std::size_t{1} << 20));
+  PlotFrame page = open_wordcloud_page(spec, 10240 + 700 * std::min<std::size_t>(n, std::size_t{1} << 20), nullptr, id);
+  std::string& svg = page.out;
   text::put_i(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   text::put_i(svg, "\" height=\"", spec.height);
   text::put_i(svg, "\" viewBox=\"0 0 ", spec.width);
@@ -220,9 +220,8 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     svg.append("</text>");
   }
   svg.append("</g></svg>");
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
   // data-idx is the payload position here, so the slots stand as given.
-  out = wrap_wordcloud_page(spec, std::move(svg), bg, nullptr, id);
+  out = close_wordcloud_page(std::move(page), id);
 }
 
 }  // namespace korv::plot

@@ -17,8 +17,8 @@ using text::put_f2;
 
 void render_labelmap(std::string& out, const WordCloudSpec& spec) {
   const double W = spec.width, H = spec.height;
-  std::string svg;
-  svg.reserve(8192);
+  PlotFrame page = open_wordcloud_page(spec, 8192);
+  std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   const std::size_t n = std::min(spec.points_x.size(), spec.points_y.size());
@@ -98,8 +98,7 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     svg.append("</g>");
   }
   svg.append("</svg>");
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
-  out = wrap_wordcloud_page(spec, std::move(svg), bg);
+  out = close_wordcloud_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -18,8 +18,8 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   const auto pw = prepare_words(spec);
   if (!pw) return;
   const std::size_t N = pw->words.size();
-  std::string svg;
-  svg.reserve(4096 + 360 * std::min<std::size_t>(N, std::size_t{1} << 20));
+  PlotFrame page = open_wordcloud_page(spec, 4096 + 360 * std::min<std::size_t>(N, std::size_t{1} << 20), &*pw);
+  std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   const double W = spec.width, A = spec.height - pw->top;
@@ -87,8 +87,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     svg.append("</text></g>");
   }
   svg.append("</g></svg>");
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
-  out = wrap_wordcloud_page(spec, std::move(svg), bg, &*pw);
+  out = close_wordcloud_page(std::move(page));
 }
 
 }  // namespace korv::plot

@@ -31,8 +31,8 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string ids = "-";
   text::append_uint(ids, id);
-  std::string svg;
-  svg.reserve(4096 + 800 * std::min<std::size_t>(n, std::size_t{1} << 20));
+  PlotFrame page = open_wordcloud_page(spec, 4096 + 800 * std::min<std::size_t>(n, std::size_t{1} << 20), &*pw, id);
+  std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   const char* merge = "<feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>";
   svg.append("<defs><filter id=\"nrngf").append(ids);
@@ -109,8 +109,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     svg.append("</text>");
   }
   svg.append("</g></svg>");
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
-  out = wrap_wordcloud_page(spec, std::move(svg), bg, &*pw, id);
+  out = close_wordcloud_page(std::move(page), id);
 }
 
 }  // namespace korv::plot

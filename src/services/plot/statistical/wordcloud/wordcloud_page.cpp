@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -46,8 +47,8 @@ void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view ti
   out.append("</text>");
 }
 
-std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std::string_view background,
-                                const PreparedWords* words, std::uint64_t chart_id) {
+PlotFrame open_wordcloud_page(const WordCloudSpec& spec, std::size_t svg_bytes, const PreparedWords* words,
+                              std::uint64_t chart_id) {
   std::string hover_json;
   if (spec.hover_slots.empty()) {
     hover_json = "[]";
@@ -64,25 +65,42 @@ std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std:
   } else {
     hover_json = html::hover_data_json(spec.hover_slots);
   }
-  static constexpr std::string_view kKeys[] = {"Pct"};
-  std::string page;
+  PlotFrame page;
   if (chart_id == 0) {
-    page = html::write_chart_page(spec.title, svg, hover_json, kKeys, false);
+    page = open_svg_in_page(spec.title, svg_bytes, std::move(hover_json), false);
   } else {
-    page.reserve(html::page_frame_size(spec.title) + svg.size() + hover_json.size());
-    html::write_page_head(page, spec.title, chart_id);
-    page.append(svg);
-    html::write_page_tail(page, chart_id, hover_json, kKeys);
+    page.chart_id = chart_id;
+    page.hover_json = std::move(hover_json);
+    page.out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg_bytes +
+                                       html::page_tail_size(page.hover_json.size()));
+    html::write_page_head(page.out, spec.title, chart_id);
+    page.head_bytes = page.out.size();
   }
+  const std::string_view background = spec.background ? std::string_view(*spec.background) : "#ffffff";
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   bool white = background.size() == 7;
   for (std::size_t i = 0; white && i < 7; ++i) white = lower(background[i]) == "#ffffff"[i];
   // Only a colour reaches the style sheet: any other text could end the rule.
   if (white || !html::is_css_colour(background)) return page;
+  // The default rule lies in the head, which is all there is yet: edited
+  // now, the SVG need not move.
+  constexpr std::string_view kDefault = ".zk-bg{fill:#ffffff}";
+  const std::size_t at = html::find_text(page.out, kDefault);
+  if (at == std::string::npos) return page;
   std::string rule = ".zk-bg{fill:";
   text::push_css_text(rule, background);
   rule.push_back('}');
-  return html::transform_page_deep(std::move(page), html::replace_default_bg_rule(rule));
+  page.out.replace(at, kDefault.size(), rule);
+  page.head_bytes = page.head_bytes + rule.size() - kDefault.size();
+  return page;
+}
+
+std::string close_wordcloud_page(PlotFrame&& page, std::uint64_t chart_id) {
+  static constexpr std::string_view kKeys[] = {"Pct"};
+  if (chart_id == 0) return close_body_in_page(std::move(page), kKeys);
+  std::string out = std::move(page.out);
+  html::write_page_tail(out, chart_id, page.hover_json, kKeys);
+  return out;
 }
 
 namespace {
@@ -92,14 +110,13 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
   if (!pw) return;
   const std::vector<WordBox> boxes =
       place_words(pw->words, pw->sizes, spec.width, spec.height, pw->top, env, test);
-  const std::string_view bg = spec.background ? std::string_view(*spec.background) : std::string_view("#ffffff");
-  std::string svg;
-  svg.reserve(2048 + 320 * boxes.size());
+  PlotFrame page = open_wordcloud_page(spec, 2048 + 320 * boxes.size(), &*pw);
+  std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   write_word_items(svg, boxes, *pw, spec.palette);
   svg.append("</svg>");
-  out = wrap_wordcloud_page(spec, std::move(svg), bg, &*pw);
+  out = close_wordcloud_page(std::move(page));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
 
@@ -117,10 +118,13 @@ std::vector<PlacedBubble> place_bubbles_plain(std::span<const double> radii, dou
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
                       std::span<const std::uint32_t> palette);
 void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view title);
+// The page a word cloud writes its SVG in, closed by close_wordcloud_page:
 // `words` maps each item's data-idx to its payload word, for the tooltips;
-// a chart id taken before the SVG was written (0: take one now).
-std::string wrap_wordcloud_page(const WordCloudSpec& spec, std::string svg, std::string_view background,
-                                const PreparedWords* words = nullptr, std::uint64_t chart_id = 0);
+// chart_id is one taken before the SVG was written (0: the close takes one).
+// The spec's background colour is in the head's rule.
+PlotFrame open_wordcloud_page(const WordCloudSpec& spec, std::size_t svg_bytes, const PreparedWords* words = nullptr,
+                              std::uint64_t chart_id = 0);
+std::string close_wordcloud_page(PlotFrame&& page, std::uint64_t chart_id = 0);
 
 void render_labelmap(std::string& out, const WordCloudSpec& spec);
 void render_network(std::string& out, const WordCloudSpec& spec);
