@@ -43,8 +43,9 @@ def whole_copies(lib, page, calls):
     """Whole-page copies among the first `calls` blocks since the counter's
     reset, page being the page's bytes: blocks that continue one another in both source and destination
     are joined into one copy; a copy counts when it is four fifths of the page
-    up to its size and its first bytes are found in the page (the input's own
-    buffers of that size are not)."""
+    up to its size and its first bytes are the page's own, found no later
+    than its first SVG (the input's own buffers of that size are not, nor is
+    the page script written after the SVG)."""
     blocks = sorted((lib.copy_count_dst(k) or 0, lib.copy_count_src(k) or 0, lib.copy_count_size(k),
                      ctypes.string_at(lib.copy_count_head(k), 32))
                     for k in range(min(calls, KEPT)))
@@ -55,7 +56,10 @@ def whole_copies(lib, page, calls):
         else:
             runs.append([dst, src, n, head])
     size = len(page)
-    return sum(1 for _, _, n, head in runs if 5 * n >= 4 * size and n <= size and head in page)
+    # A copy of the page starts at its head, its body or its SVG; the large
+    # constant texts written after the SVG (the page script) are not copies.
+    svg = max(page.find(b"<svg"), 0)
+    return sum(1 for _, _, n, head in runs if 5 * n >= 4 * size and n <= size and 0 <= page.find(head) <= svg)
 
 
 lib = None

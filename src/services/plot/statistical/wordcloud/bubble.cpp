@@ -189,7 +189,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   std::vector<double> radii(n);
   for (std::size_t i = 0; i < n; ++i) radii[i] = radius(pw->frequencies[i]);
   const std::vector<PlacedBubble> placed = place_bubbles(radii, W, H, T);
-  PlotFrame page = open_wordcloud_page(spec, 2048 + 420 * std::min<std::size_t>(n, std::size_t{1} << 20), &*pw);
+  PlotFrame page = open_wordcloud_page(spec, 2048 + 480 * std::min<std::size_t>(n, std::size_t{1} << 20), &*pw);
   std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);

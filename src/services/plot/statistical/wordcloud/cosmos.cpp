@@ -68,7 +68,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   const std::uint64_t id = next_chart_id();
   std::string ids = "-";
   text::append_uint(ids, id);
-  PlotFrame page = open_wordcloud_page(spec, 10240 + 700 * std::min<std::size_t>(n, std::size_t{1} << 20), nullptr, id);
+  PlotFrame page = open_wordcloud_page(spec, 10240 + 800 * std::min<std::size_t>(n, std::size_t{1} << 20), nullptr, id);
   std::string& svg = page.out;
   text::put_i(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   text::put_i(svg, "\" height=\"", spec.height);

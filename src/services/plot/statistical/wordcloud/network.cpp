@@ -18,7 +18,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   const auto pw = prepare_words(spec);
   if (!pw) return;
   const std::size_t N = pw->words.size();
-  PlotFrame page = open_wordcloud_page(spec, 4096 + 360 * std::min<std::size_t>(N, std::size_t{1} << 20), &*pw);
+  PlotFrame page = open_wordcloud_page(spec, 4096 + 480 * std::min<std::size_t>(N, std::size_t{1} << 20), &*pw);
   std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
