@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
@@ -91,4 +93,57 @@ TEST(RenderFrame, PagesWrittenInPlaceMatchTheCopiedOnes) {
     EXPECT_EQ(page, close_svg_to_page(svg, c.title, slots)) << c.counter_at_open << " + " << c.taken_between;
   }
   CHART_ID_COUNTER.store(saved + 1000);  // ids stay unique for the tests after this one
+}
+
+namespace {
+
+// The page open_svg_in_page writes around a small SVG, with the id counter
+// set first so that two pages can be compared byte for byte.
+std::string small_page(std::uint64_t id) {
+  CHART_ID_COUNTER.store(id);
+  PlotFrame f = open_svg_in_page("T", 64, "[]");
+  f.out.append("<svg width=\"10\" height=\"10\"><rect class=\"zk-bg\"/>");
+  return close_svg_in_page(std::move(f));
+}
+
+}  // namespace
+
+// A background planned before the page is written lands in its head then;
+// the finisher's settle step finds it made for the same colour, takes it
+// back out for another or for none, and leaves a page it did not edit alone.
+TEST(RenderFrame, APlannedBackgroundIsTheBackgroundTheFinisherWouldWrite) {
+  namespace h = korv::plot::html;
+  const std::uint64_t saved = CHART_ID_COUNTER.load();
+  const struct {
+    const char* planned;
+    const char* finished;  // nullptr: no background at the finish
+    bool early;            // the head kept the edit it took
+  } cases[] = {{"#0f172a", "#0f172a", true}, {"navy", "navy", true},       {"black", "#1a1a2e", true},
+               {"#0f172a", "red", false},    {"#0f172a", nullptr, false},  {"#ffffff", "#ffffff", false},
+               {"#f8fafc", "#0f172a", false}, {"url(x)", "url(x)", false}};
+  for (const auto& c : cases) {
+    const std::string plain = small_page(500);
+    std::string want = plain;
+    if (c.finished) want = h::set_page_background(plain, std::string_view(c.finished));
+
+    h::plan_page_background(std::string_view(c.planned));
+    std::string page = small_page(500);
+    std::size_t done = 0;
+    const std::optional<std::string_view> fin =
+        c.finished ? std::optional<std::string_view>(c.finished) : std::nullopt;
+    page = h::settle_planned_background(std::move(page), fin, done);
+    EXPECT_EQ(done != 0, c.early) << c.planned;
+    if (!done && c.finished) page = h::set_page_background(std::move(page), *fin);
+    EXPECT_EQ(page, want) << c.planned << " then " << (c.finished ? c.finished : "none");
+  }
+  // The edit is settled once, and only on the page that took it.
+  h::plan_page_background(std::string_view("#0f172a"));
+  const std::string took = small_page(600);
+  const std::string other = small_page(600);
+  std::size_t done = 0;
+  EXPECT_EQ(h::settle_planned_background(other, std::string_view("#0f172a"), done), other);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(h::settle_planned_background(took, std::string_view("#0f172a"), done), took);
+  EXPECT_EQ(done, 0u) << "the mark went with the first settle";
+  CHART_ID_COUNTER.store(saved + 1000);
 }

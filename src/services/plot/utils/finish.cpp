@@ -21,10 +21,12 @@ constexpr std::string_view kHeadEnd = "</head>";
 // renderer (write_chart_page_head): such a page holds no srcdoc document,
 // since every text in it went through an escaper, so there is nothing left to
 // do. Any other page gets the style in its head and in every nested page.
-std::string with_responsive_style(std::string page) {
+// `before_end`: bytes of a style that stands between it and the head's end.
+std::string with_responsive_style(std::string page, std::size_t before_end = 0) {
   const std::string_view css = html::responsive_css();
   const std::size_t h = html::find_text(page, kHeadEnd);
-  if (h != std::string::npos && h >= css.size() && std::string_view(page).substr(h - css.size(), css.size()) == css)
+  if (h != std::string::npos && h >= css.size() + before_end &&
+      std::string_view(page).substr(h - before_end - css.size(), css.size()) == css)
     return page;
   std::string style;
   style.reserve(css.size() + kHeadEnd.size());
@@ -46,11 +48,14 @@ std::string option_decorations_step(std::string page, const ChartOptions& o) {
 }
 
 std::string finish_2d(std::string page, const ChartOptions& o, bool auto_rotate) {
-  page = with_responsive_style(std::move(page));
-
   const std::optional<std::string> bg = choose_background(o);
   std::optional<std::string_view> bgv;
   if (bg) bgv = *bg;
+  // A background its head took early stands after the responsive style.
+  std::size_t early = 0;
+  page = html::settle_planned_background(std::move(page), bgv, early);
+  page = with_responsive_style(std::move(page), early > 1 ? early : 0);
+  if (early) bgv.reset();  // the head has it already
   page = html::hide_axes(std::move(page), bgv, !o.no_x_axis.value_or(false), !o.no_y_axis.value_or(false));
 
   std::int32_t angle = 0;
@@ -86,8 +91,11 @@ std::string finish_chart_page_unrotated(std::string page, const ChartOptions& op
 }
 
 std::string finish_page_basic(std::string page, const ChartOptions& o) {
-  if (const std::optional<std::string> bg = choose_background(o))
-    page = html::set_page_background(std::move(page), std::string_view(*bg));
+  const std::optional<std::string> bg = choose_background(o);
+  std::size_t early = 0;
+  page = html::settle_planned_background(std::move(page), bg ? std::optional<std::string_view>(*bg) : std::nullopt,
+                                         early);
+  if (bg && !early) page = html::set_page_background(std::move(page), std::string_view(*bg));
   page = draw_annotations(std::move(page), o);
   page = option_decorations_step(std::move(page), o);
   page = settings::inject_color_bindings(std::move(page));

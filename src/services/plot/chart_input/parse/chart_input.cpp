@@ -20,6 +20,8 @@
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
 #include "services/registry/call_audit.hpp"
+#include "services/plot/html/hover/background.hpp"
+#include "services/plot/utils/finish.hpp"
 
 namespace korv::plot {
 namespace {
@@ -125,6 +127,7 @@ All parse_chart_input(std::string_view payload) {
   // The payload of the call door is noted once, at its first reading.
   audit::CallAudit* noted = audit::for_payload(payload);
   if (noted && (noted->chart_read || noted->parse_failed)) noted = nullptr;
+  html::plan_page_background(std::nullopt);
   try {
     All all;
     try {
@@ -148,6 +151,9 @@ All parse_chart_input(std::string_view payload) {
       noted->chart_read = true;
       if (all.options.variant) noted->variant_word.add(*all.options.variant);
     }
+    // The page's head can take the background before the SVG is written.
+    const std::optional<std::string> bg = choose_background(all.options);
+    html::plan_page_background(bg ? std::optional<std::string_view>(*bg) : std::nullopt);
     return all;
   } catch (const json::Error& e) {
     report_failure(e.text(), noted);

@@ -1,5 +1,6 @@
 #include "services/plot/html/hover/background.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -109,41 +110,127 @@ std::string_view resolve_page_colour(std::string_view colour) noexcept {
   return colour;
 }
 
-std::string apply_page_background(std::string page, std::string_view colour) {
-  std::string c;
-  c.reserve(colour.size() + 8);
-  text::push_css_text(c, colour);
+namespace {
 
+// The background's edits of one page: its rule replaced, and a style before
+// the head's end. `title_from_page` is set when the title colour they write
+// depends on a rule that may lie anywhere in the page.
+struct BackgroundEdits {
   std::string rule;
   std::string head;
   std::array<Splice, 2> splices;
   std::size_t n = 0;
+  bool title_from_page = false;
+};
+
+void plan_background_edits(std::string_view page, std::string_view colour, BackgroundEdits& ed) {
+  std::string c;
+  c.reserve(colour.size() + 8);
+  text::push_css_text(c, colour);
 
   const std::size_t b = find_text(page, kBgRule);
   std::size_t e = 0;
   if (b != std::string::npos) {
     const std::size_t close = page.find('}', b);
     e = close == std::string::npos ? page.size() : close + 1;
-    rule.append(kBgRule).append(c).push_back('}');
-    splices[n++] = {b, e - b, rule};
+    ed.rule.append(kBgRule).append(c).push_back('}');
+    ed.splices[ed.n++] = {b, e - b, ed.rule};
   }
   // Neither the rule nor its replacement can hold part of "</head>", so the
   // head's end is the first one outside the replaced span.
   std::size_t h = find_text(page, kHeadEnd);
   if (b != std::string::npos && h != std::string::npos && h >= b && h < e) h = find_text(page, kHeadEnd, e);
   if (h != std::string::npos) {
-    head.append("<style>html,body{background:").append(c).append("!important}");
+    ed.head.append("<style>html,body{background:").append(c).append("!important}");
     // Titles take the one of their two colours that reads on this background
     // (a title colour of the chart's own options outranks this rule); back
     // on a light page, a title made light for an earlier dark one turns dark.
     const std::string_view title = readable_title_colour(colour);
+    ed.title_from_page = title == kDarkTitle;
     if (title == kLightTitle || (title == kDarkTitle && find_text(page, kLightTitleRule) != std::string::npos))
-      head.append(".zk-ttl{fill:").append(title).append("}");
-    head.append("</style></head>");
-    splices[n++] = {h, kHeadEnd.size(), head};
+      ed.head.append(".zk-ttl{fill:").append(title).append("}");
+    ed.head.append("</style></head>");
+    ed.splices[ed.n++] = {h, kHeadEnd.size(), ed.head};
   }
-  if (n == 0) return page;
-  return apply_splices_in_place(std::move(page), std::span<Splice>(splices.data(), n));
+}
+
+// A background edit made in a page's head before its SVG was written: the
+// spans it wrote, at their places in the page, and what they replaced.
+struct EarlyBackground {
+  bool set = false;
+  std::string colour;
+  std::size_t count = 0;
+  std::array<std::size_t, 2> at{};
+  std::array<std::string, 2> was, now;
+};
+thread_local std::optional<std::string> planned;
+thread_local EarlyBackground early;
+
+}  // namespace
+
+std::string apply_page_background(std::string page, std::string_view colour) {
+  BackgroundEdits ed;
+  plan_background_edits(page, colour, ed);
+  if (ed.n == 0) return page;
+  return apply_splices_in_place(std::move(page), std::span<Splice>(ed.splices.data(), ed.n));
+}
+
+void plan_page_background(std::optional<std::string_view> colour) {
+  planned.reset();
+  if (colour) planned.emplace(*colour);
+}
+
+std::size_t take_planned_background(std::string& page, std::size_t head_bytes) {
+  if (!planned) return head_bytes;
+  const std::optional<std::string> want = std::move(planned);
+  planned.reset();
+  const std::optional<std::string_view> c = page_colour(std::string_view(*want));
+  if (!c || page.size() != head_bytes) return head_bytes;
+  BackgroundEdits ed;
+  plan_background_edits(page, *c, ed);
+  // A title colour that follows the rest of the page waits for the page.
+  if (ed.n == 0 || ed.title_from_page) return head_bytes;
+  std::stable_sort(ed.splices.begin(), ed.splices.begin() + ed.n,
+                   [](const Splice& a, const Splice& b) { return a.pos < b.pos; });
+  EarlyBackground mark;
+  mark.set = true;
+  mark.colour.assign(*c);
+  std::size_t shift = 0;
+  for (std::size_t k = 0; k < ed.n; ++k) {
+    const Splice& sp = ed.splices[k];
+    mark.at[k] = sp.pos + shift;
+    mark.was[k].assign(page, sp.pos, sp.len);
+    mark.now[k].assign(sp.text);
+    shift += sp.text.size() - sp.len;
+  }
+  mark.count = ed.n;
+  page = apply_splices_in_place(std::move(page), std::span<Splice>(ed.splices.data(), ed.n));
+  early = std::move(mark);
+  return page.size();
+}
+
+std::string settle_planned_background(std::string page, std::optional<std::string_view> colour,
+                                      std::size_t& done) {
+  done = 0;
+  if (!early.set) return page;
+  EarlyBackground mark = std::move(early);
+  early = EarlyBackground{};
+  for (std::size_t k = 0; k < mark.count; ++k)
+    if (page.compare(mark.at[k], mark.now[k].size(), mark.now[k]) != 0) return page;  // another page
+  const std::optional<std::string_view> c = page_colour(colour);
+  // Inner pages take the background too: a page that holds any is edited
+  // as a whole, as before.
+  if (c && *c == mark.colour && find_text(page, "srcdoc=\"") == std::string::npos) {
+    done = mark.count ? mark.now[mark.count - 1].size() : 0;
+    if (mark.count && mark.was[mark.count - 1] == kHeadEnd) done -= kHeadEnd.size();
+    else done = 0;
+    if (done == 0) done = 1;  // only the rule: nothing stands before the head's end
+    return page;
+  }
+  // Not this page's background after all: the head goes back as it was.
+  std::array<Splice, 2> back;
+  for (std::size_t k = 0; k < mark.count; ++k) back[k] = {mark.at[k], mark.now[k].size(), mark.was[k]};
+  return apply_splices(page, std::span<Splice>(back.data(), mark.count));
 }
 
 std::optional<std::string_view> page_colour(std::optional<std::string_view> colour) noexcept {

@@ -29,6 +29,20 @@ std::optional<std::string_view> page_colour(std::optional<std::string_view> colo
 // colour in the page and in every srcdoc page inside it.
 std::string set_page_background(std::string page, std::optional<std::string_view> colour);
 
+// A chart's background chosen before its page is written, so that its edits
+// can be made in the page's head while the head is all there is (the
+// finisher would move the whole page to make them): the command's input
+// plans it, the next page head opened on the thread takes it
+// (take_planned_background, on a page that holds its head only, returning
+// the head's new size), and the finisher settles it first:
+// settle_planned_background sets `done` when the page has this background's
+// edits made (to the bytes of the style it put before the head's end, or 1
+// when it put none there), and takes them back out of a page whose
+// background is another one. A plan no page takes is replaced by the next.
+void plan_page_background(std::optional<std::string_view> colour);
+std::size_t take_planned_background(std::string& page, std::size_t head_bytes);
+std::string settle_planned_background(std::string page, std::optional<std::string_view> colour, std::size_t& done);
+
 // Background first, then a style that hides each axis not kept (deep).
 std::string hide_axes(std::string page, std::optional<std::string_view> background, bool x_kept, bool y_kept);
 

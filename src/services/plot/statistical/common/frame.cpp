@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "platform/alloc/page_buffer.hpp"
 #include "services/registry/build_facts.hpp"
@@ -79,6 +80,7 @@ PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size
   f.chart_id = next_chart_id();
   f.out = alloc::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
   html::write_chart_page_open(f.out, title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   return f;
 }
 
@@ -88,7 +90,7 @@ PlotFrame open_svg_in_page(std::string_view title, std::size_t svg_bytes, std::s
   f.hover_json = std::move(hover_json);
   f.out = alloc::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(f.hover_json.size()));
   html::write_chart_page_open(f.out, title, f.chart_id, responsive);
-  f.head_bytes = f.out.size();
+  f.head_bytes = html::take_planned_background(f.out, f.out.size());
   return f;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -129,6 +130,7 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
   std::string svg = alloc::take_page_buffer(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
                                            kPerSlice * spec.values.size() + 4096);
   html::write_chart_page_open(svg, spec.title, id);
+  html::take_planned_background(svg, svg.size());
   SinglePie pie = basic_single_pie(spec);
   std::string kpi_text;
   switch (spec.variant) {
