@@ -26,6 +26,15 @@ CALLS = [
     ("heatmap", payload(matrix=[[(r * 31 + c * 17) % 11 for c in range(40)] for r in range(40)])),
     ("histogram", payload(values=[(i * 37 % 1001) / 7 for i in range(N)], bins=30)),
     ("treemap", payload(labels=[f"t{i}" for i in range(300)], values=[1 + i % 17 for i in range(300)])),
+    # Pages whose head is written before their id is taken: a thread that
+    # takes the id meanwhile must not leave the head and tail apart.
+    ("bullet", payload(labels=[f"b{i}" for i in range(N)], values=[i % 90 for i in range(N)],
+                       targets=[50] * N, variant="progress")),
+    ("slope", payload(labels=[f"s{i}" for i in range(300)], left=[i % 13 for i in range(300)],
+                      right=[i % 7 for i in range(300)], sort_order="desc",
+                      hover_json=json.dumps([{"title": f"h{i}"} for i in range(300)]))),
+    ("heatmap", payload(labels=[f"r{i}" for i in range(30)], values=[(i * 7) % 23 for i in range(30 * 24)],
+                        variant="polar")),
     ("ml_kmeans_fit_predict", payload(data=[[(i * 13 % 97) / 9, (i * 29 % 89) / 7] for i in range(3000)], k=4)),
     ("ml_fit_transform", payload(name="StandardScaler", x=[[i % 7, i * 0.5, (i * 11) % 5] for i in range(5000)])),
 ]
@@ -71,17 +80,17 @@ def clean_defaults():
 
 
 def test_pages_drawn_at_once_are_the_pages_of_one_thread():
-    alone = {name: same_page(korvanth._korv_call(name, text)) for name, text in CALLS}
+    alone = [same_page(korvanth._korv_call(name, text)) for name, text in CALLS]
 
     def draw(i):
         # Every thread walks the calls from its own starting point, so
         # different calls overlap as well as the same one.
-        order = CALLS[i:] + CALLS[:i]
-        return [(name, same_page(korvanth._korv_call(name, text))) for _ in range(ROUNDS) for name, text in order]
+        order = list(range(i, len(CALLS))) + list(range(i))
+        return [(k, same_page(korvanth._korv_call(*CALLS[k]))) for _ in range(ROUNDS) for k in order]
 
     for pages in at_once(draw):
-        for name, page in pages:
-            assert page == alone[name], name
+        for k, page in pages:
+            assert page == alone[k], CALLS[k][0]
 
 
 # (defaults a thread sets, what its pages then carry)

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/bar/bar_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot::bar_markup {
 
@@ -28,12 +29,7 @@ inline std::size_t reserve_size(std::size_t base, std::size_t per, std::size_t c
   return base + per * count;
 }
 
-// Bytes of the first n texts, for sizing a page before it is written.
-inline std::size_t text_bytes(const std::vector<std::string>& texts, std::size_t n) {
-  std::size_t sum = 0;
-  for (std::size_t i = 0; i < n && i < texts.size(); ++i) sum += texts[i].size();
-  return sum;
-}
+using ::korv::plot::text_bytes;
 
 // Value c of a series; past a short series' end the value is missing: it
 // draws no bar (n labels and n short series would otherwise draw n * n).

@@ -34,6 +34,6 @@ void basic_row(std::string& svg, const BulletRows& rows, std::size_t i, double m
 
 }  // namespace
 
-const BulletInlineVariant BULLET_BASIC_ROWS{320, &basic_row};
+const BulletInlineVariant BULLET_BASIC_ROWS{640, &basic_row};
 
 }  // namespace korv::plot

@@ -12,7 +12,7 @@ using BulletRowWriter = void (*)(std::string& svg, const BulletRows& rows, std::
                                  bool show_text);
 
 struct BulletInlineVariant {
-  std::size_t bytes_per_row;  // reserve estimate
+  std::size_t bytes_per_row;  // page estimate, besides the row's label
   BulletRowWriter row;
 };
 

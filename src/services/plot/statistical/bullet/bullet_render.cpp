@@ -4,6 +4,7 @@
 #include "services/plot/statistical/bullet/bullet_inline.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 namespace {
@@ -14,13 +15,15 @@ void render_inline(std::string& page, const BulletSpec& spec, const BulletInline
     page.clear();
     return;
   }
-  std::string svg;
-  // Capped so that a huge row count cannot ask for a huge block up front.
-  svg.reserve(std::min<std::size_t>(rows->count, 1u << 16) * v.bytes_per_row + 1024 + spec.title.size());
+  // Each row writes its label twice: whole in data-lbl and cut as its text.
+  const std::size_t base = 1024 + 6 * spec.title.size() + 2 * text_bytes(rows->labels);
+  PlotFrame f = open_svg_in_page(spec.title, capped_reserve(base, v.bytes_per_row, rows->count),
+                                 html::hover_data_json(spec.hover));
+  std::string& svg = f.out;
   open_bullet_svg(svg, spec, rows->height);
   const bool show_text = spec.show_text;
   for (std::size_t i = 0; i < rows->count; ++i) v.row(svg, *rows, i, bullet_scale_max(*rows, i), show_text);
-  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  page = close_svg_in_page(std::move(f), spec.title);
 }
 
 }  // namespace

@@ -35,6 +35,6 @@ void compare_row(std::string& svg, const BulletRows& rows, std::size_t i, double
 
 }  // namespace
 
-const BulletInlineVariant BULLET_COMPARE_ROWS{340, &compare_row};
+const BulletInlineVariant BULLET_COMPARE_ROWS{640, &compare_row};
 
 }  // namespace korv::plot

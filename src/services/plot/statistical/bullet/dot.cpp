@@ -42,6 +42,6 @@ void dot_row(std::string& svg, const BulletRows& rows, std::size_t i, double m, 
 
 }  // namespace
 
-const BulletInlineVariant BULLET_DOT_ROWS{280, &dot_row};
+const BulletInlineVariant BULLET_DOT_ROWS{580, &dot_row};
 
 }  // namespace korv::plot

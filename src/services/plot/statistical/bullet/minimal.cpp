@@ -35,6 +35,6 @@ void minimal_row(std::string& svg, const BulletRows& rows, std::size_t i, double
 
 }  // namespace
 
-const BulletInlineVariant BULLET_MINIMAL_ROWS{240, &minimal_row};
+const BulletInlineVariant BULLET_MINIMAL_ROWS{570, &minimal_row};
 
 }  // namespace korv::plot

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -22,8 +23,11 @@ void render_bullet_progress(std::string& page, const BulletSpec& spec) {
     return;
   }
   const std::size_t n = rows->count;
-  std::string svg;
-  svg.reserve(std::min<std::size_t>(n, 1u << 16) * 360 + 1024 + spec.title.size());
+  // Under 600 bytes a row besides its label, written whole and cut.
+  PlotFrame frame = open_svg_in_page(
+      spec.title, capped_reserve(1024 + 6 * spec.title.size() + 2 * text_bytes(rows->labels), 600, n),
+      html::hover_data_json(spec.hover));
+  std::string& svg = frame.out;
   open_bullet_svg(svg, spec, rows->height);
 
   const std::int32_t l = rows->left;
@@ -70,7 +74,7 @@ void render_bullet_progress(std::string& page, const BulletSpec& spec) {
     }
     push_bullet_label(svg, *rows, i, y, bh);
   }
-  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  page = close_svg_in_page(std::move(frame), spec.title);
 }
 
 }  // namespace korv::plot

@@ -17,6 +17,6 @@ void segmented_row(std::string& svg, const BulletRows& rows, std::size_t i, doub
 
 }  // namespace
 
-const BulletInlineVariant BULLET_SEGMENTED_ROWS{380, &segmented_row};
+const BulletInlineVariant BULLET_SEGMENTED_ROWS{720, &segmented_row};
 
 }  // namespace korv::plot

@@ -17,6 +17,6 @@ void stacked_row(std::string& svg, const BulletRows& rows, std::size_t i, double
 
 }  // namespace
 
-const BulletInlineVariant BULLET_STACKED_ROWS{380, &stacked_row};
+const BulletInlineVariant BULLET_STACKED_ROWS{700, &stacked_row};
 
 }  // namespace korv::plot

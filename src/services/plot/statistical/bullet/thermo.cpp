@@ -8,6 +8,7 @@
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -22,8 +23,11 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     return;
   }
   const std::size_t n = rows->count;
-  std::string svg;
-  svg.reserve(1024 + 360 * std::min<std::size_t>(n, 1u << 16) + spec.title.size());
+  // Under 500 bytes a tube besides its label, written whole and cut.
+  PlotFrame frame = open_svg_in_page(
+      spec.title, capped_reserve(1024 + 6 * spec.title.size() + 2 * text_bytes(rows->labels), 500, n),
+      html::hover_data_json(spec.hover));
+  std::string& svg = frame.out;
 
   const I n64 = static_cast<I>(std::min<std::size_t>(n, INT32_MAX));
   const std::int32_t wc = bullet_sat(std::max<I>(90 * n64 + 60, spec.width));
@@ -81,7 +85,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     text::push_xml_escaped(svg, cut_utf8(rows->labels[i], 12));
     svg.append("</text>");
   }
-  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  page = close_svg_in_page(std::move(frame), spec.title);
 }
 
 }  // namespace korv::plot

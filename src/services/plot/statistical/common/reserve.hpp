@@ -2,6 +2,8 @@
 // Up-front buffer sizes from input counts: base + per * count, saturating and
 // capped, so that a huge input reserves a sane amount and the buffer grows.
 #include <cstddef>
+#include <span>
+#include <string>
 
 namespace korv::plot {
 
@@ -21,6 +23,13 @@ constexpr std::size_t sat_mul(std::size_t a, std::size_t b) noexcept {
 
 constexpr std::size_t sat_add(std::size_t a, std::size_t b) noexcept {
   return b > static_cast<std::size_t>(-1) - a ? static_cast<std::size_t>(-1) : a + b;
+}
+
+// Bytes of the first n texts, for sizing a page before it is written.
+inline std::size_t text_bytes(std::span<const std::string> texts, std::size_t n = static_cast<std::size_t>(-1)) {
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < n && i < texts.size(); ++i) sum += texts[i].size();
+  return sum;
 }
 
 }  // namespace korv::plot

@@ -37,11 +37,11 @@ std::string render_gauge_page(const GaugeSpec& spec) {
   }
   const bool round = spec.variant == GAUGE_RADIAL || spec.variant == GAUGE_ARC270;
   const GaugeGeometry geo = gauge_geometry(spec, round ? 0.55 : 0.65, round ? 0.36 : 0.38);
-  std::string svg;
-  svg.reserve(4096);
+  PlotFrame f = open_svg_in_page(spec.title, gauge_svg_bytes(spec), html::hover_data_json(spec.hover));
+  std::string& svg = f.out;
   write_gauge_svg_root(svg, spec);
   gauge_drawer(spec.variant)(svg, spec, geo);
-  return close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  return close_svg_in_page(std::move(f), spec.title);
 }
 
 namespace {

@@ -6,9 +6,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -96,8 +97,12 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::int64_t H = spec.height > 0 ? spec.height : cw * static_cast<std::int64_t>(R) + 162;
   const std::int64_t GH = std::max<std::int64_t>(H - 162, 40);
   const std::int64_t ch = std::max<std::int64_t>(GH / static_cast<std::int64_t>(R), 6);
-  std::string o;
-  o.reserve(std::min<std::size_t>(R * C, 1u << 22) * 220 + 4096);
+  // Under 160 bytes a cell; a row or column writes its bar and its label.
+  const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(sh.cols);
+  PlotFrame f = open_svg_in_page(spec.title,
+                                 capped_reserve(4096 + 6 * spec.title.size() + 400 * (R + C) + labels, 160, R * C),
+                                 heatmap_hover_json(spec));
+  std::string& o = f.out;
   svg_open(o, i32(W), i32(H));
   title_text(o, spec.title, i32(W), "22");
   for (std::size_t c = 0; c < C; ++c) {
@@ -150,8 +155,8 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
            "font-weight=\"700\">column totals</text>");
   put_i(o, "<text x=\"", W - 119);
   o.append("\" y=\"102\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#f43f5e\" "
-           "font-weight=\"700\">row totals</text></svg>");
-  out = html::write_chart_page(spec.title, o, heatmap_hover_json(spec));
+           "font-weight=\"700\">row totals</text>");
+  out = close_svg_in_page(std::move(f), spec.title);
 }
 
 void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
@@ -169,8 +174,12 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   const double cell = static_cast<double>(std::min(cw, ch));
   const double bH = static_cast<double>(std::max<std::int64_t>(pH, 20));
   const double s = bH / 64;
-  std::string o;
-  o.reserve(std::min<std::size_t>(R * C, 1u << 22) * 200 + 4096);
+  // A bubble names its row and column, each cut to 16 characters.
+  const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(sh.cols);
+  PlotFrame f = open_svg_in_page(spec.title,
+                                 capped_reserve(8192 + 6 * spec.title.size() + 256 * (R + C) + labels, 320, R * C),
+                                 heatmap_hover_json(spec));
+  std::string& o = f.out;
   svg_open(o, i32(W), i32(H));
   title_text(o, spec.title, i32(W), "24");
   for (std::size_t c = 0; c < C; ++c) {
@@ -222,8 +231,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     text::append_two_decimals(o, sh.vmax - j * 0.25 * range);
     o.append("</text>");
   }
-  o.append("</svg>");
-  out = html::write_chart_page(spec.title, o, heatmap_hover_json(spec));
+  out = close_svg_in_page(std::move(f), spec.title);
 }
 
 }  // namespace korv::plot

@@ -8,8 +8,10 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -87,8 +89,13 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H - 150, 40) / (Ri + 1), 6);
   auto xc = [&](std::int64_t c) { return 110 + c * cw + cw / 2; };
   auto yb = [&](std::int64_t r) { return 90 + r * ch + ch / 2 + 3; };
-  std::string o;
-  o.reserve(std::min<std::size_t>(R * C, 1u << 22) * 220 + 4096);
+  // Under 300 bytes a cell with its value; a row or column adds its label
+  // and its total.
+  const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(cols);
+  PlotFrame f = open_svg_in_page(spec.title,
+                                 capped_reserve(4096 + 6 * spec.title.size() + 512 * (R + C + 1) + labels, 300, R * C),
+                                 heatmap_hover_json(spec));
+  std::string& o = f.out;
   put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", W);
   put_i(o, "\" height=\"", H);
   put_i(o, "\" viewBox=\"0 0 ", W);
@@ -153,8 +160,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   total_cell(o, 110 + Ci * cw, 90 + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
              "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#fef3c7\" "
              "font-weight=\"800\">");
-  o.append("</svg>");
-  out = html::write_chart_page(spec.title, o, heatmap_hover_json(spec));
+  out = close_svg_in_page(std::move(f), spec.title);
 }
 
 void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
@@ -185,8 +191,15 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::size_t cells = rows * cols;
   std::vector<HoverSlot> items;
   items.reserve(std::min<std::size_t>(cells, 1u << 22));
-  std::string o;
-  o.reserve(std::min<std::size_t>(cells, 1u << 22) * 220 + 16384);
+  // Under 256 bytes a sector and 160 its hover item (built as the sectors
+  // are), besides the row and column names the item repeats twice; a row or
+  // column adds its ring or tick, key and label.
+  const std::size_t row_bytes = text_bytes(spec.row_labels), col_bytes = text_bytes(spec.col_labels);
+  const std::size_t names = sat_add(sat_mul(cols, row_bytes), sat_mul(rows, col_bytes));
+  const std::size_t base = sat_add(16384 + 6 * spec.title.size() + 512 * (rows + cols) + row_bytes + col_bytes,
+                                   sat_add(names, names));
+  PlotFrame f = open_svg_in_page(spec.title, capped_reserve(base, 256 + 160, cells));
+  std::string& o = f.out;
   put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   put_i(o, "\" height=\"", spec.height);
   text::put_hex(o, "\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><linearGradient id=\"ph-cscale\" "
@@ -306,8 +319,8 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
-  o.append("</svg>");
-  out = html::write_chart_page(spec.title, o, html::hover_data_json(items));
+  f.hover_json = html::hover_data_json(items);
+  out = close_svg_in_page(std::move(f), spec.title);
 }
 
 }  // namespace korv::plot

@@ -20,9 +20,9 @@ std::string render_icicle(const IcicleSpec& spec) {
   const auto tree = build_icicle_tree(spec.title, spec.labels, spec.parents, spec.values, spec.palette, spec.width,
                                       spec.height);
   if (!tree) return {};
-  const bool radial = spec.variant == ICICLE_RADIAL;
-  std::string svg;
-  svg.reserve(icicle_svg_reserve(tree->nodes.size(), radial ? 260 : 240));
+  PlotFrame f = open_svg_in_page(spec.title, icicle_svg_bytes(*tree, 330) + 6 * spec.title.size(),
+                                 html::hover_data_json(spec.hover));
+  std::string& svg = f.out;
   write_icicle_svg_open(svg, spec, *tree);
   switch (spec.variant) {
     case ICICLE_GAPPED: draw_icicle_gapped(svg, *tree); break;
@@ -31,7 +31,7 @@ std::string render_icicle(const IcicleSpec& spec) {
     case ICICLE_RANK: draw_icicle_rank(svg, *tree); break;
     default: draw_icicle_basic(svg, *tree); break;
   }
-  return close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  return close_svg_in_page(std::move(f), spec.title);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/radar/common/radar_grid.hpp"
 
 namespace korv::plot {
@@ -65,8 +66,11 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
   RadarGeometry g = radar_layout(spec.width, spec.height, 140, tb, q, n);
   g.max_value = radar_scale_max(spec.series);
 
-  std::string svg;
-  svg.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(q * bands * 100, 1u << 24) + 4096));
+  // A band writes under 150 bytes a spoke: both edges, the centre line and
+  // its dot.
+  PlotFrame f = open_svg_in_page(spec.title, capped_reserve(radar_frame_bytes(spec, 320), 150, sat_mul(q, bands)),
+                                 html::hover_data_json(spec.hover));
+  std::string& svg = f.out;
   write_svg_open(svg, spec.width, spec.height);
   write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);
   write_radar_grid(svg, spec.axes, g);
@@ -125,7 +129,7 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
       write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(k, INT32_MAX)), labels[k],
                         series_colour(spec.palette, k), x, radar_legend_y(tb + 10, spec.height, bands, k), 16);
   }
-  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  page = close_svg_in_page(std::move(f), spec.title);
 }
 
 }  // namespace korv::plot

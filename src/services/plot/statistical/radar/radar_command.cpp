@@ -11,6 +11,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -37,17 +38,24 @@ RadarDrawer radar_drawer(std::uint8_t variant) noexcept {
   }
 }
 
-std::uint64_t bytes_per_vertex(std::uint8_t variant) noexcept {
+std::size_t bytes_per_vertex(std::uint8_t variant) noexcept {
   switch (variant) {
-    case RADAR_LINES:
-    case RADAR_FILLED: return 60;
-    case RADAR_DASHED: return 70;
-    case RADAR_POLAR_BAR: return 120;
+    case RADAR_FILLED:
+    case RADAR_STACKED: return 24;
+    case RADAR_MARKERS: return 120;
+    case RADAR_POLAR_BAR: return 160;
     default: return 80;
   }
 }
 
 }  // namespace
+
+std::size_t radar_frame_bytes(const RadarSpec& spec, std::size_t per_series) {
+  std::size_t names = 0;
+  for (const RadarSeries& s : spec.series) names += s.name.size();
+  return sat_add(4096 + 6 * spec.title.size() + 512 * spec.axes.size() + text_bytes(spec.axes),
+                 sat_add(sat_mul(per_series, spec.series.size()), 2 * names));
+}
 
 void render_radar(std::string& page, const RadarSpec& spec) {
   if (spec.variant == RADAR_BAND) {
@@ -65,9 +73,10 @@ void render_radar(std::string& page, const RadarSpec& spec) {
   RadarGeometry g = radar_layout(spec.width, spec.height, reserve, band, q, n);
   g.max_value = spec.variant == RADAR_STACKED ? radar_stacked_max(spec) : radar_scale_max(spec.series);
 
-  std::string svg;
-  // The estimate is capped: input sizes must not reserve without bound.
-  svg.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(q * n * bytes_per_vertex(spec.variant), 1u << 24) + 4096));
+  PlotFrame f = open_svg_in_page(
+      spec.title, capped_reserve(radar_frame_bytes(spec, 512), bytes_per_vertex(spec.variant), sat_mul(q, n)),
+      html::hover_data_json(spec.hover));
+  std::string& svg = f.out;
   write_svg_open(svg, spec.width, spec.height);
   write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);
   write_radar_grid(svg, spec.axes, g);
@@ -78,7 +87,7 @@ void render_radar(std::string& page, const RadarSpec& spec) {
       write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[i].name,
                         series_colour(spec.palette, i), x, radar_legend_y(band + 10, spec.height, n, i), 16);
   }
-  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  page = close_svg_in_page(std::move(f), spec.title);
 }
 
 namespace {

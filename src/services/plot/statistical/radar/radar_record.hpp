@@ -1,6 +1,7 @@
 #pragma once
 // The radar record handed from the builder to the renderers, the variant
 // table and the word matcher.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -51,6 +52,10 @@ std::uint8_t match_radar_variant(std::string_view word) noexcept;
 // The whole page of the record's variant; empty when there is nothing to draw.
 void render_radar(std::string& page, const RadarSpec& spec);
 void render_radar_band(std::string& page, const RadarSpec& spec);
+// An upper estimate of a radar's SVG besides its vertices: title, grid and
+// axis labels, and per_series bytes a series besides its name, which it
+// writes at most twice.
+std::size_t radar_frame_bytes(const RadarSpec& spec, std::size_t per_series);
 
 // The label of a band: its first series' name without trailing blanks and
 // "low" suffixes.

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 
 namespace korv::plot {
@@ -126,10 +127,18 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   const RidgeLayout& L = *layout;
   const std::size_t n = L.names.size(), m = L.grid.size();
   const std::uint8_t v = spec.variant;
-  std::string o;
-  const std::size_t per = v == RIDGE_RUG ? m * 24 + 2800 : v == RIDGE_LINES ? m * 18 : v == RIDGE_QUARTILES ? m * 26
-                                                          : v == RIDGE_HEATMAP ? m * 22 : m * 24;
-  o.reserve(2048 + per * std::min<std::size_t>(n, 4096));
+  // A ridge writes under 22 bytes a grid point in each of its outlines (area,
+  // white underlay, line), under 1.5 KB of group, marker lines, label and
+  // legend entry besides its name, and a rug its ticks.
+  const std::size_t outlines = v == RIDGE_LINES ? 1 : v == RIDGE_HEATMAP || v == RIDGE_SPACED ? 2 : 3;
+  std::size_t svg_bytes = capped_reserve(4096 + 6 * spec.title.size() + 2 * text_bytes(L.names) +
+                                             6 * (spec.x_label.size() + spec.y_label.size()),
+                                         1536 + 22 * outlines * m, n);
+  if (v == RIDGE_RUG)
+    for (const std::vector<double>& vals : L.values)
+      svg_bytes = sat_add(svg_bytes, 128 * std::min<std::size_t>(vals.size(), 200));
+  PlotFrame f = open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(spec.hover));
+  std::string& o = f.out;
   write_ridge_frame(o, spec, L);
 
   const bool underlay = v == RIDGE_BASIC || v == RIDGE_QUARTILES || v == RIDGE_MEAN || v == RIDGE_RUG;
@@ -230,8 +239,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
                         add32(add32(L.left, L.plot_width), 8), add32(L.top, static_cast<std::int32_t>(10 + 22 * i)), 12);
   write_x_axis_label(o, spec.x_label, add32(L.left, L.plot_width / 2), add32(spec.height, -4));
   write_y_axis_label(o, spec.y_label, 14, L.top, L.plot_height);
-  o.append("</svg>");
-  return html::write_chart_page(spec.title, o, html::hover_data_json(spec.hover));
+  return close_svg_in_page(std::move(f), spec.title);
 }
 
 }  // namespace korv::plot

@@ -34,9 +34,10 @@ void row_line(std::string& svg, std::size_t i, const SlopeLayout& l, std::int32_
 }  // namespace
 
 void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 200);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 560);
   if (!l) return;
+  std::string& svg = f.out;
   for (std::size_t i = 0; i < l->count; ++i) {
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
@@ -44,26 +45,28 @@ void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2", "0.75");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 200);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 560);
   if (!l) return;
+  std::string& svg = f.out;
   for (std::size_t i = 0; i < l->count; ++i) {
     const std::string c = text::hex_rgb(series_colour(spec.palette, i));
     const std::int32_t yl = slope::y_of(*l, l->left_values[i]), yr = slope::y_of(*l, l->right_values[i]);
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 200);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 560);
   if (!l) return;
+  std::string& svg = f.out;
   const std::size_t n = l->count;
   std::vector<double> change(n);
   for (std::size_t i = 0; i < n; ++i) change[i] = std::fabs(l->right_values[i] - l->left_values[i]);
@@ -98,7 +101,7 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "3", "1");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 }  // namespace korv::plot

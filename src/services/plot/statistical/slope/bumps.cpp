@@ -29,9 +29,10 @@ std::vector<std::uint32_t> bump_ranks(std::span<const double> values) {
 }
 
 void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 220);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 600);
   if (!l) return;
+  std::string& svg = f.out;
   const std::size_t n = l->count;
   const std::vector<std::uint32_t> rl = bump_ranks(l->left_values), rr = bump_ranks(l->right_values);
   const double steps = static_cast<double>(static_cast<std::int32_t>(std::min<std::size_t>(n - 1, INT32_MAX)));
@@ -53,7 +54,7 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
     }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 5.0, static_cast<double>(rl[i]), static_cast<double>(rr[i]));
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 }  // namespace korv::plot

@@ -8,9 +8,10 @@ namespace korv::plot {
 using text::put_i;
 
 void render_slope_curved(std::string& out, const SlopeRenderSpec& spec) {
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 220);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 600);
   if (!l) return;
+  std::string& svg = f.out;
   const std::int32_t c =
       text::to_px(static_cast<double>(static_cast<std::int64_t>(l->x_right) - l->x_left) * 0.45);
   for (std::size_t i = 0; i < l->count; ++i) {
@@ -26,7 +27,7 @@ void render_slope_curved(std::string& out, const SlopeRenderSpec& spec) {
     }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 }  // namespace korv::plot

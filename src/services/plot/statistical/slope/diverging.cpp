@@ -33,8 +33,8 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     l->plot_height = to_px(h * static_cast<double>(n));
     height = sat_add32(sat_add32(l->top, l->plot_height), 30);
   }
-  std::string svg;
-  svg.reserve(capped_reserve(1024, 220, n));
+  PlotFrame f = slope::open_slope_page(spec, *l, 460);
+  std::string& svg = f.out;
   write_svg_open_titled(svg, spec.title, spec.width, height, 26);
 
   const std::int32_t C = spec.width / 2;
@@ -90,7 +90,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     text::append_two_decimals(svg, d[i]);
     svg.append("</text>");
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 }  // namespace korv::plot

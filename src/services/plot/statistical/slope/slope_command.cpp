@@ -46,18 +46,24 @@ void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLa
   if (has_right) write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
 }
 
-void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l) {
+PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t per_row) {
+  const std::size_t svg_bytes =
+      capped_reserve(2048 + 6 * (spec.title.size() + spec.left_title.size() + spec.right_title.size()) +
+                         3 * text_bytes(l.labels),
+                     per_row, l.count);
   bool moved = false;
   for (std::size_t i = 0; i < l.order.size() && !moved; ++i) moved = l.order[i] != i;
-  if (!moved || spec.hover_slots.size() < l.count) {
-    append_page(out, close_svg_to_page(std::move(svg), spec.title, spec.hover_slots));
-    return;
-  }
+  if (!moved || spec.hover_slots.size() < l.count)
+    return open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(spec.hover_slots));
   std::vector<HoverSlot> hover;
   hover.reserve(spec.hover_slots.size());
   for (std::size_t p : l.order) hover.push_back(spec.hover_slots[p]);
   hover.insert(hover.end(), spec.hover_slots.begin() + static_cast<std::ptrdiff_t>(l.count), spec.hover_slots.end());
-  append_page(out, close_svg_to_page(std::move(svg), spec.title, hover));
+  return open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(hover));
+}
+
+void close_slope(std::string& out, PlotFrame&& f, const SlopeRenderSpec& spec) {
+  append_page(out, close_svg_in_page(std::move(f), spec.title));
 }
 
 }  // namespace slope

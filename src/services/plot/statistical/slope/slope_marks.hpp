@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/slope_writers.hpp"
@@ -30,21 +31,25 @@ inline bool row_complete(const SlopeLayout& l, std::size_t i) {
 // b >= a is a rise; a NaN on either side counts as a fall.
 inline std::string_view direction_colour(double a, double b) { return b >= a ? RISE : FALL; }
 
-// The layout, the reserved SVG text and, unless columns is false, the two
-// columns. Nothing when there is no row.
-inline std::optional<SlopeLayout> open_slope(std::string& svg, const SlopeRenderSpec& spec, std::size_t per_row,
+// The page the SVG is written in, with room for per_row bytes a row besides
+// its label (written whole and cut at both ends). Tooltip slots follow their
+// rows when the sort word moved them (one slot per row or more).
+PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t per_row);
+
+// The layout and, in f, the page with the SVG opened and, unless columns is
+// false, the two columns. Nothing when there is no row; f is left alone.
+inline std::optional<SlopeLayout> open_slope(PlotFrame& f, const SlopeRenderSpec& spec, std::size_t per_row,
                                              bool columns = true) {
   auto l = layout_slope(spec.labels, spec.left_values, spec.right_values, spec.sort_mode, spec.width, spec.height);
   if (!l) return l;
-  svg.reserve(capped_reserve(1024, per_row, l->count));
-  write_svg_open_titled(svg, spec.title, spec.width, spec.height, 26);
-  if (columns) write_slope_axes(svg, *l, spec.left_title, spec.right_title);
+  f = open_slope_page(spec, *l, per_row);
+  write_svg_open_titled(f.out, spec.title, spec.width, spec.height, 26);
+  if (columns) write_slope_axes(f.out, *l, spec.left_title, spec.right_title);
   return l;
 }
 
-// Ends the SVG and builds the page. Tooltip slots follow their rows when the
-// sort word moved them (one slot per row or more).
-void close_slope(std::string& out, std::string svg, const SlopeRenderSpec& spec, const SlopeLayout& l);
+// Ends the SVG and the page.
+void close_slope(std::string& out, PlotFrame&& f, const SlopeRenderSpec& spec);
 
 // The start of a row's data mark: tag, data-idx and the escaped label.
 void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::string_view label);

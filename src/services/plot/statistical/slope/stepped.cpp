@@ -8,9 +8,10 @@ namespace korv::plot {
 using text::put_i;
 
 void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 240);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 640);
   if (!l) return;
+  std::string& svg = f.out;
   const auto mid = static_cast<std::int32_t>((static_cast<std::int64_t>(l->x_left) + l->x_right) / 2);
   for (std::size_t i = 0; i < l->count; ++i) {
     const double a = l->left_values[i], b = l->right_values[i];
@@ -32,7 +33,7 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
     }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 }  // namespace korv::plot

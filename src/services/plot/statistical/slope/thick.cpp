@@ -21,8 +21,9 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
     if (is_present(d) && d > M) M = d;
   }
   const double D = std::max(M, 1e-12);
-  std::string svg;
-  const auto l = slope::open_slope(svg, spec, 220);
+  PlotFrame f;
+  const auto l = slope::open_slope(f, spec, 600);
+  std::string& svg = f.out;
   for (std::size_t i = 0; i < l->count; ++i) {
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
@@ -41,7 +42,7 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
     }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
-  slope::close_slope(out, std::move(svg), spec, *l);
+  slope::close_slope(out, std::move(f), spec);
 }
 
 }  // namespace korv::plot

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -66,11 +67,6 @@ std::string render_splom(const SplomSpec& spec) {
   if (!lay) return {};
   const SplomLayout& l = *lay;
   const std::size_t n = l.n, m = l.m;
-  std::string o;
-  // Capped so a huge grid cannot ask for an absurd block up front.
-  const double want = (static_cast<double>(m) * 24 + 256) * static_cast<double>(n * n) + 4096;
-  o.reserve(static_cast<std::size_t>(std::min(want, 64.0 * 1024 * 1024)));
-  write_splom_open(o, spec.title, spec.width, spec.height);
   const std::uint32_t first = series_colour(spec.palette, 0);
   const std::uint32_t second = spec.palette.size() == 1 ? first : series_colour(spec.palette, 1);
   double radius = spec.point_size;
@@ -92,6 +88,15 @@ std::string render_splom(const SplomSpec& spec) {
                                                    : "\" fill-opacity=\"0.55\"/>");
   }
   const std::string_view scale = spec.colorscale.empty() ? std::string_view("rdbu") : std::string_view(spec.colorscale);
+  // A point writes its circle and coordinates (under 40 bytes) and the tail;
+  // a panel its frame or cell and the regression line; an axis its name
+  // three times.
+  PlotFrame f = open_svg_in_page(spec.title,
+                                 capped_reserve(4096 + 6 * spec.title.size() + 3 * text_bytes(axes),
+                                                sat_add(512, sat_mul(m, 40 + tail.size())), sat_mul(n, n)),
+                                 html::hover_data_json(spec.hover));
+  std::string& o = f.out;
+  write_splom_open(o, spec.title, spec.width, spec.height);
 
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
@@ -143,7 +148,7 @@ std::string render_splom(const SplomSpec& spec) {
     }
   }
   write_splom_edge_labels(o, l, axes);
-  return close_svg_to_page(std::move(o), spec.title, spec.hover);
+  return close_svg_in_page(std::move(f), spec.title);
 }
 
 namespace {

@@ -41,6 +41,11 @@ inline double gauge_px(double cx, double d, double a) noexcept { return cx + d *
 inline double gauge_py(double cy, double d, double a) noexcept { return cy - d * std::sin(a); }
 
 void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec);
+// An upper bound of a dial's SVG: its marks, the title and the caption
+// (escaped, each character at most six bytes).
+inline std::size_t gauge_svg_bytes(const GaugeSpec& spec) noexcept {
+  return 8192 + 6 * (spec.title.size() + spec.caption.size());
+}
 void write_gauge_arc(std::string& svg, double cx, double cy, double r, double a0, double a1, std::uint32_t colour,
                      double width, double opacity);
 void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double y, unsigned font_size);

@@ -143,8 +143,13 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
 
 void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
   const GaugeGeometry geo = gauge_geometry(spec, 0.42, 0.27);
-  std::string svg;
-  svg.reserve(4096);
+  // The history card: under 64 bytes a point in its area and two lines, and
+  // under 512 a run of present points (a gap starts another).
+  const std::size_t gaps = static_cast<std::size_t>(
+      std::count_if(spec.history.begin(), spec.history.end(), [](double v) { return !std::isfinite(v); }));
+  PlotFrame f = open_svg_in_page(spec.title, gauge_svg_bytes(spec) + 1024 + 64 * spec.history.size() + 512 * gaps,
+                                 html::hover_data_json(spec.hover));
+  std::string& svg = f.out;
   write_gauge_svg_root(svg, spec);
   gauge_drawer(match_gauge_variant(spec.base_style))(svg, spec, geo);
 
@@ -156,7 +161,7 @@ void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
       hi = std::max(hi, v);
     }
   if (spec.history.size() >= 2 && hi > lo) write_history_card(svg, spec, geo, lo, hi);
-  page = close_svg_to_page(std::move(svg), spec.title, spec.hover);
+  page = close_svg_in_page(std::move(f), spec.title);
 }
 
 }  // namespace korv::plot

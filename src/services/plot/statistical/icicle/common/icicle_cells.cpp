@@ -98,10 +98,16 @@ void write_icicle_rect_cell(std::string& out, const IcicleTree& tree, std::size_
   out.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
 }
 
-std::size_t icicle_svg_reserve(std::size_t n, std::size_t per_node) {
-  // A sane start; the text grows past it when labels are long.
-  constexpr std::size_t kCapNodes = std::size_t{1} << 20;
-  return std::min(n, kCapNodes) * per_node + 1536;
+std::size_t icicle_svg_bytes(const IcicleTree& tree, std::size_t per_node) {
+  // A data-path step writes an index and a dot.
+  std::size_t step = 2;
+  for (std::size_t n = tree.nodes.size(); n >= 10; n /= 10) ++step;
+  std::size_t sum = 1536;
+  for (const std::size_t p : tree.order) {
+    const IcicleNode& node = tree.nodes[p];
+    sum += per_node + 2 * node.label.size() + step * std::min<std::uint64_t>(node.depth + 1, ICICLE_PATH_DEPTH);
+  }
+  return sum;
 }
 
 }  // namespace korv::plot

@@ -37,8 +37,9 @@ void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p,
 void write_icicle_rect_cell(std::string& out, const IcicleTree& tree, std::size_t p, const CellRect& r,
                             std::uint32_t fill);
 
-// Reserved bytes of the SVG text for a tree of n nodes.
-std::size_t icicle_svg_reserve(std::size_t n, std::size_t per_node);
+// An upper estimate of the SVG's cells: per_node bytes a drawn node besides
+// its label (written whole and cut) and its data-path.
+std::size_t icicle_svg_bytes(const IcicleTree& tree, std::size_t per_node);
 
 // The variants; each appends its cells to the open SVG.
 void draw_icicle_basic(std::string& svg, const IcicleTree& tree);
