@@ -23,7 +23,7 @@ void render_inline(std::string& page, const BulletSpec& spec, const BulletInline
   open_bullet_svg(svg, spec, rows->height);
   const bool show_text = spec.show_text;
   for (std::size_t i = 0; i < rows->count; ++i) v.row(svg, *rows, i, bullet_scale_max(*rows, i), show_text);
-  page = close_svg_in_page(std::move(f), spec.title);
+  page = close_svg_in_page(std::move(f));
 }
 
 }  // namespace

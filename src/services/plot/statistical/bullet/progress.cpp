@@ -74,7 +74,7 @@ void render_bullet_progress(std::string& page, const BulletSpec& spec) {
     }
     push_bullet_label(svg, *rows, i, y, bh);
   }
-  page = close_svg_in_page(std::move(frame), spec.title);
+  page = close_svg_in_page(std::move(frame));
 }
 
 }  // namespace korv::plot

@@ -85,7 +85,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     text::push_xml_escaped(svg, cut_utf8(rows->labels[i], 12));
     svg.append("</text>");
   }
-  page = close_svg_in_page(std::move(frame), spec.title);
+  page = close_svg_in_page(std::move(frame));
 }
 
 }  // namespace korv::plot

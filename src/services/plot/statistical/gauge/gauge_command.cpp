@@ -41,7 +41,7 @@ std::string render_gauge_page(const GaugeSpec& spec) {
   std::string& svg = f.out;
   write_gauge_svg_root(svg, spec);
   gauge_drawer(spec.variant)(svg, spec, geo);
-  return close_svg_in_page(std::move(f), spec.title);
+  return close_svg_in_page(std::move(f));
 }
 
 namespace {

@@ -156,7 +156,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   put_i(o, "<text x=\"", W - 119);
   o.append("\" y=\"102\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#f43f5e\" "
            "font-weight=\"700\">row totals</text>");
-  out = close_svg_in_page(std::move(f), spec.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
@@ -231,7 +231,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     text::append_two_decimals(o, sh.vmax - j * 0.25 * range);
     o.append("</text>");
   }
-  out = close_svg_in_page(std::move(f), spec.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -160,7 +160,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   total_cell(o, 110 + Ci * cw, 90 + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
              "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#fef3c7\" "
              "font-weight=\"800\">");
-  out = close_svg_in_page(std::move(f), spec.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
@@ -320,7 +320,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     o.append("</text>");
   }
   f.hover_json = html::hover_data_json(items);
-  out = close_svg_in_page(std::move(f), spec.title);
+  out = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -31,7 +31,7 @@ std::string render_icicle(const IcicleSpec& spec) {
     case ICICLE_RANK: draw_icicle_rank(svg, *tree); break;
     default: draw_icicle_basic(svg, *tree); break;
   }
-  return close_svg_in_page(std::move(f), spec.title);
+  return close_svg_in_page(std::move(f));
 }
 
 namespace {

@@ -129,7 +129,7 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
       write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(k, INT32_MAX)), labels[k],
                         series_colour(spec.palette, k), x, radar_legend_y(tb + 10, spec.height, bands, k), 16);
   }
-  page = close_svg_in_page(std::move(f), spec.title);
+  page = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

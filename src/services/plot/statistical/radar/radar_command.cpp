@@ -87,7 +87,7 @@ void render_radar(std::string& page, const RadarSpec& spec) {
       write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[i].name,
                         series_colour(spec.palette, i), x, radar_legend_y(band + 10, spec.height, n, i), 16);
   }
-  page = close_svg_in_page(std::move(f), spec.title);
+  page = close_svg_in_page(std::move(f));
 }
 
 namespace {

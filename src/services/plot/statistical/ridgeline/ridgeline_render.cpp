@@ -239,7 +239,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
                         add32(add32(L.left, L.plot_width), 8), add32(L.top, static_cast<std::int32_t>(10 + 22 * i)), 12);
   write_x_axis_label(o, spec.x_label, add32(L.left, L.plot_width / 2), add32(spec.height, -4));
   write_y_axis_label(o, spec.y_label, 14, L.top, L.plot_height);
-  return close_svg_in_page(std::move(f), spec.title);
+  return close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot

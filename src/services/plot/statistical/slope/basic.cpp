@@ -45,7 +45,7 @@ void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2", "0.75");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
-  slope::close_slope(out, std::move(f), spec);
+  slope::close_slope(out, std::move(f));
 }
 
 void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
@@ -59,7 +59,7 @@ void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
   }
-  slope::close_slope(out, std::move(f), spec);
+  slope::close_slope(out, std::move(f));
 }
 
 void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
@@ -101,7 +101,7 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "3", "1");
     slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
   }
-  slope::close_slope(out, std::move(f), spec);
+  slope::close_slope(out, std::move(f));
 }
 
 }  // namespace korv::plot

@@ -54,7 +54,7 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
     }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 5.0, static_cast<double>(rl[i]), static_cast<double>(rr[i]));
   }
-  slope::close_slope(out, std::move(f), spec);
+  slope::close_slope(out, std::move(f));
 }
 
 }  // namespace korv::plot

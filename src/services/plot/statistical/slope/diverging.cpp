@@ -90,7 +90,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     text::append_two_decimals(svg, d[i]);
     svg.append("</text>");
   }
-  slope::close_slope(out, std::move(f), spec);
+  slope::close_slope(out, std::move(f));
 }
 
 }  // namespace korv::plot

@@ -62,8 +62,8 @@ PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std
   return open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(hover));
 }
 
-void close_slope(std::string& out, PlotFrame&& f, const SlopeRenderSpec& spec) {
-  append_page(out, close_svg_in_page(std::move(f), spec.title));
+void close_slope(std::string& out, PlotFrame&& f) {
+  append_page(out, close_svg_in_page(std::move(f)));
 }
 
 }  // namespace slope

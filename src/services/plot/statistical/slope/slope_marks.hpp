@@ -49,7 +49,7 @@ inline std::optional<SlopeLayout> open_slope(PlotFrame& f, const SlopeRenderSpec
 }
 
 // Ends the SVG and the page.
-void close_slope(std::string& out, PlotFrame&& f, const SlopeRenderSpec& spec);
+void close_slope(std::string& out, PlotFrame&& f);
 
 // The start of a row's data mark: tag, data-idx and the escaped label.
 void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::string_view label);

@@ -33,7 +33,7 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
     }
     slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
   }
-  slope::close_slope(out, std::move(f), spec);
+  slope::close_slope(out, std::move(f));
 }
 
 }  // namespace korv::plot

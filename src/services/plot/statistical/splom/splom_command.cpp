@@ -148,7 +148,7 @@ std::string render_splom(const SplomSpec& spec) {
     }
   }
   write_splom_edge_labels(o, l, axes);
-  return close_svg_in_page(std::move(f), spec.title);
+  return close_svg_in_page(std::move(f));
 }
 
 namespace {

@@ -161,7 +161,7 @@ void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
       hi = std::max(hi, v);
     }
   if (spec.history.size() >= 2 && hi > lo) write_history_card(svg, spec, geo, lo, hi);
-  page = close_svg_in_page(std::move(f), spec.title);
+  page = close_svg_in_page(std::move(f));
 }
 
 }  // namespace korv::plot
