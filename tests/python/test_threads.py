@@ -35,6 +35,9 @@ CALLS = [
                       hover_json=json.dumps([{"title": f"h{i}"} for i in range(300)]))),
     ("heatmap", payload(labels=[f"r{i}" for i in range(30)], values=[(i * 7) % 23 for i in range(30 * 24)],
                         variant="polar")),
+    ("lollipop", payload(labels=[f"l{i}" for i in range(N)], values=[i % 90 for i in range(N)], variant="cleveland")),
+    # A background taken into the head before the page is written.
+    ("pie", payload(labels=[f"p{i}" for i in range(N)], values=[1 + i % 9 for i in range(N)], background="#0f172a")),
     ("ml_kmeans_fit_predict", payload(data=[[(i * 13 % 97) / 9, (i * 29 % 89) / 7] for i in range(3000)], k=4)),
     ("ml_fit_transform", payload(name="StandardScaler", x=[[i % 7, i * 0.5, (i * 11) % 5] for i in range(5000)])),
 ]
