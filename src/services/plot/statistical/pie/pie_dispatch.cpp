@@ -127,8 +127,10 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
   // estimates leave out the tail, which would then move the whole page. Room
   // never written costs no memory.
   constexpr std::size_t kPerSlice = 1024;
+  std::size_t slices = spec.values.size();
+  for (const auto& pie : spec.series) slices += pie.size();  // the pies of a grid
   std::string svg = alloc::take_page_buffer(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
-                                           kPerSlice * spec.values.size() + 4096);
+                                           kPerSlice * slices + 4096);
   html::write_chart_page_open(svg, spec.title, id);
   html::take_planned_background(svg, svg.size());
   SinglePie pie = basic_single_pie(spec);
