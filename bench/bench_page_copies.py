@@ -13,7 +13,9 @@ tools/copy_count/page_copies.py); the hand over to Python is one of them,
 unless the page was written in the Python string's own room. The row of a family shows its
 worst variant. Peak: the resident growth of the first call of the family's
 first variant at 100,000 items, in a fresh interpreter, beside the page's
-size (the growth holds the parsed input too). Each family runs in its
+size (the growth holds the parsed input too, and the first call's one-time
+set-up: threads, allocator arenas, the family's tables, several MB); warm:
+the same after one call of that variant at 10 items. Each family runs in its
 own interpreter with its address space capped; a size past the cap or the
 time limit shows as "limit" (the linkage families grow as n squared).
 """
@@ -40,10 +42,12 @@ os.dup2(os.open(os.devnull, os.O_WRONLY), 2)
 lib = counter()
 mode, only, sizes = MODE_HERE, ONLY_HERE, SIZES_HERE
 out = []
-if mode == "peak":
+if mode in ("peak", "warm"):
     family, variant = only
     call, payload = catalog_kit.demo_call(family, variant)
     text = json.dumps(grown(payload, sizes[0]))
+    if mode == "warm":  # the family's one-time state, threads and arenas set up first
+        korvanth._korv_call(call, json.dumps(grown(payload, 10)))
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     page = korvanth._korv_call(call, text)
     after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
@@ -136,10 +140,11 @@ def main():
         if not a.no_peak:
             for family, variant in first.items():
                 got = child(lib, "peak", [family, variant], [SIZES[-1]])
-                peaks[family] = (got[0][3], got[0][2]) if got else None
+                warm = child(lib, "warm", [family, variant], [SIZES[-1]])
+                peaks[family] = (got[0][3], got[0][2], warm[0][3] if warm else float("nan")) if got else None
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"{'family':16}" + "".join(f"{'copies at ' + format(n, ','):>22}" for n in SIZES) +
-          ("" if a.no_peak else f"{'peak MB':>9}{'page MB':>9}{'peak/page':>10}"))
+          ("" if a.no_peak else f"{'peak MB':>9}{'page MB':>9}{'peak/page':>10}{'warm/page':>10}"))
     for family, cell in worst.items():
         row = f"{family:16}"
         for n in SIZES:
@@ -147,8 +152,8 @@ def main():
             text = {-3: "limit", -1: "refused"}.get(whole, f"{whole} ({variant})")
             row += f"{text:>22}"
         if not a.no_peak:
-            grew, size = peaks[family] or (float("nan"), float("nan"))
-            row += f"{grew / 2**20:9.1f}{size / 2**20:9.1f}{grew / max(size, 1):10.2f}"
+            grew, size, warm = peaks[family] or (float("nan"),) * 3
+            row += f"{grew / 2**20:9.1f}{size / 2**20:9.1f}{grew / max(size, 1):10.2f}{warm / max(size, 1):10.2f}"
         print(row, flush=True)
 
 

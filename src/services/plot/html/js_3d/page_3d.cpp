@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "platform/text/escape.hpp"
@@ -125,7 +126,10 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   for (const std::string& l : pg.point_labels) texts += l.size() + 3;
   const std::uint64_t want = 32768ull + engine.size() + pg.extra_script.size() + 4 * texts +
                              40ull * std::min<std::uint64_t>(n, 1ull << 26);
-  out.reserve(out.size() + static_cast<std::size_t>(want));
+  // A page of its own takes the thread's page buffer: room lent by the
+  // Python string it goes to, when it is large, so it is never copied there.
+  if (out.empty()) out = alloc::take_page_buffer(static_cast<std::size_t>(want));
+  else out.reserve(out.size() + static_cast<std::size_t>(want));
 
   out += "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>";
   out += kStyle;
