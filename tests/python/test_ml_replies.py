@@ -209,7 +209,13 @@ CASES = [
     ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":-1}',
      '{"error":"the request does not read: invalid value: integer `-1`, expected u64"}'),
     ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":2.0}', '{"labels":[1,0],"inertia":0.000000}'),
-    ("ml_kmeans_fit_predict", '{"data":[[NaN,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
+    # a missing value is refused, not read as 0 (which moved the point to the origin's cluster)
+    ("ml_kmeans_fit_predict", '{"data":[[NaN,0],[0,2]],"k":1}',
+     '{"error":"row 0 of \'data\' holds NaN: clustering takes finite numbers only (drop or fill the missing values first)"}'),
+    ("ml_dbscan_fit_predict", '{"data":[[0,0],[0,2],[1,-Infinity]],"eps":1}',
+     '{"error":"row 2 of \'data\' holds -Infinity: clustering takes finite numbers only (drop or fill the missing values first)"}'),
+    ("ml_dbscan_fit_predict", '{"data":[[0,0],[0,0.1]],"eps":NaN,"min_samples":2}',
+     '{"labels":[],"n_clusters":0,"n_noise":0}'),
     # permutation importance
     ("permutation_importance", '{"x":[[1,5],[2,5],[3,5],[4,5]],"y":[1,2,3,4],"n_repeats":0}',
      '{"importances_mean":[null,null],"importances_std":[null,null]}'),

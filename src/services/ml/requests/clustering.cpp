@@ -1,6 +1,7 @@
 // DBSCAN and k-means over the clustering cores the charts share; requests
 // are typed records, whose rows must all be as wide as the first.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "services/registry/call_registry.hpp"
@@ -27,8 +28,8 @@ struct DbscanRequest {
 };
 const json::RecordSpec<DbscanRequest>& dbscan_spec() {
   static constexpr json::Field<DbscanRequest> f[] = {
-      json::field<&DbscanRequest::data, json::Opt<json::List<json::List<json::F64>>>>("data"),
-      json::field<&DbscanRequest::eps, json::Opt<json::F64>>("eps"),
+      json::field<&DbscanRequest::data, json::Opt<json::List<json::List<Real>>>>("data"),
+      json::field<&DbscanRequest::eps, json::Opt<Real>>("eps"),
       json::field<&DbscanRequest::min_samples, json::Opt<CountValue>>("min_samples"),
   };
   static const json::RecordSpec<DbscanRequest> s{"I", f};
@@ -41,7 +42,7 @@ struct KMeansRequest {
 };
 const json::RecordSpec<KMeansRequest>& kmeans_spec() {
   static constexpr json::Field<KMeansRequest> f[] = {
-      json::field<&KMeansRequest::data, json::Opt<json::List<json::List<json::F64>>>>("data"),
+      json::field<&KMeansRequest::data, json::Opt<json::List<json::List<Real>>>>("data"),
       json::field<&KMeansRequest::k, json::Opt<CountValue>>("k"),
       json::field<&KMeansRequest::max_iter, json::Opt<CountValue>>("max_iter"),
       json::field<&KMeansRequest::n_init, json::Opt<CountValue>>("n_init"),
@@ -50,17 +51,35 @@ const json::RecordSpec<KMeansRequest>& kmeans_spec() {
   return s;
 }
 
-// The rows of a request that reads, each as wide as the first; else the
-// error reply is written and false returned.
+// "row 3 of 'data' holds NaN: ..." for the first row with a value that is
+// not finite, else empty. Distances to such a point order nothing, and read
+// as 0 it would join a cluster at the origin.
+std::string non_finite_row_error(const Rows& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (const double v : rows[i]) {
+      if (std::isfinite(v)) continue;
+      std::string e = "row ";
+      text::append_uint(e, i);
+      e += " of 'data' holds ";
+      e += std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity";
+      e += ": clustering takes finite numbers only (drop or fill the missing values first)";
+      return e;
+    }
+  return {};
+}
+
+// The rows of a request that reads, each as wide as the first and all
+// finite; else the error reply is written and false returned.
 template <class Request>
 bool clustering_rows(std::string_view json, Request& r, const json::RecordSpec<Request>& spec, std::string& out) {
-  if (std::string why; !read_typed_request(json, r, spec, true, &why)) {
+  if (std::string why; !read_request_with_words(json, r, spec, &why)) {
     put_error(out, unread_request_error(why));
     return false;
   }
   std::string e;
   if (!r.data || r.data->empty()) e = no_rows_error("rows", "data");
   else e = ragged_error("data", *r.data);
+  if (e.empty()) e = non_finite_row_error(*r.data);
   if (e.empty()) return true;
   put_error(out, e);
   return false;
