@@ -154,6 +154,13 @@ def test_a_request_without_its_lists_is_refused(name):
     ("silhouette_score", {"x": [[0], [1]]}, "no values: give 'labels'"),
     ("davies_bouldin_score", {"x": [[0], [1], [2]], "labels": [0, 1]}, "labels has 2 values for 3 rows of x"),
     ("calinski_harabasz_score", {"x": [[0, 0], [1], [2, 2]], "labels": [0, 1, 1]}, "x row 1 has 1 value, expected 2"),
+    # a geometric score of one cluster, or of as many clusters as rows, is undefined: refused, not answered 0
+    ("davies_bouldin_score", {"x": [[1, 1], [1, 1]], "labels": [0, 1]},
+     "davies_bouldin_score needs 2 to n_samples - 1 clusters (n_samples is 2), and the labels name 2"),
+    ("calinski_harabasz_score", {"x": [[0], [1]], "labels": [0, 1]},
+     "calinski_harabasz_score needs 2 to n_samples - 1 clusters (n_samples is 2), and the labels name 2"),
+    ("silhouette_score", {"x": [[0], [1], [2]], "labels": [7, 7, 7]},
+     "silhouette_score needs 2 to n_samples - 1 clusters (n_samples is 3), and the labels name 1"),
 ])
 def test_lists_that_do_not_pair_up_are_named(name, kw, message):
     assert error(name, **kw) == message
@@ -172,8 +179,6 @@ def test_lists_that_do_not_pair_up_are_named(name, kw, message):
     ("mean_squared_log_error", {"y_true": [-1, 3], "y_pred": [2, 3]}, 0),
     ("median_absolute_error", {"y_true": [0, 0, 0, 0], "y_pred": [1, 2, 3, 10]}, 2.5),
     ("r2_score", {"y_true": [2, 2], "y_pred": [1, 3]}, 0),
-    ("davies_bouldin_score", {"x": [[1, 1], [1, 1]], "labels": [0, 1]}, 0),
-    ("calinski_harabasz_score", {"x": [[0], [1]], "labels": [0, 1]}, 0),
     ("homogeneity_score", {"labels_true": [0, 0, 0], "labels_pred": [0, 1, 2]}, 1),
     ("completeness_score", {"labels_true": [0, 0, 0], "labels_pred": [0, 1, 2]}, 0),
     ("adjusted_rand_score", {"labels_true": [5, 5], "labels_pred": [5, 5]}, 1),

@@ -210,6 +210,18 @@ void ml_metric_score(std::string_view json, std::string& out) {
   paired(kLabels, "labels", a.labels.size(), rows, {"row of x", "rows of x"});
   paired(kLabelsPred, "labels_pred", a.labels_pred.size(), a.labels_true.size(),
          {"value of labels_true", "values of labels_true"});
+  // A geometric score compares each cluster with the others and with its own
+  // spread: it means nothing unless there are 2 clusters or more, and fewer
+  // than the rows. (Answered 0, it read as a poor but real clustering.)
+  if (e.empty() && (reads & kMatrix) && (reads & kLabels)) {
+    const std::size_t k = union_class_labels(a.labels, {}).size();
+    if (k < 2 || k + 1 > rows) {
+      e = name + " needs 2 to n_samples - 1 clusters (n_samples is ";
+      text::append_uint(e, rows);
+      e += "), and the labels name ";
+      text::append_uint(e, k);
+    }
+  }
   if (!e.empty()) return put_error(out, e);
   a.y_true_class = to_classes(a.y_true);
   a.y_pred_class = to_classes(a.y_pred);
