@@ -110,7 +110,9 @@ std::string payload(Shape shape, std::size_t n, std::string_view variant, std::s
         j += i ? ",[" : "[";
         for (std::size_t c = 0; c < n; ++c) {
           if (c) j += ',';
-          j += shape == Shape::flows ? std::to_string((i + c) % 7 + 1) : std::to_string(double((i * c) % 19) / 10.0 - 0.9);
+          // Flows are all positive; correlations lie within (-1, 1).
+          j += shape == Shape::flows ? std::to_string((i + c) % 7 + 1)
+                                     : std::to_string(double((i * c) % 19) / 10.0 - 0.9);
         }
         j += ']';
       }

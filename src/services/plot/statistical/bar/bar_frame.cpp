@@ -24,11 +24,12 @@ std::string open_bar_page(std::string_view title, std::uint64_t chart_id, std::s
 
 PlotFrame open_bar_axis_frame(std::string&& out, const BarRenderInput& in, std::size_t reserve) {
   PlotFrame f;
-  // The callers' reserve is the SVG's; a bar with its hover attributes and
-  // labels takes up to about 250 bytes a series.
+  // The callers' reserve is for the SVG; a bar with its hover attributes and
+  // label texts takes up to about 300 bytes, which the reserve may fall short of.
   const std::size_t bars = sat_mul(in.labels.size(), std::max<std::size_t>(in.series.size(), 1));
-  const std::size_t svg = std::max(reserve, bar_markup::reserve_size(18096 + 4 * bar_markup::text_bytes(in.labels, in.labels.size()), 400, bars));
-  // The given buffer is dropped for a page buffer, whose room is mapped
+  const std::size_t label_bytes = bar_markup::text_bytes(in.labels, in.labels.size());
+  const std::size_t svg = std::max(reserve, bar_markup::reserve_size(18096 + 4 * label_bytes, 400, bars));
+  // The caller's buffer is let go for a page buffer, whose room is mapped
   // already or lent.
   out = std::string();
   f.chart_id = next_chart_id();

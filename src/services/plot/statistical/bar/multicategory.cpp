@@ -74,7 +74,9 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t ph = add32(H, -112);
 
   const std::uint64_t id = next_chart_id();
-  out = open_bar_page(in.title, id, bar_markup::reserve_size(18096 + 8 * bar_markup::text_bytes(in.labels, n), 600, sat_mul(n, Gm)), 2);
+  // A bar with its data and category texts takes up to about 500 bytes.
+  const std::size_t label_bytes = bar_markup::text_bytes(in.labels, n);
+  out = open_bar_page(in.title, id, bar_markup::reserve_size(18096 + 8 * label_bytes, 600, sat_mul(n, Gm)), 2);
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);

@@ -276,7 +276,8 @@ std::string box_page_buffer(const BoxPlotSpec& spec, std::uint64_t chart_id, std
   // takes up to about 200 bytes; the tail also lists the tooltip keys.
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
-  const std::size_t svg = sat_add(box_page_reserve(count) + 4 * label_bytes, capped_reserve(0, 240, spec.values.size()));
+  const std::size_t svg =
+      sat_add(box_page_reserve(count) + 4 * label_bytes, capped_reserve(0, 240, spec.values.size()));
   std::string out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
                                             html::page_tail_size(hover_upper_bytes(spec.hover_slots) + 1024));
   html::write_chart_page_head(out, spec.title, chart_id);

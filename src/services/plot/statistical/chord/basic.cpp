@@ -43,7 +43,8 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   const std::string hover = html::hover_data_json(in.hover);
   std::size_t label_bytes = 0;
   for (const std::string& l : in.labels) label_bytes += l.size();
-  const std::size_t svg = sat_add(capped_reserve(4096 + 2 * label_bytes, 400, n), capped_reserve(0, 320, sat_mul(n, n)));
+  const std::size_t svg =
+      sat_add(capped_reserve(4096 + 2 * label_bytes, 400, n), capped_reserve(0, 320, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
   out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg + html::page_tail_size(hover.size()));
   html::write_chart_page_head(out, in.title, id);

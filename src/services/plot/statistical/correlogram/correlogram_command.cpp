@@ -32,7 +32,8 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const std::string hover = spec.hover && !spec.hover->empty() ? html::hover_data_json(*spec.hover) : "[]";
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
-  const std::size_t svg = sat_add(capped_reserve(8192 + 4 * label_bytes, 400, n), capped_reserve(0, 600, sat_mul(n, n)));
+  const std::size_t svg =
+      sat_add(capped_reserve(8192 + 4 * label_bytes, 400, n), capped_reserve(0, 600, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
   std::string o = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg + html::page_tail_size(hover.size()));
   html::write_chart_page_head(o, spec.title, id);

@@ -90,7 +90,8 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   for (std::size_t i = 0; i < rows.count && i < rows.labels.size(); ++i) label_bytes += rows.labels[i].size();
   const std::size_t svg = capped_reserve(16048 + 2 * label_bytes, 720, rows.count);
   f.chart_id = next_chart_id();
-  f.text = alloc::take_page_buffer(html::page_frame_size(chart.title) + svg + html::page_tail_size(rows.hover_json.size()));
+  f.text = alloc::take_page_buffer(html::page_frame_size(chart.title) + svg +
+                                   html::page_tail_size(rows.hover_json.size()));
   html::write_chart_page_head(f.text, chart.title, f.chart_id);
   html::take_planned_background(f.text, f.text.size());
 
