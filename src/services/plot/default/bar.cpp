@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -12,6 +13,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -35,14 +37,15 @@ void append_value_text(std::string& o, double v) {
   append_two_decimals(o, v);
 }
 
-// What the page really holds: its frame, the axes, and per bar the rect, the
-// category text and the grid line (about 400 bytes) with the label twice.
-std::size_t reserve_for(std::string_view title, std::span<const std::string> labels, std::size_t n) {
+// What the page really holds: its frame, the axes, per bar the rect, the
+// category text and the grid line (about 400 bytes) with the label twice,
+// and the tail with the hover data.
+std::size_t reserve_for(std::string_view title, std::span<const std::string> labels, std::size_t n,
+                        std::size_t hover_bytes) {
   constexpr std::size_t kPerBar = 420;
-  constexpr std::size_t kCap = alloc::kKeptPageBuffer;
-  std::size_t total = html::page_frame_size(title) + 4096;
-  for (std::size_t i = 0; i < n && total < kCap; ++i) total += kPerBar + 2 * labels[i].size();
-  return total < kCap ? total : kCap;
+  std::size_t total = html::page_frame_size(title) + 4096 + html::page_tail_size(hover_bytes);
+  for (std::size_t i = 0; i < n; ++i) total = sat_add(total, kPerBar + 2 * labels[i].size());
+  return total;
 }
 
 // `<rect .../>` of one vertical bar.
@@ -119,9 +122,11 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     }
   }
 
+  const std::string hover_json = html::hover_data_json(*tips);
   const std::uint64_t id = next_chart_id();
-  std::string o = alloc::take_page_buffer(reserve_for(title, s_labels, n));
+  std::string o = alloc::take_page_buffer(reserve_for(title, s_labels, n, hover_json.size()));
   html::write_chart_page_head(o, title, id);
+  html::take_planned_background(o, o.size());
 
   const std::int32_t L = horizontal ? 132 : (y_label.empty() ? 52 : 68);
   const std::int32_t T = 36;
@@ -252,7 +257,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       write_legend_item(o, static_cast<std::int32_t>(k), groups[k], series_colour(palette, k), add32(width, -136),
                         add32(44, static_cast<std::int32_t>(18 * k)), 14);
   o.append("</svg>");
-  html::write_page_tail(o, id, html::hover_data_json(*tips));
+  html::write_page_tail(o, id, hover_json);
   return o;
 }
 

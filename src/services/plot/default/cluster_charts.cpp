@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/sync/chunked_reduce.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
@@ -22,6 +23,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/registry/call_registry.hpp"
@@ -71,8 +73,13 @@ std::string write_layer(const Layer& L) {
     pack_pixel(packed[g], px, py);
   }
   const std::uint64_t id = next_chart_id();
-  std::string o;
-  o.reserve(std::min<std::size_t>(n * 6 + 14000, std::size_t{256} << 20));
+  // The points go out in base64, under 6 bytes each; a group adds its packed
+  // list's frame and its legend entry with its name escaped. The head and
+  // tail are reserved too, so that the page never moves.
+  std::size_t name_bytes = 0;
+  for (const std::string& g : L.names) name_bytes += g.size();
+  const std::size_t body = capped_reserve(32768 + 12 * name_bytes + 400 * ng, 6, n);
+  std::string o = alloc::take_page_buffer(html::page_frame_size(L.title) + body + html::page_tail_size(2));
   html::write_page_head(o, L.title, id);
   open_canvas_layer(o, id, W, H);
   o.append(L.kmeans ? "'),ctx=cv.getContext('2d'),tip=document.getElementById('zktip"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -50,11 +52,19 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 
   const double M = std::max(1.0, present_range(val).hi);
 
+  // A point writes its value, its label quoted in the run's label list and
+  // its coordinates: about 50 bytes past the label, written up to twice
+  // escaped. Room never written costs nothing; a short one moves the page.
+  const std::string hover_json = tips->empty() ? std::string("[]") : html::hover_data_json(*tips);
+  std::size_t label_bytes = 0;
+  for (std::size_t i = 0; i < n; ++i) label_bytes += lab[i].size();
+  const std::size_t svg = capped_reserve(24000 + 4 * label_bytes, 80, n);
+
   const std::uint64_t id = next_chart_id();
   if (colour == 0) colour = 0x636efa;
-  std::string o;
-  o.reserve(capped_reserve(24000, 80, n));
+  std::string o = alloc::take_page_buffer(html::page_frame_size(title) + svg + html::page_tail_size(hover_json.size()));
   html::write_chart_page_head(o, title, id);
+  html::take_planned_background(o, o.size());
 
   const std::int32_t PW = add32(width, -72);
   const std::int32_t PH = add32(height, -84);
@@ -174,8 +184,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     o.append("</text>");
   }
   o.append("</svg>");
-  if (tips->empty()) html::write_page_tail(o, id, "[]");
-  else html::write_page_tail(o, id, html::hover_data_json(*tips));
+  html::write_page_tail(o, id, hover_json);
   return o;
 }
 

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
@@ -73,9 +76,18 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   if (!in.sizes.empty()) rs = range_of(in.sizes);
   const double span_s = std::max(rs.hi - rs.lo, 1.0);
 
+  // A point writes its circle with its data and, when labelled, a text:
+  // about 300 bytes past its label, written twice; each group adds a legend
+  // row. Room never written costs nothing; a short one moves the page.
+  const std::string hover_json = html::hover_data_json(in.hover);
+  std::size_t text_bytes = 0;
+  for (const std::string& t : in.labels) text_bytes += t.size();
+  for (const std::string& t : in.groups) text_bytes += t.size();
+  const std::size_t svg = capped_reserve(18000 + 2 * text_bytes, 320, sat_add(n, names.size()));
   const std::uint64_t id = next_chart_id();
-  out.reserve(std::min<std::size_t>(n * 120 + 18000, std::size_t{64} << 20));
+  out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg + html::page_tail_size(hover_json.size()));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   std::string& o = out;
   o.append("<svg xmlns=\"");
   o.append(SVG_NS);
@@ -212,7 +224,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     }
   }
   o.append("</svg>");
-  html::write_page_tail(o, id, html::hover_data_json(in.hover));
+  html::write_page_tail(o, id, hover_json);
 }
 
 }  // namespace korv::plot

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/canvas_layer.hpp"
 #include "services/plot/default/scatter.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -52,10 +55,16 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> curve;
   if (in.fit) curve = regression_curve(in.x, in.y, in.fit_kind, min_x, range.max_x, rx, min_y, ry, pw, ph);
 
+  // The points go out in base64, under 6 bytes each; a group adds its packed
+  // list's frame and its legend entry with its name escaped. The head and
+  // tail are reserved too, so that the page never moves.
+  std::size_t name_bytes = 0;
+  for (std::string_view g : names) name_bytes += g.size();
+  const std::size_t body = capped_reserve(32768 + 12 * name_bytes + 400 * names.size(), 6, n);
   const std::uint64_t id = next_chart_id();
-  out.clear();
-  out.reserve(std::min<std::size_t>(n * 6 + 24000, std::size_t{256} << 20));
+  out = alloc::take_page_buffer(html::page_frame_size(in.title) + body + html::page_tail_size(2));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   std::string& o = out;
   open_canvas_layer(o, id, W, H);
   o.append("'),ctx=cv.getContext('2d');var tip=document.getElementById('zktip");

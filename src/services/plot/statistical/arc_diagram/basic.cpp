@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
@@ -12,6 +14,7 @@
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -32,9 +35,17 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     if (is_present(w)) wmax = std::max(wmax, w);
   const std::int32_t L = add32(add32(hb, static_cast<std::int32_t>(r)), 44);
 
+  // Built first so that the page's room holds it: about 140 bytes a node
+  // past its label and 130 an edge, 90 more with its arrowhead.
+  const std::string hover = html::hover_data_json(in.hover_slots);
+  std::size_t label_bytes = 0;
+  for (const std::string& l : in.labels) label_bytes += l.size();
+  const std::size_t svg_bytes =
+      capped_reserve(4096 + 2 * label_bytes, 240, n) + capped_reserve(0, directed ? 360 : 200, m);
   const std::uint64_t id = next_chart_id();
-  out.reserve(4096 + std::min<std::size_t>(n, 1u << 16) * 100 + std::min<std::size_t>(m, 1u << 16) * 200);
+  out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg_bytes + html::page_tail_size(hover.size()));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -95,7 +106,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     out.append("</text>");
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(in.hover_slots));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

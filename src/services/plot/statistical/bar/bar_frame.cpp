@@ -1,20 +1,39 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
+std::string open_bar_page(std::string_view title, std::uint64_t chart_id, std::size_t svg_bytes,
+                          std::size_t hover_bytes) {
+  std::string out =
+      alloc::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
+  html::write_chart_page_head(out, title, chart_id);
+  html::take_planned_background(out, out.size());
+  return out;
+}
+
 PlotFrame open_bar_axis_frame(std::string&& out, const BarRenderInput& in, std::size_t reserve) {
   PlotFrame f;
-  f.out = std::move(out);
-  f.out.clear();
-  f.out.reserve(reserve);
+  // The callers' reserve is for the SVG; a bar with its hover attributes and
+  // label texts takes up to about 300 bytes, which the reserve may fall short of.
+  const std::size_t bars = sat_mul(in.labels.size(), std::max<std::size_t>(in.series.size(), 1));
+  const std::size_t label_bytes = bar_markup::text_bytes(in.labels, in.labels.size());
+  const std::size_t svg = std::max(reserve, bar_markup::reserve_size(18096 + 4 * label_bytes, 400, bars));
+  // The caller's buffer is let go for a page buffer, whose room is mapped
+  // already or lent.
+  out = std::string();
   f.chart_id = next_chart_id();
-  html::write_chart_page_head(f.out, in.title, f.chart_id);
+  f.out = open_bar_page(in.title, f.chart_id, svg, hover_upper_bytes(in.hover));
   f.width = in.width;
   f.height = in.height;
   f.left = 56;

@@ -12,6 +12,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
@@ -40,6 +41,12 @@ inline double value_at(const BarSeries& s, std::size_t c) {
 }  // namespace korv::plot::bar_markup
 
 namespace korv::plot {
+
+// A page buffer with the chart page head written and the planned background
+// taken, with room for svg_bytes of SVG and the tail of hover_bytes of hover
+// data, so that nothing moves the page while it is written.
+std::string open_bar_page(std::string_view title, std::uint64_t chart_id, std::size_t svg_bytes,
+                          std::size_t hover_bytes);
 
 // Common frame of the relative, grouped_stacked and marimekko renderers: chart
 // id, page head, plot rectangle 56/42/W-216/H-94, svg root and title.

@@ -60,9 +60,10 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
 
   const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
   const std::int32_t pw = add32(W, -56), ph = add32(H, -94);
-  out.reserve(bar_markup::reserve_size(18096, 400, n));
+  const std::string hover = html::hover_data_json(in.hover);
   const std::uint64_t id = next_chart_id();
-  html::write_chart_page_head(out, in.title, id);
+  out = open_bar_page(in.title, id, bar_markup::reserve_size(18096 + 4 * bar_markup::text_bytes(in.labels, n), 600, n),
+                      hover.size());
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);
@@ -143,7 +144,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     write_category_label(o, cx, label_y, label);
   }
   constexpr std::string_view kKeys[] = {"Mean", "Median", "Q1", "Q3", "N"};
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(in.hover), kKeys);
+  out = close_svg_with_tail(std::move(f), hover, kKeys);
 }
 
 }  // namespace korv::plot

@@ -132,12 +132,14 @@ void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, st
                       add32(add32(top, static_cast<std::int32_t>(22 * j)), 8), 20);
 }
 
-std::string open_page(const GroupedBarSpec& spec, std::uint64_t& id) {
-  std::string out =
-      alloc::take_page_buffer(bar_markup::reserve_size(18096, 260, spec.labels.size() * spec.series.size()));
+std::string open_page(const GroupedBarSpec& spec, const Prepared& p, std::uint64_t& id) {
+  // A bar with its hover attributes and tip text takes up to about 300 bytes.
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
+  const std::size_t svg = bar_markup::reserve_size(18096 + 4 * label_bytes, 400,
+                                                   sat_mul(spec.labels.size(), spec.series.size()));
   id = next_chart_id();
-  html::write_chart_page_head(out, spec.title, id);
-  return out;
+  return open_bar_page(spec.title, id, svg, p.hover_json.size());
 }
 
 void close_page(std::string& out, const Prepared& p, std::uint64_t id, std::size_t cut) {
@@ -159,7 +161,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   const std::int32_t PW = add32(W, -216), PH = add32(H, -94);
   std::uint64_t id = 0;
   std::size_t cut = 0;  // tooltip text left out
-  std::string o = open_page(spec, id);
+  std::string o = open_page(spec, p, id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(PW / 2, L), 26);
   for (int j = 0; j <= 6; ++j) {
@@ -245,7 +247,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   const std::int32_t PW = add32(W, -198), PH = add32(H, -158);
   std::uint64_t id = 0;
   std::size_t cut = 0;  // tooltip text left out
-  std::string o = open_page(spec, id);
+  std::string o = open_page(spec, p, id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(PW / 2, L), 26);
   for (int j = 0; j <= 6; ++j) {

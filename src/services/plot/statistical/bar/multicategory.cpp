@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 namespace {
@@ -72,9 +73,10 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t pw = add32(W, series_mode ? -216 : -56);
   const std::int32_t ph = add32(H, -112);
 
-  out.reserve(bar_markup::reserve_size(18096, 200, n * Gm));
   const std::uint64_t id = next_chart_id();
-  html::write_chart_page_head(out, in.title, id);
+  // A bar with its data and category texts takes up to about 500 bytes.
+  const std::size_t label_bytes = bar_markup::text_bytes(in.labels, n);
+  out = open_bar_page(in.title, id, bar_markup::reserve_size(18096 + 8 * label_bytes, 600, sat_mul(n, Gm)), 2);
   PlotFrame f{std::move(out), id, W, H, left, top, pw, ph};
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);

@@ -76,10 +76,11 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t W = std::max(in.width, sat32(needed));
   const std::int32_t H = std::max(in.height, sat32(grid + 120));
 
-  out.clear();
-  out.reserve(reserve_size(18096, 800, n));
+  // About 80 bytes an icon, past each item's group, value and label.
+  const std::size_t svg = reserve_size(18096 + 8 * text_bytes(in.labels, n), 800, n) +
+                          reserve_size(0, 120, static_cast<std::size_t>(drawn));
   const std::uint64_t id = next_chart_id();
-  html::write_chart_page_head(out, in.title, id);
+  out = open_bar_page(in.title, id, svg, 2);
   write_svg_open_plot_area(out, W, H, 60, 60, add32(W, -120), add32(H, -120));
   write_svg_title(out, in.title, add32(60, add32(W, -120) / 2), 26);
 

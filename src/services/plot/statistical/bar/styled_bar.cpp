@@ -32,9 +32,8 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
   const double maxv = present_range(std::span(in.values).first(f.n)).hi;
   f.scale = maxv > 1e-9 ? maxv : 1e-9;
   f.id = next_chart_id();
-  out.clear();
-  out.reserve(reserve_size(18096, per_bar, f.n));
-  html::write_chart_page_head(out, in.title, f.id);
+  out = open_bar_page(in.title, f.id, reserve_size(18096 + 4 * text_bytes(in.labels, f.n), per_bar + 200, f.n),
+                      hover_upper_bytes(in.hover));
   write_svg_open(out, in.width, in.height);
   write_svg_title(out, in.title, add32(f.left, f.pw / 2), 26);
   return f;

@@ -20,7 +20,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
   for (const BoxStats& s : boxes.stats) range.take(s);
   range.settle();
 
-  PlotFrame f = open_box_page(spec.title, spec.width, spec.height, n < 2 ? 82 : 192, n);
+  PlotFrame f = open_box_page(spec, n < 2 ? 82 : 192, n);
   const std::uint32_t right = n < 2 ? 20 : 130;
   const BoxAxis axis = padded_axis(range, f);
   write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);

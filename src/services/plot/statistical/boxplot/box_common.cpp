@@ -6,11 +6,15 @@
 #include <array>
 #include <cmath>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -267,19 +271,31 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
   write_y_axis_label(o, y_label, 14, f.top, f.plot_height);
 }
 
-PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t height, std::int32_t side,
-                        std::size_t count) {
+std::string box_page_buffer(const BoxPlotSpec& spec, std::uint64_t chart_id, std::size_t count) {
+  // A drawn value (an outlier, point or swarm dot with its tooltip rows)
+  // takes up to about 200 bytes; the tail also lists the tooltip keys.
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
+  const std::size_t svg =
+      sat_add(box_page_reserve(count) + 4 * label_bytes, capped_reserve(0, 240, spec.values.size()));
+  std::string out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
+                                            html::page_tail_size(hover_upper_bytes(spec.hover_slots) + 1024));
+  html::write_chart_page_head(out, spec.title, chart_id);
+  html::take_planned_background(out, out.size());
+  return out;
+}
+
+PlotFrame open_box_page(const BoxPlotSpec& spec, std::int32_t side, std::size_t count) {
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
-  f.out.reserve(box_page_reserve(count));
-  html::write_chart_page_head(f.out, title, id);
+  f.out = box_page_buffer(spec, id, count);
   f.chart_id = id;
-  f.width = width;
-  f.height = height;
+  f.width = spec.width;
+  f.height = spec.height;
   f.left = 62;
   f.top = 44;
-  f.plot_width = sub32(width, side);
-  f.plot_height = add32(height, -98);
+  f.plot_width = sub32(spec.width, side);
+  f.plot_height = add32(spec.height, -98);
   return f;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/boxplot/box_record.hpp"
 #include "services/plot/statistical/boxplot/box_stats.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
@@ -79,9 +80,14 @@ void write_value_frame(PlotFrame& f, std::string_view title, bool gridlines, dou
 
 // A new page for a vertical box chart: chart id taken, page head written, the
 // plot rectangle at (62, 44) with `side` pixels of width and 98 of height
-// left for margins.
-PlotFrame open_box_page(std::string_view title, std::int32_t width, std::int32_t height, std::int32_t side,
-                        std::size_t count);
+// left for margins. Its room holds `count` boxes, a mark for every value and
+// the tail with the hover data.
+PlotFrame open_box_page(const BoxPlotSpec& spec, std::int32_t side, std::size_t count);
+
+// The page head of a box chart in a buffer with room for `count` boxes, a
+// mark for every value and the tail with the hover data; the planned
+// background taken.
+std::string box_page_buffer(const BoxPlotSpec& spec, std::uint64_t chart_id, std::size_t count);
 
 // The tooltip keys write_box_glyph writes (data-kv-<Key>), for the page tail.
 inline constexpr std::string_view kBoxGlyphKeys[] = {"Median", "Q1", "Q3", "N", "Min", "Max", "Mean", "Outliers"};

@@ -44,7 +44,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   while (auto st = flatten_group_values(cursor)) range.take(*st);
   range.settle();
 
-  PlotFrame f = open_box_page(spec.title, spec.width, spec.height, 202, c);
+  PlotFrame f = open_box_page(spec, 202, c);
   const BoxAxis axis = padded_axis(range, f);
   write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
 

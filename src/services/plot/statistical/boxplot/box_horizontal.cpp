@@ -42,8 +42,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
 
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
-  f.out.reserve(box_page_reserve(n));
-  html::write_chart_page_head(f.out, spec.title, id);
+  f.out = box_page_buffer(spec, id, n);
   f.chart_id = id;
   f.width = spec.width;
   f.height = spec.height;

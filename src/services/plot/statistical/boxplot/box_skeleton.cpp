@@ -92,7 +92,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
   range.settle();
   const std::uint32_t right = n < 2 ? 20 : 130;
 
-  PlotFrame f = open_box_page(spec.title, spec.width, spec.height, n < 2 ? 82 : 192, n);
+  PlotFrame f = open_box_page(spec, n < 2 ? 82 : 192, n);
   const SkeletonGeometry g{static_cast<double>(f.plot_width) / static_cast<double>(n), padded_axis(range, f)};
   write_value_frame(f, spec.title, spec.gridlines, g.axis.lo, g.axis.lo + g.axis.span);
 

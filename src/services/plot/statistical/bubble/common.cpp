@@ -4,11 +4,15 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -83,11 +87,18 @@ PlotFrame open_bubble_frame(const BubbleSpec& spec, const BubbleExtent& ext, std
   f.top = 38;
   f.plot_width = plot_width;
   f.plot_height = sub32(spec.height, 90);
-  // Capped so a huge point count cannot ask for an absurd block up front.
-  const std::size_t n = std::min<std::size_t>(ext.n, 1u << 20);
-  f.out.reserve(n * 320 + 18096);
+  // A bubble with its tooltip attributes takes up to about 360 bytes past
+  // its label and category, which it may write twice; room never written
+  // costs nothing, a short one moves the whole page.
+  std::size_t texts = 0;
+  for (const std::string& t : spec.labels) texts += t.size();
+  for (const std::string& t : spec.categories) texts += t.size();
+  const std::size_t svg = capped_reserve(18096 + 2 * texts, 480, ext.n);
   f.chart_id = next_chart_id();
+  f.out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
+                                  html::page_tail_size(spec.hover.empty() ? 2 : hover_upper_bytes(spec.hover)));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   return f;

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -156,13 +160,17 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
 }
 
 void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame& f, std::size_t bytes_per_candle) {
-  // Capped so that a huge series grows the text instead of asking for it all at once.
-  const std::size_t rows = std::min<std::size_t>(f.candle_count, std::size_t{1} << 20);
-  out.clear();
-  out.reserve(html::page_frame_size(spec.title) + 4096 + bytes_per_candle * rows + 64 * spec.hover.size());
+  // The given bytes are a candle's usual marks; its tooltip attributes and
+  // wider numbers take up to as much again, and its label is written once.
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
+  const std::size_t svg = capped_reserve(4096 + 2 * label_bytes, 2 * bytes_per_candle + 64, f.candle_count);
   // The id is known before the marks so that ids inside the SVG can carry it.
   f.chart_id = next_chart_id();
+  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
+                                html::page_tail_size(hover_upper_bytes(spec.hover), kOhlcVolumeKeys));
   html::write_chart_page_head(out, spec.title, f.chart_id);
+  html::take_planned_background(out, out.size());
   write_candlestick_axes(out, spec, f);
 }
 

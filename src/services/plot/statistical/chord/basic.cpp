@@ -2,14 +2,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/chord/chord_record.hpp"
 #include "services/plot/statistical/chord/common/chord_layout.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 namespace {
@@ -34,12 +37,18 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   const double R = std::max(double(std::min(in.width, in.height)) * 0.5 - 40, 50.0);
   const double r = R - in.arc_width;
   const double lr = R + 14;
-  // n x n x 200 bytes would let a payload ask for any amount up front: cap
-  // the estimate and let the text grow.
-  const std::uint64_t cells = std::uint64_t(n) * std::uint64_t(n);
-  out.reserve(std::min<std::uint64_t>(cells, 1u << 14) * 200 + 4096);
+  // A ribbon takes up to about 260 bytes, a group's arc and label 300 past
+  // the label's text. The estimate saturates: room never written costs
+  // nothing, a short one moves the whole page.
+  const std::string hover = html::hover_data_json(in.hover);
+  std::size_t label_bytes = 0;
+  for (const std::string& l : in.labels) label_bytes += l.size();
+  const std::size_t svg =
+      sat_add(capped_reserve(4096 + 2 * label_bytes, 400, n), capped_reserve(0, 320, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
+  out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg + html::page_tail_size(hover.size()));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   write_svg_open(out, in.width, in.height);
   if (!in.title.empty()) {
     text::put_f2(out, "<text x=\"", cx);
@@ -117,7 +126,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     out.append("</text>");
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

@@ -9,11 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -98,9 +101,16 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   place_pack_roots(circles, agg, roots, w, h, spec.padding);
   for (const std::size_t root : roots) pack_circle_children(circles, agg, root, spec.padding);
 
+  // A circle with its tooltip attributes and label takes up to about 300
+  // bytes past the label's text, which it may write twice.
+  const std::string hover = html::hover_data_json(spec.hover);
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::uint64_t id = next_chart_id();
-  out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
+  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) +
+                                html::page_tail_size(hover.size()));
   html::write_chart_page_head(out, spec.title, id);
+  html::take_planned_background(out, out.size());
   write_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
   if (gradient) {
@@ -155,7 +165,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
                   c.label);
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(spec.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/circle_pack/front_pack.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -60,9 +63,16 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
   s = std::isnan(s) ? 1.0 : std::min(s, 1.0);
   const double cx = (lox + hix) * 0.5, cy = (loy + hiy) * 0.5;
 
+  // A circle with its tooltip attributes and label takes up to about 300
+  // bytes past the label's text, which it may write twice.
+  const std::string hover = html::hover_data_json(spec.hover);
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::uint64_t id = next_chart_id();
-  out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
+  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) +
+                                html::page_tail_size(hover.size()));
   html::write_chart_page_head(out, spec.title, id);
+  html::take_planned_background(out, out.size());
   write_bare_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
   for (std::size_t j = 0; j < m; ++j) {
@@ -82,7 +92,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
       write_label(out, x, y, "#fff", "", std::max(std::min(rho * 0.3, 13.0), 8.0), spec.labels[i]);
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(spec.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

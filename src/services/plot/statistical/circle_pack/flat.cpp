@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -35,9 +38,16 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return larger_first(r[a], r[b]); });
 
+  // A circle with its tooltip attributes and label takes up to about 300
+  // bytes past the label's text, which it may write twice.
+  const std::string hover = html::hover_data_json(spec.hover);
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::uint64_t id = next_chart_id();
-  out.reserve(std::min<std::size_t>(n, 1u << 20) * 200 + 4096);
+  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) +
+                                html::page_tail_size(hover.size()));
   html::write_chart_page_head(out, spec.title, id);
+  html::take_planned_background(out, out.size());
   write_bare_svg_open(out, w, h, !spec.earlier_form);
   for (const std::size_t i : order) {
     if (is_missing(spec.values[i])) continue;  // missing: its place on the ring stays empty
@@ -52,7 +62,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
       write_label(out, x[i], y[i], "#fff", "", std::max(std::min(r[i] * 0.35, 13.0), 8.0), spec.labels[i]);
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(spec.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

@@ -5,12 +5,15 @@
 #include <exception>
 #include <limits>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/correlogram/correlogram_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -24,10 +27,17 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
                                std::string_view layout, bool legend) {
   const std::size_t n = spec.labels.size();
   if (n == 0 || spec.matrix.size() / n < n) return {};
+  // A cell takes up to about 450 bytes (a mark, its tooltip attributes and
+  // a value text); the labels are written on both axes.
+  const std::string hover = spec.hover && !spec.hover->empty() ? html::hover_data_json(*spec.hover) : "[]";
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
+  const std::size_t svg =
+      sat_add(capped_reserve(8192 + 4 * label_bytes, 400, n), capped_reserve(0, 600, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
-  std::string o;
-  o.reserve(std::min<std::size_t>(n * n, 1u << 22) * 220 + 4096);
+  std::string o = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg + html::page_tail_size(hover.size()));
   html::write_chart_page_head(o, spec.title, id);
+  html::take_planned_background(o, o.size());
   text::put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   text::put_i(o, "\" height=\"", spec.height);
   o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
@@ -89,7 +99,6 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
     }
   }
   o.append("</svg>");
-  const std::string hover = spec.hover && !spec.hover->empty() ? html::hover_data_json(*spec.hover) : "[]";
   html::write_page_tail(o, id, hover);
   return o;
 }

@@ -1,10 +1,14 @@
 // The part of every dendrogram page that the renderers share.
 #include <algorithm>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -14,7 +18,19 @@ using text::put_i;
 
 void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x,
                             bool role) {
+  // A node with its links, tooltip attributes and leaf label takes up to
+  // about 400 bytes; n leaves make 2n - 1 nodes. The page is written in a
+  // page buffer with room for its tail, so that it never moves.
+  std::size_t label_bytes = 0;
+  for (const std::string& l : spec.labels) label_bytes += l.size();
+  const std::size_t svg =
+      std::max(out.capacity(), capped_reserve(4096 + 2 * label_bytes, 500, sat_mul(spec.labels.size(), 2)));
+  std::string room = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
+                                             html::page_tail_size(hover_upper_bytes(spec.hover)));
+  room.append(out);
+  out.swap(room);
   html::write_chart_page_head(out, spec.title, chart_id);
+  html::take_planned_background(out, out.size());
   put_i(out,
         role ? "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\""
              : "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"",

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -12,6 +14,7 @@
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -80,11 +83,17 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   f.height = chart.height;
   f.plot_width = add32(chart.width, -152);
   f.plot_height = add32(chart.height, -90);
-  // Capped: a huge row count must not reserve unbounded memory up front.
-  const std::size_t per_rows = std::min<std::size_t>(rows.count, 1u << 20) * 400;
-  f.text.reserve(per_rows + 16048 + rows.hover_json.size());
+  // A row's marks, tooltip attributes and value texts take up to about 600
+  // bytes past its label, which it may write twice. Room never written costs
+  // nothing; a short estimate moves the whole page.
+  std::size_t label_bytes = 0;
+  for (std::size_t i = 0; i < rows.count && i < rows.labels.size(); ++i) label_bytes += rows.labels[i].size();
+  const std::size_t svg = capped_reserve(16048 + 2 * label_bytes, 720, rows.count);
   f.chart_id = next_chart_id();
+  f.text = alloc::take_page_buffer(html::page_frame_size(chart.title) + svg +
+                                   html::page_tail_size(rows.hover_json.size()));
   html::write_chart_page_head(f.text, chart.title, f.chart_id);
+  html::take_planned_background(f.text, f.text.size());
 
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
   const std::int32_t bottom = add32(T, PH);

@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "platform/alloc/alloc.hpp"
+#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -67,10 +69,10 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   // series would otherwise draw n * n points).
   auto present = [&](std::size_t s, std::size_t i) { return is_present(own(s, i)); };
 
+  // Every drawn point of a run writes at least "x,y" with two decimals, and
+  // the stack keeps a row per series: a lower bound of what this page holds.
+  std::size_t drawn = 0;
   {
-    // Every drawn point of a run writes at least "x,y" with two decimals, and
-    // the stack keeps a row per series: a lower bound of what this page holds.
-    std::size_t drawn = 0;
     for (const NamedSeries& sr : spec.series) {
       const std::size_t given = std::min(sr.values.size(), n);
       std::size_t run = 0;
@@ -145,6 +147,14 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   };
   const double y0 = (1.0 - (0.0 - lo) / span) * PH + T;
 
+  const std::string hover_json = hover.empty() ? std::string("[]") : html::hover_data_json(hover);
+  // A drawn point takes at most about 55 bytes of a curve, twice that when
+  // its run also traces the series below; a series adds its defs, at most 31
+  // markers and its legend row, each with its name.
+  std::size_t names = 0;
+  for (const NamedSeries& sr : spec.series) names += sr.name.size();
+  const std::size_t svg_bytes =
+      sat_add(capped_reserve(16048 + 200 * names, 12288, S), capped_reserve(0, stack_mode != 0 ? 160 : 80, drawn));
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.width = spec.width;
@@ -154,8 +164,9 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   f.plot_width = PW;
   f.plot_height = PH;
   std::string& o = f.out;
-  o.reserve(capped_reserve(16048, 60, sat_mul(n, S)));
+  o = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg_bytes + html::page_tail_size(hover_json.size()));
   html::write_chart_page_head(o, spec.title, f.chart_id);
+  html::take_planned_background(o, o.size());
   write_svg_open_plot_area(o, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   write_y_value_axis(f, lo, hi, spec.grid);
@@ -262,7 +273,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     text::push_xml_escaped(o, cut_name(ser(s).name, 18));
     o.append("</text></g>");
   }
-  return close_svg_with_tail(std::move(f), hover.empty() ? std::string("[]") : html::hover_data_json(hover));
+  return close_svg_with_tail(std::move(f), hover_json);
 }
 
 }  // namespace korv::plot
