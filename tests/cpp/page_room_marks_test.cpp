@@ -175,7 +175,9 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
       EXPECT_EQ(lender.lent, 1) << what;
       EXPECT_EQ(out.data(), lender.room.data()) << what << ": the page left the lent room";
       EXPECT_NE(out.find("</html>"), std::string::npos) << what;
-      if (*c.background) EXPECT_NE(out.find(c.background), std::string::npos) << what;
+      if (*c.background) {
+        EXPECT_NE(out.find(c.background), std::string::npos) << what;
+      }
     }).join();
   }
 }
