@@ -186,7 +186,7 @@ void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
   }
 }
 
-std::string close_gantt_page(PlotFrame&& p, const GanttRender&, const GanttFrame&) {
+std::string close_gantt_page(PlotFrame&& p) {
   const std::string hover_json = std::move(p.hover_json);
   return close_svg_with_tail(std::move(p), hover_json);
 }

@@ -248,7 +248,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   return f;
 }
 
-std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec&) {
+std::string close_scatter_frame(PlotFrame&& frame) {
   const std::string hover_json = std::move(frame.hover_json);
   return close_svg_with_tail(std::move(frame), hover_json);
 }

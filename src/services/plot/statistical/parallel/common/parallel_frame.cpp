@@ -82,7 +82,7 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
   return f;
 }
 
-std::string close_parallel_page(PlotFrame&& frame, const ParallelInput&) {
+std::string close_parallel_page(PlotFrame&& frame) {
   const std::string hover_json = std::move(frame.hover_json);
   return close_svg_with_tail(std::move(frame), hover_json);
 }
