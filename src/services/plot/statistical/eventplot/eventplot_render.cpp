@@ -6,11 +6,14 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/eventplot/eventplot_record.hpp"
 
 namespace korv::plot {
@@ -123,10 +126,16 @@ void write_row_density(std::string& o, std::span<const double> values, double lo
 std::string render_eventplot(const EventplotRender& r) {
   const std::optional<EventRows> rows = group_events(r);
   if (!rows) return {};
+  const std::string hover = html::hover_data_json(r.hover);
+  // About 130 bytes a tick, 14 more on a connecting line; a row's label and
+  // density curve about 1 KB.
+  std::size_t svg = capped_reserve(8192, 220, r.x_values.size());
+  for (std::string_view name : rows->names) svg = sat_add(svg, 1200 + 6 * name.size());
   PlotFrame f;
-  f.out.reserve(16048 + 40 * std::min<std::size_t>(r.x_values.size(), std::size_t{1} << 22));
+  f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(r.title) + html::page_tail_size(hover.size()), svg));
   f.chart_id = next_chart_id();
   html::write_chart_page_head(f.out, r.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   f.width = r.width;
   f.height = r.height;
   f.left = 100;
@@ -180,7 +189,7 @@ std::string render_eventplot(const EventplotRender& r) {
       o.append(rug ? "\" stroke-width=\"1.2\" stroke-opacity=\"0.7\"/>" : "\" stroke-width=\"1.6\"/>");
     }
   }
-  return close_svg_with_tail(std::move(f), html::hover_data_json(r.hover));
+  return close_svg_with_tail(std::move(f), hover);
 }
 
 }  // namespace korv::plot

@@ -23,7 +23,7 @@ void render_basic_gantt(std::string& out, const GanttRender& r) {
     p.out.append("\"/>");
   }
   write_gantt_legend(p, *g);
-  out = close_gantt_page(std::move(p), r, *g);
+  out = close_gantt_page(std::move(p));
 }
 
 }  // namespace korv::plot

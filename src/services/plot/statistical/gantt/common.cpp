@@ -6,12 +6,15 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -66,12 +69,35 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   return g;
 }
 
+namespace {
+
+std::string gantt_hover_json(const GanttRender& r, const GanttFrame& g) {
+  const std::size_t n = g.row_count;
+  if (r.hover.empty()) return "[]";
+  if (r.hover.size() < n) return html::hover_data_json(r.hover);
+  // data-idx counts display rows, so slot k must be the one of the row drawn at k.
+  std::vector<HoverSlot> sorted;
+  sorted.reserve(r.hover.size());
+  for (std::size_t k : g.order) sorted.push_back(r.hover[k]);
+  sorted.insert(sorted.end(), r.hover.begin() + static_cast<std::ptrdiff_t>(n), r.hover.end());
+  return html::hover_data_json(sorted);
+}
+
+}  // namespace
+
 PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   PlotFrame p;
   p.chart_id = next_chart_id();
-  const std::size_t rows = std::min<std::size_t>(g.row_count, std::size_t{1} << 20);
-  p.out.reserve(rows * 220 + 16048 + 64 * std::min<std::size_t>(r.hover.size(), std::size_t{1} << 20));
+  // The tail's hover data first, so that the page is taken with room for it.
+  p.hover_json = gantt_hover_json(r, g);
+  // About 400 bytes a row, and each label twice, escaped.
+  std::size_t svg = capped_reserve(8192, 420, g.row_count);
+  for (const std::string& label : g.labels) svg = sat_add(svg, 12 * label.size());
+  for (const std::string& c : g.legend_categories) svg = sat_add(svg, 400 + 6 * c.size());
+  p.out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(r.title) + html::page_tail_size(p.hover_json.size()), svg));
   html::write_chart_page_head(p.out, r.title, p.chart_id);
+  html::take_planned_background(p.out, p.out.size());
   p.width = r.width;
   p.height = r.height;
   p.left = 132;
@@ -160,21 +186,8 @@ void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
   }
 }
 
-std::string close_gantt_page(PlotFrame&& p, const GanttRender& r, const GanttFrame& g) {
-  const std::size_t n = g.row_count;
-  std::string hover_json;
-  if (r.hover.empty()) {
-    hover_json = "[]";
-  } else if (r.hover.size() < n) {
-    hover_json = html::hover_data_json(r.hover);
-  } else {
-    // data-idx counts display rows, so slot k must be the one of the row drawn at k.
-    std::vector<HoverSlot> sorted;
-    sorted.reserve(r.hover.size());
-    for (std::size_t k : g.order) sorted.push_back(r.hover[k]);
-    sorted.insert(sorted.end(), r.hover.begin() + static_cast<std::ptrdiff_t>(n), r.hover.end());
-    hover_json = html::hover_data_json(sorted);
-  }
+std::string close_gantt_page(PlotFrame&& p) {
+  const std::string hover_json = std::move(p.hover_json);
   return close_svg_with_tail(std::move(p), hover_json);
 }
 

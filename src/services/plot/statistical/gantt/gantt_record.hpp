@@ -63,6 +63,8 @@ std::span<const ChartVariant> gantt_variants();
 std::uint8_t resolve_gantt_variant(std::string_view word) noexcept;
 
 std::optional<GanttFrame> build_gantt_frame(const GanttRender& r);
+// The page with its head and time axis; its hover slots, which follow their
+// rows into display order when they cover every row, are taken for the tail.
 PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g);
 GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept;
 std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept;
@@ -78,9 +80,8 @@ void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i);
 void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t x, double top,
                      std::int64_t width, std::string_view bar_h, std::uint32_t colour);
 void write_gantt_legend(PlotFrame& p, const GanttFrame& g);
-// Closes the SVG and writes the page tail; the hover slots follow their
-// rows into display order when they cover every row.
-std::string close_gantt_page(PlotFrame&& p, const GanttRender& r, const GanttFrame& g);
+// Closes the SVG and writes the page tail with the slots taken at the opening.
+std::string close_gantt_page(PlotFrame&& p);
 
 void render_gantt(std::string& out, const GanttRender& r);
 void render_basic_gantt(std::string& out, const GanttRender& r);

@@ -46,7 +46,7 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
     }
   }
   write_gantt_legend(p, *g);
-  out = close_gantt_page(std::move(p), r, *g);
+  out = close_gantt_page(std::move(p));
 }
 
 }  // namespace korv::plot

@@ -88,7 +88,7 @@ std::string render_count_variant(const HexbinSpec& spec) {
     f.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-style=\"italic\" fill=\"#94a3b8\">log "
                  "scale</text>");
   }
-  return close_hexbin_page(std::move(f), spec.hover);
+  return close_hexbin_page(std::move(f));
 }
 
 }  // namespace

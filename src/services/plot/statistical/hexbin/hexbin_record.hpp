@@ -94,7 +94,7 @@ void write_hexagon_path(std::string& out, double cx, double cy, double radius);
 // Head, svg opening, title, ticks with grid lines, axes and axis titles.
 PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int32_t top, std::int32_t plot_width,
                             std::int32_t plot_height);
-std::string close_hexbin_page(PlotFrame&& frame, const std::vector<HoverSlot>& hover);
+std::string close_hexbin_page(PlotFrame&& frame);
 
 // The colour bar right of the plot; the gradient id carries the chart id.
 void write_hex_colour_bar(PlotFrame& f, std::string_view scale, std::string_view low, std::string_view high,

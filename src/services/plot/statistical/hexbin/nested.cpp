@@ -78,7 +78,7 @@ std::string render_hexbin_nested(const HexbinSpec& spec) {
       o.append("\" fill-opacity=\"0.85\"/>");
     }
   }
-  return close_hexbin_page(std::move(f), spec.hover);
+  return close_hexbin_page(std::move(f));
 }
 
 std::string render_hexbin_marginals(const HexbinSpec& spec) {
@@ -125,7 +125,7 @@ std::string render_hexbin_marginals(const HexbinSpec& spec) {
     put_f2(o, "\" height=\"", std::max(bh - 1, 0.5));
     o.append("\" fill=\"#64748b\" fill-opacity=\"0.65\"/>");
   }
-  return close_hexbin_page(std::move(f), spec.hover);
+  return close_hexbin_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -75,7 +75,7 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
     o.append("\"/>");
   }
   write_hex_colour_bar(f, scale, text::two_decimals(lo), text::two_decimals(hi), "zkhbv");
-  return close_hexbin_page(std::move(f), spec.hover);
+  return close_hexbin_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -78,7 +78,7 @@ std::string render_histogram_basic(const HistogramRender& r) {
     }
   }
   write_edge_labels(o, label_edges, left, s, add32(bottom, 14), "#6b7280");
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

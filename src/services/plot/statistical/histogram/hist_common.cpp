@@ -4,17 +4,23 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
 PlotFrame open_hist_page(const HistogramRender& r, std::int32_t left, std::int32_t top, std::int32_t pw,
                          std::int32_t ph, std::size_t reserve) {
   PlotFrame f;
-  f.out.reserve(reserve);
+  f.hover_json = r.hover.empty() ? std::string("[]") : html::hover_data_json(r.hover);
+  f.out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(r.title) + html::page_tail_size(f.hover_json.size()), reserve));
   f.chart_id = next_chart_id();
   html::write_chart_page_head(f.out, r.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   f.width = r.width;
   f.height = r.height;
   f.left = left;
@@ -26,8 +32,9 @@ PlotFrame open_hist_page(const HistogramRender& r, std::int32_t left, std::int32
   return f;
 }
 
-std::string close_hist_page(PlotFrame&& f, const HistogramRender& r) {
-  return close_svg_with_tail(std::move(f), r.hover.empty() ? std::string("[]") : html::hover_data_json(r.hover));
+std::string close_hist_page(PlotFrame&& f) {
+  const std::string hover_json = std::move(f.hover_json);
+  return close_svg_with_tail(std::move(f), hover_json);
 }
 
 std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, std::int32_t replacement) noexcept {

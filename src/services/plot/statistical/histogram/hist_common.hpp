@@ -15,8 +15,8 @@ namespace korv::plot {
 // Chart id taken, page head, svg root and title at (left + pw / 2, 26).
 PlotFrame open_hist_page(const HistogramRender& r, std::int32_t left, std::int32_t top, std::int32_t pw,
                          std::int32_t ph, std::size_t reserve);
-// "</svg>" and the page tail with the record's hover slots.
-std::string close_hist_page(PlotFrame&& f, const HistogramRender& r);
+// "</svg>" and the page tail with the record's hover slots (taken when the page opened).
+std::string close_hist_page(PlotFrame&& f);
 
 // trunc(slot) less the positive part of gap; `replacement` when below `floor`.
 std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, std::int32_t replacement) noexcept;

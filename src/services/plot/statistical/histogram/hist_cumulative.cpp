@@ -67,7 +67,7 @@ std::string render_histogram_cumulative(const HistogramRender& r) {
     o.append("\" fill=\"transparent\" stroke=\"none\"/>");
   }
   write_edge_labels(o, hb.edges, left, s, add32(bottom, 14), "#6b7280");
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -89,7 +89,7 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
     }
   }
   write_edge_labels(o, hb.edges, left, s, add32(bottom, 14), "#64748b");
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

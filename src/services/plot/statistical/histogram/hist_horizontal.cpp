@@ -70,7 +70,7 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
     append_tick(o, hb.edges[p], TickForm::two_decimals, tick_room(add32(left, -6), TickAnchor::end));
     o.append("</text>");
   }
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

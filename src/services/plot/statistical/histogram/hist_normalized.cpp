@@ -125,7 +125,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   }
   o.append("\" fill=\"none\" stroke=\"#f59e0b\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>");
   write_edge_labels(o, hb.edges, left, s, add32(bottom, 14), "#6b7280");
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
 namespace korv::plot {
@@ -59,7 +60,9 @@ std::string render_histogram_overlay(const HistogramRender& r) {
 
   const std::int32_t left = 56, top = 40;
   const std::int32_t pw = add32(r.width, legend ? -196 : -76), ph = add32(r.height, -90);
-  PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(16048, 360 * series.size(), b));
+  std::size_t svg = hist_reserve(16048, 360 * series.size(), b);
+  for (const auto& s : series) svg = sat_add(svg, 400 + 6 * s.name.size());
+  PlotFrame f = open_hist_page(r, left, top, pw, ph, svg);
   std::string& o = f.out;
   write_count_y_axis(f, maxc, r.gridlines);
   write_hist_axes(o, r, left, top, pw, ph);
@@ -99,7 +102,7 @@ std::string render_histogram_overlay(const HistogramRender& r) {
     for (std::size_t si = 0; si < series.size(); ++si)
       write_legend_item(o, static_cast<std::int32_t>(si), series[si].name, series[si].colour, add32(r.width, -130),
                         add32(top, static_cast<std::int32_t>(22 * si + 6)), 18);
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
 namespace korv::plot {
@@ -59,7 +60,11 @@ std::string render_histogram_stacked(const HistogramRender& r) {
 
   const std::int32_t left = 52, top = 36;
   const std::int32_t pw = add32(r.width, -182), ph = add32(r.height, -82);
-  PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(16048, 320, b));
+  // Each segment and legend item carries its group's name, escaped.
+  std::size_t svg = hist_reserve(16048, 320, b);
+  for (const Segment& sg : segments) svg = sat_add(svg, 320 + 6 * codes.categories[sg.group].size());
+  for (const std::string& c : codes.categories) svg = sat_add(svg, 400 + 6 * c.size());
+  PlotFrame f = open_hist_page(r, left, top, pw, ph, svg);
   std::string& o = f.out;
   write_count_y_axis(f, maxc, r.gridlines);
   write_hist_axes(o, r, left, top, pw, ph);
@@ -96,7 +101,7 @@ std::string render_histogram_stacked(const HistogramRender& r) {
   for (std::size_t gi = 0; gi < g; ++gi)
     write_legend_item(o, static_cast<std::int32_t>(gi), codes.categories[gi], series_colour(r.palette, gi),
                       add32(r.width, -120), add32(top, static_cast<std::int32_t>(20 * gi + 4)), 18);
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

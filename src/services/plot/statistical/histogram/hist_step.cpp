@@ -64,7 +64,7 @@ std::string render_histogram_step(const HistogramRender& r) {
     o.append("\" fill=\"transparent\"/>");
   }
   write_edge_labels(o, hb.edges, left, s, add32(bottom, 14), "#6b7280");
-  return close_hist_page(std::move(f), r);
+  return close_hist_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -7,12 +7,15 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
 
 namespace korv::plot {
@@ -79,9 +82,13 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   for (double w : in.weights)
     if (is_present(w)) wmax = std::max(wmax, w);
   const std::uint64_t id = next_chart_id();
-  out.reserve(4096 + std::min<std::size_t>(N, 1u << 16) * 80 + std::min<std::size_t>(n, 1u << 12) * 120 +
-              std::min<std::size_t>(E, 1u << 16) * 200);
+  const std::string hover = html::hover_data_json(in.hover);
+  // About 90 bytes a node, 340 an edge with its arrowhead, 400 an axis and its name.
+  std::size_t svg = sat_add(capped_reserve(4096, 90, N), capped_reserve(0, 340, E));
+  for (std::size_t k = 0; k < n; ++k) svg = sat_add(svg, 400 + 6 * in.axes[k].size());
+  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -152,7 +159,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     out.append("\"/>");
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

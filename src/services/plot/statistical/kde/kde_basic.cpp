@@ -55,7 +55,7 @@ void render_kde_basic(std::string& out, const DensitySpec& spec) {
   const auto dens = series_densities(*prep, spec.bandwidth);
   const double ymax = density_ymax(dens);
   const auto& grid = prep->grid.points;
-  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 24, 16048),
+  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 36, 16048),
                                    {ymax, spec.y_label});
   std::string opacity;
   text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
@@ -70,7 +70,7 @@ void render_kde_normalized(std::string& out, const DensitySpec& spec) {
   const auto& grid = prep->grid.points;
   for (auto& d : dens) scale_to_unit_area(d, grid);
   const double ymax = density_ymax(dens);
-  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 24, 16048),
+  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 36, 16048),
                                    {ymax, spec.y_label.empty() ? std::string_view("Density (PDF)") : spec.y_label});
   std::string opacity;
   text::append_two_decimals(opacity, spec.fill_opacity / 255.0);

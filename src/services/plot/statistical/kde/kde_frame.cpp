@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -15,8 +17,6 @@ namespace {
 
 constexpr std::int32_t kLeft = 56;
 constexpr std::int32_t kTop = 42;
-// A sane ceiling on what is reserved up front; the buffer grows past it.
-constexpr std::uint64_t kReserveCap = std::uint64_t{64} << 20;
 
 std::int32_t non_negative(std::int32_t v) noexcept { return v < 0 ? 0 : v; }
 
@@ -60,9 +60,14 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
                              const DensityAxes& axes) {
   PlotFrame f;
   f.chart_id = next_chart_id();
-  f.out.reserve(static_cast<std::size_t>(
-      std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
+  f.hover_json = html::hover_data_json(spec.hover);
+  // The legend's rows with their names besides what the marks take.
+  std::uint64_t svg = reserve;
+  for (const DensitySeries& s : spec.series) svg = reserve_bytes(1, svg, 400 + 6 * s.name.size());
+  f.out = alloc::take_page_buffer(static_cast<std::size_t>(
+      reserve_bytes(1, svg, html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()))));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   // Negative sizes would make the svg and its marks invalid.
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);
@@ -106,7 +111,7 @@ std::string close_density_frame(PlotFrame&& f, const DensitySpec& spec, std::spa
     for (const auto& s : series) names.push_back(s.name);
     write_legend_rows(f, std::span<const std::string_view>(names), spec.palette, add32(f.width, -128));
   }
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = std::move(f.hover_json);
   return close_svg_with_tail(std::move(f), hover);
 }
 

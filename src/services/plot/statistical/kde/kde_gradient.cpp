@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
@@ -28,11 +30,21 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   const auto& grid = prep->grid.points;
   const std::size_t ns = dens.size();
 
+  // A series without a slot ahead of a slotted one is titled by its name.
+  const std::string hover = html::hover_data_json(hover_in_order(spec.hover, prep->order, [&](std::size_t k) {
+    HoverSlot s;
+    s.title = prep->series[k].name;
+    return s;
+  }));
   PlotFrame f;
   f.chart_id = next_chart_id();
-  f.out.reserve(static_cast<std::size_t>(
-      std::min(reserve_bytes(ns, grid.size() * 24, 18096 + html::page_frame_size(spec.title)), std::uint64_t{64} << 20)));
+  // Each series' gradient and legend row with its name besides its curve.
+  std::uint64_t svg = reserve_bytes(ns, grid.size() * 24 + 1024, 18096);
+  for (const DensitySeries& s : prep->series) svg = reserve_bytes(1, svg, 6 * s.name.size());
+  f.out = alloc::take_page_buffer(static_cast<std::size_t>(
+      reserve_bytes(1, svg, html::page_frame_size(spec.title) + html::page_tail_size(hover.size()))));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   f.width = std::max(spec.width, 0);
   f.height = std::max(spec.height, 0);
   f.left = 56;
@@ -106,12 +118,6 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
       write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(j, 100000000)), prep->series[j].name,
                         series_colour(spec.palette, j), sub32(f.width, 128),
                         add32(f.top, static_cast<std::int32_t>(std::min<std::size_t>(22 * j, 2000000000))), 14);
-  // A series without a slot ahead of a slotted one is titled by its name.
-  const std::string hover = html::hover_data_json(hover_in_order(spec.hover, prep->order, [&](std::size_t k) {
-    HoverSlot s;
-    s.title = prep->series[k].name;
-    return s;
-  }));
   out = close_svg_with_tail(std::move(f), hover);
 }
 

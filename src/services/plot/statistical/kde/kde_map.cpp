@@ -6,6 +6,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -14,8 +16,6 @@
 
 namespace korv::plot {
 namespace {
-
-constexpr std::uint64_t kReserveCap = std::uint64_t{64} << 20;
 
 std::int32_t non_negative(std::int32_t v) noexcept { return v < 0 ? 0 : v; }
 
@@ -96,9 +96,11 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
                          const DensityWindow& w) {
   PlotFrame f;
   f.chart_id = next_chart_id();
-  f.out.reserve(static_cast<std::size_t>(
-      std::min(reserve_bytes(1, reserve, html::page_frame_size(spec.title)), kReserveCap)));
+  f.hover_json = html::hover_data_json(spec.hover);
+  f.out = alloc::take_page_buffer(static_cast<std::size_t>(
+      reserve_bytes(1, reserve, html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()))));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);
   f.left = 56;
@@ -202,7 +204,7 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
       o.append("</text>");
     }
   }
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = std::move(f.hover_json);
   return close_svg_with_tail(std::move(f), hover);
 }
 

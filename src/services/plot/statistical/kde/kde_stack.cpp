@@ -40,7 +40,7 @@ void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
     ymax = std::max(ymax, 1e-12);
   }
   const std::string_view fallback = shares ? "Share (%)" : "Density (stacked)";
-  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), g * 24, 16048),
+  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), g * 36, 16048),
                                    {ymax, spec.y_label.empty() ? fallback : spec.y_label});
   const DensityScale sc = density_scale(f, prep->grid, ymax);
   std::string& o = f.out;

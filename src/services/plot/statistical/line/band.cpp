@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -75,9 +77,14 @@ std::string render_band_line(const LineRenderSpec& spec) {
   f.top = T;
   f.plot_width = PW;
   f.plot_height = PH;
+  const std::vector<HoverSlot> hover_slots(spec.hover.begin(), spec.hover.end());
+  const std::string hover = html::hover_data_json(hover_slots);
+  std::size_t svg = capped_reserve(8192, 360, sat_mul(bands, N));
+  for (const LineSeries& s : spec.series) svg = sat_add(svg, 400 + 6 * s.name.size());
   std::string& o = f.out;
-  o.reserve(capped_reserve(18096, 220, sat_mul(bands, N)));
+  o = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   html::write_chart_page_head(o, spec.title, f.chart_id);
+  html::take_planned_background(o, o.size());
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {
@@ -175,8 +182,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
     o.append("</text>");
   }
   if (S >= 4) write_legend_at(f, names, spec.palette, spec.legend_position);
-  const std::vector<HoverSlot> hover(spec.hover.begin(), spec.hover.end());
-  return close_svg_with_tail(std::move(f), html::hover_data_json(hover));
+  return close_svg_with_tail(std::move(f), hover);
 }
 
 }  // namespace korv::plot

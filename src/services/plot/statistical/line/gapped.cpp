@@ -15,7 +15,7 @@ using text::put_i;
 
 std::string render_gapped_line(const LineRenderSpec& spec) {
   LineFrame fr;
-  if (!open_line_frame(fr, spec, {.per_point = 100})) return {};
+  if (!open_line_frame(fr, spec, {.per_point = 140})) return {};
   const double th = spec.gap_threshold;
   const bool limited = std::isfinite(th);
   std::string& o = fr.f.out;

@@ -14,7 +14,7 @@ using text::to_px;
 
 std::string render_spline_line(const LineRenderSpec& spec) {
   LineFrame fr;
-  if (!open_line_frame(fr, spec, {.force_single = true, .per_point = 100})) return {};
+  if (!open_line_frame(fr, spec, {.force_single = true, .per_point = 160})) return {};
   const LineFrameSeries& s = fr.series[0];
   const std::uint32_t C = s.colour;
   struct P {

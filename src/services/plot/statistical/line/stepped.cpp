@@ -29,7 +29,7 @@ void pt(std::string& o, std::int32_t x, std::int32_t y) {
 
 std::string render_stepped_line(const LineRenderSpec& spec) {
   LineFrame fr;
-  if (!open_line_frame(fr, spec, {.force_single = true, .per_point = 100})) return {};
+  if (!open_line_frame(fr, spec, {.force_single = true, .per_point = 130})) return {};
   const LineFrameSeries& s = fr.series[0];
   const StepShape shape = step_shape_of(spec.step_shape);
   std::string& o = fr.f.out;

@@ -7,6 +7,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -72,10 +74,16 @@ std::string render_multiline(const MultiLineSpec& spec) {
   const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
   const std::size_t k = std::max<std::size_t>(1, (n + 19) / 20);
 
+  const std::string hover_json = hover.empty() ? std::string("[]") : html::hover_data_json(hover);
+  // About 10 bytes a point; a series' line head, its 20 markers and legend
+  // row each carry its name.
+  std::size_t svg = capped_reserve(8192 + 12 * 256, 12, sat_mul(n, S));
+  for (const NamedSeries& s : spec.series) svg = sat_add(svg, 5000 + 6 * 23 * s.name.size());
   PlotFrame f;
   f.chart_id = next_chart_id();
-  f.out.reserve(capped_reserve(16048, 80, sat_mul(n, S)));
+  f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover_json.size()), svg));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   f.width = spec.width;
   f.height = spec.height;
   f.left = L;
@@ -151,7 +159,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[order[i]].name,
                       series_colour(spec.palette, i), add32(spec.width, -146),
                       add32(T + 6, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * i))), 18);
-  return close_svg_with_tail(std::move(f), hover.empty() ? std::string("[]") : html::hover_data_json(hover));
+  return close_svg_with_tail(std::move(f), hover_json);
 }
 
 }  // namespace korv::plot

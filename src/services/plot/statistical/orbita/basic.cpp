@@ -9,7 +9,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
@@ -36,8 +39,14 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   const double div = std::max(m, 1e-9);
 
   const std::uint64_t id = next_chart_id();
-  page.reserve(4096 + std::min<std::size_t>(s_count * l_count, 1u << 20) * 150);
+  const std::string hover = html::hover_data_json(spec.hover);
+  // A point with its path step, each label's spoke and each ring's name.
+  std::size_t svg = capped_reserve(4096, 150, s_count * l_count);
+  for (const std::string& label : spec.labels) svg = sat_add(svg, 300 + 6 * label.size());
+  for (std::size_t s = 0; s < s_count; ++s) svg = sat_add(svg, 600 + 6 * spec.series_names[s].size());
+  page = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   html::write_chart_page_head(page, spec.title, id);
+  html::take_planned_background(page, page.size());
   // Sizes below 0 would make the root invalid; they are written as 0.
   put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
   put_i(page, "\" height=\"", std::max(spec.height, 0));
@@ -164,7 +173,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     }
   }
   page.append("</svg>");
-  html::write_page_tail(page, id, html::hover_data_json(spec.hover));
+  html::write_page_tail(page, id, hover);
   return page;
 }
 

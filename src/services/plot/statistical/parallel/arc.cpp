@@ -56,7 +56,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
     }
   }
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", "", 9, "#475569");
-  return close_parallel_page(std::move(f), in);
+  return close_parallel_page(std::move(f));
 }
 
 }  // namespace korv::plot

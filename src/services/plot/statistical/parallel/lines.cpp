@@ -147,7 +147,7 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
       write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(j, INT32_MAX)), in.series_names[j],
                         parallel_colour(in, j), lx, ly(j), 20);
   }
-  return close_parallel_page(std::move(f), in);
+  return close_parallel_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -52,7 +52,7 @@ std::uint32_t parallel_colour(const ParallelInput& in, std::size_t j);
 // the ids of its gradients and filters.
 PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::size_t series,
                              std::size_t bytes_per_cell = 200, bool with_title = true);
-std::string close_parallel_page(PlotFrame&& frame, const ParallelInput& in);
+std::string close_parallel_page(PlotFrame&& frame);
 
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L);
 void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,

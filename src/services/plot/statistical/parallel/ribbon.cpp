@@ -80,7 +80,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
   }
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
                                "#475569");
-  return close_parallel_page(std::move(f), in);
+  return close_parallel_page(std::move(f));
 }
 
 }  // namespace korv::plot

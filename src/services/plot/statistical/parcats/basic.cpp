@@ -4,7 +4,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -29,8 +32,12 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     best[s] = std::max(best[s], g.weights[k]);
   }
   const std::uint64_t id = next_chart_id();
-  out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
+  // About 200 bytes a node with its label, 400 a ribbon.
+  std::size_t svg = sat_add(capped_reserve(8192, 200, n), capped_reserve(0, 400, m));
+  for (const std::string& label : g.labels) svg = sat_add(svg, 6 * label.size());
+  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(2), svg));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

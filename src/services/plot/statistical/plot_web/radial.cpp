@@ -6,7 +6,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -93,9 +96,38 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     }
   }
 
+  // The cards first, so that the page is taken with room for them.
+  const std::string xl = in.x_label.empty() ? "X" : in.x_label, yl = in.y_label.empty() ? "Y" : in.y_label,
+                    sl = in.size_label.empty() ? "Taille" : in.size_label;
+  std::vector<HoverSlot> slots(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!web::point_present(in, i)) continue;  // not drawn, no card
+    const double u = y_max > y_min ? (in.y_values[i] - y_min) / (y_max - y_min) : 0.5;
+    const std::size_t g = G.of_point[i];
+    HoverSlot& s = slots[i];
+    s.title = in.labels[i];
+    std::string card;
+    web::card_head(card, web::group_colour(in, g), G.names[g]);
+    web::card_row(card, xl, in.x_values[i], L.x_max > L.x_min ? L.t_of(i) * 100 : 50, "#e11d48");
+    web::card_row(card, yl, in.y_values[i], y_max > y_min ? u * 100 : 50, "#6366f1");
+    if (with_size)
+      web::card_row(card, sl, in.sizes[i], s_max > s_min ? (in.sizes[i] - s_min) / (s_max - s_min) * 100 : 50,
+                    "#0891b2");
+    s.html = std::move(card);
+  }
+  const std::string hover = html::hover_data_json(slots);
+  // A point's two circles and its chain step, a spoke and name per group,
+  // and an arc between every two groups' peaks.
+  std::size_t peaks = 0;
+  for (std::size_t g = 0; g < gc; ++g) peaks += peak[g] != n;
+  std::size_t svg_bytes = sat_add(capped_reserve(8192, 640, n), capped_reserve(0, 140, sat_mul(peaks, peaks) / 2));
+  for (std::size_t g = 0; g < gc; ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
+
   const std::uint64_t id = next_chart_id();
-  out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
+  out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg_bytes));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   std::string& svg = out;
   svg.append("<svg id=\"");
   id_suffix(svg, "pw", id);
@@ -170,16 +202,12 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
       svg.append("50\" stroke-width=\"1.5\"/>");
     }
   }
-  const std::string xl = in.x_label.empty() ? "X" : in.x_label, yl = in.y_label.empty() ? "Y" : in.y_label,
-                    sl = in.size_label.empty() ? "Taille" : in.size_label;
-  std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;  // not drawn, no card
     const Pt p = radial_point_position(L, i);
     const double u = y_max > y_min ? (in.y_values[i] - y_min) / (y_max - y_min) : 0.5;
     const double r = in.min_r + u * (in.max_r - in.min_r) * 0.5;
-    const std::size_t g = G.of_point[i];
-    const std::uint32_t c = web::group_colour(in, g);
+    const std::uint32_t c = web::group_colour(in, G.of_point[i]);
     text::put_f2(svg, "<circle cx=\"", p.x);
     text::put_f2(svg, "\" cy=\"", p.y);
     text::put_f2(svg, "\" r=\"", r + 10);
@@ -198,16 +226,6 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     svg.append("\" stroke-width=\"1.5\" filter=\"url(#");
     id_suffix(svg, "pw-glow-sm", id);
     svg.append(")\"/>");
-    HoverSlot& s = slots[i];
-    s.title = in.labels[i];
-    std::string card;
-    web::card_head(card, c, G.names[g]);
-    web::card_row(card, xl, in.x_values[i], L.x_max > L.x_min ? L.t_of(i) * 100 : 50, "#e11d48");
-    web::card_row(card, yl, in.y_values[i], y_max > y_min ? u * 100 : 50, "#6366f1");
-    if (with_size)
-      web::card_row(card, sl, in.sizes[i], s_max > s_min ? (in.sizes[i] - s_min) / (s_max - s_min) * 100 : 50,
-                    "#0891b2");
-    s.html = std::move(card);
   }
   for (std::size_t g = 0; g < gc; ++g) {
     const double th = L.theta(g), c = std::cos(th);
@@ -234,7 +252,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   }
   svg.append("</svg>");
   web::push_web_card_style(svg);
-  html::write_page_tail(out, id, html::hover_data_json(slots));
+  html::write_page_tail(out, id, hover);
 }
 
 }  // namespace korv::plot

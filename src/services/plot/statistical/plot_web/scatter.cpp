@@ -6,7 +6,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -132,9 +135,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     slots[i].html = std::move(card);
   }
 
+  const std::string hover = html::hover_data_json(slots);
   const std::uint64_t id = next_chart_id();
-  out.reserve(html::page_frame_size(in.title) + std::min<std::size_t>(n, 1u << 16) * 2048 + 8192);
+  std::size_t svg_bytes = capped_reserve(8192, 2048, n);
+  for (std::size_t g = 0; g < G.names.size(); ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
+  out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg_bytes));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   std::string& svg = out;
   // The root id carries the chart id so that several charts' SVG can share a document.
   svg.append("<svg id=\"pw");
@@ -304,7 +312,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   }
   svg.append("</svg>");
   web::push_web_card_style(svg);
-  html::write_page_tail(out, id, html::hover_data_json(slots));
+  html::write_page_tail(out, id, hover);
 }
 
 }  // namespace korv::plot

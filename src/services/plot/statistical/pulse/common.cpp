@@ -9,7 +9,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/pulse/pulse_record.hpp"
@@ -91,9 +94,23 @@ void put_point(std::string& page, std::string_view lit, double x, double y) {
   put_f2(page, ",", y);
 }
 
-void close_page(std::string& page, const PulseSpec& spec, std::uint64_t id) {
+// The page buffer with its head, and room for `per_item` bytes an item, each
+// label and the tail with the hover data (built here).
+std::string open_page(const PulseSpec& spec, std::uint64_t id, std::size_t n, std::size_t per_item,
+                      std::string& hover) {
+  hover = html::hover_data_json(spec.hover);
+  std::size_t svg = capped_reserve(4096, per_item, n);
+  for (const std::string& label : spec.labels) svg = sat_add(svg, 6 * label.size());
+  std::string page =
+      alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
+  html::write_chart_page_head(page, spec.title, id);
+  html::take_planned_background(page, page.size());
+  return page;
+}
+
+void close_page(std::string& page, std::uint64_t id, std::string_view hover) {
   page.append("</svg>");
-  html::write_page_tail(page, id, html::hover_data_json(spec.hover));
+  html::write_page_tail(page, id, hover);
 }
 
 }  // namespace
@@ -105,8 +122,8 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
   const double m = largest(spec.values);
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
-  page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 200);
-  html::write_chart_page_head(page, spec.title, id);
+  std::string hover;
+  page = open_page(spec, id, n, 340, hover);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.5\"/>");
@@ -153,7 +170,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
       label_text(page, spec, i, cm, f.cx + cm * l, f.cy + sm * l + 4.0);
     }
   }
-  close_page(page, spec, id);
+  close_page(page, id, hover);
   return page;
 }
 
@@ -164,8 +181,8 @@ std::string render_pulse_dot(const PulseSpec& spec) {
   const double m = largest(spec.values);
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
-  page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 120);
-  html::write_chart_page_head(page, spec.title, id);
+  std::string hover;
+  page = open_page(spec, id, n, 400, hover);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
@@ -201,7 +218,7 @@ std::string render_pulse_dot(const PulseSpec& spec) {
       label_text(page, spec, i, c, f.cx + c * l, f.cy + s * l + 4.0);
     }
   }
-  close_page(page, spec, id);
+  close_page(page, id, hover);
   return page;
 }
 
@@ -211,9 +228,8 @@ std::string render_pulse_wave(const PulseSpec& spec) {
   const double div = std::max(largest(spec.values), 1e-9);
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
-  std::string page;
-  page.reserve(4096 + std::min<std::size_t>(n, 1u << 20) * 80);
-  html::write_chart_page_head(page, spec.title, id);
+  std::string hover;
+  std::string page = open_page(spec, id, n, 160, hover);
   open_svg(page, spec, f);
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
 
@@ -246,7 +262,7 @@ std::string render_pulse_wave(const PulseSpec& spec) {
       label_text(page, spec, i, c, c * l + f.cx, s * l + f.cy + 4.0);
     }
   }
-  close_page(page, spec, id);
+  close_page(page, id, hover);
   return page;
 }
 

@@ -4,7 +4,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -31,9 +34,13 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   const FlowLayout L = layout_flow_nodes(n, in.sources, in.targets, weights, 8, 40, add32(in.width, -16),
                                          add32(in.height, -52), in.node_width, in.node_gap, sorted);
   const std::uint64_t id = next_chart_id();
-  // A sane estimate, capped: the text grows if a huge input needs more.
-  out.reserve(8192 + std::min<std::size_t>(n, 1u << 16) * 200 + std::min<std::size_t>(m, 1u << 16) * 400);
+  const std::string hover = html::hover_data_json(in.hover);
+  // About 200 bytes a node with its label, 400 a ribbon.
+  std::size_t svg = sat_add(capped_reserve(8192, 200, n), capped_reserve(0, 400, m));
+  for (std::size_t i = 0; i < n; ++i) svg = sat_add(svg, 6 * in.labels[i].size());
+  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -113,7 +120,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     out.append("</text>");
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

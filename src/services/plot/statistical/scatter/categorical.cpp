@@ -36,7 +36,7 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
   for (std::size_t k = 0; k < cats.size(); ++k)
     write_legend_item(o, static_cast<std::int32_t>(k), cats[k], series_colour(spec.palette, k),
                       add32(spec.width, -130), add32(f.top, text::to_px(20.0 * static_cast<double>(k) + 4)), 20);
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

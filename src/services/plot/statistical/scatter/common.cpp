@@ -7,7 +7,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
@@ -207,9 +210,11 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   f.top = 38;
   f.plot_width = fs.plot_width;
   f.plot_height = add32(spec.height, -90);
-  // Capped: a huge count grows the text as it goes instead.
-  f.out.reserve(std::min<std::size_t>(fs.reserve, std::size_t{64} << 20));
+  f.hover_json = html::hover_data_json(spec.hover_slots);
+  f.out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), fs.reserve));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   std::string& o = f.out;
   const std::int32_t pw = f.plot_width, ph = f.plot_height;
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);
@@ -243,8 +248,9 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   return f;
 }
 
-std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec) {
-  return close_svg_with_tail(std::move(frame), html::hover_data_json(spec.hover_slots));
+std::string close_scatter_frame(PlotFrame&& frame) {
+  const std::string hover_json = std::move(frame.hover_json);
+  return close_svg_with_tail(std::move(frame), hover_json);
 }
 
 PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change) {
@@ -252,7 +258,12 @@ PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t
   const PaddedRange yr = padded(point_extremes(spec, n, false), 0.08);
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, width_change);
-  fs.reserve = n * 220 + 18096;
+  // A point's mark and data; each of its texts in an attribute and maybe a
+  // legend row.
+  std::size_t svg = capped_reserve(18096, 220, n);
+  for (const auto* texts : {&spec.hue, &spec.style, &spec.labels, &spec.symbols})
+    for (std::size_t i = 0; i < std::min(n, texts->size()); ++i) svg = sat_add(svg, 300 + 12 * (*texts)[i].size());
+  fs.reserve = svg;
   fs.xr = xr;
   fs.yr = yr;
   fs.ytick_span = yr.span;

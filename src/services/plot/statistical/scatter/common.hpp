@@ -68,9 +68,11 @@ struct ScatterFrameSpec {
   double ytick_span = 0;
   bool y_first = false;
 };
+// The page with room for fs.reserve bytes of SVG and the tail with the
+// spec's hover data, taken here.
 PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs);
 // Ends the SVG and appends the page tail with the hover data.
-std::string close_scatter_frame(PlotFrame&& frame, const ScatterSpec& spec);
+std::string close_scatter_frame(PlotFrame&& frame);
 
 // The frame of the point renderers: x padded by 6 %, y by 8 % over the first
 // n points, the plot `width_change` wider than the chart (a negative margin).

@@ -63,7 +63,7 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
   text::put_i(o, "\" y=\"", add32(by, bh));
   text::put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">", ve.lo);
   o.append("</text>");
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -55,7 +55,7 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     text::push_xml_escaped(o, cs[k]);
     o.append("</text>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -6,7 +6,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -57,9 +60,13 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
   f.top = 38;
   f.plot_width = sub32(spec.width, 134);
   f.plot_height = sub32(spec.height, 90);
-  f.out.reserve(std::min<std::size_t>(n, 1u << 20) * 220 + 18096);
+  const std::string hover = spec.hover_slots.empty() ? std::string("[]") : html::hover_data_json(spec.hover_slots);
+  std::size_t svg = capped_reserve(18096, 240, n);
+  for (std::size_t i = 0; i < std::min(n, spec.labels.size()); ++i) svg = sat_add(svg, 6 * spec.labels[i].size());
+  f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   f.chart_id = next_chart_id();
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   write_x_value_ticks(f, 6, xr.lo, xr.lo + xr.span, spec.gridlines);
@@ -88,7 +95,6 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
     o.append("</g>");
   }
   write_colour_bar(f, scale, "zksg");
-  const std::string hover = spec.hover_slots.empty() ? std::string("[]") : html::hover_data_json(spec.hover_slots);
   out = close_svg_with_tail(std::move(f), hover);
 }
 

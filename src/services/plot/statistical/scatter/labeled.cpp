@@ -39,7 +39,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
     text::push_xml_escaped(o, cut_name(spec.labels[i], 20));
     o.append("</text>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -57,7 +57,7 @@ void draw(std::string& out, const ScatterSpec& spec, bool rug) {
     text::put_hex(o, "\" stroke=\"", c);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-opacity=\"0.8\"/>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace

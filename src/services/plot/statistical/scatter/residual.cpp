@@ -71,7 +71,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
                          c, c, spec.stroke_width, 0.7);
     o.append("</g>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

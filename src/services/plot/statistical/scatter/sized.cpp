@@ -59,7 +59,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", se.lo + fk * sspan);
     o.append("</text>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -54,7 +54,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::push_xml_escaped(o, cats[k]);
     o.append("</text>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

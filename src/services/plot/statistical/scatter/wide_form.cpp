@@ -56,7 +56,7 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
     text::push_xml_escaped(o, spec.series[s].name);
     o.append("</text>");
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot

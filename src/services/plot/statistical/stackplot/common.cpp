@@ -5,7 +5,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -91,12 +94,21 @@ std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec) 
   return l;
 }
 
-PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers) {
+PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, std::size_t per_cell) {
   PlotFrame f;
   f.chart_id = next_chart_id();
-  const std::size_t cells = std::min<std::size_t>(layers.points * layers.series_count, std::size_t{1} << 22);
-  f.out.reserve(18096 + 40 * cells);
+  f.hover_json = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
+  std::size_t svg = capped_reserve(8192 + 12 * 256, per_cell, sat_mul(layers.points, layers.series_count));
+  for (const auto& s : spec.series) svg = sat_add(svg, 600 + 6 * s.name.size());
+  f.out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), svg));
   html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
+  return f;
+}
+
+PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers) {
+  PlotFrame f = open_stack_page(spec, layers, 100);
   f.width = spec.width;
   f.height = spec.height;
   f.left = 56;
@@ -156,8 +168,8 @@ void write_stack_legend(PlotFrame& f, const StackplotSpec& spec) {
                       add32(f.width, -146), text::to_px(48.0 + 18.0 * static_cast<double>(s)), 18);
 }
 
-std::string close_stack_page(PlotFrame&& f, const StackplotSpec& spec) {
-  const std::string hover_json = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
+std::string close_stack_page(PlotFrame&& f) {
+  const std::string hover_json = std::move(f.hover_json);
   return close_svg_with_tail(std::move(f), hover_json);
 }
 

@@ -38,7 +38,7 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
     }
   }
   write_stack_legend(f, spec);
-  out = close_stack_page(std::move(f), spec);
+  out = close_stack_page(std::move(f));
 }
 
 }  // namespace

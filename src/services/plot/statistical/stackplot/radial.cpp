@@ -21,10 +21,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   const auto layers = compute_stack_layers(spec, false);
   if (!layers) return;
   const std::size_t n = layers->points, S = layers->series_count;
-  PlotFrame f;
-  f.chart_id = next_chart_id();
-  f.out.reserve(18096 + 40 * std::min<std::size_t>(n * S, std::size_t{1} << 22));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
+  PlotFrame f = open_stack_page(spec, *layers, 160);
   f.width = spec.width;
   f.height = spec.height;
   f.left = 20;
@@ -134,7 +131,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   put_f2(o, "\" r=\"", r0 - 2);
   o.append("\" fill=\"#ffffff\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   write_stack_legend(f, spec);
-  out = close_stack_page(std::move(f), spec);
+  out = close_stack_page(std::move(f));
 }
 
 }  // namespace korv::plot

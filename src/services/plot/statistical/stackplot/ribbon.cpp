@@ -78,7 +78,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
     f.out.append("\" stroke-width=\"1.4\" stroke-linejoin=\"round\"/>");
   }
   write_stack_legend(f, spec);
-  out = close_stack_page(std::move(f), spec);
+  out = close_stack_page(std::move(f));
 }
 
 }  // namespace korv::plot

@@ -58,14 +58,18 @@ std::uint8_t resolve_stackplot_variant(std::string_view word) noexcept;
 std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool centred);
 std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec);
 
+// The frame's page buffer with its head (chart id taken), and room for
+// `per_cell` bytes a point of a series, the legend and the tail with the
+// record's hover slots (built here).
+PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, std::size_t per_cell);
 PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers);
 void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step);
 void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
                       std::int32_t plot_h, double step);
 // One legend row per named series, right of the plot.
 void write_stack_legend(PlotFrame& f, const StackplotSpec& spec);
-// Closes the SVG and writes the page tail with the record's hover slots.
-std::string close_stack_page(PlotFrame&& f, const StackplotSpec& spec);
+// Closes the SVG and writes the page tail with the hover slots the page was opened with.
+std::string close_stack_page(PlotFrame&& f);
 
 struct Pt {
   double x, y;

@@ -5,7 +5,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -150,8 +153,12 @@ std::string render_venn(const VennInput& in) {
     }
   }
   const std::uint64_t id = next_chart_id();
-  out.reserve(std::min<std::size_t>(n, 1u << 14) * (in.exclusive ? 600 : 300) + 4096);
+  const std::string hover = html::hover_data_json(in.hover);
+  std::size_t svg = capped_reserve(4096, in.exclusive ? 1400 : 440, n);
+  for (std::size_t i = 0; i < n; ++i) svg = sat_add(svg, 6 * in.labels[i].size());
+  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   html::write_chart_page_head(out, in.title, id);
+  html::take_planned_background(out, out.size());
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);
@@ -238,7 +245,7 @@ std::string render_venn(const VennInput& in) {
     }
   }
   out.append("</svg>");
-  html::write_page_tail(out, id, html::hover_data_json(in.hover));
+  html::write_page_tail(out, id, hover);
   return out;
 }
 

@@ -5,7 +5,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -32,10 +35,15 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   const double span = (hi + 0.08 * s) - lo2;
 
   const std::int32_t right = n >= 2 ? 130 : 20;
+  const std::string hover = html::hover_data_json(r.hover);
+  // A group's body, marks, label and legend row.
+  std::size_t svg = box_page_reserve(n, 700);
+  for (const ViolinGroup& g : groups) svg = sat_add(svg, 1600 + 12 * g.label.size());
   PlotFrame f;
-  f.out.reserve(box_page_reserve(n, 700));
+  f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(r.title) + html::page_tail_size(hover.size()), svg));
   f.chart_id = next_chart_id();
   html::write_chart_page_head(f.out, r.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   f.width = r.width;
   f.height = r.height;
   f.left = 62;
@@ -115,7 +123,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   names.reserve(n);
   for (const ViolinGroup& g : groups) names.push_back(g.label);
   write_box_legend_and_titles(f, names, r.palette, r.x_label, r.y_label, static_cast<std::uint32_t>(right));
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(r.hover));
+  out = close_svg_with_tail(std::move(f), hover);
 }
 
 }  // namespace korv::plot

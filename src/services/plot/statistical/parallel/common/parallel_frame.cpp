@@ -6,7 +6,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
@@ -59,17 +62,29 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
                              std::size_t bytes_per_cell, bool with_title) {
   PlotFrame f;
   f.chart_id = next_chart_id();
-  // Capped: the payload picks m and n, the text grows past the estimate.
-  const std::uint64_t cells = std::min<std::uint64_t>(std::uint64_t(axes) * std::uint64_t(series), 1u << 16);
-  f.out.reserve(html::page_frame_size(in.title) + cells * bytes_per_cell + 4096);
+  f.hover_json = html::hover_data_json(in.hover_slots);
+  // A series draws as far as it has values: its cells, its own marks and
+  // name; each axis its line and name.
+  std::size_t svg = 4096;
+  for (std::size_t i = 0; i < std::min(series, in.series.size()); ++i) {
+    const std::size_t cells = std::min(axes, in.series[i].size());
+    svg = sat_add(svg, sat_add(sat_mul(cells, bytes_per_cell), 800));
+    if (i < in.series_names.size()) svg = sat_add(svg, 12 * in.series_names[i].size());
+  }
+  for (std::size_t k = 0; k < std::min(axes, in.axis_names.size()); ++k)
+    svg = sat_add(svg, 400 + 6 * in.axis_names[k].size());
+  f.out = alloc::take_page_buffer(
+      sat_add(html::page_frame_size(in.title) + html::page_tail_size(f.hover_json.size()), svg));
   html::write_chart_page_head(f.out, in.title, f.chart_id);
+  html::take_planned_background(f.out, f.out.size());
   write_svg_open(f.out, in.width, in.height);
   if (with_title) write_svg_title(f.out, in.title, in.width / 2, 26);
   return f;
 }
 
-std::string close_parallel_page(PlotFrame&& frame, const ParallelInput& in) {
-  return close_svg_with_tail(std::move(frame), html::hover_data_json(in.hover_slots));
+std::string close_parallel_page(PlotFrame&& frame) {
+  const std::string hover_json = std::move(frame.hover_json);
+  return close_svg_with_tail(std::move(frame), hover_json);
 }
 
 void write_range_label(std::string& svg, double v) { text::append_fixed(svg, v, 1); }

@@ -151,7 +151,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
       o.append("</text>");
     }
   }
-  out = close_scatter_frame(std::move(f), spec);
+  out = close_scatter_frame(std::move(f));
 }
 
 }  // namespace korv::plot
