@@ -9,6 +9,7 @@
 #include "platform/alloc/alloc.hpp"
 #include "platform/alloc/page_buffer.hpp"
 #include "services/registry/call_registry.hpp"
+#include "lent_room.hpp"
 
 
 TEST(PageBuffer, TheFinishedPagesMemoryServesTheNextPage) {
@@ -35,26 +36,9 @@ TEST(PageBuffer, TheFinishedPagesMemoryServesTheNextPage) {
   }).join();
 }
 
-namespace {
-
-// Lends one block of its own, as the Python hand-over lends a str's room.
-struct TestLender {
-  std::vector<char> room;
-  int lent = 0;
-  static void* lend(void* self, std::size_t bytes) {
-    auto* l = static_cast<TestLender*>(self);
-    ++l->lent;
-    l->room.assign(bytes, '\0');
-    return l->room.data();
-  }
-  korv::alloc::PageLender as_lender() { return {&TestLender::lend, this}; }
-};
-
-}  // namespace
-
 TEST(PageBuffer, ALargePageIsWrittenInLentRoomThatIsNeverFreedByTheAllocator) {
   std::thread([] {
-    TestLender lender;
+    korv_test::TestLender lender;
     {
       const korv::alloc::LendingScope scope(lender.as_lender());
       // Small pages keep to the thread's own buffer.
@@ -89,7 +73,7 @@ TEST(PageBuffer, ALargePageIsWrittenInLentRoomThatIsNeverFreedByTheAllocator) {
 
 TEST(PageBuffer, AGrownPageMovesIntoLentRoomWithItsText) {
   std::thread([] {
-    TestLender lender;
+    korv_test::TestLender lender;
     const korv::alloc::LendingScope scope(lender.as_lender());
     std::string page = "<head>";
     korv::alloc::reserve_page(page, 100);  // small: the string's own growth
@@ -133,21 +117,7 @@ TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
                {"build_lollipop_chart", 40000, "basic"}, {"build_lollipop_chart", 30000, "cleveland"},
                {"build_lollipop_chart", 40000, "circular"}, {"build_lollipop_chart", 40000, "trend"},
                {"build_bar", 50000, "circular"}};
-  for (const auto& c : cases) {
-    std::thread([&] {
-      const korv::CallEntry* e = korv::find_call(c.call);
-      ASSERT_NE(e, nullptr) << c.call;
-      const std::string payload = labelled_values(c.items, c.variant);
-      TestLender lender;
-      std::string out;
-      {
-        const korv::alloc::LendingScope scope(lender.as_lender());
-        e->handler(payload, out);
-      }
-      ASSERT_GE(out.size(), korv::alloc::kLentPage) << c.call << ' ' << c.variant;
-      EXPECT_EQ(lender.lent, 1) << c.call << ' ' << c.variant;
-      EXPECT_EQ(out.data(), lender.room.data()) << c.call << ' ' << c.variant << ": the page left the lent room";
-      EXPECT_NE(out.find("</html>"), std::string::npos) << c.call << ' ' << c.variant;
-    }).join();
-  }
+  for (const auto& c : cases)
+    korv_test::expect_drawn_in_lent_room(c.call, labelled_values(c.items, c.variant),
+                                         std::string(c.call) + ' ' + c.variant);
 }

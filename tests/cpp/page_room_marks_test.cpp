@@ -8,22 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/alloc/page_buffer.hpp"
-#include "services/registry/call_registry.hpp"
+#include "lent_room.hpp"
 
 namespace {
-
-struct TestLender {
-  std::vector<char> room;
-  int lent = 0;
-  static void* lend(void* self, std::size_t bytes) {
-    auto* l = static_cast<TestLender*>(self);
-    ++l->lent;
-    l->room.assign(bytes, '\0');
-    return l->room.data();
-  }
-  korv::alloc::PageLender as_lender() { return {&TestLender::lend, this}; }
-};
 
 // The payload's shape: which lists a call reads, each of n items.
 enum class Shape { labels_values, labels_series, x_labels_series, edges, groups, points, ohlc, ohlc_volume,
@@ -159,25 +146,7 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
       {"build_dumbbell", "", Shape::start_end, 20000, ""},
       {"build_dumbbell", "dotted", Shape::start_end, 20000, "#0f172a"},
   };
-  for (const auto& c : cases) {
-    std::thread([&] {
-      const korv::CallEntry* e = korv::find_call(c.call);
-      ASSERT_NE(e, nullptr) << c.call;
-      const std::string in = payload(c.shape, c.items, c.variant, c.background);
-      TestLender lender;
-      std::string out;
-      {
-        const korv::alloc::LendingScope scope(lender.as_lender());
-        e->handler(in, out);
-      }
-      const std::string what = std::string(c.call) + ' ' + c.variant + ' ' + c.background;
-      ASSERT_GE(out.size(), korv::alloc::kLentPage) << what;
-      EXPECT_EQ(lender.lent, 1) << what;
-      EXPECT_EQ(out.data(), lender.room.data()) << what << ": the page left the lent room";
-      EXPECT_NE(out.find("</html>"), std::string::npos) << what;
-      if (*c.background) {
-        EXPECT_NE(out.find(c.background), std::string::npos) << what;
-      }
-    }).join();
-  }
+  for (const auto& c : cases)
+    korv_test::expect_drawn_in_lent_room(c.call, payload(c.shape, c.items, c.variant, c.background),
+                                         std::string(c.call) + ' ' + c.variant + ' ' + c.background, c.background);
 }

@@ -7,23 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/alloc/page_buffer.hpp"
-#include "services/registry/call_registry.hpp"
+#include "lent_room.hpp"
 
 namespace {
-
-// Lends one block of its own, as the Python hand-over lends a str's room.
-struct TestLender {
-  std::vector<char> room;
-  int lent = 0;
-  static void* lend(void* self, std::size_t bytes) {
-    auto* l = static_cast<TestLender*>(self);
-    ++l->lent;
-    l->room.assign(bytes, '\0');
-    return l->room.data();
-  }
-  korv::alloc::PageLender as_lender() { return {&TestLender::lend, this}; }
-};
 
 // [v0,v1,..]: n numbers in a repeating pattern, shifted by k.
 std::string numbers(std::size_t n, std::size_t k = 0) {
@@ -126,22 +112,9 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
        }},
   };
   for (const auto& c : cases) {
-    std::thread([&] {
-      const korv::CallEntry* e = korv::find_call(c.call);
-      ASSERT_NE(e, nullptr) << c.call;
-      std::string payload = "{\"title\":\"t\",";
-      if (*c.variant) payload.append("\"variant\":\"").append(c.variant).append("\",");
-      payload += c.fields() + "}";
-      TestLender lender;
-      std::string out;
-      {
-        const korv::alloc::LendingScope scope(lender.as_lender());
-        e->handler(payload, out);
-      }
-      ASSERT_GE(out.size(), korv::alloc::kLentPage) << c.call << ' ' << c.variant;
-      EXPECT_EQ(lender.lent, 1) << c.call << ' ' << c.variant;
-      EXPECT_EQ(out.data(), lender.room.data()) << c.call << ' ' << c.variant << ": the page left the lent room";
-      EXPECT_NE(out.find("</html>"), std::string::npos) << c.call << ' ' << c.variant;
-    }).join();
+    std::string payload = "{\"title\":\"t\",";
+    if (*c.variant) payload.append("\"variant\":\"").append(c.variant).append("\",");
+    payload += c.fields() + "}";
+    korv_test::expect_drawn_in_lent_room(c.call, payload, std::string(c.call) + ' ' + c.variant);
   }
 }
