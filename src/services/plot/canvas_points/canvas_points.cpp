@@ -5,10 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -212,9 +210,7 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   // the tail: all of it reserved, so that the page never moves.
   const std::size_t texts = spec.title.size() + spec.x_label.size() + spec.y_label.size();
   const std::size_t body = capped_reserve(8192 + drawer_size + 12 * texts, 1, (nb + 2) / 3 * 4);
-  std::string o = alloc::take_page_buffer(html::page_frame_size(spec.title) + body + html::page_tail_size(2));
-  html::write_chart_page_head(o, spec.title, id);
-  html::take_planned_background(o, o.size());
+  std::string o = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + body + html::page_tail_size(2));
   o.append("<div style=\"position:relative;display:inline-block\">");
   put_i(o, "<canvas id=\"zkcv", static_cast<std::int64_t>(id));
   o.append("\" role=\"img\" aria-label=\"");

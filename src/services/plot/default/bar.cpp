@@ -5,9 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -124,9 +122,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
 
   const std::string hover_json = html::hover_data_json(*tips);
   const std::uint64_t id = next_chart_id();
-  std::string o = alloc::take_page_buffer(reserve_for(title, s_labels, n, hover_json.size()));
-  html::write_chart_page_head(o, title, id);
-  html::take_planned_background(o, o.size());
+  std::string o = html::chart_page_buffer(title, id, reserve_for(title, s_labels, n, hover_json.size()));
 
   const std::int32_t L = horizontal ? 132 : (y_label.empty() ? 52 : 68);
   const std::int32_t T = 36;

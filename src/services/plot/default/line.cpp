@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -62,9 +60,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 
   const std::uint64_t id = next_chart_id();
   if (colour == 0) colour = 0x636efa;
-  std::string o = alloc::take_page_buffer(html::page_frame_size(title) + svg + html::page_tail_size(hover_json.size()));
-  html::write_chart_page_head(o, title, id);
-  html::take_planned_background(o, o.size());
+  std::string o = html::chart_page_buffer(title, id, html::page_frame_size(title) + svg + html::page_tail_size(hover_json.size()));
 
   const std::int32_t PW = add32(width, -72);
   const std::int32_t PH = add32(height, -84);

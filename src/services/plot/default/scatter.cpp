@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -85,9 +83,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   for (const std::string& t : in.groups) text_bytes += t.size();
   const std::size_t svg = capped_reserve(18000 + 2 * text_bytes, 320, sat_add(n, names.size()));
   const std::uint64_t id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg + html::page_tail_size(hover_json.size()));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + svg + html::page_tail_size(hover_json.size()));
   std::string& o = out;
   o.append("<svg xmlns=\"");
   o.append(SVG_NS);

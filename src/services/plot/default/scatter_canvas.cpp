@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/canvas_layer.hpp"
 #include "services/plot/default/scatter.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -62,9 +60,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   for (std::string_view g : names) name_bytes += g.size();
   const std::size_t body = capped_reserve(32768 + 12 * name_bytes + 400 * names.size(), 6, n);
   const std::uint64_t id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(in.title) + body + html::page_tail_size(2));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + body + html::page_tail_size(2));
   std::string& o = out;
   open_canvas_layer(o, id, W, H);
   o.append("'),ctx=cv.getContext('2d');var tip=document.getElementById('zktip");

@@ -1,5 +1,8 @@
 #include "services/plot/html/hover/page.hpp"
 
+#include "platform/alloc/page_buffer.hpp"
+#include "services/plot/html/hover/background.hpp"
+
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/page_script.hpp"
@@ -157,6 +160,13 @@ void write_page_head(std::string& out, std::string_view title, std::uint64_t cha
 
 void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id) {
   write_head(out, title, chart_id, true);
+}
+
+std::string chart_page_buffer(std::string_view title, std::uint64_t chart_id, std::size_t reserve) {
+  std::string out = alloc::take_page_buffer(reserve);
+  write_head(out, title, chart_id, true);
+  take_planned_background(out, out.size());
+  return out;
 }
 
 std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys) {

@@ -48,6 +48,13 @@ void write_page_head(std::string& out, std::string_view title, std::uint64_t cha
 void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {});
 
+// A page buffer of at least `reserve` bytes (the thread's kept buffer, or
+// room lent by the one who takes the page) holding the 2D chart head of
+// write_chart_page_head, with the chart's planned background taken in it: a
+// renderer writes its SVG and the tail after it, and the page is never
+// moved on its way out. `reserve` counts the whole page.
+std::string chart_page_buffer(std::string_view title, std::uint64_t chart_id, std::size_t reserve);
+
 // One-call form; takes the next chart id itself. The access rules close the
 // first style element here instead of the second. `responsive` writes the
 // responsive style the 2D finisher would otherwise insert.

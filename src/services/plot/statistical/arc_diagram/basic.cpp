@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
@@ -43,9 +41,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   const std::size_t svg_bytes =
       capped_reserve(4096 + 2 * label_bytes, 240, n) + capped_reserve(0, directed ? 360 : 200, m);
   const std::uint64_t id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg_bytes + html::page_tail_size(hover.size()));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + svg_bytes + html::page_tail_size(hover.size()));
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
@@ -15,10 +13,7 @@ namespace korv::plot {
 
 std::string open_bar_page(std::string_view title, std::uint64_t chart_id, std::size_t svg_bytes,
                           std::size_t hover_bytes) {
-  std::string out =
-      alloc::take_page_buffer(html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
-  html::write_chart_page_head(out, title, chart_id);
-  html::take_planned_background(out, out.size());
+  std::string out = html::chart_page_buffer(title, chart_id, html::page_frame_size(title) + svg_bytes + html::page_tail_size(hover_bytes));
   return out;
 }
 

@@ -6,10 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
@@ -278,10 +276,7 @@ std::string box_page_buffer(const BoxPlotSpec& spec, std::uint64_t chart_id, std
   for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::size_t svg =
       sat_add(box_page_reserve(count) + 4 * label_bytes, capped_reserve(0, 240, spec.values.size()));
-  std::string out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
-                                            html::page_tail_size(hover_upper_bytes(spec.hover_slots) + 1024));
-  html::write_chart_page_head(out, spec.title, chart_id);
-  html::take_planned_background(out, out.size());
+  std::string out = html::chart_page_buffer(spec.title, chart_id, html::page_frame_size(spec.title) + svg + html::page_tail_size(hover_upper_bytes(spec.hover_slots) + 1024));
   return out;
 }
 

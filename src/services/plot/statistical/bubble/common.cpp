@@ -4,9 +4,7 @@
 #include <limits>
 #include <numeric>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -95,10 +93,7 @@ PlotFrame open_bubble_frame(const BubbleSpec& spec, const BubbleExtent& ext, std
   for (const std::string& t : spec.categories) texts += t.size();
   const std::size_t svg = capped_reserve(18096 + 2 * texts, 480, ext.n);
   f.chart_id = next_chart_id();
-  f.out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
-                                  html::page_tail_size(spec.hover.empty() ? 2 : hover_upper_bytes(spec.hover)));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, html::page_frame_size(spec.title) + svg + html::page_tail_size(spec.hover.empty() ? 2 : hover_upper_bytes(spec.hover)));
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   return f;

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -167,10 +165,7 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
   const std::size_t svg = capped_reserve(4096 + 2 * label_bytes, 2 * bytes_per_candle + 64, f.candle_count);
   // The id is known before the marks so that ids inside the SVG can carry it.
   f.chart_id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
-                                html::page_tail_size(hover_upper_bytes(spec.hover), kOhlcVolumeKeys));
-  html::write_chart_page_head(out, spec.title, f.chart_id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(spec.title, f.chart_id, html::page_frame_size(spec.title) + svg + html::page_tail_size(hover_upper_bytes(spec.hover), kOhlcVolumeKeys));
   write_candlestick_axes(out, spec, f);
 }
 

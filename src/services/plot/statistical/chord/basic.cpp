@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/chord/chord_record.hpp"
 #include "services/plot/statistical/chord/common/chord_layout.hpp"
@@ -46,9 +44,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   const std::size_t svg =
       sat_add(capped_reserve(4096 + 2 * label_bytes, 400, n), capped_reserve(0, 320, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(in.title) + svg + html::page_tail_size(hover.size()));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + svg + html::page_tail_size(hover.size()));
   write_svg_open(out, in.width, in.height);
   if (!in.title.empty()) {
     text::put_f2(out, "<text x=\"", cx);

@@ -9,8 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
@@ -107,10 +105,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::uint64_t id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) +
-                                html::page_tail_size(hover.size()));
-  html::write_chart_page_head(out, spec.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) + html::page_tail_size(hover.size()));
   write_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
   if (gradient) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
@@ -44,10 +42,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::uint64_t id = next_chart_id();
-  out = alloc::take_page_buffer(html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) +
-                                html::page_tail_size(hover.size()));
-  html::write_chart_page_head(out, spec.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) + html::page_tail_size(hover.size()));
   write_bare_svg_open(out, w, h, !spec.earlier_form);
   for (const std::size_t i : order) {
     if (is_missing(spec.values[i])) continue;  // missing: its place on the ring stays empty

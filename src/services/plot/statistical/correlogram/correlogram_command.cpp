@@ -5,12 +5,10 @@
 #include <exception>
 #include <limits>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -35,9 +33,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const std::size_t svg =
       sat_add(capped_reserve(8192 + 4 * label_bytes, 400, n), capped_reserve(0, 600, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
-  std::string o = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg + html::page_tail_size(hover.size()));
-  html::write_chart_page_head(o, spec.title, id);
-  html::take_planned_background(o, o.size());
+  std::string o = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + svg + html::page_tail_size(hover.size()));
   text::put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
   text::put_i(o, "\" height=\"", spec.height);
   o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -90,10 +88,7 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   for (std::size_t i = 0; i < rows.count && i < rows.labels.size(); ++i) label_bytes += rows.labels[i].size();
   const std::size_t svg = capped_reserve(16048 + 2 * label_bytes, 720, rows.count);
   f.chart_id = next_chart_id();
-  f.text = alloc::take_page_buffer(html::page_frame_size(chart.title) + svg +
-                                   html::page_tail_size(rows.hover_json.size()));
-  html::write_chart_page_head(f.text, chart.title, f.chart_id);
-  html::take_planned_background(f.text, f.text.size());
+  f.text = html::chart_page_buffer(chart.title, f.chart_id, html::page_frame_size(chart.title) + svg + html::page_tail_size(rows.hover_json.size()));
 
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
   const std::int32_t bottom = add32(T, PH);

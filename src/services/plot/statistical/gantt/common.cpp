@@ -6,8 +6,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -94,10 +92,7 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   std::size_t svg = capped_reserve(8192, 420, g.row_count);
   for (const std::string& label : g.labels) svg = sat_add(svg, 12 * label.size());
   for (const std::string& c : g.legend_categories) svg = sat_add(svg, 400 + 6 * c.size());
-  p.out = alloc::take_page_buffer(
-      sat_add(html::page_frame_size(r.title) + html::page_tail_size(p.hover_json.size()), svg));
-  html::write_chart_page_head(p.out, r.title, p.chart_id);
-  html::take_planned_background(p.out, p.out.size());
+  p.out = html::chart_page_buffer(r.title, p.chart_id, sat_add(html::page_frame_size(r.title) + html::page_tail_size(p.hover_json.size()), svg));
   p.width = r.width;
   p.height = r.height;
   p.left = 132;

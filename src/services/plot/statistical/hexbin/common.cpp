@@ -5,8 +5,6 @@
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -124,10 +122,7 @@ PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int
   f.plot_height = plot_height;
   f.chart_id = next_chart_id();
   f.hover_json = html::hover_data_json(spec.hover);
-  f.out = alloc::take_page_buffer(html::page_frame_size(spec.title) + std::min<std::size_t>(spec.x.size(), 1u << 20) * 48 +
-                                  8192 + html::page_tail_size(f.hover_json.size()));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, html::page_frame_size(spec.title) + std::min<std::size_t>(spec.x.size(), 1u << 20) * 48 + 8192 + html::page_tail_size(f.hover_json.size()));
   const std::int32_t L = f.left, T = f.top, PW = plot_width, PH = plot_height;
   write_svg_open_plot_area(f.out, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(f.out, spec.title, add32(L, PW / 2), 26);

@@ -7,8 +7,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -86,9 +84,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   // About 90 bytes a node, 340 an edge with its arrowhead, 400 an axis and its name.
   std::size_t svg = sat_add(capped_reserve(4096, 90, N), capped_reserve(0, 340, E));
   for (std::size_t k = 0; k < n; ++k) svg = sat_add(svg, 400 + 6 * in.axes[k].size());
-  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

@@ -5,8 +5,6 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -64,10 +62,7 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
   // The legend's rows with their names besides what the marks take.
   std::uint64_t svg = reserve;
   for (const DensitySeries& s : spec.series) svg = reserve_bytes(1, svg, 400 + 6 * s.name.size());
-  f.out = alloc::take_page_buffer(static_cast<std::size_t>(
-      reserve_bytes(1, svg, html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()))));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, static_cast<std::size_t>( reserve_bytes(1, svg, html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()))));
   // Negative sizes would make the svg and its marks invalid.
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);

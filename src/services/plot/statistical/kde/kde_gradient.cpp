@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
@@ -41,10 +39,7 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   // Each series' gradient and legend row with its name besides its curve.
   std::uint64_t svg = reserve_bytes(ns, grid.size() * 24 + 1024, 18096);
   for (const DensitySeries& s : prep->series) svg = reserve_bytes(1, svg, 6 * s.name.size());
-  f.out = alloc::take_page_buffer(static_cast<std::size_t>(
-      reserve_bytes(1, svg, html::page_frame_size(spec.title) + html::page_tail_size(hover.size()))));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, static_cast<std::size_t>( reserve_bytes(1, svg, html::page_frame_size(spec.title) + html::page_tail_size(hover.size()))));
   f.width = std::max(spec.width, 0);
   f.height = std::max(spec.height, 0);
   f.left = 56;

@@ -6,8 +6,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -97,10 +95,7 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.hover_json = html::hover_data_json(spec.hover);
-  f.out = alloc::take_page_buffer(static_cast<std::size_t>(
-      reserve_bytes(1, reserve, html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()))));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, static_cast<std::size_t>( reserve_bytes(1, reserve, html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()))));
   f.width = non_negative(spec.width);
   f.height = non_negative(spec.height);
   f.left = 56;

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -82,9 +80,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
   std::size_t svg = capped_reserve(8192, 360, sat_mul(bands, N));
   for (const LineSeries& s : spec.series) svg = sat_add(svg, 400 + 6 * s.name.size());
   std::string& o = f.out;
-  o = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
-  html::write_chart_page_head(o, spec.title, f.chart_id);
-  html::take_planned_background(o, o.size());
+  o = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {

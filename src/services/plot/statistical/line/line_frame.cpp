@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -61,9 +59,7 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   std::size_t svg = capped_reserve(8192, opt.per_point, sat_mul(fr.K, fr.series.size()));
   svg = sat_add(svg, capped_reserve(0, 200, std::min<std::size_t>(fr.K, 12)));
   for (const LineFrameSeries& s : fr.series) svg = sat_add(svg, 400 + 6 * s.name.size());
-  f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(2), svg));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(2), svg));
   write_svg_open_plot_area(f.out, W, H, fr.L, fr.T, fr.PW, fr.PH);
   write_svg_title(f.out, spec.title, add32(fr.L, fr.PW / 2), 26);
   for (int i = 0; i <= 6; ++i) {

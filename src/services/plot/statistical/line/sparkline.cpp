@@ -7,8 +7,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -59,9 +57,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   // A cell, its name and last value, and about 8 bytes a point.
   std::size_t svg = capped_reserve(2048, 700, series.size());
   for (const LineSeries& s : series) svg = sat_add(svg, sat_add(6 * s.name.size(), capped_reserve(0, 10, s.values.size())));
-  std::string o = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(2), svg));
-  html::write_chart_page_head(o, spec.title, id);
-  html::take_planned_background(o, o.size());
+  std::string o = html::chart_page_buffer(spec.title, id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(2), svg));
   write_svg_open(o, W, H);
   if (!spec.title.empty()) {
     put_i(o, "<text x=\"", W / 2);

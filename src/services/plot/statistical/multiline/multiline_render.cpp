@@ -7,8 +7,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -81,9 +79,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
   for (const NamedSeries& s : spec.series) svg = sat_add(svg, 5000 + 6 * 23 * s.name.size());
   PlotFrame f;
   f.chart_id = next_chart_id();
-  f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover_json.size()), svg));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover_json.size()), svg));
   f.width = spec.width;
   f.height = spec.height;
   f.left = L;

@@ -9,8 +9,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -44,9 +42,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   std::size_t svg = capped_reserve(4096, 150, s_count * l_count);
   for (const std::string& label : spec.labels) svg = sat_add(svg, 300 + 6 * label.size());
   for (std::size_t s = 0; s < s_count; ++s) svg = sat_add(svg, 600 + 6 * spec.series_names[s].size());
-  page = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
-  html::write_chart_page_head(page, spec.title, id);
-  html::take_planned_background(page, page.size());
+  page = html::chart_page_buffer(spec.title, id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   // Sizes below 0 would make the root invalid; they are written as 0.
   put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
   put_i(page, "\" height=\"", std::max(spec.height, 0));

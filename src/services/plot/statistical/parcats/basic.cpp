@@ -4,8 +4,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -35,9 +33,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   // About 200 bytes a node with its label, 400 a ribbon.
   std::size_t svg = sat_add(capped_reserve(8192, 200, n), capped_reserve(0, 400, m));
   for (const std::string& label : g.labels) svg = sat_add(svg, 6 * label.size());
-  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(2), svg));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(2), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

@@ -6,8 +6,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -139,10 +137,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   const std::uint64_t id = next_chart_id();
   std::size_t svg_bytes = capped_reserve(8192, 2048, n);
   for (std::size_t g = 0; g < G.names.size(); ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
-  out = alloc::take_page_buffer(
-      sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg_bytes));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg_bytes));
   std::string& svg = out;
   // The root id carries the chart id so that several charts' SVG can share a document.
   svg.append("<svg id=\"pw");

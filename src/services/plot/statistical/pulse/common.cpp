@@ -9,8 +9,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -101,10 +99,7 @@ std::string open_page(const PulseSpec& spec, std::uint64_t id, std::size_t n, st
   hover = html::hover_data_json(spec.hover);
   std::size_t svg = capped_reserve(4096, per_item, n);
   for (const std::string& label : spec.labels) svg = sat_add(svg, 6 * label.size());
-  std::string page =
-      alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
-  html::write_chart_page_head(page, spec.title, id);
-  html::take_planned_background(page, page.size());
+  std::string page = html::chart_page_buffer(spec.title, id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   return page;
 }
 

@@ -7,8 +7,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -211,10 +209,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   f.plot_width = fs.plot_width;
   f.plot_height = add32(spec.height, -90);
   f.hover_json = html::hover_data_json(spec.hover_slots);
-  f.out = alloc::take_page_buffer(
-      sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), fs.reserve));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), fs.reserve));
   std::string& o = f.out;
   const std::int32_t pw = f.plot_width, ph = f.plot_height;
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);

@@ -5,8 +5,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -100,10 +98,7 @@ PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, 
   f.hover_json = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
   std::size_t svg = capped_reserve(8192 + 12 * 256, per_cell, sat_mul(layers.points, layers.series_count));
   for (const auto& s : spec.series) svg = sat_add(svg, 600 + 6 * s.name.size());
-  f.out = alloc::take_page_buffer(
-      sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), svg));
-  html::write_chart_page_head(f.out, spec.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), svg));
   return f;
 }
 

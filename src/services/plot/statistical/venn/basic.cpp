@@ -5,8 +5,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -156,9 +154,7 @@ std::string render_venn(const VennInput& in) {
   const std::string hover = html::hover_data_json(in.hover);
   std::size_t svg = capped_reserve(4096, in.exclusive ? 1400 : 440, n);
   for (std::size_t i = 0; i < n; ++i) svg = sat_add(svg, 6 * in.labels[i].size());
-  out = alloc::take_page_buffer(sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
-  html::write_chart_page_head(out, in.title, id);
-  html::take_planned_background(out, out.size());
+  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
   text::put_i(out, "\" height=\"", in.height);

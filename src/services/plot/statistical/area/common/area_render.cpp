@@ -11,7 +11,6 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -164,9 +163,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   f.plot_width = PW;
   f.plot_height = PH;
   std::string& o = f.out;
-  o = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg_bytes + html::page_tail_size(hover_json.size()));
-  html::write_chart_page_head(o, spec.title, f.chart_id);
-  html::take_planned_background(o, o.size());
+  o = html::chart_page_buffer(spec.title, f.chart_id, html::page_frame_size(spec.title) + svg_bytes + html::page_tail_size(hover_json.size()));
   write_svg_open_plot_area(o, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   write_y_value_axis(f, lo, hi, spec.grid);

@@ -6,8 +6,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
-#include "platform/alloc/page_buffer.hpp"
-#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -73,10 +71,7 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
   }
   for (std::size_t k = 0; k < std::min(axes, in.axis_names.size()); ++k)
     svg = sat_add(svg, 400 + 6 * in.axis_names[k].size());
-  f.out = alloc::take_page_buffer(
-      sat_add(html::page_frame_size(in.title) + html::page_tail_size(f.hover_json.size()), svg));
-  html::write_chart_page_head(f.out, in.title, f.chart_id);
-  html::take_planned_background(f.out, f.out.size());
+  f.out = html::chart_page_buffer(in.title, f.chart_id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(f.hover_json.size()), svg));
   write_svg_open(f.out, in.width, in.height);
   if (with_title) write_svg_title(f.out, in.title, in.width / 2, 26);
   return f;
