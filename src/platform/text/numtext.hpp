@@ -43,18 +43,47 @@ inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
   for (int i = 0; i < 6; ++i) p[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
   return p + 7;
 }
+namespace detail {
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+// Decimal digits of q < 10^8: the count first, then two digits a step from
+// the end.
+inline char* write_small_uint(char* p, std::uint32_t q) noexcept {
+  const unsigned n = 1u + (q >= 10) + (q >= 100) + (q >= 1000) + (q >= 10000) + (q >= 100000) +
+                     (q >= 1000000) + (q >= 10000000);
+  char* w = p + n;
+  while (q >= 100) {
+    const std::uint32_t r = q % 100;
+    q /= 100;
+    w -= 2;
+    std::memcpy(w, kDigitPairs + 2 * r, 2);
+  }
+  if (q >= 10) std::memcpy(w - 2, kDigitPairs + 2 * q, 2);
+  else w[-1] = static_cast<char>('0' + q);
+  return p + n;
+}
+}  // namespace detail
+
 inline char* write_two_decimals(char* p, double v) noexcept {
   const double s = std::fabs(v) * 100.0 + 0.5;
+  if (v < 0) *p++ = '-';
   std::uint64_t m;
+  if (s < 4294967296.0) {  // false for NaN; markup coordinates land here
+    const auto m32 = static_cast<std::uint32_t>(static_cast<std::int64_t>(s));
+    const std::uint32_t q = m32 / 100;
+    p = detail::write_small_uint(p, q);
+    p[0] = '.';
+    std::memcpy(p + 1, detail::kDigitPairs + 2 * (m32 - q * 100), 2);
+    return p + 3;
+  }
   if (std::isnan(s)) m = 0;
   else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
   else m = static_cast<std::uint64_t>(s);
-  if (v < 0) *p++ = '-';
   p = std::to_chars(p, p + 20, m / 100).ptr;
-  const unsigned f = static_cast<unsigned>(m % 100);
   p[0] = '.';
-  p[1] = static_cast<char>('0' + f / 10);
-  p[2] = static_cast<char>('0' + f % 10);
+  std::memcpy(p + 1, detail::kDigitPairs + 2 * (m % 100), 2);
   return p + 3;
 }
 template <std::size_t N>
