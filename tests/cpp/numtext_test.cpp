@@ -318,3 +318,39 @@ TEST(NumTextRaw, TwoDecimalsMatchesThePlainRuleOverEveryKindOfDouble) {
   }
   EXPECT_EQ(wrong, 0u) << "of " << vals.size();
 }
+
+// The table forms of integers and colours write what the library's
+// conversion and a nibble-by-nibble spelling write, across the bounds of
+// their short paths.
+TEST(NumTextRaw, IntegersAndColoursMatchThePlainSpelling) {
+  std::vector<std::int64_t> ints = {0, 1, 9, 10, 99, 100, -1, -9, -10, std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t ten = 1; ten <= 1000000000000000000; ten *= 10) {
+    for (std::int64_t d : {-1, 0, 1}) {
+      ints.push_back(ten + d);
+      ints.push_back(-(ten + d));
+    }
+  }
+  std::mt19937_64 g(5);
+  for (int i = 0; i < 300000; ++i) {
+    ints.push_back(static_cast<std::int64_t>(g()));
+    ints.push_back(static_cast<std::int64_t>(g() % 200000000));
+  }
+  for (std::int64_t v : ints) {
+    char want[32], got[32];
+    const std::string_view w(want, static_cast<std::size_t>(std::to_chars(want, want + 32, v).ptr - want));
+    ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(t::write_int(got, v) - got)), w) << v;
+    const auto u = static_cast<std::uint64_t>(v);
+    const std::string_view wu(want, static_cast<std::size_t>(std::to_chars(want, want + 32, u).ptr - want));
+    ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(t::write_uint(got, u) - got)), wu) << u;
+  }
+  for (std::uint32_t i = 0; i < 400000; ++i) {
+    const std::uint32_t c = i < 200000 ? i * 97u : static_cast<std::uint32_t>(g());
+    char want[8] = {'#'};
+    for (int k = 0; k < 6; ++k) want[1 + k] = "0123456789abcdef"[(c >> (20 - 4 * k)) & 0xF];
+    char got[8];
+    ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(t::write_hex_rgb(got, c) - got)),
+              std::string_view(want, 7))
+        << c;
+  }
+}

@@ -35,15 +35,20 @@ inline std::int64_t to_i64_sat(double v) noexcept {
 // Raw forms for hot loops: each writes at p and returns the end of what it
 // wrote; the caller has made the room (see Room). Widths at most: an integer
 // 20 bytes, two decimals 24, a colour 7.
-inline char* write_int(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
-inline char* write_uint(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
-inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
-  static constexpr char kHex[] = "0123456789abcdef";
-  p[0] = '#';
-  for (int i = 0; i < 6; ++i) p[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
-  return p + 7;
-}
 namespace detail {
+// The two lower-case hex digits of every byte.
+struct HexPairs {
+  char text[512];
+};
+inline constexpr HexPairs kHexPairs = [] {
+  HexPairs t{};
+  constexpr char kHex[] = "0123456789abcdef";
+  for (int b = 0; b < 256; ++b) {
+    t.text[2 * b] = kHex[b >> 4];
+    t.text[2 * b + 1] = kHex[b & 0xF];
+  }
+  return t;
+}();
 inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -65,6 +70,22 @@ inline char* write_small_uint(char* p, std::uint32_t q) noexcept {
   return p + n;
 }
 }  // namespace detail
+
+inline char* write_int(char* p, std::int64_t v) noexcept {
+  if (v >= 0 && v < 100000000) return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
+  return std::to_chars(p, p + 20, v).ptr;
+}
+inline char* write_uint(char* p, std::uint64_t v) noexcept {
+  if (v < 100000000) return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
+  return std::to_chars(p, p + 20, v).ptr;
+}
+inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
+  p[0] = '#';
+  std::memcpy(p + 1, detail::kHexPairs.text + 2 * ((rgb >> 16) & 0xFF), 2);
+  std::memcpy(p + 3, detail::kHexPairs.text + 2 * ((rgb >> 8) & 0xFF), 2);
+  std::memcpy(p + 5, detail::kHexPairs.text + 2 * (rgb & 0xFF), 2);
+  return p + 7;
+}
 
 inline char* write_two_decimals(char* p, double v) noexcept {
   const double s = std::fabs(v) * 100.0 + 0.5;
@@ -118,13 +139,11 @@ class Room {
 // Decimal integers: base 10, "-" for negatives, no grouping.
 inline void append_int(std::string& out, std::int64_t v) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  out.append(buf, static_cast<std::size_t>(write_int(buf, v) - buf));
 }
 inline void append_uint(std::string& out, std::uint64_t v) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  out.append(buf, static_cast<std::size_t>(write_uint(buf, v) - buf));
 }
 std::string int_text(std::int64_t v);
 

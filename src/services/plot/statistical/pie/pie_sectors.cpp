@@ -2,6 +2,8 @@
 // in-slice percentages or floating labels, centre texts and legend rows.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -114,19 +116,28 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
   std::uint32_t y = static_cast<std::uint32_t>(ly);
   for (std::size_t i = 0; i < n; ++i, y += 22u) {
     const std::int32_t yi = static_cast<std::int32_t>(y);
-    put_i(out, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", static_cast<std::int64_t>(i));
-    put_i(out, "\"><rect x=\"", lx);
-    put_i(out, "\" y=\"", yi);
-    text::put_hex(out, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"", series_colour(palette, i + s.color_offset));
-    put_i(out, "\"/><text x=\"", static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u));
-    put_i(out, "\" y=\"", static_cast<std::int32_t>(y + 11u));
-    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    text::push_xml_escaped(out, cut_name(labels[i], 22));
+    const std::string_view name = cut_name(labels[i], 22);
+    text::Room w(out, 360 + 6 * name.size());
+    char* q = text::write_lit(w.p, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
+    q = text::write_int(q, static_cast<std::int64_t>(i));
+    q = text::write_lit(q, "\"><rect x=\"");
+    q = text::write_int(q, lx);
+    q = text::write_lit(q, "\" y=\"");
+    q = text::write_int(q, yi);
+    q = text::write_lit(q, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"");
+    q = text::write_hex_rgb(q, series_colour(palette, i + s.color_offset));
+    q = text::write_lit(q, "\"/><text x=\"");
+    q = text::write_int(q, static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u));
+    q = text::write_lit(q, "\" y=\"");
+    q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
+    q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    q = text::write_xml_escaped(q, name);
     if (is_present(values[i])) {  // a missing item keeps its row, without a share
-      put_f2(out, " (", values[i] / total * 100.0);
-      out.append("%)");
+      q = text::write_lit(q, " (");
+      q = text::write_two_decimals(q, values[i] / total * 100.0);
+      q = text::write_lit(q, "%)");
     }
-    out.append("</text></g>");
+    w.p = text::write_lit(q, "</text></g>");
   }
 }
 
@@ -142,18 +153,59 @@ char* raw_point(char* p, double x, double y) noexcept {
   *p++ = ',';
   return text::write_two_decimals(p, y);
 }
-char* raw_arc(char* p, double cx, double cy, double rad, double cos_to, double sin_to, const char* large,
-              char sweep_flag) noexcept {
-  p = text::write_lit(p, " A");
-  p = text::write_two_decimals(p, rad);
-  *p++ = ',';
-  p = text::write_two_decimals(p, rad);
-  p = text::write_lit(p, " 0 ");
+
+// Texts of points written lately: a slice starts where the previous one
+// ended, and every unpulled slice shares the centre, so the same doubles come
+// back and their text is copied instead of written again. Two entries, the
+// older replaced; doubles that compare equal write the same text (±0 both
+// give "0.00"), NaN never matches.
+class PointTexts {
+ public:
+  char* put(char* p, double x, double y) noexcept {
+    for (Entry& e : e_) {
+      if (x == e.x && y == e.y) return text::write_text(p, {e.text, e.len});
+    }
+    Entry& e = e_[next_];
+    next_ ^= 1u;
+    e.x = x;
+    e.y = y;
+    e.len = static_cast<std::uint8_t>(raw_point(e.text, x, y) - e.text);
+    return text::write_text(p, {e.text, e.len});
+  }
+
+ private:
+  struct Entry {
+    double x = std::numeric_limits<double>::quiet_NaN(), y = std::numeric_limits<double>::quiet_NaN();
+    char text[52];
+    std::uint8_t len = 0;
+  };
+  Entry e_[2];
+  unsigned next_ = 0;
+};
+
+// " A" radius "," radius " 0 " of one circle, written once per pie.
+struct ArcLead {
+  explicit ArcLead(double rad) noexcept {
+    char* p = text::write_lit(text, " A");
+    p = text::write_two_decimals(p, rad);
+    *p++ = ',';
+    p = text::write_two_decimals(p, rad);
+    len = static_cast<std::size_t>(text::write_lit(p, " 0 ") - text);
+  }
+  char text[56];
+  std::size_t len;
+};
+
+// An arc shorter than a full turn, its end point taken through the point
+// texts: at most 109 bytes.
+char* raw_arc(char* p, const ArcLead& lead, PointTexts& points, double cx, double cy, double rad, double cos_to,
+              double sin_to, const char* large, char sweep_flag) noexcept {
+  p = text::write_text(p, {lead.text, lead.len});
   *p++ = large[0];
   *p++ = ',';
   *p++ = sweep_flag;
   *p++ = ' ';
-  return raw_point(p, cx + rad * cos_to, cy + rad * sin_to);
+  return points.put(p, cx + rad * cos_to, cy + rad * sin_to);
 }
 
 }  // namespace
@@ -228,6 +280,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
 
   double b = s.start_angle;
   double cb = std::cos(b), sb = std::sin(b);
+  const ArcLead outer_lead(R), inner_lead(r);
+  PointTexts centres, outer, inner;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
     if (is_missing(v)) continue;  // no sector; the others close the circle
@@ -237,66 +291,91 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     const double e = b + a;
     double p = i < pull.size() ? pull[i] : 0.0;
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 0.6);
-    const double cm = std::cos(m), sm = std::sin(m);
-    const double sx = cx + p * R * cm;
-    const double sy = cy + p * R * sm;
+    // The mid-angle is turned only when the slice is pulled or labelled: an
+    // unpulled slice at a finite angle sits at the centre exactly.
+    const double pr = p * R;
+    const bool labelled = s.labeled || (spec.show_pct && f >= spec.min_label_frac);
+    double cm = 0.0, sm = 0.0, sx = cx, sy = cy;
+    if (labelled || !(pr == 0.0) || !std::isfinite(m)) {
+      cm = std::cos(m);
+      sm = std::sin(m);
+      sx = cx + pr * cm;
+      sy = cy + pr * sm;
+    }
     const char* large = a > kPi ? "1" : "0";
     const double ce = std::cos(e), se = std::sin(e);
     const std::uint32_t colour = series_colour(palette, i + s.color_offset);
 
     if (std::fabs(e - b) < kFullTurnMin) {
-      // The common slice, written raw: two points and one or two arcs.
-      text::Room w(out, 400);
+      // The common slice, written raw: path, label, value, share and colour.
+      text::Room w(out, 560 + 6 * labels[i].size());
       char* q = text::write_lit(w.p, "<path data-idx=\"");
       q = text::write_int(q, static_cast<std::int64_t>(i));
       q = text::write_lit(q, "\" d=\"M");
       if (ring) {
-        q = raw_point(q, sx + R * cb, sy + R * sb);
-        q = raw_arc(q, sx, sy, R, ce, se, large, '1');
+        q = outer.put(q, sx + R * cb, sy + R * sb);
+        q = raw_arc(q, outer_lead, outer, sx, sy, R, ce, se, large, '1');
         q = text::write_lit(q, " L");
-        q = raw_point(q, sx + r * ce, sy + r * se);
-        q = raw_arc(q, sx, sy, r, cb, sb, large, '0');
+        q = inner.put(q, sx + r * ce, sy + r * se);
+        q = raw_arc(q, inner_lead, inner, sx, sy, r, cb, sb, large, '0');
       } else {
-        q = raw_point(q, sx, sy);
+        q = centres.put(q, sx, sy);
         q = text::write_lit(q, " L");
-        q = raw_point(q, sx + R * cb, sy + R * sb);
-        q = raw_arc(q, sx, sy, R, ce, se, large, '1');
+        q = outer.put(q, sx + R * cb, sy + R * sb);
+        q = raw_arc(q, outer_lead, outer, sx, sy, R, ce, se, large, '1');
       }
-      w.p = text::write_lit(q, " Z\" data-lbl=\"");
-    } else if (ring) {
-      put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
-      out.append("\" d=\"M");
-      put_point(out, sx + R * cb, sy + R * sb);
-      write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
-      out.append(" L");
-      put_point(out, sx + r * ce, sy + r * se);
-      write_arc_to(out, sx, sy, r, e, b, cb, sb, large, '0');
-      out.append(" Z\"");
-      out.append(" data-lbl=\"");
+      q = text::write_lit(q, " Z\" data-lbl=\"");
+      q = text::write_xml_escaped(q, labels[i]);
+      q = text::write_lit(q, "\" data-v=\"");
+      q = text::write_two_decimals(q, v);
+      q = text::write_lit(q, "\" data-kv-Part=\"");
+      q = text::write_two_decimals(q, f * 100.0);
+      if (s.pattern.empty()) {
+        q = text::write_lit(q, "%\" fill=\"");
+        q = text::write_hex_rgb(q, colour);
+      } else {
+        q = text::write_lit(q, "%\" fill=\"url(#zk-pat-");
+        q = text::write_int(q, pattern_id(i, s.pattern_id_offset));
+        *q++ = ')';
+      }
+      w.p = ring ? text::write_lit(q, "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>")
+                 : text::write_lit(q, "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
     } else {
-      put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
-      out.append("\" d=\"M");
-      put_point(out, sx, sy);
-      out.append(" L");
-      put_point(out, sx + R * cb, sy + R * sb);
-      write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
-      out.append(" Z\"");
-      out.append(" data-lbl=\"");
+      if (ring) {
+        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+        out.append("\" d=\"M");
+        put_point(out, sx + R * cb, sy + R * sb);
+        write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
+        out.append(" L");
+        put_point(out, sx + r * ce, sy + r * se);
+        write_arc_to(out, sx, sy, r, e, b, cb, sb, large, '0');
+        out.append(" Z\"");
+        out.append(" data-lbl=\"");
+      } else {
+        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+        out.append("\" d=\"M");
+        put_point(out, sx, sy);
+        out.append(" L");
+        put_point(out, sx + R * cb, sy + R * sb);
+        write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
+        out.append(" Z\"");
+        out.append(" data-lbl=\"");
+      }
+      text::push_xml_escaped(out, labels[i]);
+      put_f2(out, "\" data-v=\"", v);
+      put_f2(out, "\" data-kv-Part=\"", f * 100.0);
+      if (s.pattern.empty()) {
+        text::put_hex(out, "%\" fill=\"", colour);
+      } else {
+        put_i(out, "%\" fill=\"url(#zk-pat-", pattern_id(i, s.pattern_id_offset));
+        out.push_back(')');
+      }
+      out.append(ring ? "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>" : "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
     }
-    text::push_xml_escaped(out, labels[i]);
-    put_f2(out, "\" data-v=\"", v);
-    put_f2(out, "\" data-kv-Part=\"", f * 100.0);
-    if (s.pattern.empty()) {
-      text::put_hex(out, "%\" fill=\"", colour);
-    } else {
-      put_i(out, "%\" fill=\"url(#zk-pat-", pattern_id(i, s.pattern_id_offset));
-      out.push_back(')');
-    }
-    out.append(ring ? "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>" : "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
 
     if (s.labeled) {
       write_floating_label(out, sx, sy, R, m, f, colour, labels[i]);
-    } else if (spec.show_pct && f >= spec.min_label_frac) {
+    } else if (labelled) {
       const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
       put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);
       put_f2(out, "\" y=\"", sy + lr * sm);
