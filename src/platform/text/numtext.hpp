@@ -87,11 +87,16 @@ inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
   return p + 7;
 }
 
+namespace detail {
+// The scaled value at or past 2^32, or NaN: written out of line so that the
+// common path stays small enough to inline.
+char* write_two_decimals_wide(char* p, double s) noexcept;
+}  // namespace detail
+
 inline char* write_two_decimals(char* p, double v) noexcept {
   const double s = std::fabs(v) * 100.0 + 0.5;
   if (v < 0) *p++ = '-';
-  std::uint64_t m;
-  if (s < 4294967296.0) {  // false for NaN; markup coordinates land here
+  if (s < 4294967296.0) [[likely]] {  // false for NaN; markup coordinates land here
     const auto m32 = static_cast<std::uint32_t>(static_cast<std::int64_t>(s));
     const std::uint32_t q = m32 / 100;
     p = detail::write_small_uint(p, q);
@@ -99,13 +104,7 @@ inline char* write_two_decimals(char* p, double v) noexcept {
     std::memcpy(p + 1, detail::kDigitPairs + 2 * (m32 - q * 100), 2);
     return p + 3;
   }
-  if (std::isnan(s)) m = 0;
-  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
-  else m = static_cast<std::uint64_t>(s);
-  p = std::to_chars(p, p + 20, m / 100).ptr;
-  p[0] = '.';
-  std::memcpy(p + 1, detail::kDigitPairs + 2 * (m % 100), 2);
-  return p + 3;
+  return detail::write_two_decimals_wide(p, s);
 }
 template <std::size_t N>
 inline char* write_lit(char* p, const char (&lit)[N]) noexcept {
