@@ -22,9 +22,12 @@ namespace {
 // six per byte of the label cover the widest of them, the chevron.
 constexpr std::size_t kShapeMost = 400;
 
-char* open_shape(char* p, std::string_view tag, std::size_t i, std::string_view label) noexcept {
+// Literal pieces are template arguments: a copy of a known size inlines,
+// where a run-time length calls the library.
+template <std::size_t N>
+char* open_shape(char* p, const char (&tag)[N], std::size_t i, std::string_view label) noexcept {
   *p++ = '<';
-  p = text::write_text(p, tag);
+  p = text::write_lit(p, tag);
   p = text::write_lit(p, " data-idx=\"");
   p = text::write_int(p, static_cast<std::int64_t>(i));
   p = text::write_lit(p, "\" data-lbl=\"");
@@ -33,8 +36,9 @@ char* open_shape(char* p, std::string_view tag, std::size_t i, std::string_view 
   return p;
 }
 
-char* put_xy(char* p, std::string_view cmd, std::int32_t x, std::int32_t y) noexcept {
-  p = text::write_text(p, cmd);
+template <std::size_t N>
+char* put_xy(char* p, const char (&cmd)[N], std::int32_t x, std::int32_t y) noexcept {
+  p = text::write_lit(p, cmd);
   p = text::write_int(p, x);
   *p++ = ' ';
   return text::write_int(p, y);
@@ -51,11 +55,12 @@ char* put_trapezoid(char* p, std::int32_t c, std::int32_t t, std::int32_t b, std
   return text::write_lit(p, " Z\"");
 }
 
-char* put_fill(char* p, std::uint32_t colour, std::string_view opacity) noexcept {
+template <std::size_t N>
+char* put_fill(char* p, std::uint32_t colour, const char (&opacity)[N]) noexcept {
   p = text::write_lit(p, " fill=\"");
   p = text::write_hex_rgb(p, colour);
   p = text::write_lit(p, "\" opacity=\"");
-  p = text::write_text(p, opacity);
+  p = text::write_lit(p, opacity);
   return text::write_lit(p, "\"/>");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/text/numtext.hpp"
@@ -159,32 +160,41 @@ char* raw_point(char* p, double x, double y) noexcept {
 // back and their text is copied instead of written again. Two entries, the
 // older replaced; doubles that compare equal write the same text (±0 both
 // give "0.00"), NaN never matches.
+constexpr std::size_t kPointMost = 52;  // 49 written, rounded up
+
 class PointTexts {
  public:
   char* put(char* p, double x, double y) noexcept {
     for (Entry& e : e_) {
-      if (x == e.x && y == e.y) return text::write_text(p, {e.text, e.len});
+      if (x == e.x && y == e.y) return copy(p, e);
     }
     Entry& e = e_[next_];
     next_ ^= 1u;
     e.x = x;
     e.y = y;
     e.len = static_cast<std::uint8_t>(raw_point(e.text, x, y) - e.text);
-    return text::write_text(p, {e.text, e.len});
+    return copy(p, e);
   }
 
  private:
   struct Entry {
     double x = std::numeric_limits<double>::quiet_NaN(), y = std::numeric_limits<double>::quiet_NaN();
-    char text[52];
+    char text[kPointMost];
     std::uint8_t len = 0;
   };
+  // The whole entry is copied, a fixed size the compiler inlines; the room
+  // of a slice holds it (see kSliceMost).
+  static char* copy(char* p, const Entry& e) noexcept {
+    std::memcpy(p, e.text, kPointMost);
+    return p + e.len;
+  }
   Entry e_[2];
   unsigned next_ = 0;
 };
 
 // " A" radius "," radius " 0 " of one circle, written once per pie.
 struct ArcLead {
+  static constexpr std::size_t kMost = 56;
   explicit ArcLead(double rad) noexcept {
     char* p = text::write_lit(text, " A");
     p = text::write_two_decimals(p, rad);
@@ -192,15 +202,20 @@ struct ArcLead {
     p = text::write_two_decimals(p, rad);
     len = static_cast<std::size_t>(text::write_lit(p, " 0 ") - text);
   }
-  char text[56];
+  char text[kMost];
   std::size_t len;
 };
+
+// The most a common slice writes besides its label, with the slack the
+// fixed-size copies of point texts and arc leads write past their ends.
+constexpr std::size_t kSliceMost = 640;
 
 // An arc shorter than a full turn, its end point taken through the point
 // texts: at most 109 bytes.
 char* raw_arc(char* p, const ArcLead& lead, PointTexts& points, double cx, double cy, double rad, double cos_to,
               double sin_to, const char* large, char sweep_flag) noexcept {
-  p = text::write_text(p, {lead.text, lead.len});
+  std::memcpy(p, lead.text, ArcLead::kMost);
+  p += lead.len;
   *p++ = large[0];
   *p++ = ',';
   *p++ = sweep_flag;
@@ -308,7 +323,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
 
     if (std::fabs(e - b) < kFullTurnMin) {
       // The common slice, written raw: path, label, value, share and colour.
-      text::Room w(out, 560 + 6 * labels[i].size());
+      text::Room w(out, kSliceMost + 6 * labels[i].size());
       char* q = text::write_lit(w.p, "<path data-idx=\"");
       q = text::write_int(q, static_cast<std::int64_t>(i));
       q = text::write_lit(q, "\" d=\"M");

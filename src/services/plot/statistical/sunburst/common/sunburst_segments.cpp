@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -60,12 +61,14 @@ char* raw_point(char* p, double x, double y) noexcept {
 }
 
 // " A r r 0 " or " A r r 0 0 " and the flags: the arc command up to its end point.
-char* raw_arc_head(char* p, std::int32_t r, std::string_view flags) noexcept {
+// The flags are seven bytes: a copy of a known size inlines.
+char* raw_arc_head(char* p, std::int32_t r, const char* flags) noexcept {
   p = text::write_lit(p, " A ");
   p = text::write_int(p, r);
   *p++ = ' ';
   p = text::write_int(p, r);
-  return text::write_text(p, flags);
+  std::memcpy(p, flags, 7);
+  return p + 7;
 }
 
 // The cosine and sine of the angle turned last: a segment often starts
