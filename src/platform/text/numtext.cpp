@@ -231,6 +231,12 @@ char* detail::write_two_decimals_wide(char* p, double s) noexcept {
   return p + 3;
 }
 
+char* Room::grow(std::string& out, std::size_t most) {
+  const std::size_t at = out.size();
+  out.resize(at + most);
+  return out.data() + at;
+}
+
 std::string two_decimals(double v) {
   std::string s;
   append_two_decimals(s, v);

@@ -120,11 +120,7 @@ inline char* write_text(char* p, std::string_view s) noexcept {
 // back to what was written (up to p) when the room goes.
 class Room {
  public:
-  Room(std::string& out, std::size_t most) : out_(out) {
-    const std::size_t at = out.size();
-    out.resize(at + most);
-    p = out.data() + at;
-  }
+  Room(std::string& out, std::size_t most) : p(grow(out, most)), out_(out) {}
   ~Room() { out_.resize(static_cast<std::size_t>(p - out_.data())); }
   Room(const Room&) = delete;
   Room& operator=(const Room&) = delete;
@@ -132,6 +128,11 @@ class Room {
   char* p;
 
  private:
+  // Out of line: inlined with a constant `most`, the zero fill of the room
+  // becomes a string instruction that is slow to start for a few hundred
+  // bytes, where the library's fill is not.
+  static char* grow(std::string& out, std::size_t most);
+
   std::string& out_;
 };
 
