@@ -115,30 +115,49 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
   const std::int32_t ly =
       text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(n)) / 2.0, 30.0));
   std::uint32_t y = static_cast<std::uint32_t>(ly);
-  for (std::size_t i = 0; i < n; ++i, y += 22u) {
-    const std::int32_t yi = static_cast<std::int32_t>(y);
-    const std::string_view name = cut_name(labels[i], 22);
-    text::Room w(out, 360 + 6 * name.size());
-    char* q = text::write_lit(w.p, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
-    q = text::write_int(q, static_cast<std::int64_t>(i));
-    q = text::write_lit(q, "\"><rect x=\"");
-    q = text::write_int(q, lx);
-    q = text::write_lit(q, "\" y=\"");
-    q = text::write_int(q, yi);
-    q = text::write_lit(q, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"");
-    q = text::write_hex_rgb(q, series_colour(palette, i + s.color_offset));
-    q = text::write_lit(q, "\"/><text x=\"");
-    q = text::write_int(q, static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u));
-    q = text::write_lit(q, "\" y=\"");
-    q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
-    q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    q = text::write_xml_escaped(q, name);
-    if (is_present(values[i])) {  // a missing item keeps its row, without a share
-      q = text::write_lit(q, " (");
-      q = text::write_two_decimals(q, values[i] / total * 100.0);
-      q = text::write_lit(q, "%)");
+  // The two x texts are the same on every row: written once, copied at a
+  // fixed size (each is at most 20 bytes, within the slack of a row).
+  constexpr std::size_t kX = 32;
+  char rect_x[kX], text_x[kX];
+  const std::size_t rect_x_len = static_cast<std::size_t>(text::write_int(rect_x, lx) - rect_x);
+  const std::size_t text_x_len = static_cast<std::size_t>(
+      text::write_int(text_x, static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u)) - text_x);
+  constexpr std::size_t kRowMost = 400;  // 297 written besides the name, and the copies' slack
+  // Rows go in blocks under one room: the room's setup is paid per block.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = std::min(n, from + kBlock);
+    std::size_t most = 0;
+    for (std::size_t i = from; i < to; ++i) most += kRowMost + 6 * cut_name(labels[i], 22).size();
+    text::Room w(out, most);
+    char* q = w.p;
+    for (std::size_t i = from; i < to; ++i, y += 22u) {
+      const std::int32_t yi = static_cast<std::int32_t>(y);
+      const std::string_view name = cut_name(labels[i], 22);
+      q = text::write_lit(q, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
+      q = text::write_int(q, static_cast<std::int64_t>(i));
+      q = text::write_lit(q, "\"><rect x=\"");
+      std::memcpy(q, rect_x, kX);
+      q += rect_x_len;
+      q = text::write_lit(q, "\" y=\"");
+      q = text::write_int(q, yi);
+      q = text::write_lit(q, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"");
+      q = text::write_hex_rgb(q, series_colour(palette, i + s.color_offset));
+      q = text::write_lit(q, "\"/><text x=\"");
+      std::memcpy(q, text_x, kX);
+      q += text_x_len;
+      q = text::write_lit(q, "\" y=\"");
+      q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
+      q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+      q = text::write_xml_escaped(q, name);
+      if (is_present(values[i])) {  // a missing item keeps its row, without a share
+        q = text::write_lit(q, " (");
+        q = text::write_two_decimals(q, values[i] / total * 100.0);
+        q = text::write_lit(q, "%)");
+      }
+      q = text::write_lit(q, "</text></g>");
     }
-    w.p = text::write_lit(q, "</text></g>");
+    w.p = q;
   }
 }
 
