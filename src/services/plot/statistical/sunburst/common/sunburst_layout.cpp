@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 
@@ -26,7 +27,9 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
   L.node_count = n;
   L.labels.assign(spec.labels.begin(), spec.labels.begin() + static_cast<std::ptrdiff_t>(n));
 
-  std::unordered_map<std::string_view, std::size_t> index;
+  // The index's nodes come from one block, not an allocation each.
+  std::pmr::monotonic_buffer_resource nodes(n * 48 + 1024);
+  std::pmr::unordered_map<std::string_view, std::size_t> index(&nodes);
   index.reserve(n);
   for (std::size_t i = 0; i < n; ++i) index[std::string_view(L.labels[i])] = i;
 
