@@ -40,6 +40,7 @@ namespace {
 // sector path (the whole ring, in four arcs).
 constexpr std::size_t kDataAttrsMost = 120;
 constexpr std::size_t kSectorPathMost = 480;
+constexpr std::size_t kLabelMost = 200;  // a label's text besides its escaped name
 
 char* raw_segment_data_attrs(char* p, const SunburstLayout& L, std::size_t i) noexcept {
   p = text::write_lit(p, " data-idx=\"");
@@ -160,13 +161,19 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
   budget = std::clamp<std::uint64_t>(budget, 0, 16);
   if (budget < 3) budget = 2;
   const std::string_view label = L.labels[i];
-  text::put_f2(svg, "<text x=\"", x);
-  text::put_f2(svg, "\" y=\"", y);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
-  svg.append(L.ring >= 29 ? "10" : "8");
-  svg.append("\" fill=\"").append(light ? "#fff" : "#1f2937").append("\" pointer-events=\"none\">");
-  text::push_xml_escaped(svg, label.substr(0, utf8_prefix(label, budget)));
-  svg.append("</text>");
+  const std::string_view shown = label.substr(0, utf8_prefix(label, budget));
+  text::Room w(svg, kLabelMost + 6 * shown.size());
+  char* p = text::write_lit(w.p, "<text x=\"");
+  p = text::write_two_decimals(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_two_decimals(p, y);
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
+  p = L.ring >= 29 ? text::write_lit(p, "10") : text::write_lit(p, "8");
+  p = text::write_lit(p, "\" fill=\"");
+  p = light ? text::write_lit(p, "#fff") : text::write_lit(p, "#1f2937");
+  p = text::write_lit(p, "\" pointer-events=\"none\">");
+  p = text::write_xml_escaped(p, shown);
+  w.p = text::write_lit(p, "</text>");
 }
 
 void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const SegmentStyle& style) {
