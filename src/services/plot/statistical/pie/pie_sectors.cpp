@@ -10,6 +10,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -166,50 +167,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
 void write_arc_to(std::string& out, double cx, double cy, double rad, double from, double to, double cos_to,
                   double sin_to, const char* large, char sweep_flag);
 
-// Raw forms of put_point and of an arc shorter than a full turn (see
-// text::Room): at most 49 and 109 bytes.
-char* raw_point(char* p, double x, double y) noexcept {
-  p = text::write_two_decimals(p, x);
-  *p++ = ',';
-  return text::write_two_decimals(p, y);
-}
-
-// Texts of points written lately: a slice starts where the previous one
-// ended, and every unpulled slice shares the centre, so the same doubles come
-// back and their text is copied instead of written again. Two entries, the
-// older replaced; doubles that compare equal write the same text (±0 both
-// give "0.00"), NaN never matches.
-constexpr std::size_t kPointMost = 52;  // 49 written, rounded up
-
-class PointTexts {
- public:
-  char* put(char* p, double x, double y) noexcept {
-    for (Entry& e : e_) {
-      if (x == e.x && y == e.y) return copy(p, e);
-    }
-    Entry& e = e_[next_];
-    next_ ^= 1u;
-    e.x = x;
-    e.y = y;
-    e.len = static_cast<std::uint8_t>(raw_point(e.text, x, y) - e.text);
-    return copy(p, e);
-  }
-
- private:
-  struct Entry {
-    double x = std::numeric_limits<double>::quiet_NaN(), y = std::numeric_limits<double>::quiet_NaN();
-    char text[kPointMost];
-    std::uint8_t len = 0;
-  };
-  // The whole entry is copied, a fixed size the compiler inlines; the room
-  // of a slice holds it (see kSliceMost).
-  static char* copy(char* p, const Entry& e) noexcept {
-    std::memcpy(p, e.text, kPointMost);
-    return p + e.len;
-  }
-  Entry e_[2];
-  unsigned next_ = 0;
-};
+using SlicePoints = PointTexts<','>;
 
 // " A" radius "," radius " 0 " of one circle, written once per pie.
 struct ArcLead {
@@ -231,7 +189,7 @@ constexpr std::size_t kSliceMost = 640;
 
 // An arc shorter than a full turn, its end point taken through the point
 // texts: at most 109 bytes.
-char* raw_arc(char* p, const ArcLead& lead, PointTexts& points, double cx, double cy, double rad, double cos_to,
+char* raw_arc(char* p, const ArcLead& lead, SlicePoints& points, double cx, double cy, double rad, double cos_to,
               double sin_to, const char* large, char sweep_flag) noexcept {
   std::memcpy(p, lead.text, ArcLead::kMost);
   p += lead.len;
@@ -315,7 +273,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   double b = s.start_angle;
   double cb = std::cos(b), sb = std::sin(b);
   const ArcLead outer_lead(R), inner_lead(r);
-  PointTexts centres, outer, inner;
+  SlicePoints centres, outer, inner;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
     if (is_missing(v)) continue;  // no sector; the others close the circle

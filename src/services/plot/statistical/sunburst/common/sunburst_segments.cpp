@@ -9,6 +9,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
 namespace korv::plot::sunburst {
@@ -39,7 +40,7 @@ namespace {
 // Most bytes of the data attributes besides the escaped label, and of a
 // sector path (the whole ring, in four arcs).
 constexpr std::size_t kDataAttrsMost = 120;
-constexpr std::size_t kSectorPathMost = 480;
+constexpr std::size_t kSectorPathMost = 480;  // 433 written, and the slack of the point copies
 constexpr std::size_t kLabelMost = 200;  // a label's text besides its escaped name
 
 char* raw_segment_data_attrs(char* p, const SunburstLayout& L, std::size_t i) noexcept {
@@ -88,8 +89,15 @@ struct LastTurn {
   }
 };
 
+// What a segment shares with the one drawn before it: the angle turned last
+// and the texts of the ring corners written last.
+struct Shared {
+  LastTurn turn;
+  PointTexts<' '> outer, inner;
+};
+
 char* raw_sector_path(char* p, std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer, double start,
-                      double end, LastTurn* last) noexcept {
+                      double end, Shared* shared) noexcept {
   const double x = cx, y = cy, ri = inner, ro = outer;
   const bool large = end - start > kPi;
   if (end - start >= kFullTurn) {
@@ -112,15 +120,23 @@ char* raw_sector_path(char* p, std::int32_t cx, std::int32_t cy, std::int32_t in
     return text::write_lit(p, " Z");
   }
   double c0, s0, c1, s1;
-  if (last) {
-    last->at(start, c0, s0);
-    last->at(end, c1, s1);
-  } else {
-    c0 = std::cos(start);
-    s0 = std::sin(start);
-    c1 = std::cos(end);
-    s1 = std::sin(end);
+  if (shared) {
+    shared->turn.at(start, c0, s0);
+    shared->turn.at(end, c1, s1);
+    p = text::write_lit(p, "M ");
+    p = shared->outer.put(p, ro * c0 + x, ro * s0 + y);
+    p = raw_arc_head(p, outer, large ? " 0 1 1 " : " 0 0 1 ");
+    p = shared->outer.put(p, ro * c1 + x, ro * s1 + y);
+    p = text::write_lit(p, " L ");
+    p = shared->inner.put(p, ri * c1 + x, ri * s1 + y);
+    p = raw_arc_head(p, inner, large ? " 0 1 0 " : " 0 0 0 ");
+    p = shared->inner.put(p, ri * c0 + x, ri * s0 + y);
+    return text::write_lit(p, " Z");
   }
+  c0 = std::cos(start);
+  s0 = std::sin(start);
+  c1 = std::cos(end);
+  s1 = std::sin(end);
   p = text::write_lit(p, "M ");
   p = raw_point(p, ro * c0 + x, ro * s0 + y);
   p = raw_arc_head(p, outer, large ? " 0 1 1 " : " 0 0 1 ");
@@ -188,7 +204,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
       hover.size());
   std::string& svg = page.out;
   write_svg_open_titled(svg, spec, kTitleBaseline);
-  LastTurn turns;
+  Shared shared;
   for (const std::size_t i : L.order) {
     const double start = L.angles[i].start, end = L.angles[i].end;
     if (!(end - start >= style.min_span)) continue;
@@ -209,7 +225,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
       char* p = text::write_lit(w.p, "<path");
       p = raw_segment_data_attrs(p, L, i);
       p = text::write_lit(p, " d=\"");
-      p = raw_sector_path(p, L.cx, L.cy, inner, outer, a0, a1, &turns);
+      p = raw_sector_path(p, L.cx, L.cy, inner, outer, a0, a1, &shared);
       *p++ = '"';
       w.p = p;
     }
