@@ -40,7 +40,7 @@ class PointTexts {
  private:
   struct Entry {
     double x = std::numeric_limits<double>::quiet_NaN(), y = std::numeric_limits<double>::quiet_NaN();
-    char text[kMost];
+    char text[kMost] = {};
     std::uint8_t len = 0;
   };
   // The whole entry is copied: a fixed size the compiler inlines.

@@ -117,9 +117,9 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(n)) / 2.0, 30.0));
   std::uint32_t y = static_cast<std::uint32_t>(ly);
   // The two x texts are the same on every row: written once, copied at a
-  // fixed size (each is at most 20 bytes, within the slack of a row).
+  // fixed size (each is at most 11 bytes, within the slack of a row).
   constexpr std::size_t kX = 32;
-  char rect_x[kX], text_x[kX];
+  char rect_x[kX] = {}, text_x[kX] = {};
   const std::size_t rect_x_len = static_cast<std::size_t>(text::write_int(rect_x, lx) - rect_x);
   const std::size_t text_x_len = static_cast<std::size_t>(
       text::write_int(text_x, static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u)) - text_x);
@@ -179,7 +179,7 @@ struct ArcLead {
     p = text::write_two_decimals(p, rad);
     len = static_cast<std::size_t>(text::write_lit(p, " 0 ") - text);
   }
-  char text[kMost];
+  char text[kMost] = {};
   std::size_t len;
 };
 
