@@ -231,6 +231,9 @@ char* detail::write_two_decimals_wide(char* p, double s) noexcept {
   return p + 3;
 }
 
+char* detail::write_int_wide(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+char* detail::write_uint_wide(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+
 char* Room::grow(std::string& out, std::size_t most) {
   const std::size_t at = out.size();
   out.resize(at + most);

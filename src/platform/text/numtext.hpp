@@ -71,13 +71,19 @@ inline char* write_small_uint(char* p, std::uint32_t q) noexcept {
 }
 }  // namespace detail
 
+namespace detail {
+// Negative and long integers, out of line so that the common path inlines.
+char* write_int_wide(char* p, std::int64_t v) noexcept;
+char* write_uint_wide(char* p, std::uint64_t v) noexcept;
+}  // namespace detail
+
 inline char* write_int(char* p, std::int64_t v) noexcept {
-  if (v >= 0 && v < 100000000) return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
-  return std::to_chars(p, p + 20, v).ptr;
+  if (v >= 0 && v < 100000000) [[likely]] return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
+  return detail::write_int_wide(p, v);
 }
 inline char* write_uint(char* p, std::uint64_t v) noexcept {
-  if (v < 100000000) return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
-  return std::to_chars(p, p + 20, v).ptr;
+  if (v < 100000000) [[likely]] return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
+  return detail::write_uint_wide(p, v);
 }
 inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
   p[0] = '#';

@@ -19,8 +19,10 @@ using text::to_px;
 namespace {
 
 // The raw pieces of a stage's shape (see text::Room): kShapeMost bytes and
-// six per byte of the label cover the widest of them, the chevron.
-constexpr std::size_t kShapeMost = 400;
+// six per byte of the label cover the widest of them, the chevron (244).
+constexpr std::size_t kShapeMost = 256;
+// The conversion variant's drop text under a stage: at most 192 bytes.
+constexpr std::size_t kDropMost = 200;
 
 // Literal pieces are template arguments: a copy of a known size inlines,
 // where a run-time length calls the library.
@@ -108,9 +110,10 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     // A missing stage keeps its row empty; the shapes around it join over it.
     if (is_missing(ratio)) continue;
     bool name = true;
+    // The stage in one room: shape, texts and the conversion variant's drop.
+    text::Room w(svg, kShapeMost + 6 * L.labels[i].size() + (f.show_text ? kStageLabelsMost + kDropMost : 0));
+    char* p = w.p;
     {
-      text::Room w(svg, kShapeMost + 6 * L.labels[i].size());
-      char* p = w.p;
       switch (v) {
         case FUNNEL_STEPPED: {
           const std::int32_t wd = px(ratio);
@@ -174,25 +177,26 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           break;
         }
       }
+    }
+    if (!f.show_text) {
       w.p = p;
+      continue;
     }
-    if (!f.show_text) continue;
-    {
-      text::Room w(svg, kStageLabelsMost);
-      char* p = w.p;
-      if (name) p = raw_stage_name_label(p, c, mid, L.labels[i]);
-      p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
-      w.p = raw_stage_value_label(p, val_x, mid, L.values[i]);
-    }
+    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i]);
+    p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
+    p = raw_stage_value_label(p, val_x, mid, L.values[i]);
     if (v == FUNNEL_CONVERSION && i + 1 < n && L.values[i] > 0.0 && is_present(L.values[i + 1])) {
       const double d = (1.0 - L.values[i + 1] / L.values[i]) * 100.0;
-      put_i(svg, "<text class=\"zk-val\" x=\"", c);
-      put_i(svg, "\" y=\"", add32w(b, add32w(L.stage_gap / 2, 4)));
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
-                 "fill=\"#dc2626\">&#8595; ");
-      text::append_two_decimals(svg, d);
-      svg.append("%</text>");
+      p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
+      p = text::write_int(p, c);
+      p = text::write_lit(p, "\" y=\"");
+      p = text::write_int(p, add32w(b, add32w(L.stage_gap / 2, 4)));
+      p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                             "font-weight=\"700\" fill=\"#dc2626\">&#8595; ");
+      p = text::write_two_decimals(p, d);
+      p = text::write_lit(p, "%</text>");
     }
+    w.p = p;
   }
   out = close_svg_with_tail(std::move(page), hover);
 }
