@@ -123,7 +123,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
   const std::size_t rect_x_len = static_cast<std::size_t>(text::write_int(rect_x, lx) - rect_x);
   const std::size_t text_x_len = static_cast<std::size_t>(
       text::write_int(text_x, static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u)) - text_x);
-  constexpr std::size_t kRowMost = 400;  // 297 written besides the name, and the copies' slack
+  constexpr std::size_t kRowMost = 336;  // 297 written besides the name, and 21 of the copies' slack
   // Rows go in blocks under one room: the room's setup is paid per block.
   constexpr std::size_t kBlock = 64;
   for (std::size_t from = 0; from < n; from += kBlock) {
@@ -185,7 +185,7 @@ struct ArcLead {
 
 // The most a common slice writes besides its label, with the slack the
 // fixed-size copies of point texts and arc leads write past their ends.
-constexpr std::size_t kSliceMost = 640;
+constexpr std::size_t kSliceMost = 528;  // at most 517 written, and 3 of slack
 
 // An arc shorter than a full turn, its end point taken through the point
 // texts: at most 109 bytes.
