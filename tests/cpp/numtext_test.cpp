@@ -238,3 +238,119 @@ TEST(NumTextRaw, RawFormsMatchTheAppendForms) {
   }
   EXPECT_EQ(out, "ab<x>");
 }
+
+namespace {
+// The plain statement of the two-decimals rule, kept to check the fast form.
+std::string two_decimals_reference(double v) {
+  const double s = std::fabs(v) * 100.0 + 0.5;
+  std::uint64_t m;
+  if (std::isnan(s)) m = 0;
+  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
+  else m = static_cast<std::uint64_t>(s);
+  std::string out = v < 0 ? "-" : "";
+  out += std::to_string(m / 100);
+  out += '.';
+  out += static_cast<char>('0' + (m % 100) / 10);
+  out += static_cast<char>('0' + m % 10);
+  return out;
+}
+}  // namespace
+
+// The fast form writes the reference's bytes for every kind of double: the
+// edges of its 32-bit path, halfway points, saturation, and random bits over
+// every magnitude.
+TEST(NumTextRaw, TwoDecimalsMatchesThePlainRuleOverEveryKindOfDouble) {
+  std::vector<double> vals = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf, 9007199254740992.0, 9007199254740993.0,
+                              18446744073709551616.0, 18446744073709551616.0 / 100.0, 1.8446744073709552e17,
+                              42949672.95, 42949672.955, 42949672.96, 4294967295.0 / 100.0,
+                              4294967296.0 / 100.0, 1e300, std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min()};
+  // around the 32-bit bound of the scaled value, and the u64 saturation
+  for (double b : {4294967295.5, 4294967296.0, 4294967296.5, 18446744073709551616.0}) {
+    double x = b;
+    for (int i = 0; i < 64; ++i) x = std::nextafter(x, 0.0);
+    for (int i = 0; i < 128; ++i, x = std::nextafter(x, kInf)) {
+      const double v = (x - 0.5) / 100.0;
+      for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, kInf)}) {
+        vals.push_back(w);
+        vals.push_back(-w);
+      }
+    }
+  }
+  for (int e = -30; e <= 30; ++e) {
+    const double ten = std::pow(10.0, e);
+    for (double w : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, kInf)}) {
+      vals.push_back(w);
+      vals.push_back(-w);
+    }
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    vals.push_back(std::ldexp(1.0, e));
+    vals.push_back(-std::ldexp(1.0, e));
+  }
+  // x.xx5 halfway points and their neighbours, and negatives that round to -0.00
+  for (std::int64_t k = 0; k < 200000; ++k) {
+    const double h = (static_cast<double>(k) + 0.5) / 100.0;
+    for (double w : {h, std::nextafter(h, 0.0), std::nextafter(h, kInf)}) {
+      vals.push_back(w);
+      vals.push_back(-w);
+    }
+  }
+  for (double w : {0.001, 0.004, 0.00499999, 0.005, 1e-300, 5e-324}) vals.push_back(-w);
+  std::mt19937_64 g(11);
+  std::uniform_int_distribution<int> mag(-12, 22);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 3000000; ++i) {
+    std::uint64_t bits = g();
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    vals.push_back(r);
+    const double scaled = unit(g) * std::pow(10.0, mag(g));
+    vals.push_back((bits & 1) ? -scaled : scaled);
+  }
+  std::size_t wrong = 0;
+  for (double v : vals) {
+    char buf[32];
+    const std::string got(buf, t::write_two_decimals(buf, v));
+    const std::string want = two_decimals_reference(v);
+    if (got != want && ++wrong <= 5) ADD_FAILURE() << "v=" << v << " got " << got << " want " << want;
+    if (got.size() > 24 && ++wrong <= 5) ADD_FAILURE() << "too wide " << got;
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << vals.size();
+}
+
+// The table forms of integers and colours write what the library's
+// conversion and a nibble-by-nibble spelling write, across the bounds of
+// their short paths.
+TEST(NumTextRaw, IntegersAndColoursMatchThePlainSpelling) {
+  std::vector<std::int64_t> ints = {0, 1, 9, 10, 99, 100, -1, -9, -10, std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t ten = 1; ten <= 1000000000000000000; ten *= 10) {
+    for (std::int64_t d : {-1, 0, 1}) {
+      ints.push_back(ten + d);
+      ints.push_back(-(ten + d));
+    }
+  }
+  std::mt19937_64 g(5);
+  for (int i = 0; i < 300000; ++i) {
+    ints.push_back(static_cast<std::int64_t>(g()));
+    ints.push_back(static_cast<std::int64_t>(g() % 200000000));
+  }
+  for (std::int64_t v : ints) {
+    char want[32], got[32];
+    const std::string_view w(want, static_cast<std::size_t>(std::to_chars(want, want + 32, v).ptr - want));
+    ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(t::write_int(got, v) - got)), w) << v;
+    const auto u = static_cast<std::uint64_t>(v);
+    const std::string_view wu(want, static_cast<std::size_t>(std::to_chars(want, want + 32, u).ptr - want));
+    ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(t::write_uint(got, u) - got)), wu) << u;
+  }
+  for (std::uint32_t i = 0; i < 400000; ++i) {
+    const std::uint32_t c = i < 200000 ? i * 97u : static_cast<std::uint32_t>(g());
+    char want[8] = {'#'};
+    for (int k = 0; k < 6; ++k) want[1 + k] = "0123456789abcdef"[(c >> (20 - 4 * k)) & 0xF];
+    char got[8];
+    ASSERT_EQ(std::string_view(got, static_cast<std::size_t>(t::write_hex_rgb(got, c) - got)),
+              std::string_view(want, 7))
+        << c;
+  }
+}

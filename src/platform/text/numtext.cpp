@@ -220,6 +220,26 @@ std::string debug_float(double v) {
   return s;
 }
 
+char* detail::write_two_decimals_wide(char* p, double s) noexcept {
+  std::uint64_t m;
+  if (std::isnan(s)) m = 0;
+  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
+  else m = static_cast<std::uint64_t>(s);
+  p = std::to_chars(p, p + 20, m / 100).ptr;
+  p[0] = '.';
+  std::memcpy(p + 1, kDigitPairs + 2 * (m % 100), 2);
+  return p + 3;
+}
+
+char* detail::write_int_wide(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+char* detail::write_uint_wide(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+
+char* Room::grow(std::string& out, std::size_t most) {
+  const std::size_t at = out.size();
+  out.resize(at + most);
+  return out.data() + at;
+}
+
 std::string two_decimals(double v) {
   std::string s;
   append_two_decimals(s, v);

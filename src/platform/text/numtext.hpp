@@ -35,27 +35,82 @@ inline std::int64_t to_i64_sat(double v) noexcept {
 // Raw forms for hot loops: each writes at p and returns the end of what it
 // wrote; the caller has made the room (see Room). Widths at most: an integer
 // 20 bytes, two decimals 24, a colour 7.
-inline char* write_int(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
-inline char* write_uint(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+namespace detail {
+// The two lower-case hex digits of every byte.
+struct HexPairs {
+  char text[512];
+};
+inline constexpr HexPairs kHexPairs = [] {
+  HexPairs t{};
+  constexpr char kHex[] = "0123456789abcdef";
+  for (int b = 0; b < 256; ++b) {
+    t.text[2 * b] = kHex[b >> 4];
+    t.text[2 * b + 1] = kHex[b & 0xF];
+  }
+  return t;
+}();
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+// Decimal digits of q < 10^8: the count first, then two digits a step from
+// the end.
+inline char* write_small_uint(char* p, std::uint32_t q) noexcept {
+  const unsigned n = 1u + (q >= 10) + (q >= 100) + (q >= 1000) + (q >= 10000) + (q >= 100000) +
+                     (q >= 1000000) + (q >= 10000000);
+  char* w = p + n;
+  while (q >= 100) {
+    const std::uint32_t r = q % 100;
+    q /= 100;
+    w -= 2;
+    std::memcpy(w, kDigitPairs + 2 * r, 2);
+  }
+  if (q >= 10) std::memcpy(w - 2, kDigitPairs + 2 * q, 2);
+  else w[-1] = static_cast<char>('0' + q);
+  return p + n;
+}
+}  // namespace detail
+
+namespace detail {
+// Negative and long integers, out of line so that the common path inlines.
+char* write_int_wide(char* p, std::int64_t v) noexcept;
+char* write_uint_wide(char* p, std::uint64_t v) noexcept;
+}  // namespace detail
+
+inline char* write_int(char* p, std::int64_t v) noexcept {
+  if (v >= 0 && v < 100000000) [[likely]] return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
+  return detail::write_int_wide(p, v);
+}
+inline char* write_uint(char* p, std::uint64_t v) noexcept {
+  if (v < 100000000) [[likely]] return detail::write_small_uint(p, static_cast<std::uint32_t>(v));
+  return detail::write_uint_wide(p, v);
+}
 inline char* write_hex_rgb(char* p, std::uint32_t rgb) noexcept {
-  static constexpr char kHex[] = "0123456789abcdef";
   p[0] = '#';
-  for (int i = 0; i < 6; ++i) p[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+  std::memcpy(p + 1, detail::kHexPairs.text + 2 * ((rgb >> 16) & 0xFF), 2);
+  std::memcpy(p + 3, detail::kHexPairs.text + 2 * ((rgb >> 8) & 0xFF), 2);
+  std::memcpy(p + 5, detail::kHexPairs.text + 2 * (rgb & 0xFF), 2);
   return p + 7;
 }
+
+namespace detail {
+// The scaled value at or past 2^32, or NaN: written out of line so that the
+// common path stays small enough to inline.
+char* write_two_decimals_wide(char* p, double s) noexcept;
+}  // namespace detail
+
 inline char* write_two_decimals(char* p, double v) noexcept {
   const double s = std::fabs(v) * 100.0 + 0.5;
-  std::uint64_t m;
-  if (std::isnan(s)) m = 0;
-  else if (s >= 18446744073709551616.0) m = std::numeric_limits<std::uint64_t>::max();
-  else m = static_cast<std::uint64_t>(s);
   if (v < 0) *p++ = '-';
-  p = std::to_chars(p, p + 20, m / 100).ptr;
-  const unsigned f = static_cast<unsigned>(m % 100);
-  p[0] = '.';
-  p[1] = static_cast<char>('0' + f / 10);
-  p[2] = static_cast<char>('0' + f % 10);
-  return p + 3;
+  if (s < 4294967296.0) [[likely]] {  // false for NaN; markup coordinates land here
+    const auto m32 = static_cast<std::uint32_t>(static_cast<std::int64_t>(s));
+    const std::uint32_t q = m32 / 100;
+    p = detail::write_small_uint(p, q);
+    p[0] = '.';
+    std::memcpy(p + 1, detail::kDigitPairs + 2 * (m32 - q * 100), 2);
+    return p + 3;
+  }
+  return detail::write_two_decimals_wide(p, s);
 }
 template <std::size_t N>
 inline char* write_lit(char* p, const char (&lit)[N]) noexcept {
@@ -71,11 +126,7 @@ inline char* write_text(char* p, std::string_view s) noexcept {
 // back to what was written (up to p) when the room goes.
 class Room {
  public:
-  Room(std::string& out, std::size_t most) : out_(out) {
-    const std::size_t at = out.size();
-    out.resize(at + most);
-    p = out.data() + at;
-  }
+  Room(std::string& out, std::size_t most) : p(grow(out, most)), out_(out) {}
   ~Room() { out_.resize(static_cast<std::size_t>(p - out_.data())); }
   Room(const Room&) = delete;
   Room& operator=(const Room&) = delete;
@@ -83,19 +134,22 @@ class Room {
   char* p;
 
  private:
+  // Out of line: inlined with a constant `most`, the zero fill of the room
+  // becomes a string instruction that is slow to start for a few hundred
+  // bytes, where the library's fill is not.
+  static char* grow(std::string& out, std::size_t most);
+
   std::string& out_;
 };
 
 // Decimal integers: base 10, "-" for negatives, no grouping.
 inline void append_int(std::string& out, std::int64_t v) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  out.append(buf, static_cast<std::size_t>(write_int(buf, v) - buf));
 }
 inline void append_uint(std::string& out, std::uint64_t v) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  out.append(buf, static_cast<std::size_t>(write_uint(buf, v) - buf));
 }
 std::string int_text(std::int64_t v);
 

@@ -18,36 +18,52 @@ using text::to_px;
 
 namespace {
 
-void open_shape(std::string& svg, std::string_view tag, std::size_t i, std::string_view label) {
-  svg.push_back('<');
-  svg.append(tag);
-  put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
-  svg.append("\" data-lbl=\"");
-  text::push_xml_escaped(svg, label);
-  svg.push_back('"');
+// The raw pieces of a stage's shape (see text::Room): kShapeMost bytes and
+// six per byte of the label cover the widest of them, the chevron (244).
+constexpr std::size_t kShapeMost = 256;
+// The conversion variant's drop text under a stage: at most 192 bytes.
+constexpr std::size_t kDropMost = 200;
+
+// Literal pieces are template arguments: a copy of a known size inlines,
+// where a run-time length calls the library.
+template <std::size_t N>
+char* open_shape(char* p, const char (&tag)[N], std::size_t i, std::string_view label) noexcept {
+  *p++ = '<';
+  p = text::write_lit(p, tag);
+  p = text::write_lit(p, " data-idx=\"");
+  p = text::write_int(p, static_cast<std::int64_t>(i));
+  p = text::write_lit(p, "\" data-lbl=\"");
+  p = text::write_xml_escaped(p, label);
+  *p++ = '"';
+  return p;
 }
 
-void put_xy(std::string& svg, std::string_view cmd, std::int32_t x, std::int32_t y) {
-  svg.append(cmd);
-  text::append_int(svg, x);
-  svg.push_back(' ');
-  text::append_int(svg, y);
+template <std::size_t N>
+char* put_xy(char* p, const char (&cmd)[N], std::int32_t x, std::int32_t y) noexcept {
+  p = text::write_lit(p, cmd);
+  p = text::write_int(p, x);
+  *p++ = ' ';
+  return text::write_int(p, y);
 }
 
 // A trapezoid from a top width to a bottom width, centred on c.
-void put_trapezoid(std::string& svg, std::int32_t c, std::int32_t t, std::int32_t b, std::int32_t tw,
-                   std::int32_t bw) {
-  svg.append(" d=\"");
-  put_xy(svg, "M ", sub32w(c, tw / 2), t);
-  put_xy(svg, " L ", add32w(c, tw / 2), t);
-  put_xy(svg, " L ", add32w(c, bw / 2), b);
-  put_xy(svg, " L ", sub32w(c, bw / 2), b);
-  svg.append(" Z\"");
+char* put_trapezoid(char* p, std::int32_t c, std::int32_t t, std::int32_t b, std::int32_t tw,
+                    std::int32_t bw) noexcept {
+  p = text::write_lit(p, " d=\"");
+  p = put_xy(p, "M ", sub32w(c, tw / 2), t);
+  p = put_xy(p, " L ", add32w(c, tw / 2), t);
+  p = put_xy(p, " L ", add32w(c, bw / 2), b);
+  p = put_xy(p, " L ", sub32w(c, bw / 2), b);
+  return text::write_lit(p, " Z\"");
 }
 
-void put_fill(std::string& svg, std::uint32_t colour, std::string_view opacity) {
-  text::put_hex(svg, " fill=\"", colour);
-  svg.append("\" opacity=\"").append(opacity).append("\"/>");
+template <std::size_t N>
+char* put_fill(char* p, std::uint32_t colour, const char (&opacity)[N]) noexcept {
+  p = text::write_lit(p, " fill=\"");
+  p = text::write_hex_rgb(p, colour);
+  p = text::write_lit(p, "\" opacity=\"");
+  p = text::write_lit(p, opacity);
+  return text::write_lit(p, "\"/>");
 }
 
 // Bottom ratio of a pyramid stage: at least as narrow as the triangle.
@@ -94,78 +110,93 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     // A missing stage keeps its row empty; the shapes around it join over it.
     if (is_missing(ratio)) continue;
     bool name = true;
-    switch (v) {
-      case FUNNEL_STEPPED: {
-        const std::int32_t w = px(ratio);
-        open_shape(svg, "rect", i, L.labels[i]);
-        put_i(svg, " x=\"", sub32w(c, w / 2));
-        put_i(svg, "\" y=\"", t);
-        put_i(svg, "\" width=\"", w >= 3 ? w : 2);
-        // Stages with no room get no height rather than a negative one, which
-        // is no valid SVG.
-        put_i(svg, "\" height=\"", std::max(h, 0));
-        svg.append("\" rx=\"3\"");
-        put_fill(svg, colour, "0.92");
-        break;
-      }
-      case FUNNEL_CHEVRON: {
-        const std::int32_t w = px(ratio);
-        const std::int32_t l = sub32w(c, w / 2), r = add32w(c, w / 2);
-        open_shape(svg, "path", i, L.labels[i]);
-        svg.append(" d=\"");
-        put_xy(svg, "M ", l, t);
-        put_xy(svg, " L ", sub32w(r, 16), t);
-        put_xy(svg, " L ", r, mid);
-        put_xy(svg, " L ", sub32w(r, 16), b);
-        put_xy(svg, " L ", l, b);
-        put_xy(svg, " L ", add32w(l, 16), mid);
-        svg.append(" Z\"");
-        put_fill(svg, colour, "0.92");
-        break;
-      }
-      case FUNNEL_PYRAMID: {
-        const double q = pyramid_ratio(n, i, ratio);
-        const std::int32_t tw = px(prev_q), bw = px(q);
-        open_shape(svg, "path", i, L.labels[i]);
-        svg.append(" d=\"");
-        put_xy(svg, "M ", sub32w(c, tw / 2), t);
-        put_xy(svg, " L ", add32w(c, tw / 2), t);
-        put_xy(svg, " L ", add32w(c, bw / 2), b);
-        if (bw > 2) put_xy(svg, " L ", sub32w(c, bw / 2), b);
-        svg.append(" Z\"");
-        put_fill(svg, colour, "0.92");
-        name = tw >= 61;
-        prev_q = q;
-        break;
-      }
-      case FUNNEL_INVERTED: {
-        const double above = j == 0 || is_missing(L.values[i + 1]) ? ratio : L.values[i + 1] / M;
-        open_shape(svg, "path", i, L.labels[i]);
-        put_trapezoid(svg, c, t, b, px(above), px(ratio));
-        put_fill(svg, colour, "0.9");
-        break;
-      }
-      default: {  // basic and conversion
-        open_shape(svg, "path", i, L.labels[i]);
-        put_trapezoid(svg, c, t, b, px(prev_q), px(ratio));
-        put_fill(svg, colour, "0.9");
-        prev_q = ratio;
-        break;
+    // The stage in one room: shape, texts and the conversion variant's drop.
+    text::Room w(svg, kShapeMost + 6 * L.labels[i].size() + (f.show_text ? kStageLabelsMost + kDropMost : 0));
+    char* p = w.p;
+    {
+      switch (v) {
+        case FUNNEL_STEPPED: {
+          const std::int32_t wd = px(ratio);
+          p = open_shape(p, "rect", i, L.labels[i]);
+          p = text::write_lit(p, " x=\"");
+          p = text::write_int(p, sub32w(c, wd / 2));
+          p = text::write_lit(p, "\" y=\"");
+          p = text::write_int(p, t);
+          p = text::write_lit(p, "\" width=\"");
+          p = text::write_int(p, wd >= 3 ? wd : 2);
+          // Stages with no room get no height rather than a negative one,
+          // which is no valid SVG.
+          p = text::write_lit(p, "\" height=\"");
+          p = text::write_int(p, std::max(h, 0));
+          p = text::write_lit(p, "\" rx=\"3\"");
+          p = put_fill(p, colour, "0.92");
+          break;
+        }
+        case FUNNEL_CHEVRON: {
+          const std::int32_t wd = px(ratio);
+          const std::int32_t l = sub32w(c, wd / 2), r = add32w(c, wd / 2);
+          p = open_shape(p, "path", i, L.labels[i]);
+          p = text::write_lit(p, " d=\"");
+          p = put_xy(p, "M ", l, t);
+          p = put_xy(p, " L ", sub32w(r, 16), t);
+          p = put_xy(p, " L ", r, mid);
+          p = put_xy(p, " L ", sub32w(r, 16), b);
+          p = put_xy(p, " L ", l, b);
+          p = put_xy(p, " L ", add32w(l, 16), mid);
+          p = text::write_lit(p, " Z\"");
+          p = put_fill(p, colour, "0.92");
+          break;
+        }
+        case FUNNEL_PYRAMID: {
+          const double q = pyramid_ratio(n, i, ratio);
+          const std::int32_t tw = px(prev_q), bw = px(q);
+          p = open_shape(p, "path", i, L.labels[i]);
+          p = text::write_lit(p, " d=\"");
+          p = put_xy(p, "M ", sub32w(c, tw / 2), t);
+          p = put_xy(p, " L ", add32w(c, tw / 2), t);
+          p = put_xy(p, " L ", add32w(c, bw / 2), b);
+          if (bw > 2) p = put_xy(p, " L ", sub32w(c, bw / 2), b);
+          p = text::write_lit(p, " Z\"");
+          p = put_fill(p, colour, "0.92");
+          name = tw >= 61;
+          prev_q = q;
+          break;
+        }
+        case FUNNEL_INVERTED: {
+          const double above = j == 0 || is_missing(L.values[i + 1]) ? ratio : L.values[i + 1] / M;
+          p = open_shape(p, "path", i, L.labels[i]);
+          p = put_trapezoid(p, c, t, b, px(above), px(ratio));
+          p = put_fill(p, colour, "0.9");
+          break;
+        }
+        default: {  // basic and conversion
+          p = open_shape(p, "path", i, L.labels[i]);
+          p = put_trapezoid(p, c, t, b, px(prev_q), px(ratio));
+          p = put_fill(p, colour, "0.9");
+          prev_q = ratio;
+          break;
+        }
       }
     }
-    if (!f.show_text) continue;
-    if (name) write_stage_name_label(svg, c, mid, L.labels[i]);
-    write_stage_percent_label(svg, pct_x, mid, L.values[i], M);
-    write_stage_value_label(svg, val_x, mid, L.values[i]);
+    if (!f.show_text) {
+      w.p = p;
+      continue;
+    }
+    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i]);
+    p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
+    p = raw_stage_value_label(p, val_x, mid, L.values[i]);
     if (v == FUNNEL_CONVERSION && i + 1 < n && L.values[i] > 0.0 && is_present(L.values[i + 1])) {
       const double d = (1.0 - L.values[i + 1] / L.values[i]) * 100.0;
-      put_i(svg, "<text class=\"zk-val\" x=\"", c);
-      put_i(svg, "\" y=\"", add32w(b, add32w(L.stage_gap / 2, 4)));
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
-                 "fill=\"#dc2626\">&#8595; ");
-      text::append_two_decimals(svg, d);
-      svg.append("%</text>");
+      p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
+      p = text::write_int(p, c);
+      p = text::write_lit(p, "\" y=\"");
+      p = text::write_int(p, add32w(b, add32w(L.stage_gap / 2, 4)));
+      p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                             "font-weight=\"700\" fill=\"#dc2626\">&#8595; ");
+      p = text::write_two_decimals(p, d);
+      p = text::write_lit(p, "%</text>");
     }
+    w.p = p;
   }
   out = close_svg_with_tail(std::move(page), hover);
 }

@@ -13,12 +13,15 @@ namespace korv::plot {
 
 namespace {
 
-void pt(std::string& svg, std::int32_t x, std::int32_t y) {
-  svg.push_back(' ');
-  text::append_int(svg, x);
-  svg.push_back(' ');
-  text::append_int(svg, y);
+char* pt(char* p, std::int32_t x, std::int32_t y) noexcept {
+  *p++ = ' ';
+  p = text::write_int(p, x);
+  *p++ = ' ';
+  return text::write_int(p, y);
 }
+
+// A stage's path without its label: 16 points and the literals around them.
+constexpr std::size_t kStageMost = 560;
 
 }  // namespace
 
@@ -45,38 +48,44 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
     const std::int32_t xlb = sub32w(c, wb / 2), xrb = add32w(c, wb / 2);
     const std::int32_t yt = add32w(L.margin_top, mul32w(count32(i), pitch));
     const std::int32_t yb = add32w(yt, L.stage_height);
-    text::put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(i));
-    svg.append("\" data-lbl=\"");
-    text::push_xml_escaped(svg, L.labels[i]);
-    svg.append("\" d=\"M");
-    pt(svg, add32w(xlt, 10), yt);
-    svg.append(" L");
-    pt(svg, sub32w(xrt, 10), yt);
-    svg.append(" Q");
-    pt(svg, xrt, yt);
-    pt(svg, xrt, add32w(yt, 10));
-    svg.append(" L");
-    pt(svg, xrb, sub32w(yb, 10));
-    svg.append(" Q");
-    pt(svg, xrb, yb);
-    pt(svg, sub32w(xrb, 10), yb);
-    svg.append(" L");
-    pt(svg, add32w(xlb, 10), yb);
-    svg.append(" Q");
-    pt(svg, xlb, yb);
-    pt(svg, xlb, sub32w(yb, 10));
-    svg.append(" L");
-    pt(svg, xlt, add32w(yt, 10));
-    svg.append(" Q");
-    pt(svg, xlt, yt);
-    pt(svg, add32w(xlt, 10), yt);
-    text::put_hex(svg, " Z\" fill=\"", series_colour(f.palette, i));
-    svg.append("\" opacity=\"0.92\"/>");
+    {
+      text::Room w(svg, kStageMost + 6 * L.labels[i].size());
+      char* p = text::write_lit(w.p, "<path data-idx=\"");
+      p = text::write_int(p, static_cast<std::int64_t>(i));
+      p = text::write_lit(p, "\" data-lbl=\"");
+      p = text::write_xml_escaped(p, L.labels[i]);
+      p = text::write_lit(p, "\" d=\"M");
+      p = pt(p, add32w(xlt, 10), yt);
+      p = text::write_lit(p, " L");
+      p = pt(p, sub32w(xrt, 10), yt);
+      p = text::write_lit(p, " Q");
+      p = pt(p, xrt, yt);
+      p = pt(p, xrt, add32w(yt, 10));
+      p = text::write_lit(p, " L");
+      p = pt(p, xrb, sub32w(yb, 10));
+      p = text::write_lit(p, " Q");
+      p = pt(p, xrb, yb);
+      p = pt(p, sub32w(xrb, 10), yb);
+      p = text::write_lit(p, " L");
+      p = pt(p, add32w(xlb, 10), yb);
+      p = text::write_lit(p, " Q");
+      p = pt(p, xlb, yb);
+      p = pt(p, xlb, sub32w(yb, 10));
+      p = text::write_lit(p, " L");
+      p = pt(p, xlt, add32w(yt, 10));
+      p = text::write_lit(p, " Q");
+      p = pt(p, xlt, yt);
+      p = pt(p, add32w(xlt, 10), yt);
+      p = text::write_lit(p, " Z\" fill=\"");
+      p = text::write_hex_rgb(p, series_colour(f.palette, i));
+      w.p = text::write_lit(p, "\" opacity=\"0.92\"/>");
+    }
     if (f.show_text) {
       const std::int32_t ym = add32w(yt, half);
-      write_stage_name_label(svg, c, ym, L.labels[i]);
-      write_stage_percent_label(svg, x_left, ym, L.values[i], L.max_value);
-      write_stage_value_label(svg, x_right, ym, L.values[i]);
+      text::Room w(svg, kStageLabelsMost);
+      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i]);
+      p = raw_stage_percent_label(p, x_left, ym, L.values[i], L.max_value);
+      w.p = raw_stage_value_label(p, x_right, ym, L.values[i]);
     }
     r_prev = r;
   }

@@ -25,12 +25,21 @@ PieItems sorted_pie_items(const PieRenderSpec& spec) {
   const std::size_t n = std::min(spec.labels.size(), spec.values.size());
   PieItems items;
   items.order = sort_order(n, spec.values, spec.labels, spec.sort_order);
-  items.labels.reserve(n);
-  items.values.reserve(n);
-  for (std::size_t i : items.order) {
-    items.labels.push_back(spec.labels[i]);
-    items.values.push_back(spec.values[i]);
+  bool moved = false;
+  for (std::size_t k = 0; k < n && !moved; ++k) moved = items.order[k] != k;
+  if (!moved) {
+    items.labels = std::span<const std::string>(spec.labels).first(n);
+    items.values = std::span<const double>(spec.values).first(n);
+    return items;
   }
+  items.label_copies.reserve(n);
+  items.value_copies.reserve(n);
+  for (std::size_t i : items.order) {
+    items.label_copies.push_back(spec.labels[i]);
+    items.value_copies.push_back(spec.values[i]);
+  }
+  items.labels = items.label_copies;
+  items.values = items.value_copies;
   return items;
 }
 

@@ -110,10 +110,20 @@ SinglePie basic_single_pie(const PieRenderSpec& spec);
 
 // The first min(labels, values) items in drawing order: sorted copies and the
 // input position of each.
+// The items in drawing order: views of the spec's own lists when the order
+// moves nothing, else of the copies held here (moved with them, never copied).
 struct PieItems {
-  std::vector<std::string> labels;
-  std::vector<double> values;
+  PieItems() = default;
+  PieItems(PieItems&&) = default;
+  PieItems& operator=(PieItems&&) = default;
+  PieItems(const PieItems&) = delete;
+  PieItems& operator=(const PieItems&) = delete;
+
+  std::span<const std::string> labels;
+  std::span<const double> values;
   std::vector<std::size_t> order;
+  std::vector<std::string> label_copies;
+  std::vector<double> value_copies;
 };
 PieItems sorted_pie_items(const PieRenderSpec& spec);
 

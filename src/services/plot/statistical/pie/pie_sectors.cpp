@@ -2,11 +2,15 @@
 // in-slice percentages or floating labels, centre texts and legend rows.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -112,21 +116,49 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
   const std::int32_t ly =
       text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(n)) / 2.0, 30.0));
   std::uint32_t y = static_cast<std::uint32_t>(ly);
-  for (std::size_t i = 0; i < n; ++i, y += 22u) {
-    const std::int32_t yi = static_cast<std::int32_t>(y);
-    put_i(out, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", static_cast<std::int64_t>(i));
-    put_i(out, "\"><rect x=\"", lx);
-    put_i(out, "\" y=\"", yi);
-    text::put_hex(out, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"", series_colour(palette, i + s.color_offset));
-    put_i(out, "\"/><text x=\"", static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u));
-    put_i(out, "\" y=\"", static_cast<std::int32_t>(y + 11u));
-    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    text::push_xml_escaped(out, cut_name(labels[i], 22));
-    if (is_present(values[i])) {  // a missing item keeps its row, without a share
-      put_f2(out, " (", values[i] / total * 100.0);
-      out.append("%)");
+  // The two x texts are the same on every row: written once, copied at a
+  // fixed size (each is at most 11 bytes, within the slack of a row).
+  constexpr std::size_t kX = 32;
+  char rect_x[kX] = {}, text_x[kX] = {};
+  const std::size_t rect_x_len = static_cast<std::size_t>(text::write_int(rect_x, lx) - rect_x);
+  const std::size_t text_x_len = static_cast<std::size_t>(
+      text::write_int(text_x, static_cast<std::int32_t>(static_cast<std::uint32_t>(lx) + 17u)) - text_x);
+  constexpr std::size_t kRowMost = 336;  // 297 written besides the name, and 21 of the copies' slack
+  // Rows go in blocks under one room: the room's setup is paid per block.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = std::min(n, from + kBlock);
+    std::size_t most = 0;
+    for (std::size_t i = from; i < to; ++i) most += kRowMost + 6 * cut_name(labels[i], 22).size();
+    text::Room w(out, most);
+    char* q = w.p;
+    for (std::size_t i = from; i < to; ++i, y += 22u) {
+      const std::int32_t yi = static_cast<std::int32_t>(y);
+      const std::string_view name = cut_name(labels[i], 22);
+      q = text::write_lit(q, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
+      q = text::write_int(q, static_cast<std::int64_t>(i));
+      q = text::write_lit(q, "\"><rect x=\"");
+      std::memcpy(q, rect_x, kX);
+      q += rect_x_len;
+      q = text::write_lit(q, "\" y=\"");
+      q = text::write_int(q, yi);
+      q = text::write_lit(q, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"");
+      q = text::write_hex_rgb(q, series_colour(palette, i + s.color_offset));
+      q = text::write_lit(q, "\"/><text x=\"");
+      std::memcpy(q, text_x, kX);
+      q += text_x_len;
+      q = text::write_lit(q, "\" y=\"");
+      q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
+      q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+      q = text::write_xml_escaped(q, name);
+      if (is_present(values[i])) {  // a missing item keeps its row, without a share
+        q = text::write_lit(q, " (");
+        q = text::write_two_decimals(q, values[i] / total * 100.0);
+        q = text::write_lit(q, "%)");
+      }
+      q = text::write_lit(q, "</text></g>");
     }
-    out.append("</text></g>");
+    w.p = q;
   }
 }
 
@@ -135,25 +167,37 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
 void write_arc_to(std::string& out, double cx, double cy, double rad, double from, double to, double cos_to,
                   double sin_to, const char* large, char sweep_flag);
 
-// Raw forms of put_point and of an arc shorter than a full turn (see
-// text::Room): at most 49 and 109 bytes.
-char* raw_point(char* p, double x, double y) noexcept {
-  p = text::write_two_decimals(p, x);
-  *p++ = ',';
-  return text::write_two_decimals(p, y);
-}
-char* raw_arc(char* p, double cx, double cy, double rad, double cos_to, double sin_to, const char* large,
-              char sweep_flag) noexcept {
-  p = text::write_lit(p, " A");
-  p = text::write_two_decimals(p, rad);
-  *p++ = ',';
-  p = text::write_two_decimals(p, rad);
-  p = text::write_lit(p, " 0 ");
+using SlicePoints = PointTexts<','>;
+
+// " A" radius "," radius " 0 " of one circle, written once per pie.
+struct ArcLead {
+  static constexpr std::size_t kMost = 56;
+  explicit ArcLead(double rad) noexcept {
+    char* p = text::write_lit(text, " A");
+    p = text::write_two_decimals(p, rad);
+    *p++ = ',';
+    p = text::write_two_decimals(p, rad);
+    len = static_cast<std::size_t>(text::write_lit(p, " 0 ") - text);
+  }
+  char text[kMost] = {};
+  std::size_t len;
+};
+
+// The most a common slice writes besides its label, with the slack the
+// fixed-size copies of point texts and arc leads write past their ends.
+constexpr std::size_t kSliceMost = 528;  // at most 517 written, and 3 of slack
+
+// An arc shorter than a full turn, its end point taken through the point
+// texts: at most 109 bytes.
+char* raw_arc(char* p, const ArcLead& lead, SlicePoints& points, double cx, double cy, double rad, double cos_to,
+              double sin_to, const char* large, char sweep_flag) noexcept {
+  std::memcpy(p, lead.text, ArcLead::kMost);
+  p += lead.len;
   *p++ = large[0];
   *p++ = ',';
   *p++ = sweep_flag;
   *p++ = ' ';
-  return raw_point(p, cx + rad * cos_to, cy + rad * sin_to);
+  return points.put(p, cx + rad * cos_to, cy + rad * sin_to);
 }
 
 }  // namespace
@@ -228,6 +272,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
 
   double b = s.start_angle;
   double cb = std::cos(b), sb = std::sin(b);
+  const ArcLead outer_lead(R), inner_lead(r);
+  SlicePoints centres, outer, inner;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
     if (is_missing(v)) continue;  // no sector; the others close the circle
@@ -237,66 +283,91 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     const double e = b + a;
     double p = i < pull.size() ? pull[i] : 0.0;
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 0.6);
-    const double cm = std::cos(m), sm = std::sin(m);
-    const double sx = cx + p * R * cm;
-    const double sy = cy + p * R * sm;
+    // The mid-angle is turned only when the slice is pulled or labelled: an
+    // unpulled slice at a finite angle sits at the centre exactly.
+    const double pr = p * R;
+    const bool labelled = s.labeled || (spec.show_pct && f >= spec.min_label_frac);
+    double cm = 0.0, sm = 0.0, sx = cx, sy = cy;
+    if (labelled || !(pr == 0.0) || !std::isfinite(m)) {
+      cm = std::cos(m);
+      sm = std::sin(m);
+      sx = cx + pr * cm;
+      sy = cy + pr * sm;
+    }
     const char* large = a > kPi ? "1" : "0";
     const double ce = std::cos(e), se = std::sin(e);
     const std::uint32_t colour = series_colour(palette, i + s.color_offset);
 
     if (std::fabs(e - b) < kFullTurnMin) {
-      // The common slice, written raw: two points and one or two arcs.
-      text::Room w(out, 400);
+      // The common slice, written raw: path, label, value, share and colour.
+      text::Room w(out, kSliceMost + 6 * labels[i].size());
       char* q = text::write_lit(w.p, "<path data-idx=\"");
       q = text::write_int(q, static_cast<std::int64_t>(i));
       q = text::write_lit(q, "\" d=\"M");
       if (ring) {
-        q = raw_point(q, sx + R * cb, sy + R * sb);
-        q = raw_arc(q, sx, sy, R, ce, se, large, '1');
+        q = outer.put(q, sx + R * cb, sy + R * sb);
+        q = raw_arc(q, outer_lead, outer, sx, sy, R, ce, se, large, '1');
         q = text::write_lit(q, " L");
-        q = raw_point(q, sx + r * ce, sy + r * se);
-        q = raw_arc(q, sx, sy, r, cb, sb, large, '0');
+        q = inner.put(q, sx + r * ce, sy + r * se);
+        q = raw_arc(q, inner_lead, inner, sx, sy, r, cb, sb, large, '0');
       } else {
-        q = raw_point(q, sx, sy);
+        q = centres.put(q, sx, sy);
         q = text::write_lit(q, " L");
-        q = raw_point(q, sx + R * cb, sy + R * sb);
-        q = raw_arc(q, sx, sy, R, ce, se, large, '1');
+        q = outer.put(q, sx + R * cb, sy + R * sb);
+        q = raw_arc(q, outer_lead, outer, sx, sy, R, ce, se, large, '1');
       }
-      w.p = text::write_lit(q, " Z\" data-lbl=\"");
-    } else if (ring) {
-      put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
-      out.append("\" d=\"M");
-      put_point(out, sx + R * cb, sy + R * sb);
-      write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
-      out.append(" L");
-      put_point(out, sx + r * ce, sy + r * se);
-      write_arc_to(out, sx, sy, r, e, b, cb, sb, large, '0');
-      out.append(" Z\"");
-      out.append(" data-lbl=\"");
+      q = text::write_lit(q, " Z\" data-lbl=\"");
+      q = text::write_xml_escaped(q, labels[i]);
+      q = text::write_lit(q, "\" data-v=\"");
+      q = text::write_two_decimals(q, v);
+      q = text::write_lit(q, "\" data-kv-Part=\"");
+      q = text::write_two_decimals(q, f * 100.0);
+      if (s.pattern.empty()) {
+        q = text::write_lit(q, "%\" fill=\"");
+        q = text::write_hex_rgb(q, colour);
+      } else {
+        q = text::write_lit(q, "%\" fill=\"url(#zk-pat-");
+        q = text::write_int(q, pattern_id(i, s.pattern_id_offset));
+        *q++ = ')';
+      }
+      w.p = ring ? text::write_lit(q, "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>")
+                 : text::write_lit(q, "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
     } else {
-      put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
-      out.append("\" d=\"M");
-      put_point(out, sx, sy);
-      out.append(" L");
-      put_point(out, sx + R * cb, sy + R * sb);
-      write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
-      out.append(" Z\"");
-      out.append(" data-lbl=\"");
+      if (ring) {
+        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+        out.append("\" d=\"M");
+        put_point(out, sx + R * cb, sy + R * sb);
+        write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
+        out.append(" L");
+        put_point(out, sx + r * ce, sy + r * se);
+        write_arc_to(out, sx, sy, r, e, b, cb, sb, large, '0');
+        out.append(" Z\"");
+        out.append(" data-lbl=\"");
+      } else {
+        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+        out.append("\" d=\"M");
+        put_point(out, sx, sy);
+        out.append(" L");
+        put_point(out, sx + R * cb, sy + R * sb);
+        write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
+        out.append(" Z\"");
+        out.append(" data-lbl=\"");
+      }
+      text::push_xml_escaped(out, labels[i]);
+      put_f2(out, "\" data-v=\"", v);
+      put_f2(out, "\" data-kv-Part=\"", f * 100.0);
+      if (s.pattern.empty()) {
+        text::put_hex(out, "%\" fill=\"", colour);
+      } else {
+        put_i(out, "%\" fill=\"url(#zk-pat-", pattern_id(i, s.pattern_id_offset));
+        out.push_back(')');
+      }
+      out.append(ring ? "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>" : "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
     }
-    text::push_xml_escaped(out, labels[i]);
-    put_f2(out, "\" data-v=\"", v);
-    put_f2(out, "\" data-kv-Part=\"", f * 100.0);
-    if (s.pattern.empty()) {
-      text::put_hex(out, "%\" fill=\"", colour);
-    } else {
-      put_i(out, "%\" fill=\"url(#zk-pat-", pattern_id(i, s.pattern_id_offset));
-      out.push_back(')');
-    }
-    out.append(ring ? "\" stroke=\"#0d1117\" stroke-width=\"1.5\"/>" : "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
 
     if (s.labeled) {
       write_floating_label(out, sx, sy, R, m, f, colour, labels[i]);
-    } else if (spec.show_pct && f >= spec.min_label_frac) {
+    } else if (labelled) {
       const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
       put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);
       put_f2(out, "\" y=\"", sy + lr * sm);

@@ -13,10 +13,14 @@ void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
           write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
           return;
         }
-        write_step_bar(svg, s, k, g, "0.9");
-        if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_BOLD);
-        write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
-        if (spec.show_text && g.raw_h > 10) write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 3), g.label_value);
+        // The row in one room: bar, connector, category and value texts.
+        text::Room w(svg, kStepBarMost + 3 + 6 * s.labels[k].size() + kConnectorMost + CONNECTOR_BOLD.size() +
+                              kCategoryLabelMost + kValueLabelMost);
+        char* p = raw_step_bar(w.p, s, k, g, "0.9");
+        if (connector_after(s, k)) p = raw_bar_connector(p, s, k, g, CONNECTOR_BOLD);
+        p = raw_category_label(p, g.centre, category_label_y(s), s.labels[k]);
+        if (spec.show_text && g.raw_h > 10) p = raw_value_label(p, g.centre, wrap32(std::int64_t{g.bar_top} - 3), g.label_value);
+        w.p = p;
       },
       [](std::string&, const WaterfallSteps&) {});
 }

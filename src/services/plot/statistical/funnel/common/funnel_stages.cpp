@@ -48,38 +48,61 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
   });
 }
 
+char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name) noexcept {
+  p = text::write_lit(p, "<text x=\"");
+  p = text::write_int(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, add32w(y, 4));
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
+                         "font-weight=\"700\" fill=\"#ffffff\" pointer-events=\"none\">");
+  p = text::write_xml_escaped(p, cut_name(name, 18));
+  return text::write_lit(p, "</text>");
+}
+
+char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double value, double reference) noexcept {
+  const double pc = reference > 0.0 ? value / reference * 100.0 : 0.0;
+  p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
+  p = text::write_int(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, add32w(y, 4));
+  p = text::write_lit(p, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
+                         "fill=\"#374151\">");
+  p = text::write_two_decimals(p, pc);
+  return text::write_lit(p, "%</text>");
+}
+
+char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept {
+  p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
+  p = text::write_int(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, add32w(y, 4));
+  p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
+                         "fill=\"#374151\">");
+  if (value >= 1000000.0) {
+    p = text::write_two_decimals(p, value / 1000000.0);
+    *p++ = 'M';
+  } else if (value >= 1000.0) {
+    p = text::write_two_decimals(p, value / 1000.0);
+    *p++ = 'k';
+  } else {
+    p = text::write_two_decimals(p, value);
+  }
+  return text::write_lit(p, "</text>");
+}
+
 void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name) {
-  put_i(svg, "<text x=\"", x);
-  put_i(svg, "\" y=\"", add32w(y, 4));
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-             "fill=\"#ffffff\" pointer-events=\"none\">");
-  text::push_xml_escaped(svg, cut_name(name, 18));
-  svg.append("</text>");
+  text::Room w(svg, kStageLabelsMost);
+  w.p = raw_stage_name_label(w.p, x, y, name);
 }
 
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference) {
-  const double p = reference > 0.0 ? value / reference * 100.0 : 0.0;
-  put_i(svg, "<text class=\"zk-val\" x=\"", x);
-  put_i(svg, "\" y=\"", add32w(y, 4));
-  svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::append_two_decimals(svg, p);
-  svg.append("%</text>");
+  text::Room w(svg, kStageLabelsMost);
+  w.p = raw_stage_percent_label(w.p, x, y, value, reference);
 }
 
 void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value) {
-  put_i(svg, "<text class=\"zk-val\" x=\"", x);
-  put_i(svg, "\" y=\"", add32w(y, 4));
-  svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  if (value >= 1000000.0) {
-    text::append_two_decimals(svg, value / 1000000.0);
-    svg.push_back('M');
-  } else if (value >= 1000.0) {
-    text::append_two_decimals(svg, value / 1000.0);
-    svg.push_back('k');
-  } else {
-    text::append_two_decimals(svg, value);
-  }
-  svg.append("</text>");
+  text::Room w(svg, kStageLabelsMost);
+  w.p = raw_stage_value_label(w.p, x, y, value);
 }
 
 }  // namespace korv::plot

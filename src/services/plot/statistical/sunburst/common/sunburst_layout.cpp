@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/text/numtext.hpp"
 
@@ -16,6 +16,34 @@ constexpr double kTurn = 6.283185307179586;
 
 double floor_total(double t) { return (t >= 1e-12) ? t : 1e-12; }  // NaN fails the test too
 
+// Label -> the last node that bears it: open addressing over a power-of-two
+// table of node numbers, one allocation for the whole index.
+class LabelIndex {
+ public:
+  explicit LabelIndex(const std::vector<std::string>& labels) : labels_(labels) {
+    std::size_t cap = 16;
+    while (cap < 2 * labels.size()) cap <<= 1;
+    slots_.assign(cap, kEmpty);
+    mask_ = cap - 1;
+    for (std::size_t i = 0; i < labels.size(); ++i) slots_[slot_of(labels[i])] = i;
+  }
+  // The node of `label`, or npos.
+  std::size_t find(std::string_view label) const noexcept { return slots_[slot_of(label)]; }
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  static constexpr std::size_t kEmpty = npos;
+  // The slot holding `label`, else the empty slot where it would go.
+  std::size_t slot_of(std::string_view label) const noexcept {
+    std::size_t h = std::hash<std::string_view>{}(label) & mask_;
+    while (slots_[h] != kEmpty && std::string_view(labels_[slots_[h]]) != label) h = (h + 1) & mask_;
+    return h;
+  }
+  const std::vector<std::string>& labels_;
+  std::vector<std::size_t> slots_;
+  std::size_t mask_ = 0;
+};
+
 }  // namespace
 
 std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, double hole_fraction) {
@@ -26,9 +54,7 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
   L.node_count = n;
   L.labels.assign(spec.labels.begin(), spec.labels.begin() + static_cast<std::ptrdiff_t>(n));
 
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) index[std::string_view(L.labels[i])] = i;
+  const LabelIndex index(L.labels);
 
   // Parent of each node, or n for roots and unlinked nodes; children kept in
   // input order through a counting pass.
@@ -40,10 +66,10 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
       L.roots.push_back(i);
       continue;
     }
-    const auto it = index.find(std::string_view(p));
-    if (it == index.end()) continue;
-    parent[i] = it->second;
-    ++count[it->second];
+    const std::size_t at = index.find(p);
+    if (at == LabelIndex::npos) continue;
+    parent[i] = at;
+    ++count[at];
   }
   if (L.roots.empty()) return std::nullopt;
   L.child_begin.assign(n + 1, 0);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
 namespace korv::plot::sunburst {
@@ -14,12 +18,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kFullTurn = 6.283185307179586 - 1e-9;
 constexpr std::int32_t kTitleBaseline = 22;
-
-void put_point(std::string& svg, double x, double y) {
-  text::append_two_decimals(svg, x);
-  svg.push_back(' ');
-  text::append_two_decimals(svg, y);
-}
 
 // Byte length of the first `chars` UTF-8 characters of s.
 std::size_t utf8_prefix(std::string_view s, std::uint64_t chars) {
@@ -37,57 +35,130 @@ std::size_t utf8_prefix(std::string_view s, std::uint64_t chars) {
 
 }  // namespace
 
-void write_segment_data_attrs(std::string& svg, const SunburstLayout& L, std::size_t i) {
-  text::put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
-  text::put_f2(svg, "\" data-y=\"", L.values[i]);
-  text::put_f2(svg, "\" data-kv-pct=\"", L.values[i] / L.total * 100.0);
-  svg.append("%\" data-lbl=\"");
-  text::push_xml_escaped(svg, L.labels[i]);
-  svg.push_back('"');
+namespace {
+
+// Most bytes of the data attributes besides the escaped label, and of a
+// sector path (the whole ring, in four arcs).
+constexpr std::size_t kDataAttrsMost = 120;
+constexpr std::size_t kSectorPathMost = 480;  // 433 written, and the slack of the point copies
+constexpr std::size_t kLabelMost = 200;  // a label's text besides its escaped name
+
+char* raw_segment_data_attrs(char* p, const SunburstLayout& L, std::size_t i) noexcept {
+  p = text::write_lit(p, " data-idx=\"");
+  p = text::write_int(p, static_cast<std::int64_t>(i));
+  p = text::write_lit(p, "\" data-y=\"");
+  p = text::write_two_decimals(p, L.values[i]);
+  p = text::write_lit(p, "\" data-kv-pct=\"");
+  p = text::write_two_decimals(p, L.values[i] / L.total * 100.0);
+  p = text::write_lit(p, "%\" data-lbl=\"");
+  p = text::write_xml_escaped(p, L.labels[i]);
+  *p++ = '"';
+  return p;
 }
 
-void write_sector_path(std::string& svg, std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer,
-                       double start, double end) {
+char* raw_point(char* p, double x, double y) noexcept {
+  p = text::write_two_decimals(p, x);
+  *p++ = ' ';
+  return text::write_two_decimals(p, y);
+}
+
+// " A r r 0 " or " A r r 0 0 " and the flags: the arc command up to its end point.
+// The flags are seven bytes: a copy of a known size inlines.
+char* raw_arc_head(char* p, std::int32_t r, const char* flags) noexcept {
+  p = text::write_lit(p, " A ");
+  p = text::write_int(p, r);
+  *p++ = ' ';
+  p = text::write_int(p, r);
+  std::memcpy(p, flags, 7);
+  return p + 7;
+}
+
+// The cosine and sine of the angle turned last: a segment often starts
+// where the one before it ended, and the same double gives the same pair.
+struct LastTurn {
+  double angle = std::numeric_limits<double>::quiet_NaN();
+  double c = 0, s = 0;
+  void at(double a, double& ca, double& sa) noexcept {
+    if (!(a == angle)) {
+      angle = a;
+      c = std::cos(a);
+      s = std::sin(a);
+    }
+    ca = c;
+    sa = s;
+  }
+};
+
+// What a segment shares with the one drawn before it: the angle turned last
+// and the texts of the ring corners written last.
+struct Shared {
+  LastTurn turn;
+  PointTexts<' '> outer, inner;
+};
+
+char* raw_sector_path(char* p, std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer, double start,
+                      double end, Shared* shared) noexcept {
   const double x = cx, y = cy, ri = inner, ro = outer;
-  const char* large = (end - start > kPi) ? "1" : "0";
+  const bool large = end - start > kPi;
   if (end - start >= kFullTurn) {
     // An arc whose ends coincide draws nothing; a whole ring goes round in
     // two halves, the hole the other way so the fill leaves it empty.
     const double mid = start + kPi;
     const double cm = std::cos(mid), sm = std::sin(mid), c0 = std::cos(start), s0 = std::sin(start);
-    svg.append("M ");
-    put_point(svg, ro * c0 + x, ro * s0 + y);
+    p = text::write_lit(p, "M ");
+    p = raw_point(p, ro * c0 + x, ro * s0 + y);
     for (int half = 0; half < 2; ++half) {
-      text::put_i(svg, " A ", outer);
-      text::put_i(svg, " ", outer);
-      svg.append(" 0 0 1 ");
-      put_point(svg, (half ? c0 : cm) * ro + x, (half ? s0 : sm) * ro + y);
+      p = raw_arc_head(p, outer, " 0 0 1 ");
+      p = raw_point(p, (half ? c0 : cm) * ro + x, (half ? s0 : sm) * ro + y);
     }
-    svg.append(" L ");
-    put_point(svg, ri * c0 + x, ri * s0 + y);
+    p = text::write_lit(p, " L ");
+    p = raw_point(p, ri * c0 + x, ri * s0 + y);
     for (int half = 0; half < 2; ++half) {
-      text::put_i(svg, " A ", inner);
-      text::put_i(svg, " ", inner);
-      svg.append(" 0 0 0 ");
-      put_point(svg, (half ? c0 : cm) * ri + x, (half ? s0 : sm) * ri + y);
+      p = raw_arc_head(p, inner, " 0 0 0 ");
+      p = raw_point(p, (half ? c0 : cm) * ri + x, (half ? s0 : sm) * ri + y);
     }
-    svg.append(" Z");
-    return;
+    return text::write_lit(p, " Z");
   }
-  const double c0 = std::cos(start), s0 = std::sin(start), c1 = std::cos(end), s1 = std::sin(end);
-  svg.append("M ");
-  put_point(svg, ro * c0 + x, ro * s0 + y);
-  text::put_i(svg, " A ", outer);
-  text::put_i(svg, " ", outer);
-  svg.append(" 0 ").append(large).append(" 1 ");
-  put_point(svg, ro * c1 + x, ro * s1 + y);
-  svg.append(" L ");
-  put_point(svg, ri * c1 + x, ri * s1 + y);
-  text::put_i(svg, " A ", inner);
-  text::put_i(svg, " ", inner);
-  svg.append(" 0 ").append(large).append(" 0 ");
-  put_point(svg, ri * c0 + x, ri * s0 + y);
-  svg.append(" Z");
+  double c0, s0, c1, s1;
+  if (shared) {
+    shared->turn.at(start, c0, s0);
+    shared->turn.at(end, c1, s1);
+    p = text::write_lit(p, "M ");
+    p = shared->outer.put(p, ro * c0 + x, ro * s0 + y);
+    p = raw_arc_head(p, outer, large ? " 0 1 1 " : " 0 0 1 ");
+    p = shared->outer.put(p, ro * c1 + x, ro * s1 + y);
+    p = text::write_lit(p, " L ");
+    p = shared->inner.put(p, ri * c1 + x, ri * s1 + y);
+    p = raw_arc_head(p, inner, large ? " 0 1 0 " : " 0 0 0 ");
+    p = shared->inner.put(p, ri * c0 + x, ri * s0 + y);
+    return text::write_lit(p, " Z");
+  }
+  c0 = std::cos(start);
+  s0 = std::sin(start);
+  c1 = std::cos(end);
+  s1 = std::sin(end);
+  p = text::write_lit(p, "M ");
+  p = raw_point(p, ro * c0 + x, ro * s0 + y);
+  p = raw_arc_head(p, outer, large ? " 0 1 1 " : " 0 0 1 ");
+  p = raw_point(p, ro * c1 + x, ro * s1 + y);
+  p = text::write_lit(p, " L ");
+  p = raw_point(p, ri * c1 + x, ri * s1 + y);
+  p = raw_arc_head(p, inner, large ? " 0 1 0 " : " 0 0 0 ");
+  p = raw_point(p, ri * c0 + x, ri * s0 + y);
+  return text::write_lit(p, " Z");
+}
+
+}  // namespace
+
+void write_segment_data_attrs(std::string& svg, const SunburstLayout& L, std::size_t i) {
+  text::Room w(svg, kDataAttrsMost + 6 * L.labels[i].size());
+  w.p = raw_segment_data_attrs(w.p, L, i);
+}
+
+void write_sector_path(std::string& svg, std::int32_t cx, std::int32_t cy, std::int32_t inner, std::int32_t outer,
+                       double start, double end) {
+  text::Room w(svg, kSectorPathMost);
+  w.p = raw_sector_path(w.p, cx, cy, inner, outer, start, end, nullptr);
 }
 
 void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t i, bool light) {
@@ -106,13 +177,19 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
   budget = std::clamp<std::uint64_t>(budget, 0, 16);
   if (budget < 3) budget = 2;
   const std::string_view label = L.labels[i];
-  text::put_f2(svg, "<text x=\"", x);
-  text::put_f2(svg, "\" y=\"", y);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
-  svg.append(L.ring >= 29 ? "10" : "8");
-  svg.append("\" fill=\"").append(light ? "#fff" : "#1f2937").append("\" pointer-events=\"none\">");
-  text::push_xml_escaped(svg, label.substr(0, utf8_prefix(label, budget)));
-  svg.append("</text>");
+  const std::string_view shown = label.substr(0, utf8_prefix(label, budget));
+  text::Room w(svg, kLabelMost + 6 * shown.size());
+  char* p = text::write_lit(w.p, "<text x=\"");
+  p = text::write_two_decimals(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_two_decimals(p, y);
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
+  p = L.ring >= 29 ? text::write_lit(p, "10") : text::write_lit(p, "8");
+  p = text::write_lit(p, "\" fill=\"");
+  p = light ? text::write_lit(p, "#fff") : text::write_lit(p, "#1f2937");
+  p = text::write_lit(p, "\" pointer-events=\"none\">");
+  p = text::write_xml_escaped(p, shown);
+  w.p = text::write_lit(p, "</text>");
 }
 
 void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const SegmentStyle& style) {
@@ -127,6 +204,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
       hover.size());
   std::string& svg = page.out;
   write_svg_open_titled(svg, spec, kTitleBaseline);
+  Shared shared;
   for (const std::size_t i : L.order) {
     const double start = L.angles[i].start, end = L.angles[i].end;
     if (!(end - start >= style.min_span)) continue;
@@ -142,11 +220,15 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
       outer = std::max(add32(outer, -1), add32(base, 2));
     }
     const std::uint32_t colour = style.mono ? L.palette[0] : L.palette[L.colour_group[i] % L.palette.size()];
-    svg.append("<path");
-    write_segment_data_attrs(svg, L, i);
-    svg.append(" d=\"");
-    write_sector_path(svg, L.cx, L.cy, inner, outer, a0, a1);
-    svg.push_back('"');
+    {
+      text::Room w(svg, 5 + kDataAttrsMost + 6 * L.labels[i].size() + 4 + kSectorPathMost + 1);
+      char* p = text::write_lit(w.p, "<path");
+      p = raw_segment_data_attrs(p, L, i);
+      p = text::write_lit(p, " d=\"");
+      p = raw_sector_path(p, L.cx, L.cy, inner, outer, a0, a1, &shared);
+      *p++ = '"';
+      w.p = p;
+    }
     style.tail(svg, colour, L.depth[i]);
     write_segment_label(svg, L, i, style.light(L.depth[i]));
   }

@@ -181,6 +181,13 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
     if (!L.group_colors.contains(names[g]))
       L.group_colors.emplace(names[g], L.palette[L.group_colors.size() % L.palette.size()]);
   }
+  // Looked up once per group rather than once per tile.
+  L.kept_colors.assign(L.kept.size(), L.palette[0]);
+  for (std::size_t g = 0; g < names.size(); ++g) {
+    const auto it = L.group_colors.find(names[g]);
+    const std::uint32_t c = it == L.group_colors.end() ? L.palette[0] : it->second;
+    for (std::size_t t : members[g].tiles) L.kept_colors[t] = c;
+  }
   return L;
 }
 

@@ -36,6 +36,7 @@ struct TreemapLayout {
   std::vector<std::uint32_t> palette;
   std::vector<TreemapGroup> groups;
   std::unordered_map<std::string, std::uint32_t> group_colors;
+  std::vector<std::uint32_t> kept_colors;  // grouped: each kept tile's group colour
   std::size_t count = 0;
   TreemapRect area;
   double total = 0;

@@ -15,6 +15,7 @@ using text::put_f2;
 
 std::uint32_t treemap_tile_color(const TreemapLayout& L, std::size_t k) {
   if (L.grouped) {
+    if (k < L.kept_colors.size()) return L.kept_colors[k];
     auto it = L.group_colors.find(L.parents[L.kept[k]]);
     return it == L.group_colors.end() ? L.palette[0] : it->second;
   }
@@ -23,19 +24,52 @@ std::uint32_t treemap_tile_color(const TreemapLayout& L, std::size_t k) {
 
 double tile_pct(const TreemapLayout& L, std::size_t k) { return L.total > 0 ? L.kept_values[k] / L.total * 100 : 0; }
 
-void write_tile_data_attrs(std::string& svg, const TreemapLayout& L, std::size_t k) {
-  svg.append(" data-idx=\"");
-  text::append_uint(svg, k);
-  svg.append("\" data-lbl=\"");
-  text::push_xml_escaped(svg, L.labels[L.kept[k]]);
-  put_f2(svg, "\" data-v=\"", L.kept_values[k]);
-  put_f2(svg, "\" data-kv-Pct=\"", tile_pct(L, k));
-  svg.push_back('%');
+namespace {
+
+// Bytes of the data attributes besides the escaped label and group name.
+constexpr std::size_t kDataAttrsMost = 160;
+
+char* raw_tile_data_attrs(char* p, const TreemapLayout& L, std::size_t k) noexcept {
+  p = text::write_lit(p, " data-idx=\"");
+  p = text::write_uint(p, k);
+  p = text::write_lit(p, "\" data-lbl=\"");
+  p = text::write_xml_escaped(p, L.labels[L.kept[k]]);
+  p = text::write_lit(p, "\" data-v=\"");
+  p = text::write_two_decimals(p, L.kept_values[k]);
+  p = text::write_lit(p, "\" data-kv-Pct=\"");
+  p = text::write_two_decimals(p, tile_pct(L, k));
+  *p++ = '%';
   if (L.grouped) {
-    svg.append("\" data-kv-Group=\"");
-    text::push_xml_escaped(svg, L.parents[L.kept[k]]);
+    p = text::write_lit(p, "\" data-kv-Group=\"");
+    p = text::write_xml_escaped(p, L.parents[L.kept[k]]);
   }
-  svg.push_back('"');
+  *p++ = '"';
+  return p;
+}
+
+std::size_t tile_data_attrs_most(const TreemapLayout& L, std::size_t k) noexcept {
+  return kDataAttrsMost + 6 * L.labels[L.kept[k]].size() + (L.grouped ? 6 * L.parents[L.kept[k]].size() : 0);
+}
+
+// write_rect_attrs written raw: at most 128 bytes.
+char* raw_rect_attrs(char* p, const TreemapRect& r) noexcept {
+  p = text::write_lit(p, " x=\"");
+  p = text::write_two_decimals(p, r.x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_two_decimals(p, r.y);
+  p = text::write_lit(p, "\" width=\"");
+  p = text::write_two_decimals(p, r.w);
+  p = text::write_lit(p, "\" height=\"");
+  p = text::write_two_decimals(p, r.h);
+  *p++ = '"';
+  return p;
+}
+
+}  // namespace
+
+void write_tile_data_attrs(std::string& svg, const TreemapLayout& L, std::size_t k) {
+  text::Room w(svg, tile_data_attrs_most(L, k));
+  w.p = raw_tile_data_attrs(w.p, L, k);
 }
 
 void write_fill_hex(std::string& svg, std::uint32_t color) { text::put_hex(svg, "\" fill=\"", color); }
@@ -176,9 +210,12 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
   for (std::size_t k = 0; k < n; ++k) {
     const TreemapRect& r = L.tiles[k];
     if (!(r.w >= 0.5) || !(r.h >= 0.5)) continue;
-    svg.append("<rect");
-    write_tile_data_attrs(svg, L, k);
-    write_rect_attrs(svg, r.x, r.y, r.w, r.h);
+    {
+      text::Room w(svg, 5 + tile_data_attrs_most(L, k) + 128);
+      char* p = text::write_lit(w.p, "<rect");
+      p = raw_tile_data_attrs(p, L, k);
+      w.p = raw_rect_attrs(p, r);
+    }
     paint(svg, L, k);
     write_tile_label(svg, L, k, look.text_color, spec.show_text);
     if (after) after(svg, L, k);

@@ -28,17 +28,23 @@ void append_tick_text(std::string& out, double v) {
   }
 }
 
-void append_value_label_text(std::string& out, double v) {
+char* raw_value_label_text(char* p, double v) noexcept {
   const double a = std::fabs(v);
   if (a >= 1'000'000.0) {
-    text::append_two_decimals(out, v / 1'000'000.0);
-    out.push_back('M');
+    p = text::write_two_decimals(p, v / 1'000'000.0);
+    *p++ = 'M';
   } else if (a >= 1000.0) {
-    text::append_two_decimals(out, v / 1000.0);
-    out.push_back('k');
+    p = text::write_two_decimals(p, v / 1000.0);
+    *p++ = 'k';
   } else {
-    text::append_two_decimals(out, v);
+    p = text::write_two_decimals(p, v);
   }
+  return p;
+}
+
+void append_value_label_text(std::string& out, double v) {
+  text::Room w(out, 25);
+  w.p = raw_value_label_text(w.p, v);
 }
 
 void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
@@ -77,30 +83,52 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
   out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
 }
 
+char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept {
+  p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
+  p = text::write_int(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, y);
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" "
+                         "fill=\"#374151\" pointer-events=\"none\">");
+  p = raw_value_label_text(p, value);
+  return text::write_lit(p, "</text>");
+}
+
 void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
-  put_i(out, "<text class=\"zk-val\" x=\"", x);
-  put_i(out, "\" y=\"", y);
-  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#374151\" "
-             "pointer-events=\"none\">");
-  append_value_label_text(out, value);
-  out.append("</text>");
+  text::Room w(out, kValueLabelMost);
+  w.p = raw_value_label(w.p, x, y, value);
+}
+
+char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept {
+  p = text::write_lit(p, "<text x=\"");
+  p = text::write_int(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, y);
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                         "fill=\"#6b7280\">");
+  p = text::write_xml_escaped(p, cut_name(label, 10));
+  return text::write_lit(p, "</text>");
 }
 
 void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label) {
-  put_i(out, "<text x=\"", x);
-  put_i(out, "\" y=\"", y);
-  out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-  text::push_xml_escaped(out, cut_name(label, 10));
-  out.append("</text>");
+  text::Room w(out, kCategoryLabelMost);
+  w.p = raw_category_label(w.p, x, y, label);
+}
+
+char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noexcept {
+  p = text::write_lit(p, " data-idx=\"");
+  p = text::write_uint(p, s.order[k]);
+  p = text::write_lit(p, "\" data-y=\"");
+  p = text::write_two_decimals(p, s.values[k]);
+  p = text::write_lit(p, "\" data-lbl=\"");
+  p = text::write_xml_escaped(p, s.labels[k]);
+  *p++ = '"';
+  return p;
 }
 
 void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k) {
-  out.append(" data-idx=\"");
-  text::append_uint(out, s.order[k]);
-  put_f2(out, "\" data-y=\"", s.values[k]);
-  out.append("\" data-lbl=\"");
-  text::push_xml_escaped(out, s.labels[k]);
-  out.push_back('"');
+  text::Room w(out, kHoverAttrsMost + 6 * s.labels[k].size());
+  w.p = raw_step_hover_attrs(w.p, s, k);
 }
 
 std::uint32_t step_colour(const WaterfallSteps& s, std::size_t k) noexcept {
@@ -134,27 +162,48 @@ StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept {
   return g;
 }
 
+char* raw_bar_connector(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                        std::string_view style) noexcept {
+  p = text::write_lit(p, "<line x1=\"");
+  p = text::write_int(p, wrap32(std::int64_t{g.bar_x} + s.bar_w));
+  p = text::write_lit(p, "\" y1=\"");
+  p = text::write_int(p, g.y_end);
+  p = text::write_lit(p, "\" x2=\"");
+  p = text::write_int(p, bar_x_of(s, k + 1));
+  p = text::write_lit(p, "\" y2=\"");
+  p = text::write_int(p, g.y_end);
+  return text::write_text(p, style);
+}
+
 void write_bar_connector(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
                          std::string_view style) {
-  put_i(out, "<line x1=\"", wrap32(std::int64_t{g.bar_x} + s.bar_w));
-  put_i(out, "\" y1=\"", g.y_end);
-  put_i(out, "\" x2=\"", bar_x_of(s, k + 1));
-  put_i(out, "\" y2=\"", g.y_end);
-  out.append(style);
+  text::Room w(out, kConnectorMost + style.size());
+  w.p = raw_bar_connector(w.p, s, k, g, style);
+}
+
+char* raw_step_bar(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                   std::string_view opacity) noexcept {
+  p = text::write_lit(p, "<rect");
+  p = raw_step_hover_attrs(p, s, k);
+  p = text::write_lit(p, " x=\"");
+  p = text::write_int(p, g.bar_x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_int(p, g.bar_top);
+  p = text::write_lit(p, "\" width=\"");
+  p = text::write_int(p, s.bar_w);
+  p = text::write_lit(p, "\" height=\"");
+  p = text::write_int(p, g.drawn_h);
+  p = text::write_lit(p, "\" fill=\"");
+  p = text::write_hex_rgb(p, step_colour(s, k));
+  p = text::write_lit(p, "\" rx=\"2\" opacity=\"");
+  p = text::write_text(p, opacity);
+  return text::write_lit(p, "\"/>");
 }
 
 void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
                     std::string_view opacity) {
-  out.append("<rect");
-  write_step_hover_attrs(out, s, k);
-  put_i(out, " x=\"", g.bar_x);
-  put_i(out, "\" y=\"", g.bar_top);
-  put_i(out, "\" width=\"", s.bar_w);
-  put_i(out, "\" height=\"", g.drawn_h);
-  text::put_hex(out, "\" fill=\"", step_colour(s, k));
-  out.append("\" rx=\"2\" opacity=\"");
-  out.append(opacity);
-  out.append("\"/>");
+  text::Room w(out, kStepBarMost + opacity.size() + 6 * s.labels[k].size());
+  w.p = raw_step_bar(w.p, s, k, g, opacity);
 }
 
 std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept {

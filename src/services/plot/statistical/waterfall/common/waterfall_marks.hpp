@@ -57,6 +57,21 @@ inline constexpr std::string_view CONNECTOR_THIN = "\" stroke=\"#6b7280\" stroke
 void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
                     std::string_view opacity);
 
+// Raw forms of the row pieces (see text::Room), each within its bound: the
+// label's bytes count six times (escaped), the style and opacity texts once.
+inline constexpr std::size_t kValueLabelMost = 224;
+inline constexpr std::size_t kCategoryLabelMost = 224;  // the label is cut to 10 bytes
+inline constexpr std::size_t kHoverAttrsMost = 96;
+inline constexpr std::size_t kConnectorMost = 96;
+inline constexpr std::size_t kStepBarMost = kHoverAttrsMost + 160;
+char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept;
+char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept;
+char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noexcept;
+char* raw_bar_connector(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                        std::string_view style) noexcept;
+char* raw_step_bar(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
+                   std::string_view opacity) noexcept;
+
 // Steps, titled frame and value axis; per row `marks(svg, steps, k)`; then
 // the page. Leaves `out` empty when there is no step.
 template <class Marks, class After>
