@@ -116,7 +116,8 @@ TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
                {"build_waterfall", 30000, ""},    {"build_treemap", 60000, ""},
                {"build_lollipop_chart", 40000, "basic"}, {"build_lollipop_chart", 30000, "cleveland"},
                {"build_lollipop_chart", 40000, "circular"}, {"build_lollipop_chart", 40000, "trend"},
-               {"build_bar", 50000, "circular"}};
+               {"build_bar", 50000, "circular"}, {"build_waterfall", 100000, "delta"},
+               {"build_treemap", 100000, "nested"}, {"build_treemap", 60000, "mono"}};
   for (const auto& c : cases)
     korv_test::expect_drawn_in_lent_room(c.call, labelled_values(c.items, c.variant),
                                          std::string(c.call) + ' ' + c.variant);

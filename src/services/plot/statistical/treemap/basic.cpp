@@ -5,7 +5,7 @@
 namespace korv::plot {
 
 void render_treemap_basic(std::string& out, const TreemapSpec& spec) {
-  draw_treemap(out, spec, {0, 200, "#fff"}, nullptr,
+  draw_treemap(out, spec, {0, 300, "#fff"}, nullptr,
                [](std::string& svg, const TreemapLayout& L, std::size_t k) {
                  svg.append(" rx=\"4");
                  write_fill_hex(svg, treemap_tile_color(L, k));

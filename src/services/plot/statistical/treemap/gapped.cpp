@@ -4,7 +4,7 @@
 namespace korv::plot {
 
 void render_treemap_gapped(std::string& out, const TreemapSpec& spec) {
-  draw_treemap(out, spec, {6, 200, "#fff"},
+  draw_treemap(out, spec, {6, 280, "#fff"},
                [](std::string&, TreemapLayout& L) {
                  for (TreemapRect& r : L.tiles)
                    if (r.w > 10 && r.h > 10) r = {r.x + 4, r.y + 4, r.w - 8, r.h - 8};

@@ -18,7 +18,7 @@ std::uint32_t heat_color(double v, double lo, double hi) {
 
 void render_treemap_heat(std::string& out, const TreemapSpec& spec) {
   auto range = std::make_shared<std::pair<double, double>>(0.0, 0.0);
-  draw_treemap(out, spec, {0, 200, "#fff"},
+  draw_treemap(out, spec, {0, 300, "#fff"},
                [range](std::string&, TreemapLayout& L) {
                  const auto [lo, hi] = std::minmax_element(L.kept_values.begin(), L.kept_values.end());
                  *range = {*lo, *hi};

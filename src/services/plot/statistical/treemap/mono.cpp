@@ -10,7 +10,7 @@ double mono_opacity(std::size_t k, std::size_t n) {
 }
 
 void render_treemap_mono(std::string& out, const TreemapSpec& spec) {
-  draw_treemap(out, spec, {0, 200, "#fff"}, nullptr,
+  draw_treemap(out, spec, {0, 320, "#fff"}, nullptr,
                [](std::string& svg, const TreemapLayout& L, std::size_t k) {
                  svg.append(" rx=\"3");
                  write_fill_hex(svg, L.palette[0]);

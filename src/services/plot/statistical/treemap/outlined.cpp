@@ -5,7 +5,7 @@
 namespace korv::plot {
 
 void render_treemap_outlined(std::string& out, const TreemapSpec& spec) {
-  draw_treemap(out, spec, {0, 220, "#1f2937"}, nullptr,
+  draw_treemap(out, spec, {0, 320, "#1f2937"}, nullptr,
                [](std::string& svg, const TreemapLayout& L, std::size_t k) {
                  const std::uint32_t c = treemap_tile_color(L, k);
                  text::put_hex(svg, " rx=\"3\" fill=\"", c);

@@ -5,7 +5,7 @@ namespace korv::plot {
 
 void render_treemap_trend(std::string& out, const TreemapSpec& spec) {
   const std::vector<double>& prior = spec.comparisons;
-  draw_treemap(out, spec, {0, 240, "#fff"}, nullptr,
+  draw_treemap(out, spec, {0, 300, "#fff"}, nullptr,
                [](std::string& svg, const TreemapLayout& L, std::size_t k) {
                  svg.append(" rx=\"4");
                  write_fill_hex(svg, treemap_tile_color(L, k));

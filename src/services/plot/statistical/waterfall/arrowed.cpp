@@ -24,7 +24,7 @@ void write_step_arrow(std::string& svg, std::int32_t centre, std::int32_t bar_to
 
 void render_waterfall_arrowed(std::string& out, const WaterfallSpec& spec) {
   run_vertical_frame(
-      out, spec, 420,
+      out, spec, 560,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot

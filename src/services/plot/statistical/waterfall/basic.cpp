@@ -6,7 +6,7 @@ namespace korv::plot {
 
 void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
   run_vertical_frame(
-      out, spec, 360,
+      out, spec, 480,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot

@@ -10,7 +10,7 @@ namespace korv::plot {
 void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
   using text::put_i;
   run_vertical_frame(
-      out, spec, 520,
+      out, spec, 660,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot

@@ -21,7 +21,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
   const std::int32_t W = spec.width;
   const std::int32_t H = spec.height;
   const std::string hover = html::hover_data_json(spec.hover);
-  PlotFrame page = open_waterfall_page(spec, n, 370, hover);
+  PlotFrame page = open_waterfall_page(spec, n, 480, hover);
   std::string& svg = page.out;
 
   const std::int64_t raw_pitch = (std::int64_t{H} - 90) / static_cast<std::int64_t>(n);

@@ -15,7 +15,7 @@ std::int32_t slot_centre(const WaterfallSteps& s, std::size_t k) noexcept {
 void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
   using text::put_i;
   run_vertical_frame(
-      out, spec, 620,
+      out, spec, 780,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         const std::int32_t cx = slot_centre(s, k);

@@ -7,7 +7,7 @@ namespace korv::plot {
 void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
   using text::put_i;
   run_vertical_frame(
-      out, spec, 280,
+      out, spec, 400,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         const std::int32_t w = s.slot_w >= 3 ? s.slot_w : 2;

@@ -36,7 +36,7 @@ void write_running_total_line(std::string& svg, const std::vector<TrendPoint>& p
 void render_waterfall_trend(std::string& out, const WaterfallSpec& spec) {
   std::vector<TrendPoint> points;
   run_vertical_frame(
-      out, spec, 460,
+      out, spec, 600,
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         if (k == 0) points.reserve(s.count);
         const StepGeometry g = step_geometry(s, k);

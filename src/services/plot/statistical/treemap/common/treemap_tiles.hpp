@@ -33,7 +33,7 @@ double mono_opacity(std::size_t k, std::size_t n);
 
 struct TreemapLook {
   double group_padding = 0;
-  std::size_t bytes_per_tile = 200;
+  std::size_t bytes_per_tile = 200;  // an upper estimate: a short one moves the page
   std::string_view text_color = "#fff";
 };
 

@@ -207,7 +207,7 @@ void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, co
 }
 
 std::size_t waterfall_reserve(std::size_t count, std::size_t per_row) noexcept {
-  constexpr std::size_t cap = std::size_t{1} << 26;
+  constexpr std::size_t cap = std::size_t{1} << 30;  // room never written costs nothing
   const std::size_t rows = std::min(count, cap / per_row);
   return std::min(rows * per_row + 2048, cap);
 }
