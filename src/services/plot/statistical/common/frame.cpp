@@ -23,12 +23,22 @@ void write_svg_tag_open(std::string& out, std::int32_t w, std::int32_t h) {
 }
 }  // namespace
 
+char* write_rect_attrs(char* p, double x, double y, double w, double h) noexcept {
+  p = text::write_lit(p, " x=\"");
+  p = text::write_two_decimals(p, x);
+  p = text::write_lit(p, "\" y=\"");
+  p = text::write_two_decimals(p, y);
+  p = text::write_lit(p, "\" width=\"");
+  p = text::write_two_decimals(p, w);
+  p = text::write_lit(p, "\" height=\"");
+  p = text::write_two_decimals(p, h);
+  *p++ = '"';
+  return p;
+}
+
 void write_rect_attrs(std::string& out, double x, double y, double w, double h) {
-  text::put_f2(out, " x=\"", x);
-  text::put_f2(out, "\" y=\"", y);
-  text::put_f2(out, "\" width=\"", w);
-  text::put_f2(out, "\" height=\"", h);
-  out.push_back('"');
+  text::Room room(out, kRectAttrsMost);
+  room.p = write_rect_attrs(room.p, x, y, w, h);
 }
 
 void write_svg_open(std::string& out, std::int32_t w, std::int32_t h) {

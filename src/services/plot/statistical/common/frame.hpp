@@ -35,8 +35,11 @@ constexpr std::int32_t sub32(std::int32_t a, std::int32_t b) noexcept {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-// ` x=".." y=".." width=".." height=".."` in two decimals, unclamped.
+// ` x=".." y=".." width=".." height=".."` in two decimals, unclamped; the raw
+// form (see text::Room) writes at most kRectAttrsMost bytes.
 void write_rect_attrs(std::string& out, double x, double y, double w, double h);
+inline constexpr std::size_t kRectAttrsMost = 128;
+char* write_rect_attrs(char* p, double x, double y, double w, double h) noexcept;
 
 // svg start tag and the zk-bg rectangle.
 void write_svg_open(std::string& out, std::int32_t width, std::int32_t height);

@@ -51,19 +51,7 @@ std::size_t tile_data_attrs_most(const TreemapLayout& L, std::size_t k) noexcept
   return kDataAttrsMost + 6 * L.labels[L.kept[k]].size() + (L.grouped ? 6 * L.parents[L.kept[k]].size() : 0);
 }
 
-// write_rect_attrs written raw: at most 128 bytes.
-char* raw_rect_attrs(char* p, const TreemapRect& r) noexcept {
-  p = text::write_lit(p, " x=\"");
-  p = text::write_two_decimals(p, r.x);
-  p = text::write_lit(p, "\" y=\"");
-  p = text::write_two_decimals(p, r.y);
-  p = text::write_lit(p, "\" width=\"");
-  p = text::write_two_decimals(p, r.w);
-  p = text::write_lit(p, "\" height=\"");
-  p = text::write_two_decimals(p, r.h);
-  *p++ = '"';
-  return p;
-}
+char* raw_rect_attrs(char* p, const TreemapRect& r) noexcept { return write_rect_attrs(p, r.x, r.y, r.w, r.h); }
 
 }  // namespace
 
@@ -211,7 +199,7 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
     const TreemapRect& r = L.tiles[k];
     if (!(r.w >= 0.5) || !(r.h >= 0.5)) continue;
     {
-      text::Room w(svg, 5 + tile_data_attrs_most(L, k) + 128);
+      text::Room w(svg, 5 + tile_data_attrs_most(L, k) + kRectAttrsMost);
       char* p = text::write_lit(w.p, "<rect");
       p = raw_tile_data_attrs(p, L, k);
       w.p = raw_rect_attrs(p, r);
