@@ -37,7 +37,7 @@ struct Input {
 
 std::vector<std::string> kept_labels(const TreemapLayout& L) {
   std::vector<std::string> out;
-  for (auto k : L.kept) out.push_back(L.labels[k]);
+  for (auto k : L.kept) out.emplace_back(L.labels[k]);
   return out;
 }
 
@@ -176,8 +176,8 @@ TEST(TreemapLayout, ParentsFollowTheirItemsThroughSorting) {
   Input in{"", {"a", "b", "c"}, {1, 3, 2}, {"P", "Q", "P"}, "desc"};
   auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
-  EXPECT_EQ(L->labels, (std::vector<std::string>{"b", "c", "a"}));
-  EXPECT_EQ(L->parents, (std::vector<std::string>{"Q", "P", "P"}));
+  EXPECT_EQ(L->labels, (std::vector<std::string_view>{"b", "c", "a"}));
+  EXPECT_EQ(L->parents, (std::vector<std::string_view>{"Q", "P", "P"}));
   ASSERT_EQ(L->groups.size(), 2u);
   EXPECT_EQ(L->groups[0].name, "Q");
   EXPECT_EQ(L->groups[1].name, "P");

@@ -46,10 +46,11 @@ std::size_t count(const std::string& s, const std::string& needle) {
   return n;
 }
 
-// A one-tile layout whose tile is r, for the label writer.
-TreemapLayout one_tile(TreemapRect r, std::string label) {
+// A one-tile layout whose tile is r, for the label writer; the label's text
+// stays the caller's, as the spec's texts do.
+TreemapLayout one_tile(TreemapRect r, std::string_view label) {
   TreemapLayout L;
-  L.labels = {std::move(label)};
+  L.labels = {label};
   L.values = {1};
   L.parents = {""};
   L.order = {0};
@@ -64,7 +65,7 @@ TreemapLayout one_tile(TreemapRect r, std::string label) {
 
 std::string label_of(TreemapRect r, std::string label, bool pct = false) {
   std::string out;
-  write_tile_label(out, one_tile(r, std::move(label)), 0, "#fff", pct);
+  write_tile_label(out, one_tile(r, label), 0, "#fff", pct);
   return out;
 }
 
@@ -321,7 +322,7 @@ TEST(TreemapRender, NestedFramesComeBeforeTiles) {
     write_rect_attrs(frame, g.rect.x - 8, g.rect.y - 22, g.rect.w + 16, g.rect.h + 30);
     EXPECT_NE(two_svg.find(frame), std::string::npos) << g.name;
     EXPECT_LT(two_svg.find(frame), two_svg.find("data-idx")) << g.name;
-    EXPECT_NE(two_svg.find(">" + g.name + "</text>"), std::string::npos);
+    EXPECT_NE(two_svg.find(">" + std::string(g.name) + "</text>"), std::string::npos);
   }
   Input flat{"", {"a", "b"}, {1, 2}};
   flat.variant = TREEMAP_NESTED;

@@ -100,23 +100,27 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
   if (L.count == 0) return std::nullopt;
   const std::string_view mode = spec.sort_mode;
   const bool unsorted = mode.empty() || mode == "none";
-  auto sorted = sort_labels_values(spec.labels, spec.values, mode);
-  L.labels = std::move(sorted.labels);
-  L.values = std::move(sorted.values);
   if (unsorted) {
     L.order.resize(L.count);
     std::iota(L.order.begin(), L.order.end(), std::size_t{0});
   } else {
     L.order = sort_order(L.count, spec.values, spec.labels, mode);
   }
+  // The texts stay in the spec: the layout holds them in display order.
+  L.labels.reserve(L.count);
+  L.values.reserve(L.count);
+  for (const std::size_t i : L.order) {
+    L.labels.emplace_back(spec.labels[i]);
+    L.values.push_back(spec.values[i]);
+  }
 
   const std::size_t m = spec.parents.size();
   if (m < L.count) {
-    L.parents.assign(L.count, std::string());
+    L.parents.assign(L.count, std::string_view());
   } else {
     L.grouped = std::any_of(spec.parents.begin(), spec.parents.end(), [](const std::string& p) { return !p.empty(); });
     L.parents.reserve(L.count);
-    for (std::size_t k = 0; k < L.count; ++k) L.parents.push_back(spec.parents[L.order[k]]);
+    for (std::size_t k = 0; k < L.count; ++k) L.parents.emplace_back(spec.parents[L.order[k]]);
   }
 
   for (std::size_t l = 0; l < L.count; ++l) {
@@ -144,18 +148,18 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
     std::vector<std::size_t> tiles;
     std::vector<double> values;
   };
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   std::vector<Members> members;
   std::unordered_map<std::string_view, std::size_t> index;  // same result as a linear search, without its cost
   for (std::size_t k = 0; k < L.kept.size(); ++k) {
-    const std::string& name = L.parents[L.kept[k]];
+    const std::string_view name = L.parents[L.kept[k]];
     auto it = index.find(name);
     std::size_t g;
     if (it == index.end()) {
       g = names.size();
       names.push_back(name);
       members.emplace_back();
-      index.emplace(std::string_view(L.parents[L.kept[k]]), g);
+      index.emplace(name, g);
     } else {
       g = it->second;
     }

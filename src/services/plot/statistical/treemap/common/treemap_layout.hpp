@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,22 +21,23 @@ struct TreemapRect {
 // One rectangle per value, areas in proportion, in input order.
 std::vector<TreemapRect> squarify(std::span<const double> values, TreemapRect rect);
 
+// Names are views of the spec's texts: a layout lives within its spec's draw.
 struct TreemapGroup {
-  std::string name;
+  std::string_view name;
   TreemapRect rect;
 };
 
 struct TreemapLayout {
-  std::vector<std::string> labels;
+  std::vector<std::string_view> labels;  // display position -> label
   std::vector<double> values;
-  std::vector<std::string> parents;
+  std::vector<std::string_view> parents;
   std::vector<std::size_t> order;  // display position -> input index
   std::vector<std::size_t> kept;
   std::vector<double> kept_values;
   std::vector<TreemapRect> tiles;
   std::vector<std::uint32_t> palette;
   std::vector<TreemapGroup> groups;
-  std::unordered_map<std::string, std::uint32_t> group_colors;
+  std::unordered_map<std::string_view, std::uint32_t> group_colors;
   std::vector<std::uint32_t> kept_colors;  // grouped: each kept tile's group colour
   std::size_t count = 0;
   TreemapRect area;
