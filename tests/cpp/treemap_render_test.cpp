@@ -47,7 +47,7 @@ std::size_t count(const std::string& s, const std::string& needle) {
 }
 
 // A one-tile layout whose tile is r, for the label writer; the label's text
-// stays the caller's, as the spec's texts do.
+// stays the caller's, as the chart record's texts do.
 TreemapLayout one_tile(TreemapRect r, std::string_view label) {
   TreemapLayout L;
   L.labels = {label};

@@ -56,26 +56,20 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
       p = text::write_xml_escaped(p, L.labels[i]);
       p = text::write_lit(p, "\" d=\"M");
       p = pt(p, add32w(xlt, 10), yt);
-      p = text::write_lit(p, " L");
-      p = pt(p, sub32w(xrt, 10), yt);
-      p = text::write_lit(p, " Q");
-      p = pt(p, xrt, yt);
-      p = pt(p, xrt, add32w(yt, 10));
-      p = text::write_lit(p, " L");
-      p = pt(p, xrb, sub32w(yb, 10));
-      p = text::write_lit(p, " Q");
-      p = pt(p, xrb, yb);
-      p = pt(p, sub32w(xrb, 10), yb);
-      p = text::write_lit(p, " L");
-      p = pt(p, add32w(xlb, 10), yb);
-      p = text::write_lit(p, " Q");
-      p = pt(p, xlb, yb);
-      p = pt(p, xlb, sub32w(yb, 10));
-      p = text::write_lit(p, " L");
-      p = pt(p, xlt, add32w(yt, 10));
-      p = text::write_lit(p, " Q");
-      p = pt(p, xlt, yt);
-      p = pt(p, add32w(xlt, 10), yt);
+      // Each side, then its rounded corner: L to where the curve starts, Q
+      // through the corner to where it ends.
+      const auto side_and_corner = [](char* q, std::int32_t lx, std::int32_t ly, std::int32_t cx, std::int32_t cy,
+                                      std::int32_t ex, std::int32_t ey) noexcept {
+        q = text::write_lit(q, " L");
+        q = pt(q, lx, ly);
+        q = text::write_lit(q, " Q");
+        q = pt(q, cx, cy);
+        return pt(q, ex, ey);
+      };
+      p = side_and_corner(p, sub32w(xrt, 10), yt, xrt, yt, xrt, add32w(yt, 10));
+      p = side_and_corner(p, xrb, sub32w(yb, 10), xrb, yb, sub32w(xrb, 10), yb);
+      p = side_and_corner(p, add32w(xlb, 10), yb, xlb, yb, xlb, sub32w(yb, 10));
+      p = side_and_corner(p, xlt, add32w(yt, 10), xlt, yt, add32w(xlt, 10), yt);
       p = text::write_lit(p, " Z\" fill=\"");
       p = text::write_hex_rgb(p, series_colour(f.palette, i));
       w.p = text::write_lit(p, "\" opacity=\"0.92\"/>");

@@ -108,10 +108,10 @@ struct SinglePie {
 void render_single_pie(std::string& out, const PieRenderSpec& spec, const SinglePie& pie);
 SinglePie basic_single_pie(const PieRenderSpec& spec);
 
-// The first min(labels, values) items in drawing order: sorted copies and the
-// input position of each.
-// The items in drawing order: views of the spec's own lists when the order
-// moves nothing, else of the copies held here (moved with them, never copied).
+// The first min(labels, values) items in drawing order, with the input
+// position of each: views of the chart record's own lists when the order
+// moves nothing, else of the sorted copies held here (moved with them, never
+// copied).
 struct PieItems {
   PieItems() = default;
   PieItems(PieItems&&) = default;

@@ -106,7 +106,7 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
   } else {
     L.order = sort_order(L.count, spec.values, spec.labels, mode);
   }
-  // The texts stay in the spec: the layout holds them in display order.
+  // The texts stay in the chart record: the layout holds them in display order.
   L.labels.reserve(L.count);
   L.values.reserve(L.count);
   for (const std::size_t i : L.order) {

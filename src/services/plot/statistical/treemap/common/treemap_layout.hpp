@@ -21,7 +21,8 @@ struct TreemapRect {
 // One rectangle per value, areas in proportion, in input order.
 std::vector<TreemapRect> squarify(std::span<const double> values, TreemapRect rect);
 
-// Names are views of the spec's texts: a layout lives within its spec's draw.
+// Names are views of the chart record's texts: a layout lives within the draw
+// of its record.
 struct TreemapGroup {
   std::string_view name;
   TreemapRect rect;
