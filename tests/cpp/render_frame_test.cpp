@@ -60,14 +60,16 @@ TEST(RenderFrame, ClosersUseTheRightIds) {
   korv::plot::html::write_page_tail(want, id, "[]");
   EXPECT_EQ(page, want);
 
-  const std::string p2 = close_svg_to_page("<svg>", "t", {});
+  PlotFrame f2 = open_svg_in_page("t", 0, "[]");
+  f2.out.append("<svg>");
+  const std::string p2 = close_svg_in_page(std::move(f2));
   const std::string next = "id=\"zkp" + std::to_string(id + 1) + "\"";
   EXPECT_EQ(p2.find("id=\"zkp" + std::to_string(id) + "\""), std::string::npos);
   EXPECT_NE(p2.find("<svg></svg><div class=\"zk-sel-ov\""), std::string::npos);
   EXPECT_NE(p2.find("var data=[];"), std::string::npos);
 }
 
-// A page written in place is the page close_svg_to_page builds around the
+// A page written in place is the page write_chart_page builds around the
 // same SVG with the id it would take, whatever other pages took their ids
 // between the open and the close (the id may gain a digit meanwhile).
 TEST(RenderFrame, PagesWrittenInPlaceMatchTheCopiedOnes) {
@@ -90,7 +92,9 @@ TEST(RenderFrame, PagesWrittenInPlaceMatchTheCopiedOnes) {
     const std::string page = close_svg_in_page(std::move(f));
 
     CHART_ID_COUNTER.store(c.counter_at_open + c.taken_between);
-    EXPECT_EQ(page, close_svg_to_page(svg, c.title, slots)) << c.counter_at_open << " + " << c.taken_between;
+    const std::string want =
+        korv::plot::html::write_chart_page(c.title, svg + "</svg>", korv::plot::html::hover_data_json(slots));
+    EXPECT_EQ(page, want) << c.counter_at_open << " + " << c.taken_between;
   }
   CHART_ID_COUNTER.store(saved + 1000);  // ids stay unique for the tests after this one
 }

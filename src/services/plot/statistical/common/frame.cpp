@@ -123,11 +123,5 @@ std::string close_svg_in_page(PlotFrame&& frame, html::KvKeys kv_keys) {
   return close_body_in_page(std::move(frame), kv_keys);
 }
 
-std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
-                              html::KvKeys kv_keys) {
-  svg.append("</svg>");
-  const std::string hover_json = html::hover_data_json(hover_slots);
-  return html::write_chart_page(title, svg, hover_json, kv_keys);
-}
 
 }  // namespace korv::plot

@@ -55,24 +55,21 @@ std::string close_svg_with_tail(PlotFrame&& frame, std::string_view hover_json, 
 // A frame whose buffer holds the page head with a new chart id and room for
 // the SVG, the hover data and the tail: the renderer writes its SVG after the
 // head and close_svg_with_tail ends the page, so that the SVG is never copied
-// into a page. Same bytes as close_svg_to_page.
+// into a page. Same bytes as write_chart_page around the same SVG.
 PlotFrame open_svg_page(std::string_view title, std::size_t svg_bytes, std::size_t hover_bytes);
 // For renderers that learn their page's id only when they end it: the buffer
 // starts with the page head written with the id the next page will take, and
 // the renderer writes its SVG after it (hover_json is kept in the frame for
 // the tail; a renderer that builds it later sets it and counts it in
-// svg_bytes). close_svg_in_page takes the id then, as close_svg_to_page does,
+// svg_bytes). close_svg_in_page takes the id then, as write_chart_page does,
 // mends the head's id when another page took that one meanwhile, and ends the
 // page in place: the SVG is never copied into a page, and the bytes are those
-// close_svg_to_page writes. Edits to the head before the close keep
+// write_chart_page writes around the same SVG with the id taken at the close. Edits to the head before the close keep
 // head_bytes at the head's end.
 PlotFrame open_svg_in_page(std::string_view title, std::size_t svg_bytes, std::string hover_json = {},
                            bool responsive = true);
 std::string close_svg_in_page(PlotFrame&& frame, html::KvKeys kv_keys = {});
 // The same close for a body that is not one SVG: nothing is appended to it.
 std::string close_body_in_page(PlotFrame&& frame, html::KvKeys kv_keys = {});
-// Ends a bare SVG and builds the whole page around it with a new chart id.
-std::string close_svg_to_page(std::string svg, std::string_view title, const std::vector<HoverSlot>& hover_slots,
-                              html::KvKeys kv_keys = {});
 
 }  // namespace korv::plot
