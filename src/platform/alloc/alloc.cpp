@@ -239,16 +239,17 @@ class BigBlocks {
         cv_.wait_until(lock, due);
         continue;
       }
-      std::vector<Kept> out;
+      // One block at a time, with no list of them: this thread must never
+      // allocate, or memory running out elsewhere would end the process here.
       const auto now = Clock::now();
       while (!kept_.empty() && kept_.front().freed + kKeepFor <= now) {
-        out.push_back(kept_.front());
-        bytes_ -= kept_.front().size;
+        const Kept k = kept_.front();
+        bytes_ -= k.size;
         kept_.erase(kept_.begin());
+        lock.unlock();
+        ::munmap(k.p, k.size);
+        lock.lock();
       }
-      lock.unlock();
-      for (const Kept& k : out) ::munmap(k.p, k.size);
-      lock.lock();
     }
   }
 
