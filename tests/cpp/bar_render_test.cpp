@@ -91,8 +91,10 @@ TEST(BarRender, PictogramGuardsHugeCounts) {
   in.max_icons_per_column = 0;
   std::string out;
   render_pictogram_bar(out, in);
-  EXPECT_EQ(count(out, "<rect data-idx=\"0\""), 100000u);
-  EXPECT_EQ(count(out, "<rect data-idx=\"1\""), 3u);
+  // the unit grows until the chart holds what a reader counts
+  EXPECT_EQ(count(out, "<rect data-idx=\"0\""), 2000u);
+  EXPECT_EQ(count(out, "<rect data-idx=\"1\""), 0u);
+  EXPECT_NE(out.find("Each icon = 500000000000.00</text>"), std::string::npos);
   EXPECT_NE(out.find("<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\""), std::string::npos);
   EXPECT_EQ(out.find("width=\"-"), std::string::npos);
 }

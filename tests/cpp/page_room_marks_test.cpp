@@ -133,7 +133,7 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
       {"build_bar", "marimekko", Shape::labels_series, 15000, ""},
       {"build_bar", "grouped", Shape::labels_series, 15000, "#0f172a"},
       {"build_bar", "multicategory", Shape::labels_series, 20000, ""},
-      {"build_bar", "pictogram", Shape::labels_values, 30000, ""},
+      {"build_bar", "pictogram", Shape::labels_values, 50000, ""},
       {"build_boxplot", "points", Shape::groups, 45000, ""},
       {"build_boxplot", "swarm", Shape::groups, 25000, "#0f172a"},
       {"build_bubble", "labeled", Shape::points, 40000, ""},

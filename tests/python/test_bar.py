@@ -287,28 +287,29 @@ def test_pictogram_icon_counts(value, icons):
     assert len(marks(root)) == icons
 
 
-def test_pictogram_huge_value_is_capped_and_canvas_saturates():
+def test_pictogram_huge_value_draws_what_a_reader_counts():
     page = bar({"labels": ["a"], "values": [1e12], "variant": "pictogram", "max_icons_per_column": 1})
     root = svg_of(page)
-    assert len(marks(root)) == 100000
-    assert 0 < int(root.get("width")) <= 2**31 - 1
+    assert len(marks(root)) == 2000
+    assert int(root.get("width")) == (2000 + 1) * 28 + 120
 
 
+# past 2000 icons the unit grows (1-2-5 steps) and every item keeps its share
 @pytest.mark.parametrize("values,drawn", [
-    ([30000, 30000], [30000, 30000]),                       # under both caps: every icon
-    ([-5, 150000, 70000, 9], [0, 100000, 70000, 9]),        # the item's own cap; the chart's not reached
-    ([90000, 90000, 90000], [90000, 90000, 20000]),         # the chart's budget runs out in the third item
-    ([-5, 150000, 150000, 9], [0, 100000, 100000, 0]),      # no icons take no budget; later items get none
-    ([1e6] * 200, [100000, 100000] + [0] * 198),            # 3 KB of payload no longer makes a 2 GB page
+    ([1000, 999], [1000, 999]),                            # under the bound: every icon
+    ([30000, 30000], [600, 600]),                          # 50 units an icon
+    ([-5, 150000, 70000, 9], [0, 750, 350, 0]),            # 200 an icon; under half an icon draws none
+    ([90000, 90000, 90000], [450, 450, 450]),              # no item loses its icons to those before it
+    ([1e6] * 200, [10] * 200),                             # 3 KB of payload stays a 200 KB page
 ])
-def test_pictogram_caps_the_icons_of_the_whole_chart(values, drawn):
+def test_pictogram_bounds_the_icons_of_the_whole_chart(values, drawn):
     page = bar({"labels": [f"l{i}" for i in range(len(values))], "values": values, "variant": "pictogram"})
     counts = [0] * len(values)
     for idx in re.findall(r'<rect data-idx="(\d+)"', page):
         counts[int(idx)] += 1
     assert counts == drawn
-    assert len(page) < 32 * 2**20
-    # every item keeps its label, also those whose icons were cut
+    assert len(page) < 2 * 2**20
+    # every item keeps its label
     assert all(f">l{i}</text>" in page for i in range(len(values)))
 
 

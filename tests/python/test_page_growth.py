@@ -4,6 +4,7 @@ a mark per value with no end. Each page stays within about 200 times its
 payload (never held below a megabyte), and a chart that drew less says on
 stderr what it left out."""
 import json
+import re
 
 import pytest
 
@@ -134,17 +135,28 @@ def test_a_sampled_swarm_keeps_every_group_and_its_statistics(capfd):
     assert page.count("<circle data-idx=\"0\"") == page.count("<circle data-idx=\"1\"")
 
 
-@pytest.mark.parametrize("values,said", [
-    ([10 ** 12, 3], "bar pictogram draws 100003 of 1T icons"),
-    ([150000, 3], "bar pictogram draws 100003 of 150k icons"),
-    ([1e308, 1e308], "bar pictogram draws 200000 of more than 1e300 icons"),
-    ([40, 3], None),
+# values, icons drawn per item, the unit each icon then stands for (None: the
+# asked unit, no caption and no line)
+@pytest.mark.parametrize("values,icons,unit", [
+    ([10 ** 12, 3], [2000, 0], "500000000.00"),
+    ([150000, 3], [1500, 0], "100.00"),
+    ([1e308, 1e308], [1000, 1000], "1e305"),
+    ([1.2e9, 3.8e9, 2.5e9, 3.1e9], [120, 380, 250, 310], "10000000.00"),
+    ([2001, 0], [1001, 0], "2.00"),
+    ([2000, -5, float("nan")], [2000, 0, 0], None),
+    ([40, 3], [40, 3], None),
 ])
-def test_a_pictogram_past_its_icon_cap_says_what_it_left_out(capfd, values, said):
-    page = korvanth._korv_call("bar", json.dumps({"labels": ["a", "b"], "values": values, "variant": "pictogram"}))
+def test_a_pictogram_past_what_a_reader_counts_grows_its_unit_and_says_so(capfd, values, icons, unit):
+    labels = [f"l{i}" for i in range(len(values))]
+    page = korvanth._korv_call("bar", json.dumps({"labels": labels, "values": values, "variant": "pictogram"}))
     err = capfd.readouterr().err
-    assert page
-    if said is None:
-        assert "korvanth:" not in err
+    assert [page.count(f'<rect data-idx="{i}"') for i in range(len(values))] == icons
+    # every item keeps its share of the chart's icons, and the page stays small
+    assert len(page) < 400_000
+    caption = re.findall(r"Each icon = ([^<]*)</text>", page)
+    if unit is None:
+        assert "korvanth:" not in err and caption == []
     else:
-        assert said in err and "a larger units_per_icon draws every value" in err
+        assert caption == [unit]
+        assert f"bar pictogram draws {sum(icons)} icons of " in err
+        assert "a chart draws at most 2000 (units_per_icon sets the unit)" in err

@@ -22,12 +22,38 @@ using text::to_px;
 
 namespace {
 
-// One rect per icon: an item never draws more than kIconCap, and the whole
-// chart never more than kChartIconCap (about 24 MB of page), so huge values or
-// many items cannot make the page grow without bound. Items take their icons
-// in order until the chart's budget is spent; below it nothing changes.
-constexpr std::int64_t kIconCap = 100000;
-constexpr std::int64_t kChartIconCap = 200000;
+// One rect per icon, and a person counts a few thousand icons, not millions:
+// past kChartIcons the unit grows by 1-2-5 steps until the chart fits, so
+// every item keeps its share of icons and the page stays a few hundred KB.
+constexpr double kChartIcons = 2000;
+
+// The icons values ask for at unit u (a missing or negative value asks none).
+double icons_at(const std::vector<double>& values, std::size_t n, double u) {
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    if (v > 0 && std::isfinite(v)) sum += std::round(v / u);
+  }
+  return sum;
+}
+
+// The smallest unit of the steps 1, 2, 5 times a power of ten of `base`
+// at which the values need at most kChartIcons icons.
+double fitting_unit(const std::vector<double>& values, std::size_t n, double base) {
+  double top = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (values[i] > 0 && std::isfinite(values[i])) top = std::max(top, values[i]);
+  // No unit below top / kChartIcons fits: start at the step under it.
+  double decade = std::pow(10.0, std::floor(std::log10(std::max(top / base / kChartIcons, 1.0))));
+  for (int guard = 0; guard < 4000; ++guard) {
+    for (const double step : {1.0, 2.0, 5.0}) {
+      const double u = base * decade * step;
+      if (!(u < std::numeric_limits<double>::infinity()) || icons_at(values, n, u) <= kChartIcons) return u;
+    }
+    decade *= 10;
+  }
+  return std::numeric_limits<double>::max();
+}
 
 std::int32_t sat32(std::int64_t v) {
   return static_cast<std::int32_t>(
@@ -45,31 +71,31 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t gap = to_px(side * 0.18);
   const std::int64_t pitch = std::int64_t(side) + gap;
   const std::int64_t grid = std::max<std::int64_t>(pitch * per + gap, 80);
-  const double unit = in.units_per_icon >= 1.0 ? in.units_per_icon : 1.0;
+  const double asked_unit = in.units_per_icon >= 1.0 ? in.units_per_icon : 1.0;
 
+  const double wanted = icons_at(in.values, n, asked_unit);
+  const double unit = wanted > kChartIcons ? fitting_unit(in.values, n, asked_unit) : asked_unit;
   std::vector<std::int64_t> icons(n), cols(n);
   std::int64_t col_sum = 0;
-  std::int64_t budget = kChartIconCap;
-  double asked = 0;  // the icons the values ask for, past what a count holds
   std::int64_t drawn = 0;
   for (std::size_t i = 0; i < n; ++i) {
     // A missing value draws no icon; its label keeps its place.
     const double v = present_or(in.values[i], 0.0);
-    const double want = std::round(v / unit);
-    const std::int64_t k = std::min({std::int64_t{to_px(want)}, kIconCap, budget});
-    if (k > 0) budget -= k;
-    if (want > 0) asked = std::min(asked + want, 1e300);
+    const std::int64_t k = to_px(std::round(v / unit));
     drawn += std::max<std::int64_t>(k, 0);
     icons[i] = k;
     cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
     col_sum += cols[i];
   }
-  if (static_cast<double>(drawn) < asked) {
-    std::string line = "korvanth: bar pictogram draws " + std::to_string(drawn) + " of ";
-    if (asked >= 1e300) line += "more than 1e300";
-    else append_compact_number(line, asked);
-    line += " icons (at most " + std::to_string(kIconCap) + " an item and " + std::to_string(kChartIconCap) +
-            " a chart; a larger units_per_icon draws every value)\n";
+  if (unit != asked_unit) {
+    std::string line = "korvanth: bar pictogram draws " + std::to_string(drawn) + " icons of ";
+    append_compact_number(line, unit);
+    line += " units each: its values ask for ";
+    if (wanted >= 1e300) line += "more than 1e300";
+    else append_compact_number(line, wanted);
+    line += " icons of ";
+    append_compact_number(line, asked_unit);
+    line += ", and a chart draws at most 2000 (units_per_icon sets the unit)\n";
     diag::write_line(line);
   }
   const std::int64_t needed = (col_sum + std::int64_t(n - 1) + 1) * pitch + 120;
@@ -84,11 +110,21 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   write_svg_open_plot_area(out, W, H, 60, 60, add32(W, -120), add32(H, -120));
   write_svg_title(out, in.title, add32(60, add32(W, -120) / 2), 26);
 
-  if (!in.unit_description.empty()) {
-    put_f2(out, "<text x=\"50\" y=\"48\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">Each icon = ",
-           unit);
-    out.push_back(' ');
-    text::push_xml_escaped(out, in.unit_description);
+  // A grown unit is named on the chart too, or its icons would read as the asked unit.
+  if (!in.unit_description.empty() || unit != asked_unit) {
+    constexpr const char* kCaption =
+        "<text x=\"50\" y=\"48\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">Each icon = ";
+    // Two decimals saturate past 2^64 / 100: a unit grown that far is written short.
+    if (unit < 1e15) {
+      put_f2(out, kCaption, unit);
+    } else {
+      out.append(kCaption);
+      append_compact_number(out, unit);
+    }
+    if (!in.unit_description.empty()) {
+      out.push_back(' ');
+      text::push_xml_escaped(out, in.unit_description);
+    }
     out.append("</text>");
   }
 
