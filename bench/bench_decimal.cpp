@@ -3,7 +3,8 @@
 // std::from_chars, for the forms real inputs carry: shortest round-trip
 // forms of normal draws ("repr"), short decimals, integers and exponents.
 //   bench_decimal [--n N] [--runs R]
-// Built with the other benches: cmake --build build --target bench_decimal
+// Built with the other benches by bash scripts/build.sh (after it,
+// cmake --build build --target bench_decimal rebuilds this one)
 // (then build/bench/bench_decimal).
 // Prints one line per form: "<form> read_decimal <ns> json <ns> from_chars <ns>".
 #include <tbb/global_control.h>

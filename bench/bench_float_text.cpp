@@ -4,7 +4,8 @@
 // replies carry: scaled features in [0, 1), normal draws, whole numbers and
 // values of any exponent.
 //   bench_float_text [--n N] [--runs R]
-// Built with the other benches: cmake --build build --target bench_float_text
+// Built with the other benches by bash scripts/build.sh (after it,
+// cmake --build build --target bench_float_text rebuilds this one)
 // Prints one line per form: "<form> write_f64 <ns> to_chars <ns>".
 #include <charconv>
 #include <chrono>

@@ -3,7 +3,8 @@
 // machine's, on rows of shortest round-trip forms of normal draws (what a
 // caller's json.dumps of a float matrix gives).
 //   bench_number_rows [--rows N] [--cols C] [--runs R]
-// Built with the other benches: cmake --build build --target bench_number_rows
+// Built with the other benches by bash scripts/build.sh (after it,
+// cmake --build build --target bench_number_rows rebuilds this one)
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 

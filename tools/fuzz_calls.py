@@ -7,8 +7,10 @@ it, so it can be replayed. Number lists and matrices get missing values
 (null, NaN, the infinities) at random places and, now and then, throughout.
 
 Build the sanitizer variant beside the normal build, then run it for as long
-as you have (an hour finds what a change broke):
+as you have (an hour finds what a change broke). On a fresh clone, install
+the packages first:
 
+    bash scripts/setup-deps.sh
     cmake -S . -B build-asan -G Ninja -DKORVANTH_SANITIZE="address;undefined" \\
           -DKORVANTH_TESTS=OFF -DKORVANTH_BENCH=OFF
     cmake --build build-asan -j4

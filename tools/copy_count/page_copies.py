@@ -3,7 +3,7 @@ fifths of the page's size during the call that move the page's own bytes
 (whole-page copies, the hand over to Python among them; a copy made in pieces
 counts once), and all bytes moved in blocks of 4 KiB or more divided by the
 page's size (which also counts big constant texts written).
-Build the counter and run under it:
+Build the module (bash scripts/build.sh) and the counter, and run under it:
 
     gcc -O2 -shared -fPIC -o /tmp/copy_count.so tools/copy_count/copy_count.c -ldl
     LD_PRELOAD=/tmp/copy_count.so PYTHONPATH=build/python /usr/bin/python3 tools/copy_count/page_copies.py [call ...]
