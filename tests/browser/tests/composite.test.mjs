@@ -25,7 +25,8 @@ out = {
   "facet": call("build_facet", family="bar", facet_by=["p", "p", "q", "q", "r", "r"], labels=list("abcdef"),
                 values=[1, 2, 3, 4, 5, 6], hover_json=tips),
   "joint": call("build_joint", x=[1, 2, 2.5, 3, 4], y=[2, 1, 3, 3.5, 4], title="J"),
-  "grid": call("build_grid", charts=pages, cols=6),
+  # every family in a grid, a dozen to a page, so each page opens in about a second
+  "grids": [call("build_grid", charts=pages[i:i + 12], cols=6) for i in range(0, len(pages), 12)],
   "slides": call("build_slideshow", charts=pages[:3]),
   "plot": call("plot_chart", x=[1, 2, 3], y=[3, 1, 2], kind="scatter"),
   "count": len(pages),
@@ -56,12 +57,15 @@ async function openComposite(html, height = 900) {
 }
 
 test('every composite page loads without errors', { skip: !haveModule }, async () => {
-  for (const name of ['facet', 'joint', 'grid', 'slides', 'plot']) {
+  const grids = pages.grids.map((html, i) => [`grid ${i}`, html]);
+  let framed = 0;
+  for (const [name, html] of [['facet', pages.facet], ['joint', pages.joint], ...grids, ['slides', pages.slides],
+    ['plot', pages.plot]]) {
     // tall enough that every lazy frame is in view and loads
-    const { page, errors, close } = await openComposite(pages[name], 12000);
+    const { page, errors, close } = await openComposite(html, 4000);
     assertNoErrors(errors);
-    if (name === 'grid') {
-      assert.equal(await page.locator('iframe').count(), pages.count);
+    if (name.startsWith('grid')) {
+      framed += await page.locator('iframe').count();
       const empty = [];
       for (const f of page.frames().slice(1)) {
         if (!(await f.evaluate(() => document.body && document.body.childElementCount > 0))) empty.push(f.name());
@@ -72,6 +76,7 @@ test('every composite page loads without errors', { skip: !haveModule }, async (
     if (name === 'facet') assert.equal(page.frames().length, 4);
     await close();
   }
+  assert.equal(framed, pages.count);
 });
 
 test('the facet cell page shows its own tooltip', { skip: !haveModule }, async () => {
