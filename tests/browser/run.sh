@@ -48,4 +48,9 @@ if [ -x "$build/tools/export_page" ]; then
 fi
 
 cd "$here"
-KORV_BUILD_DIR="$build" KORV_FIXTURE_DIR="$out" node --test --test-reporter=spec tests/
+# Each test file runs its own Chromium: half the cores' worth at once (2 to 8)
+# keeps a loaded machine from starving every browser's waits at the same time.
+jobs="${KORV_BROWSER_JOBS:-$(( $(nproc) / 2 ))}"
+[ "$jobs" -lt 2 ] && jobs=2
+[ "$jobs" -gt 8 ] && jobs=8
+KORV_BUILD_DIR="$build" KORV_FIXTURE_DIR="$out" node --test --test-concurrency="$jobs" --test-reporter=spec tests/
