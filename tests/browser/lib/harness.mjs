@@ -242,8 +242,8 @@ export async function pointOnMark(page, selector) {
   return p;
 }
 
-// Moves like a hand does: small steps, so the pointer never jumps past the
-// 16 px gap onto a card that is already shown.
+// Moves like a hand does, in small steps, so every mark on the way is
+// passed over (tooltip_reach.test.mjs makes the quick jumps).
 async function glide(page, p) {
   const from = page.__korvMouse || { x: 0, y: 0 };
   const steps = Math.max(1, Math.ceil(Math.hypot(p.x - from.x, p.y - from.y) / 8));

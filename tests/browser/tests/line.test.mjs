@@ -332,7 +332,7 @@ test('hovering along the line moves the tooltip from point to point', { skip: !h
   let at = null;
   for (let k = 0; k < 6; ++k) {
     const p = await onLineNear(page, k, k < 5 ? k + 1 : k - 1);
-    // small steps, so that the pointer never lands on the card shown beside it
+    // small steps, passing over the line between the points
     const steps = at ? Math.max(1, Math.ceil(Math.hypot(p.x - at.x, p.y - at.y) / 6)) : 1;
     await page.mouse.move(Math.round(p.x), Math.round(p.y), { steps });
     at = p;

@@ -4,7 +4,8 @@
 // Its controls answer once it is pinned and holds still.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, assertNoErrors, tooltipCard, pointOnMark, clickMark, svgPoint, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, assertNoErrors, tooltipCard, pointOnMark, clickMark, svgPoint, haveModule, pythonJson,
+  pythonJsonIn, earlierModuleDir, haveEarlierModule } from '../lib/harness.mjs';
 
 function makePages() {
   return pythonJson(`
@@ -28,6 +29,13 @@ print(json.dumps(out))
 `);
 }
 
+// The earlier build's bar page, which carries the same card.
+const EARLIER_BAR = `
+import json, korvanth
+print(json.dumps(korvanth._korv_call("bar", json.dumps({"labels": ["Africa", "Americas", "Asia", "Europe", "Oceania"],
+                                                         "values": [54.8, 73.6, 70.7, 77.6, 80.7]}))))
+`;
+
 // The pointer's place on the vertex k of the page's line, in viewport pixels.
 function onVertex(page, k) {
   return page.evaluate((k) => {
@@ -48,6 +56,7 @@ let pages;
 before(async () => {
   if (!haveModule) return;
   pages = makePages();
+  if (haveEarlierModule()) pages.earlier_bar = pythonJsonIn(earlierModuleDir(), EARLIER_BAR);
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -79,10 +88,12 @@ const CASES = [
   ['scatter', mark('[data-idx="2"]'), mark('[data-idx="3"]'), 'Asia', 'Europe'],
   ['map', lonLat(2.5, 46.5), lonLat(9, 48.5), 'FR', 'DE'],
   ['map', lonLat(11, 51), lonLat(18, 51.5), 'DE', 'PL'],
+  ['earlier_bar', mark('rect[data-idx="3"]'), mark('rect[data-idx="4"]'), 'Europe', 'Oceania'],
 ];
 
 test('one quick move onto the next mark shows that mark\'s card', { skip: !haveModule }, async () => {
   for (const [name, whereA, whereB, titleA, titleB] of CASES) {
+    if (!pages[name]) continue;  // a build folder without the earlier build
     const label = `${name}: ${titleA} to ${titleB}`;
     const { page, errors, close } = await openPage(browser, { html: pages[name], viewport: { width: 1300, height: 800 } });
     const a = await whereA(page), b = await whereB(page, a);
