@@ -86,12 +86,13 @@ TEST(CanvasPoints, PageValues) {
   // gap-aware pieces of the drawer.
   const std::size_t at = page.find("PTS=b64('") + 9;
   EXPECT_EQ(page.substr(at, 16), "AACLAf////8JAIMB");
-  EXPECT_NE(page.find("if(x<0){pen=0;continue;}"), std::string::npos);
+  const std::string lift = "if(PTS[2*i]<0){run();pen=0;cc=NaN;continue;}";
+  EXPECT_NE(page.find(lift), std::string::npos);
   // Dots leave a missing point out instead.
   spec.mode = 0;
   const std::string dots = render_canvas_points(spec, xs, ys);
   EXPECT_NE(dots.find("N=2,"), std::string::npos);
-  EXPECT_EQ(dots.find("pen=0"), std::string::npos);
+  EXPECT_EQ(dots.find(lift), std::string::npos);
 
   const std::string empty = render_canvas_points(CanvasPointsSpec{}, {}, {});
   EXPECT_NE(empty.find("minX=184467440737095516.15,maxX=-184467440737095516.15,rX=0.00"), std::string::npos);

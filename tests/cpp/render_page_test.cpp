@@ -15,9 +15,10 @@ using korv::plot::HoverSlot;
 namespace {
 
 // The page rules, one literal per rule, in page order.
-const char* const kRules[38] = {
+const char* const kRules[39] = {
     "#zk-tip{position:absolute;z-index:999999;pointer-events:none;opacity:0;transition:opacity .15s,transform .15s;transform:translateY(6px) scale(.97);background:#0b0e18;color:#f1f5f9;font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,sans-serif;font-size:13px;border-radius:10px;min-width:160px;max-width:340px;box-shadow:0 4px 20px rgba(0,0,0,.45),0 0 0 1px rgba(255,255,255,.08);overflow:hidden}",
-    "#zk-tip.zk-vis{opacity:1;transform:translateY(0) scale(1);pointer-events:auto}",
+    "#zk-tip.zk-vis{opacity:1;transform:translateY(0) scale(1)}",
+    "#zk-tip.zk-pin .zk-nav-btn:not(.zk-nav-dis),#zk-tip.zk-pin video,#zk-tip.zk-pin a,#zk-tip.zk-pin button{pointer-events:auto}",
     ".zk-nav{display:flex;align-items:center;justify-content:space-between;padding:5px 10px;border-top:1px solid rgba(255,255,255,.08)}",
     ".zk-nav-btn{cursor:pointer;padding:0 10px;border-radius:5px;height:22px;line-height:22px;font-size:18px;background:rgba(255,255,255,.10);color:#e2e8f0;user-select:none;flex-shrink:0}",
     ".zk-nav-btn:hover{background:rgba(255,255,255,.22)}",
@@ -73,8 +74,8 @@ const std::string kScript2 =
 const std::string kClose = "</div></div></body></html>";
 
 std::string expected_head(const std::string& esc_title, unsigned long long id) {
-  return kDocOpen + esc_title + "</title><style>" + rules(1, 21) + "</style><style>" + rules(22, 36) +
-         rules(37, 38) + "</style></head><body><div role=\"main\"><h1 class=\"zk-sr-only\">" + esc_title +
+  return kDocOpen + esc_title + "</title><style>" + rules(1, 22) + "</style><style>" + rules(23, 37) +
+         rules(38, 39) + "</style></head><body><div role=\"main\"><h1 class=\"zk-sr-only\">" + esc_title +
          "</h1><div id=\"zkp" + std::to_string(id) + kWrapStyle;
 }
 
@@ -99,9 +100,9 @@ TEST(RenderPage, ConstantPiecesHaveTheirLengths) {
 }
 
 TEST(RenderPage, CssRulesInTheirGroups) {
-  EXPECT_EQ(h::tooltip_css(), rules(1, 21));
-  EXPECT_EQ(h::motion_css(), rules(22, 36));
-  EXPECT_EQ(h::access_css(), rules(37, 38));
+  EXPECT_EQ(h::tooltip_css(), rules(1, 22));
+  EXPECT_EQ(h::motion_css(), rules(23, 37));
+  EXPECT_EQ(h::access_css(), rules(38, 39));
   EXPECT_TRUE(h::motion_css().ends_with(".zk-bg{fill:#ffffff}"));
 }
 
@@ -134,7 +135,7 @@ TEST(RenderPage, OneCallFormMovesOnlyTheAccessRules) {
   h::write_page_tail(two, id, "[]");
   EXPECT_NE(page, two);
   std::string moved = two;
-  const std::string acc = rules(37, 38);
+  const std::string acc = rules(38, 39);
   moved.erase(moved.find(acc), acc.size());
   moved.insert(moved.find("</style><style>"), acc);
   EXPECT_EQ(page, moved);

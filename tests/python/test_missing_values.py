@@ -376,10 +376,11 @@ def long_line(values):
 def test_a_long_line_on_the_canvas_keeps_its_gaps():
     values = [math.sin(i / 50) for i in range(4000)]
     plain, plain_pts = long_line(values)
-    assert "pen=0" not in plain and len(plain_pts) == 4000
+    lift = "if(PTS[2*i]<0){run();pen=0;cc=NaN;continue;}"
+    assert lift not in plain and len(plain_pts) == 4000
     values[1000:1100] = [None] * 100
     page, pts = long_line(values)
-    assert "if(x<0){pen=0;continue;}" in page and "if(PTS[2*i]<0)continue;" in page
+    assert lift in page and "if(PTS[2*i]<0)continue;" in page
     assert pts[999] != (-1, -1) and all(p == (-1, -1) for p in pts[1000:1100]) and pts[1100] != (-1, -1)
     assert ",N=4000," in page
 

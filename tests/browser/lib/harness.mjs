@@ -104,7 +104,8 @@ export function legendScript() {
 // The tooltip and panel rules the script's visible states depend on.
 const PAGE_CSS = '#zk-tip{position:absolute;z-index:999999;pointer-events:none;opacity:0;' +
   'background:#0b0e18;color:#f1f5f9;font-size:13px;min-width:160px;max-width:340px;overflow:hidden}' +
-  '#zk-tip.zk-vis{opacity:1;pointer-events:auto}' +
+  '#zk-tip.zk-vis{opacity:1}' +
+  '#zk-tip.zk-pin .zk-nav-btn:not(.zk-nav-dis),#zk-tip.zk-pin video,#zk-tip.zk-pin a,#zk-tip.zk-pin button{pointer-events:auto}' +
   '.zk-nav{display:flex;justify-content:space-between}.zk-nav-dis{opacity:.25;pointer-events:none}' +
   '.zk-cpanel{position:absolute;bottom:10px;left:50%;display:none}' +
   'body{margin:0;display:flex;justify-content:center;padding:0}';
@@ -186,7 +187,7 @@ export function assertNoErrors(errors) {
 // it, another mark may cover it) the nearest point of the box or of the
 // mark's outline where it is, else one where it is at least under the
 // pointer.
-async function pointOnMark(page, selector) {
+export async function pointOnMark(page, selector) {
   const p = await page.locator(selector).first().evaluate((el) => {
     const tip = document.getElementById('zk-tip');
     const own = el.closest('[data-idx]');
@@ -241,8 +242,8 @@ async function pointOnMark(page, selector) {
   return p;
 }
 
-// Moves like a hand does: small steps, so the pointer never jumps past the
-// 16 px gap onto a card that is already shown.
+// Moves like a hand does, in small steps, so every mark on the way is
+// passed over (tooltip_reach.test.mjs makes the quick jumps).
 async function glide(page, p) {
   const from = page.__korvMouse || { x: 0, y: 0 };
   const steps = Math.max(1, Math.ceil(Math.hypot(p.x - from.x, p.y - from.y) / 8));

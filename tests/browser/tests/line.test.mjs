@@ -47,6 +47,8 @@ out["line_points_slots"] = kc("build_line_chart", labels=months, values=[1, 3.5,
                               hover_json=json.dumps([{"title": f"slot-{i}", "kv": []} for i in range(6)]))
 out["canvas"] = kc("line", values=[float(i % 100) for i in range(5000)], title="Long")
 out["canvas_gap"] = kc("line", values=[None if 2000 <= i < 3000 else float(i % 100) for i in range(5000)], title="Gap")
+# Every pixel column spans 0 to 1; point 50001 alone reads 0.5.
+out["canvas_long"] = kc("line", values=[0.5 if i == 50001 else float(i % 2) for i in range(100000)], title="Long")
 print(json.dumps(out))
 `;
   return pythonJson(code);
@@ -192,6 +194,91 @@ test('a long line with missing values leaves its gap empty on the canvas', { ski
   await close();
 });
 
+// A canvas page whose strokes are counted: window.__segs is the number of
+// lineTo calls since it was last set to 0.
+async function openCounting(html) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  await page.addInitScript(() => {
+    const lineTo = CanvasRenderingContext2D.prototype.lineTo;
+    window.__segs = 0;
+    CanvasRenderingContext2D.prototype.lineTo = function (...a) { window.__segs += 1; return lineTo.apply(this, a); };
+  });
+  // Served as a document of its own, so that the init script runs in it.
+  await page.route('http://korv.test/', (route) => route.fulfill({ contentType: 'text/html', body: html }));
+  await page.goto('http://korv.test/', { waitUntil: 'load' });
+  return { page, errors, close: () => context.close() };
+}
+
+test('a long line draws at most four points per pixel column, and its tooltip reads the nearest real point', { skip: !haveModule }, async () => {
+  for (const name of ['canvas_long', 'canvas_gap']) {
+    const { page, errors, close } = await openCounting(pages[name]);
+    const W = await page.evaluate(() => document.querySelector('canvas').width);
+    const bound = 4 * W;
+    // Segments of the one draw an action makes.
+    const segs = async (act) => {
+      await page.evaluate(() => { window.__segs = 0; });
+      await act();
+      await page.waitForFunction(() => window.__segs > 0);
+      return page.evaluate(() => window.__segs);
+    };
+    const loaded = await page.evaluate(() => window.__segs);
+    assert.ok(loaded > 0 && loaded <= bound, `${name}: ${loaded} segments in the first draw, ${bound} at most`);
+    const box = await page.locator('canvas').boundingBox();
+    // Canvas pixel of point 50001 of 100,000 on a plot 824 x 396 from (56, 36):
+    // column trunc(50001 * 824 / 99999), row 396 - 0.5 * 396.
+    const at = { x: box.x + 56 + 412, y: box.y + 36 + 198 };
+    const tipAt = async () => {
+      await page.mouse.move(at.x, at.y);
+      return page.evaluate(() => document.querySelector('[id^="zktip"]').innerHTML);
+    };
+    const expectTip = (tip, when) => {
+      const m = /^<b>([\d,.]+)<\/b>, ([\d.]+)$/.exec(tip);
+      assert.ok(m, `${when}: ${tip}`);
+      // x comes back from its pixel column (121 points wide), y exactly.
+      assert.ok(Math.abs(Number(m[1].replace(/,/g, '')) - 50001) <= 99999 / 824, `${when}: ${tip}`);
+      assert.equal(m[2], '0.5', `${when}: ${tip}`);
+    };
+    if (name === 'canvas_long') {
+      // Every column still shows the whole 0 to 1 span of its points.
+      const bare = await page.evaluate(() => {
+        const cv = document.querySelector('canvas');
+        const d = cv.getContext('2d').getImageData(0, 0, cv.width, cv.height).data;
+        const inked = (x, y0, y1) => {
+          for (let y = y0; y < y1; y++) {
+            const i = 4 * (y * cv.width + x);
+            if (d[i] < 200 && d[i + 2] > 200) return true;
+          }
+          return false;
+        };
+        const out = [];
+        for (let x = 58; x < 56 + 824 - 2; x++) if (!inked(x, 36, 40) || !inked(x, 428, 432)) out.push(x);
+        return out;
+      });
+      assert.deepEqual(bare, [], `${name}: columns without the top or the bottom of the line`);
+      expectTip(await tipAt(), 'at rest');
+    }
+    // The wheel zooms about the pointer, which keeps point 50001 under it.
+    await page.mouse.move(at.x, at.y);
+    for (let k = 0; k < 6; ++k) {
+      const n = await segs(() => page.mouse.wheel(0, -100));
+      assert.ok(n <= bound, `${name}: ${n} segments after zoom step ${k + 1}`);
+    }
+    if (name === 'canvas_long') expectTip(await tipAt(), 'zoomed');
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    for (const dx of [30, 60, -200]) {
+      const n = await segs(() => page.mouse.move(at.x + dx, at.y + dx / 4));
+      assert.ok(n <= bound, `${name}: ${n} segments in a pan to ${dx}`);
+    }
+    await page.mouse.up();
+    assert.deepEqual(errors, [], name);
+    await close();
+  }
+});
+
 // The pointer on the line a third of the way from point k toward its
 // neighbour `toward`, in viewport pixels.
 async function onLineNear(page, k, toward) {
@@ -245,7 +332,7 @@ test('hovering along the line moves the tooltip from point to point', { skip: !h
   let at = null;
   for (let k = 0; k < 6; ++k) {
     const p = await onLineNear(page, k, k < 5 ? k + 1 : k - 1);
-    // small steps, so that the pointer never lands on the card shown beside it
+    // small steps, passing over the line between the points
     const steps = at ? Math.max(1, Math.ceil(Math.hypot(p.x - at.x, p.y - at.y) / 6)) : 1;
     await page.mouse.move(Math.round(p.x), Math.round(p.y), { steps });
     at = p;

@@ -133,6 +133,35 @@ test('scatter tooltip heading and pin (canvas)', { skip: !haveModule }, async ()
   await close();
 });
 
+test('one quick move onto the point beside shows that point\'s tooltip (canvas)', { skip: !haveModule }, async () => {
+  const html = pages[0];
+  const h = header(html);
+  const { page, errors, close } = await openPage(browsers.canvas, { html, viewport: { width: 960, height: 640 } });
+  const box = await page.locator(`#${h.cid}`).boundingBox();
+  const s = box.width / h.W;
+  // Point 1 is drawn 113 px right of point 0, where point 0's card shows.
+  const [a, b] = [0, 1].map((i) => { const [px, py] = project(h, i); return { x: box.x + px * s, y: box.y + py * s }; });
+  const tip = () => page.evaluate((cid) => {
+    const t = document.getElementById(cid + 't'), r = t.getBoundingClientRect();
+    return { cls: t.className, text: t.textContent, events: getComputedStyle(t).pointerEvents,
+      left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+  }, h.cid);
+  await page.mouse.move(a.x - 20, a.y);
+  await page.mouse.move(a.x, a.y, { steps: 4 });
+  const shown = await tip();
+  assert.equal(shown.cls, 'c3t v');
+  assert.match(shown.text, /0\.000/);
+  assert.equal(shown.events, 'none');
+  assert.ok(b.x >= shown.left && b.x <= shown.right && b.y >= shown.top && b.y <= shown.bottom,
+    `point 1 ${JSON.stringify(b)} lies under point 0's card ${JSON.stringify(shown)}`);
+  await page.mouse.move(b.x, b.y);
+  const next = await tip();
+  assert.equal(next.cls, 'c3t v');
+  assert.match(next.text, new RegExp(h.X[1].toFixed(3)));
+  assertNoErrors(errors);
+  await close();
+});
+
 test('dbscan legend row hides its cluster (canvas)', { skip: !haveModule }, async () => {
   const html = pages[6];
   const h = header(html);

@@ -58,11 +58,21 @@ constexpr std::string_view kDrawerHead =
     "ctx.save();ctx.beginPath();ctx.rect(pL,pT,pW,pH);ctx.clip();ctx.translate(pL+offX,pT+offY);"
     "ctx.scale(scale,scale);"
     "if(MODE===1){ctx.beginPath();";
-constexpr std::string_view kLineLoop =
-    "for(i=0;i<N;i++){var x=PTS[2*i],y=PTS[2*i+1];if(i)ctx.lineTo(x,y);else ctx.moveTo(x,y);}";
-constexpr std::string_view kGapLineLoop =
-    "var pen=0;for(i=0;i<N;i++){var x=PTS[2*i],y=PTS[2*i+1];if(x<0){pen=0;continue;}if(pen)ctx.lineTo(x,y);"
-    "else ctx.moveTo(x,y);pen=1;}";
+// A stroke through every point costs seconds at 100,000 points, and a pixel
+// column shows no more than its first, lowest, highest and last point: each
+// run of points that falls in one screen column of the current view is
+// drawn through those four, in input order. Points beside the view share
+// the columns just outside it, so the line still enters and leaves it where
+// it should.
+constexpr std::string_view kColumnRuns =
+    "var pen=0,cc=NaN,f=-1,lo=0,hi=0,la=0,pt=function(k){var x=PTS[2*k],y=PTS[2*k+1];"
+    "if(pen)ctx.lineTo(x,y);else{ctx.moveTo(x,y);pen=1;}},run=function(){if(f<0)return;"
+    "var a=lo<hi?lo:hi,b=lo<hi?hi:lo;pt(f);if(a!==f)pt(a);if(b!==a)pt(b);if(la!==b)pt(la);f=-1;};"
+    "for(i=0;i<N;i++){";
+constexpr std::string_view kColumnGap = "if(PTS[2*i]<0){run();pen=0;cc=NaN;continue;}";
+constexpr std::string_view kColumnStep =
+    "var c=Math.floor(PTS[2*i]*scale+offX);c=c<-1?-1:c>pW?pW:c;if(c!==cc){run();cc=c;f=lo=hi=la=i;continue;}"
+    "var y=PTS[2*i+1];la=i;if(y<PTS[2*lo+1])lo=i;if(y>PTS[2*hi+1])hi=i;}run();";
 constexpr std::string_view kDrawerMid =
     "ctx.strokeStyle=COLOR;ctx.lineWidth=Math.max(0.6,1.6/scale);ctx.stroke();}"
     "else{ctx.fillStyle=COLOR;var rr=Math.max(0.8,2.2/scale);for(i=0;i<N;i++){ctx.beginPath();"
@@ -205,7 +215,8 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
 
   const std::uint64_t id = next_chart_id();
   constexpr std::size_t drawer_size =
-      kDrawerHead.size() + kGapLineLoop.size() + kDrawerMid.size() + kGapSkip.size() + kDrawerTail.size();
+      kDrawerHead.size() + kColumnRuns.size() + kColumnGap.size() + kColumnStep.size() + kDrawerMid.size() +
+      kGapSkip.size() + kDrawerTail.size();
   // The head, the canvas with its texts escaped, the points in base64 and
   // the tail: all of it reserved, so that the page never moves.
   const std::size_t texts = spec.title.size() + spec.x_label.size() + spec.y_label.size();
@@ -253,7 +264,9 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   append_base64(o, std::span<const unsigned char>(bytes.data(), nb));
   o.append("');");
   o.append(kDrawerHead);
-  o.append(gaps ? kGapLineLoop : kLineLoop);
+  o.append(kColumnRuns);
+  if (gaps) o.append(kColumnGap);
+  o.append(kColumnStep);
   o.append(kDrawerMid);
   if (gaps) o.append(kGapSkip);
   o.append(kDrawerTail);

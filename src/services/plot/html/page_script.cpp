@@ -60,7 +60,7 @@ var ov=wrap.querySelector('.zk-sel-ov'),panel=wrap.querySelector('.zk-cpanel');
 var selGen=0;
 function each(list,fn){Array.prototype.forEach.call(list,fn);}
 function idxOf(el){return parseInt(el.getAttribute('data-idx'),10);}
-function hide(){tip.classList.remove('zk-vis');tipIdxs=[];}
+function hide(){tip.classList.remove('zk-vis','zk-pin');tipIdxs=[];}
 // The entrance spans at most 0.6 s however many marks there are, and a
 // reader who asks for reduced motion gets none.
 var still=!!(window.matchMedia&&window.matchMedia('(prefers-reduced-motion: reduce)').matches);
@@ -222,6 +222,7 @@ function renderTip(){
   }
   tip.innerHTML=h;
   tip.classList.add('zk-vis');
+  tip.classList.toggle('zk-pin',pinned);
   if(lastE)placeTip(lastE);
   each(tip.querySelectorAll('.zk-nav > .zk-nav-btn:not(.zk-nav-dis)'),function(b){
     b.addEventListener('click',function(e){

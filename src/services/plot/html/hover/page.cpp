@@ -23,7 +23,11 @@ namespace {
 
 constexpr std::string_view kTooltipCss =
     "#zk-tip{position:absolute;z-index:999999;pointer-events:none;opacity:0;transition:opacity .15s,transform .15s;transform:translateY(6px) scale(.97);background:#0b0e18;color:#f1f5f9;font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,sans-serif;font-size:13px;border-radius:10px;min-width:160px;max-width:340px;box-shadow:0 4px 20px rgba(0,0,0,.45),0 0 0 1px rgba(255,255,255,.08);overflow:hidden}"  // 1
-    "#zk-tip.zk-vis{opacity:1;transform:translateY(0) scale(1);pointer-events:auto}"  // 2
+    // The card follows the pointer, so it takes no pointer events: a quick
+    // move would land on it instead of the next mark. A pinned card holds
+    // still, and only then its own controls answer.
+    "#zk-tip.zk-vis{opacity:1;transform:translateY(0) scale(1)}"  // 2
+    "#zk-tip.zk-pin .zk-nav-btn:not(.zk-nav-dis),#zk-tip.zk-pin video,#zk-tip.zk-pin a,#zk-tip.zk-pin button{pointer-events:auto}"
     ".zk-nav{display:flex;align-items:center;justify-content:space-between;padding:5px 10px;border-top:1px solid rgba(255,255,255,.08)}"  // 3
     ".zk-nav-btn{cursor:pointer;padding:0 10px;border-radius:5px;height:22px;line-height:22px;font-size:18px;background:rgba(255,255,255,.10);color:#e2e8f0;user-select:none;flex-shrink:0}"  // 4
     ".zk-nav-btn:hover{background:rgba(255,255,255,.22)}"  // 5
