@@ -666,6 +666,15 @@ std::optional<double> penalty(const json::Value& request, std::string_view key, 
   return std::nullopt;
 }
 
+std::optional<PenalisedSteps> penalised_steps(const json::Value& request, std::string_view key, double def,
+                                              std::uint64_t iterations, std::string& out) {
+  const std::optional<double> p = penalty(request, key, def, out);
+  if (!p) return std::nullopt;
+  const std::optional<std::uint64_t> n = capped_count(request, "max_iter", iterations, kMaxIterations, out);
+  if (!n) return std::nullopt;
+  return PenalisedSteps{*p, *n};
+}
+
 }  // namespace korv::ml
 
 namespace korv::ml {

@@ -187,6 +187,14 @@ std::optional<std::uint64_t> capped_count(const json::Value& request, std::strin
 // A penalty weight ("alpha", "C"), refused with an error reply when it is
 // negative (a negative penalty rewards large weights); nullopt then.
 std::optional<double> penalty(const json::Value& request, std::string_view key, double def, std::string& out);
+// What an iterative penalised fit reads first: its penalty weight and its
+// "max_iter" (capped at kMaxIterations); nullopt after writing the error.
+struct PenalisedSteps {
+  double penalty = 0;
+  std::uint64_t max_iter = 0;
+};
+std::optional<PenalisedSteps> penalised_steps(const json::Value& request, std::string_view key, double def,
+                                              std::uint64_t iterations, std::string& out);
 
 // Reply forms.
 void put_f64_array(std::string& out, std::span<const double> v);
