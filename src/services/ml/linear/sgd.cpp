@@ -500,7 +500,7 @@ void SGDRegressor::fit_batch(MatrixView x, std::span<const double> y) {
   // descend in (read as no spread, they were held at 0): the weights are
   // not numbers, as those of a fit that overflowed.
   for (std::size_t j = 0; j < sc.spread.size(); ++j)
-    if (!std::isfinite(sc.spread[j]) || !std::isfinite(sc.mean[j])) {
+    if (std::isinf(sc.spread[j]) || std::isinf(sc.mean[j])) {
       coef.assign(x.cols, std::numeric_limits<double>::quiet_NaN());
       intercept = std::numeric_limits<double>::quiet_NaN();
       return;
