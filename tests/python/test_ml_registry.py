@@ -549,3 +549,24 @@ def test_the_registry_reads_and_writes_only_regular_files_inside_its_folder(run_
     if call == "save":
         assert json.loads(replies[0])["error"].startswith("failed to write model registry index: the models folder ")
     assert sorted(os.listdir(out)) + sorted(os.listdir(out / "models") if (out / "models").is_dir() else []) == before
+
+
+def test_a_version_twice_in_the_file_index_is_mended(run_python, tmp_path):
+    # What a save that wrapped past the highest version left: version 0 twice.
+    (tmp_path / "index.json").write_text(json.dumps({"entries": {"d": [rec_row("d", HIGH, "top")]}}))
+    run_calls(run_python, tmp_path, [("ml_load_model", '{"name":"d"}')])
+    for file, payload in [(2, "first"), (3, "second")]:
+        (tmp_path / "models" / f"{file}.json").write_text(json.dumps(
+            {"name": "d", "version": 0, "kind": "k", "created_ms": 0, "metrics": {}, "params": {},
+             "payload": payload, "tags": []}))
+    index = json.loads((tmp_path / "index.json").read_text())
+    index["models"]["d"] += [{"version": 0, "file": 2}, {"version": 0, "file": 3}]
+    (tmp_path / "index.json").write_text(json.dumps(index))
+    loads = [("ml_load_model", json.dumps({"name": "d", "version": v})) for v in (0, 1)]
+    out, err = run_calls(run_python, tmp_path, loads)
+    assert payloads(out) == ["first", "second"]
+    assert 'holds a version twice: model "d" version 0 again, kept as version 1' in err
+    versions = [r["version"] for r in stored(tmp_path)["d"]]
+    assert sorted(versions) == [0, 1, HIGH]
+    out, err = run_calls(run_python, tmp_path, loads)
+    assert err == "" and payloads(out) == ["first", "second"]

@@ -138,7 +138,7 @@ void give_distinct_versions(Parsed& out) {
     std::uint32_t top = taken.back(), low = 0;
     std::unordered_set<std::uint32_t> seen;
     for (Stored& s : list) {
-      if (seen.insert(s.version).second) continue;
+      if (seen.insert(s.version).second || !s.record) continue;
       std::uint32_t fresh;
       if (top < UINT32_MAX) {
         fresh = ++top;
@@ -452,6 +452,33 @@ std::size_t count_models(const Index& index) {
 
 bool refresh(Registry& reg, const std::string& path, bool locked);
 
+// A file index that names one version of a name twice (a save that wrapped
+// past the highest version once gave two version 0): each repeat that can
+// be read is taken into memory, for give_distinct_versions to renumber and
+// the move to write to a file of its own. True when one was.
+bool take_repeated_versions(Parsed& parsed, const std::string& path) {
+  bool any = false;
+  for (auto& [name, list] : parsed.index) {
+    std::unordered_set<std::uint32_t> seen;
+    for (Stored& s : list) {
+      if (seen.insert(s.version).second) continue;
+      try {
+        const std::optional<std::string> text = read_text(path, model_path(path, s.file));
+        if (!text) continue;
+        ModelRecord rec = read_model_record(*text);
+        if (rec.name != name || rec.version != s.version) continue;
+        s.record = std::make_shared<const ModelRecord>(std::move(rec));
+        s.file = 0;
+        any = true;
+      } catch (const std::exception&) {
+        // Left as it is: its load reports the file.
+      }
+    }
+  }
+  if (any) give_distinct_versions(parsed);
+  return any;
+}
+
 // The same read again under the folder lock, when the lock can be had; none
 // when it cannot, and then nothing is mended.
 std::optional<bool> refresh_under_lock(Registry& reg, const std::string& path) {
@@ -625,7 +652,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
   } else if (text) {
     try {
       Parsed parsed = parse_index(*text);
-      if (parsed.older) return take_older(reg, path, locked, std::move(parsed), now);
+      if (parsed.older || take_repeated_versions(parsed, path)) return take_older(reg, path, locked, std::move(parsed), now);
       reg.index = std::move(parsed.index);
       reg.seen = now;
       reg.usable = true;
