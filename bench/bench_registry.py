@@ -4,6 +4,9 @@ model into one JSON file per save, flushed and renamed (what a registry that
 keeps its models inside its index pays).
 
 Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_registry.py [folder]
+With "move [records] [folder]" first, it times instead the first load of an
+index of the older layout (records inside it, 100,000 by default, about 240
+bytes each), which moves every record to a file of its own.
 The folder (default: a fresh one under the system's temporary folder) should
 sit on the disk whose flushes you want to count. Each model carries a 26 KB
 payload, so 1,000 stored models are 26 MB.
@@ -13,6 +16,7 @@ import os
 import sqlite3
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from _timing import timed  # noqa: E402
@@ -22,7 +26,40 @@ LEVELS = [0, 100, 300, 1000]
 REPS = 15
 
 
+def move_older_index(records, folder):
+    base = tempfile.mkdtemp(prefix="korv-bench-move-", dir=folder)
+    reg = os.path.join(base, "reg")
+    os.makedirs(reg)
+    os.environ["KORVANTH_REGISTRY_DIR"] = reg
+    import korvanth
+
+    per_name = 10
+    entries = {}
+    for i in range(records):
+        name = f"model-{i // per_name:06d}"
+        entries.setdefault(name, []).append({
+            "name": name, "version": i % per_name + 1, "kind": "ridge", "created_ms": 1700000000000 + i,
+            "metrics": {"r2": 0.5 + (i % 100) / 1000}, "params": {"alpha": "0.1", "fit_intercept": "true"},
+            "payload": json.dumps({"coef": [0.125 * (i % 7), -0.5, 2.25], "intercept": i % 13}) + " " * 60,
+            "tags": ["bench", "older"]})
+    text = json.dumps({"entries": entries}, separators=(",", ":"))
+    with open(os.path.join(reg, "index.json"), "w") as f:
+        f.write(text)
+    last = f"model-{(records - 1) // per_name:06d}"
+    t0 = time.perf_counter()
+    out = korvanth._korv_call("ml_load_model", json.dumps({"name": last}))
+    took = time.perf_counter() - t0
+    assert '"found":true' in out, out
+    files = len(os.listdir(os.path.join(reg, "models")))
+    assert files == records, files
+    print(f"folder {base}; load average {os.getloadavg()[0]:.1f}")
+    print(f"moved {records} records ({len(text) / 1e6:.1f} MB of index) to {files} files in one load: {took:.2f} s")
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "move":
+        records = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
+        return move_older_index(records, sys.argv[3] if len(sys.argv) > 3 else None)
     base = tempfile.mkdtemp(prefix="korv-bench-reg-", dir=sys.argv[1] if len(sys.argv) > 1 else None)
     os.environ["KORVANTH_REGISTRY_DIR"] = os.path.join(base, "reg")
     import korvanth  # the registry folder is read from the environment at each call

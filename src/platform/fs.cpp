@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/errors.hpp"
@@ -59,6 +60,12 @@ int sync_fd(int fd) {
     return errno;
   }
   return 0;
+}
+
+// "<target>.tmp<pid>.<n>", a name no other save of this process uses.
+std::string temp_name(const std::string& target) {
+  static std::atomic<unsigned> seq{0};
+  return target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
 }
 
 // "<anything>.tmp<pid>.<n>": the pid, or 0 when the name is not of that form.
@@ -113,8 +120,7 @@ void sync_dir(const std::string& dir) {
 }
 
 StagedFile::StagedFile(std::string target, std::string_view data) : target_(std::move(target)) {
-  static std::atomic<unsigned> seq{0};
-  std::string tmp = target_ + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(seq++);
+  std::string tmp = temp_name(target_);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) throw OSError(sys_text(errno));
   int e = 0;
@@ -151,6 +157,52 @@ bool StagedFile::commit_new() {
   tmp_.clear();
   sync_dir(parent_of(target_));
   return true;
+}
+
+StagedBatch::~StagedBatch() {
+  for (const auto& f : files_) ::unlink(f.first.c_str());
+}
+
+void StagedBatch::add(const std::string& target, std::string_view data) {
+  std::string tmp = temp_name(target);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw OSError(sys_text(errno));
+  int e = 0;
+  write_all(fd, data, e);
+  if (::close(fd) != 0 && !e) e = errno;
+  if (e) {
+    ::unlink(tmp.c_str());
+    throw OSError(sys_text(e));
+  }
+  files_.emplace_back(std::move(tmp), target);
+}
+
+void StagedBatch::commit() {
+  if (files_.empty()) return;
+  const std::string dir = parent_of(files_.front().second);
+  // One flush of the file system holds every file's data; a flush per file
+  // costs a journal commit each (a minute for 100,000 records).
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) throw OSError(sys_text(errno));
+  const int synced = ::syncfs(dfd);
+  ::close(dfd);
+  if (synced != 0)
+    for (const auto& f : files_) {
+      const int fd = ::open(f.first.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw OSError(sys_text(errno));
+      const int e = sync_fd(fd);
+      ::close(fd);
+      if (e) throw OSError(sys_text(e));
+    }
+  std::size_t done = 0;
+  for (; done < files_.size(); ++done)
+    if (::rename(files_[done].first.c_str(), files_[done].second.c_str()) != 0) {
+      const int e = errno;
+      files_.erase(files_.begin(), files_.begin() + std::ptrdiff_t(done));
+      throw OSError(sys_text(e));
+    }
+  files_.clear();
+  sync_dir(dir);
 }
 
 FileLock::FileLock(const std::string& path) {
@@ -206,18 +258,21 @@ void remove_stale_temps(const std::string& dir) {
   ::closedir(d);
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw OSError(sys_text(errno));
-  }
+namespace {
+
+// The rest of an open file, which is closed; a folder, and with `regular`
+// anything but a regular file, is refused.
+std::string read_fd(int fd, bool regular) {
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       ::close(fd);
       throw OSError(sys_text(EISDIR));
+    }
+    if (regular && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw OSError(S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
     }
     out.reserve(std::size_t(st.st_size));
   }
@@ -235,6 +290,47 @@ std::optional<std::string> read_file(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw OSError(sys_text(errno));
+  }
+  return read_fd(fd, false);
+}
+
+std::optional<std::string> resolve_inside(const std::string& dir, const std::string& path) {
+  namespace sfs = std::filesystem;
+  std::error_code ec;
+  const sfs::path root = sfs::weakly_canonical(sfs::absolute(dir, ec), ec);
+  if (ec) throw OSError(ec.message());
+  const sfs::path real = sfs::weakly_canonical(sfs::absolute(path, ec), ec);
+  if (ec) throw OSError(ec.message());
+  const sfs::path rel = real.lexically_relative(root);
+  if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
+  return real.string();
+}
+
+InsideRead read_inside(const std::string& dir, const std::string& path) {
+  InsideRead r;
+  const std::optional<std::string> real = resolve_inside(dir, path);
+  if (!real) {
+    r.outside = true;
+    return r;
+  }
+  // The link at the last step was resolved above: one there now was put in
+  // since, and is not followed.
+  const int fd = ::open(real->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return r;
+    throw OSError(sys_text(errno));
+  }
+  r.text = read_fd(fd, true);
+  return r;
 }
 
 std::string home_base() {

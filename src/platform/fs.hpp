@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korv::fs {
 
@@ -27,6 +29,26 @@ class StagedFile {
 
  private:
   std::string target_, tmp_;
+};
+
+// Many files written at once (the records of a store moved out of its
+// index): each goes to a temporary file beside its target, named as
+// StagedFile names them, unflushed; commit() flushes them all with one flush
+// of their file system, renames them into place and flushes their folder
+// once. Dropped uncommitted, the temporary files are removed; those of a
+// process killed on the way are stale temporary files (remove_stale_temps).
+// All targets lie in one folder.
+class StagedBatch {
+ public:
+  StagedBatch() = default;
+  ~StagedBatch();
+  StagedBatch(const StagedBatch&) = delete;
+  StagedBatch& operator=(const StagedBatch&) = delete;
+  void add(const std::string& target, std::string_view data);
+  void commit();
+
+ private:
+  std::vector<std::pair<std::string, std::string>> files_;  // (temporary, target), not yet renamed
 };
 
 // Creates the parent folders of path as needed (unless told not to), then
@@ -57,6 +79,24 @@ class FileLock {
 std::string move_aside(const std::string& path);
 // Whole file; nullopt when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
+
+// What a store (the canvas folder, the model registry) reads and writes:
+// regular files inside its own folder only: anyone who can write the folder
+// can write its index, and a link or a FIFO put there must neither lead the
+// store out nor hang it.
+// The place path leads to once its links are resolved, when that is inside
+// dir (resolved as well, so a folder reached through a linked home is still
+// itself); nullopt when it is dir itself or anywhere else. Throws OSError
+// when path cannot be resolved.
+std::optional<std::string> resolve_inside(const std::string& dir, const std::string& path);
+struct InsideRead {
+  std::optional<std::string> text;  // nullopt: no file there, or outside
+  bool outside = false;             // path leads out of dir: nothing was read
+};
+// The file at path, when it leads inside dir, read whole: opened without
+// following a link at its last step and without waiting on a FIFO or a
+// device, then refused with an OSError unless it is a regular file.
+InsideRead read_inside(const std::string& dir, const std::string& path);
 // The system's text of an errno value, with its number.
 std::string sys_text(int err);
 // USERPROFILE, else HOME (set means set, even empty), else ".".

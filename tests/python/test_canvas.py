@@ -553,6 +553,22 @@ def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, pl
                             f"'{folder}'; only documents inside it are loaded")
 
 
+@pytest.mark.parametrize("file,message", [
+    ("a.json", "cannot read '{folder}/a.json': it is a FIFO, not a regular file"),
+    ("index.json", "cannot read canvas index at '{folder}/index.json': it is a FIFO, not a regular file"),
+], ids=["document", "index"])
+def test_named_load_refuses_a_fifo_at_once(run_python, home, file, message):
+    # In a child: the read of a FIFO once waited for a writer for ever.
+    folder = home / ".korvanth" / "canvas"
+    korvanth.canvas_save_named(Canvas(3, 3), "a")
+    (folder / file).unlink()
+    os.mkfifo(folder / file)
+    r = run_python("import korvanth\ntry:\n    korvanth.canvas_load_named('a')\nexcept OSError as e:\n    print(e)\n",
+                   env={"HOME": str(home), "USERPROFILE": None})
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == message.format(folder=folder)
+
+
 def test_named_load_inside_a_linked_home(tmp_path, monkeypatch):
     # The folder reached through a link is still the folder.
     real = tmp_path / "real"

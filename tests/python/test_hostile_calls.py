@@ -195,12 +195,20 @@ def test_flourish_writes_its_colour_once():
     ("ml_cross_val_score", "k", 100),
     ("ml_grid_search_cv", "k", 100),
     ("ml_kfold_split", "k", 100),
+    # with "tol" 0 nothing stops a fit before its last iteration
+    ("ml_lasso", "max_iter", 1000000),
+    ("ml_elastic_net", "max_iter", 1000000),
+    ("ml_linear_svr", "max_iter", 1000000),
+    ("ml_linear_svc", "max_iter", 1000000),
+    ("ml_sgd_regressor", "max_iter", 1000000),
+    ("ml_sgd_classifier", "max_iter", 1000000),
+    ("ml_logistic_regression", "max_iter", 1000000),
 ])
 @pytest.mark.parametrize("value", ["cap + 1", 2 ** 31, 2 ** 64 - 1])
 def test_count_keys_past_their_cap_are_refused(call, key, cap, value):
     value = cap + 1 if value == "cap + 1" else value
     req = {"x": [[0, 1], [1, 0], [1, 1], [0, 0]], "data": [[0, 1], [1, 0], [1, 1], [0, 0]], "y": [0, 1, 1, 0],
-           "x_test": [[0, 0]], "n": 4, key: value}
+           "x_test": [[0, 0]], "n": 4, "tol": 0, key: value}
     assert json.loads(korvanth._korv_call(call, json.dumps(req))) == {"error": f"{key} {value} is above the cap of {cap}"}
 
 
@@ -208,6 +216,8 @@ def test_count_keys_past_their_cap_are_refused(call, key, cap, value):
     # at the cap the request is still answered
     ("ml_kfold_split", {"n": 3, "k": 100}),
     ("ml_kmeans_fit_predict", {"data": [[0, 1], [1, 0]], "k": 1, "n_init": 1000}),
+    ("ml_lasso", {"x": [[0, 1], [1, 0], [2, 2], [3, 1]], "y": [1, 2, 5, 6], "max_iter": 1000000, "tol": 0}),
+    ("ml_sgd_regressor", {"x": [[0, 1], [1, 0], [2, 2], [3, 1]], "y": [1, 2, 5, 6], "max_iter": 1000000, "tol": 0}),
     # folds up to the sample count when there are more samples than the floor
     ("ml_kfold_split", {"n": 150, "k": 150}),
 ])

@@ -115,6 +115,27 @@ def test_clustering_metrics(name, peer):
     assert got == pytest.approx(peer(), rel=1e-10)
 
 
+GEOMETRIC = ["silhouette_score", "davies_bouldin_score", "calinski_harabasz_score"]
+
+
+# The geometric scores do not change with the scale of the rows; far from 1
+# their squared distances overflowed (a score of 0 from points near 1e308) or
+# vanished.
+@pytest.mark.parametrize("name", GEOMETRIC)
+@pytest.mark.parametrize("scale", [2.0 ** 1000, 2.0 ** -1000, 2.0 ** 300], ids=["2^1000", "2^-1000", "2^300"])
+def test_geometric_scores_keep_their_value_at_any_scale(name, scale):
+    assert score(name, x=(X * scale).tolist(), labels=LAB.tolist()) == score(name, x=X.tolist(), labels=LAB.tolist())
+
+
+@pytest.mark.parametrize("name", GEOMETRIC)
+def test_geometric_scores_of_points_near_the_largest_double(name):
+    near = [[1e308, 1e308], [0.9e308, 1e308], [-1e308, -1e308], [-0.9e308, -1e308], [0.0, 1e307]]
+    labels = [0, 0, 1, 1, 1]
+    got = score(name, x=near, labels=labels)
+    assert got == score(name, x=[[v / 2 ** 1000 for v in r] for r in near], labels=labels)
+    assert got > 0
+
+
 def error(name, **kw):
     reply = json.loads(korvanth._korv_call("ml_metric_score", json.dumps(dict(name=name, **kw))))
     assert "error" in reply, reply

@@ -156,12 +156,13 @@ def test_corrupt_index_is_reported_and_kept_aside(run_python, tmp_path, text):
     ('{"entries":{"m":[["m",3,"k",5,{"a":1},{"p":"q"},"x",["t"]]]}}', {"m": 3}),
     ('{"entries":{"m":[["m",3,"k",-0,{"a":1},{"p":"q"},"x",["t"]]]}}', {"m": 3}),
     ('{"entries":{"m":[["m",1,"k",5,{},{},"x",[]]],"m":[["m",9,"k",5,{},{},"y",[]]]}}', {"m": 9}),
-    ('{"entries":{"m":[["m",2,"a",0,{},{},"first",[]],["m",2,"b",0,{},{},"last",[]]]}}', {"m": 2}),
+    # a version given twice: the later record takes the next one, still the one a load without a version finds
+    ('{"entries":{"m":[["m",2,"a",0,{},{},"first",[]],["m",2,"b",0,{},{},"last",[]]]}}', {"m": 3}),
 ])
 def test_valid_index_forms(run_python, tmp_path, text, names):
     (tmp_path / "index.json").write_text(text)
     out, err = run_calls(run_python, tmp_path, [("ml_load_model", '{"name":"m"}')])
-    assert err == ""
+    assert err == "" or "holds a version twice" in err
     if names is None:
         assert out == ['{"found":false}']
     else:
@@ -450,3 +451,122 @@ def test_older_layout_survives_a_crash_at_every_step_of_its_move(run_python, tmp
         versions = {name: [r["version"] for r in lst] for name, lst in stored(reg).items()}
         assert versions == {"reg": [1, 3], "nb": [1], "unicode \u00e9\u4e2d": [2]}, step
         assert predict(payloads(out)[0], x_test) == pytest.approx(json.loads(reply)["predictions"], rel=1e-12)
+
+
+def rec_row(name, version, payload):
+    return [name, version, "k", 0, {}, {}, payload, []]
+
+
+# index.json in the older layout, the calls, their replies and what the one
+# line on stderr holds ("" for none).
+HIGH = 4294967295
+VERSION_CASES = [
+    # at the highest version a save would wrap to 0, twice, out of reach behind the highest
+    ({"d": [rec_row("d", HIGH, "top")]},
+     [("ml_save_model", '{"name":"d"}'), ("ml_save_model", '{"name":"d"}'), ("ml_load_model", '{"name":"d"}'),
+      ("ml_save_model", '{"name":"e"}')],
+     [f'{{"error":"model \\"d\\" is at version {HIGH}, the highest a version can be: save it under another name"}}'] * 2
+     + [f'{{"found":true,"name":"d","version":{HIGH},"kind":"k","payload":"top"}}', '{"name":"e","version":1}'], ""),
+    # one version twice: the later record takes the next version, and both stay in reach
+    ({"m": [rec_row("m", 1, "first"), rec_row("m", 1, "second")]},
+     [("ml_load_model", '{"name":"m","version":1}'), ("ml_load_model", '{"name":"m"}'),
+      ("ml_save_model", '{"name":"m"}')],
+     ['{"found":true,"name":"m","version":1,"kind":"k","payload":"first"}',
+      '{"found":true,"name":"m","version":2,"kind":"k","payload":"second"}', '{"name":"m","version":3}'],
+     'holds a version twice: model "m" version 1 again, kept as version 2'),
+    # ... at the highest version, the lowest one free
+    ({"m": [rec_row("m", HIGH, "a"), rec_row("m", 1, "b"), rec_row("m", HIGH, "c")]},
+     [("ml_load_model", '{"name":"m","version":2}'), ("ml_load_model", '{"name":"m"}')],
+     ['{"found":true,"name":"m","version":2,"kind":"k","payload":"c"}',
+      f'{{"found":true,"name":"m","version":{HIGH},"kind":"k","payload":"a"}}'],
+     f'model "m" version {HIGH} again, kept as version 2'),
+]
+
+
+@pytest.mark.parametrize("entries,calls,replies,line", VERSION_CASES, ids=["highest", "twice", "twice at the highest"])
+def test_versions_stay_distinct_and_in_reach(run_python, tmp_path, entries, calls, replies, line):
+    (tmp_path / "index.json").write_text(json.dumps({"entries": entries}))
+    out, err = run_calls(run_python, tmp_path, calls)
+    assert out == replies
+    assert (line in err and len(err.splitlines()) == 1) if line else err == ""
+    # what the index names, the next process finds again
+    records = stored(tmp_path)
+    versions = [r["version"] for r in records[next(iter(entries))]]
+    assert len(versions) == len(set(versions))
+    again = [(c, o) for c, o in zip(calls, replies) if '"version"' in c[1]]
+    out2, _ = run_calls(run_python, tmp_path, [c for c, _ in again])
+    assert out2 == [o for _, o in again]
+
+
+def test_a_killed_move_leaves_nothing_behind(run_python, tmp_path, die_at_rename):
+    # Killed after two of the record files reached their names: the next
+    # move takes those two as they are, and the temporary files of the
+    # others are gone.
+    entries = {"m": [rec_row("m", v, f"p{v}") for v in range(1, 7)]}
+    (tmp_path / "index.json").write_text(json.dumps({"entries": entries}))
+    r = run_python("import korvanth\nkorvanth._korv_call('ml_load_model', '{\"name\":\"m\"}')\n",
+                   env={"KORVANTH_REGISTRY_DIR": str(tmp_path), "LD_PRELOAD": die_at_rename,
+                        "KORV_TEST_DIE_AT_RENAME": "3"})
+    assert r.returncode == 86, r.stderr
+    assert len(os.listdir(tmp_path / "models")) == 6  # two in place, four temporary
+    out, err = run_calls(run_python, tmp_path, [("ml_load_model", json.dumps({"name": "m", "version": v}))
+                                                for v in range(1, 7)])
+    assert err == "" and payloads(out) == [f"p{v}" for v in range(1, 7)]
+    assert sorted(os.listdir(tmp_path / "models")) == [f"{n}.json" for n in range(1, 7)]
+
+
+def make_fifo(path):
+    if path.exists():
+        path.unlink()
+    os.mkfifo(path)
+
+
+# What may stand where the registry reads or writes, and the words of its
+# refusal. Each runs in a child that must end: a FIFO once blocked it for ever.
+HOSTILE_PLACES = [
+    ("index is a FIFO", lambda reg, out: make_fifo(reg / "index.json"), "load", "FIFO"),
+    ("record is a FIFO", lambda reg, out: make_fifo(reg / "models" / "1.json"), "load", "FIFO"),
+    ("record links outside", lambda reg, out: (os.unlink(reg / "models" / "1.json"),
+                                               os.symlink(out / "1.json", reg / "models" / "1.json")),
+     "load", "it leads outside the registry folder"),
+    ("models folder links outside", lambda reg, out: (os.rename(reg / "models", out / "models"),
+                                                      os.symlink(out / "models", reg / "models")),
+     "save", "leads outside the registry folder"),
+]
+
+
+@pytest.mark.parametrize("damage,call,words", [c[1:] for c in HOSTILE_PLACES], ids=[c[0] for c in HOSTILE_PLACES])
+def test_the_registry_reads_and_writes_only_regular_files_inside_its_folder(run_python, tmp_path, damage, call, words):
+    reg, out = tmp_path / "reg", tmp_path / "elsewhere"
+    out.mkdir()
+    run_calls(run_python, reg, [("ml_save_model", '{"name":"m","payload":"mine"}')])
+    (out / "1.json").write_text((reg / "models" / "1.json").read_text().replace("mine", "theirs"))
+    damage(reg, out)
+    before = sorted(os.listdir(out)) + sorted(os.listdir(out / "models") if (out / "models").is_dir() else [])
+    req = ("ml_load_model", '{"name":"m"}') if call == "load" else ("ml_save_model", '{"name":"m","payload":"x"}')
+    replies, err = run_calls(run_python, reg, [req])
+    assert "theirs" not in replies[0] and words in err + replies[0], (replies, err)
+    if call == "save":
+        assert json.loads(replies[0])["error"].startswith("failed to write model registry index: the models folder ")
+    assert sorted(os.listdir(out)) + sorted(os.listdir(out / "models") if (out / "models").is_dir() else []) == before
+
+
+def test_a_version_twice_in_the_file_index_is_mended(run_python, tmp_path):
+    # What a save that wrapped past the highest version left: version 0 twice.
+    (tmp_path / "index.json").write_text(json.dumps({"entries": {"d": [rec_row("d", HIGH, "top")]}}))
+    run_calls(run_python, tmp_path, [("ml_load_model", '{"name":"d"}')])
+    for file, payload in [(2, "first"), (3, "second")]:
+        (tmp_path / "models" / f"{file}.json").write_text(json.dumps(
+            {"name": "d", "version": 0, "kind": "k", "created_ms": 0, "metrics": {}, "params": {},
+             "payload": payload, "tags": []}))
+    index = json.loads((tmp_path / "index.json").read_text())
+    index["models"]["d"] += [{"version": 0, "file": 2}, {"version": 0, "file": 3}]
+    (tmp_path / "index.json").write_text(json.dumps(index))
+    loads = [("ml_load_model", json.dumps({"name": "d", "version": v})) for v in (0, 1)]
+    out, err = run_calls(run_python, tmp_path, loads)
+    assert payloads(out) == ["first", "second"]
+    assert 'holds a version twice: model "d" version 0 again, kept as version 1' in err
+    versions = [r["version"] for r in stored(tmp_path)["d"]]
+    assert sorted(versions) == [0, 1, HIGH]
+    out, err = run_calls(run_python, tmp_path, loads)
+    assert err == "" and payloads(out) == ["first", "second"]

@@ -79,3 +79,12 @@ def test_batch_road_keys():
     # A heavier penalty is the penalty of the minimiser.
     heavy = fit(x, y, xt, alpha=0.5)
     np.testing.assert_allclose(heavy["coef"], ridge(x, y, 0.5)[0], atol=1e-5)
+
+
+@pytest.mark.parametrize("scale_x,scale_y", [(1e300, 1.0), (1.0, 1e300)], ids=["rows near 1e300", "targets near 1e300"])
+def test_batch_road_whose_spread_overflows_is_an_error(scale_x, scale_y):
+    # The columns' spread overflows when squared: the weights were answered null.
+    x, y = rows(100000, 6)
+    reply = json.loads(korvanth._korv_call("ml_sgd_regressor", json.dumps(
+        dict(x=(x * scale_x).tolist(), y=(y * scale_y).tolist(), x_test=x[:2].tolist()))))
+    assert reply == {"error": "the fit diverged (its weights overflowed): lower eta0 or alpha, or scale the data"}

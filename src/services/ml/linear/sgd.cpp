@@ -496,6 +496,15 @@ FitStatus SGDRegressor::fit(MatrixView x, std::span<const double> y) {
 void SGDRegressor::fit_batch(MatrixView x, std::span<const double> y) {
   if (max_iter == 0) return;
   const BatchScales sc = batch_scales(x, y, fit_intercept);
+  // Columns whose spread overflows when squared give no coordinates to
+  // descend in (read as no spread, they were held at 0): the weights are
+  // not numbers, as those of a fit that overflowed.
+  for (std::size_t j = 0; j < sc.spread.size(); ++j)
+    if (std::isinf(sc.spread[j]) || std::isinf(sc.mean[j])) {
+      coef.assign(x.cols, std::numeric_limits<double>::quiet_NaN());
+      intercept = std::numeric_limits<double>::quiet_NaN();
+      return;
+    }
   std::vector<double> v, g0, g1;
   auto stage = [&](SGDRegLoss kind) {
     BatchObjective f(x, y, sc, kind, epsilon, alpha, fit_intercept);

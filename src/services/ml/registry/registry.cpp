@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
@@ -115,12 +116,46 @@ RegistryEntries read_old_index(const json::Value& v) {
 }
 
 // What an index file holds. Read from the older layout, the records come
-// along (file 0), and `lost` describes those that could not be read.
+// along (file 0), `lost` describes those that could not be read and
+// `renumbered` those that shared a version with an earlier one.
 struct Parsed {
   Index index;
   bool older = false;
-  std::vector<std::string> lost;
+  std::vector<std::string> lost, renumbered;
 };
+
+// A version that a name holds twice (a hand-edited index) would leave one
+// of the two out of reach: each repeat after the first takes the next
+// version past the name's highest (or, at the top, the lowest one free), so
+// the later record is still the one a load without a version finds.
+void give_distinct_versions(Parsed& out) {
+  for (auto& [name, list] : out.index) {
+    std::vector<std::uint32_t> taken;
+    taken.reserve(list.size());
+    for (const Stored& s : list) taken.push_back(s.version);
+    std::sort(taken.begin(), taken.end());
+    if (std::adjacent_find(taken.begin(), taken.end()) == taken.end()) continue;
+    std::uint32_t top = taken.back(), low = 0;
+    std::unordered_set<std::uint32_t> seen;
+    for (Stored& s : list) {
+      if (seen.insert(s.version).second || !s.record) continue;
+      std::uint32_t fresh;
+      if (top < UINT32_MAX) {
+        fresh = ++top;
+      } else {
+        do ++low;
+        while (std::binary_search(taken.begin(), taken.end(), low) || seen.contains(low));
+        fresh = low;
+      }
+      out.renumbered.push_back("model " + json::quoted_excerpt(name) + " version " + std::to_string(s.version) +
+                               " again, kept as version " + std::to_string(fresh));
+      ModelRecord rec = *s.record;
+      rec.version = s.version = fresh;
+      s.record = std::make_shared<const ModelRecord>(std::move(rec));
+      seen.insert(fresh);
+    }
+  }
+}
 
 void keep_records(Parsed& out, RegistryEntries entries) {
   for (auto& [name, list] : entries) {
@@ -130,6 +165,7 @@ void keep_records(Parsed& out, RegistryEntries entries) {
       stored.push_back(Stored{version, 0, std::make_shared<const ModelRecord>(std::move(rec))});
     }
   }
+  give_distinct_versions(out);
 }
 
 // An older index with records that cannot be read keeps the records that
@@ -174,6 +210,7 @@ std::optional<Parsed> salvage_old_index(const json::Value& v) {
     }
   }
   for (auto it = out.index.begin(); it != out.index.end();) it = it->second.empty() ? out.index.erase(it) : std::next(it);
+  give_distinct_versions(out);
   return out;
 }
 
@@ -340,12 +377,31 @@ std::string model_path(const std::string& index_path, std::uint64_t file) {
   return fs::join(models_dir(index_path), {std::to_string(file) + ".json"});
 }
 
-// The whole file as UTF-8 text; nullopt when it does not exist. Throws
-// OSError with the reason otherwise.
-std::optional<std::string> read_text(const std::string& path) {
-  std::optional<std::string> text = fs::read_file(path);
+// A regular file inside the registry folder, whole; nullopt when it does not
+// exist. Throws OSError with the reason otherwise.
+std::optional<std::string> read_store(const std::string& index_path, const std::string& path) {
+  const std::string folder = folder_of(index_path);
+  fs::InsideRead r = fs::read_inside(folder, path);
+  if (r.outside) throw OSError("it leads outside the registry folder '" + folder + "'");
+  return std::move(r.text);
+}
+
+// The same as UTF-8 text.
+std::optional<std::string> read_text(const std::string& index_path, const std::string& path) {
+  std::optional<std::string> text = read_store(index_path, path);
   if (text && !fs::valid_utf8(*text)) throw OSError("stream did not contain valid UTF-8");
   return text;
+}
+
+// The folder the record files are written to, made when missing; refused
+// when it leads outside the registry folder (a link put in its place).
+std::string writable_models_dir(const std::string& index_path) {
+  const std::string models = models_dir(index_path);
+  if (!fs::resolve_inside(folder_of(index_path), models))
+    throw OSError("the models folder '" + models + "' leads outside the registry folder '" + folder_of(index_path) +
+                  "'; model files are written only inside it");
+  fs::make_dirs(models);
+  return models;
 }
 
 // "<digits>.json" under models/: its number, else 0.
@@ -371,7 +427,7 @@ Index rebuild_from_files(const std::string& index_path, std::size_t& files) {
     if (n == 0) continue;
     ++files;
     try {
-      const std::optional<std::string> text = read_text(e.path().string());
+      const std::optional<std::string> text = read_text(index_path, e.path().string());
       if (!text) continue;
       ModelRecord rec = read_model_record(*text);
       names.push_back(std::move(rec.name));
@@ -396,6 +452,33 @@ std::size_t count_models(const Index& index) {
 
 bool refresh(Registry& reg, const std::string& path, bool locked);
 
+// A file index that names one version of a name twice (a save that wrapped
+// past the highest version once gave two version 0): each repeat that can
+// be read is taken into memory, for give_distinct_versions to renumber and
+// the move to write to a file of its own. True when one was.
+bool take_repeated_versions(Parsed& parsed, const std::string& path) {
+  bool any = false;
+  for (auto& [name, list] : parsed.index) {
+    std::unordered_set<std::uint32_t> seen;
+    for (Stored& s : list) {
+      if (seen.insert(s.version).second) continue;
+      try {
+        const std::optional<std::string> text = read_text(path, model_path(path, s.file));
+        if (!text) continue;
+        ModelRecord rec = read_model_record(*text);
+        if (rec.name != name || rec.version != s.version) continue;
+        s.record = std::make_shared<const ModelRecord>(std::move(rec));
+        s.file = 0;
+        any = true;
+      } catch (const std::exception&) {
+        // Left as it is: its load reports the file.
+      }
+    }
+  }
+  if (any) give_distinct_versions(parsed);
+  return any;
+}
+
 // The same read again under the folder lock, when the lock can be had; none
 // when it cannot, and then nothing is mended.
 std::optional<bool> refresh_under_lock(Registry& reg, const std::string& path) {
@@ -417,11 +500,33 @@ std::uint64_t last_file_on_disk(const std::string& index_path) {
   return top;
 }
 
-// Gives every record held in memory a file of its own, numbered past every
-// file already there, and writes the index that names them. The older index
-// stays in place until the record files are on disk; with `aside` it is then
-// moved aside rather than replaced. Returns the aside name; throws OSError,
-// leaving the records in memory and the older index untouched.
+// The record files under models/ that the index names none of, by their
+// text: what a move killed after its renames and before its index left.
+std::unordered_map<std::string, std::uint64_t> unnamed_files(const Index& index, const std::string& path) {
+  std::unordered_set<std::uint64_t> named;
+  for (const auto& kv : index)
+    for (const Stored& s : kv.second)
+      if (s.file) named.insert(s.file);
+  std::unordered_map<std::string, std::uint64_t> out;
+  std::error_code ec;
+  for (const auto& e : sfs::directory_iterator(models_dir(path), ec)) {
+    const std::uint64_t n = file_number(e.path().filename().string());
+    if (n == 0 || named.contains(n)) continue;
+    try {
+      if (std::optional<std::string> text = read_store(path, e.path().string())) out.emplace(std::move(*text), n);
+    } catch (const OSError&) {
+    }
+  }
+  return out;
+}
+
+// Gives every record held in memory a file of its own and writes the index
+// that names them. A file that an earlier, killed move left with the same
+// record is taken as it is; the others are numbered past every file there,
+// written all at once and flushed together. The older index stays in place
+// until the record files are on disk; with `aside` it is then moved aside
+// rather than replaced. Returns the aside name; throws OSError, leaving the
+// records in memory and the older index untouched. Under the folder lock.
 std::string move_to_record_files(Index& index, const std::string& path, bool aside) {
   std::uint64_t next = last_file_on_disk(path);
   for (const auto& kv : index)
@@ -430,19 +535,27 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
   for (auto& kv : index)
     for (Stored& s : kv.second)
       if (s.record) moved.push_back(&s);
-  const std::string models = models_dir(path);
   std::string kept;
   try {
-    fs::make_dirs(models);
+    const std::string models = writable_models_dir(path);
     fs::sync_dir(folder_of(path));
+    fs::remove_stale_temps(models);
+    std::unordered_map<std::string, std::uint64_t> left = next ? unnamed_files(index, path)
+                                                               : std::unordered_map<std::string, std::uint64_t>{};
+    fs::StagedBatch batch;
     std::string text;
     for (Stored* s : moved) {
-      s->file = ++next;
       text.clear();
       write_model_record(*s->record, text);
-      fs::StagedFile(model_path(path, s->file), text).commit(false);
+      if (auto it = left.find(text); it != left.end()) {
+        s->file = it->second;
+        left.erase(it);
+        continue;
+      }
+      s->file = ++next;
+      batch.add(model_path(path, s->file), text);
     }
-    fs::sync_dir(models);
+    batch.commit();
     text.clear();
     write_index(index, text);
     fs::StagedFile staged(path, text);
@@ -487,6 +600,11 @@ bool take_older(Registry& reg, const std::string& path, bool locked, Parsed pars
     why = "the registry folder cannot be locked";
   }
   const std::string count = std::to_string(count_models(reg.index));
+  if (const std::size_t n = parsed.renumbered.size()) {
+    std::string line = "korvanth: model registry index at '" + path + "' holds a version twice: " + parsed.renumbered[0];
+    if (n > 1) line += "; and " + std::to_string(n - 1) + " more";
+    diag::write_line(line + "\n");
+  }
   if (parsed.lost.empty()) {
     reg.usable = true;
     if (locked && !why.empty())
@@ -521,7 +639,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
   if (reg.seen && *reg.seen == now) return reg.usable;
   std::optional<std::string> text;
   try {
-    text = fs::read_file(path);
+    text = read_store(path, path);
   } catch (const std::exception& e) {
     diag::write_line("korvanth: cannot read model registry index at '" + path + "': " + e.what() + "\n");
     reg.seen = now;
@@ -534,7 +652,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
   } else if (text) {
     try {
       Parsed parsed = parse_index(*text);
-      if (parsed.older) return take_older(reg, path, locked, std::move(parsed), now);
+      if (parsed.older || take_repeated_versions(parsed, path)) return take_older(reg, path, locked, std::move(parsed), now);
       reg.index = std::move(parsed.index);
       reg.seen = now;
       reg.usable = true;
@@ -601,13 +719,27 @@ SaveResult registry_save(ModelRecord record) {
   } catch (const OSError& e) {
     return fail(e.what());
   }
-  const std::string models = models_dir(path);
   fs::remove_stale_temps(folder_of(path));
-  fs::remove_stale_temps(models);
   // Saves of other processes since the last read are in the file.
   if (!refresh(reg, path, true)) {
     res.error = "failed to write model registry index: the index at '" + path + "' cannot be read or moved aside";
     return res;
+  }
+  std::string models;
+  try {
+    models = writable_models_dir(path);
+    fs::remove_stale_temps(models);
+    // Records of an index of the older layout that its read could not move
+    // get their own files first.
+    bool in_memory = false;
+    for (const auto& kv : reg.index)
+      for (const Stored& s : kv.second) in_memory = in_memory || s.record;
+    if (in_memory) {
+      move_to_record_files(reg.index, path, false);
+      reg.seen = stamp_of(path);
+    }
+  } catch (const OSError& e) {
+    return fail(e.what());
   }
   std::uint32_t top = 0;
   std::uint64_t next_file = 1;
@@ -616,6 +748,13 @@ SaveResult registry_save(ModelRecord record) {
       next_file = std::max(next_file, s.file + 1);
       if (name == record.name) top = std::max(top, s.version);
     }
+  // Past the highest version the number would wrap to 0 and the save be
+  // out of reach behind the highest.
+  if (top == UINT32_MAX) {
+    res.error = "model " + json::quoted_excerpt(record.name) + " is at version " + std::to_string(top) +
+                ", the highest a version can be: save it under another name";
+    return res;
+  }
   record.version = top + 1;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
@@ -626,25 +765,10 @@ SaveResult registry_save(ModelRecord record) {
   const bool is_new = !reg.index.contains(record.name);
   auto& list = reg.index[record.name];
   list.push_back(Stored{record.version, next_file++, nullptr});
-  // Records of an index of the older layout get their own files with this save.
-  std::vector<Stored*> moved;
-  for (auto& kv : reg.index)
-    for (Stored& s : kv.second)
-      if (s.record) {
-        s.file = next_file++;
-        moved.push_back(&s);
-      }
   try {
-    fs::make_dirs(models);
     std::string text;
     write_model_record(record, text);
-    fs::StagedFile(model_path(path, list.back().file), text).commit(moved.empty());
-    for (Stored* s : moved) {
-      text.clear();
-      write_model_record(*s->record, text);
-      fs::StagedFile(model_path(path, s->file), text).commit(false);
-    }
-    if (!moved.empty()) fs::sync_dir(models);
+    fs::StagedFile(model_path(path, list.back().file), text).commit();
     // The index names only files already on disk.
     text.clear();
     write_index(reg.index, text);
@@ -653,10 +777,8 @@ SaveResult registry_save(ModelRecord record) {
     // Nothing is kept that the file does not hold.
     list.pop_back();
     if (is_new) reg.index.erase(record.name);
-    for (Stored* s : moved) s->file = 0;
     return fail(e.what());
   }
-  for (Stored* s : moved) s->record.reset();
   reg.seen = stamp_of(path);
   return res;
 }
@@ -686,7 +808,7 @@ std::optional<ModelRecord> registry_load(std::string_view name, std::optional<st
   const std::string file = model_path(path, hit->file);
   std::string why;
   try {
-    const std::optional<std::string> text = read_text(file);
+    const std::optional<std::string> text = read_text(path, file);
     if (!text) throw OSError(fs::sys_text(ENOENT));
     ModelRecord rec = read_model_record(*text);
     if (rec.name == name && rec.version == hit->version) return rec;

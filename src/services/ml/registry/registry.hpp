@@ -8,8 +8,10 @@
 // disk and a rename. A load re-reads the index when it changed on disk. An
 // index that cannot be parsed is moved aside and rebuilt from the record
 // files; an index of the older layout, records inside it, has its records
-// moved to their own files at its first read (the old index stays until they
-// are on disk), and a record in it that cannot be read costs only itself.
+// moved to their own files at its first read, written together and flushed
+// once (the old index stays until they are on disk), and a record in it that
+// cannot be read costs only itself. A version is never held twice, and never
+// passes the highest. Only regular files inside the folder are read.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -655,6 +655,26 @@ std::optional<std::uint64_t> capped_count(const json::Value& request, std::strin
   return std::nullopt;
 }
 
+std::optional<double> penalty(const json::Value& request, std::string_view key, double def, std::string& out) {
+  const double v = opt_f64(request, key, def);
+  if (!(v < 0)) return v;
+  std::string e(key);
+  e += ' ';
+  text::append_shortest(e, v);
+  e += " is negative: a penalty weight is 0 or more";
+  put_error(out, e);
+  return std::nullopt;
+}
+
+std::optional<PenalisedSteps> penalised_steps(const json::Value& request, std::string_view key, double def,
+                                              std::uint64_t iterations, std::string& out) {
+  const std::optional<double> p = penalty(request, key, def, out);
+  if (!p) return std::nullopt;
+  const std::optional<std::uint64_t> n = capped_count(request, "max_iter", iterations, kMaxIterations, out);
+  if (!n) return std::nullopt;
+  return PenalisedSteps{*p, *n};
+}
+
 }  // namespace korv::ml
 
 namespace korv::ml {

@@ -175,11 +175,26 @@ inline constexpr std::uint64_t kMaxRestarts = 1000;     // k-means "n_init"
 inline constexpr std::uint64_t kMaxRepeats = 10000;     // permutation "n_repeats"
 inline constexpr std::uint64_t kMaxEstimators = 10000;  // ensembles' "n_estimators"
 inline constexpr std::uint64_t kMinFoldCap = 100;       // folds allowed past the sample count
+// Iterative fits' "max_iter": a thousand times the peers' usual default, far
+// past what a fit that converges needs.
+inline constexpr std::uint64_t kMaxIterations = 1000000;
 // "<key> <v> is above the cap of <cap>".
 std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap);
 // The count option, or nullopt after writing the cap error when it is above cap.
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
                                           std::uint64_t cap, std::string& out);
+
+// A penalty weight ("alpha", "C"), refused with an error reply when it is
+// negative (a negative penalty rewards large weights); nullopt then.
+std::optional<double> penalty(const json::Value& request, std::string_view key, double def, std::string& out);
+// What an iterative penalised fit reads first: its penalty weight and its
+// "max_iter" (capped at kMaxIterations); nullopt after writing the error.
+struct PenalisedSteps {
+  double penalty = 0;
+  std::uint64_t max_iter = 0;
+};
+std::optional<PenalisedSteps> penalised_steps(const json::Value& request, std::string_view key, double def,
+                                              std::uint64_t iterations, std::string& out);
 
 // Reply forms.
 void put_f64_array(std::string& out, std::span<const double> v);

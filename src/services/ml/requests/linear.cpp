@@ -45,7 +45,9 @@ void ml_ridge(std::string_view json, std::string& out) {
   Targets y;
   if (!linear_input(json, in, y, out)) return;
   Ridge m;
-  m.alpha = opt_f64(in.request, "alpha", 1.0);
+  const std::optional<double> alpha = penalty(in.request, "alpha", 1.0, out);
+  if (!alpha) return;
+  m.alpha = *alpha;
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   m.fit(in.train_view(), y.values);
   m.coef.resize(in.cols, 0.0);
@@ -57,9 +59,11 @@ void elastic(std::string_view json, std::string& out, bool lasso) {
   Targets y;
   if (!linear_input(json, in, y, out)) return;
   ElasticNet m;
-  m.alpha = opt_f64(in.request, "alpha", 1.0);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "alpha", 1.0, 1000, out);
+  if (!steps) return;
+  m.alpha = steps->penalty;
+  m.max_iter = steps->max_iter;
   m.l1_ratio = lasso ? 1.0 : opt_f64(in.request, "l1_ratio", 0.5);
-  m.max_iter = opt_count(in.request, "max_iter", 1000);
   m.tol = opt_f64(in.request, "tol", 1e-4);
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   if (m.fit(in.train, in.n_train, in.cols, y.values) == FitStatus::no_rows) {

@@ -16,8 +16,10 @@ void ml_sgd_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   SGDRegressor m;
-  m.alpha = opt_f64(in.request, "alpha", 1e-4);
-  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "alpha", 1e-4, 1000, out);
+  if (!steps) return;
+  m.alpha = steps->penalty;
+  m.max_iter = steps->max_iter;
   m.tol = opt_f64(in.request, "tol", 1e-3);
   m.learning_rate = opt_f64(in.request, "eta0", 0.01);
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
@@ -25,6 +27,7 @@ void ml_sgd_regressor(std::string_view json, std::string& out) {
   if (!targets_fit(in, y, out)) return;
   // Without training rows the model stays unfitted: zero weights, intercept 0.
   m.fit(in.train_view(), y.values);
+  if (!steps_converged(m.coef, m.intercept, out)) return;
   m.coef.resize(in.cols, 0.0);
   std::vector<double> pred(in.n_test, m.intercept);
   if (in.n_test > 0 && in.cols > 0) pred = m.predict(in.test_view());
@@ -50,14 +53,19 @@ void ml_sgd_classifier(std::string_view json, std::string& out) {
   if (!rows_fit(in, out)) return;
   SGDClassifier m;
   m.loss = sgd_loss(in.request);
-  m.alpha = opt_f64(in.request, "alpha", 1e-4);
-  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "alpha", 1e-4, 1000, out);
+  if (!steps) return;
+  m.alpha = steps->penalty;
+  m.max_iter = steps->max_iter;
   m.tol = opt_f64(in.request, "tol", 1e-3);
   m.learning_rate = opt_f64(in.request, "eta0", 1.0);
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   m.fit(in.train_view(), y.values);
+  if (!steps_converged(m.coef, m.intercept, out) || !steps_converged(m.multi_intercept, 0.0, out)) return;
+  for (const std::vector<double>& w : m.multi_coef)
+    if (!steps_converged(w, 0.0, out)) return;
   const bool multi = m.classes.size() >= 3;
   out += "{\"predictions\":";
   put_int_array(out, m.predict(in.test_view()));
@@ -72,7 +80,9 @@ void ml_ridge_classifier(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   RidgeClassifier m;
-  m.ridge.alpha = opt_f64(in.request, "alpha", 1.0);
+  const std::optional<double> alpha = penalty(in.request, "alpha", 1.0, out);
+  if (!alpha) return;
+  m.ridge.alpha = *alpha;
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   if (y.values.empty()) return put_predictions(out, std::span<const std::int32_t>{});
@@ -84,8 +94,10 @@ void ml_logistic_regression(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   LogisticRegression m;
-  m.c = opt_f64(in.request, "C", 1.0);
-  m.max_iter = opt_count(in.request, "max_iter", 100);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 100, out);
+  if (!steps) return;
+  m.c = steps->penalty;
+  m.max_iter = steps->max_iter;
   m.tol = opt_f64(in.request, "tol", 1e-4);
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   const ClassLabels y = ml_input_class_labels(in.request);

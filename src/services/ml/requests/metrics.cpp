@@ -66,6 +66,30 @@ std::int32_t label_of(const std::optional<json::Value>& v, std::string_view key,
   return class_label_value(v ? &*v : nullptr, key, def);
 }
 
+// The "name" a request object gives, "" when none can be read. A request
+// that names its metric or curve but does not read is told why, rather than
+// taken for one without a name ("unknown metric: ").
+std::string named_in(std::string_view text) {
+  std::string quoted;
+  json::Value v;
+  if (!json::try_parse(json::quote_non_finite_words_if_needed(text, quoted) ? std::string_view(quoted) : text, v))
+    return {};
+  const json::Value* name = v.is_object() ? v.find("name") : nullptr;
+  return name && name->is_string() ? name->str() : std::string();
+}
+
+// Geometric scores do not change with the scale of the coordinates: ones far
+// from 1 are brought near it by a power of two, which is exact, so that
+// squared distances neither overflow nor vanish.
+void bring_near_one(std::vector<double>& x) {
+  double top = 0;
+  for (const double v : x) top = std::max(top, std::fabs(v));
+  int exp = 0;
+  std::frexp(top, &exp);
+  if (top > 0 && (exp > 200 || exp < -200))
+    for (double& v : x) v = std::ldexp(v, -exp);
+}
+
 struct CurveRequest {
   std::optional<std::string> name;
   std::optional<Reals> y_true, y_score;
@@ -91,8 +115,10 @@ Ints to_classes(const Reals& v) {
 
 void ml_metric_curve(std::string_view json, std::string& out) {
   CurveRequest r;
-  read_request_with_words(json, r, curve_spec());
-  const std::string name = r.name.value_or("");
+  std::string why;
+  const bool read = read_request_with_words(json, r, curve_spec(), &why);
+  const std::string name = read ? r.name.value_or("") : named_in(json);
+  if (!read && (name == "roc_curve" || name == "precision_recall_curve")) return put_error(out, unread_request_error(why));
   const Reals truth = r.y_true.value_or(Reals{});
   const Reals s = r.y_score.value_or(Reals{});
   if (name == "roc_curve" || name == "precision_recall_curve") {
@@ -159,10 +185,12 @@ const json::RecordSpec<ScoreRequest>& score_spec() {
 
 void ml_metric_score(std::string_view json, std::string& out) {
   ScoreRequest r;
-  read_request_with_words(json, r, score_spec());
-  const std::string name = r.name.value_or("");
+  std::string why;
+  const bool read = read_request_with_words(json, r, score_spec(), &why);
+  const std::string name = read ? r.name.value_or("") : named_in(json);
   const MetricFn fn = find_metric(name);
   if (!fn) return put_error(out, "unknown metric: " + name);
+  if (!read) return put_error(out, unread_request_error(why));
   MetricArgs a;
   a.y_true = r.y_true.value_or(Reals{});
   a.y_pred = r.y_pred.value_or(Reals{});
@@ -191,6 +219,8 @@ void ml_metric_score(std::string_view json, std::string& out) {
   if (e.empty() && (reads & kMatrix)) {
     if (rows == 0) e = no_rows_error("rows", "x");
     else e = ragged_error("x", *r.x);
+    // Rows without coordinates have no distances to score.
+    if (e.empty() && (*r.x)[0].empty()) e = "x rows hold no values: " + name + " needs at least one coordinate per row";
   }
   const auto given = [&](std::uint16_t bits, std::string_view key, std::size_t n) {
     if (e.empty() && (reads & bits) && n == 0) e = no_rows_error("values", key);
@@ -231,6 +261,7 @@ void ml_metric_score(std::string_view json, std::string& out) {
     a.x.resize(a.n_rows * a.n_cols);
     for (std::uint64_t i = 0; i < a.n_rows; ++i)
       std::copy((*r.x)[i].begin(), (*r.x)[i].end(), a.x.begin() + std::ptrdiff_t(i * a.n_cols));
+    bring_near_one(a.x);
   }
   const std::string avg = r.average.value_or("binary");
   if (avg != "binary" && avg != "macro" && avg != "weighted") {

@@ -138,6 +138,13 @@ void ml_grid_search_cv(std::string_view json, std::string& out) {
   if (!targets_fit(in, y, out)) return;
   if (const std::string e = fold_count_error(k, in.n_train); !e.empty()) return put_error(out, e);
   if (alphas.empty()) return put_error(out, "alphas is empty");
+  for (const double a : alphas)
+    if (a < 0) {
+      std::string e = "alphas holds ";
+      text::append_shortest(e, a);
+      e += ", which is negative: a penalty weight is 0 or more";
+      return put_error(out, e);
+    }
   const auto folds = kfold_split_indices(in.n_train, k, seed);
   const std::uint64_t c = in.cols;
   struct FoldData {
@@ -184,6 +191,8 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
   if (!rows_fit(in, out)) return;
   const std::uint64_t k = opt_count(in.request, "k", 5), seed = opt_count(in.request, "seed", 42);
   const bool classification = opt_flag(in.request, "classification", false);
+  const std::optional<double> alpha = penalty(in.request, "alpha", 1.0, out);
+  if (!alpha) return;
   std::vector<double> scores;
   std::vector<Fold> folds;
   if (classification) {
@@ -191,13 +200,13 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
     if (const std::string e = count_mismatch(y.key, y.values.size(), in.n_train); !e.empty()) return put_error(out, e);
     if (const std::string e = fold_count_error(k, in.n_train); !e.empty()) return put_error(out, e);
     folds = kfold_split_indices(in.n_train, k, seed);
-    scores = cross_val_ridge_classifier_folds_par(folds, in.train, in.cols, y.values, opt_f64(in.request, "alpha", 1.0));
+    scores = cross_val_ridge_classifier_folds_par(folds, in.train, in.cols, y.values, *alpha);
   } else {
     const Targets y = ml_input_labels(in.request);
     if (!targets_fit(in, y, out)) return;
     if (const std::string e = fold_count_error(k, in.n_train); !e.empty()) return put_error(out, e);
     folds = kfold_split_indices(in.n_train, k, seed);
-    scores = cross_val_ridge_folds_par(folds, in.train, in.cols, y.values, opt_f64(in.request, "alpha", 1.0));
+    scores = cross_val_ridge_folds_par(folds, in.train, in.cols, y.values, *alpha);
   }
   double sum = 0;
   for (double s : scores) sum += s;

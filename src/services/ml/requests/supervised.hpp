@@ -2,6 +2,8 @@
 // The common first steps of the fitted operations: matrices (training rows
 // there must be), then targets or labels, each checked against the training
 // rows; on a mismatch the error reply is written and false returned.
+#include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,17 @@ inline bool labels_fit(const MlInput& in, const ClassLabels& y, std::string& out
   const std::string e = count_mismatch(y.key, y.values.size(), in.n_train);
   if (e.empty()) return true;
   put_error(out, e);
+  return false;
+}
+
+// A gradient-descent fit whose steps overshot until its weights overflowed
+// answers an error saying what to lower, not its non-finite weights (which,
+// written null, read as a model). False when the error is written.
+inline bool steps_converged(std::span<const double> coef, double intercept, std::string& out) {
+  bool finite = std::isfinite(intercept);
+  for (const double w : coef) finite = finite && std::isfinite(w);
+  if (finite) return true;
+  put_error(out, "the fit diverged (its weights overflowed): lower eta0 or alpha, or scale the data");
   return false;
 }
 

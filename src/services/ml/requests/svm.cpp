@@ -27,8 +27,10 @@ void ml_linear_svc(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   LinearSVC m;
-  m.c = opt_f64(in.request, "C", 1.0);
-  m.max_iter = opt_count(in.request, "max_iter", 1000);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 1000, out);
+  if (!steps) return;
+  m.c = steps->penalty;
+  m.max_iter = steps->max_iter;
   m.tol = opt_f64(in.request, "tol", 1e-4);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
@@ -126,14 +128,15 @@ void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std:
 void ml_linear_svr(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const double c = opt_f64(in.request, "C", 1.0), eps = opt_f64(in.request, "epsilon", 0.1);
-  const std::uint64_t max_iter = opt_count(in.request, "max_iter", 1000);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 1000, out);
+  if (!steps) return;
+  const double eps = opt_f64(in.request, "epsilon", 0.1);
   const double tol = opt_f64(in.request, "tol", 1e-4);
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   std::vector<double> w;
   double b = 0;
-  fit_svr(in.train_view(), y.values, c, eps, max_iter, tol, w, b);
+  fit_svr(in.train_view(), y.values, steps->penalty, eps, steps->max_iter, tol, w, b);
   const MatrixView t = in.test_view();
   put_predictions(out, rows_of<double>(in.n_test, 512, [&](std::uint64_t r) { return dot(t.row(r), w.data(), t.cols) + b; }));
 }

@@ -4,7 +4,7 @@
 // disk before renaming them into place, the document first: a crash at any
 // point leaves an index whose every entry names a whole document. An index
 // that cannot be parsed is moved aside and rebuilt from the documents. A
-// load by name reads only a document inside the folder.
+// load by name reads only a regular file inside the folder.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -102,12 +102,15 @@ fs::FileLock lock_folder(const std::string& dir) {
 std::string index_path_of(const std::string& dir) { return fs::join(dir, {kIndexName}); }
 
 // The index file's text; nullopt when there is none.
-std::optional<std::string> read_index_text(const std::string& path) {
+std::optional<std::string> read_index_text(const std::string& dir, const std::string& path) {
+  fs::InsideRead r;
   try {
-    return fs::read_file(path);
+    r = fs::read_inside(dir, path);
   } catch (const OSError& e) {
     throw OSError("cannot read canvas index at '" + path + "': " + e.what());
   }
+  if (r.outside) throw OSError("cannot read canvas index at '" + path + "': it leads outside the canvas folder");
+  return std::move(r.text);
 }
 
 std::uint64_t now_seconds() {
@@ -128,7 +131,7 @@ CanvasIndex rebuild_index(const std::string& dir) {
     try {
       check_canvas_name(name);
       const std::string path = fs::join(dir, {file});
-      const std::optional<std::string> text = fs::read_file(path);
+      const std::optional<std::string> text = fs::read_inside(dir, path).text;
       if (!text) continue;
       parse_canvas_state(*text);
       struct stat st;
@@ -146,7 +149,7 @@ CanvasIndex rebuild_index(const std::string& dir) {
 // aside, the corruption is the caller's error.
 CanvasIndex read_index_locked(const std::string& dir) {
   const std::string path = index_path_of(dir);
-  const std::optional<std::string> text = read_index_text(path);
+  const std::optional<std::string> text = read_index_text(dir, path);
   if (!text) return CanvasIndex{};
   try {
     return parse_index(*text);
@@ -197,7 +200,7 @@ void check_canvas_name(std::string_view name) {
 CanvasIndex read_canvas_index() {
   const std::string dir = canvas_dir();
   const std::string path = index_path_of(dir);
-  const std::optional<std::string> text = read_index_text(path);
+  const std::optional<std::string> text = read_index_text(dir, path);
   if (!text) return CanvasIndex{};
   try {
     return parse_index(*text);
@@ -244,14 +247,7 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
 
 namespace {
 
-// The document read from `read_at`, its errors naming `shown`.
-Canvas load_document(const std::string& read_at, const std::string& shown) {
-  std::optional<std::string> text;
-  try {
-    text = fs::read_file(read_at);
-  } catch (const OSError& e) {
-    throw OSError("cannot read '" + shown + "': " + e.what());
-  }
+Canvas parse_document(const std::optional<std::string>& text, const std::string& shown) {
   if (!text) throw OSError("cannot read '" + shown + "': " + sys_text(ENOENT));
   try {
     return parse_canvas_state(*text);
@@ -260,35 +256,37 @@ Canvas load_document(const std::string& read_at, const std::string& shown) {
   }
 }
 
-// Where the document an index entry names really is, when that is inside
-// the canvas folder. Anyone who can write the folder can write the index, so
-// its paths are not trusted to stay there: "..", an absolute path and a link
-// that leads out are all refused. Links are resolved here and the resolved
-// path is what gets read.
-std::string inside_canvas_folder(const std::string& dir, std::string_view name, const std::string& path) {
-  namespace sfs = std::filesystem;
-  std::error_code ec;
-  const sfs::path root = sfs::weakly_canonical(sfs::absolute(dir, ec), ec);
-  if (ec) throw OSError("cannot read '" + path + "': " + ec.message());
-  const sfs::path real = sfs::weakly_canonical(sfs::absolute(path, ec), ec);
-  if (ec) throw OSError("cannot read '" + path + "': " + ec.message());
-  const sfs::path rel = real.lexically_relative(root);
-  if (rel.empty() || rel == "." || *rel.begin() == "..")
-    throw ValueError("saved canvas '" + std::string(name) + "' points to '" + path +
-                     "', which is not inside the canvas folder '" + dir + "'; only documents inside it are loaded");
-  return real.string();
-}
-
 }  // namespace
 
-Canvas canvas_load_path(const std::string& path) { return load_document(path, path); }
+Canvas canvas_load_path(const std::string& path) {
+  std::optional<std::string> text;
+  try {
+    text = fs::read_file(path);
+  } catch (const OSError& e) {
+    throw OSError("cannot read '" + path + "': " + e.what());
+  }
+  return parse_document(text, path);
+}
 
+// Anyone who can write the folder can write the index, so the paths it
+// holds are not trusted to stay there: "..", an absolute path and a link
+// that leads out are all refused, and only a regular file is read.
 Canvas canvas_load_named(std::string_view name) {
   CanvasIndex idx = read_canvas_index();
   auto it = idx.canvases.find(std::string(name));
   if (it == idx.canvases.end()) throw KeyError("no saved canvas named '" + std::string(name) + "'");
   const std::string& path = it->second.path;
-  return load_document(inside_canvas_folder(canvas_dir(), name, path), path);
+  const std::string dir = canvas_dir();
+  fs::InsideRead r;
+  try {
+    r = fs::read_inside(dir, path);
+  } catch (const OSError& e) {
+    throw OSError("cannot read '" + path + "': " + e.what());
+  }
+  if (r.outside)
+    throw ValueError("saved canvas '" + std::string(name) + "' points to '" + path +
+                     "', which is not inside the canvas folder '" + dir + "'; only documents inside it are loaded");
+  return parse_document(r.text, path);
 }
 
 void save_canvas_state(const Canvas& c, const std::string& path) {
