@@ -265,6 +265,19 @@ void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int
 }
 
 void write_count_y_axis(PlotFrame& f, double max, bool show) {
+  if (max >= 1.0 && max < 5.0) {
+    // Fifths of a count below 5 are no whole counts (rounded, they would
+    // read 0, 1, 1, 2, 2, 3): one tick per count instead, where it lies.
+    const int top = static_cast<int>(max);
+    for (int i = 0; i <= top; ++i) {
+      const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / max)));
+      if (i > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), y, show);
+      write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
+      append_tick(f.out, i, TickForm::whole, tick_room(add32(f.left, -4), TickAnchor::end));
+      f.out.append("</text>");
+    }
+    return;
+  }
   for (int i = 0; i <= 5; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 5.0)));
     const double n = std::round(i / 5.0 * max);
