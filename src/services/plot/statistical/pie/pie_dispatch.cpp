@@ -159,7 +159,7 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
     case PIE_KPI: {
       if (pie.inner_ratio <= 0.0) pie.inner_ratio = 0.62;
       if (spec.center_text.empty()) {
-        kpi_text = compact_total(slice_total(spec.values));
+        kpi_text = compact_total(present_sum(spec.values));
         pie.center_text = kpi_text;
       }
       if (spec.center_subtext.empty()) pie.center_subtext = "TOTAL";
