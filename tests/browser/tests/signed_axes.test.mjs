@@ -32,6 +32,8 @@ for sn, vals in sets.items():
                 continue
             add(f"{fam}-{v['key']}-{sn}", fam, variant=v["key"], **data)
     add(f"bar-h-{sn}", "bar", orientation="h", **data)
+    for theme in ("dark", "crystal"):
+        add(f"bar-{theme}-{sn}", "bar", theme=theme, **data)
     add(f"bar-grouped-h-{sn}", "bar", variant="grouped", orientation="h", **data)
     add(f"bar-stacked-h-{sn}", "bar", variant="stacked", orientation="h", **data)
     for fn in ("build_bar_chart", "build_hbar", "build_line_chart"):

@@ -78,7 +78,7 @@ constexpr std::string_view kLogScaleBody =
     "z.style.display='none'});b.forEach(function(e,k){var lv=v[k]>0?Math.log10(v[k]):l0,h=Math.max(1,(lv-l0)/lr*H);"
     "e.setAttribute('y',T+H-h);e.setAttribute('height',h)});var tk=all('.zk-yt');tk.forEach(function(t,j){"
     "var f=tk.length>1?j/(tk.length-1):0,x=Math.pow(10,l0+f*lr);t.setAttribute('y',T+H-f*H+4);"
-    "t.textContent=x>=1000?String(Math.round(x)):x.toPrecision(2)})})()";
+    "t.textContent=x>=100?String(Math.round(x)):x.toPrecision(2)})})()";
 
 std::string with(std::string_view a, std::string_view b) {
   std::string s;
