@@ -4,27 +4,12 @@ Bars of negative values hang from a zero line, lines below 0 stay on the
 page, negative pie slices are left out and named, and a count axis has one
 tick per whole count.
 """
-import json
-import re
-import xml.etree.ElementTree as ET
-
 import pytest
 
-import korvanth
+from pagekit import NS, call_chart as call, svg_of
 
-NS = "{http://www.w3.org/2000/svg}"
 MIXED = [-3.2, 1.5, 0, -0.4]
 L4 = ["a", "b", "c", "d"]
-
-
-def call(name, payload):
-    return korvanth._korv_call(name, json.dumps(payload))
-
-
-def svg_of(page):
-    m = re.search(r"<svg.*</svg>", page, re.S)
-    assert m, "page has no svg"
-    return ET.fromstring(m.group(0))
 
 
 def rects(root):

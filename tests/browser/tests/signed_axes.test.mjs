@@ -115,6 +115,7 @@ test('a log axis starts below the smallest bar', { skip: !haveModule }, async ()
     else assert.ok(smallest > 0.1 * largest, `${name}: ${hs}`);
     const ticks = await page.$$eval('.zk-yt', (t) => t.map((e) => e.textContent));
     assert.ok(parseFloat(ticks[0]) < (name === 'decades' ? 1 : 3), `${name}: ${ticks}`);
+    assert.ok(ticks.every((t) => /^[0-9.]+$/.test(t)), `${name}: ${ticks}`);
     assertNoErrors(errors);
     await close();
   }

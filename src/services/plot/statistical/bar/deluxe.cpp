@@ -7,6 +7,7 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/bar/styled_bar.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 

@@ -264,6 +264,11 @@ void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int
   out.append(a.axis_x);
 }
 
+void write_zero_line(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  write_line_open(out, x1, y1, x2, y2);
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-zero\"/>");
+}
+
 void write_count_y_axis(PlotFrame& f, double max, bool show) {
   if (max >= 1.0 && max < 5.0) {
     // Fifths of a count below 5 are no whole counts (rounded, they would

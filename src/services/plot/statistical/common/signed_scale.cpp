@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/text/numtext.hpp"
+#include <limits>
 
 namespace korv::plot {
 
@@ -34,22 +33,6 @@ SignedScale signed_scale(double lo, double hi, double top, int steps) noexcept {
   s.lo = -best_k * best;
   s.hi = (s.steps - best_k) * best;
   return s;
-}
-
-void write_zero_line_h(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y) {
-  text::put_i(out, "<line class=\"zk-zero\" x1=\"", x1);
-  text::put_i(out, "\" y1=\"", y);
-  text::put_i(out, "\" x2=\"", x2);
-  text::put_i(out, "\" y2=\"", y);
-  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
-}
-
-void write_zero_line_v(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2) {
-  text::put_i(out, "<line class=\"zk-zero\" x1=\"", x);
-  text::put_i(out, "\" y1=\"", y1);
-  text::put_i(out, "\" x2=\"", x);
-  text::put_i(out, "\" y2=\"", y2);
-  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
 }
 
 }  // namespace korv::plot

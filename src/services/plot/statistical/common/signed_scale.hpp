@@ -4,7 +4,6 @@
 // number of equal steps with 0 on one of the ticks, as tight as that allows,
 // and bars grow from that zero tick (down, or left).
 #include <cstdint>
-#include <string>
 
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -40,10 +39,5 @@ SignedScale signed_scale(double lo, double hi, double top, int steps = 5) noexce
 inline SignedScale signed_scale(const PresentRange& r, double top, int steps = 5) noexcept {
   return r.empty() ? signed_scale(0.0, 0.0, top, steps) : signed_scale(r.lo, r.hi, top, steps);
 }
-
-// The 0 line across the plot where the axis crosses zero: horizontal from x1
-// to x2 at y, or vertical from y1 to y2 at x.
-void write_zero_line_h(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y);
-void write_zero_line_v(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2);
 
 }  // namespace korv::plot
