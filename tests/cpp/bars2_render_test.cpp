@@ -107,8 +107,8 @@ TEST(GroupedBar, StackedColumnsPileUpwards) {
   EXPECT_EQ(bars[1].at("stroke-width"), "0.5");
 }
 
-// Negative parts of a stack are not drawn, so they must not shrink the axis
-// below the drawn column: every segment stays inside the plot.
+// Negative parts of a stack hang below 0 and positive ones stand on it; the
+// axis covers both, so every segment stays inside the plot.
 TEST(GroupedBar, MixedSignStacksStayInsidePlot) {
   for (char orientation : {'v', 'h'}) {
     GroupedBarSpec s;
@@ -120,19 +120,25 @@ TEST(GroupedBar, MixedSignStacksStayInsidePlot) {
     const auto bars = with(elements(page, "rect"), "data-idx");
     ASSERT_EQ(bars.size(), 5u);  // the missing value of q draws no bar
     for (const Attrs& b : bars) {
-      if (orientation == 'v') EXPECT_GE(std::stod(b.at("y")), 42.0 - 1e-9) << b.at("data-idx");
-      else EXPECT_LE(std::stod(b.at("x")) + std::stod(b.at("width")), 38.0 + (900 - 198) + 1e-9);
+      if (orientation == 'v') {
+        EXPECT_GE(std::stod(b.at("y")), 42.0 - 1e-9) << b.at("data-idx");
+        EXPECT_LE(std::stod(b.at("y")) + std::stod(b.at("height")), 42.0 + 386 + 1e-9) << b.at("data-idx");
+      } else {
+        EXPECT_GE(std::stod(b.at("x")), 38.0 - 1e-9) << b.at("data-idx");
+        EXPECT_LE(std::stod(b.at("x")) + std::stod(b.at("width")), 38.0 + (900 - 198) + 1e-9);
+      }
     }
-    // The value axis tops out at the drawn column, 10 + 5.
-    const auto ticks = elements(page, "text");
-    bool found = false;
-    for (const Attrs& t : ticks)
-      if (t.count("#text") && t.at("#text") == "15.00") found = true;
-    EXPECT_TRUE(found) << orientation;
+    // Six steps of 4 from -8 to 16 cover -8 and 10 + 5, with 0 on a tick.
+    std::vector<std::string> ticks;
+    for (const Attrs& t : elements(page, "text"))
+      if (t.count("#text") && t.at("#text").find('.') != std::string::npos) ticks.push_back(t.at("#text"));
+    EXPECT_EQ(ticks, (std::vector<std::string>{"-8.00", "-4.00", "0.00", "4.00", "8.00", "12.00", "16.00"}))
+        << orientation;
+    EXPECT_NE(page.find("class=\"zk-zero\""), std::string::npos);
   }
 }
 
-TEST(GroupedBar, NegativeBarsHaveZeroHeightAndNanBarsNone) {
+TEST(GroupedBar, NegativeBarsHangFromZeroAndNanBarsNone) {
   GroupedBarSpec s;
   s.labels = {"a", "b"};
   s.series = {{"s", {-3, kNaN}}};
@@ -140,10 +146,11 @@ TEST(GroupedBar, NegativeBarsHaveZeroHeightAndNanBarsNone) {
   const auto bars = with(elements(page, "rect"), "data-idx");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(bars[0].at("data-idx"), "0");
-  EXPECT_EQ(bars[0].at("height"), "0.00");
-  EXPECT_EQ(bars[0].at("data-v"), "0.00");
-  // vmax 1: the top tick reads 1.00.
-  EXPECT_NE(page.find(">1.00</text>"), std::string::npos);
+  // All values negative: the axis runs from -3 up to 0 at the plot's top.
+  EXPECT_EQ(bars[0].at("y"), "42.00");
+  EXPECT_EQ(bars[0].at("height"), "386.00");
+  EXPECT_EQ(bars[0].at("data-v"), "-3.00");
+  EXPECT_NE(page.find(">-3.00</text>"), std::string::npos);
 }
 
 TEST(GroupedBar, ValueLabelThresholdAndSort) {

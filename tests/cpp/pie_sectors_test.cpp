@@ -171,9 +171,14 @@ TEST(PieSectors, NothingForNoItemsOrNoPositiveTotal) {
   SectorSpec s = box();
   s.pattern = "dots";
   EXPECT_EQ(draw(spec, {}, {1}, s), "");
-  EXPECT_EQ(draw(spec, {"a", "b"}, {-1, 1}, s), "");
+  EXPECT_EQ(draw(spec, {"a", "b"}, {-1, -2}, s), "");
   EXPECT_EQ(draw(spec, {"a", "b", "c"}, {0, 0, 0}, s), "");
   EXPECT_NE(draw(spec, {"a", "b"}, {2, -1}, s), "");
+  // A negative slice is left out: the positive one takes the whole turn.
+  const std::string one = draw(spec, {"a", "b"}, {-1, 1}, s);
+  EXPECT_EQ(one.find("data-idx=\"0\""), std::string::npos);
+  EXPECT_NE(one.find("data-idx=\"1\""), std::string::npos);
+  EXPECT_NE(one.find("data-kv-Part=\"100.00%\""), std::string::npos);
 }
 
 TEST(PieSectors, PullMovesSliceCentreWithinLimits) {

@@ -233,10 +233,14 @@ def test_grouped_stacked_stacks_by_offset_group():
     assert ticks == ["0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"]
 
 
-def test_grouped_stacked_skips_negative_values_and_keeps_indices():
+def test_grouped_stacked_hangs_negative_values_below_zero_and_keeps_indices():
     p = {"labels": ["a", "b"], "series": [[1, -1], [2, 2]], "variant": "grouped_stacked"}
-    rects = marks(svg_of(bar(p)))
-    assert [r.get("data-idx") for r in rects] == ["0", "1", "3"]
+    root = svg_of(bar(p))
+    rects = marks(root)
+    assert [r.get("data-idx") for r in rects] == ["0", "1", "2", "3"]
+    zero = int([e for e in root.iter(NS + "line") if e.get("class") == "zk-zero"][0].get("y1"))
+    neg = rects[2]
+    assert neg.get("data-v") == "-1.00" and int(neg.get("y")) == zero and int(neg.get("height")) > 1
 
 
 # --- marimekko -------------------------------------------------------------

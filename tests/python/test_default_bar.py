@@ -180,6 +180,8 @@ def test_negative_values_never_give_invalid_sizes():
     page = call("build_bar_chart", {"labels": ["a", "b", "c"], "values": [5, -3, 2]})
     rects = bars(page)
     assert [int(r.get("height")) >= 0 for r in rects] == [True, True, True]
-    assert int(rects[1].get("height")) == 0
+    # The negative bar hangs from 0, 3/5 as long as the first one.
+    assert int(rects[1].get("y")) == int(rects[0].get("y")) + int(rects[0].get("height"))
+    assert abs(int(rects[1].get("height")) - 0.6 * int(rects[0].get("height"))) <= 1
     hpage = call("build_hbar", {"labels": ["a", "b"], "values": [5, -3]})
     assert all(int(r.get("width")) >= 1 for r in bars(hpage))

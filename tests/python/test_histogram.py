@@ -199,7 +199,8 @@ def test_cumulative_staircase():
 
 def test_step_outline_axis_and_stroke():
     root = svg_of(hist({"values": [0, 0, 0, 1, 1, 2], "bins": 3, "variant": "step"}))
-    assert texts(root, "zk-yt") == ["0", "1", "1", "2", "2", "3"]
+    # A count axis takes whole steps: no tick repeats a count.
+    assert texts(root, "zk-yt") == ["0", "1", "2", "3"]
     outline = [p for p in root.iter(NS + "path") if p.get("fill-opacity") == "0.18"][0]
     assert outline.get("stroke-width") == "1.50"
     root = svg_of(hist({"values": [0, 1], "variant": "step", "stroke_width": 2.25}))

@@ -105,12 +105,12 @@ def test_every_variant_writes_well_formed_svg(variant, payload):
 @pytest.mark.parametrize("variant", list(VARIANTS))
 def test_nothing_to_draw_gives_a_page_without_chart(variant):
     for p in [{}, {"labels": ["a"]}, {"values": [1]}, {"labels": ["a", "b"], "values": [0, 0]},
-              {"labels": ["a", "b"], "values": [-1, 1]}, "[1, 2]", "not json"]:
+              {"labels": ["a", "b"], "values": [-1, -2]}, "[1, 2]", "not json"]:
         page = pie(dict(p, variant=variant) if isinstance(p, dict) else p)
         assert "var data=" in page
         if variant == "nightingale" and isinstance(p, dict) and "values" in p and "labels" in p:
-            # No total check: zero and negative values still draw.
-            assert len(marks(svg_of(page))) == 2, p
+            # No total check: zero values still draw; negative ones are left out.
+            assert len(marks(svg_of(page))) == sum(v >= 0 for v in p["values"]), p
         elif variant == "nested" and isinstance(p, dict) and "values" in p:
             # Given values open the two-ring frame, which then holds no ring.
             assert marks(svg_of(page)) == [], p
@@ -209,9 +209,10 @@ def test_counts_follow_the_shorter_list_and_signed_totals():
     root = svg_of(pie({"labels": ["a", "b", "c"], "values": [1, 2, 3, 4, 5]}))
     assert len(marks(root)) == 3 and len(legend_rows(root)) == 3
     assert legend_rows(root)[2].find(NS + "text").text == "c (50.00%)"
+    # A negative value is left out of the pie: the others share the whole turn.
     root = svg_of(pie({"labels": ["a", "b"], "values": [3, -1]}))
-    assert [p.get("data-kv-Part") for p in marks(root)] == ["150.00%", "-50.00%"]
-    assert len(marks(svg_of(pie({"labels": ["a", "b"], "values": [2, -1]})))) == 2
+    assert [p.get("data-kv-Part") for p in marks(root)] == ["100.00%"]
+    assert len(marks(svg_of(pie({"labels": ["a", "b"], "values": [2, -1]})))) == 1
 
 
 @pytest.mark.parametrize("values,flags", [
@@ -548,7 +549,8 @@ def test_waffle_negative_values_take_no_squares_from_the_others():
     assert got == {"a": 55, "b": 45}
     names = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#1f2937"]
     assert names == ["a (54.55%)", "b (45.45%)", "neg (-9.09%)"]
-    assert "<svg" not in pie({"labels": ["a", "b"], "values": [3, -5], "variant": "waffle"})
+    # The positive values fill the waffle whatever the negative ones add up to.
+    assert counts(svg_of(pie({"labels": ["a", "b"], "values": [3, -5], "variant": "waffle"}))) == {"a": 100}
 
 
 def test_waffle_many_categories_and_titles():
@@ -630,7 +632,8 @@ def test_grid_columns(count, cols, want):
 
 def test_grid_names_empty_cells_and_long_legends():
     root = svg_of(pie({"series": [[1, 2, 3], [0, 0], [-1, 1]], "variant": "subplots", "subplot_titles": ["a", "b"]}))
-    assert [len(g) for g in pies_of(root)] == [3]
+    # The all-zero pie is an empty cell; the third keeps its one positive slice.
+    assert [p.get("data-idx") for p in marks(root)] == ["0", "1", "2", "1"]
     assert "b" not in texts(root)
     assert [g.find(NS + "text").text for g in legend_rows(root)] == ["S1", "S2", "S3"]
     long = svg_of(pie({"labels": [f"name number {i} is long" for i in range(20)], "series": [[1] * 20],

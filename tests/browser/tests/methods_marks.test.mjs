@@ -208,7 +208,8 @@ test('correlation badge and regression line on a scatter chart', { skip: !haveMo
 
 test('the logarithmic axis re-plots the bars', { skip: !haveModule }, async () => {
   const r = await run(pages.log, inPage(`return { H, T, h: bars.map((b) => num(b, 'height')), y: bars.map((b) => num(b, 'y')) };`));
-  assert.deepEqual(r.h.map((h) => Math.round(h * 1000) / 1000), [1, r.H / 2, r.H].map((h) => Math.round(h * 1000) / 1000));
+  // 1, 10, 100 on an axis from 0.1, a decade below the smallest bar: thirds.
+  assert.deepEqual(r.h.map((h) => Math.round(h * 1000) / 1000), [r.H / 3, 2 * r.H / 3, r.H].map((h) => Math.round(h * 1000) / 1000));
   assert.ok(Math.abs(r.y[2] - r.T) < 1e-6);
 });
 
@@ -298,7 +299,7 @@ const CASES = [
   ['errorsTwice', `const x = 75; return [...svg.querySelectorAll('line')].filter((l) => +l.getAttribute('x1') === x && +l.getAttribute('x2') === x).map((l) => +l.getAttribute('y2'));`,
     [346 - 3, 346 - 3 - (2 * 36 + 6)]],
   ['boxWide', `return [svg.getAttribute('viewBox'), svg.getAttribute('width')];`, ['0 0 928 480', '928']],
-  ['logTwice', `return bars.map((b) => num(b, 'height'));`, [1, 180, 360]],
+  ['logTwice', `return bars.map((b) => num(b, 'height'));`, [120, 240, 360]],
   ['stdZero', `const p = svg.querySelector('polygon').getAttribute('points').split(' '); return [p.length, p[0] === p[5], p[2] === p[3]];`,
     [6, true, true]],
   ['nonFinite', `return svg.querySelectorAll('line,text').length;`, 0],

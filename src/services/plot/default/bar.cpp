@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -104,7 +105,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       tips = &sorted_tips;
     }
   }
-  const double maxv = std::max(1.0, present_range(s_values).hi);
+  const PresentRange range = present_range(s_values);
+  const SignedScale scale = signed_scale(range, std::max(1.0, range.hi));
 
   // Distinct groups in order of first appearance and each bar's group index.
   std::vector<std::string_view> groups;
@@ -138,7 +140,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t y = to_px((1.0 - k / 5.0) * PH);
       if (k >= 1) write_h_grid_line(o, L, add32(L, PW), add32(T, y), gridlines);
-      write_y_tick_label(o, L - 4, add32(39, y), k / 5.0 * maxv);
+      write_y_tick_label(o, L - 4, add32(39, y), scale.tick(k));
     }
     for (std::size_t j = 0; j <= n; ++j)
       write_v_grid_line(o, add32(L, to_px(static_cast<double>(j) * PW / static_cast<double>(n))), T, Y0,
@@ -147,12 +149,19 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t x = add32(L, to_px(k / 5.0 * PW));
       write_v_grid_line(o, x, T, Y0, gridlines);
-      write_x_tick_label(o, x, add32(Y0, 14), k / 5.0 * maxv);
+      write_x_tick_label(o, x, add32(Y0, 14), scale.tick(k));
     }
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, x_label, add32(L, PW / 2), add32(Y0, horizontal ? 38 : 42));
   write_y_axis_label(o, y_label, 14, T, PH);
+  // Bars grow from 0: the bottom (left) axis when no value is negative,
+  // else a zero line across the plot.
+  const std::int32_t zero = horizontal ? add32(L, scale.zero_offset(PW)) : sub32(Y0, scale.zero_offset(PH));
+  if (scale.crosses_zero()) {
+    if (horizontal) write_zero_line_v(o, zero, T, Y0);
+    else write_zero_line_h(o, L, add32(L, PW), zero);
+  }
 
   auto colour_of = [&](std::size_t i) {
     if (color != 0) return color;
@@ -171,11 +180,10 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     for (std::size_t i = 0; i < n; ++i) {
       const double v = s_values[i];
       const std::size_t series = grouped ? group_of[i] : i;
-      // The value axis starts at 0: a negative value gets an empty bar on the
-      // zero line rather than a negative height, which is invalid SVG.
-      const std::int32_t h = std::max<std::int32_t>(0, to_px(v / maxv * PH));
+      // A negative bar hangs from the zero line.
+      const std::int32_t h = scale.length(v, PH);
       const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
-      const std::int32_t y = sub32(Y0, h);
+      const std::int32_t y = v < 0.0 ? zero : sub32(zero, h);
       const std::int32_t xc = add32(x, half_w);
       // One room per bar: the fixed markup, the numbers and both labels
       // escaped at their longest.
@@ -200,7 +208,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       if (present && show_text && h >= 15) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
         put_i(o, "\" x=\"", xc);
-        put_i(o, "\" y=\"", add32(y, -4));
+        put_i(o, "\" y=\"", add32(v < 0.0 ? zero : y, -4));
         o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
         append_value_text(o, v);
         o.append("</text>");
@@ -216,7 +224,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       const double v = s_values[i];
       const std::size_t series = grouped ? group_of[i] : i;
       const std::int32_t yb = add32(T, to_px(static_cast<double>(i) * slot + off));
-      const std::int32_t len = to_px(v / maxv * PW);
+      const std::int32_t len = scale.length(v, PW);
       const std::int32_t yt = add32(add32(yb, t / 2), 4);
       const bool present = is_present(v);
       if (present) {
@@ -226,7 +234,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         append_two_decimals(o, v);
         o.append("\" data-lbl=\"");
         text::push_xml_escaped(o, s_labels[i]);
-        put_i(o, "\" x=\"132\" y=\"", yb);
+        put_i(o, "\" x=\"", v < 0.0 ? sub32(zero, len) : zero);
+        put_i(o, "\" y=\"", yb);
         put_i(o, "\" width=\"", len >= 1 ? len : 1);
         o.append(height_text);
         o.append("\" fill=\"");
@@ -239,7 +248,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       o.append("</text>");
       if (present && show_text && len >= 9) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
-        put_i(o, "\" x=\"", add32(len, 136));
+        put_i(o, "\" x=\"", add32(v < 0.0 ? zero : add32(zero, len), 4));
         put_i(o, "\" y=\"", yt);
         o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
         append_value_text(o, v);

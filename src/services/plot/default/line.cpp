@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -48,7 +49,8 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     tips = &sorted_tips;
   }
 
-  const double M = std::max(1.0, present_range(val).hi);
+  const PresentRange range = present_range(val);
+  const SignedScale scale = signed_scale(range, std::max(1.0, range.hi));
 
   // A point writes its value, its label quoted in the run's label list and
   // its coordinates: about 50 bytes past the label, written up to twice
@@ -93,7 +95,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_tick(o, k / 5.0 * M, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
+    append_tick(o, scale.tick(k), TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);
@@ -102,6 +104,9 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   put_i(o, "\" x2=\"", R);
   put_i(o, "\" y2=\"", B);
   o.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-x\"/>");
+  // Values below 0 lower the axis start; 0 keeps a line of its own.
+  const std::int32_t zero = sub32(B, scale.zero_offset(PH));
+  if (scale.crosses_zero()) write_zero_line_h(o, 52, R, zero);
   if (!y_label.empty()) {
     const std::int32_t yc = add32(PH / 2, 36);
     put_i(o, "<text x=\"14\" y=\"", yc);
@@ -122,7 +127,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 
   const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
   auto xi = [&](std::size_t i) { return add32(to_px(static_cast<double>(i) * step), 52); };
-  auto yi = [&](std::size_t i) { return sub32(B, to_px(val[i] / M * PH)); };
+  auto yi = [&](std::size_t i) { return sub32(zero, to_px(val[i] / scale.span() * PH)); };
 
   // The line breaks at a missing value: one polyline per run of two or more
   // present points. A run is one mark for its points: it carries the hover

@@ -69,13 +69,16 @@ constexpr std::string_view kScatterRegression =
 
 constexpr std::string_view kLogScale =
     "(function(){if(window.__zklg__)return;window.__zklg__=1;var svg=document.querySelector('svg');if(!svg)return;";
+// The axis starts at the power of ten below the smallest bar, so that bar
+// keeps a height; no zero line stands on a log axis.
 constexpr std::string_view kLogScaleBody =
     "var b=bars();if(!b.length)return;var v=b.map(val),lo=Infinity,hi=0;v.forEach(function(x){if(x>0&&x<lo)lo=x;"
-    "if(x>hi)hi=x});if(!(lo<Infinity)||!(hi>0)||lo>=hi)return;var l0=Math.log10(lo),lr=Math.log10(hi)-l0;"
-    "if(lr===0)lr=1;b.forEach(function(e,k){var lv=v[k]>0?Math.log10(v[k]):l0,h=Math.max(1,(lv-l0)/lr*H);"
+    "if(x>hi)hi=x});if(!(lo<Infinity)||!(hi>0)||lo>=hi)return;var l0=Math.floor(Math.log10(lo));"
+    "if(l0===Math.log10(lo))l0-=1;var lr=Math.log10(hi)-l0;all('.zk-zero').forEach(function(z){"
+    "z.style.display='none'});b.forEach(function(e,k){var lv=v[k]>0?Math.log10(v[k]):l0,h=Math.max(1,(lv-l0)/lr*H);"
     "e.setAttribute('y',T+H-h);e.setAttribute('height',h)});var tk=all('.zk-yt');tk.forEach(function(t,j){"
     "var f=tk.length>1?j/(tk.length-1):0,x=Math.pow(10,l0+f*lr);t.setAttribute('y',T+H-f*H+4);"
-    "t.textContent=x>=1000?String(Math.round(x)):x.toPrecision(2)})})()";
+    "t.textContent=x>=100?String(Math.round(x)):x.toPrecision(2)})})()";
 
 std::string with(std::string_view a, std::string_view b) {
   std::string s;

@@ -56,7 +56,13 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
   const double r0 = 0.26 * R;
   const double band = R - r0;
   const double RL = R + 16.0;
-  const double vmax = std::max({0.0, present_range(std::span(in.values).first(n)).hi, 1e-9});
+  const PresentRange range = present_range(std::span(in.values).first(n));
+  const double vmax = std::max({0.0, range.hi, 1e-9});
+  // Values below 0 move the radial scale's start inward of the zero ring,
+  // from which every bar grows, outward or in.
+  const double lo = std::min(range.empty() ? 0.0 : range.lo, 0.0);
+  const double vspan = vmax - lo;
+  const double r_zero = r0 + (0.0 - lo) / vspan * band;
   const std::size_t G = sectors.size();
   const double gap = G >= 2 ? 0.06 * pi : 0.0;
   const double usable = 2.0 * pi - static_cast<double>(G) * gap;
@@ -76,9 +82,17 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       svg.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
       put_f2(svg, "<text x=\"", cx + 4.0);
       put_f2(svg, "\" y=\"", cy - rk - 2.0);
-      put_f2(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * vmax * 0.25);
+      put_f2(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">",
+             lo < 0.0 ? lo + k * 0.25 * vspan : k * vmax * 0.25);
       svg.append("</text>");
     }
+  }
+
+  if (lo < 0.0) {
+    put_f2(svg, "<circle class=\"zk-zero\" cx=\"", cx);
+    put_f2(svg, "\" cy=\"", cy);
+    put_f2(svg, "\" r=\"", r_zero);
+    svg.append("\" fill=\"none\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
   }
 
   double start = -pi / 2.0;
@@ -94,7 +108,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       const double v = in.values[i];
       const double theta = (static_cast<double>(j) + 0.5) * step + start;
       const double c = std::cos(theta), si = std::sin(theta);
-      const double fr = std::clamp(v / vmax, 0.0, 1.0);
+      const double fr = std::clamp((v - lo) / vspan, 0.0, 1.0);
       const double rb = r0 + fr * band;
       const std::uint32_t colour = series_colour(in.palette, by_group ? k : i);
       // A missing value draws no bar; its label stays at its angle.
@@ -103,8 +117,8 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
         put_f2(svg, "\" data-v=\"", v);
         svg.append("\" data-lbl=\"");
         text::push_xml_escaped(svg, in.labels[i]);
-        put_f2(svg, "\" x1=\"", cx + r0 * c);
-        put_f2(svg, "\" y1=\"", cy + r0 * si);
+        put_f2(svg, "\" x1=\"", cx + r_zero * c);
+        put_f2(svg, "\" y1=\"", cy + r_zero * si);
         put_f2(svg, "\" x2=\"", cx + rb * c);
         put_f2(svg, "\" y2=\"", cy + rb * si);
         put_hex(svg, "\" stroke=\"", colour);

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/bar/styled_bar.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
 
@@ -84,14 +85,17 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       put_i(out, "<text x=\"", X);
       put_i(out, "\" y=\"", add32(bottom, 14));
       put_f2(out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">",
-             (k / 5.0) * f.scale);
+             f.axis.tick(k));
       out.append("</text>");
     }
+    const std::int32_t zero = add32(f.left, f.axis.zero_offset(f.pw));
+    if (f.axis.crosses_zero()) write_zero_line_v(out, zero, f.top, bottom);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
-      const std::int32_t L = to_px(f.pw * (v / f.scale));
+      const std::int32_t L = to_px(f.pw * ((v < 0.0 ? -v : v) / f.axis.span()));
       const std::int32_t Y = add32(to_px(i * band + offset), f.top);
-      if (is_present(v)) write_body(out, i, in.labels[i], v, f.left, Y, L >= 2 ? L : 1, t, "4");
+      const std::int32_t drawn = L >= 2 ? L : 1;
+      if (is_present(v)) write_body(out, i, in.labels[i], v, v < 0.0 ? sub32(zero, drawn) : zero, Y, drawn, t, "4");
       put_i(out, "<text x=\"", add32(f.left, -6));
       put_i(out, "\" y=\"", add32(Y, rise));
       out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");

@@ -16,6 +16,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -34,6 +35,7 @@ struct Prepared {
   std::string hover_json;
   std::vector<std::vector<double>> values;  // [series][category]
   double vmax = 1.0;
+  SignedScale scale;  // six steps; below 0 only for negative values
 };
 
 double positive(double v) { return v > 0.0 ? v : 0.0; }
@@ -71,22 +73,27 @@ Prepared prepare(const GroupedBarSpec& spec) {
     p.values.push_back(std::move(v));
   }
 
-  double vmax = 0.0;
+  double vmax = 0.0, vmin = 0.0;
   if (spec.stacked) {
-    // Only the positive parts of a column are drawn, so the axis is scaled
-    // to their sum: a negative value must not let a column outgrow the plot.
+    // Positive parts stack up from 0 and negative ones down from it, so the
+    // axis covers the largest sum of each sign in a column.
     for (std::size_t k = 0; k < m; ++k) {
-      double sum = 0.0;
+      double up = 0.0, down = 0.0;
       for (const auto& v : p.values)
-        if (std::isfinite(v[k])) sum += positive(v[k]);
-      vmax = std::max(vmax, sum);
+        if (std::isfinite(v[k])) (v[k] < 0.0 ? down : up) += v[k] < 0.0 ? v[k] : positive(v[k]);
+      vmax = std::max(vmax, up);
+      vmin = std::min(vmin, down);
     }
   } else {
     for (const auto& v : p.values)
       for (double x : v)
-        if (std::isfinite(x)) vmax = std::max(vmax, x);
+        if (std::isfinite(x)) {
+          vmax = std::max(vmax, x);
+          vmin = std::min(vmin, x);
+        }
   }
   p.vmax = std::max(vmax, 1.0);
+  p.scale = signed_scale(vmin, vmax, p.vmax, 6);
 
   // Tooltips follow their bars through the sort when there is one slot per
   // bar; a partial list keeps its order, as holes cannot be written.
@@ -107,18 +114,24 @@ Prepared prepare(const GroupedBarSpec& spec) {
   return p;
 }
 
-// Bar size of a value on an axis of `extent` pixels.
-double scaled(double v, double vmax, double extent) {
-  const double h = positive(v) / vmax * static_cast<double>(extent);
-  return h > 0.0 ? h : 0.0;
+// Bar size of a value, of either sign, on an axis of `extent` pixels; a
+// value that is not 0 keeps a pixel where its size would be written as 0.00.
+double scaled(double v, const SignedScale& scale, double extent) {
+  const double a = v < 0.0 ? -v : positive(v);
+  const double h = a / scale.span() * static_cast<double>(extent);
+  if (!(h > 0.0)) return 0.0;
+  return h < 0.005 ? 1.0 : h;
 }
+
+// The value a bar shows: 0 for -0 as for every value of no size.
+double shown(double v) { return v < 0.0 ? v : positive(v); }
 
 // data-idx .. data-lbl of one bar.
 void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double v, std::string_view name,
                     std::string_view label, std::size_t& cut) {
   put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(idx));
   put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
-  put_f2(o, "\" data-v=\"", positive(v));
+  put_f2(o, "\" data-v=\"", shown(v));
   o.append("\" data-lbl=\"");
   push_tip_text(o, name, cut);
   o.append(" \xE2\x80\x94 ");
@@ -167,15 +180,19 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(text::to_px(static_cast<double>(PH) * (1.0 - j / 6.0)), T);
     if (j >= 1) write_h_grid_line(o, L, add32(L, PW), y, spec.gridlines);
-    write_y_tick_label(o, L - 4, add32(y, 4), (j / 6.0) * p.vmax);
+    write_y_tick_label(o, L - 4, add32(y, 4), p.scale.tick(j));
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
   write_y_axis_label(o, spec.y_label, 14, T, PH);
+  // Bars grow from 0: the x axis, or a zero line when values go below it.
+  const double zero =
+      static_cast<double>(add32(PH, T)) - (p.scale.crosses_zero() ? -p.scale.lo / p.scale.span() * PH : 0.0);
+  if (p.scale.crosses_zero()) write_zero_line_h(o, L, add32(L, PW), text::to_px(zero));
 
   const double band = static_cast<double>(PW) / static_cast<double>(n);
   const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;
-  const double baseline = static_cast<double>(add32(PH, T));
+  const double baseline = zero;
   const std::int32_t label_y = add32(add32(PH, T), 16);
   // Every bar of the chart has the same width.
   std::string width_text;
@@ -193,15 +210,16 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
 
     if (spec.stacked) {
       const double x = band_left + (band - bar_w) * 0.5;
-      double top = baseline;
+      double top = baseline, bottom = baseline;  // the ends of the two stacks
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
         if (is_missing(v)) continue;  // no bar; the others keep their places
-        const double h = scaled(v, p.vmax, PH);
-        top -= h;
+        const double h = scaled(v, p.scale, PH);
+        if (v < 0.0) bottom += h;
+        else top -= h;
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", x);
-        put_f2(o, "\" y=\"", top);
+        put_f2(o, "\" y=\"", v < 0.0 ? bottom - h : top);
         o.append(width_text);
         put_f2(o, "\" height=\"", h);
         put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
@@ -212,9 +230,9 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
         if (is_missing(v)) continue;  // no bar; the others keep their places
-        const double h = scaled(v, p.vmax, PH);
+        const double h = scaled(v, p.scale, PH);
         const double x = x0 + static_cast<double>(j) * bar_w;
-        const double y = baseline - h;
+        const double y = v < 0.0 ? baseline : baseline - h;
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", x);
         put_f2(o, "\" y=\"", y);
@@ -224,9 +242,9 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
         o.append("\" rx=\"3\" fill-opacity=\"0.88\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
         if (spec.show_values && text::to_px(h) >= spec.value_label_min) {
           put_f2(o, "<text class=\"zk-val\" x=\"", x + bar_w * 0.5);
-          put_f2(o, "\" y=\"", y - 2);
+          put_f2(o, "\" y=\"", v < 0.0 ? y + h + 9 : y - 2);
           o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
-          text::append_two_decimals(o, positive(v));
+          text::append_two_decimals(o, shown(v));
           o.append("</text>");
         }
       }
@@ -253,12 +271,14 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t x = add32(text::to_px(static_cast<double>(PW) * (j / 6.0)), L);
     if (j >= 1) write_v_grid_line(o, x, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(o, x, add32(add32(T, PH), 14), (j / 6.0) * p.vmax);
+    write_x_tick_label(o, x, add32(add32(T, PH), 14), p.scale.tick(j));
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
   write_y_axis_label(o, spec.y_label, 14, T, PH);
 
+  const double zero = L + (p.scale.crosses_zero() ? -p.scale.lo / p.scale.span() * PW : 0.0);
+  if (p.scale.crosses_zero()) write_zero_line_v(o, text::to_px(zero), T, add32(T, PH));
   const double band = static_cast<double>(PH) / static_cast<double>(n);
   const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;
   std::string height_text;
@@ -276,39 +296,41 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
 
     if (spec.stacked) {
       const double y = rowtop + (band - bar_w) * 0.5;
-      double x = L;
+      double x = zero, left = zero;  // the ends of the two stacks
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
         if (is_missing(v)) continue;  // no bar; the others keep their places
-        const double w = scaled(v, p.vmax, PW);
+        const double w = scaled(v, p.scale, PW);
+        if (v < 0.0) left -= w;
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
-        put_f2(o, "\" x=\"", x);
+        put_f2(o, "\" x=\"", v < 0.0 ? left : x);
         put_f2(o, "\" y=\"", y);
         put_f2(o, "\" width=\"", w);
         o.append(height_text);
         put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
         o.append("\" rx=\"3\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
-        x += w;
+        if (!(v < 0.0)) x += w;
       }
     } else {
       const double y0 = rowtop + (band - static_cast<double>(s) * bar_w) * 0.5;
       for (std::size_t j = 0; j < s; ++j) {
         const double v = p.values[j][k];
         if (is_missing(v)) continue;  // no bar; the others keep their places
-        const double w = scaled(v, p.vmax, PW);
+        const double w = scaled(v, p.scale, PW);
         const double y = y0 + static_cast<double>(j) * bar_w;
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
-        put_f2(o, "\" x=\"", L);
+        put_f2(o, "\" x=\"", v < 0.0 ? zero - std::max(w, 1.0) : zero);
         put_f2(o, "\" y=\"", y);
         put_f2(o, "\" width=\"", std::max(w, 1.0));
         o.append(height_text);
         put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
         o.append("\" rx=\"3\" fill-opacity=\"0.88\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
         if (spec.show_values && text::to_px(w) >= spec.value_label_min) {
-          put_f2(o, "<text class=\"zk-val\" x=\"", L + w + 3);
+          put_f2(o, "<text class=\"zk-val\" x=\"", v < 0.0 ? zero - w - 3 : zero + w + 3);
           put_f2(o, "\" y=\"", y + bar_w * 0.5 + 4);
-          o.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
-          text::append_two_decimals(o, positive(v));
+          o.append(v < 0.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
+          o.append(" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
+          text::append_two_decimals(o, shown(v));
           o.append("</text>");
         }
       }

@@ -1,5 +1,5 @@
 // Side-by-side stacks per category; series share a stack by its name in
-// offset_groups. Only non-negative values are drawn.
+// offset_groups. Positive values stack up from 0, negative ones down.
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 
@@ -24,7 +25,6 @@ struct Stack {
   std::vector<std::size_t> members;
 };
 
-bool drawn_value(double v) { return is_present(v) && v >= 0; }
 
 }  // namespace
 
@@ -49,17 +49,21 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   }
   const std::size_t g_count = stacks.size();
 
-  double ymax = 0.0;
+  double ymax = 0.0, ymin = 0.0;
   for (std::size_t c = 0; c < n; ++c)
     for (const Stack& st : stacks) {
-      double total = 0.0;
+      double total = 0.0, below = 0.0;
       for (std::size_t m : st.members) {
         const double v = value_at(in.series[m], c);
-        if (drawn_value(v)) total += v;
+        if (!is_present(v)) continue;
+        if (v < 0) below += v;
+        else total += v;
       }
       if (total > ymax) ymax = total;
+      if (below < ymin) ymin = below;
     }
-  if (!(ymax >= 1.0)) ymax = 1.0;
+  const SignedScale scale = signed_scale(ymin, ymax, ymax >= 1.0 ? ymax : 1.0, 6);
+  const double hi = scale.hi, span = scale.span();
 
   PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
   std::string& o = f.out;
@@ -69,9 +73,11 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
     const double fr = i / 6.0;
     const std::int32_t y = add32(top, to_px(ph * (1.0 - fr)));
     if (i >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, add32(left, -4), add32(y, 4), fr * ymax);
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), scale.tick(i));
   }
   write_bar_axis_titles(f, in);
+  if (scale.crosses_zero())
+    write_zero_line_h(o, left, add32(left, pw), add32(top, to_px(hi / span * ph)));
 
   const double slot = pw / static_cast<double>(n);
   const double sw = (1.0 - in.bar_gap) * slot / static_cast<double>(g_count);
@@ -84,12 +90,13 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
     for (std::size_t g = 0; g < g_count; ++g) {
       const std::int32_t x = sub32(to_px(g * sw + b + sw * 0.5), half);
-      double a = 0.0;
+      double a = 0.0, q = 0.0;  // the tops of the stack above 0 and below it
       for (std::size_t m : stacks[g].members) {
         const double v = value_at(in.series[m], c);
-        if (!drawn_value(v)) continue;
-        const std::int32_t y = add32(top, to_px(((ymax - a) - v) / ymax * ph));
-        std::int32_t h = to_px(v / ymax * ph);
+        if (!is_present(v)) continue;
+        const bool down = v < 0;
+        const std::int32_t y = add32(top, to_px(down ? (hi - q) / span * ph : ((hi - a) - v) / span * ph));
+        std::int32_t h = to_px((down ? -v : v) / span * ph);
         if (h < 1) h = 1;
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + m));
         put_i(o, "\" data-series=\"", static_cast<std::int64_t>(m));
@@ -105,7 +112,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
         put_hex(o, "\" fill=\"", series_colour(in.palette, m));
         o.append("\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
-        a += v;
+        (down ? q : a) += v;
       }
     }
     put_i(o, "<text x=\"", add32(left, to_px(c * slot + slot * 0.5)));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/diag.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -27,11 +28,24 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   if (!(total_weight >= 1.0)) total_weight = 1.0;
 
   std::vector<double> totals(n, 0.0);
+  // A share of a column is never below 0: negative values are left out,
+  // and named.
+  std::string left_out;
+  std::size_t negatives = 0;
   for (const BarSeries& s : in.series)
     for (std::size_t c = 0; c < n && c < s.values.size(); ++c) {
       const double v = s.values[c];
       if (is_present(v) && v > 0) totals[c] += v;
+      if (is_present(v) && v < 0 && negatives++ < 8) {
+        left_out.append(negatives > 1 ? ", '" : "'").append(cut_name(s.name, 40)).append("' at '");
+        left_out.append(cut_name(in.category_labels[c], 40)).append("' (");
+        text::append_two_decimals(left_out, v);
+        left_out.push_back(')');
+      }
     }
+  if (negatives != 0)
+    diag::write_line("korvanth: bar marimekko: " + left_out + (negatives > 8 ? " and more" : "") +
+                     " left out: column shares take values of 0 or more\n");
 
   PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
   std::string& o = f.out;

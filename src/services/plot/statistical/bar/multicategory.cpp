@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 namespace {
@@ -68,6 +69,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
     range.add(in.values);
   }
   const double value_top = range.hi > 1.0 ? range.hi : 1.0;
+  const SignedScale scale = signed_scale(range, value_top, 6);
 
   const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
   const std::int32_t pw = add32(W, series_mode ? -216 : -56);
@@ -84,7 +86,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
     if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, left - 4, add32(y, 4), (j / 6.0) * value_top);
+    write_y_tick_label(o, left - 4, add32(y, 4), scale.tick(j));
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));
@@ -95,11 +97,17 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t half_group = to_px(0.85 * band * 0.5);
   const std::int32_t bar_w = slot >= 2 ? slot - 2 : 1;
   const std::int32_t single_w = to_px(band / (0.6 + static_cast<double>(Gm)) * 0.9);
-  const std::int32_t base = add32(top, ph);
+  const std::int32_t axis_bottom = add32(top, ph);
+  // Bars grow from 0: the x axis, or a zero line when values go below it.
+  const std::int32_t base = sub32(axis_bottom, scale.zero_offset(ph));
+  if (scale.crosses_zero()) write_zero_line_h(o, left, add32(left, pw), base);
   std::string width_text;
   put_i(width_text, "\" width=\"", series_mode ? bar_w : single_w);
 
-  auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * (v / value_top)); };
+  auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * ((v < 0.0 ? -v : v) / scale.span())); };
+  auto bar_top = [&](double v, std::int32_t h) {
+    return v < 0.0 ? static_cast<std::int64_t>(base) : static_cast<std::int64_t>(base) - h;
+  };
   std::size_t cut = 0;  // tooltip text left out
 
   for (std::size_t i = 0; i < n; ++i) {
@@ -119,7 +127,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         push_tip_text(o, name, cut);
         put_i(o, "\" x=\"",
               static_cast<std::int64_t>(cx) - half_group + static_cast<std::int64_t>(s) * slot);
-        put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
+        put_i(o, "\" y=\"", bar_top(v, h));
         o.append(width_text);
         put_i(o, "\" height=\"", std::max(h, 1));
         put_hex(o, "\" fill=\"", series_colour(in.palette, s));
@@ -134,7 +142,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         o.append("\" data-lbl=\"");
         text::push_xml_escaped(o, labels[i]);
         put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);
-        put_i(o, "\" y=\"", static_cast<std::int64_t>(base) - h);
+        put_i(o, "\" y=\"", bar_top(v, h));
         o.append(width_text);
         put_i(o, "\" height=\"", std::max(h, 1));
         put_hex(o, "\" fill=\"", series_colour(in.palette, i));
@@ -142,13 +150,13 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
       }
     }
     put_i(o, "<text x=\"", cx);
-    put_i(o, "\" y=\"", add32(base, 16));
+    put_i(o, "\" y=\"", add32(axis_bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
     text::push_xml_escaped(o, labels[i]);
     o.append("</text>");
   }
 
-  if (!in.super_categories.empty()) write_group_row(o, in, n, left, band, base);
+  if (!in.super_categories.empty()) write_group_row(o, in, n, left, band, axis_bottom);
   report_tip_cut("bar chart's", cut);
   if (series_mode) {
     std::vector<std::string_view> names;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot::styled {
@@ -20,6 +21,7 @@ struct Frame {
   std::uint64_t id = 0;
   std::int32_t left = 52, top = 38, pw = 0, ph = 0;
   double scale = 1e-9;
+  SignedScale axis;  // 0 .. scale, or down to the lowest value below 0
 };
 
 // n, scale, chart id, page head, plain svg root and title. n must be > 0.
@@ -31,7 +33,8 @@ std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<cons
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f);
 inline std::uint32_t tint(std::uint32_t c, double f) { return mix(c, 0xffffff, f); }
 
-// Five grid lines and six tick labels from the baseline up.
+// Five grid lines and six tick labels from the baseline up, and the zero
+// line where the axis crosses 0.
 void write_value_axis(std::string& out, const Frame& f, bool gridlines);
 
 struct Geometry {

@@ -264,7 +264,25 @@ void write_axis_lines(std::string& out, std::int32_t l, std::int32_t t, std::int
   out.append(a.axis_x);
 }
 
+void write_zero_line(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  write_line_open(out, x1, y1, x2, y2);
+  out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-zero\"/>");
+}
+
 void write_count_y_axis(PlotFrame& f, double max, bool show) {
+  if (max >= 1.0 && max < 5.0) {
+    // Fifths of a count below 5 are no whole counts (rounded, they would
+    // read 0, 1, 1, 2, 2, 3): one tick per count instead, where it lies.
+    const int top = static_cast<int>(max);
+    for (int i = 0; i <= top; ++i) {
+      const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / max)));
+      if (i > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), y, show);
+      write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
+      append_tick(f.out, i, TickForm::whole, tick_room(add32(f.left, -4), TickAnchor::end));
+      f.out.append("</text>");
+    }
+    return;
+  }
   for (int i = 0; i <= 5; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 5.0)));
     const double n = std::round(i / 5.0 * max);

@@ -52,6 +52,16 @@ void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x,
 void write_h_grid_line(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show);
 void write_v_grid_line(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show);
 
+// The 0 line across a plot whose value axis crosses zero, from (x1, y1) to
+// (x2, y2): bars grow from it.
+void write_zero_line(std::string& out, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+inline void write_zero_line_h(std::string& out, std::int32_t x1, std::int32_t x2, std::int32_t y) {
+  write_zero_line(out, x1, y, x2, y);
+}
+inline void write_zero_line_v(std::string& out, std::int32_t x, std::int32_t y1, std::int32_t y2) {
+  write_zero_line(out, x, y1, x, y2);
+}
+
 // The y axis line, then the x axis line.
 void write_axis_lines(std::string& out, std::int32_t left, std::int32_t top, std::int32_t plot_width,
                       std::int32_t plot_height);

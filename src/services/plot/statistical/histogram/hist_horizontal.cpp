@@ -1,5 +1,6 @@
 // Horizontal bars: the bins stand one below the other and grow to the right.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -24,11 +25,15 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
   PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(16048, 240, b));
   std::string& o = f.out;
   const std::int32_t bottom = add32(top, ph);
-  for (int i = 0; i <= 5; ++i) {
-    const double t = static_cast<double>(i) / 5.0;
+  // Counts take whole steps: fifths of the largest count when they are
+  // whole, else the smallest whole step that needs at most five.
+  const bool fifths = std::fmod(m, 5.0) == 0.0;
+  const double step = std::ceil(m / 5.0);
+  for (int i = 0; i <= 5 && (fifths || i * step <= m); ++i) {
+    const double t = fifths ? static_cast<double>(i) / 5.0 : i * step / m;
     const std::int32_t x = add32(left, text::to_px(static_cast<double>(pw) * t));
     if (i > 0) write_v_grid_line(o, x, top, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), t * m);
+    write_x_tick_label(o, x, add32(bottom, 14), fifths ? t * m : i * step);
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, r.x_label, add32(left, pw / 2), add32(r.height, -4));

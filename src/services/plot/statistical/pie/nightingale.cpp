@@ -18,6 +18,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
   if (n == 0) return;
+  report_left_out_slices(items.labels, items.values);
 
   const std::int32_t W = spec.width, H = spec.height;
   const double top = spec.title.empty() ? 0.0 : 30.0;
@@ -56,7 +57,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     const double mid = (a0 + a1) / 2.0;
     const double ratio = v / m;
     const double r = R * std::min(1.0, std::max(0.0, std::isnan(ratio) ? 0.0 : ratio));
-    const bool present = is_present(v);  // a missing value keeps its label and angle, not its petal
+    const bool present = is_slice(v);  // a missing or negative value keeps its label and angle, not its petal
     if (present) {
       text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");

@@ -55,8 +55,11 @@ SinglePie basic_single_pie(const PieRenderSpec& spec) {
 void render_single_pie(std::string& out, const PieRenderSpec& spec, const SinglePie& pie) {
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
-  const double sum = present_sum(items.values);
-  if (n == 0 || sum <= 0.0) return;
+  if (n == 0) return;
+  if (slice_total(items.values) <= 0.0) {
+    report_left_out_slices(items.labels, items.values);
+    return;
+  }
 
   // With no pull list of its own the exploded pie pulls its largest slice.
   std::vector<double> auto_pull;

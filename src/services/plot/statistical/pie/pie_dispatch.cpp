@@ -94,7 +94,7 @@ std::string pie_hover_json(const PieRenderSpec& spec) {
   const std::vector<std::size_t> order = sort_order(n, spec.values, spec.labels, spec.sort_order);
   double total = 0.0, positive = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (is_missing(spec.values[i])) continue;
+    if (!is_slice(spec.values[i])) continue;
     total += spec.values[i];
     if (spec.values[i] > 0.0) positive += spec.values[i];
   }
@@ -102,7 +102,7 @@ std::string pie_hover_json(const PieRenderSpec& spec) {
     const std::size_t i = order[k];
     HoverSlot s;
     s.title = spec.labels[i];
-    if (is_missing(spec.values[i])) return s;  // no mark, no numbers
+    if (!is_slice(spec.values[i])) return s;  // no mark, no numbers
     std::string v = text::two_decimals(spec.values[i]);
     v.push_back('0');
     s.kv.emplace_back("Valeur", std::move(v));

@@ -136,6 +136,13 @@ void write_pie_arc(std::string& out, double cx, double cy, double radius, double
 // The chart title line at y 22; nothing for an empty title.
 void write_chart_title(std::string& out, std::int32_t width, std::string_view title);
 
+// A slice is drawn for a present value of 0 or more; a negative one is left
+// out like a missing one (its legend row and label stay) and named once.
+bool is_slice(double v) noexcept;
+double slice_total(std::span<const double> values) noexcept;
+// One stderr line naming the negative values' labels, when there are any.
+void report_left_out_slices(std::span<const std::string> labels, std::span<const double> values);
+
 // One pie or ring into an svg the caller has opened.
 void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<const std::string> labels,
                       std::span<const double> values, std::span<const double> pull, const SectorSpec& sector);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -151,7 +152,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
       q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
       q = text::write_xml_escaped(q, name);
-      if (is_present(values[i])) {  // a missing item keeps its row, without a share
+      if (is_slice(values[i])) {  // a missing or negative item keeps its row, without a share
         q = text::write_lit(q, " (");
         q = text::write_two_decimals(q, values[i] / total * 100.0);
         q = text::write_lit(q, "%)");
@@ -240,11 +241,36 @@ void write_arc_to(std::string& out, double cx, double cy, double rad, double fro
 
 }  // namespace
 
+bool is_slice(double v) noexcept { return is_present(v) && !(v < 0.0); }
+
+double slice_total(std::span<const double> values) noexcept {
+  double t = 0.0;
+  for (double v : values)
+    if (is_slice(v)) t += v;
+  return t;
+}
+
+void report_left_out_slices(std::span<const std::string> labels, std::span<const double> values) {
+  std::string line;
+  std::size_t count = 0;
+  const std::size_t n = std::min(labels.size(), values.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!is_present(values[i]) || !(values[i] < 0.0)) continue;
+    line.append(count++ == 0 ? "" : ", ").append("'").append(cut_name(labels[i], 40)).append("' (");
+    text::append_two_decimals(line, values[i]);
+    line.push_back(')');
+  }
+  if (count == 0) return;
+  diag::write_line("korvanth: pie: " + std::string(count == 1 ? "slice " : "slices ") + line +
+                   " left out: pie slices take values of 0 or more\n");
+}
+
 void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<const std::string> labels,
                       std::span<const double> values, std::span<const double> pull, const SectorSpec& s) {
   const std::size_t n = std::min(labels.size(), values.size());
   if (n == 0) return;
-  const double total = present_sum(values.first(n));
+  report_left_out_slices(labels.first(n), values.first(n));
+  const double total = slice_total(values.first(n));
   if (total <= 0.0) return;
   const std::span<const std::uint32_t> palette = spec.palette;
 
@@ -276,7 +302,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   SlicePoints centres, outer, inner;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
-    if (is_missing(v)) continue;  // no sector; the others close the circle
+    if (!is_slice(v)) continue;  // no sector; the others close the circle
     const double f = v / total;
     const double a = sweep * f;
     const double m = b + a / 2.0;

@@ -40,12 +40,12 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
   if (n == 0) return;
-  const double T = present_sum(items.values);
-  if (!(T > 0.0)) return;
   // Shares are taken over the positive values only: with a negative value
   // the signed total would hand out more than 100 squares and the last
   // categories would lose theirs.
+  report_left_out_slices(items.labels, items.values);
   const double P = positive_sum(items.values);
+  if (!(P > 0.0)) return;
 
   std::vector<std::uint64_t> count(n);
   std::vector<double> frac(n);

@@ -1,0 +1,198 @@
+"""Value axes that cover the data: negative values, tiny ones, small counts.
+
+Bars of negative values hang from a zero line, lines below 0 stay on the
+page, negative pie slices are left out and named, and a count axis has one
+tick per whole count.
+"""
+import pytest
+
+from pagekit import NS, call_chart as call, svg_of
+
+MIXED = [-3.2, 1.5, 0, -0.4]
+L4 = ["a", "b", "c", "d"]
+
+
+def rects(root):
+    return [r for r in root.iter(NS + "rect") if "data-idx" in r.attrib]
+
+
+def zero_line(root):
+    lines = [e for e in root.iter(NS + "line") if e.get("class") == "zk-zero"]
+    assert len(lines) == 1
+    return lines[0]
+
+
+def ticks(root, cls):
+    return [t.text for t in root.iter(NS + "text") if t.get("class") == cls]
+
+
+def num(e, key):
+    return float(e.get(key))
+
+
+# Vertical bar charts: (call, payload extra, tick class).
+VERTICAL = [
+    ("bar", {}, "zk-yt"),
+    ("build_bar_chart", {}, "zk-yt"),
+    ("bar", {"variant": "grouped"}, None),
+    ("bar", {"variant": "stacked"}, None),
+    ("bar", {"variant": "multicategory"}, None),
+]
+
+
+def payload_of(name, extra, values):
+    if extra.get("variant") in ("grouped", "stacked", "multicategory"):
+        return dict(extra, labels=L4, series=[values], series_names=["s"])
+    return dict(extra, labels=L4, values=values)
+
+
+@pytest.mark.parametrize("name,extra,tick_class", VERTICAL)
+@pytest.mark.parametrize("values", [MIXED, [-3.2, -1.5, -2.0, -0.4]])
+def test_vertical_bars_hang_negative_values_from_zero(name, extra, tick_class, values):
+    root = svg_of(call(name, payload_of(name, extra, values)))
+    bars = rects(root)
+    assert len(bars) == 4
+    zy = num(zero_line(root), "y1")
+    plot_bottom = max(num(b, "y") + num(b, "height") for b in bars)
+    for b, v in zip(bars, values):
+        h = num(b, "height")
+        if v == 0:
+            assert h <= 1
+        elif v < 0:
+            # Hangs from the zero line, as long as its share of the axis.
+            assert abs(num(b, "y") - zy) <= 1 and h > 0
+        else:
+            assert abs(num(b, "y") + h - zy) <= 1 and h > 0
+    # Lengths are in proportion to the values (within rounding).
+    longest = max(range(4), key=lambda i: abs(values[i]))
+    for b, v in zip(bars, values):
+        want = abs(v) / abs(values[longest]) * num(bars[longest], "height")
+        assert abs(num(b, "height") - want) <= 1.5
+    if all(v <= 0 for v in values):
+        # All negative: the axis runs from the data's low end up to 0.
+        assert plot_bottom - zy > 0
+    if tick_class:
+        t = ticks(root, tick_class)
+        assert t[0] == "-3.20" and "0.00" in t
+
+
+@pytest.mark.parametrize("name,extra", [("build_hbar", {}), ("bar", {"variant": "horizontal"}),
+                                        ("bar", {"orientation": "h"}),
+                                        ("bar", {"variant": "grouped", "orientation": "h"})])
+def test_horizontal_bars_grow_left_of_zero(name, extra):
+    root = svg_of(call(name, payload_of(name, extra, MIXED)))
+    bars = rects(root)
+    zx = num(zero_line(root), "x1")
+    widths = [num(b, "width") for b in bars]
+    for b, v in zip(bars, MIXED):
+        if v < 0:
+            assert abs(num(b, "x") + num(b, "width") - zx) <= 1
+        elif v > 0:
+            assert abs(num(b, "x") - zx) <= 1
+    # -3.2 is the longest bar, -0.4 an eighth of it; none is drawn 1 px long.
+    assert widths[0] > 8 * widths[3] - 9 and widths[3] > 20 and widths[1] > 20
+
+
+@pytest.mark.parametrize("name", ["line", "build_line_chart"])
+@pytest.mark.parametrize("values", [[-1.5, -0.5, 0.2, 1.1, -2.0], [-5, -4, -3, -2, -1]])
+def test_line_points_below_zero_stay_inside_the_plot(name, values):
+    root = svg_of(call(name, {"labels": list("abcde"), "values": values}))
+    height = float(root.get("height"))
+    line = [e for e in root.iter(NS + "polyline")][0]
+    ys = [float(p.split(",")[1]) for p in line.get("points").split()]
+    assert all(36 <= y <= height - 48 for y in ys), ys
+    # The lowest value lies on the axis' bottom, and 0 on the zero line.
+    assert max(ys) == height - 48
+    t = ticks(root, "zk-yt")
+    assert float(t[0]) == min(values) and "0.00" in t
+    circles = [float(c.get("cy")) for c in root.iter(NS + "circle")]
+    assert circles in ([], ys)
+
+
+@pytest.mark.parametrize("variant", ["basic", "donut", "exploded", "semi", "kpi", "pattern", "nightingale"])
+def test_negative_pie_slice_is_left_out_and_named(variant, capfd):
+    capfd.readouterr()
+    root = svg_of(call("pie", {"labels": ["x", "y", "z"], "values": [3, -2, 2], "variant": variant}))
+    err = capfd.readouterr().err
+    paths = [p for p in root.iter(NS + "path") if "data-idx" in p.attrib]
+    assert [p.get("data-idx") for p in paths] == ["0", "2"]
+    if variant != "nightingale":
+        assert [p.get("data-kv-Part") for p in paths] == ["60.00%", "40.00%"]
+    lines = [ln for ln in err.splitlines() if "pie" in ln]
+    assert lines == ["korvanth: pie: slice 'y' (-2.00) left out: pie slices take values of 0 or more"]
+
+
+def test_pie_without_negative_values_says_nothing(capfd):
+    capfd.readouterr()
+    call("pie", {"labels": ["x", "y", "z"], "values": [3, 0, 2]})
+    assert capfd.readouterr().err == ""
+
+
+def test_marimekko_names_the_negative_values_it_leaves_out(capfd):
+    capfd.readouterr()
+    root = svg_of(call("bar", {"labels": ["c0", "c1"], "series": [[1, -2], [3, 4]], "series_names": ["A", "B"],
+                               "variant": "marimekko"}))
+    assert len(rects(root)) == 3
+    assert capfd.readouterr().err.splitlines() == [
+        "korvanth: bar marimekko: 'A' at 'c1' (-2.00) left out: column shares take values of 0 or more"]
+
+
+@pytest.mark.parametrize("variant", ["grouped_stacked", "stacked"])
+def test_stacks_put_negative_parts_below_zero(variant):
+    # One stack per category: both series share the offset group "g".
+    root = svg_of(call("bar", {"labels": ["a", "b"], "series": [[2, -1], [3, -2]], "series_names": ["p", "q"],
+                               "variant": variant, "offset_groups": ["g", "g"]}))
+    zy = num(zero_line(root), "y1")
+    bars = {b.get("data-idx"): b for b in rects(root)}
+    # Category b holds -1 and -2: stacked down from the zero line, -2 under -1.
+    b1, b3 = bars["2"], bars["3"]
+    assert abs(num(b1, "y") - zy) <= 1
+    assert abs(num(b3, "y") - (num(b1, "y") + num(b1, "height"))) <= 1
+    assert abs(num(b3, "height") - 2 * num(b1, "height")) <= 1.5
+
+
+def test_circular_bars_grow_inward_from_the_zero_ring():
+    root = svg_of(call("bar", {"labels": L4, "values": MIXED, "variant": "circular"}))
+    ring = [c for c in root.iter(NS + "circle") if c.get("class") == "zk-zero"]
+    assert len(ring) == 1
+    cx, cy, r0 = num(ring[0], "cx"), num(ring[0], "cy"), num(ring[0], "r")
+    for line, v in zip([e for e in root.iter(NS + "line") if "data-idx" in e.attrib], MIXED):
+        start = ((num(line, "x1") - cx) ** 2 + (num(line, "y1") - cy) ** 2) ** 0.5
+        end = ((num(line, "x2") - cx) ** 2 + (num(line, "y2") - cy) ** 2) ** 0.5
+        assert abs(start - r0) < 0.02
+        assert (end < start) if v < 0 else (end > start) if v > 0 else abs(end - start) < 0.02
+
+
+@pytest.mark.parametrize("name,extra", [("bar", {}), ("build_hbar", {}), ("bar", {"variant": "grouped"})])
+def test_tiny_values_keep_a_visible_bar(name, extra):
+    values = [1e-6, 2e-6, 0, 3e-6]
+    root = svg_of(call(name, payload_of(name, extra, values)))
+    for b, v in zip(rects(root), values):
+        if v:
+            assert num(b, "width") >= 1 and num(b, "height") >= 1
+
+
+@pytest.mark.parametrize("values,want", [
+    ([0, 0, 0, 1, 1, 2], ["0", "1", "2", "3"]),
+    ([1, 2, 2, 3], ["0", "1", "2"]),
+    ([5, 5, 5, 5], ["0", "1", "2", "3", "4"]),
+])
+@pytest.mark.parametrize("variant", ["basic", "step"])
+def test_small_count_axis_has_one_tick_per_count(values, want, variant):
+    root = svg_of(call("histogram", {"values": values, "bins": 3, "variant": variant}))
+    assert ticks(root, "zk-yt") == want
+    # Each tick stands where its count lies: equal steps from the bottom.
+    ys = [num(t, "y") for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
+    steps = [a - b for a, b in zip(ys, ys[1:])]
+    assert max(steps) - min(steps) <= 1
+
+
+@pytest.mark.parametrize("values,want", [
+    ([0, 0, 0, 1, 1, 2], [0, 1, 2, 3]),
+    ([1] * 7 + [2], [0, 2, 4, 6]),
+    ([1] * 10 + [2], [0, 2, 4, 6, 8, 10]),
+])
+def test_horizontal_histogram_counts_take_whole_steps(values, want):
+    root = svg_of(call("histogram", {"values": values, "bins": 2, "variant": "horizontal"}))
+    got = [float(t.text) for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
+    assert got == want
