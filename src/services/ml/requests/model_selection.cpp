@@ -205,7 +205,9 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
   put_f64_array(out, scores);
   out += ",\"mean\":";
   put_scalar(out, sum / double(std::max<std::size_t>(scores.size(), 1)));
-  out += '}';
+  // The model scored is fixed: the reply names it, since a request may ask
+  // for another one under a key nothing reads.
+  out += classification ? ",\"model\":\"ridge_classifier\"}" : ",\"model\":\"ridge\"}";
 }
 
 }  // namespace
