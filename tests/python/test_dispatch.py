@@ -401,8 +401,19 @@ def _pairing_calls():
     return rows + [(call, None) for call in ("build_bar_chart", "build_hbar", "build_line_chart", "build_pie_chart")]
 
 
+def _example_pairs(fam, variant):
+    # Whether the family's own example gives one value per label.
+    import catalog_kit
+    try:
+        p = catalog_kit.payload_of(json.loads(korvanth._params_json(fam, variant)))
+    except Exception:
+        return True
+    return not isinstance(p.get("values"), list) or len(p.get("labels") or []) in (0, len(p["values"]))
+
+
 def test_labels_and_values_of_different_lengths_name_both_where_the_smaller_is_drawn(capfd):
-    # Said exactly where the extra label or value is left out of the page.
+    # Said exactly where the extra label or value is left out of the page,
+    # and never where values are no list of one per label.
     def page(fam, variant, labels, values):
         payload = {"labels": labels, "values": values}
         if variant:
@@ -416,7 +427,8 @@ def test_labels_and_values_of_different_lengths_name_both_where_the_smaller_is_d
         for labels, values in [(l3, v3 + [4.0]), (l3 + ["d"], v3)]:
             p, err = page(fam, variant, labels, values)
             line = f"'labels' holds {len(labels)} items and 'values' {len(values)}: the first 3 of each are drawn"
-            assert (line in err) == (p == same), (fam, variant, labels, values, err)
+            pairs = variant is None or _example_pairs(fam, variant)
+            assert (line in err) == (p == same and pairs), (fam, variant, labels, values, err)
             if line in err:
                 said_somewhere += 1
                 [said] = [ln for ln in err.splitlines() if line in ln]

@@ -155,6 +155,8 @@ constexpr Unpaired kUnpaired[] = {
     {"scatter", "continuous_hue", false, false}, {"pulse", "", false, false}, {"pulse", "dot", false, true},
     {"pulse", "wave", false, true},   {"facet", "", false, true},           {"line", "sparkline", false, true},
     {"pie", "kpi", false, true},
+    // values are the cells of a grid of labels by x labels
+    {"heatmap", "", false, false},
 };
 constexpr std::string_view kPairingCalls[] = {"build_bar_chart", "build_hbar",        "build_line_chart",
                                               "build_bubble_map", "build_choropleth", "build_pie_chart",

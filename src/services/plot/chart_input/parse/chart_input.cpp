@@ -19,6 +19,7 @@
 
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -44,7 +45,7 @@ void report_failure(std::string_view error, audit::CallAudit* noted) {
 }
 
 // A kind failure of a record, kept until the closing brace with the key its
-// value came under: the line names that key.
+// value came under: the line names that key (the earlier build's does not).
 struct MemberFailure {
   json::Error error;
   std::string key;
@@ -104,7 +105,7 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
         c.read_string(all.title);
       } catch (json::Error& e) {
         // A title of the wrong kind is named as the records' keys are.
-        if (e.message().starts_with("invalid type: ")) {
+        if (e.message().starts_with("invalid type: ") && !build::is_earlier()) {
           MemberFailure f{std::move(e), "title"};
           throw under_key(c, f);
         }
@@ -139,7 +140,7 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
   // At the closing brace: the records' failures, data first.
   // A duplicate field names its key already.
   for (std::optional<MemberFailure>* f : {&data_failure, &options_failure})
-    if (*f) throw (*f)->key.empty() ? c.locate((*f)->error) : under_key(c, **f);
+    if (*f) throw (*f)->key.empty() || build::is_earlier() ? c.locate((*f)->error) : under_key(c, **f);
   c.end_object();
   c.finish();
 
