@@ -116,7 +116,8 @@ TEST(AnnotationRecord, ThroughTheChartInput) {
   testing::internal::CaptureStderr();
   a = parse_chart_input(R"({"title":"t","annotations":[{"kind":"line"},{"x":1}]})");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "korvanth: failed to parse chart input JSON (missing field `kind` at line 1 column 52), using defaults\n");
+            "korvanth: failed to parse chart input JSON ('annotations': missing field `kind` at line 1 column 52), "
+            "using defaults\n");
   EXPECT_EQ(a.title, "");
   EXPECT_FALSE(a.options.annotations);
 
@@ -234,7 +235,9 @@ TEST(AnnotationRecord, FailuresThroughTheChartInput) {
       EXPECT_EQ(a.title, "t");
       continue;
     }
-    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.error + " at line 1 column ";
+    // The chart input names the key the failure came under.
+    const std::string head =
+        std::string("korvanth: failed to parse chart input JSON ('annotations': ") + c.error + " at line 1 column ";
     EXPECT_EQ(err.rfind(head, 0), 0u) << c.annotations << " -> " << err;
     EXPECT_EQ(a.title, "");
     EXPECT_FALSE(a.options.annotations);

@@ -94,12 +94,12 @@ TEST(ChartInputParse, FallbackLineForEveryFailureKind) {
       {R"({"a":1e999})", "number out of range at line 1 column 10"},
       {R"({"a":"\q"})", "invalid escape at line 1 column 8"},
       {R"({"title":"t","title":"u"})", "duplicate field `title` at line 1 column 21"},
-      {R"({"title":null})", "invalid type: null, expected a string at line 1 column 13"},
-      {R"({"title":5})", "invalid type: integer `5`, expected a string at line 1 column 10"},
+      {R"({"title":null})", "'title': invalid type: null, expected a string at line 1 column 13"},
+      {R"({"title":5})", "'title': invalid type: integer `5`, expected a string at line 1 column 10"},
       {R"({"labels":null,"labels":[]})", "duplicate field `labels` at line 1 column 26"},
-      {R"({"values":[1,true]})", "invalid type: boolean `true`, expected f64 at line 1 column 18"},
-      {R"({"width":"x"})", "invalid type: string \"x\", expected i32 at line 1 column 12"},
-      {R"({"bins":3000000000})", "invalid value: integer `3000000000`, expected i32 at line 1 column 18"},
+      {R"({"values":[1,true]})", "'values': invalid type: boolean `true`, expected f64 at line 1 column 18"},
+      {R"({"width":"x"})", "'width': invalid type: string \"x\", expected i32 at line 1 column 12"},
+      {R"({"bins":3000000000})", "'bins': invalid value: integer `3000000000`, expected i32 at line 1 column 18"},
       {"{} x", "trailing characters at line 1 column 4"},
       {R"({"values":[+Infinity]})", "expected value at line 1 column 12"},
       {R"({"zz":NaNa})", "expected value at line 1 column 7"},
@@ -118,20 +118,20 @@ TEST(ChartInputParse, FailureOrderTitleThenDataThenOptions) {
   };
   const Case cases[] = {
       // A wrong title wins over a wrong data value standing before it.
-      {R"({"values":"s","title":5})", "invalid type: integer `5`, expected a string"},
+      {R"({"values":"s","title":5})", "'title': invalid type: integer `5`, expected a string"},
       // A data failure wins over an option failure standing before it.
-      {R"({"width":"x","values":[1,"a"]})", "invalid type: string \"a\", expected f64"},
+      {R"({"width":"x","values":[1,"a"]})", "'values': invalid type: string \"a\", expected f64"},
       // Among options, the first in the document.
-      {R"({"width":"a","height":"b"})", "invalid type: string \"a\", expected i32"},
+      {R"({"width":"a","height":"b"})", "'width': invalid type: string \"a\", expected i32"},
       // The first value's failure, not the duplicate that follows.
-      {R"({"width":"a","width":5})", "invalid type: string \"a\", expected i32"},
+      {R"({"width":"a","width":5})", "'width': invalid type: string \"a\", expected i32"},
       {R"({"width":1,"width":"a"})", "duplicate field `width`"},
       // A syntax error anywhere beats every record failure.
       {R"({"values":"s","zz":[1,})", "expected value"},
       // Record failures are reported before trailing characters.
-      {R"({"values":"s"} x)", "invalid type: string \"s\", expected a sequence"},
+      {R"({"values":"s"} x)", "'values': invalid type: string \"s\", expected a sequence"},
       // Among data keys, the first in the document.
-      {R"({"labels":[1],"values":["x"]})", "invalid type: integer `1`, expected a string"},
+      {R"({"labels":[1],"values":["x"]})", "'labels': invalid type: integer `1`, expected a string"},
   };
   for (const Case& c : cases) {
     All a;
@@ -338,10 +338,13 @@ TEST(ChartDataRecord, FailureTexts) {
   for (const Case& c : cases) {
     All a;
     const std::string err = parse_capture(c.payload, a);
-    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.message + " at line ";
+    korv::json::Value doc = korv::json::parse(c.payload);
+    // The line names the key of a value of the wrong kind; a duplicate names it already.
+    const std::string key =
+        std::string_view(c.message).starts_with("duplicate") ? "" : "'" + doc.members().back().key + "': ";
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + key + c.message + " at line ";
     EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
     // The pending-pair reader gives the same text.
-    korv::json::Value doc = korv::json::parse(c.payload);
     PendingPairs pairs;
     for (auto& m : doc.members()) pairs.push_back({m.key, std::move(m.value)});
     try {
@@ -388,8 +391,8 @@ TEST(ChartInputParse, PositionsReferToThePrePassOutput) {
   };
   const Case cases[] = {
       // "Infinity" became "0": the closing brace moves 7 bytes to the left.
-      {R"({"values":[Infinity],"labels":[1]})", "invalid type: integer `1`, expected a string at line 1 column 26"},
-      {R"({"values":[1],"labels":[1]})", "invalid type: integer `1`, expected a string at line 1 column 26"},
+      {R"({"values":[Infinity],"labels":[1]})", "'labels': invalid type: integer `1`, expected a string at line 1 column 26"},
+      {R"({"values":[1],"labels":[1]})", "'labels': invalid type: integer `1`, expected a string at line 1 column 26"},
       {"{\"values\":[NaN,-Infinity],\n\"zz\":x}", "expected value at line 2 column 6"},
       {"{\"values\":[NaN,-Infinity],\"zz\":x}", "expected value at line 1 column 22"},
   };
@@ -418,7 +421,7 @@ TEST(ChartInputParse, ReadingFailuresBeatRecordFailures) {
       {R"({"values":[1,"a",2,}]})", "expected value"},
       {R"({"labels":["a",2,"b"] "x":1})", "expected `,` or `}`"},
       // Options are not read once the data failed, whatever their order.
-      {R"({"width":"a","values":[true],"height":"b"})", "invalid type: boolean `true`, expected f64"},
+      {R"({"width":"a","values":[true],"height":"b"})", "'values': invalid type: boolean `true`, expected f64"},
   };
   for (const Case& c : cases) {
     All a;
@@ -482,7 +485,8 @@ TEST(ChartDataRecord, NumberClassesOfListElements) {
       EXPECT_EQ(err, "") << c.payload;
       continue;
     }
-    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + c.message + " at line ";
+    const std::string key = "'" + korv::json::parse(c.payload).members().front().key + "': ";
+    const std::string head = std::string("korvanth: failed to parse chart input JSON (") + key + c.message + " at line ";
     EXPECT_EQ(err.rfind(head, 0), 0u) << c.payload << " -> " << err;
   }
   All a;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -18,19 +19,16 @@ using korv::plot::order_series_by_mean;
 
 constexpr double kC = 0.3989422804014327;
 
-// Direct evaluation: sub-sample explicitly, then sum every kernel term.
+// Direct evaluation: every sample's kernel, each weighing 1/n.
 std::vector<double> reference(const std::vector<double>& xs, const std::vector<double>& grid, double h) {
-  std::size_t step = xs.size() > 50 ? xs.size() / 50 : 1;
-  std::vector<double> used;
-  for (std::size_t i = 0; i < xs.size(); i += step) used.push_back(xs[i]);
   std::vector<double> out(grid.size(), 0.0);
   for (std::size_t j = 0; j < grid.size(); ++j) {
     double s = 0;
-    for (double x : used) {
+    for (double x : xs) {
       const double z = (grid[j] - x) / h;
-      if (std::fabs(z) < 4) s += std::exp(-0.5 * z * z) / (used.size() * h) * kC;
+      if (std::fabs(z) < 4) s += std::exp(-0.5 * z * z) / (xs.size() * h) * kC;
     }
-    out[j] = s * static_cast<double>(step);
+    out[j] = s;
   }
   return out;
 }
@@ -86,8 +84,8 @@ TEST(KdeDensity, EqualSamplesGetATenthOfTheGridAsBandwidth) {
 TEST(KdeDensity, MatchesDirectEvaluationOnRandomData) {
   std::mt19937_64 rng(42);
   std::normal_distribution<double> nd(3.0, 2.0);
-  // sizes around the sub-sampling steps: all used, k = 1, k = 2, k = 3, k = 20
-  for (std::size_t n : {1u, 2u, 17u, 50u, 51u, 99u, 100u, 150u, 1000u, 1049u}) {
+  // every sample takes part up to 10,000 of them
+  for (std::size_t n : {1u, 2u, 17u, 50u, 51u, 99u, 100u, 150u, 1000u, 1049u, 10000u}) {
     std::vector<double> xs(n);
     for (double& x : xs) x = nd(rng);
     const auto grid = linspace(-6, 12, 80);
@@ -101,18 +99,28 @@ TEST(KdeDensity, MatchesDirectEvaluationOnRandomData) {
   }
 }
 
-TEST(KdeDensity, SubSamplingWeights) {
-  // with a huge bandwidth every kernel is about c, so the sum is w * m * c / (m h) = w c / h
+TEST(KdeDensity, UnitAreaAtEverySize) {
+  // with a huge bandwidth every kernel is about c, so the sum is m * c / (m h) = c / h at every size
   const std::vector<double> grid{0.0};
-  const struct {
-    std::size_t n;
-    double weight;
-  } cases[] = {{50, 1}, {99, 1}, {100, 2}, {150, 3}, {1000, 20}};
-  for (const auto& c : cases) {
-    std::vector<double> xs(c.n, 0.0);
+  for (std::size_t n : {50u, 99u, 100u, 150u, 1000u, 10001u, 25000u}) {
+    std::vector<double> xs(n, 0.0);
     const auto d = kde_density(xs, grid, 1e6);
-    EXPECT_NEAR(d[0], c.weight * kC / 1e6, 1e-15) << c.n;
+    EXPECT_NEAR(d[0], kC / 1e6, 1e-15) << n;
   }
+  // past 10,000 samples evenly spaced ranks stand for them: the curve keeps unit area and the
+  // shape of the whole sample
+  std::mt19937_64 rng(7);
+  std::gamma_distribution<double> gd(2.0, 1.5);
+  std::vector<double> xs(40000);
+  for (double& x : xs) x = gd(rng);
+  const auto fine = linspace(-5, 30, 701);
+  const auto d = kde_density(xs, fine, 0.0);
+  const auto want = reference(xs, fine, kde_bandwidth(xs, 0.0));
+  double area = 0, peak = 0;
+  for (std::size_t k = 1; k < fine.size(); ++k) area += (fine[k] - fine[k - 1]) * (d[k] + d[k - 1]) / 2;
+  for (double w : want) peak = std::max(peak, w);
+  EXPECT_NEAR(area, 1.0, 1e-3);
+  for (std::size_t j = 0; j < fine.size(); ++j) ASSERT_NEAR(d[j], want[j], 2e-3 * peak) << fine[j];
 }
 
 TEST(KdeDensity, UnitAreaWithoutWeight) {

@@ -14,10 +14,14 @@ namespace {
 // both ways must agree.
 std::string read_both(const std::string& payload, ChartOptions& out) {
   std::string pair_error;
+  std::vector<std::string> keys;
   {
     json::Value doc = json::parse(json::sanitize_json_numbers(payload));
     PendingPairs pairs;
-    for (auto& m : doc.members()) pairs.push_back({m.key, std::move(m.value)});
+    for (auto& m : doc.members()) {
+      keys.push_back(m.key);
+      pairs.push_back({m.key, std::move(m.value)});
+    }
     try {
       read_chart_data(pairs);
       out = read_chart_options(pairs);
@@ -32,8 +36,13 @@ std::string read_both(const std::string& payload, ChartOptions& out) {
     EXPECT_EQ(err, "") << payload;
     out = std::move(a.options);
   } else {
-    const std::string head = "korvanth: failed to parse chart input JSON (" + pair_error + " at line ";
-    EXPECT_EQ(err.rfind(head, 0), 0u) << payload << " -> " << err;
+    // The line names the key of a value of the wrong kind; a duplicate names it already.
+    bool named = false;
+    for (const std::string& k : keys)
+      named = named || err.rfind("korvanth: failed to parse chart input JSON ('" + k + "': " + pair_error + " at line ", 0) == 0;
+    const bool duplicate = err.rfind("korvanth: failed to parse chart input JSON (" + pair_error + " at line ", 0) == 0 &&
+                           pair_error.starts_with("duplicate field");
+    EXPECT_TRUE(named || duplicate) << payload << " -> " << err;
   }
   return pair_error;
 }

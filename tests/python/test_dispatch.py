@@ -293,9 +293,9 @@ def test_user_alias_resolution(alias, method, call, target):
 @pytest.mark.parametrize("payload,error", [
     ("", "EOF while parsing a value at line 1 column 0"),
     ("[1]", "invalid type: sequence, expected struct All at line 1 column 1"),
-    ('{"title":5}', "invalid type: integer `5`, expected a string at line 1 column 10"),
+    ('{"title":5}', "'title': invalid type: integer `5`, expected a string at line 1 column 10"),
     ('{"title":"t","title":"u"}', "duplicate field `title` at line 1 column 21"),
-    ('{"labels":["a"],"values":[1,"2"]}', 'invalid type: string "2", expected f64 at line 1 column 32'),
+    ('{"labels":["a"],"values":[1,"2"]}', '\'values\': invalid type: string "2", expected f64 at line 1 column 32'),
     ('{"values":[+Infinity]}', "expected value at line 1 column 12"),
     ("\ufeff{}", "expected value at line 1 column 1"),
     ('{"title":"t"} x', "trailing characters at line 1 column 15"),
@@ -392,3 +392,62 @@ def test_large_pages_reach_python_whole(name, payload, marks, wide):
     again = korvanth._korv_call(name, payload)
     ids = re.compile(r"zkp\d+")
     assert ids.sub("zkp", again) == ids.sub("zkp", page)
+
+
+def _pairing_calls():
+    accepted = json.loads(korvanth._required_params_json())
+    rows = [(fam, v) for fam, vs in sorted(accepted.items()) for v, keys in vs.items()
+            if "labels" in keys and "values" in keys]
+    return rows + [(call, None) for call in ("build_bar_chart", "build_hbar", "build_line_chart", "build_pie_chart")]
+
+
+def _example_pairs(fam, variant):
+    # Whether the family's own example gives one value per label.
+    import catalog_kit
+    try:
+        p = catalog_kit.payload_of(json.loads(korvanth._params_json(fam, variant)))
+    except Exception:
+        return True
+    return not isinstance(p.get("values"), list) or len(p.get("labels") or []) in (0, len(p["values"]))
+
+
+def test_labels_and_values_of_different_lengths_name_both_where_the_smaller_is_drawn(capfd):
+    # Said exactly where the extra label or value is left out of the page,
+    # and never where values are no list of one per label.
+    def page(fam, variant, labels, values):
+        payload = {"labels": labels, "values": values}
+        if variant:
+            payload["variant"] = variant
+        p = re.sub(r"(zkp|zk|chart)[-_]?[0-9]+", "#", korvanth._korv_call(fam, json.dumps(payload)))
+        return p, capfd.readouterr().err
+    l3, v3 = ["a", "b", "c"], [3.0, 5.0, 2.0]
+    said_somewhere = 0
+    for fam, variant in _pairing_calls():
+        same, _ = page(fam, variant, l3, v3)
+        for labels, values in [(l3, v3 + [4.0]), (l3 + ["d"], v3)]:
+            p, err = page(fam, variant, labels, values)
+            line = f"'labels' holds {len(labels)} items and 'values' {len(values)}: the first 3 of each are drawn"
+            pairs = variant is None or _example_pairs(fam, variant)
+            assert (line in err) == (p == same and pairs), (fam, variant, labels, values, err)
+            if line in err:
+                said_somewhere += 1
+                [said] = [ln for ln in err.splitlines() if line in ln]
+                assert said.startswith(f"korvanth: {fam}: ")
+    assert said_somewhere > 200
+
+
+@pytest.mark.parametrize("payload,key,error", [
+    # as the frame's multi-series export hands it to the Python layer
+    ({"x_labels": ["a", "b"], "series": {"A": [1, 2]}, "variant": "multi"}, "series",
+     "invalid type: map, expected a sequence"),
+    ({"labels": ["a"], "values": [1], "width": "wide"}, "width", 'invalid type: string "wide", expected i32'),
+    ({"labels": {"a": 1}, "values": [1]}, "labels", "invalid type: map, expected a sequence"),
+])
+def test_a_value_of_the_wrong_kind_names_its_key(payload, key, error, capfd):
+    capfd.readouterr()
+    text = json.dumps(payload)
+    assert korvanth._korv_call("line", text) == ""
+    err = capfd.readouterr().err
+    # kind failures are told at the closing brace, as before
+    assert err == (f"korvanth: failed to parse chart input JSON ('{key}': {error} at line 1 column {len(text) - 1}), "
+                   "using defaults; no chart drawn\n")

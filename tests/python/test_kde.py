@@ -243,3 +243,41 @@ def test_equal_values_draw_a_bump_on_a_unit_range(variant):
     yt = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
     assert xt[0] == "2.50" and xt[-1] == "3.50"
     assert "2147483647" not in yt and all(float(t) < 100 for t in yt)
+
+
+def _tip_sets():
+    data = pytest.importorskip("plotly.data")
+    pytest.importorskip("pandas")
+    rng = __import__("random").Random(7)
+    return {
+        "tips.tip": data.tips()["tip"].tolist(),
+        "tips.total_bill": data.tips()["total_bill"].tolist(),
+        "iris.sepal_length": data.iris()["sepal_length"].tolist(),
+        "gapminder.lifeExp": data.gapminder()["lifeExp"].tolist(),
+        # Past the full-sample limit: ranks stand for the samples.
+        "gamma 60000": [rng.gammavariate(2.0, 1.5) for _ in range(60000)],
+    }
+
+
+@pytest.mark.parametrize("variant", ["basic", "rug"])
+def test_curves_are_densities_as_scipy_draws_them(variant):
+    stats = pytest.importorskip("scipy.stats")
+    np = pytest.importorskip("numpy")
+    for name, xs in _tip_sets().items():
+        root = svg_of(kde({"x": xs, "variant": variant}))
+        ticks = [(float(t.get("y")) - 4, float(t.text)) for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
+        (y0, v0), (y1, v1) = ticks[0], ticks[-1]
+        [g] = groups(root)
+        px = np.array([float(p.split(",")[1]) for p in g.find(NS + "polyline").get("points").split()])
+        lo, hi = min(xs), max(xs)
+        pad = 0.12 * (hi - lo)
+        grid = np.linspace(lo - pad, hi + pad, len(px))
+        # The same Gaussian kernel and bandwidth (1.06 s n^-1/5).
+        ref = stats.gaussian_kde(xs, bw_method=1.06 * len(xs) ** -0.2)(grid)
+        assert v0 == 0 and v1 == round(ref.max(), 2), name
+        # The curve's shape within half a pixel, its peak on the top tick.
+        shape = (y0 - px) / (y0 - px.min())
+        assert np.abs(shape - ref / ref.max()).max() * (y0 - y1) < 0.5, name
+        # Unit area: with the true peak, and within the top label's rounding.
+        assert abs(np.trapz(shape, grid) * ref.max() - 1) < 0.005, name
+        assert abs(np.trapz(shape, grid) * v1 - 1) < 0.006 / v1, name

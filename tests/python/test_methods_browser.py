@@ -241,8 +241,8 @@ def test_chained_edits_on_family_pages(pages, family_name):
     out = (c.text_auto(".1f").mean().median().trendline().grid_at(2).threshold_crossings(2).callout(1, "x")
            .gradient("turbo").dim_above(3).sort_by().legend().zoom().crosshair().flip().draw_tool().bar_gap(0.2)
            .cut_bars().void_bg().pick().group_hover(0.3).trace(values=[1, 2]))
-    # the mean is drawn from value marks, which a line page does not hold
-    assert (out.html.count("<script>window.__zk_mean__") >= 1) == (family_name != "line")
+    # the mean is drawn from value marks, or from a line's points
+    assert out.html.count("<script>window.__zk_mean__") >= 1
     assert out.html.startswith(c.html[:c.html.index("</head>")])
     assert c.html != out.html  # the source is left alone
     assert out.doc() == c.doc()

@@ -471,3 +471,17 @@ def test_large_requests_answer_as_the_one_pass_reader(op, shape, error):
         assert reply.startswith('{"data":[[' if op == "ml_standard_scaler" else '{"predictions":[')
         if shape == "train_twice":
             assert reply == call(op, alone)
+
+
+@pytest.mark.parametrize("classification,model", [(False, "ridge"), (True, "ridge_classifier")])
+def test_cross_val_score_names_the_model_it_scored(classification, model, capfd):
+    base = {"x": [[i, i % 3] for i in range(12)], "y": [i % 2 for i in range(12)], "k": 3,
+            "classification": classification}
+    plain = json.loads(call("ml_cross_val_score", json.dumps(base)))
+    capfd.readouterr()
+    asked = json.loads(call("ml_cross_val_score", json.dumps(dict(base, model="lasso", cv=4))))
+    err = capfd.readouterr().err
+    assert "'model' is not read" in err and "'cv' is not read" in err
+    # The unread keys change nothing, and the reply says what was scored.
+    assert list(asked) == ["scores", "mean", "model"] and asked == plain
+    assert asked["model"] == model and len(asked["scores"]) == 3

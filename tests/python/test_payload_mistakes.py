@@ -42,7 +42,7 @@ def lines(err):
      "korvanth: line: 'values' is not read by variant 'multi'"),
     # an unknown variant word and the variant drawn instead
     ("bar", {**BAR, "variant": "stakced"}, "korvanth: bar: unknown variant 'stakced', drawing 'basic'"),
-    ("violin", {"labels": ["a"], "values": [1, 2, 3], "variant": "en_nope"},
+    ("violin", {"labels": ["a", "a", "a"], "values": [1, 2, 3], "variant": "en_nope"},
      "korvanth: violin: unknown variant 'en_nope', drawing 'box'"),
     # everything of one call on one line, keys first
     ("bar", {**BAR, "lables": 1, "foo": 2, "variant": "x"},

@@ -485,3 +485,20 @@ def test_canvas_ungrouped_colour():
     page = scatter({"x": list(range(4000)), "y": [1] * 4000})
     assert "var GC=['#636efa'];var GN=[];" in page
     assert "rY=0.00" in page
+
+
+@pytest.mark.parametrize("extra,said", [
+    ({}, True),
+    ({"color_groups": list("ABABCACBAC")}, True),
+    ({"variant": "basic"}, False),
+    ({"variant": "categorical"}, False),
+    ({"categories2": list("pq") * 5}, False),
+])
+def test_categories_left_unread_by_the_default_route_are_named(extra, said, capfd):
+    capfd.readouterr()
+    scatter(dict(BASE, categories=list("ABABCACBAC"), **extra))
+    err = capfd.readouterr().err
+    line = "'categories' is not read by the chart drawn without a variant (variant 'categorical' reads it)"
+    assert (line in err) == said, err
+    if said:
+        assert err.count("\n") == 1 and err.startswith("korvanth: ")

@@ -139,6 +139,52 @@ const CallKeys kCallKeys[] = {
     {"build_wireframe3d_chart", {"matrix"}},       {"plot_chart", {"x", "y"}},
 };
 
+// Variants that read 'labels' and 'values' without pairing them one to one,
+// with the extra elements they still leave out; every other variant that
+// reads both draws the smaller length, and so do the calls below.
+struct Unpaired {
+  std::string_view family;
+  std::string_view variant;  // empty: every variant of the family
+  bool drops_values;         // values past the last label are not drawn
+  bool drops_labels;         // labels past the last value are not drawn
+};
+constexpr Unpaired kUnpaired[] = {
+    {"area", "", true, false},        {"bar", "multicategory", true, false}, {"venn", "", true, false},
+    {"venn", "exclusive", false, false}, {"bar_3d", "", false, false},     {"funnel3d", "", false, false},
+    {"pie3d", "", false, false},      {"ridgeline3d", "", false, false},    {"violin3d", "", false, false},
+    {"scatter", "continuous_hue", false, false}, {"pulse", "", false, false}, {"pulse", "dot", false, true},
+    {"pulse", "wave", false, true},   {"facet", "", false, true},           {"line", "sparkline", false, true},
+    {"pie", "kpi", false, true},
+    // values are the cells of a grid of labels by x labels
+    {"heatmap", "", false, false},
+};
+constexpr std::string_view kPairingCalls[] = {"build_bar_chart", "build_hbar",        "build_line_chart",
+                                              "build_bubble_map", "build_choropleth", "build_pie_chart",
+                                              "build_donut_chart"};
+
+// Labels and values of different lengths where the drawing keeps the
+// smaller one: both lengths, and how many are drawn.
+void append_length_mismatch(std::string& line, bool& first, std::string_view resolved, const ParamNames* row,
+                            const audit::CallAudit& a) {
+  const std::size_t nl = a.labels_len, nv = a.values_len;
+  if (nl == nv || nl == 0 || nv == 0) return;
+  bool pairs = false;
+  if (row) {
+    if (!lists(*row, "labels") || !lists(*row, "values")) return;
+    const Unpaired* u = nullptr;
+    for (const Unpaired& e : kUnpaired)
+      if (e.family == row->family && (e.variant == row->variant || (e.variant.empty() && !u))) u = &e;
+    pairs = !u || (nv > nl ? u->drops_values : u->drops_labels);
+  } else {
+    pairs = std::find(std::begin(kPairingCalls), std::end(kPairingCalls), resolved) != std::end(kPairingCalls);
+  }
+  if (!pairs) return;
+  if (!first) line += "; ";
+  first = false;
+  line += "'labels' holds " + std::to_string(nl) + " items and 'values' " + std::to_string(nv) + ": the first " +
+          std::to_string(std::min(nl, nv)) + " of each are drawn";
+}
+
 bool draws_chart(std::string_view resolved) {
   for (const CallKeys& c : kCallKeys)
     if (c.call == resolved) return true;
@@ -331,6 +377,13 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
         line += "' reads it)";
       }
     }
+    for (std::size_t i = 0; i + 1 < a.route_unread.size(); i += 2) {
+      audit::append_unread(line, first, a.route_unread[i], "the chart drawn without a variant", {});
+      line += " (variant '";
+      line += a.route_unread[i + 1];
+      line += "' reads it)";
+    }
+    append_length_mismatch(line, first, resolved, row, a);
     if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
       if (!first) line += "; ";
       first = false;

@@ -18,6 +18,8 @@ void CallAudit::reset() noexcept {
   data_alt_keys = 0;
   option_fields = {};
   variant_word.clear();
+  route_unread.clear();
+  labels_len = values_len = 0;
   variants = {};
   variant_row = -1;
   variant_noted = false;

@@ -58,6 +58,12 @@ struct CallAudit {
   std::uint64_t data_alt_keys = 0;
   std::array<std::uint64_t, 4> option_fields{};  // bit i of word i / 64 for option field i
   KeyList<1, 64> variant_word;  // empty when none was given (or it is longer)
+  // Data keys a builder's route left unread that a variant of its family
+  // reads: key, then that variant, in turns.
+  KeyList<8, 256> route_unread;
+  // The lengths of the 'labels' and 'values' lists read (0 when absent).
+  std::size_t labels_len = 0;
+  std::size_t values_len = 0;
   // The first variant resolution after that read: the family's table and the
   // row it matched (-1: none, the family's default is drawn).
   std::span<const ChartVariant> variants;

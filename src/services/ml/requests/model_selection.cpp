@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/sync/parallel.hpp"
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/requests/supervised.hpp"
@@ -214,6 +215,10 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
   put_f64_array(out, scores);
   out += ",\"mean\":";
   put_scalar(out, sum / double(std::max<std::size_t>(scores.size(), 1)));
+  // The model scored is fixed: the reply names it, since a request may ask
+  // for another one under a key nothing reads (the earlier build's reply
+  // keeps its two keys).
+  if (!build::is_earlier()) out += classification ? ",\"model\":\"ridge_classifier\"" : ",\"model\":\"ridge\"";
   out += '}';
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/plot/edits/browser/browser_edits.hpp"
 #include "services/plot/edits/mark_edits.hpp"
+#include "services/plot/edits/overlays.hpp"
 
 namespace korv::methods {
 namespace {
@@ -39,6 +40,8 @@ constexpr std::string_view kValues = "value marks (elements with data-v or data-
 constexpr std::string_view kValuesOrLine = "value marks (elements with data-v or data-y) or a line's points";
 constexpr std::string_view kPoints = "point marks (elements with data-x and data-y)";
 constexpr std::string_view kBarsOrPoints = "bar marks or point marks (elements with data-x and data-y)";
+constexpr std::string_view kBarsLineOrPoints =
+    "bar marks, a line's points or point marks (elements with data-x and data-y)";
 constexpr std::string_view kLines = "a line (a polyline)";
 
 const MarkNeed kNeedBars{BAR_MARKS, kBars};
@@ -47,6 +50,7 @@ const MarkNeed kNeedValues{VALUE_MARKS, kValues};
 const MarkNeed kNeedValuesOrLine{VALUE_MARKS | LINE_POINTS, kValuesOrLine};
 const MarkNeed kNeedPoints{POINT_MARKS, kPoints};
 const MarkNeed kNeedBarsOrPoints{BAR_MARKS | POINT_MARKS, kBarsOrPoints};
+const MarkNeed kNeedBarsLineOrPoints{BAR_MARKS | LINE_POINTS | POINT_MARKS, kBarsLineOrPoints};
 const MarkNeed kNeedValuesOrPoints{VALUE_MARKS | POINT_MARKS, kValues};
 const MarkNeed kNeedLines{POLYLINES, kLines};
 
@@ -80,11 +84,11 @@ const Row kRows[] = {
     {edit_trendline, &kNeedBars},
     {edit_grid_at, &kNeedBars},
     {edit_cut_bars, &kNeedBars},
-    {edit_percentile_band, &kNeedValues},
+    {edit_percentile_band, &kNeedValuesOrLine},
     {edit_forecast_line, &kNeedValues},
     {edit_outliers, &kNeedValues},
-    {edit_mean, &kNeedValues},
-    {edit_median, &kNeedValues},
+    {edit_mean, &kNeedValuesOrLine},
+    {edit_median, &kNeedValuesOrLine},
     {edit_dim_above, &kNeedValues},
     {edit_dim_below, &kNeedValues},
     {edit_cluster, &kNeedValuesOrPoints},
@@ -92,6 +96,13 @@ const Row kRows[] = {
     {edit_scatter_regression, &kNeedPoints},
     {edit_threshold_crossings, &kNeedBarsOrPoints},
     {edit_fill_between, &kNeedLines},
+    {edit_sigma_bands, &kNeedValuesOrLine},
+    {edit_stats_badge, &kNeedValuesOrLine},
+    {edit_change_points, &kNeedBarsOrLine},
+    {edit_rolling_median, &kNeedBarsOrLine},
+    {edit_turning_points, &kNeedBarsLineOrPoints},
+    {edit_reference_band, &kNeedBars},
+    {edit_annotate_gap, &kNeedBarsOrPoints},
 };
 
 }  // namespace

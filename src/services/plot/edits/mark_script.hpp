@@ -13,6 +13,9 @@ inline constexpr std::string_view kStackHelper =
     "window.__zkStackTop=window.__zkStackTop||{};window.__zkStackClaim=window.__zkStackClaim||function(i,h){var "
     "t=window.__zkStackTop,c=t[i]||0;t[i]=c+h;return c;};";
 
+#define ZK_ALL "function all(s){return Array.prototype.slice.call(svg.querySelectorAll(s))}"
+#define ZK_OK "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}"
+
 // Opens every page script after its global and svg checks: element maker,
 // value readers (val: 0 when unreadable; raw: NaN), bar centre, data-idx
 // order (unreadable indices last, ties in document order), the plot
@@ -28,7 +31,7 @@ inline constexpr std::string_view kHelpers =
     "function mid(e){return num(e,'x')+num(e,'width')/2}"
     "function ix(e){var i=parseInt(e.getAttribute('data-idx'),10);return isNaN(i)?Infinity:i}"
     "function byIdx(a){return a.slice().sort(function(p,q){var x=ix(p),y=ix(q);return x<y?-1:x>y?1:0})}"
-    "function all(s){return Array.prototype.slice.call(svg.querySelectorAll(s))}"
+    ZK_ALL
     "function bars(){return all('rect[data-idx][data-v],rect[data-idx][data-y]')}"
     "function marks(){return all('[data-idx][data-v],[data-idx][data-y]')}"
     "var z=(svg.getAttribute('data-zk')||'').split(',');"
@@ -37,7 +40,7 @@ inline constexpr std::string_view kHelpers =
     "function under(el,s){var f=svg.querySelector(s);if(f&&f.parentNode)f.parentNode.insertBefore(el,f);"
     "else svg.appendChild(el)}"
     "function maxOf(M){var m=0;M.forEach(function(e){var v=val(e);if(v>m)m=v});return m}"
-    "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}";
+    ZK_OK;
 
 // For the scripts that also draw on a line: lineMarks() gives the points of
 // the page's polylines with data-pts as marks the value readers take (data-v,
@@ -45,16 +48,28 @@ inline constexpr std::string_view kHelpers =
 // over its points, so any value axis works) and LX0, LX1 to its x extent;
 // Yv(v, M) is the y of value v on the line's scale, else on the marks' 0..M
 // scale. No line, or a line without two distinct values, gives no marks.
-inline constexpr std::string_view kLineHelpers =
-    "var LY=null,LX0=L,LX1=L+W;function Yv(v,M){return LY?LY(v):T+H-v/M*H}"
-    "function lineMarks(){var o=[],n=0,sv=0,sy=0,svv=0,svy=0,x0=Infinity,x1=-Infinity;"
-    "all('polyline[data-pts]').forEach(function(p){var v=(p.getAttribute('data-pts')||'').split(','),"
-    "q=(p.getAttribute('points')||'').trim().split(/\\s+/);for(var i=0;i<v.length&&i<q.length;i++){"
-    "var c=q[i].split(','),a=parseFloat(v[i]),x=parseFloat(c[0]),y=parseFloat(c[1]);if(!ok(a,x,y))continue;"
-    "o.push(lp({'data-v':a,'data-idx':o.length,x:x,width:0,y:y}));n++;sv+=a;sy+=y;svv+=a*a;svy+=a*y;"
-    "if(x<x0)x0=x;if(x>x1)x1=x}});var d=n*svv-sv*sv;if(n<2||!(Math.abs(d)>1e-12))return [];"
-    "var b=(n*svy-sv*sy)/d,c0=(sy-b*sv)/n;LY=function(v){return c0+b*v};LX0=x0;LX1=x1;return o}"
-    "function lp(a){return {getAttribute:function(k){return k in a?String(a[k]):null}}}";
+#define ZK_LINE_HELPERS \
+    "var LY=null,LX0=L,LX1=L+W;function Yv(v,M){return LY?LY(v):T+H-v/M*H}" \
+    "function lineMarks(){var o=[],n=0,sv=0,sy=0,svv=0,svy=0,x0=Infinity,x1=-Infinity;" \
+    "all('polyline[data-pts]').forEach(function(p){var v=(p.getAttribute('data-pts')||'').split(',')," \
+    "q=(p.getAttribute('points')||'').trim().split(/\\s+/);for(var i=0;i<v.length&&i<q.length;i++){" \
+    "var c=q[i].split(','),a=parseFloat(v[i]),x=parseFloat(c[0]),y=parseFloat(c[1]);if(!ok(a,x,y))continue;" \
+    "o.push(lp({'data-v':a,'data-idx':o.length,x:x,width:0,y:y}));n++;sv+=a;sy+=y;svv+=a*a;svy+=a*y;" \
+    "if(x<x0)x0=x;if(x>x1)x1=x}});var d=n*svv-sv*sv;if(n<2||!(Math.abs(d)>1e-12))return [];" \
+    "var b=(n*svy-sv*sy)/d,c0=(sy-b*sv)/n;LY=function(v){return c0+b*v};LX0=x0;LX1=x1;return o}" \
+    "function lp(a){return {getAttribute:function(k){return k in a?String(a[k]):null}}}"
+inline constexpr std::string_view kLineHelpers = ZK_LINE_HELPERS;
+
+// The marks of selector s, but a line's points on a page with a line and no
+// bars: a line's markers thin its points, so its statistics read data-pts.
+#define ZK_DATA_MARKS                                                                              \
+  "function dataMarks(s){var m=svg.querySelector('rect[data-idx][data-v],rect[data-idx][data-y]')?[]:" \
+  "lineMarks();return m.length?m:all(s)}"
+inline constexpr std::string_view kDataMarks = ZK_DATA_MARKS;
+
+// The same readers for scripts that open with their own helpers: they bring
+// all() and ok() and need svg and the plot rectangle L, T, W, H in scope.
+inline constexpr std::string_view kLineReader = ZK_ALL ZK_OK ZK_LINE_HELPERS ZK_DATA_MARKS;
 
 // "<script>" [stack helper] "window.<global>=" config ";(function(){var
 // g=window.<global>;if(!g)return;var svg=...;if(!svg)return;" helpers body

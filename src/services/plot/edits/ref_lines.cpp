@@ -41,13 +41,14 @@ constexpr std::string_view kIqrTail =
     "under(mk('rect',{x:L,y:y1,width:W,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'rect[data-idx]')";
 
 constexpr std::string_view kPctHead =
-    "var b=marks();if(!b.length)return;var s=b.map(val).sort(function(x,y){return x-y});";
+    "var b=dataMarks('[data-idx][data-v],[data-idx][data-y]');if(!b.length)return;"
+    "var s=b.map(val).sort(function(x,y){return x-y});";
 constexpr std::string_view kPctTail =
-    "var M=s[n-1];if(!(M>0))return;var y1=T+H-q(g.hi/100)/M*H,y2=T+H-q(g.lo/100)/M*H;"
-    "under(mk('rect',{x:L,y:y1,width:W,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'[data-idx]')";
+    "var M=s[n-1];if(!LY&&!(M>0))return;var y1=Yv(q(g.hi/100),M),y2=Yv(q(g.lo/100),M);"
+    "under(mk('rect',{x:LX0,y:y1,width:LX1-LX0,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'[data-idx]')";
 
 constexpr std::string_view kRollingStdBody =
-    "var m=byIdx(marks());if(m.length<2)m=lineMarks();if(m.length<2)return;var w=Math.max(1,g.w),M=maxOf(m);"
+    "var m=byIdx(dataMarks('[data-idx][data-v],[data-idx][data-y]'));if(m.length<2)return;var w=Math.max(1,g.w),M=maxOf(m);"
     "if(!LY&&!(M>0))return;var v=m.map(val),up=[],dn=[];function Y(x){return Yv(x,M)}"
     "for(var i=0;i<m.length;i++){var a=Math.max(0,i-w+1),c=i-a+1,sum=0,sq=0,j;for(j=a;j<=i;j++)sum+=v[j];"
     "var mean=sum/c;for(j=a;j<=i;j++)sq+=(v[j]-mean)*(v[j]-mean);var sd=Math.sqrt(sq/c),x=mid(m[i]);"
@@ -101,7 +102,8 @@ std::string inject_percentile_band(std::string page, double low_pct, double high
   colour_op(c, color, opacity);
   c.append("}");
   std::string body;
-  body.append(kPctHead).append(kQuantile).append(";").append(kPctTail);
+  body.append(overlay::kLineHelpers).append(overlay::kDataMarks).append(kPctHead).append(kQuantile).append(";");
+  body.append(kPctTail);
   return add_overlay(std::move(page), "__zk_percentile_band__", c, body, false);
 }
 
@@ -111,7 +113,8 @@ std::string inject_rolling_std_band(std::string page, std::uint64_t window, std:
   c.append(",");
   colour_op(c, color, opacity);
   c.append("}");
-  static const std::string body = std::string(overlay::kLineHelpers) + std::string(kRollingStdBody);
+  static const std::string body =
+      std::string(overlay::kLineHelpers) + std::string(overlay::kDataMarks) + std::string(kRollingStdBody);
   return add_overlay(std::move(page), "__zk_rolling_std_band__", c, body, false);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/plot/edits/mark_script.hpp"
 #include "services/plot/edits/overlays.hpp"
 #include "services/plot/edits/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
@@ -28,19 +29,19 @@ constexpr std::string_view kPrelude =
     "function mx(a){var m=-Infinity;for(var i=0;i<a.length;i++)if(a[i]>m)m=a[i];return m;}";
 
 constexpr std::string_view kSigma =
-    "if(typeof cfg.n!=='number')return;var vs=[];svg.querySelectorAll(MARKS).forEach(function(e){var v=val(e);"
+    "if(typeof cfg.n!=='number')return;var vs=[];dataMarks(MARKS).forEach(function(e){var v=val(e);"
     "if(!isNaN(v))vs.push(v);});if(!vs.length)return;var n=vs.length,s=0,q=0,i;for(i=0;i<n;i++)s+=vs[i];"
     "var mean=s/n;for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var sd=Math.sqrt(q/n);var tk=[];"
     "svg.querySelectorAll('.zk-yt').forEach(function(t){var v=parseFloat(t.textContent);if(!isNaN(v))tk.push(v);});"
-    "var lo=tk.length>=2?mn(tk):mn(vs),hi=tk.length>=2?mx(tk):mx(vs);if(!(hi>lo))return;"
-    "function Y(v){return T+H-(v-lo)/(hi-lo)*H;}var y1=Y(mean-cfg.n*sd),y2=Y(mean+cfg.n*sd);"
-    "var r=el('rect',{x:L,y:Math.min(y1,y2),width:W,height:Math.abs(y1-y2),fill:cfg.c,'class':'zk-sigma-band'});"
+    "var lo=tk.length>=2?mn(tk):mn(vs),hi=tk.length>=2?mx(tk):mx(vs);if(!LY&&!(hi>lo))return;"
+    "function Y(v){return LY?LY(v):T+H-(v-lo)/(hi-lo)*H;}var y1=Y(mean-cfg.n*sd),y2=Y(mean+cfg.n*sd);"
+    "var r=el('rect',{x:LX0,y:Math.min(y1,y2),width:LX1-LX0,height:Math.abs(y1-y2),fill:cfg.c,'class':'zk-sigma-band'});"
     "if(typeof cfg.op==='number')r.setAttribute('opacity',cfg.op);behind(r,'[data-idx]');var ym=Y(mean);"
-    "svg.appendChild(el('line',{x1:L,y1:ym,x2:L+W,y2:ym,stroke:cfg.c,'stroke-width':'1.5','stroke-dasharray':'5,4',"
+    "svg.appendChild(el('line',{x1:LX0,y1:ym,x2:LX1,y2:ym,stroke:cfg.c,'stroke-width':'1.5','stroke-dasharray':'5,4',"
     "'class':'zk-sigma-mean'}));";
 
 constexpr std::string_view kBadge =
-    "var vs=[];svg.querySelectorAll(MARKS).forEach(function(e){var v=val(e);if(!isNaN(v))vs.push(v);});"
+    "var vs=[];dataMarks(MARKS).forEach(function(e){var v=val(e);if(!isNaN(v))vs.push(v);});"
     "if(!vs.length)return;var n=vs.length,s=0,q=0,i;for(i=0;i<n;i++)s+=vs[i];var mean=s/n;"
     "for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var o=vs.slice().sort(function(a,b){return a-b;});"
     "var med=n%2?o[(n-1)/2]:(o[n/2-1]+o[n/2])/2;"
@@ -69,7 +70,7 @@ constexpr std::string_view kGap =
     "svg.appendChild(g);";
 
 constexpr std::string_view kChange =
-    "if(typeof cfg.t!=='number')return;var bs=sorted(svg.querySelectorAll(BARS));if(bs.length<3)return;"
+    "if(typeof cfg.t!=='number')return;var bs=sorted(dataMarks(BARS));if(bs.length<3)return;"
     "var v=bs.map(function(e){return num(val(e));}),d=[],i,s=0,q=0;for(i=1;i<v.length;i++)d.push(v[i]-v[i-1]);"
     "for(i=0;i<d.length;i++)s+=d[i];var m=s/d.length;for(i=0;i<d.length;i++)q+=(d[i]-m)*(d[i]-m);"
     "var sd=Math.sqrt(q/d.length)||1;for(i=1;i<bs.length;i++){var dj=d[i-1];if(Math.abs(dj-m)>=cfg.t*sd){"
@@ -85,18 +86,18 @@ constexpr std::string_view kRefBand =
     "r.setAttribute('opacity',cfg.op);behind(r,'rect[data-idx]');";
 
 constexpr std::string_view kRollMed =
-    "var bs=sorted(svg.querySelectorAll(BARS));if(bs.length<2)return;var w=Math.max(1,cfg.w),M=0;"
-    "var v=bs.map(function(e){var x=num(val(e));if(x>M)M=x;return x;});if(!(M>0))return;var pts=[];"
+    "var bs=sorted(dataMarks(BARS));if(bs.length<2)return;var w=Math.max(1,cfg.w),M=0;"
+    "var v=bs.map(function(e){var x=num(val(e));if(x>M)M=x;return x;});if(!LY&&!(M>0))return;var pts=[];"
     "for(var i=0;i<bs.length;i++){var win=v.slice(Math.max(0,i-w+1),i+1).sort(function(a,b){return a-b;}),"
     "k=win.length,md=k%2?win[(k-1)/2]:(win[k/2-1]+win[k/2])/2,e=bs[i];"
-    "pts.push((num(parseFloat(e.getAttribute('x')))+num(parseFloat(e.getAttribute('width')))/2)+','+(T+H-md/M*H));}"
+    "pts.push((num(parseFloat(e.getAttribute('x')))+num(parseFloat(e.getAttribute('width')))/2)+','+Yv(md,M));}"
     "var p=pts.join(' ');svg.appendChild(el('polyline',{points:p,fill:'none','stroke-linecap':'round',"
     "'stroke-linejoin':'round',stroke:'#fff','stroke-width':'5.5',opacity:'0.85'}));"
     "svg.appendChild(el('polyline',{points:p,fill:'none','stroke-linecap':'round','stroke-linejoin':'round',"
     "stroke:cfg.c,'stroke-width':'2.2','stroke-dasharray':'4,3','class':'zk-rolling-median'}));";
 
 constexpr std::string_view kTurning =
-    "var P=[],bs=svg.querySelectorAll(BARS);if(bs.length>=3){sorted(bs).forEach(function(e){P.push({v:num(val(e)),"
+    "var P=[],bs=dataMarks(BARS);if(bs.length>=3){sorted(bs).forEach(function(e){P.push({v:num(val(e)),"
     "x:num(parseFloat(e.getAttribute('x')))+num(parseFloat(e.getAttribute('width')))/2,"
     "y:num(parseFloat(e.getAttribute('y')))});});}else{var ps=svg.querySelectorAll('[data-idx][data-x][data-y]');"
     "if(ps.length>=3)sorted(ps).forEach(function(e){var x=parseFloat(e.getAttribute('cx'));"
@@ -109,12 +110,16 @@ constexpr std::string_view kTurning =
     "'class':up?'zk-peak':'zk-trough'}));}";
 
 // "<script>window.__zk_<name>__=" + cfg + ";(function(){...})();</script>"
-std::string overlay(std::string page, std::string_view name, std::string_view cfg, std::string_view body) {
+// Scripts that read lines take the line reader after the prelude.
+std::string stat_overlay(std::string page, std::string_view name, std::string_view cfg, std::string_view body,
+                    bool reads_lines = false) {
   std::string s;
-  s.reserve(kPrelude.size() + body.size() + cfg.size() + 160);
+  s.reserve(kPrelude.size() + overlay::kLineReader.size() + body.size() + cfg.size() + 160);
   s.append("<script>window.__zk_").append(name).append("__=").append(cfg).append(";(function(){var cfg=window.__zk_");
   s.append(name).append("__;if(!cfg)return;var svg=document.querySelector('svg');if(!svg)return;");
-  s.append(kPrelude).append(body).append("})();</script>");
+  s.append(kPrelude);
+  if (reads_lines) s.append(overlay::kLineReader);
+  s.append(body).append("})();</script>");
   return add_body_script(std::move(page), s);
 }
 
@@ -135,7 +140,7 @@ std::string edit_sigma_bands(std::string page, const Arg* a) {
   key(c, "op");
   push_config_number(c, clamp01(a[2].num));
   c += '}';
-  return overlay(std::move(page), "sigma_bands", c, kSigma);
+  return stat_overlay(std::move(page), "sigma_bands", c, kSigma, true);
 }
 
 std::string edit_stats_badge(std::string page, const Arg* a) {
@@ -143,7 +148,7 @@ std::string edit_stats_badge(std::string page, const Arg* a) {
   key(c, "c");
   push_script_string(c, a[0].text);
   c += '}';
-  return overlay(std::move(page), "stats_badge", c, kBadge);
+  return stat_overlay(std::move(page), "stats_badge", c, kBadge, true);
 }
 
 std::string edit_annotate_gap(std::string page, const Arg* a) {
@@ -155,7 +160,7 @@ std::string edit_annotate_gap(std::string page, const Arg* a) {
   key(c, "c");
   push_script_string(c, a[2].text);
   c += '}';
-  return overlay(std::move(page), "annotate_gap", c, kGap);
+  return stat_overlay(std::move(page), "annotate_gap", c, kGap);
 }
 
 std::string edit_change_points(std::string page, const Arg* a) {
@@ -167,7 +172,7 @@ std::string edit_change_points(std::string page, const Arg* a) {
   key(c, "c");
   push_script_string(c, a[1].text);
   c += '}';
-  return overlay(std::move(page), "change_points", c, kChange);
+  return stat_overlay(std::move(page), "change_points", c, kChange, true);
 }
 
 std::string edit_reference_band(std::string page, const Arg* a) {
@@ -181,7 +186,7 @@ std::string edit_reference_band(std::string page, const Arg* a) {
   key(c, "op");
   push_config_number(c, clamp01(a[3].num));
   c += '}';
-  return overlay(std::move(page), "ref_band", c, kRefBand);
+  return stat_overlay(std::move(page), "ref_band", c, kRefBand);
 }
 
 std::string edit_rolling_median(std::string page, const Arg* a) {
@@ -191,7 +196,7 @@ std::string edit_rolling_median(std::string page, const Arg* a) {
   key(c, "c");
   push_script_string(c, a[1].text);
   c += '}';
-  return overlay(std::move(page), "rolling_median", c, kRollMed);
+  return stat_overlay(std::move(page), "rolling_median", c, kRollMed, true);
 }
 
 std::string edit_turning_points(std::string page, const Arg* a) {
@@ -201,7 +206,7 @@ std::string edit_turning_points(std::string page, const Arg* a) {
   key(c, "tc");
   push_script_string(c, a[1].text);
   c += '}';
-  return overlay(std::move(page), "turning_points", c, kTurning);
+  return stat_overlay(std::move(page), "turning_points", c, kTurning, true);
 }
 
 }  // namespace korv::methods

@@ -19,6 +19,7 @@
 
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
+#include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -43,16 +44,32 @@ void report_failure(std::string_view error, audit::CallAudit* noted) {
   diag::write_line(line);
 }
 
+// A kind failure of a record, kept until the closing brace with the key its
+// value came under: the line names that key (the earlier build's does not).
+struct MemberFailure {
+  json::Error error;
+  std::string key;
+};
+
+json::Error under_key(const json::Cursor& c, MemberFailure& f) {
+  c.locate(f.error);
+  std::string m;
+  m.reserve(f.key.size() + f.error.message().size() + 4);
+  m.append("'").append(f.key).append("': ").append(f.error.message());
+  return f.error.has_position() ? json::Error(std::move(m), f.error.position()) : json::Error(std::move(m));
+}
+
 // Hands one value to a record builder: a data failure of the record is kept
 // for later (the first one wins), a syntax failure goes on at once.
 template <class Builder, class Key>
-void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<json::Error>& failure, Key key_of) {
+void take_member(Builder& b, std::uint8_t id, std::string_view key, json::Cursor& c,
+                 std::optional<MemberFailure>& failure, Key key_of) {
   if (failure) {
     c.skip_value();
     return;
   }
   if (b.seen(id)) {
-    failure.emplace(json::duplicate_field(key_of(id)));
+    failure.emplace(MemberFailure{json::duplicate_field(key_of(id)), {}});
     c.skip_value();
     return;
   }
@@ -60,7 +77,7 @@ void take_member(Builder& b, std::uint8_t id, json::Cursor& c, std::optional<jso
     b.take_from_cursor(id, c);
   } catch (json::Error& e) {
     if (e.has_position()) throw;
-    failure.emplace(std::move(e));
+    failure.emplace(MemberFailure{std::move(e), std::string(key)});
   }
 }
 
@@ -71,8 +88,8 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
 
   detail::DataBuilder data(words);
   detail::OptionsBuilder options(words);
-  std::optional<json::Error> data_failure;
-  std::optional<json::Error> options_failure;
+  std::optional<MemberFailure> data_failure;
+  std::optional<MemberFailure> options_failure;
   bool have_title = false;
 
   std::string scratch;
@@ -84,7 +101,16 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
         json::Error e = json::duplicate_field("title");
         throw c.locate(e);
       }
-      c.read_string(all.title);
+      try {
+        c.read_string(all.title);
+      } catch (json::Error& e) {
+        // A title of the wrong kind is named as the records' keys are.
+        if (e.message().starts_with("invalid type: ") && !build::is_earlier()) {
+          MemberFailure f{std::move(e), "title"};
+          throw under_key(c, f);
+        }
+        throw;
+      }
       have_title = true;
       continue;
     }
@@ -93,7 +119,7 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
         noted->data_fields |= std::uint64_t(1) << id;
         if (key != CHART_DATA_KEYS[id]) noted->data_alt_keys |= std::uint64_t(1) << id;
       }
-      take_member(data, id, c, data_failure, [](std::uint8_t i) { return CHART_DATA_KEYS[i]; });
+      take_member(data, id, key, c, data_failure, [](std::uint8_t i) { return CHART_DATA_KEYS[i]; });
       continue;
     }
     if (const std::uint8_t id = chart_option_field_id(key); id != CHART_OPTION_NONE) {
@@ -104,7 +130,7 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
         c.skip_value();
         continue;
       }
-      take_member(options, id, c, options_failure, [](std::uint8_t i) { return CHART_OPTION_KEYS[i]; });
+      take_member(options, id, key, c, options_failure, [](std::uint8_t i) { return CHART_OPTION_KEYS[i]; });
       continue;
     }
     if (noted) noted->unknown.add(key);
@@ -112,8 +138,9 @@ void read_all(std::string_view text, All& all, audit::CallAudit* noted, std::spa
   }
 
   // At the closing brace: the records' failures, data first.
-  if (data_failure) throw c.locate(*data_failure);
-  if (options_failure) throw c.locate(*options_failure);
+  // A duplicate field names its key already.
+  for (std::optional<MemberFailure>* f : {&data_failure, &options_failure})
+    if (*f) throw (*f)->key.empty() || build::is_earlier() ? c.locate((*f)->error) : under_key(c, **f);
   c.end_object();
   c.finish();
 
@@ -149,6 +176,8 @@ All parse_chart_input(std::string_view payload) {
     }
     if (noted) {
       noted->chart_read = true;
+      noted->labels_len = all.data.labels ? all.data.labels->size() : 0;
+      noted->values_len = all.data.values ? all.data.values->size() : 0;
       if (all.options.variant) noted->variant_word.add(*all.options.variant);
     }
     // The page's head can take the background before the SVG is written.

@@ -5,6 +5,7 @@
 
 #include "services/plot/edits/browser/browser_edits.hpp"
 #include "services/plot/edits/browser/script_form.hpp"
+#include "services/plot/edits/mark_script.hpp"
 #include "platform/text/numtext.hpp"
 
 namespace korv::methods {
@@ -25,19 +26,20 @@ using browser::push_text;
   ZK_NS ZK_TICKS
 
 constexpr std::string_view kStatBody =
-    "var ms=svg.querySelectorAll('[data-idx][data-v],[data-idx][data-y]');if(!ms.length)return;"
+    "var ms=dataMarks('[data-idx][data-v],[data-idx][data-y]');if(!ms.length)return;"
     "var vs=[];ms.forEach(function(m){var v=zkv(m);if(!isNaN(v))vs.push(v);});if(!vs.length)return;";
 
 constexpr std::string_view kStatTail =
-    "var t=ticks(),mn=t?t[0]:0,mx=t?t[1]:Math.max.apply(null,vs);if(!(mx>mn))return;"
-    "var y=pT+pH-(s-mn)/(mx-mn)*pH;if(!(y>=pT-2&&y<=pT+pH+2))return;"
-    "svg.appendChild(el('line',{x1:pL,y1:y,x2:pL+pW,y2:y,stroke:cfg.c,'stroke-width':1.5,'stroke-dasharray':DASH}));"
-    "var tx=el('text',{x:pL+pW-4,y:y-5,'text-anchor':'end','font-size':10.5,fill:cfg.c});"
+    "var t=ticks(),mn=t?t[0]:0,mx=t?t[1]:Math.max.apply(null,vs);if(!LY&&!(mx>mn))return;"
+    "var y=LY?LY(s):pT+pH-(s-mn)/(mx-mn)*pH;if(!(y>=pT-2&&y<=pT+pH+2)&&!LY)return;"
+    "svg.appendChild(el('line',{x1:LX0,y1:y,x2:LX1,y2:y,stroke:cfg.c,'stroke-width':1.5,'stroke-dasharray':DASH}));"
+    "var tx=el('text',{x:LX1-4,y:y-5,'text-anchor':'end','font-size':10.5,fill:cfg.c});"
     "tx.textContent=PFX+s.toFixed(2);svg.appendChild(tx);})()";
 
 std::string stat_script(std::string_view head, std::string_view stat, std::string_view dash, std::string_view pfx) {
   std::string s(head);
-  s.append(browser::kPlotRect).append(browser::kMarkValue).append(kStatBody).append(stat);
+  s.append(browser::kPlotRect).append(browser::kMarkValue).append("var L=pL,T=pT,W=pW,H=pH;");
+  s.append(overlay::kLineReader).append(kStatBody).append(stat);
   std::string tail(kStatTail);
   tail.replace(tail.find("DASH"), 4, dash);
   tail.replace(tail.find("PFX"), 3, pfx);

@@ -13,7 +13,9 @@ namespace korv::plot {
 namespace {
 
 constexpr double kInvSqrt2Pi = 0.3989422804014327;
-constexpr std::size_t kFullSampleLimit = 50;
+// Up to this many samples every one takes part; beyond it, evenly spaced
+// ranks stand for the rest, closer together than any curve can show.
+constexpr std::size_t kFullSampleLimit = 10000;
 
 }  // namespace
 
@@ -49,24 +51,31 @@ void kde_density_into(std::vector<double>& out, std::span<const double> all_samp
       if (std::isfinite(x)) finite.push_back(x);
     samples = finite;
   }
-  const std::size_t n = samples.size();
   const double span = grid.size() >= 2 ? grid.back() - grid.front() : 0.0;
   const double h = kde_bandwidth(samples, bandwidth, span);
-  // Sub-sampling bounds the work per grid point to at most 99 kernels.
-  const std::size_t step = n > kFullSampleLimit ? n / kFullSampleLimit : 1;
-  const std::size_t m = n == 0 ? 0 : 1 + (n - 1) / step;
+  std::vector<double> ranks;
+  if (samples.size() > kFullSampleLimit) {
+    ranks.assign(samples.begin(), samples.end());
+    std::sort(ranks.begin(), ranks.end());
+    const double n = static_cast<double>(ranks.size());
+    for (std::size_t b = 0; b < kFullSampleLimit; ++b)
+      ranks[b] = ranks[static_cast<std::size_t>((static_cast<double>(b) + 0.5) * n / kFullSampleLimit)];
+    ranks.resize(kFullSampleLimit);
+    samples = ranks;
+  }
+  const std::size_t m = samples.size();
   if (m == 0 || !(h > 0.0)) return;
+  // Every used sample weighs 1/m, so the curve has unit area.
   const double c = (1.0 / (static_cast<double>(m) * h)) * kInvSqrt2Pi;
-  const double w = static_cast<double>(step);
   for (std::size_t j = 0; j < grid.size(); ++j) {
     const double g = grid[j];
     double sum = 0.0;
-    for (std::size_t i = 0; i < n; i += step) {
-      const double z = (g - samples[i]) / h;
+    for (double x : samples) {
+      const double z = (g - x) / h;
       const double z2 = z * z;
       if (z2 < 16.0) sum += std::exp(z2 * -0.5) * c;
     }
-    out[j] = sum * w;
+    out[j] = sum;
   }
 }
 

@@ -15,9 +15,9 @@ namespace korv::plot {
 // drawn over; 1 when it is not given). Never below 1e-12, never NaN.
 double kde_bandwidth(std::span<const double> samples, double bandwidth, double span = 0.0) noexcept;
 
-// One density per grid point over the finite samples. From 51 of them on,
-// every (n / 50)-th is used with that weight; kernel terms at |z| >= 4 are
-// skipped.
+// One density per grid point over the finite samples, of unit area; past
+// 10,000 samples, 10,000 evenly spaced ranks stand for them. Kernel terms at
+// |z| >= 4 are skipped.
 std::vector<double> kde_density(std::span<const double> samples, std::span<const double> grid, double bandwidth);
 // The same into a caller's buffer (resized to the grid's length).
 void kde_density_into(std::vector<double>& out, std::span<const double> samples, std::span<const double> grid,

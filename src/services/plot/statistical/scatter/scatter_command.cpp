@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -81,7 +82,8 @@ void build_scatter_into(std::string_view json, std::string& out) {
   std::vector<double> y = d.y ? std::move(*d.y) : take(d.values);
   std::vector<double> sizes = take(d.sizes);
   std::vector<std::string> groups = o.color_groups ? *o.color_groups : std::vector<std::string>{};
-  std::vector<std::string> hue = (d.categories && !d.categories->empty()) ? std::move(*d.categories) : groups;
+  const bool categories_given = d.categories && !d.categories->empty();
+  std::vector<std::string> hue = categories_given ? std::move(*d.categories) : groups;
   std::vector<std::string> style = take(d.categories2);
   std::vector<NamedSeries> series;
   if (d.series) {
@@ -124,6 +126,12 @@ void build_scatter_into(std::string_view json, std::string& out) {
   const bool gridlines = resolve_gridlines(o.gridlines);
   std::string page;
   if (!variant_route) {
+    // The default route colours by 'color_groups' only.
+    if (categories_given)
+      if (audit::CallAudit* a = audit::chart_audit()) {
+        a->route_unread.add("categories");
+        a->route_unread.add("categorical");
+      }
     DefaultScatterInput in;
     in.title = all.title;
     in.x = std::move(x);
