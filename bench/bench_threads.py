@@ -32,15 +32,27 @@ def load():
 
 
 def same_page(page):
-    # Page numbers are counted across the process: threads take theirs in any order.
-    m = re.search(r'id="zkp(\d+)"', page) if isinstance(page, str) else None
-    return re.sub(r"zkp" + m.group(1) + r"(?!\d)", "zkpN", page) if m else page
+    # Page and canvas numbers are counted across the process: threads take
+    # theirs in any order.
+    if not isinstance(page, str):
+        return page
+    for prefix in ("zkp", "zkcv"):
+        m = re.search(r'id="' + prefix + r'(\d+)"', page)
+        if m:
+            page = re.sub(r"(zk[a-z]+)" + m.group(1) + r"(?!\d)", r"\1N", page)
+    return page
 
 
 def bar_case():
     n = 100_000
     text = json.dumps({"labels": [f"c{i}" for i in range(n)], "values": [((i * 7919) % 1000) / 10.0 for i in range(n)]})
     return "bar 100,000 bars", lambda: korvanth._korv_call("bar", text)
+
+
+def line_case():
+    n = 100_000
+    text = json.dumps({"labels": [f"p{i}" for i in range(n)], "values": [((i * 7919) % 1000) / 10.0 for i in range(n)]})
+    return "line 100,000 points", lambda: korvanth._korv_call("line", text)
 
 
 def frame_case():
@@ -65,7 +77,7 @@ def ml_case():
     return "ml_kmeans_fit_predict 20,000 x 3, k=8", lambda: korvanth._korv_call("ml_kmeans_fit_predict", text)
 
 
-CASES = {"bar": bar_case, "frame": frame_case, "ml": ml_case}
+CASES = {"bar": bar_case, "line": line_case, "frame": frame_case, "ml": ml_case}
 
 
 def cpu():
