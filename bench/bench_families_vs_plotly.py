@@ -14,7 +14,8 @@ median is shown, with the load average when the case was timed.
 
 Before timing, each page is checked for its marks: korvanth's marks are the
 marks its SVG holds for the data (distinct data-idx marks; the line's points,
-the area's path vertices), plotly's items the length of its figure's data
+the area's path vertices; the points of a canvas for a large line or
+scatter), plotly's items the length of its figure's data
 arrays (z cells for the heatmap, every trace's values for the box). A family
 drawn one mark an item must hold as many marks as items: "short" says it
 does not. The histogram, box and violin draw bins, boxes and groups, so
@@ -23,6 +24,7 @@ figure of the right trace type holding the last item. Heatmap items are
 cells.
 """
 import argparse
+import base64
 import json
 import os
 import re
@@ -141,8 +143,17 @@ def check_plotly(page, kind, last):
 AGGREGATED = {"histogram", "boxplot", "violin"}
 
 
+def canvas_points(page):
+    """The points of a page drawn on a canvas: its quoted base64 arrays of
+    16-bit (x, y) pairs, four bytes a point."""
+    return sum(len(base64.b64decode(b)) // 4 for b in re.findall(r"'([A-Za-z0-9+/]{64,}={0,2})'", page))
+
+
 def korv_marks(family, page):
-    """The marks korvanth's SVG holds for the data."""
+    """The marks korvanth's SVG holds for the data (the points of a large
+    line or scatter, drawn on a canvas)."""
+    if "<canvas" in page and family in ("line", "scatter"):
+        return canvas_points(page)
     if family == "line":
         pts = re.findall(r'<polyline[^>]*\bdata-pts="([^"]*)"', page)
         return sum(len(p.split(",")) for p in pts)
