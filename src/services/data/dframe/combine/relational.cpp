@@ -80,33 +80,49 @@ class Partitioned {
     // them first would fault the pages in on one thread.
     entries_.reset(new Entry[n]);
     alloc::advise_huge(entries_.get(), n * sizeof(Entry));
-    if (by_block) part_of_.reset(new std::uint16_t[n]);
+    if (by_block) {
+      part_of_.reset(new std::uint16_t[n]);
+      // A block's rows fill the block's own places: each block is counted
+      // and cut in one go, its hashes kept between the two.
+      par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
+        const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+        std::vector<std::uint64_t> hs(hi - lo);
+        std::size_t* c = count_.data() + b * parts_;
+        for (std::size_t i = lo; i < hi; ++i) ++c[part(hs[i - lo] = hash(i))];
+        std::vector<std::size_t> pos(parts_);
+        std::size_t run = lo;
+        for (std::size_t p = 0; p < parts_; ++p) {
+          at_[b * parts_ + p] = pos[p] = run;
+          run += c[p];
+        }
+        for (std::size_t i = lo; i < hi; ++i) {
+          const std::uint64_t h = hs[i - lo];
+          const std::size_t p = part(h);
+          entries_[pos[p]++] = {h, i};
+          part_of_[i] = std::uint16_t(p);
+        }
+      });
+      return;
+    }
     // The hashes are computed again where they are needed rather than kept:
     // that costs less than writing and reading them back.
     par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
       std::size_t* c = count_.data() + b * parts_;
       for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) ++c[part(hash(i))];
     });
+    // Partition-major offsets: each partition's rows in one run, block by block.
     std::size_t run = 0;
-    const auto place = [&](std::size_t b, std::size_t p) {
-      at_[b * parts_ + p] = run;
-      run += count_[b * parts_ + p];
-    };
-    if (by_block) {
-      for (std::size_t b = 0; b < nb_; ++b)
-        for (std::size_t p = 0; p < parts_; ++p) place(b, p);
-    } else {
-      for (std::size_t p = 0; p < parts_; ++p)
-        for (std::size_t b = 0; b < nb_; ++b) place(b, p);
-    }
+    for (std::size_t p = 0; p < parts_; ++p)
+      for (std::size_t b = 0; b < nb_; ++b) {
+        at_[b * parts_ + p] = run;
+        run += count_[b * parts_ + p];
+      }
     par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
       std::vector<std::size_t> pos(at_.begin() + std::ptrdiff_t(b * parts_),
                                    at_.begin() + std::ptrdiff_t((b + 1) * parts_));
       for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) {
         const std::uint64_t h = hash(i);
-        const std::size_t p = part(h);
-        entries_[pos[p]++] = {h, i};
-        if (by_block) part_of_[i] = std::uint16_t(p);
+        entries_[pos[part(h)]++] = {h, i};
       }
     });
   }
