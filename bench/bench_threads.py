@@ -1,12 +1,13 @@
 """Throughput of Python threads that draw, reduce and fit at once, against one
 thread doing the same calls, in one run.
 
-Run by hand after a build:
-    PYTHONPATH=build/python /usr/bin/python3 bench/bench_threads.py [--threads 4] [--rounds 5] [--cases bar,frame,ml]
+Run by hand after a build (pinned, on as many free cores as threads):
+    PYTHONPATH=build/python taskset -c 0-3 /usr/bin/python3 bench/bench_threads.py [--threads 4] [--rounds 5]
+        [--calls 20] [--cases bar,line,frame,ml]
 
-Cases: a 100,000-bar chart (_korv_call, the payload text made beforehand), a
-1,000,000-row frame sorted and grouped, and a k-means fit through
-_korv_call. Every thread's answer is checked against the one-thread answer
+Cases: a 100,000-bar chart and a 100,000-point line (_korv_call, the payload
+text made beforehand), a 1,000,000-row frame sorted and grouped, and a
+k-means fit through _korv_call. Every thread's answer is checked against the one-thread answer
 before anything is timed. Each round times `--calls` calls on one thread and
 then the same number of calls on each of N threads started together; the
 rounds alternate so that both meet the same load. The ratio is the
@@ -132,7 +133,7 @@ def main():
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--calls", type=int, default=4, help="calls per thread in a round")
-    ap.add_argument("--cases", default="bar,frame,ml")
+    ap.add_argument("--cases", default="bar,line,frame,ml")
     a = ap.parse_args()
     print(f"{os.cpu_count()} cores, {a.threads} threads, {a.calls} calls per thread; load average {load()}")
     for key in a.cases.split(","):
