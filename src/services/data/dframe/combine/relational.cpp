@@ -151,7 +151,6 @@ class Partitioned {
   // The partition of a row, on the side cut block by block.
   std::size_t part_of(std::size_t row) const noexcept { return part_of_[row]; }
   const Entry* entries() const noexcept { return entries_.get(); }
-  Entry* entries() noexcept { return entries_.get(); }
 
  private:
   const std::vector<const Column*>& keys_;
@@ -212,7 +211,9 @@ void several_pairs(const Partitioned& R, const Partitioned& L, const std::vector
   std::vector<std::size_t> out_at(LB * P);
   probe_partitions(R, lk, rk, [&](std::size_t p, const auto& matches) {
     auto& o = out[p];
-    o.reserve(L.part_end(p) - L.part_begin(p));
+    std::size_t rows = 0;
+    for (std::size_t b = 0; b < LB; ++b) rows += L.block_end(b, p) - L.at(b, p);
+    o.reserve(rows);
     for (std::size_t b = 0; b < LB; ++b) {
       out_at[b * P + p] = o.size();
       for (std::size_t k = L.at(b, p), ke = L.block_end(b, p); k < ke; ++k) {
@@ -264,12 +265,13 @@ bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std:
   unsigned bits = 0;
   while (bits < 10 && (nr >> bits) > 8192) ++bits;
   const Partitioned R(rk, nr, bits, false);
-  Partitioned L(lk, nl, bits, true);
+  const Partitioned L(lk, nl, bits, true);
   const std::size_t LB = L.blocks();
   // Most joins meet one right row a left row at most (a key table): then
-  // each left entry takes its partner in place of its hash, and a pass in row
-  // order reads them back, with no lists of pairs. The first left row that
-  // meets two turns the join to the lists.
+  // each left entry's partner is written beside it, and a pass in row order
+  // reads them back, with no lists of pairs. The first left row that meets
+  // two turns the join to the lists.
+  std::unique_ptr<std::uint64_t[]> got(new std::uint64_t[nl]);
   std::atomic<bool> several{false};
   std::atomic<std::size_t> unmatched{0};
   probe_partitions(R, lk, rk, [&](std::size_t p, const auto& matches) {
@@ -277,28 +279,25 @@ bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std:
     for (std::size_t b = 0; b < LB; ++b) {
       if (several.load(std::memory_order_relaxed)) return;
       for (std::size_t k = L.at(b, p), ke = L.block_end(b, p); k < ke; ++k) {
-        Entry& le = L.entries()[k];
-        std::uint64_t got = kNone;
+        std::uint64_t partner = kNone;
         bool twice = false;
-        matches(Entry(le), [&](std::uint64_t r) {
-          twice = got != kNone;
-          got = r;
+        matches(L.entries()[k], [&](std::uint64_t r) {
+          twice = partner != kNone;
+          partner = r;
           return !twice;
         });
         if (twice) {
           several.store(true, std::memory_order_relaxed);
           return;
         }
-        le.h = got;
-        none += got == kNone;
+        got[k] = partner;
+        none += partner == kNone;
       }
     }
     unmatched.fetch_add(none, std::memory_order_relaxed);
   });
   if (several.load()) {
-    // The partners stand where some hashes were: the left side is cut again.
-    const Partitioned again(lk, nl, bits, true);
-    several_pairs(R, again, lk, nl, rk, left, lp, rp);
+    several_pairs(R, L, lk, nl, rk, left, lp, rp);
     return false;
   }
   // Back in row order, block by block; an inner join drops the rows
@@ -309,10 +308,9 @@ bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std:
   par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
     std::vector<std::size_t> cur(L.parts());
     for (std::size_t p = 0; p < cur.size(); ++p) cur[p] = L.at(b, p);
-    const Entry* e = L.entries();
     std::size_t c = 0;
     for (std::size_t i = b * Partitioned::kBlock, ie = std::min(nl, i + Partitioned::kBlock); i < ie; ++i) {
-      const std::uint64_t r = e[cur[L.part_of(i)]++].h;
+      const std::uint64_t r = got[cur[L.part_of(i)]++];
       rp[i] = r;
       c += r != kNone;
     }
