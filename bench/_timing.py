@@ -1,4 +1,5 @@
 """The clock the Python benchmarks share."""
+import gc
 import json
 import os
 import statistics
@@ -15,6 +16,22 @@ def timed(fn, reps):
         fn()
         runs.append(time.perf_counter() - t)
     return statistics.median(runs)
+
+
+def rotated(fns, reps):
+    """Median seconds of single calls of each of fns, taking turns: each
+    round calls every function once, the order turned by one each round,
+    with an untimed gc.collect() before every call, so that no side is timed
+    hot in a batch or pays for the other's garbage."""
+    runs = [[] for _ in fns]
+    for r in range(reps):
+        for k in range(len(fns)):
+            j = (k + r) % len(fns)
+            gc.collect()
+            t = time.perf_counter()
+            fns[j]()
+            runs[j].append(time.perf_counter() - t)
+    return [statistics.median(x) for x in runs]
 
 
 def child_json(module_dir, code):

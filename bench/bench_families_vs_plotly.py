@@ -1,24 +1,40 @@
 """Page time of each 2D family against plotly's to_html on the same data, at
 10, 1,000 and 100,000 items, interleaved in one process.
 
-Run by hand:
-    PYTHONPATH=build/python /usr/bin/python3 bench/bench_families_vs_plotly.py [--only FAMILY ...] [--sizes N ...]
+Run by hand (pin it for figures that can be set beside another run's):
+    PYTHONPATH=build/python taskset -c 0-3 /usr/bin/python3 bench/bench_families_vs_plotly.py \
+        [--only FAMILY ...] [--sizes N ...] [--reps R]
 
 A korvanth call is `_korv_call` on the payload's JSON text made beforehand
 (as the other page benches time it); a plotly call builds the figure from the
-same Python lists and writes to_html without plotly.js. Before timing, the plotly page is checked to be a real figure of
-the right trace type holding the last item. The two libraries take turns
-call by call; each side's median is shown. Heatmap items are cells.
+same Python lists and writes to_html without plotly.js. Both sides are timed
+the same way: single calls, the two libraries taking turns (who goes first
+turns each round), an untimed gc.collect() before every call; each side's
+median is shown, with the load average when the case was timed.
+
+Before timing, each page is checked for its marks: korvanth's marks are the
+marks its SVG holds for the data (distinct data-idx marks; the line's points,
+the area's path vertices; the points of a canvas for a large line or
+scatter), plotly's items the length of its figure's data
+arrays (z cells for the heatmap, every trace's values for the box). A family
+drawn one mark an item must hold as many marks as items: "short" says it
+does not. The histogram, box and violin draw bins, boxes and groups, so
+their counts differ by nature. The plotly page is also checked to be a real
+figure of the right trace type holding the last item. Heatmap items are
+cells.
 """
 import argparse
+import base64
 import json
 import os
-import statistics
+import re
 import sys
-import time
 
 import korvanth
 import plotly.graph_objects as go
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from _timing import rotated  # noqa: E402
 
 SIZES = [10, 1_000, 100_000]
 
@@ -108,9 +124,13 @@ def korv_page(call, text):
     return korvanth._korv_call(call, text)
 
 
-def plotly_page(trace):
+def plotly_figure(trace):
     t = trace()
-    return go.Figure(t if isinstance(t, list) else [t]).to_html(include_plotlyjs=False)
+    return go.Figure(t if isinstance(t, list) else [t])
+
+
+def plotly_page(trace):
+    return plotly_figure(trace).to_html(include_plotlyjs=False)
 
 
 def check_plotly(page, kind, last):
@@ -119,32 +139,61 @@ def check_plotly(page, kind, last):
     assert last in page, "the last item is missing"
 
 
-def timed_pair(k, p, n):
-    """Medians of the two functions called in turn; the short korvanth calls
-    are timed in batches."""
-    reps = 15 if n <= 10 else (7 if n <= 1000 else 5)
-    batch = 50 if n <= 10 else (5 if n <= 1000 else 1)
-    ks, ps = [], []
-    for _ in range(reps):
-        t = time.perf_counter()
-        for _ in range(batch):
-            k()
-        ks.append((time.perf_counter() - t) / batch)
-        t = time.perf_counter()
-        p()
-        ps.append(time.perf_counter() - t)
-    return statistics.median(ks), statistics.median(ps)
+# Families drawn as bins, boxes or groups rather than one mark an item.
+AGGREGATED = {"histogram", "boxplot", "violin"}
+
+
+def canvas_points(page):
+    """The points of a page drawn on a canvas: its quoted base64 arrays of
+    16-bit (x, y) pairs, four bytes a point."""
+    return sum(len(base64.b64decode(b)) // 4 for b in re.findall(r"'([A-Za-z0-9+/]{64,}={0,2})'", page))
+
+
+def korv_marks(family, page):
+    """The marks korvanth's SVG holds for the data (the points of a large
+    line or scatter, drawn on a canvas)."""
+    if "<canvas" in page and family in ("line", "scatter"):
+        return canvas_points(page)
+    if family == "line":
+        pts = re.findall(r'<polyline[^>]*\bdata-pts="([^"]*)"', page)
+        return sum(len(p.split(",")) for p in pts)
+    if family == "area":
+        paths = re.findall(r'<path data-series="\d+" d="([^"]*)"', page)
+        # The first point is moved to and drawn to; two more close on the baseline.
+        return sum(d.count("L") - 2 for d in paths)
+    return len(set(re.findall(r'data-idx="(\d+)"', page)))
+
+
+def plotly_items(fig):
+    """The items plotly's figure holds in its data arrays."""
+    n = 0
+    for t in fig.data:
+        if getattr(t, "z", None) is not None:
+            n += sum(len(row) for row in t.z)
+            continue
+        for attr in ("labels", "open", "y", "x"):
+            v = getattr(t, attr, None)
+            if v is not None:
+                n += len(v)
+                break
+    return n
+
+
+def reps_for(n):
+    return 15 if n <= 10 else (9 if n <= 1000 else 5)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--only", nargs="*")
     ap.add_argument("--sizes", nargs="*", type=int)
+    ap.add_argument("--reps", type=int, help="rounds a case (default 15 at 10 items, 9 at 1,000, 5 above)")
     a = ap.parse_args()
     os.dup2(os.open(os.devnull, os.O_WRONLY), 2)  # the library's diagnostics are not the question
     families = [f for f in FAMILIES if not a.only or f in a.only]
     sizes = a.sizes or SIZES
-    print(f"{'family':12} {'n':>7} {'korvanth ms':>12} {'plotly ms':>10} {'x plotly':>9} {'page KB':>9}  load")
+    print(f"{'family':12} {'n':>7} {'korvanth ms':>12} {'plotly ms':>10} {'x plotly':>9} {'page KB':>9} "
+          f"{'korv marks':>10} {'plotly items':>12}  load")
     for family in families:
         for n in sizes:
             call, payload, trace, kind, last = case(family, n)
@@ -154,9 +203,12 @@ def main():
                 print(f"{family:12} {n:7} korvanth refused the payload", flush=True)
                 continue
             check_plotly(plotly_page(trace), kind, last)
-            ks, ps = timed_pair(lambda: korv_page(call, text), lambda: plotly_page(trace), n)
-            print(f"{family:12} {n:7} {ks * 1e3:12.3f} {ps * 1e3:10.2f} {ps / ks:9.1f} {len(page) / 1e3:9.1f}  "
-                  f"{os.getloadavg()[0]:.1f}", flush=True)
+            marks, items = korv_marks(family, page), plotly_items(plotly_figure(trace))
+            note = "" if family in AGGREGATED or marks == items else "  short" if marks < items else "  over"
+            load = os.getloadavg()[0]
+            ks, ps = rotated([lambda: korv_page(call, text), lambda: plotly_page(trace)], a.reps or reps_for(n))
+            print(f"{family:12} {n:7} {ks * 1e3:12.3f} {ps * 1e3:10.2f} {ps / ks:9.1f} {len(page) / 1e3:9.1f} "
+                  f"{marks:10} {items:12}  {load:.1f}{note}", flush=True)
 
 
 if __name__ == "__main__":

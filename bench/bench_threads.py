@@ -1,12 +1,13 @@
 """Throughput of Python threads that draw, reduce and fit at once, against one
 thread doing the same calls, in one run.
 
-Run by hand after a build:
-    PYTHONPATH=build/python /usr/bin/python3 bench/bench_threads.py [--threads 4] [--rounds 5] [--cases bar,frame,ml]
+Run by hand after a build (pinned, on as many free cores as threads):
+    PYTHONPATH=build/python taskset -c 0-3 /usr/bin/python3 bench/bench_threads.py [--threads 4] [--rounds 5]
+        [--calls 20] [--cases bar,line,frame,ml]
 
-Cases: a 100,000-bar chart (_korv_call, the payload text made beforehand), a
-1,000,000-row frame sorted and grouped, and a k-means fit through
-_korv_call. Every thread's answer is checked against the one-thread answer
+Cases: a 100,000-bar chart and a 100,000-point line (_korv_call, the payload
+text made beforehand), a 1,000,000-row frame sorted and grouped, and a
+k-means fit through _korv_call. Every thread's answer is checked against the one-thread answer
 before anything is timed. Each round times `--calls` calls on one thread and
 then the same number of calls on each of N threads started together; the
 rounds alternate so that both meet the same load. The ratio is the
@@ -32,15 +33,27 @@ def load():
 
 
 def same_page(page):
-    # Page numbers are counted across the process: threads take theirs in any order.
-    m = re.search(r'id="zkp(\d+)"', page) if isinstance(page, str) else None
-    return re.sub(r"zkp" + m.group(1) + r"(?!\d)", "zkpN", page) if m else page
+    # Page and canvas numbers are counted across the process: threads take
+    # theirs in any order.
+    if not isinstance(page, str):
+        return page
+    for prefix in ("zkp", "zkcv"):
+        m = re.search(r'id="' + prefix + r'(\d+)"', page)
+        if m:
+            page = re.sub(r"(zk[a-z]+)" + m.group(1) + r"(?!\d)", r"\1N", page)
+    return page
 
 
 def bar_case():
     n = 100_000
     text = json.dumps({"labels": [f"c{i}" for i in range(n)], "values": [((i * 7919) % 1000) / 10.0 for i in range(n)]})
     return "bar 100,000 bars", lambda: korvanth._korv_call("bar", text)
+
+
+def line_case():
+    n = 100_000
+    text = json.dumps({"labels": [f"p{i}" for i in range(n)], "values": [((i * 7919) % 1000) / 10.0 for i in range(n)]})
+    return "line 100,000 points", lambda: korvanth._korv_call("line", text)
 
 
 def frame_case():
@@ -65,7 +78,7 @@ def ml_case():
     return "ml_kmeans_fit_predict 20,000 x 3, k=8", lambda: korvanth._korv_call("ml_kmeans_fit_predict", text)
 
 
-CASES = {"bar": bar_case, "frame": frame_case, "ml": ml_case}
+CASES = {"bar": bar_case, "line": line_case, "frame": frame_case, "ml": ml_case}
 
 
 def cpu():
@@ -120,7 +133,7 @@ def main():
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--calls", type=int, default=4, help="calls per thread in a round")
-    ap.add_argument("--cases", default="bar,frame,ml")
+    ap.add_argument("--cases", default="bar,line,frame,ml")
     a = ap.parse_args()
     print(f"{os.cpu_count()} cores, {a.threads} threads, {a.calls} calls per thread; load average {load()}")
     for key in a.cases.split(","):

@@ -45,6 +45,8 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
         ml::report_unread_keys(name, *a, out);
       }
     }
+    // A page written in the str's room is read through here, not under the lock.
+    loan.settle(out);
   }
   // The next page on this thread is written into memory that is mapped
   // already, unless the page was written into its str.

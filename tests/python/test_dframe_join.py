@@ -151,6 +151,9 @@ N_ONE = 70_000  # past one block of left rows
     # one block, and in two blocks
     ("twice and none, one block", (10, 11)),
     ("twice and none, two blocks", (10, N_ONE - 5)),
+    # one partner at most: the rows without one dropped from an inner join
+    # in every block
+    ("a tenth without partner", "drop"),
 ])
 @pytest.mark.parametrize("how", ["inner", "left"])
 def test_merge_with_one_partner_a_row_keeps_every_row(name, swap, how):
@@ -158,14 +161,18 @@ def test_merge_with_one_partner_a_row_keeps_every_row(name, swap, how):
     lk = [float(i) for i in range(N_ONE)]
     rng.shuffle(lk)
     rk = sorted(lk, key=lambda _: rng.random())
-    if swap:
+    if swap == "drop":
+        rk = [key for key in rk if key % 10 != 3]
+    elif swap:
         # the right key of one left row given to another: that row matches twice, the first not at all
         a, b = swap
         rk[rk.index(lk[a])] = lk[b]
     L = k.KorvDFrame({"k": lk, "i": [float(i) for i in range(N_ONE)], "t": [f"t{i % 9}" for i in range(N_ONE)]})
-    R = k.KorvDFrame({"k": rk, "j": [float(j) for j in range(N_ONE)]})
-    got = L.merge(R, "k", how)
+    R = k.KorvDFrame({"k": rk, "j": [float(j) for j in range(len(rk))]})
     want_i, want_j = naive_join(lk, rk, how)
-    assert got.column("i") == want_i
-    assert [None if math.isnan(x) else x for x in got.column("j")] == want_j
-    assert got.column("t") == [f"t{int(i) % 9}" for i in want_i]
+    # The same keys as numbers and as texts (whose hashes do not decide).
+    for got in (L.merge(R, "k", how),
+                L.assign("s", [f"s{key:g}" for key in lk]).merge(R.assign("s", [f"s{key:g}" for key in rk]), "s", how)):
+        assert got.column("i") == want_i
+        assert [None if math.isnan(x) else x for x in got.column("j")] == want_j
+        assert got.column("t") == [f"t{int(i) % 9}" for i in want_i]

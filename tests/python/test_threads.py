@@ -21,7 +21,8 @@ def payload(**kw):
 N = 30_000  # the bar page passes the size from which pages are written into their str
 CALLS = [
     ("bar", payload(labels=[f"c{i}" for i in range(N)], values=[(i * 7919 % 1000) / 10 for i in range(N)])),
-    ("line", payload(x=list(range(N)), y=[math.sin(i / 50) for i in range(N)], title="wave")),
+    # Drawn on a canvas, whose number is counted across the process too.
+    ("line", payload(labels=[f"x{i}" for i in range(N)], values=[math.sin(i / 50) for i in range(N)], title="wave")),
     ("pie", payload(labels=["a", "b", "c", "d"], values=[4, 3, 2, 1])),
     ("heatmap", payload(matrix=[[(r * 31 + c * 17) % 11 for c in range(40)] for r in range(40)])),
     ("histogram", payload(values=[(i * 37 % 1001) / 7 for i in range(N)], bins=30)),
@@ -44,10 +45,13 @@ CALLS = [
 
 
 def same_page(page):
-    """The page with its process-wide page number written as N: ids are
-    counted across the process, so threads take theirs in any order."""
-    m = re.search(r'id="zkp(\d+)"', page)
-    return re.sub(r"zkp" + m.group(1) + r"(?!\d)", "zkpN", page) if m else page
+    """The page with its process-wide page and canvas numbers written as N:
+    ids are counted across the process, so threads take theirs in any order."""
+    for prefix in ("zkp", "zkcv"):
+        m = re.search(r'id="' + prefix + r'(\d+)"', page)
+        if m:
+            page = re.sub(r"(zk[a-z]+)" + m.group(1) + r"(?!\d)", r"\1N", page)
+    return page
 
 
 def at_once(work):

@@ -341,8 +341,13 @@ void* StrLoan::lend(std::size_t bytes) noexcept {
   return room_;
 }
 
+void StrLoan::settle(const std::string& s) {
+  if (obj_ && s.data() == room_) text_ = all_ascii_split(s) ? Text::Ascii : Text::Wide;
+}
+
 Ref StrLoan::take(std::string& s) {
-  if (obj_ && s.data() == room_ && all_ascii_split(s)) {
+  const bool in_room = obj_ && s.data() == room_;
+  if (in_room && (text_ == Text::Unread ? all_ascii_split(s) : text_ == Text::Ascii)) {
     const std::size_t n = s.size();
     std::string().swap(s);  // the room goes back to the loan, not to the allocator
     PyObject* o = std::exchange(obj_, nullptr);

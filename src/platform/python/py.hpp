@@ -157,6 +157,9 @@ class StrLoan {
   // `bytes` writable bytes (the text and its NUL) inside the str; nullptr
   // once lent, or when there is no memory for it.
   void* lend(std::size_t bytes) noexcept;
+  // Reads s through once without the lock, when it was written in the
+  // room, so that take need not read it with the lock held.
+  void settle(const std::string& s);
   // The str holding s; s is left empty when it was written in the room,
   // else untouched.
   Ref take(std::string& s);
@@ -164,6 +167,7 @@ class StrLoan {
  private:
   PyObject* obj_ = nullptr;
   char* room_ = nullptr;
+  enum class Text : unsigned char { Unread, Ascii, Wide } text_ = Text::Unread;
 };
 
 Ref from_bool(bool b);

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
@@ -61,43 +63,66 @@ struct Pair {
 };
 
 // Rows of a frame cut into partitions by the top bits of their key hashes,
-// each partition's rows in ascending order: a partition's hash table then
-// stays in cache while it is built and probed.
+// each partition's rows of a block of rows in ascending order: a
+// partition's hash table then stays in cache while it is built and probed.
+// The right side lies partition by partition, each partition's rows in one
+// run, for its table; the left side block by block, so that cutting a block
+// and reading it back in row order stay within the block's own memory.
 class Partitioned {
  public:
   static constexpr std::size_t kBlock = std::size_t(1) << 16;
 
-  // keep_parts: each row's partition is kept as well (part_of), for a
-  // later pass in row order.
-  Partitioned(const std::vector<const Column*>& keys, std::size_t n, unsigned bits, bool keep_parts = false)
+  Partitioned(const std::vector<const Column*>& keys, std::size_t n, unsigned bits, bool by_block)
       : keys_(keys), one_num_(keys.size() == 1 && keys[0]->kind() == ColKind::Num ? &keys[0]->nums() : nullptr),
         bits_(bits), parts_(std::size_t(1) << bits),
-        nb_(std::max<std::size_t>(1, (n + kBlock - 1) / kBlock)), at_(nb_ * parts_ + 1) {
-    entries_.resize(n);
-    if (keep_parts) part_of_.resize(n);
+        nb_(std::max<std::size_t>(1, (n + kBlock - 1) / kBlock)), at_(nb_ * parts_), count_(nb_ * parts_, 0) {
+    // Left unwritten until the cut writes every entry, on the pool: filling
+    // them first would fault the pages in on one thread.
+    entries_.reset(new Entry[n]);
+    alloc::advise_huge(entries_.get(), n * sizeof(Entry));
+    if (by_block) {
+      part_of_.reset(new std::uint16_t[n]);
+      // A block's rows fill the block's own places: each block is counted
+      // and cut in one go, its hashes kept between the two.
+      par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
+        const std::size_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+        std::vector<std::uint64_t> hs(hi - lo);
+        std::size_t* c = count_.data() + b * parts_;
+        for (std::size_t i = lo; i < hi; ++i) ++c[part(hs[i - lo] = hash(i))];
+        std::vector<std::size_t> pos(parts_);
+        std::size_t run = lo;
+        for (std::size_t p = 0; p < parts_; ++p) {
+          at_[b * parts_ + p] = pos[p] = run;
+          run += c[p];
+        }
+        for (std::size_t i = lo; i < hi; ++i) {
+          const std::uint64_t h = hs[i - lo];
+          const std::size_t p = part(h);
+          entries_[pos[p]++] = {h, i};
+          part_of_[i] = std::uint16_t(p);
+        }
+      });
+      return;
+    }
     // The hashes are computed again where they are needed rather than kept:
     // that costs less than writing and reading them back.
-    std::vector<std::size_t> count(nb_ * parts_, 0);
     par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
-      std::size_t* c = count.data() + b * parts_;
+      std::size_t* c = count_.data() + b * parts_;
       for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) ++c[part(hash(i))];
     });
-    // Partition-major offsets: at(b, p) is where block b's rows of p start.
+    // Partition-major offsets: each partition's rows in one run, block by block.
     std::size_t run = 0;
     for (std::size_t p = 0; p < parts_; ++p)
       for (std::size_t b = 0; b < nb_; ++b) {
         at_[b * parts_ + p] = run;
-        run += count[b * parts_ + p];
+        run += count_[b * parts_ + p];
       }
-    at_[nb_ * parts_] = n;
     par::parallel_for(std::size_t(0), nb_, [&](std::size_t b) {
       std::vector<std::size_t> pos(at_.begin() + std::ptrdiff_t(b * parts_),
                                    at_.begin() + std::ptrdiff_t((b + 1) * parts_));
       for (std::size_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i) {
         const std::uint64_t h = hash(i);
-        const std::size_t p = part(h);
-        entries_[pos[p]++] = {h, i};
-        if (keep_parts) part_of_[i] = std::uint16_t(p);
+        entries_[pos[part(h)]++] = {h, i};
       }
     });
   }
@@ -115,55 +140,46 @@ class Partitioned {
     }
     return mix(row_hash(keys_, row));
   }
-  // Where block b's rows of partition p start, for b below blocks().
+  // Block b's rows of partition p, as [at, block_end).
   std::size_t at(std::size_t b, std::size_t p) const noexcept { return at_[b * parts_ + p]; }
-  std::size_t part_begin(std::size_t p) const noexcept { return at_[p]; }
-  std::size_t part_end(std::size_t p) const noexcept { return p + 1 < parts_ ? at_[p + 1] : at_[nb_ * parts_]; }
-  // Block b's rows of partition p, as [begin, end).
   std::size_t block_end(std::size_t b, std::size_t p) const noexcept {
-    return b + 1 < nb_ ? at_[(b + 1) * parts_ + p] : part_end(p);
+    return at_[b * parts_ + p] + count_[b * parts_ + p];
   }
-  const Entry* entries() const noexcept { return entries_.data(); }
+  // Partition p's rows as one run, on the side cut partition by partition.
+  std::size_t part_begin(std::size_t p) const noexcept { return at(0, p); }
+  std::size_t part_end(std::size_t p) const noexcept { return block_end(nb_ - 1, p); }
+  // The partition of a row, on the side cut block by block.
   std::size_t part_of(std::size_t row) const noexcept { return part_of_[row]; }
+  const Entry* entries() const noexcept { return entries_.get(); }
 
  private:
   const std::vector<const Column*>& keys_;
   const std::vector<double>* one_num_;
   unsigned bits_;
   std::size_t parts_, nb_;
-  std::vector<Entry> entries_;
-  std::vector<std::uint16_t> part_of_;  // below 1 << 16: at most 10 bits are cut
-  std::vector<std::size_t> at_;
+  std::unique_ptr<Entry[]> entries_;
+  std::unique_ptr<std::uint16_t[]> part_of_;  // below 1 << 16: at most 10 bits are cut
+  std::vector<std::size_t> at_, count_;
 };
 
-// The pairs of an equality join in left row order, right rows ascending
-// within a left row; (l, kNone) for a left row without partner when `left`.
-// When every left row has exactly one pair, lp would be 0..nl-1: it is left
-// empty and the answer is true.
-bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std::vector<const Column*>& rk,
-                std::size_t nr, bool left, std::vector<std::uint64_t>& lp, std::vector<std::uint64_t>& rp) {
-  // About 8192 right rows a partition; at most 1024 partitions, so the cut
-  // writes to few enough places at once.
-  unsigned bits = 0;
-  while (bits < 10 && (nr >> bits) > 8192) ++bits;
-  const Partitioned R(rk, nr, bits), L(lk, nl, bits, true);
+// body(p, matches) for every partition p, side by side, where
+// matches(left entry, f) calls f(right row) for the right rows of
+// partition p whose key equals the left row's, in ascending order, until f
+// returns false.
+template <class Body>
+void probe_partitions(const Partitioned& R, const std::vector<const Column*>& lk,
+                      const std::vector<const Column*>& rk, const Body& body) {
   // One key column of numbers or flags on both sides: the hash decides.
   const bool by_hash = lk.size() == 1 && lk[0]->kind() == rk[0]->kind() && lk[0]->kind() != ColKind::Text;
-  const std::size_t P = R.parts(), LB = L.blocks();
-  // Each partition's pairs, and how many it had when each left block began.
-  std::vector<std::vector<Pair>> out(P);
-  std::vector<std::size_t> out_at(LB * P);
-  par::parallel_for(std::size_t(0), P, [&](std::size_t p) {
+  par::parallel_for(std::size_t(0), R.parts(), [&](std::size_t p) {
     const Entry* re = R.entries() + R.part_begin(p);
     const std::size_t m = R.part_end(p) - R.part_begin(p);
     std::size_t cap = 1;
     while (cap < m) cap *= 2;
     const std::uint64_t mask = cap - 1;
-    auto& o = out[p];
-    o.reserve(L.part_end(p) - L.part_begin(p));
     // Chains through head/next, each in ascending right row order; entry
     // numbers + 1 in 32 bits unless the partition is too large for them.
-    const auto probe = [&](auto width) {
+    const auto run = [&](auto width) {
       using Ix = decltype(width);
       std::vector<Ix> head(cap, 0), next(m);
       for (std::size_t e = m; e-- > 0;) {
@@ -171,22 +187,45 @@ bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std:
         next[e] = hd;
         hd = Ix(e + 1);
       }
-      for (std::size_t b = 0; b < LB; ++b) {
-        out_at[b * P + p] = o.size();
-        for (std::size_t k = L.at(b, p), ke = L.block_end(b, p); k < ke; ++k) {
-          const Entry le = L.entries()[k];
-          const std::size_t before = o.size();
-          for (Ix e = head[le.h & mask]; e; e = next[e - 1]) {
-            const Entry& r = re[e - 1];
-            if (r.h == le.h && (by_hash || keys_equal(lk, std::size_t(le.row), rk, std::size_t(r.row))))
-              o.push_back({le.row, r.row});
-          }
-          if (left && o.size() == before) o.push_back({le.row, kNone});
+      body(p, [&](const Entry& le, auto&& f) {
+        for (Ix e = head[le.h & mask]; e; e = next[e - 1]) {
+          const Entry& r = re[e - 1];
+          if (r.h == le.h && (by_hash || keys_equal(lk, std::size_t(le.row), rk, std::size_t(r.row))) && !f(r.row))
+            return;
         }
-      }
+      });
     };
-    if (m < 0xFFFFFFFFu) probe(std::uint32_t{});
-    else probe(std::uint64_t{});
+    if (m < 0xFFFFFFFFu) run(std::uint32_t{});
+    else run(std::uint64_t{});
+  });
+}
+
+// The pairs when a left row may meet several right rows: each partition's
+// pairs in a list of its own, then put back in left row order.
+void several_pairs(const Partitioned& R, const Partitioned& L, const std::vector<const Column*>& lk,
+                   std::size_t nl, const std::vector<const Column*>& rk, bool left, std::vector<std::uint64_t>& lp,
+                   std::vector<std::uint64_t>& rp) {
+  const std::size_t P = R.parts(), LB = L.blocks();
+  // Each partition's pairs, and how many it had when each left block began.
+  std::vector<std::vector<Pair>> out(P);
+  std::vector<std::size_t> out_at(LB * P);
+  probe_partitions(R, lk, rk, [&](std::size_t p, const auto& matches) {
+    auto& o = out[p];
+    std::size_t rows = 0;
+    for (std::size_t b = 0; b < LB; ++b) rows += L.block_end(b, p) - L.at(b, p);
+    o.reserve(rows);
+    for (std::size_t b = 0; b < LB; ++b) {
+      out_at[b * P + p] = o.size();
+      for (std::size_t k = L.at(b, p), ke = L.block_end(b, p); k < ke; ++k) {
+        const Entry le = L.entries()[k];
+        const std::size_t before = o.size();
+        matches(le, [&](std::uint64_t r) {
+          o.push_back({le.row, r});
+          return true;
+        });
+        if (left && o.size() == before) o.push_back({le.row, kNone});
+      }
+    }
   });
   // Back to left row order: block by block, each row takes its pairs from
   // the front of its partition's list.
@@ -199,49 +238,101 @@ bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std:
   std::size_t total = 0;
   for (const auto& o : out) total += o.size();
   start[LB] = total;
-  // One pair a left row in every block (each block starts where its rows
-  // do): the left positions are the rows themselves and are not written.
-  bool one_each = total == nl;
-  for (std::size_t b = 0; one_each && b < LB; ++b) one_each = start[b] == b * Partitioned::kBlock;
-  const auto reorder = [&](auto write_left) {
-    par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
-      std::vector<std::size_t> cur(out_at.begin() + std::ptrdiff_t(b * P),
-                                   out_at.begin() + std::ptrdiff_t((b + 1) * P));
-      std::size_t w = start[b];
-      for (std::size_t i = b * Partitioned::kBlock, e = std::min(nl, i + Partitioned::kBlock); i < e; ++i) {
-        const std::size_t p = L.part_of(i);
-        const auto& o = out[p];
-        for (std::size_t& c = cur[p]; c < o.size() && o[c].l == i; ++c, ++w) {
-          if constexpr (decltype(write_left)::value) lp[w] = o[c].l;
-          rp[w] = o[c].r;
-        }
-      }
-    });
-  };
-  if (one_each) {
-    // Equal counts per block are not yet one pair a row: a row with two
-    // pairs and one with none would pass. A row's pairs lie together in its
-    // partition's list, so two in a row there say.
-    std::atomic<bool> twice{false};
-    par::parallel_for(std::size_t(0), P, [&](std::size_t p) {
-      const auto& o = out[p];
-      for (std::size_t c = 1; c < o.size(); ++c)
-        if (o[c].l == o[c - 1].l) {
-          twice.store(true, std::memory_order_relaxed);
-          break;
-        }
-    });
-    one_each = !twice.load();
-  }
+  lp.resize(total);
   rp.resize(total);
-  if (one_each) {
-    lp.clear();
-    reorder(std::false_type{});
-  } else {
-    lp.resize(total);
-    reorder(std::true_type{});
+  par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
+    std::vector<std::size_t> cur(out_at.begin() + std::ptrdiff_t(b * P), out_at.begin() + std::ptrdiff_t((b + 1) * P));
+    std::size_t w = start[b];
+    for (std::size_t i = b * Partitioned::kBlock, e = std::min(nl, i + Partitioned::kBlock); i < e; ++i) {
+      const std::size_t p = L.part_of(i);
+      const auto& o = out[p];
+      for (std::size_t& c = cur[p]; c < o.size() && o[c].l == i; ++c, ++w) {
+        lp[w] = o[c].l;
+        rp[w] = o[c].r;
+      }
+    }
+  });
+}
+
+// The pairs of an equality join in left row order, right rows ascending
+// within a left row; (l, kNone) for a left row without partner when `left`.
+// When every left row has exactly one pair, lp would be 0..nl-1: it is left
+// empty and the answer is true.
+bool join_pairs(const std::vector<const Column*>& lk, std::size_t nl, const std::vector<const Column*>& rk,
+                std::size_t nr, bool left, std::vector<std::uint64_t>& lp, std::vector<std::uint64_t>& rp) {
+  // About 8192 right rows a partition; at most 1024 partitions, so the cut
+  // writes to few enough places at once.
+  unsigned bits = 0;
+  while (bits < 10 && (nr >> bits) > 8192) ++bits;
+  const Partitioned R(rk, nr, bits, false);
+  const Partitioned L(lk, nl, bits, true);
+  const std::size_t LB = L.blocks();
+  // Most joins meet one right row a left row at most (a key table): then
+  // each left entry's partner is written beside it, and a pass in row order
+  // reads them back, with no lists of pairs. The first left row that meets
+  // two turns the join to the lists.
+  std::unique_ptr<std::uint64_t[]> got(new std::uint64_t[nl]);
+  std::atomic<bool> several{false};
+  std::atomic<std::size_t> unmatched{0};
+  probe_partitions(R, lk, rk, [&](std::size_t p, const auto& matches) {
+    std::size_t none = 0;
+    for (std::size_t b = 0; b < LB; ++b) {
+      if (several.load(std::memory_order_relaxed)) return;
+      for (std::size_t k = L.at(b, p), ke = L.block_end(b, p); k < ke; ++k) {
+        std::uint64_t partner = kNone;
+        bool twice = false;
+        matches(L.entries()[k], [&](std::uint64_t r) {
+          twice = partner != kNone;
+          partner = r;
+          return !twice;
+        });
+        if (twice) {
+          several.store(true, std::memory_order_relaxed);
+          return;
+        }
+        got[k] = partner;
+        none += partner == kNone;
+      }
+    }
+    unmatched.fetch_add(none, std::memory_order_relaxed);
+  });
+  if (several.load()) {
+    several_pairs(R, L, lk, nl, rk, left, lp, rp);
+    return false;
   }
-  return one_each;
+  // Back in row order, block by block; an inner join drops the rows
+  // without partner (a left join keeps them as (row, kNone): one pair each).
+  const bool drop = !left && unmatched.load() != 0;
+  std::vector<std::size_t> kept(LB + 1, 0);
+  rp.resize(nl);
+  par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
+    std::vector<std::size_t> cur(L.parts());
+    for (std::size_t p = 0; p < cur.size(); ++p) cur[p] = L.at(b, p);
+    std::size_t c = 0;
+    for (std::size_t i = b * Partitioned::kBlock, ie = std::min(nl, i + Partitioned::kBlock); i < ie; ++i) {
+      const std::uint64_t r = got[cur[L.part_of(i)]++];
+      rp[i] = r;
+      c += r != kNone;
+    }
+    kept[b + 1] = c;
+  });
+  if (!drop) {
+    lp.clear();
+    return true;
+  }
+  for (std::size_t b = 0; b < LB; ++b) kept[b + 1] += kept[b];
+  std::vector<std::uint64_t> partners(kept[LB]);
+  lp.resize(kept[LB]);
+  par::parallel_for(std::size_t(0), LB, [&](std::size_t b) {
+    std::size_t w = kept[b];
+    for (std::size_t i = b * Partitioned::kBlock, ie = std::min(nl, i + Partitioned::kBlock); i < ie; ++i)
+      if (rp[i] != kNone) {
+        lp[w] = i;
+        partners[w++] = rp[i];
+      }
+  });
+  rp = std::move(partners);
+  return false;
 }
 
 // Output names made unique so that a prefixed right column never hides a
