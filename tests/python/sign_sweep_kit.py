@@ -1,0 +1,136 @@
+"""Every catalog example drawn again with its numbers negated, shifted to
+cross zero, made tiny and made huge: the pages and what the browser walk
+checks on each."""
+import json
+import os
+import sys
+
+import catalog_kit
+
+# Payload keys that hold the numbers a chart draws (not indices, counts of
+# things to lay out or map coordinates).
+VALUE_KEYS = {"values", "series", "matrix", "x", "y", "z", "open", "high", "low", "close", "volume", "start", "end",
+              "left", "right", "sizes", "edges_w", "targets", "ranges", "max_vals", "comparisons", "overlay",
+              "secondary_values", "value", "min_val", "max_val", "comparison", "history", "x_values",
+              "frequencies", "color_values"}
+
+# Numbers that only mean something when not negative: a negative one is
+# named on stderr instead of drawn. {family: keys}; "*" is every value key.
+NON_NEGATIVE = {
+    "pie": {"*"}, "pie3d": {"*"}, "treemap": {"values"}, "sunburst": {"*"}, "sunburst3d": {"*"},
+    "icicle": {"*"}, "circle_pack": {"*"}, "funnel": {"*"}, "funnel3d": {"*"}, "sankey": {"*"},
+    "chord": {"*"}, "venn": {"*"}, "wordcloud": {"*"}, "parcats": {"*"}, "scatterternary": {"x", "y", "z"},
+    "bubble": {"sizes"}, "bubble3d": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"*"}, "hive": {"edges_w"},
+    "candlestick": {"volume"}, "gantt": {"*"},
+}
+# Variants whose own rule reads the numbers as non-negative.
+NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("hexbin", "log_counts"), ("bar", "marimekko"),
+                         ("histogram", "log")}
+
+# Which keys' range a numeric axis must cover, {family: [keys, ...]}: each
+# group must lie within the ticks of the x or of the y axis.
+AXIS_KEYS = {
+    "area": [["series"]], "bar": [["values", "series"]], "boxplot": [["values", "series"]],
+    "bubble": [["x"], ["y"]], "candlestick": [["open", "high", "low", "close"]], "dumbbell": [["start", "end"]],
+    "eventplot": [["x_values"]], "hexbin": [["x"], ["y"]], "histogram": [["values", "overlay"]],
+    "kde": [["x", "values"]], "line": [["values", "series"]], "lollipop": [["values"]],
+    "ridgeline": [["values"]], "scatter": [["x"], ["y"]], "slope": [["left", "right"]],
+    "violin": [["values", "series"]], "waterfall": [["values"]],
+}
+# Variants whose axis shows shares, ranks or sums rather than the numbers.
+AXIS_OFF = {("area", "percent"), ("area", "stacked"), ("area", "ribbon"), ("area", "wave"), ("bar", "relative"),
+            ("bar", "stacked"), ("bar", "grouped_stacked"), ("bar", "marimekko"), ("bar", "distribution"),
+            ("slope", "bumps"), ("lollipop", "cleveland"), ("waterfall", "delta")}
+
+TRANSFORMS = ("negated", "crossing", "tiny", "huge")
+
+
+def is_num(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def numbers(v):
+    if is_num(v):
+        yield float(v)
+    elif isinstance(v, list):
+        for x in v:
+            yield from numbers(x)
+
+
+def mapped(v, f):
+    if is_num(v):
+        return f(float(v))
+    if isinstance(v, list):
+        return [mapped(x, f) for x in v]
+    return v
+
+
+def transformed(payload, how):
+    """The payload with every value key's numbers transformed."""
+    keys = [k for k in payload if k in VALUE_KEYS and list(numbers(payload[k]))]
+    allv = [x for k in keys for x in numbers(payload[k])]
+    if not allv:
+        return None
+    lo, hi = min(allv), max(allv)
+    # A shift that puts zero inside the data (and off its likely points).
+    mid = lo + 0.43 * (hi - lo) if hi > lo else lo + 1.0
+    f = {"negated": lambda v: 0.0 - v, "crossing": lambda v: v - mid,
+         "tiny": lambda v: v * 1e-6, "huge": lambda v: v * 1e9}[how]
+    out = dict(payload)
+    for k in keys:
+        out[k] = mapped(payload[k], f)
+    return out
+
+
+def non_negative_keys(family, variant):
+    keys = NON_NEGATIVE.get(family, set())
+    if (family, variant) in NON_NEGATIVE_VARIANTS:
+        keys = {"*"}
+    return keys
+
+
+def goes_negative(family, variant, payload):
+    """Does the payload give a number that must not be negative a negative value?"""
+    keys = non_negative_keys(family, variant)
+    return any(("*" in keys or k in keys) and any(x < 0 for x in numbers(v))
+               for k, v in payload.items() if k in VALUE_KEYS)
+
+
+def axis_groups(family, variant, payload):
+    """[[lo, hi], ...] each numeric axis check must cover."""
+    if (family, variant) in AXIS_OFF:
+        return []
+    out = []
+    for group in AXIS_KEYS.get(family, []):
+        vals = [x for k in group if k in payload for x in numbers(payload[k])]
+        if vals:
+            out.append([min(vals), max(vals)])
+    return out
+
+
+def write_pages(folder, only=None):
+    """Writes one page per example row and transform into folder; answers the
+    list of cases the browser walk checks."""
+    cases = []
+    for family, variant in catalog_kit.rows():
+        if only and family not in only:
+            continue
+        call, payload = catalog_kit.demo_call(family, variant)
+        payload = catalog_kit.payload_with_variant(family, variant, payload)
+        for how in TRANSFORMS:
+            p = transformed(payload, how)
+            if p is None:
+                continue
+            page, err = catalog_kit.render(call, p)
+            name = f"{family}/{variant}/{how}"
+            path = os.path.join(folder, name.replace("/", "-") + ".html")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(page)
+            cases.append({"name": name, "family": family, "variant": variant, "transform": how, "file": path,
+                          "stderr": err, "refuse": goes_negative(family, variant, p),
+                          "axis": axis_groups(family, variant, p)})
+    return cases
+
+
+if __name__ == "__main__":
+    print(json.dumps(write_pages(sys.argv[1], set(sys.argv[2:]) or None)))
