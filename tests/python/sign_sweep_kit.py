@@ -16,16 +16,22 @@ VALUE_KEYS = {"values", "series", "matrix", "x", "y", "z", "open", "high", "low"
 
 # Numbers that only mean something when not negative: a negative one is
 # named on stderr instead of drawn. {family: keys}; "*" is every value key.
+# (3D scenes are drawn by their own engine and left out here.)
 NON_NEGATIVE = {
-    "pie": {"*"}, "pie3d": {"*"}, "treemap": {"values"}, "sunburst": {"*"}, "sunburst3d": {"*"},
-    "icicle": {"*"}, "circle_pack": {"*"}, "funnel": {"*"}, "funnel3d": {"*"}, "sankey": {"*"},
-    "chord": {"*"}, "venn": {"*"}, "wordcloud": {"*"}, "parcats": {"*"}, "scatterternary": {"x", "y", "z"},
-    "bubble": {"sizes"}, "bubble3d": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"*"}, "hive": {"edges_w"},
-    "candlestick": {"volume"}, "gantt": {"*"},
+    "pie": {"*"}, "treemap": {"values"}, "sunburst": {"*"}, "icicle": {"*"}, "circle_pack": {"*"},
+    "funnel": {"*"}, "sankey": {"*"}, "chord": {"*"}, "venn": {"*"}, "wordcloud": {"*"}, "parcats": {"*"},
+    "scatterternary": {"x", "y", "z"}, "bubble": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"*"},
+    "hive": {"edges_w"}, "candlestick": {"volume"},
 }
-# Variants whose own rule reads the numbers as non-negative.
-NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("hexbin", "log_counts"), ("bar", "marimekko"),
-                         ("histogram", "log")}
+# Variants whose own rule reads the numbers as non-negative, and those that
+# draw a negative size by its magnitude.
+NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko")}
+SIGNED_VARIANTS = {("bubble", "negative")}
+# Pairs of keys whose second must not come before the first (a duration).
+ORDERED = {"gantt": ("start", "end")}
+# Numbers that hold a fixed range (correlations): one outside it is named,
+# and a tiny one draws as good as nothing.
+BOUNDED = {"correlogram": 1.0}
 
 # Which keys' range a numeric axis must cover, {family: [keys, ...]}: each
 # group must lie within the ticks of the x or of the y axis.
@@ -38,11 +44,12 @@ AXIS_KEYS = {
     "violin": [["values", "series"]], "waterfall": [["values"]],
 }
 # Variants whose axis shows shares, ranks or sums rather than the numbers.
-AXIS_OFF = {("area", "percent"), ("area", "stacked"), ("area", "ribbon"), ("area", "wave"), ("bar", "relative"),
+AXIS_OFF = {("scatter", "residual"), ("area", "percent"), ("area", "stacked"), ("area", "ribbon"), ("area", "wave"), ("bar", "relative"),
             ("bar", "stacked"), ("bar", "grouped_stacked"), ("bar", "marimekko"), ("bar", "distribution"),
             ("slope", "bumps"), ("lollipop", "cleveland"), ("waterfall", "delta")}
 
-TRANSFORMS = ("negated", "crossing", "tiny", "huge")
+# "as_is" is the example itself: the marks with area there keep it in every transform.
+TRANSFORMS = ("as_is", "negated", "crossing", "tiny", "huge")
 
 
 def is_num(v):
@@ -74,7 +81,7 @@ def transformed(payload, how):
     lo, hi = min(allv), max(allv)
     # A shift that puts zero inside the data (and off its likely points).
     mid = lo + 0.43 * (hi - lo) if hi > lo else lo + 1.0
-    f = {"negated": lambda v: 0.0 - v, "crossing": lambda v: v - mid,
+    f = {"as_is": lambda v: v, "negated": lambda v: 0.0 - v, "crossing": lambda v: v - mid,
          "tiny": lambda v: v * 1e-6, "huge": lambda v: v * 1e9}[how]
     out = dict(payload)
     for k in keys:
@@ -83,17 +90,28 @@ def transformed(payload, how):
 
 
 def non_negative_keys(family, variant):
-    keys = NON_NEGATIVE.get(family, set())
+    if (family, variant) in SIGNED_VARIANTS:
+        return set()
     if (family, variant) in NON_NEGATIVE_VARIANTS:
-        keys = {"*"}
-    return keys
+        return {"*"}
+    return NON_NEGATIVE.get(family, set())
 
 
-def goes_negative(family, variant, payload):
-    """Does the payload give a number that must not be negative a negative value?"""
+def refused(family, variant, payload):
+    """Does the payload hold a number the family cannot draw as it is (a
+    negative size, a duration that ends before it starts, a correlation
+    past 1), which it must name on stderr?"""
     keys = non_negative_keys(family, variant)
-    return any(("*" in keys or k in keys) and any(x < 0 for x in numbers(v))
-               for k, v in payload.items() if k in VALUE_KEYS)
+    if any(("*" in keys or k in keys) and any(x < 0 for x in numbers(v))
+           for k, v in payload.items() if k in VALUE_KEYS):
+        return True
+    if family in ORDERED:
+        a, b = ORDERED[family]
+        if any(e < s for s, e in zip(numbers(payload.get(a, [])), numbers(payload.get(b, [])))):
+            return True
+    bound = BOUNDED.get(family)
+    return bound is not None and any(abs(x) > bound for k, v in payload.items() if k in VALUE_KEYS
+                                     for x in numbers(v))
 
 
 def axis_groups(family, variant, payload):
@@ -127,7 +145,8 @@ def write_pages(folder, only=None):
             with open(path, "w", encoding="utf-8") as f:
                 f.write(page)
             cases.append({"name": name, "family": family, "variant": variant, "transform": how, "file": path,
-                          "stderr": err, "refuse": goes_negative(family, variant, p),
+                          "stderr": err, "refuse": refused(family, variant, p),
+                          "flat_ok": how == "tiny" and family in BOUNDED,
                           "axis": axis_groups(family, variant, p)})
     return cases
 

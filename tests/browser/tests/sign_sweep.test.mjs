@@ -1,7 +1,7 @@
-// Every family and variant drawn from its catalog example with the numbers
-// negated, shifted to cross zero, made tiny (1e-6) and huge (1e9): in
-// Chromium every data mark lies on the svg, no filled mark of a value that
-// is not 0 is drawn without area, a value axis's ticks reach the data, and
+// Every family and variant drawn from its catalog example as it is and with
+// the numbers negated, shifted to cross zero, made tiny (1e-6) and huge (1e9): in
+// Chromium every data mark lies on the svg, no filled mark that has area in
+// the example is drawn without it, a value axis's ticks reach the data, and
 // no text or coordinate reads NaN or Infinity. A number that cannot be
 // negative (a slice, a flow, a radius, a duration) is named on stderr.
 // KORV_SWEEP_SKIP: comma-separated case prefixes ("bar/,pie/basic/") left out.
@@ -39,8 +39,9 @@ after(async () => {
 });
 
 // Runs in each frame: what is wrong with the marks, axes and texts there.
-function inspect({ selector, groups, refuse, edge }) {
+function inspect({ selector, groups, refuse, edge, atRest, flatOk }) {
   const faults = [];
+  let flatCount = 0, firstFlat = '';
   const bad = /\b(NaN|nan|Infinity|inf)\b/;
   const texts = [];
   const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_TEXT);
@@ -65,7 +66,7 @@ function inspect({ selector, groups, refuse, edge }) {
   for (const svg of svgs) {
     const box = svg.getBoundingClientRect();
     if (!(box.width > 0)) continue;
-    let off = 0, flat = 0, firstOff = '', firstFlat = '';
+    let off = 0, firstOff = '';
     for (const el of svg.querySelectorAll(selector.replace(/^svg /, ''))) {
       if (!el.getClientRects().length || getComputedStyle(el).display === 'none') continue;
       const r = el.getBoundingClientRect();
@@ -80,11 +81,10 @@ function inspect({ selector, groups, refuse, edge }) {
         getComputedStyle(el).fill !== 'none';
       const v = el.getAttribute('data-v');
       if (filled && (v === null || Number(v) !== 0) && (r.width < 0.5 || r.height < 0.5)) {
-        if (!flat++) firstFlat = `${el.tagName}[data-idx=${el.getAttribute('data-idx')}] ${r.width.toFixed(1)}x${r.height.toFixed(1)}`;
+        if (!flatCount++) firstFlat = `${el.tagName}[data-idx=${el.getAttribute('data-idx')}] ${r.width.toFixed(1)}x${r.height.toFixed(1)}`;
       }
     }
     if (off) faults.push(`${off} mark(s) off the svg, first ${firstOff}`);
-    if (flat) faults.push(`${flat} filled mark(s) without area, first ${firstFlat}`);
     if (refuse || !groups.length) continue;
     // Tick labels of each axis, as numbers.
     const UNIT = { k: 1e3, K: 1e3, M: 1e6, B: 1e9, G: 1e9, T: 1e12, m: 1e-3, 'µ': 1e-6, u: 1e-6, n: 1e-9 };
@@ -111,21 +111,25 @@ function inspect({ selector, groups, refuse, edge }) {
       }
     }
   }
-  return faults;
+  // as many as the example has are counts of 0 (in whatever order the transform puts them)
+  if (flatCount > atRest && !flatOk) faults.push(`${flatCount} filled mark(s) without area, first ${firstFlat}`);
+  return { faults, flatCount };
 }
 
 test('every family draws negated, zero-crossing, tiny and huge numbers as they are', { skip: !haveModule, timeout: 3600000 }, async () => {
   const context = await browser.newContext({ viewport: { width: 1200, height: 900 } });
   let page = await context.newPage();
   const failed = {};
+  // {row: {frame: count}} of marks drawn without area in the example as it is (counts of 0)
+  const flatAtRest = {};
   let walked = 0;
   try {
     for (const c of cases) {
       if (skip.some((s) => c.name.startsWith(s))) continue;
       if (process.env.KORV_SWEEP_TRACE) process.stderr.write(`${c.name}\n`);
       const faults = [];
-      if (c.refuse && !/^korvanth: .*(-\d|negative)/m.test(c.stderr)) {
-        faults.push('a negative value drawn without a word on stderr');
+      if (c.refuse && !/^korvanth: .*\d/m.test(c.stderr)) {
+        faults.push('a value it cannot draw as it is, without a word on stderr naming it');
       }
       const html = readFileSync(c.file, 'utf8');
       if (html.length > PAGE_BOUND) {
@@ -135,12 +139,16 @@ test('every family draws negated, zero-crossing, tiny and huge numbers as they a
       try {
         await page.setContent(html, { waitUntil: 'load' });
         const selector = MARKS[c.family] || MARKS.default;
-        for (const frame of page.frames()) {
+        const row = `${c.family}/${c.variant}`;
+        for (const [fi, frame] of page.frames().entries()) {
           // entry motion run to its end: the marks as they come to rest
           await frame.evaluate(() => document.getAnimations().forEach((a) => { try { a.finish(); } catch { /* endless */ } }));
-          faults.push(...await frame.evaluate(inspect, {
+          const got = await frame.evaluate(inspect, {
             selector, groups: frame === page.mainFrame() ? c.axis : [], refuse: c.refuse, edge: EDGE,
-          }));
+            atRest: (flatAtRest[row] || {})[fi] || 0, flatOk: c.flat_ok || c.transform === 'as_is',
+          });
+          faults.push(...got.faults);
+          if (c.transform === 'as_is') (flatAtRest[row] ||= {})[fi] = got.flatCount;
         }
       } catch (e) {
         // a page that takes the tab down is a fault of its own; the walk goes on in a new tab
