@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -19,6 +20,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
   const ChartOptions& o = all.options;
   FunnelRender f;
   f.title = std::move(all.title);
+  leave_out_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) f.labels = std::move(*all.data.labels);
   if (all.data.values) f.values = std::move(*all.data.values);
   if (all.data.series) {
@@ -28,6 +30,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
       FunnelSeries s;
       s.name = i < names.size() ? names[i] : "S" + std::to_string(i + 1);
       s.values = std::move((*all.data.series)[i]);
+      leave_out_negatives("funnel", "stage sizes take values of 0 or more", f.labels, s.values);
       f.series.push_back(std::move(s));
     }
   }

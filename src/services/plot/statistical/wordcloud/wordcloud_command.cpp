@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
@@ -59,6 +60,7 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   ChartOptions& o = all.options;
   WordCloudSpec spec;
   spec.title = all.title;
+  leave_out_negatives("wordcloud", "word frequencies take values of 0 or more", all.data.words, all.data.frequencies ? all.data.frequencies : all.data.values);
   if (all.data.words) spec.words = std::move(*all.data.words);
   if (all.data.frequencies) spec.frequencies = std::move(*all.data.frequencies);
   else if (all.data.values) spec.frequencies = std::move(*all.data.values);
