@@ -20,12 +20,13 @@ VALUE_KEYS = {"values", "series", "matrix", "x", "y", "z", "open", "high", "low"
 NON_NEGATIVE = {
     "pie": {"*"}, "treemap": {"values"}, "sunburst": {"*"}, "icicle": {"*"}, "circle_pack": {"*"},
     "funnel": {"*"}, "sankey": {"*"}, "chord": {"*"}, "venn": {"*"}, "wordcloud": {"*"}, "parcats": {"*"},
-    "scatterternary": {"x", "y", "z"}, "bubble": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"*"},
-    "hive": {"edges_w"}, "candlestick": {"volume"},
+    "scatterternary": {"x", "y", "z"}, "bubble": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"edges_w"},
+    "hive": {"edges_w"}, "candlestick": {"volume"}, "pulse": {"*"}, "bullet": {"values"},
 }
 # Variants whose own rule reads the numbers as non-negative, and those that
 # draw a negative size by its magnitude.
-NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko")}
+NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko"), ("stackplot", "normalized"),
+                         ("stackplot", "streamgraph")}
 SIGNED_VARIANTS = {("bubble", "negative")}
 # Pairs of keys whose second must not come before the first (a duration).
 ORDERED = {"gantt": ("start", "end")}

@@ -17,6 +17,10 @@ namespace korv::plot {
 // Returns how many were left out.
 std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
                                 std::span<const std::string> labels, std::span<double> values);
+// The same for numbers that hold a fixed range (correlations from -1 to 1):
+// one outside [lo, hi] is left out and named ("values ... left out: <rule>").
+std::size_t leave_out_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                              std::span<double> values, double lo, double hi);
 // The same for lists as the chart input reads them (either may be absent).
 inline std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
                                        const std::optional<std::vector<std::string>>& labels,

@@ -1,7 +1,9 @@
 // The `build_scatter_ternary` command.
 #include <string>
+#include <vector>
 
 #include "services/registry/call_registry.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
@@ -25,6 +27,9 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.x = take(d.x);
   s.y = take(d.y);
   s.z = take(d.z);
+  // a share below 0 places no point in the triangle
+  for (std::vector<double>* part : {&s.x, &s.y, &s.z})
+    leave_out_negatives("ternary", "the three parts of a point take values of 0 or more", s.labels, *part);
   s.hover_slots = parse_hover_slots(o);
   s.variant = match_ternary_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.palette = resolve_palette(o);

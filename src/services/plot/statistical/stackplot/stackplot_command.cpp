@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -54,6 +55,11 @@ void build_stackplot_into(std::string_view json, std::string& out) {
 
   spec.hover = parse_hover_slots(o);
   spec.variant = resolve_stackplot_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  if (spec.variant == STACK_NORMALIZED || spec.variant == STACK_STREAMGRAPH) {
+    // shares of a total (and a band centred on half of it) hold no negative part
+    for (NamedSeries& s : spec.series)
+      leave_out_negatives("stackplot", "shares of a total take values of 0 or more", {}, s.values);
+  }
   spec.palette = resolve_palette(o);
   spec.gridlines = resolve_gridlines(o.gridlines);
   if (o.x_label) spec.x_label = *o.x_label;
