@@ -21,12 +21,11 @@ NON_NEGATIVE = {
     "pie": {"*"}, "treemap": {"values"}, "sunburst": {"*"}, "icicle": {"*"}, "circle_pack": {"*"},
     "funnel": {"*"}, "sankey": {"*"}, "chord": {"*"}, "venn": {"*"}, "wordcloud": {"*"}, "parcats": {"*"},
     "scatterternary": {"x", "y", "z"}, "bubble": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"edges_w"},
-    "hive": {"edges_w"}, "candlestick": {"volume"}, "pulse": {"*"}, "bullet": {"values"},
+    "hive": {"edges_w"}, "candlestick": {"volume"}, "pulse": {"*"}, "bullet": {"values"}, "stackplot": {"*"},
 }
 # Variants whose own rule reads the numbers as non-negative, and those that
 # draw a negative size by its magnitude.
-NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko"), ("stackplot", "normalized"),
-                         ("stackplot", "streamgraph")}
+NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko")}
 SIGNED_VARIANTS = {("bubble", "negative")}
 # Pairs of keys whose second must not come before the first (a duration).
 ORDERED = {"gantt": ("start", "end")}

@@ -175,7 +175,9 @@ void append_fine_tick(std::string& out, double v, double step) {
 }
 
 void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
-  if (step > 0.0 && step < 0.01 && std::isfinite(v)) {
+  // (a step that is a rounding floor under equal values, a millionth of the
+  // value or less, keeps the usual form)
+  if (step > 0.0 && step < 0.01 && std::isfinite(v) && step > std::fabs(v) * 1e-6) {
     append_fine_tick(out, v, step);
     return;
   }

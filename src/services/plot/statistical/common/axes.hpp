@@ -32,7 +32,8 @@ enum class TickAnchor : std::uint8_t { end, middle, start };
 double tick_room(double x, TickAnchor anchor) noexcept;
 // `step` is the axis's tick step where the caller knows it: below 0.01 two
 // decimals cannot tell the ticks apart, and every form gives way to the fine
-// one (append_fine_tick). 0 keeps the form as it is.
+// one (append_fine_tick), unless the step is a millionth of the value or
+// less (the floor of a span over equal values). 0 keeps the form as it is.
 void append_tick(std::string& out, double v, TickForm form, double room, double font_px = 9.0, double step = 0.0);
 // Two significant digits of the step: fixed decimals down to a step of
 // 1e-4 ("0.0035"), a mantissa and exponent below ("3.25e-6"); a tick within

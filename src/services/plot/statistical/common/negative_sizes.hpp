@@ -21,7 +21,21 @@ std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
 // one outside [lo, hi] is left out and named ("values ... left out: <rule>").
 std::size_t leave_out_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
                               std::span<double> values, double lo, double hi);
+// Where a family's own rule already draws such a value some other way (as 0,
+// at a floor), the values stay and are only named: "korvanth: <family>:
+// negative values ... (not drawn as given): <rule>".
+std::size_t name_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::span<const double> values, double lo, double hi);
+std::size_t name_negatives(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                           std::span<const double> values);
 // The same for lists as the chart input reads them (either may be absent).
+inline std::size_t name_negatives(std::string_view family, std::string_view rule,
+                                  const std::optional<std::vector<std::string>>& labels,
+                                  const std::optional<std::vector<double>>& values) {
+  if (!values) return 0;
+  return name_negatives(family, rule, labels ? std::span<const std::string>(*labels) : std::span<const std::string>{},
+                        *values);
+}
 inline std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
                                        const std::optional<std::vector<std::string>>& labels,
                                        std::optional<std::vector<double>>& values) {

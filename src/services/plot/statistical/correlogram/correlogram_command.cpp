@@ -121,7 +121,7 @@ void build_correlogram_into(std::string_view json, std::string& out) {
     }
   }
   // a correlation past 1 (or below -1) has no circle or colour that fits its cell
-  leave_out_outside("correlogram", "correlations take values from -1 to 1", {}, matrix, -1.0, 1.0);
+  name_outside("correlogram", "correlations take values from -1 to 1", {}, matrix, -1.0, 1.0);
   const std::uint8_t variant =
       resolve_correlogram_variant(o.variant ? std::string_view(*o.variant) : std::string_view("circle"));
   const std::vector<HoverSlot> hover = parse_hover_slots(o);

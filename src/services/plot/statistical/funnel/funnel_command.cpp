@@ -1,5 +1,6 @@
 // The `funnel` command: reads the payload into the funnel record, draws the
 // variant and finishes the page.
+#include <span>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
   const ChartOptions& o = all.options;
   FunnelRender f;
   f.title = std::move(all.title);
-  leave_out_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
+  name_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) f.labels = std::move(*all.data.labels);
   if (all.data.values) f.values = std::move(*all.data.values);
   if (all.data.series) {
@@ -30,7 +31,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
       FunnelSeries s;
       s.name = i < names.size() ? names[i] : "S" + std::to_string(i + 1);
       s.values = std::move((*all.data.series)[i]);
-      leave_out_negatives("funnel", "stage sizes take values of 0 or more", f.labels, s.values);
+      name_negatives("funnel", "stage sizes take values of 0 or more", std::span<const std::string>(f.labels), std::span<const double>(s.values));
       f.series.push_back(std::move(s));
     }
   }

@@ -25,9 +25,6 @@ inline double stack_value(const NamedSeries& s, std::size_t i) noexcept {
   const double v = present_at(s.values, i, 0.0);
   return v > 0.0 ? v : 0.0;
 }
-// A stacked layer keeps its sign: a negative value takes its band below the
-// layers under it, as a plain running sum does.
-inline double signed_stack_value(const NamedSeries& s, std::size_t i) noexcept { return present_at(s.values, i, 0.0); }
 
 StackLayers empty_layers(const StackplotSpec& spec) {
   const std::size_t n = spec.labels.size(), S = spec.series.size();
@@ -68,10 +65,8 @@ std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool 
     for (std::size_t i = 0; i < l.lower[s].size(); ++i) {
       l.lower[s][i] = run[i];
       lo = std::min(lo, run[i]);
-      hi = std::max(hi, run[i]);
-      run[i] += signed_stack_value(spec.series[s], i);
+      run[i] += stack_value(spec.series[s], i);
       l.upper[s][i] = run[i];
-      lo = std::min(lo, run[i]);
       hi = std::max(hi, run[i]);
     }
   l.y_min = lo;

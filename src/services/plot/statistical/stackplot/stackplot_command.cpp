@@ -1,5 +1,6 @@
 // The `stackplot` command: pairs the series with their names, thins long
 // series, draws the variant and finishes the page.
+#include <span>
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -55,11 +56,9 @@ void build_stackplot_into(std::string_view json, std::string& out) {
 
   spec.hover = parse_hover_slots(o);
   spec.variant = resolve_stackplot_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
-  if (spec.variant == STACK_NORMALIZED || spec.variant == STACK_STREAMGRAPH) {
-    // shares of a total (and a band centred on half of it) hold no negative part
-    for (NamedSeries& s : spec.series)
-      leave_out_negatives("stackplot", "shares of a total take values of 0 or more", {}, s.values);
-  }
+  // a stacked band has no room below its baseline: the stack counts a negative value as 0
+  for (const NamedSeries& s : spec.series)
+    name_negatives("stackplot", "stacked values count as 0 below 0", std::span<const std::string>{}, std::span<const double>(s.values));
   spec.palette = resolve_palette(o);
   spec.gridlines = resolve_gridlines(o.gridlines);
   if (o.x_label) spec.x_label = *o.x_label;

@@ -16,7 +16,7 @@ using text::put_hex;
 using text::put_i;
 
 std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept {
-  return text::to_px(static_cast<double>(plot_width) * std::clamp(x / m, 0.0, 1.0));
+  return text::to_px(static_cast<double>(plot_width) * std::min(x / m, 1.0));
 }
 
 void bullet_rect(std::string& svg, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
