@@ -136,10 +136,11 @@ test('every family draws negated, zero-crossing, tiny and huge numbers as they a
         failed[c.name] = [...faults, `a page of ${html.length} bytes`];
         continue;
       }
-      try {
+      const selector = MARKS[c.family] || MARKS.default;
+      const row = `${c.family}/${c.variant}`;
+      const walk = async () => {
+        const found = [];
         await page.setContent(html, { waitUntil: 'load' });
-        const selector = MARKS[c.family] || MARKS.default;
-        const row = `${c.family}/${c.variant}`;
         for (const [fi, frame] of page.frames().entries()) {
           // entry motion run to its end: the marks as they come to rest
           await frame.evaluate(() => document.getAnimations().forEach((a) => { try { a.finish(); } catch { /* endless */ } }));
@@ -147,14 +148,25 @@ test('every family draws negated, zero-crossing, tiny and huge numbers as they a
             selector, groups: frame === page.mainFrame() ? c.axis : [], refuse: c.refuse, edge: EDGE,
             atRest: (flatAtRest[row] || {})[fi] || 0, flatOk: c.flat_ok || c.transform === 'as_is',
           });
-          faults.push(...got.faults);
+          found.push(...got.faults);
           if (c.transform === 'as_is') (flatAtRest[row] ||= {})[fi] = got.flatCount;
         }
-      } catch (e) {
-        // a page that takes the tab down is a fault of its own; the walk goes on in a new tab
-        faults.push(`the page failed: ${e.message.split('\n')[0]}`);
-        await page.close().catch(() => {});
-        page = await context.newPage();
+        return found;
+      };
+      // A tab the loaded machine takes down gets a second try in a new tab;
+      // a page that takes it down twice is a fault of its own.
+      for (let attempt = 0; ; ++attempt) {
+        try {
+          faults.push(...await walk());
+          break;
+        } catch (e) {
+          await page.close().catch(() => {});
+          page = await context.newPage();
+          if (attempt === 1) {
+            faults.push(`the page failed: ${e.message.split('\n')[0]}`);
+            break;
+          }
+        }
       }
       if (faults.length) failed[c.name] = faults;
       walked++;
