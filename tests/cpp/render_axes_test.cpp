@@ -206,3 +206,29 @@ TEST(RenderAxes, FittedTicks) {
   write_y_tick_label(y, 30, 10, -123456789);
   EXPECT_NE(y.find(">-123M</text>"), std::string::npos) << y;
 }
+
+// An axis whose step two decimals cannot show writes two significant digits
+// of the step; a step of 0.01 or more keeps the usual form.
+TEST(RenderAxes, FineTicks) {
+  struct Fine {
+    double v, step;
+    const char* want;
+  };
+  const Fine cases[] = {
+      {0.0035, 0.0005, "0.00350"}, {-0.012, 0.002, "-0.0120"}, {3.25e-6, 5e-7, "3.25e-6"},
+      {9.96e-7, 2e-7, "1.00e-6"},  {1e-22, 5e-7, "0"},         {-3.6e-6, 1.7e-6, "-3.6e-6"},
+      {0.5, 0.01, "0.50"},         {100.005, 0.001, "100.0050"}, {1.0, 1e-10, "1.00"},
+  };
+  for (const auto& c : cases) {
+    std::string s = "<";
+    append_tick(s, c.v, TickForm::y_rule, 1000, 9.0, c.step);
+    EXPECT_EQ(s, std::string("<") + c.want) << c.v << " step " << c.step;
+  }
+  PlotFrame tiny = frame(600);
+  write_y_value_axis(tiny, 0, 3e-5, true);
+  EXPECT_EQ(texts_of(tiny.out, "zk-yt"),
+            (std::vector<std::string>{"0", "5.0e-6", "1.00e-5", "1.50e-5", "2.00e-5", "2.50e-5", "3.00e-5"}));
+  PlotFrame plain = frame(600);
+  write_y_value_axis(plain, 0, 0.06, true);  // a step of 0.01 reads in two decimals
+  EXPECT_EQ(texts_of(plain.out, "zk-yt").back(), "0.06");
+}

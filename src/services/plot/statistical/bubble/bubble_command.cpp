@@ -1,9 +1,11 @@
 // The `bubble` command: reads the payload into the bubble record, thins the
 // points when asked, and hands the record to the style or variant renderer.
+#include <span>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
@@ -124,6 +126,10 @@ void build_bubble_into(std::string_view json, std::string& out) {
   spec.theme_effect = static_cast<std::uint8_t>(theme_effect_id(o.theme ? std::string_view(*o.theme) : "none"));
   spec.variant = resolve_bubble_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   spec.gridlines = resolve_gridlines(o.gridlines);
+  // only the negative variant reads a size's sign; elsewhere a radius has none
+  if (spec.variant != BUBBLE_NEGATIVE)
+    name_negatives("bubble", "bubble sizes take values of 0 or more (the negative variant draws their sign)",
+                        std::span<const std::string>(labels), std::span<const double>(sizes));
 
   std::string done = finish_chart_page(render_bubble(spec), o);
   if (out.empty()) out = std::move(done);

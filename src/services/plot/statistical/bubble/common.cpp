@@ -105,13 +105,13 @@ void write_bubble_axes(PlotFrame& f, const BubbleSpec& spec, const BubbleExtent&
     const double fr = i / 6.0;
     const std::int32_t X = add32(L, to_px(PW * fr));
     if (i >= 1) write_v_grid_line(f.out, X, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), fr * ext.x_span + ext.x_lo);
+    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), fr * ext.x_span + ext.x_lo, ext.x_span / 6.0);
   }
   for (int j = 0; j <= 5; ++j) {
     const double fr = j / 5.0;
     const std::int32_t Y = add32(T, to_px(PH * (1 - fr)));
     if (j >= 1) write_h_grid_line(f.out, L, add32(L, PW), Y, spec.gridlines);
-    write_y_tick_label(f.out, L - 4, add32(Y, 4), fr * ext.y_span + ext.y_lo);
+    write_y_tick_label(f.out, L - 4, add32(Y, 4), fr * ext.y_span + ext.y_lo, ext.y_span / 5.0);
   }
   write_axis_lines(f.out, L, T, PW, PH);
   write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(f.height, 4));

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -31,6 +32,8 @@ void build_bullet_into(std::string_view json, std::string& out) {
   spec.comparisons = take_list(o.comparisons);
   spec.hover = parse_hover_slots(o);
   if (all.data.labels) spec.labels = *all.data.labels;
+  // a measure runs from the scale's start at 0
+  name_negatives("bullet", "measures take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
   spec.width = o.width.value_or(800);
   spec.height = o.height.value_or(300);

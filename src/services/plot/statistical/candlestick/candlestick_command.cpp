@@ -1,10 +1,12 @@
 // The `candlestick` command: reads the payload into the candlestick record,
 // thins long series, draws the variant and finishes the page.
+#include <span>
 #include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -49,6 +51,7 @@ void build_candlestick_into(std::string_view json, std::string& out) {
   take(spec.low, d.low);
   take(spec.close, d.close);
   take(spec.volume, d.volume);
+  name_negatives("candlestick", "volumes take values of 0 or more", std::span<const std::string>(spec.labels), std::span<const double>(spec.volume));
   spec.hover = parse_hover_slots(o);
 
   if (o.max_points && *o.max_points != 0) {

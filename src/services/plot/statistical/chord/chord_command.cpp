@@ -2,10 +2,12 @@
 // labelled groups.
 #include <array>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
@@ -54,7 +56,18 @@ void build_chord_into(std::string_view json, std::string& out) {
   const ChordVariant v = resolve_chord_variant(o.variant ? SV(*o.variant) : SV("basic"));
   std::vector<std::uint32_t> palette = resolve_palette(o);
   if (all.data.labels) in.labels = *all.data.labels;
-  if (all.data.matrix) in.matrix = *all.data.matrix;
+  if (all.data.matrix) {
+    // the first row that holds a negative flow names them; every row leaves its own out
+    bool named = false;
+    for (std::vector<double>& row : *all.data.matrix) {
+      if (named) {
+        for (double& x : row) x = x < 0.0 ? std::numeric_limits<double>::quiet_NaN() : x;
+      } else {
+        named = leave_out_negatives("chord", "flows take values of 0 or more", all.data.labels ? std::span<const std::string>(*all.data.labels) : std::span<const std::string>{}, row) > 0;
+      }
+    }
+    in.matrix = *all.data.matrix;
+  }
   in.width = o.width.value_or(700);
   in.height = o.height.value_or(700);
   if (v == CHORD_MONO) palette = chord_mono_palette(in.labels.size());

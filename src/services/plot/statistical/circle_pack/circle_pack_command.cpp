@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
@@ -33,6 +34,7 @@ void build_circle_pack_into(std::string_view json, std::string& out) {
   ChartOptions& o = all.options;
   CirclePackSpec spec;
   spec.title = std::move(all.title);
+  name_negatives("circle_pack", "circle sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
   if (all.data.parents) spec.parents = std::move(*all.data.parents);
   if (all.data.values) spec.values = std::move(*all.data.values);

@@ -1,5 +1,6 @@
 #include "services/plot/statistical/common/axes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -149,7 +150,37 @@ void append_compact_number(std::string& out, double v) {
   }
 }
 
-void append_tick(std::string& out, double v, TickForm form, double room, double font_px) {
+void append_fine_tick(std::string& out, double v, double step) {
+  const double a = std::fabs(v);
+  if (a < step * 1e-6) {
+    out.push_back('0');
+    return;
+  }
+  const int es = static_cast<int>(std::floor(std::log10(step)));
+  if (es >= -4) {
+    text::append_fixed(out, v, static_cast<unsigned>(1 - es));
+    return;
+  }
+  int e = static_cast<int>(std::floor(std::log10(a)));
+  int digits = std::clamp(e - es + 1, 0, 15);
+  // a mantissa that rounds up to 10 ("9.96e-7" at one decimal) moves up a power
+  const double scale = std::pow(10.0, digits);
+  if (std::round(a / std::pow(10.0, e) * scale) / scale >= 10.0) {
+    ++e;
+    digits = std::clamp(e - es + 1, 0, 15);
+  }
+  text::append_fixed(out, v / std::pow(10.0, e), static_cast<unsigned>(digits));
+  out.push_back('e');
+  text::append_int(out, e);
+}
+
+void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
+  // (a step that is a rounding floor under equal values, a millionth of the
+  // value or less, keeps the usual form)
+  if (step > 0.0 && step < 0.01 && std::isfinite(v) && step > std::fabs(v) * 1e-6) {
+    append_fine_tick(out, v, step);
+    return;
+  }
   const double a = std::fabs(v);
   bool exact = true;
   const std::size_t at = out.size();
@@ -186,17 +217,17 @@ void fit_tick(std::string& out, std::size_t at, double v, bool exact, double roo
   append_compact_number(out, v);
 }
 
-void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step) {
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
   out.append(axis_text().x_tick);
-  append_tick(out, value, TickForm::x_rule, tick_room(x, TickAnchor::middle));
+  append_tick(out, value, TickForm::x_rule, tick_room(x, TickAnchor::middle), 9.0, step);
   out.append("</text>");
 }
 
-void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step) {
   write_y_tick_open(out, x, y);
-  append_tick(out, value, TickForm::y_rule, tick_room(x, TickAnchor::end));
+  append_tick(out, value, TickForm::y_rule, tick_room(x, TickAnchor::end), 9.0, step);
   out.append("</text>");
 }
 
@@ -299,7 +330,7 @@ void write_x_value_axis(PlotFrame& f, double min, double max) {
     const double t = i / 6.0;
     const std::int32_t x = add32(f.left, text::to_px(f.plot_width * t));
     if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
-    write_x_tick_label(f.out, x, add32(bottom, 14), t * (max - min) + min);
+    write_x_tick_label(f.out, x, add32(bottom, 14), t * (max - min) + min, (max - min) / 6.0);
   }
 }
 
@@ -314,7 +345,8 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
       f.out.append("/>");
     }
     write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    append_tick(f.out, i / 6.0 * (max - min) + min, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end));
+    append_tick(f.out, i / 6.0 * (max - min) + min, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end),
+                9.0, (max - min) / 6.0);
     f.out.append("</text>");
   }
 }

@@ -30,7 +30,15 @@ enum class TickAnchor : std::uint8_t { end, middle, start };
 // Room on the left of a label anchored at x: x for a right-aligned label,
 // twice x for a centred one, unbounded for a left-aligned one.
 double tick_room(double x, TickAnchor anchor) noexcept;
-void append_tick(std::string& out, double v, TickForm form, double room, double font_px = 9.0);
+// `step` is the axis's tick step where the caller knows it: below 0.01 two
+// decimals cannot tell the ticks apart, and every form gives way to the fine
+// one (append_fine_tick), unless the step is a millionth of the value or
+// less (the floor of a span over equal values). 0 keeps the form as it is.
+void append_tick(std::string& out, double v, TickForm form, double room, double font_px = 9.0, double step = 0.0);
+// Two significant digits of the step: fixed decimals down to a step of
+// 1e-4 ("0.0035"), a mantissa and exponent below ("3.25e-6"); a tick within
+// a millionth of a step of 0 reads "0".
+void append_fine_tick(std::string& out, double v, double step);
 // The same rule for a label already written in a family's own form from
 // `at` to the end of out: replaced by the compact form of v unless it is
 // exact and fits.
@@ -42,8 +50,8 @@ void append_compact_number(std::string& out, double v);
 // unit letters), as wide as it may come out in Arial or a fallback face.
 double number_text_width(std::string_view s, double font_px) noexcept;
 
-void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value);
-void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value);
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y);
 void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t top,
                         std::int32_t height);

@@ -100,7 +100,8 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     o.append(")");
     put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"0.5", index);
   } else {
-    double rad = std::fabs(r) * size * 0.46;
+    // a value past 1 (named on stderr) fills its cell, as 1 does, and no more
+    double rad = std::min(1.0, std::fabs(r)) * size * 0.46;
     if (!(rad >= 1.5)) rad = 1.5;
     put_f2(o, "<circle cx=\"", cx);
     put_f2(o, "\" cy=\"", cy);

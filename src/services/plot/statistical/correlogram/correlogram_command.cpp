@@ -7,6 +7,7 @@
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -119,6 +120,8 @@ void build_correlogram_into(std::string_view json, std::string& out) {
         matrix.push_back(j < row.size() ? row[j] : std::numeric_limits<double>::quiet_NaN());
     }
   }
+  // a correlation past 1 (or below -1) has no circle or colour that fits its cell
+  name_outside("correlogram", "correlations take values from -1 to 1", {}, matrix, -1.0, 1.0);
   const std::uint8_t variant =
       resolve_correlogram_variant(o.variant ? std::string_view(*o.variant) : std::string_view("circle"));
   const std::vector<HoverSlot> hover = parse_hover_slots(o);

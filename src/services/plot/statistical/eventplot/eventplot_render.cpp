@@ -67,7 +67,7 @@ void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double
     const double t = static_cast<double>(i) / 6.0;
     const std::int32_t x = add32(f.left, text::to_px(static_cast<double>(f.plot_width) * t));
     if (i >= 1) write_v_grid_line(o, x, f.top, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), lo + t * (hi - lo));
+    write_x_tick_label(o, x, add32(bottom, 14), lo + t * (hi - lo), (hi - lo) / 6.0);
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(o, r.x_label, add32(f.left, f.plot_width / 2), add32(r.height, -4));

@@ -1,9 +1,11 @@
 // The `funnel` command: reads the payload into the funnel record, draws the
 // variant and finishes the page.
+#include <span>
 #include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -19,6 +21,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
   const ChartOptions& o = all.options;
   FunnelRender f;
   f.title = std::move(all.title);
+  name_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) f.labels = std::move(*all.data.labels);
   if (all.data.values) f.values = std::move(*all.data.values);
   if (all.data.series) {
@@ -28,6 +31,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
       FunnelSeries s;
       s.name = i < names.size() ? names[i] : "S" + std::to_string(i + 1);
       s.values = std::move((*all.data.series)[i]);
+      name_negatives("funnel", "stage sizes take values of 0 or more", std::span<const std::string>(f.labels), std::span<const double>(s.values));
       f.series.push_back(std::move(s));
     }
   }

@@ -1,10 +1,15 @@
 // The `gantt` command: reads the payload into the Gantt record, thins long
 // task lists, draws the variant and finishes the page.
+#include <span>
+#include <vector>
+#include <limits>
+#include <cmath>
 #include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -47,6 +52,12 @@ void build_gantt_into(std::string_view json, std::string& out) {
   take(r.starts, all.data.start);
   take(r.ends, all.data.end);
   take(r.categories, all.data.categories);
+  {
+    // a task that ends before it starts is named; its own rule draws it
+    std::vector<double> span(std::min(r.starts.size(), r.ends.size()));
+    for (std::size_t i = 0; i < span.size(); ++i) span[i] = r.ends[i] - r.starts[i];
+    name_negatives("gantt", "a task's end - start takes values of 0 or more", std::span<const std::string>(r.labels), std::span<const double>(span));
+  }
   if (o.color_values) r.progress = std::move(*o.color_values);
   r.hover = parse_hover_slots(o);
 

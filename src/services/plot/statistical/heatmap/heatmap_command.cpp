@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -65,6 +66,8 @@ void build_heatmap_into(std::string_view json, std::string& out) {
   s.height = o.height.value_or(440);
   if (all.data.labels) s.row_labels = *all.data.labels;
   s.col_labels = col_labels;
+  if (variant == HEATMAP_LOG)  // its colours run over log(1 + value)
+    leave_out_negatives("heatmap", "the log colour scale takes values of 0 or more", std::nullopt, all.data.values);
   if (all.data.values) s.flat_matrix = *all.data.values;
   s.show_values = o.show_values.value_or(false);
   s.color_low = o.color_low.value_or(0x636efa);

@@ -129,12 +129,12 @@ PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t X = add32(L, to_px(PW * (i / 6.0)));
     if (i >= 1) write_v_grid_line(f.out, X, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), b.x0 + (i / 6.0) * (b.x1 - b.x0));
+    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), b.x0 + (i / 6.0) * (b.x1 - b.x0), (b.x1 - b.x0) / 6.0);
   }
   for (int j = 0; j <= 5; ++j) {
     const std::int32_t Y = add32(T, to_px(PH * (1 - j / 5.0)));
     if (j >= 1) write_h_grid_line(f.out, L, add32(L, PW), Y, spec.gridlines);
-    write_y_tick_label(f.out, L - 4, add32(Y, 4), b.y0 + (j / 5.0) * (b.y1 - b.y0));
+    write_y_tick_label(f.out, L - 4, add32(Y, 4), b.y0 + (j / 5.0) * (b.y1 - b.y0), (b.y1 - b.y0) / 5.0);
   }
   write_axis_lines(f.out, L, T, PW, PH);
   write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(spec.height, 4));

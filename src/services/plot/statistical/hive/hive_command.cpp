@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
@@ -59,6 +60,7 @@ void build_hive_into(std::string_view json, std::string& out) {
   if (o.edges_i) in.sources = *o.edges_i;
   if (o.edges_j) in.targets = *o.edges_j;
   std::vector<double> ones;
+  leave_out_negatives("hive", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) {
     in.weights = *o.edges_w;
   } else {

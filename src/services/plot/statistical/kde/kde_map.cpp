@@ -109,12 +109,12 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   for (int j = 0; j <= 5; ++j) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - j / 5.0)));
     if (j >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), w.y0 + (j / 5.0) * w.yspan);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), w.y0 + (j / 5.0) * w.yspan, w.yspan / 5.0);
   }
   for (int k = 0; k <= 5; ++k) {
     const std::int32_t x = add32(f.left, text::to_px(f.plot_width * (k / 5.0)));
     if (k >= 1) write_v_grid_line(f.out, x, f.top, bottom, spec.gridlines);
-    write_x_tick_label(f.out, x, add32(bottom, 14), w.x0 + (k / 5.0) * w.xspan);
+    write_x_tick_label(f.out, x, add32(bottom, 14), w.x0 + (k / 5.0) * w.xspan, w.xspan / 5.0);
   }
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -29,6 +30,7 @@ void build_pulse_into(std::string_view json, std::string& out) {
   ChartOptions& o = all.options;
   PulseSpec spec;
   spec.title = std::move(all.title);
+  leave_out_negatives("pulse", "spoke lengths take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
   if (all.data.values) spec.values = std::move(*all.data.values);
   spec.palette = resolve_palette(o);

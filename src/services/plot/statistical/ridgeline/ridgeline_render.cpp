@@ -47,7 +47,7 @@ void write_ridge_frame(std::string& o, const RidgelineSpec& spec, const RidgeLay
     put_i(o, "<text x=\"", x);
     put_i(o, "\" y=\"", add32(L.axis_y, 14));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" class=\"zk-xt\">");
-    append_tick(o, L.lo + t * L.span, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0);
+    append_tick(o, L.lo + t * L.span, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0, L.span / 6.0);
     o.append("</text>");
   }
 }

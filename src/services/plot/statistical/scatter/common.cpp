@@ -219,7 +219,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
       const double t = j / 6.0;
       const std::int32_t px = add32(56, to_px(static_cast<double>(pw) * t));
       if (j > 0) write_v_grid_line(o, px, 38, add32(38, ph), spec.gridlines);
-      write_x_tick_label(o, px, add32(add32(38, ph), 14), t * fs.xr.span + fs.xr.lo);
+      write_x_tick_label(o, px, add32(add32(38, ph), 14), t * fs.xr.span + fs.xr.lo, fs.xr.span / 6.0);
     }
   };
   const auto y_ticks = [&] {
@@ -227,7 +227,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
       const double t = k / 5.0;
       const std::int32_t py = add32(38, to_px(static_cast<double>(ph) * (1 - t)));
       if (k > 0) write_h_grid_line(o, 56, add32(56, pw), py, spec.gridlines);
-      write_y_tick_label(o, 52, add32(py, 4), t * fs.ytick_span + fs.yr.lo);
+      write_y_tick_label(o, 52, add32(py, 4), t * fs.ytick_span + fs.yr.lo, fs.ytick_span / 5.0);
     }
   };
   if (fs.y_first) {

@@ -1,7 +1,10 @@
 // The `build_scatter_ternary` command.
+#include <span>
 #include <string>
+#include <vector>
 
 #include "services/registry/call_registry.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
@@ -25,6 +28,9 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.x = take(d.x);
   s.y = take(d.y);
   s.z = take(d.z);
+  // a share below 0 has no place in the triangle
+  for (const std::vector<double>* part : {&s.x, &s.y, &s.z})
+    name_negatives("ternary", "the three parts of a point take values of 0 or more", std::span<const std::string>(s.labels), std::span<const double>(*part));
   s.hover_slots = parse_hover_slots(o);
   s.variant = match_ternary_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.palette = resolve_palette(o);

@@ -1,10 +1,12 @@
 // The `stackplot` command: pairs the series with their names, thins long
 // series, draws the variant and finishes the page.
+#include <span>
 #include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -54,6 +56,9 @@ void build_stackplot_into(std::string_view json, std::string& out) {
 
   spec.hover = parse_hover_slots(o);
   spec.variant = resolve_stackplot_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  // a stacked band has no room below its baseline: the stack counts a negative value as 0
+  for (const NamedSeries& s : spec.series)
+    name_negatives("stackplot", "stacked values count as 0 below 0", std::span<const std::string>{}, std::span<const double>(s.values));
   spec.palette = resolve_palette(o);
   spec.gridlines = resolve_gridlines(o.gridlines);
   if (o.x_label) spec.x_label = *o.x_label;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -35,6 +36,7 @@ void build_treemap_into(std::string_view json, std::string& out) {
   TreemapSpec spec;
   spec.title = all.title;
   if (all.data.labels) spec.labels = *all.data.labels;
+  leave_out_negatives("treemap", "tile sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
   if (all.data.parents) spec.parents = *all.data.parents;
   if (o.comparisons) spec.comparisons = *o.comparisons;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
@@ -63,6 +64,7 @@ void build_venn_into(std::string_view json, std::string& out) {
     in.exclusive = v == 4;
   }
   in.hover = parse_hover_slots(o);
+  name_negatives("venn", "set sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.values) in.values = *all.data.values;
   in.width = o.width.value_or(560);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
@@ -59,6 +60,7 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   ChartOptions& o = all.options;
   WordCloudSpec spec;
   spec.title = all.title;
+  name_negatives("wordcloud", "word frequencies take values of 0 or more", all.data.words, all.data.frequencies ? all.data.frequencies : all.data.values);
   if (all.data.words) spec.words = std::move(*all.data.words);
   if (all.data.frequencies) spec.frequencies = std::move(*all.data.frequencies);
   else if (all.data.values) spec.frequencies = std::move(*all.data.values);
@@ -84,6 +86,7 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   if (o.cluster_labels) spec.cluster_labels = *o.cluster_labels;
   if (o.edges_i) spec.edges_i = *o.edges_i;
   if (o.edges_j) spec.edges_j = *o.edges_j;
+  name_negatives("wordcloud", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) spec.edges_w = *o.edges_w;
 
   std::string page;

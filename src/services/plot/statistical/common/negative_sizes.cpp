@@ -1,0 +1,66 @@
+#include "services/plot/statistical/common/negative_sizes.hpp"
+
+#include <limits>
+
+#include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+
+namespace korv::plot {
+
+namespace {
+
+// Names the values outside [lo, hi]; `out` (when given, of the same length)
+// has each of them made missing.
+std::size_t report_outside(std::string_view family, std::string_view verdict, std::string_view rule,
+                           std::span<const std::string> labels, std::span<const double> values, double lo, double hi,
+                           std::span<double> out) {
+  constexpr std::size_t kNamed = 6;  // a long list names its first few and counts the rest
+  std::string named;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!(values[i] < lo || values[i] > hi)) continue;
+    if (count < kNamed) {
+      named.append(count == 0 ? "" : ", ");
+      if (i < labels.size()) named.append("'").append(cut_name(labels[i], 40)).append("'");
+      else named.append("#").append(text::int_text(static_cast<std::int64_t>(i)));
+      named.append(" (");
+      text::append_two_decimals(named, values[i]);
+      named.push_back(')');
+    }
+    ++count;
+    if (!out.empty()) out[i] = std::numeric_limits<double>::quiet_NaN();
+  }
+  if (count == 0) return 0;
+  std::string line = "korvanth: ";
+  const bool below = hi == std::numeric_limits<double>::infinity();
+  line.append(family).append(": ").append(below ? "negative " : "").append(count == 1 ? "value " : "values ").append(named);
+  if (count > kNamed) line.append(" and ").append(text::int_text(static_cast<std::int64_t>(count - kNamed))).append(" more");
+  line.append(verdict).append(rule).push_back('\n');
+  diag::write_line(line);
+  return count;
+}
+
+}  // namespace
+
+std::size_t leave_out_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                              std::span<double> values, double lo, double hi) {
+  return report_outside(family, " left out: ", rule, labels, values, lo, hi, values);
+}
+
+std::size_t name_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::span<const double> values, double lo, double hi) {
+  return report_outside(family, " (not drawn as given): ", rule, labels, values, lo, hi, {});
+}
+
+std::size_t name_negatives(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                           std::span<const double> values) {
+  return name_outside(family, rule, labels, values, 0.0, std::numeric_limits<double>::infinity());
+}
+
+std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
+                                std::span<const std::string> labels, std::span<double> values) {
+  return leave_out_outside(family, rule, labels, values, 0.0, std::numeric_limits<double>::infinity());
+}
+
+}  // namespace korv::plot

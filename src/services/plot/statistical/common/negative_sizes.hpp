@@ -1,0 +1,47 @@
+#pragma once
+// Numbers a family draws as a size (an area, a flow, a stage, a frequency)
+// cannot be negative: a negative one is left out like a missing one (its
+// slot and label stay) and the family names it on stderr, once a list.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv::plot {
+
+// Makes every negative value of `values` missing; when there was one, writes
+// "korvanth: <family>: negative values 'A' (-2.00), 'C' (-1.50) left out:
+// <rule>", each named by its label (its position where the labels run out).
+// Returns how many were left out.
+std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
+                                std::span<const std::string> labels, std::span<double> values);
+// The same for numbers that hold a fixed range (correlations from -1 to 1):
+// one outside [lo, hi] is left out and named ("values ... left out: <rule>").
+std::size_t leave_out_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                              std::span<double> values, double lo, double hi);
+// Where a family's own rule already draws such a value some other way (as 0,
+// at a floor), the values stay and are only named: "korvanth: <family>:
+// negative values ... (not drawn as given): <rule>".
+std::size_t name_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::span<const double> values, double lo, double hi);
+std::size_t name_negatives(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                           std::span<const double> values);
+// The same for lists as the chart input reads them (either may be absent).
+inline std::size_t name_negatives(std::string_view family, std::string_view rule,
+                                  const std::optional<std::vector<std::string>>& labels,
+                                  const std::optional<std::vector<double>>& values) {
+  if (!values) return 0;
+  return name_negatives(family, rule, labels ? std::span<const std::string>(*labels) : std::span<const std::string>{},
+                        *values);
+}
+inline std::size_t leave_out_negatives(std::string_view family, std::string_view rule,
+                                       const std::optional<std::vector<std::string>>& labels,
+                                       std::optional<std::vector<double>>& values) {
+  if (!values) return 0;
+  return leave_out_negatives(family, rule, labels ? std::span<const std::string>(*labels) : std::span<const std::string>{},
+                             *values);
+}
+
+}  // namespace korv::plot
