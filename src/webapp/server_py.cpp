@@ -79,6 +79,10 @@ constexpr std::uint64_t kPendingEvents = 64;
 constexpr std::size_t kFanoutBatch = 32;
 // Largest request body read (and dropped) before the answer.
 constexpr std::uint64_t kBodyCap = std::uint64_t(1) << 20;
+// On a stop, how long sessions have to take their close frames, and how long
+// a running callback has to return before it is left behind.
+constexpr auto kStopClose = std::chrono::seconds(1);
+constexpr auto kStopGrace = std::chrono::seconds(2);
 
 void report(const std::string& what) {
   std::string l = "korvanth webapp: connection error: " + what + "\n";
@@ -431,6 +435,7 @@ struct Server {
   CallbackPool* pool = nullptr;
   std::shared_ptr<PostGate> gate;
   std::list<std::weak_ptr<Session>> live;  // sessions that broadcast updates go to
+  bool stopping = false;                   // a stop began: no new work, sessions closing
   // Broadcast rounds: a publication marks one due; the fan-out gives every
   // live session its turn, a batch at a time.
   bool publish_due = false;
@@ -543,6 +548,7 @@ struct Session {
   bool reading_done = false;
   bool writer_done = false;
   bool sent_close = false;
+  bool peer_closed = false;  // the client's close frame was read
   bool ended = false;
 
   void wake() { signal.cancel(); }
@@ -757,6 +763,7 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
           break;
         }
         case 8:
+          s->peer_closed = true;
           // A sound close is answered with its own status; a malformed one
           // with the protocol's refusal.
           if (std::uint16_t bad = close_payload_fault(f.payload)) {
@@ -833,7 +840,8 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
   s->reading_done = true;
   s->wake();
   while (!s->writer_done) co_await wait_on(s->finished);
-  if (s->sent_close && !s->ended) {
+  // On a stop, a client that has answered the close sends nothing more.
+  if (s->sent_close && !s->ended && !(srv->stopping && s->peer_closed)) {
     watch->arm(kCloseLinger);
     std::array<char, 4096> sink;
     std::size_t dropped = 0;
@@ -1038,7 +1046,7 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->pool->queue();
+  auto queue = srv->pool->queue(true);
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
@@ -1073,6 +1081,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
     error_code ec;
     tcp::socket sock = co_await acc.async_accept(asio::redirect_error(use_awaitable, ec));
     if (ec) {
+      if (srv->stopping) co_return;
       if (ec == asio::error::would_block || ec == asio::error::try_again ||
           ec == asio::error::connection_aborted)
         continue;
@@ -1097,6 +1106,25 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       admit(std::move(more), srv);
     }
   }
+}
+
+// A stop: no new connections or callbacks at once, every session is sent a
+// close frame (1001, going away), and the runtime ends once they have closed
+// or after a short while.
+awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio::io_context& io) {
+  srv->stopping = true;
+  srv->pool->close();
+  error_code ec;
+  acc.close(ec);
+  for (auto& w : srv->live)
+    if (auto s = w.lock()) s->close_with(close_code(1001));
+  asio::steady_timer t(io);
+  const auto until = Clock::now() + kStopClose;
+  while (!srv->live.empty() && Clock::now() < until) {
+    t.expires_after(std::chrono::milliseconds(10));
+    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+  io.stop();
 }
 
 // Signal handlers run only on the main thread, inside the interpreter: a
@@ -1148,7 +1176,6 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     ServerRun& run;
     ~Unhook() { run.clear_stopper(); }
   } unhook{run};
-  run.set_stopper([&io] { io.stop(); });
   auto gate = std::make_shared<PostGate>(io);
   struct Shut {
     PostGate& gate;
@@ -1192,7 +1219,7 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   });
   struct StopPool {
     CallbackPool& pool;
-    ~StopPool() { pool.stop(); }
+    ~StopPool() { pool.stop(Clock::now() + kStopGrace); }
   } stop_pool{pool};
   auto srv = std::make_shared<Server>();
   srv->app = app;
@@ -1233,13 +1260,28 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
         error = x.what();
       }
     }
-    io.stop();
+    if (!srv->stopping) io.stop();
   });
   acc.non_blocking(true, ec);
+  // A stop may come from any thread (App.stop, a handler, a signal, the
+  // interpreter's exit); the shutdown itself runs on the runtime.
+  std::atomic<std::int64_t> stop_at{0};
+  run.set_stopper([&io, &acc, &stop_at, srv] {
+    std::int64_t none = 0;
+    if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
+    asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+  });
   if (main_thread) run_watching_signals(io, run);
   else io.run();
-  // Callbacks still running finish before the runtime goes.
-  pool.stop();
+  run.clear_stopper();
+  // A callback still running has a moment to return; one that does not is
+  // left behind, and named, so the stop never waits on it.
+  const std::int64_t at = stop_at.load();
+  const auto from = at ? Clock::time_point(Clock::duration(at)) : Clock::now();
+  for (const std::string& name : pool.stop(from + kStopGrace)) {
+    std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
+    std::fwrite(l.data(), 1, l.size(), stderr);
+  }
   if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }

@@ -590,6 +590,63 @@ def test_a_slow_callback_holds_up_neither_pages_nor_handshakes_nor_other_session
         b"after"]
 
 
+def recv_update(c, output):
+    """The next update frame of output, past the other frames."""
+    while True:
+        op, payload, _ = c.recv_frame()
+        if op == 1 and json.loads(payload)["id"] == output + "-wrap":
+            return payload
+
+
+@pytest.mark.parametrize("slow_sessions", [4, 8])
+def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions):
+    app = korvanth.App("T")
+    app.slider("s", 0, 10).chart("o", "")
+    release = threading.Event()
+    began = []
+    ticks = []
+
+    def handler(v):
+        if v == 9.0:  # three seconds, or until the test is done measuring
+            began.append(v)
+            release.wait(3)
+        return f"<b>{v}</b>"
+
+    app.add_callback(["s"], "o", handler)
+    app.interval(0.1, "t", lambda: ticks.append(time.monotonic()) or "tick")
+    port = serve(app)
+    try:
+        quick = WsClient(port)
+        quick.sync()
+        quick.send(1, b'{"id":"s","value":"1"}')
+        assert recv_update(quick, "o") == b'{"html":"<b>1.0</b>","id":"o-wrap","type":"update"}'
+        slow = [WsClient(port) for _ in range(slow_sessions)]
+        for c in slow:
+            c.sync()
+        frame = mask_frame(1, b'{"id":"s","value":"9"}')
+        t0 = time.monotonic()
+        for c in slow:  # at once: built before, sent back to back
+            c.sock.sendall(frame)
+        # all but the kept thread's share of them run at once
+        wait_until(lambda: len(began) >= min(slow_sessions, 7))
+        burst_s = time.monotonic() - t0
+        t0 = time.monotonic()
+        quick.send(1, b'{"id":"s","value":"2"}')
+        payload = recv_update(quick, "o")
+        quick_s = time.monotonic() - t0
+        assert payload == b'{"html":"<b>2.0</b>","id":"o-wrap","type":"update"}'
+        n = len(ticks)
+        wait_until(lambda: len(ticks) >= n + 3)
+        ticking_s = time.monotonic() - t0
+        assert not release.is_set() and len(began) < slow_sessions + 1
+        # generous bounds for a loaded machine; unloaded, a few ms and 0.3 s
+        assert burst_s < 1.5 and quick_s < 1.5 and ticking_s < 2.5, (burst_s, quick_s, ticking_s)
+    finally:
+        release.set()
+    for c in slow:
+        assert recv_update(c, "o") == b'{"html":"<b>9.0</b>","id":"o-wrap","type":"update"}'
+
+
 # ---- timers -------------------------------------------------------------------
 
 def wait_until(cond, limit=TIMEOUT_S):
