@@ -308,10 +308,107 @@ def test_ctrl_c_raises_keyboard_interrupt_from_serve_and_frees_the_port(busy):
         out, err = p.communicate(timeout=LIMIT)
         assert p.returncode == 0, err
         assert out == "interrupted, port free\n"
+        assert close_frame_of(session) == GOING_AWAY
         assert closed_by_server(session.sock)
     finally:
         p.kill()
         p.wait()
+
+
+SLOW_SIGINT_SCRIPT = r"""
+import signal, sys, time, korvanth
+signal.signal(signal.SIGINT, signal.default_int_handler)
+port = int(sys.argv[1])
+app = korvanth.App()
+app.slider("s", 0, 10).chart("o", "")
+def slow_draw(v):
+    print("began", flush=True)
+    time.sleep(120)
+    return "late"
+app.add_callback(["s"], "o", slow_draw)
+print("serving", flush=True)
+try:
+    app.serve(port)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+GOING_AWAY = (8, struct.pack(">H", 1001))
+
+
+def close_frame_of(c):
+    """The close frame the server sends c, past any other frames."""
+    while True:
+        op, payload, _ = c.recv_frame()
+        if op == 8:
+            return op, payload
+
+
+def test_ctrl_c_during_a_slow_callback_ends_serve_soon_and_names_the_callback():
+    port = free_port()
+    p = subprocess.Popen([sys.executable, "-c", SLOW_SIGINT_SCRIPT, str(port)], env=child_env(),
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert p.stdout.readline() == "serving\n"
+        wait_for(lambda: accepts(port))
+        busy, idle = WsClient(port), WsClient(port)
+        busy.sync()
+        idle.sync()
+        busy.send(1, event("s", "9"))
+        assert p.stdout.readline() == "began\n"
+        t0 = time.monotonic()
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=LIMIT)
+        took = time.monotonic() - t0
+        assert p.returncode == 0, err
+        assert out == "interrupted\n"
+        # the callback sleeps two minutes: the stop waited a moment for it, not its end
+        assert took < 30, took
+        assert ("korvanth webapp: callback 'slow_draw' for output 'o' did not return within 2 s of the server's "
+                "stop; it is left running on its own thread\n") in err
+        for c in (busy, idle):
+            assert close_frame_of(c) == GOING_AWAY
+    finally:
+        p.kill()
+        p.wait()
+
+
+def test_stop_during_a_slow_callback_returns_soon_and_serving_again_works(capfd):
+    app = korvanth.App()
+    app.slider("s", 0, 10).chart("o", "")
+    release, began = threading.Event(), threading.Event()
+
+    def held(v):
+        began.set()
+        release.wait(LIMIT)
+        return "late"
+
+    app.add_callback(["s"], "o", held)
+    port = free_port()
+    t, result = served_in_thread(app, port)
+    try:
+        c = WsClient(port)
+        c.sync()
+        c.send(1, event("s", "9"))
+        assert began.wait(LIMIT)
+        t0 = time.monotonic()
+        assert app.stop() is None
+        took = time.monotonic() - t0
+        t.join(LIMIT)
+        assert result == {"value": None}
+        assert took < 20, took  # two seconds' grace when unloaded
+        assert port_is_free(port)
+        assert close_frame_of(c) == GOING_AWAY
+        err = capfd.readouterr().err
+        assert "korvanth webapp: callback 'test_stop_during_a_slow_callback_returns_soon_and_serving_again_works." \
+               "<locals>.held' for output 'o' did not return within 2 s" in err
+    finally:
+        release.set()
+    t, result = served_in_thread(app, port)
+    assert b"<input" in request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    app.stop()
+    t.join(LIMIT)
+    assert result == {"value": None}
 
 
 def served_in_thread(app, port):
@@ -344,6 +441,8 @@ def test_stop_returns_serve_closes_its_sockets_and_serving_again_works(who):
         session.send(1, event())
     t.join(LIMIT)
     assert not t.is_alive() and result == {"value": None}
+    if who == "another thread":
+        assert close_frame_of(session) == GOING_AWAY
     assert closed_by_server(session.sock)
     assert port_is_free(port)
     app.button("b", "B")  # the App is free again
