@@ -111,7 +111,56 @@ struct Job {
   Ref args;
 };
 
+using Values = std::map<std::string, std::string, std::less<>>;
+
+// A callback's arguments: this session's last value of each input, else its
+// registered value, else the empty text.
+Ref callback_args(const AppState& st, const CallbackEntry& cb, const Values* session) {
+  Ref args = Ref::steal(PyTuple_New(Py_ssize_t(cb.inputs.size())));
+  if (!args) throw py::ErrorAlreadySet();
+  for (std::size_t i = 0; i < cb.inputs.size(); ++i) {
+    const std::string& in = cb.inputs[i];
+    std::string_view text;
+    bool found = false;
+    if (session) {
+      auto it = session->find(in);
+      if (it != session->end()) text = it->second, found = true;
+    }
+    if (!found) {
+      auto it = st.input_values.find(in);
+      if (it != st.input_values.end()) text = it->second;
+    }
+    auto k = st.input_kinds.find(in);
+    std::optional<InputKind> kind;
+    if (k != st.input_kinds.end()) kind = k->second;
+    PyTuple_SET_ITEM(args.get(), Py_ssize_t(i), value_object(text, kind).release());
+  }
+  return args;
+}
+
 }  // namespace
+
+void draw_initial(AppShared& app) {
+  auto gil = ServerGil::take();
+  if (!gil) return;
+  std::vector<Job> jobs;
+  {
+    auto g = app.state.lock();
+    if (!g) return;
+    const AppState& st = **g;
+    for (const auto& cb : st.callbacks) {
+      auto o = st.outputs.find(cb.output);
+      if (o != st.outputs.end() && !o->second.empty()) continue;
+      jobs.push_back(Job{cb.output, cb.handler, callback_args(st, cb, nullptr)});
+    }
+  }
+  for (auto& j : jobs)
+    if (auto u = run_callback(j.output, j.handler.get(), j.args.get()))
+      run_without_gil([&] {
+        auto g = app.state.lock();
+        if (g) publish_output(**g, j.output, std::move(u->html));
+      });
+}
 
 std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args) {
   CallbackPool::name_running("callback " + handler_name(handler) + " for output '" + output + "'");
@@ -182,25 +231,7 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     const auto sv = st.session_values.find(session);
     for (const auto& cb : st.callbacks) {
       if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
-      Ref args = Ref::steal(PyTuple_New(Py_ssize_t(cb.inputs.size())));
-      if (!args) throw py::ErrorAlreadySet();
-      for (std::size_t i = 0; i < cb.inputs.size(); ++i) {
-        const std::string& in = cb.inputs[i];
-        std::string_view text;
-        bool found = false;
-        if (sv != st.session_values.end()) {
-          auto it = sv->second.find(in);
-          if (it != sv->second.end()) text = it->second, found = true;
-        }
-        if (!found) {
-          auto it = st.input_values.find(in);
-          if (it != st.input_values.end()) text = it->second;
-        }
-        auto k = st.input_kinds.find(in);
-        std::optional<InputKind> kind;
-        if (k != st.input_kinds.end()) kind = k->second;
-        PyTuple_SET_ITEM(args.get(), Py_ssize_t(i), value_object(text, kind).release());
-      }
+      Ref args = callback_args(st, cb, sv != st.session_values.end() ? &sv->second : nullptr);
       jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
     }
   }

@@ -1243,6 +1243,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     auto local = acc.local_endpoint(e);
     srv->loopback = !e && local.address().is_loopback();
   }
+  // Bound but not yet answering: clients that come meanwhile wait in the
+  // backlog and get the drawn page.
+  draw_initial(*app);
   std::vector<double> secs;
   {
     auto g = app->state.lock();

@@ -15,7 +15,12 @@ BOOT = ('(function(){\nvar ws = new WebSocket("ws://" + location.host + "/ws");\
         'window.zkSendEvent = function(id, value){\n'
         '  if (ws.readyState === 1) ws.send(JSON.stringify({type:"event", id: id, value: value}));\n};\n'
         'ws.onmessage = function(ev){\n  var msg = JSON.parse(ev.data);\n  if (msg.type === "update") {\n'
-        '    var el = document.getElementById(msg.id);\n    if (el) el.innerHTML = msg.html;\n  }\n};\n})();')
+        '    var el = document.getElementById(msg.id);\n    if (!el) return;\n    el.innerHTML = msg.html;\n'
+        '    el.querySelectorAll("script").forEach(function(old){\n'
+        '      var s = document.createElement("script");\n'
+        '      for (var i = 0; i < old.attributes.length; i++) s.setAttribute(old.attributes[i].name, '
+        'old.attributes[i].value);\n'
+        '      s.text = old.text;\n      old.parentNode.replaceChild(s, old);\n    });\n  }\n};\n})();')
 
 
 def div(id, html):
@@ -34,8 +39,8 @@ def page_of(app, path="/"):
     return head, body.decode()
 
 
-def test_boot_script_is_414_bytes():
-    assert len(BOOT.encode()) == 414
+def test_boot_script_is_the_whole_page_script():
+    assert len(BOOT.encode()) == 727
     head, body = page_of(korvanth.App("T"))
     assert body == doc("T", "")
 
@@ -228,7 +233,7 @@ REFUSED = [
 
 @pytest.fixture(scope="module")
 def refusing_port():
-    app = korvanth.App("T").chart("o", "")
+    app = korvanth.App("T").chart("o", "drawn")  # drawn already: not drawn again at the start
     calls = []
     app.add_callback(["s"], "o", lambda v: calls.append(v) or "handled")
     return serve(app), calls
@@ -370,6 +375,7 @@ def test_event_values_reach_handlers_by_kind(id, value, expected):
     got = []
     app.add_callback([id], "o", lambda v: got.append(v) or "ok")
     port = serve(app)
+    got.clear()  # the first drawing, from the registered value
     c = WsClient(port)
     c.send(1, json.dumps({"type": "event", "id": id, "value": value}).encode())
     c.recv_frame()
@@ -645,6 +651,24 @@ def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessi
         release.set()
     for c in slow:
         assert recv_update(c, "o") == b'{"html":"<b>9.0</b>","id":"o-wrap","type":"update"}'
+
+
+def test_outputs_with_no_html_are_drawn_from_the_registered_values_before_any_event():
+    app = korvanth.App("T")
+    app.slider("s", 0, 10, value=3).checkbox("c", "C", checked=True).text_input("t", "hi")
+    app.chart("o").chart("kept", "given").chart("both", "")
+    calls = []
+    app.add_callback(["s", "c", "t", "never"], "o", lambda s, c, t, n: calls.append((s, c, t, n)) or f"<b>{s}</b>")
+    app.add_callback(["s"], "kept", lambda s: calls.append("kept") or "redrawn")
+    app.add_callback(["s"], "both", lambda s: "first")
+    app.add_callback(["c"], "both", lambda c: f"second {c}")
+    app.add_callback(["s"], "fails", lambda s: 1 / 0)
+    port = serve(app)
+    body = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").partition(b"\r\n\r\n")[2].decode()
+    assert div("o", "<b>3.0</b>") in body
+    assert div("kept", "given") in body
+    assert div("both", "second True") in body  # in registration order, as an event runs them
+    assert calls == [(3.0, True, "hi", "")]  # once, at the start
 
 
 # ---- timers -------------------------------------------------------------------

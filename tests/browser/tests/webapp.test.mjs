@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { launch, moduleDir, haveModule, assertNoErrors } from '../lib/harness.mjs';
+import { launch, moduleDir, haveModule, assertNoErrors, hoverMark, tooltipText, sleep } from '../lib/harness.mjs';
 
 const APP = `
 import socket, sys, threading, time, korvanth
@@ -63,6 +63,69 @@ test('App page: click, slider, push and timer', { skip: !haveModule, timeout: 4 
       child.stdin.write('push\n');
       await page.waitForFunction(() => document.querySelector('#pushed-wrap em')?.textContent === 'pushed');
       assert.equal(await page.title(), 'Live');
+      assertNoErrors(errors);
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    child.kill('SIGKILL');
+  }
+});
+
+// A chart drawn by a callback: there from the start, and its script (the
+// tooltip) works after an update as it does on the first page.
+const CHART_APP = `
+import json, socket, korvanth
+s = socket.socket(); s.bind(("127.0.0.1", 0)); port = s.getsockname()[1]; s.close()
+app = korvanth.App("Charts")
+app.slider("n", 1, 5, value=2).chart("c")
+def draw(n):
+    k = int(n)
+    return korvanth._korv_call("bar", json.dumps({"labels": [f"b{i}" for i in range(k)],
+                                                  "values": [i + 1 for i in range(k)]}))
+app.add_callback(["n"], "c", draw)
+print(port, flush=True)
+app.serve(port)
+`;
+
+test('App page: a callback chart is drawn at the start and an updated one runs its script', { skip: !haveModule, timeout: 4 * WAIT }, async () => {
+  const child = spawn('/usr/bin/python3', ['-c', CHART_APP], { env: { ...process.env, PYTHONPATH: moduleDir } });
+  try {
+    const port = await new Promise((res, rej) => {
+      child.stdout.once('data', (d) => res(Number(String(d).trim())));
+      child.once('exit', (c) => rej(new Error('app exited ' + c)));
+    });
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(WAIT);
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      page.on('console', (m) => {
+        if (m.type() === 'error' && !m.location().url.endsWith('/favicon.ico')) errors.push(m.text());
+      });
+      await page.goto(`http://127.0.0.1:${port}/`);
+      const bars = () => page.evaluate(() => document.querySelectorAll('#c-wrap svg [data-idx]').length);
+      assert.ok(await bars() > 0, 'drawn before any input moved');
+      await page.waitForFunction(() => window.__zk_ws && window.__zk_ws.readyState === 1);
+      await hoverMark(page, '#c-wrap svg [data-idx]');
+      await page.waitForFunction(() => document.getElementById('zk-tip')?.classList.contains('zk-vis'));
+      await page.mouse.move(1, 1);
+      await page.focus('#n');
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction(() => document.querySelectorAll('#c-wrap svg [data-idx="2"]').length > 0);
+      // the new chart's script takes its wrapper's id as the first one's did
+      await page.waitForFunction(() => !document.querySelector('#c-wrap [id^="zkp"]'));
+      // its bars grow in: hover once they take the pointer
+      let text = null;
+      for (const until = Date.now() + WAIT; !text && Date.now() < until; await sleep(100)) {
+        await page.mouse.move(1, 1);
+        try {
+          await hoverMark(page, '#c-wrap svg [data-idx="2"]');
+          text = await tooltipText(page);
+        } catch { /* still growing */ }
+      }
+      assert.match(text, /b2/);
       assertNoErrors(errors);
     } finally {
       await browser.close();
