@@ -113,7 +113,7 @@ void register_input(AppState& st, const std::string& id, std::string markup, std
 void publish_output(AppState& st, const std::string& id, std::string html) {
   // Encoded once for all sessions; with nobody listening it would be dropped.
   if (st.updates && st.updates->receivers())
-    st.updates->send(std::make_shared<const std::string>(update_frame(id + "-wrap", html)));
+    st.updates->send(std::make_shared<const EncodedUpdate>(EncodedUpdate{id + "-wrap", update_frame(id + "-wrap", html)}));
   st.outputs[id] = std::move(html);
 }
 

@@ -544,6 +544,7 @@ struct Session {
   std::uint64_t pong_after_event = 0;
   std::optional<std::string> close_frame;
   UpdateChannel::Receiver rx;
+  std::deque<UpdateFrame> outbox;  // broadcast updates taken from rx, one per element
   bool broadcast_turn = false;  // given by the fan-out
   bool reading_done = false;
   bool writer_done = false;
@@ -583,6 +584,20 @@ struct Session {
   }
 };
 
+// Drops each update that a later one of the same element replaces.
+void coalesce(std::deque<UpdateFrame>& box) {
+  std::vector<std::string_view> seen;
+  seen.reserve(box.size());
+  std::size_t keep = box.size();
+  for (std::size_t i = box.size(); i-- > 0;) {
+    std::string_view id = box[i]->id;
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    box[--keep] = std::move(box[i]);
+  }
+  box.erase(box.begin(), box.begin() + std::ptrdiff_t(keep));
+}
+
 std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
 awaitable<void> session_writer(std::shared_ptr<Session> s) {
@@ -616,9 +631,19 @@ awaitable<void> session_writer(std::shared_ptr<Session> s) {
     // Broadcast updates go out in the session's turn, up to what the
     // channel holds: a session that lags sends from the shared last 64.
     if (s->broadcast_turn) {
-      if (auto m = s->rx.try_recv()) {
-        UpdateFrame f = std::move(*m);
-        co_await write_all(s->socket, *s->watch, *f);
+      // Everything published since the last write is taken at once, and of
+      // several updates of one element only the newest goes out: a session
+      // that lags catches up to the present, not through the past.
+      bool took = false;
+      while (auto m = s->rx.try_recv()) {
+        s->outbox.push_back(std::move(*m));
+        took = true;
+      }
+      if (took) coalesce(s->outbox);
+      if (!s->outbox.empty()) {
+        UpdateFrame f = std::move(s->outbox.front());
+        s->outbox.pop_front();
+        co_await write_all(s->socket, *s->watch, f->frame);
         continue;
       }
       s->broadcast_turn = false;

@@ -220,6 +220,30 @@ def test_a_lagging_session_keeps_the_newest_64_updates():
     c.close()
 
 
+def test_a_lagging_session_gets_the_newest_update_of_an_output_not_the_ones_it_replaced():
+    app = korvanth.App()
+    port = serve(app)
+    c = WsClient(port)
+    c.sock.settimeout(LIMIT)
+    c.sync()
+    pad = "x" * 200_000
+    n = 400  # far more than the socket buffers hold: the session falls behind at once
+    for i in range(1, n + 1):
+        app.push("o", f"{i:05d}{pad}")
+        app.push("other", f"{i:05d}")
+    seen = {"o-wrap": [], "other-wrap": []}
+    while not seen["o-wrap"] or seen["o-wrap"][-1] != n or not seen["other-wrap"] or seen["other-wrap"][-1] != n:
+        m = json.loads(c.recv_frame()[1])
+        seen[m["id"]].append(int(m["html"][:5]))
+    for got in seen.values():
+        assert got == sorted(set(got))
+    # what sat in the socket buffers when the client began to read, then the
+    # newest: not a run through the 64 the channel held
+    o = seen["o-wrap"]
+    assert o[-2] < n - 1, o[-70:]
+    c.close()
+
+
 # ---- the interpreter's exit with sessions at work ------------------------------
 
 EXIT_SCRIPT = r"""
