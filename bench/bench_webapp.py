@@ -64,7 +64,7 @@ def run_ours(port):
 
 def page_bytes(port):
     with socket.create_connection(("127.0.0.1", port)) as c:
-        c.sendall(b"GET / HTTP/1.1\r\n\r\n")
+        c.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         data = b""
         while (d := c.recv(65536)):
             data += d

@@ -9,7 +9,7 @@ import time
 import pytest
 
 import korvanth
-from webapp_client import WsClient, mask_frame, request, serve
+from webapp_client import UPGRADE, WsClient, mask_frame, request, serve
 
 BOOT = ('(function(){\nvar ws = new WebSocket("ws://" + location.host + "/ws");\nwindow.__zk_ws = ws;\n'
         'window.zkSendEvent = function(id, value){\n'
@@ -34,7 +34,7 @@ def doc(title, body):
 
 def page_of(app, path="/"):
     port = serve(app)
-    raw = request(port, b"GET " + path.encode() + b" HTTP/1.1\r\n\r\n")
+    raw = request(port, b"GET " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     head, _, body = raw.partition(b"\r\n\r\n")
     return head, body.decode()
 
@@ -173,26 +173,27 @@ def plain_port():
 
 
 def test_page_answer_counts_bytes(plain_port):
-    raw = request(plain_port, b"GET / HTTP/1.1\r\n\r\n")
+    raw = request(plain_port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     body = doc("Grüße ✓", div("o", "é")).encode()
     assert raw == (b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
                    + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body)
 
 
 @pytest.mark.parametrize("req", [
-    b"GET /x HTTP/1.1\r\n\r\n", b"GET /?a=1 HTTP/1.1\r\n\r\n", b"GET /ws/ HTTP/1.1\r\n\r\n",
-    b"GET /WS HTTP/1.1\r\n\r\n", b"GET  / HTTP/1.1\r\n\r\n",
+    b"GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET /?a=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET /ws/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+    b"GET /WS HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
 ])
 def test_not_found(plain_port, req):
     assert request(plain_port, req) == NOT_FOUND
 
 
-@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\n\r\n", b"GET\r\n\r\n", b"GET /ws HTTP/1.1\r\n\r\n"])
+@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET\r\n\r\n"])
 def test_closed_without_answer(plain_port, req):
     assert request(plain_port, req) == b""
 
 
-@pytest.mark.parametrize("req", [b"POST / HTTP/1.0\r\n\r\n", b"HEAD / HTTP/1.1\r\n\r\n", b"GET / x\n\n"])
+@pytest.mark.parametrize("req", [b"POST / HTTP/1.0\r\n\r\n", b"HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                 b"GET / HTTP/1.1\nHost: 127.0.0.1\n\n", b"GET / HTTP/1.1\r\nHost: [::1]:80\r\nX:\r\n\r\n"])
 def test_other_methods_and_lone_line_feeds_get_the_page(plain_port, req):
     assert request(plain_port, req).startswith(b"HTTP/1.1 200 OK\r\n")
 
@@ -204,30 +205,47 @@ def plain(status):
 
 KEY = b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
 REFUSED = [
-    (b"FOO / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),
-    (b"get / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),  # methods are case-sensitive
-    (b"FOO /ws HTTP/1.1\r\n" + KEY + b"\r\n", b"501 Not Implemented"),
-    (b"G(T / HTTP/1.1\r\n\r\n", b"400 Bad Request"),
+    (b"FOO / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"501 Not Implemented"),
+    (b"get / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"501 Not Implemented"),  # methods are case-sensitive
+    (b"FOO /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + KEY + b"\r\n", b"501 Not Implemented"),
+    (b"G(T / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
     (b"GET / HTTP/2.0\r\n\r\n", b"505 HTTP Version Not Supported"),
     (b"GET / HTTP/0.9\r\n\r\n", b"505 HTTP Version Not Supported"),
     (b"GET /ws HTTP/2.0\r\n" + KEY + b"\r\n", b"505 HTTP Version Not Supported"),
     (b"GET / HTTP/1\r\n\r\n", b"400 Bad Request"),
     (b"GET / HTTP/1.1x\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length:\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 4000000\r\n\r\n", b"413 Content Too Large"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1e3\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length:\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4000000\r\n\r\n", b"413 Content Too Large"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
      b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", b"501 Not Implemented"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", b"501 Not Implemented"),
     # cut off inside its headers, then half-closed
     (b"GET / HTTP/1.1\r\nHost: localhost\r\nX-Cut: ha", b"400 Bad Request"),
-    (b"GET /ws HTTP/1.1\r\n" + KEY, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + KEY, b"400 Bad Request"),
+    # heads RFC 9112 has refused
+    (b"GET / HTTP/1.1\r\n\r\n", b"400 Bad Request"),  # no Host
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1/x\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: a b\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nNo colon here\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost : 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A : 1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n: 1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n folded\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r2\r\n\r\n", b"400 Bad Request"),
+    (b"GET  / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1 \r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET /\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / x\n\n", b"400 Bad Request"),
+    (b"GET /\x01 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
 ]
 
 
@@ -249,19 +267,19 @@ def test_requests_that_break_the_protocol_are_refused(refusing_port, req, status
 
 
 @pytest.mark.parametrize("parts", [
-    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"],
-    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
-    [b"POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\n"],
-    [b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\n"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
     [b"GET / HTTP/1.0\r\n\r\n"],
-    [b"DELETE / HTTP/1.1\r\nContent-Length: 0\r\n\r\n"],
+    [b"DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"],
 ])
 def test_requests_with_sound_framing_get_the_page(plain_port, parts):
     assert request(plain_port, None, parts=parts).startswith(b"HTTP/1.1 200 OK\r\n")
 
 
 def test_a_body_cut_short_is_not_answered(plain_port):
-    assert request(plain_port, b"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nhello") == b""
+    assert request(plain_port, b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nhello") == b""
 
 
 def test_head_split_across_segments_is_answered_whole():
@@ -301,10 +319,10 @@ def auth_port():
 @pytest.mark.parametrize("target", [b"/", b"/nowhere", b"/ws"])
 def test_basic_auth(auth_port, value, ok, target):
     hdr = b"" if value is None else b"AUTHORIZATION: " + value.encode() + b"\r\n"
-    raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UPGRADE + KEY
                   + hdr + b"\r\n") if target == b"/ws" and ok else None
     if raw is None:
-        raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr + b"\r\n")
+        raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n" + hdr + b"\r\n")
     if not ok:
         assert raw == UNAUTH
     elif target == b"/":
@@ -327,9 +345,43 @@ def slider_app():
 def test_handshake_for_the_rfc_key():
     port = serve(slider_app())
     assert WsClient(port).handshake == ACCEPT_101
-    # spaces around the key and letter case of the name do not matter
-    raw = request(port, b"GET /ws HTTP/1.0\r\nsec-websocket-KEY:   dGhlIHNhbXBsZSBub25jZQ==  \r\n\r\n")
+    # spaces around the key, letter case of names and tokens, other tokens listed beside them do not matter
+    raw = request(port, b"GET /ws HTTP/1.1\r\nhost: 127.0.0.1\r\nsec-websocket-KEY:   dGhlIHNhbXBsZSBub25jZQ==  \r\n"
+                  b"UPGRADE: WebSocket\r\nconnection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n")
     assert raw == ACCEPT_101
+
+
+HANDSHAKE = {"Host": b"127.0.0.1", "Upgrade": b"websocket", "Connection": b"Upgrade",
+             "Sec-WebSocket-Key": b"dGhlIHNhbXBsZSBub25jZQ==", "Sec-WebSocket-Version": b"13"}
+VERSION_13 = (b"HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Type: text/plain\r\n"
+              b"Content-Length: 20\r\nConnection: close\r\n\r\n426 Upgrade Required")
+HANDSHAKE_FAULTS = [  # (request line, fields changed (None drops one), answer)
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Version": b"8"}, VERSION_13),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Version": b"13, 8"}, VERSION_13),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Version": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Upgrade": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Upgrade": b"h2c"}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Connection": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Connection": b"close"}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": b"a"}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": base64.b64encode(b"x" * 15)}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": base64.b64encode(b"x" * 17)}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": b"dGhlIHNhbXBsZSBub25jZQ"}, b"400 Bad Request"),
+    (b"POST /ws HTTP/1.1", {}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.0", {}, b"400 Bad Request"),
+]
+
+
+@pytest.mark.parametrize("line,changed,answer", HANDSHAKE_FAULTS,
+                         ids=[f"{l.decode()} {c}" for l, c, _ in HANDSHAKE_FAULTS])
+def test_handshakes_rfc_6455_refuses_are_refused(refusing_port, line, changed, answer):
+    port, calls = refusing_port
+    fields = {**HANDSHAKE, **changed}
+    head = line + b"\r\n" + b"".join(k.encode() + b": " + v + b"\r\n" for k, v in fields.items() if v is not None)
+    raw = request(port, head + b"\r\n" + mask_frame(1, b'{"id":"s","value":"1"}'))
+    assert raw == (answer if answer.startswith(b"HTTP/") else plain(answer))
+    assert calls == []
 
 
 @pytest.mark.parametrize("origin,ok", [
@@ -357,7 +409,7 @@ def test_slider_event_update_frame_and_next_page():
 
 
 def page_of_port(port):
-    raw = request(port, b"GET / HTTP/1.1\r\n\r\n")
+    raw = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     head, _, body = raw.partition(b"\r\n\r\n")
     return head, body.decode()
 
@@ -375,8 +427,8 @@ def test_event_values_reach_handlers_by_kind(id, value, expected):
     got = []
     app.add_callback([id], "o", lambda v: got.append(v) or "ok")
     port = serve(app)
-    got.clear()  # the first drawing, from the registered value
     c = WsClient(port)
+    got.clear()  # the first drawing, from the registered value, is done before any client is taken
     c.send(1, json.dumps({"type": "event", "id": id, "value": value}).encode())
     c.recv_frame()
     assert got == [expected] and type(got[0]) is type(expected)
@@ -517,9 +569,9 @@ def test_address_in_use_raises():
 def test_oversized_head_and_silent_client_do_not_stop_others():
     port = serve(slider_app())
     silent = socket.create_connection(("127.0.0.1", port))
-    big = request(port, b"GET / HTTP/1.1\r\nX: " + b"a" * 20000 + b"\r\n\r\n")
+    big = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + b"a" * 20000 + b"\r\n\r\n")
     assert big.startswith(b"HTTP/1.1 200 OK") or big == b""
-    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+    assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
     silent.close()
 
 
@@ -537,7 +589,7 @@ def test_oversized_messages_end_with_1009(frames):
         except (BrokenPipeError, ConnectionResetError):
             break
     assert c.recv_frame()[:2] == (8, struct.pack(">H", 1009))
-    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+    assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
 
 
 def test_fragmented_message_is_assembled():
@@ -574,7 +626,7 @@ def test_a_slow_callback_holds_up_neither_pages_nor_handshakes_nor_other_session
     a.send(9, b"after")
     assert began.wait(TIMEOUT_S)
     t0 = time.monotonic()
-    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK\r\n")
+    assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK\r\n")
     get_s = time.monotonic() - t0
     t0 = time.monotonic()
     c = WsClient(port)

@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import korvanth
-from webapp_client import WsClient, free_port, mask_frame, request, serve
+from webapp_client import UPGRADE, WsClient, free_port, mask_frame, request, serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
@@ -184,7 +184,7 @@ def test_a_client_that_does_not_keep_up_holds_the_server_flat(memory_server, mod
     assert peak - base < GROWTH_KB, f"{mode}: grew {(peak - base) // 1024} MB"
     # a fresh client is still served promptly, and gets what is new
     if mode == "slow reader":
-        before = request(port, b"GET / HTTP/1.1\r\n\r\n").split(b'aria-atomic="true">')[2][:9]
+        before = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").split(b'aria-atomic="true">')[2][:9]
     fresh = WsClient(port)
     fresh.sock.settimeout(LIMIT)
     if mode == "slow reader":
@@ -344,7 +344,7 @@ import signal, sys, time, korvanth
 signal.signal(signal.SIGINT, signal.default_int_handler)
 port = int(sys.argv[1])
 app = korvanth.App()
-app.slider("s", 0, 10).chart("o", "")
+app.slider("s", 0, 10).chart("o", "x")
 def slow_draw(v):
     print("began", flush=True)
     time.sleep(120)
@@ -399,7 +399,7 @@ def test_ctrl_c_during_a_slow_callback_ends_serve_soon_and_names_the_callback():
 
 def test_stop_during_a_slow_callback_returns_soon_and_serving_again_works(capfd):
     app = korvanth.App()
-    app.slider("s", 0, 10).chart("o", "")
+    app.slider("s", 0, 10).chart("o", "x")
     release, began = threading.Event(), threading.Event()
 
     def held(v):
@@ -453,7 +453,7 @@ def served_in_thread(app, port):
 @pytest.mark.parametrize("who", ["another thread", "a handler"])
 def test_stop_returns_serve_closes_its_sockets_and_serving_again_works(who):
     app = korvanth.App()
-    app.slider("s", 0, 10).chart("o", "")
+    app.slider("s", 0, 10).chart("o", "x")  # drawn: the stopping callback is not run at the start
     app.add_callback(["s"], "o", lambda v: app.stop() or "stopping")
     port = free_port()
     t, result = served_in_thread(app, port)
@@ -471,7 +471,7 @@ def test_stop_returns_serve_closes_its_sockets_and_serving_again_works(who):
     assert port_is_free(port)
     app.button("b", "B")  # the App is free again
     t, result = served_in_thread(app, port)
-    assert b"<button" in request(port, b"GET / HTTP/1.1\r\n\r\n")
+    assert b"<button" in request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     app.stop()
     t.join(LIMIT)
     assert result == {"value": None}
@@ -510,7 +510,7 @@ def test_a_request_head_that_does_not_arrive_in_time_is_closed(start, trickle):
         threading.Thread(target=drip, daemon=True).start()
     try:
         assert all(closed_by_server(s) for s in socks)
-        assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+        assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
     finally:
         stop.set()
         for s in socks:
@@ -522,7 +522,7 @@ CAP = 4096  # open connections the server keeps
 
 def ws_handshake(port):
     s = socket.create_connection(("127.0.0.1", port), timeout=LIMIT)
-    s.sendall(b"GET /ws HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    s.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UPGRADE + b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
               b"Authorization: Basic " + base64.b64encode(b"u:p") + b"\r\n\r\n")
     return s
 
@@ -556,7 +556,7 @@ def test_at_the_cap_a_new_client_takes_the_place_of_the_oldest_idle_one(open_fil
         else:
             for _ in range(CAP):
                 held.append(socket.create_connection(("127.0.0.1", port), timeout=LIMIT))
-        raw = request(port, b"GET / HTTP/1.1\r\nAuthorization: Basic " + base64.b64encode(b"u:p") + b"\r\n\r\n")
+        raw = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " + base64.b64encode(b"u:p") + b"\r\n\r\n")
         assert raw.startswith(b"HTTP/1.1 200 OK")
         assert closed_by_server(held[0])
     finally:
@@ -567,7 +567,7 @@ def test_at_the_cap_a_new_client_takes_the_place_of_the_oldest_idle_one(open_fil
 # ---- Host names, frames, logins ------------------------------------------------
 
 HOSTS = [
-    (None, 200), (b"localhost", 200), (b"LocalHost:8787", 200), (b"127.0.0.1", 200), (b"127.9.8.7:80", 200),
+    (None, 400), (b"localhost", 200), (b"LocalHost:8787", 200), (b"127.0.0.1", 200), (b"127.9.8.7:80", 200),
     (b"[::1]", 200), (b"[::1]:8787", 200),
     (b"evil.example", 421), (b"localhost.evil.example", 421), (b"127.0.0.1.nip.io", 421), (b"10.0.0.1", 421),
     (b"", 421), (b"localhost:", 421), (b"localhost:80x", 421), (b"[::2]", 421), (b"[::1", 421),
@@ -583,9 +583,11 @@ def host_port():
 @pytest.mark.parametrize("target", [b"/", b"/ws"])
 def test_served_on_the_loopback_only_loopback_host_names_are_answered(host_port, host, status, target):
     hdr = b"" if host is None else b"Host: " + host + b"\r\n"
-    raw = request(host_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr +
+    raw = request(host_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr + UPGRADE +
                   b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
-    if status == 421:
+    if status == 400:  # HTTP/1.1 names its Host
+        assert raw.startswith(b"HTTP/1.1 400 Bad Request\r\n")
+    elif status == 421:
         assert raw == (b"HTTP/1.1 421 Misdirected Request\r\nContent-Type: text/plain\r\nContent-Length: 23\r\n"
                        b"Connection: close\r\n\r\n421 Misdirected Request")
     else:
@@ -664,7 +666,7 @@ def test_repeated_failed_logins_from_one_address_wait_longer_each_time(capfd):
 
     def get(cred):
         hdr = b"" if cred is None else b"Authorization: Basic " + base64.b64encode(cred) + b"\r\n"
-        return request(port, b"GET / HTTP/1.1\r\n" + hdr + b"\r\n")
+        return request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + hdr + b"\r\n")
 
     for _ in range(5):
         assert get(b"user:guess").startswith(b"HTTP/1.1 401 Unauthorized\r\n")
