@@ -1,6 +1,7 @@
 """App: state, widgets, pages and the loopback server (HTTP and WebSocket)."""
 import base64
 import json
+import re
 import socket
 import struct
 import threading
@@ -470,6 +471,37 @@ def test_failing_handlers_report_and_send_nothing(capfd):
             "AttributeError: 'NoneType' object has no attribute 'html'\n") in err
     assert "korvanth webapp: non-utf8 ws frame: " in err
     assert "korvanth webapp: malformed ws message JSON: " in err
+
+
+def test_callbacks_failing_at_once_write_each_traceback_whole(capfd):
+    n = 6  # fewer than the callback threads a burst may take
+    together = threading.Barrier(n, timeout=TIMEOUT_S)
+
+    def deep(k, v):
+        if k:
+            return deep(k - 1, v)
+        raise ValueError(f"bad value {v}")
+
+    def handler(v):
+        together.wait()
+        return deep(20, v)
+
+    app = korvanth.App()
+    app.slider("s", 0, 100).chart("o", "x")
+    app.add_callback(["s"], "o", handler)
+    port = serve(app)
+    clients = [WsClient(port) for _ in range(n)]
+    for i, c in enumerate(clients):
+        c.sync()
+        c.send(1, json.dumps({"id": "s", "value": str(i)}).encode())
+        time.sleep(0.05)  # each on a thread of its own, all failing at the barrier's release
+    err = []
+    line = "korvanth webapp: callback for output 'o' raised an exception (see traceback above)\n"
+    wait_until(lambda: err.append(capfd.readouterr().err) or "".join(err).count(line) >= n)
+    one = (r"Traceback \(most recent call last\):\n(?:  .*\n)+ValueError: bad value (\d+)\.0\n" + re.escape(line))
+    text = "".join(err)
+    assert re.fullmatch(f"(?:{one})+", text), text[:3000]
+    assert sorted(int(v) for v in re.findall(one, text)) == list(range(n))
 
 
 def test_handler_returning_chart_sends_its_page():
