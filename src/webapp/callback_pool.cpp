@@ -116,6 +116,8 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
   std::list<Worker> workers;
   {
     std::unique_lock<std::mutex> lk(c.mu);
+    if (c.stopped) return left;
+    c.stopped = true;
     c.settled.wait_until(lk, deadline, [&] { return c.running == 0; });
     for (const Worker& w : c.workers)
       if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
