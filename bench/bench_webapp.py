@@ -713,6 +713,13 @@ def burst_run(target, path, slow):
         wait_port(port)
         quick, qbuf = ws_connect(port, path)
         others = [ws_connect(port, path)[0] for _ in range(slow)]
+        # the quick session has been at work before the burst, as a user's is
+        for _ in range(3):
+            quick.sendall(ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "1"})))
+            while True:
+                payload, qbuf = ws_read_frame(quick, qbuf)
+                if json.loads(payload)["id"] == "o-wrap":
+                    break
         time.sleep(0.5)
         frame = ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "90"}))
         t0 = time.monotonic()

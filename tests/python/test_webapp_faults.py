@@ -198,14 +198,24 @@ def test_a_client_that_does_not_keep_up_holds_the_server_flat(memory_server, mod
     fresh.close()
 
 
-def test_a_lagging_session_keeps_the_newest_64_updates():
+@pytest.fixture
+def lagging():
+    """A served App and a session of it that reads nothing yet."""
     app = korvanth.App()
-    port = serve(app)
-    c = WsClient(port)
+    c = WsClient(serve(app))
     c.sock.settimeout(LIMIT)
     c.sync()
-    pad = "x" * 200_000
-    n = 400  # 80 MB: far more than the socket buffers hold
+    yield app, c
+    c.close()
+
+
+PAD = "x" * 200_000  # 400 of them: far more than the socket buffers hold
+
+
+def test_a_lagging_session_keeps_the_newest_64_updates(lagging):
+    app, c = lagging
+    pad = PAD
+    n = 400
     for i in range(1, n + 1):
         app.push("o", f"{i:05d}{pad}")
     seen = []
@@ -217,17 +227,12 @@ def test_a_lagging_session_keeps_the_newest_64_updates():
         run += 1
     # after the last gap: at most the 64 the channel held, and the one that was being written
     assert run <= 65
-    c.close()
 
 
-def test_a_lagging_session_gets_the_newest_update_of_an_output_not_the_ones_it_replaced():
-    app = korvanth.App()
-    port = serve(app)
-    c = WsClient(port)
-    c.sock.settimeout(LIMIT)
-    c.sync()
-    pad = "x" * 200_000
-    n = 400  # far more than the socket buffers hold: the session falls behind at once
+def test_a_lagging_session_gets_the_newest_update_of_an_output_not_the_ones_it_replaced(lagging):
+    app, c = lagging
+    pad = PAD
+    n = 400  # the session falls behind at once
     for i in range(1, n + 1):
         app.push("o", f"{i:05d}{pad}")
         app.push("other", f"{i:05d}")
@@ -241,7 +246,6 @@ def test_a_lagging_session_gets_the_newest_update_of_an_output_not_the_ones_it_r
     # newest: not a run through the 64 the channel held
     o = seen["o-wrap"]
     assert o[-2] < n - 1, o[-70:]
-    c.close()
 
 
 # ---- the interpreter's exit with sessions at work ------------------------------
