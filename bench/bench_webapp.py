@@ -469,6 +469,24 @@ def run_ours_starved(port, cpu):
     app.serve(port)
 
 
+def run_ours_starved_push(port, cpu):
+    """The same publications from a Python thread through App.push."""
+    pin(cpu)
+    more_descriptors()
+    import threading
+    import korvanth
+    app = korvanth.App("Load")
+    app.chart("o", "")
+
+    def pusher():
+        for wait in schedule(3600):
+            time.sleep(wait)
+            app.push("o", page_at(time.monotonic()))
+
+    threading.Thread(target=pusher, daemon=True).start()
+    app.serve(port)
+
+
 def run_peer_starved(port, cpu):
     pin(cpu)
     more_descriptors()
@@ -642,6 +660,7 @@ def starved_main():
     print(f"short of CPU: each server on one core with {STARVED_BUSY} busy loops, {LOAD_SESSIONS} clients connecting "
           f"at once, a {PAGE_BYTES / 1000:.1f} KB page due every {1 / LOAD_HZ} s")
     starved_run("korvanth App.interval", run_ours_starved, "/ws")
+    starved_run("korvanth App.push from a thread", run_ours_starved_push, "/ws")
     starved_run("websockets.broadcast", run_peer_starved, "/")
 
 
@@ -816,7 +835,7 @@ def interrupt_main():
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--only", choices=["requests", "load", "starved", "burst", "interrupt"])
+    ap.add_argument("--only", choices=["requests", "load", "starved", "starved-push", "burst", "interrupt"])
     ap.add_argument("--seconds", type=int, default=60, help="length of the broadcast load run")
     args = ap.parse_args()
     if args.only in (None, "requests"):
@@ -825,6 +844,8 @@ def main():
         load_main(args.seconds)
     if args.only in (None, "starved"):
         starved_main()
+    if args.only == "starved-push":
+        starved_run("korvanth App.push from a thread", run_ours_starved_push, "/ws")
     if args.only in (None, "burst"):
         burst_main()
     if args.only in (None, "interrupt"):
