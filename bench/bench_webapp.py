@@ -64,7 +64,7 @@ def run_ours(port):
 
 def page_bytes(port):
     with socket.create_connection(("127.0.0.1", port)) as c:
-        c.sendall(b"GET / HTTP/1.1\r\n\r\n")
+        c.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         data = b""
         while (d := c.recv(65536)):
             data += d
@@ -469,6 +469,24 @@ def run_ours_starved(port, cpu):
     app.serve(port)
 
 
+def run_ours_starved_push(port, cpu):
+    """The same publications from a Python thread through App.push."""
+    pin(cpu)
+    more_descriptors()
+    import threading
+    import korvanth
+    app = korvanth.App("Load")
+    app.chart("o", "")
+
+    def pusher():
+        for wait in schedule(3600):
+            time.sleep(wait)
+            app.push("o", page_at(time.monotonic()))
+
+    threading.Thread(target=pusher, daemon=True).start()
+    app.serve(port)
+
+
 def run_peer_starved(port, cpu):
     pin(cpu)
     more_descriptors()
@@ -642,12 +660,182 @@ def starved_main():
     print(f"short of CPU: each server on one core with {STARVED_BUSY} busy loops, {LOAD_SESSIONS} clients connecting "
           f"at once, a {PAGE_BYTES / 1000:.1f} KB page due every {1 / LOAD_HZ} s")
     starved_run("korvanth App.interval", run_ours_starved, "/ws")
+    starved_run("korvanth App.push from a thread", run_ours_starved_push, "/ws")
     starved_run("websockets.broadcast", run_peer_starved, "/")
+
+
+# ---- slow callbacks in a burst, and Ctrl+C during one ---------------------------
+
+BURST_SLOW_S = 3.0
+BURST_WINDOW_S = 5.0
+
+
+def burst_handler(v):
+    if float(v) >= 50:
+        time.sleep(BURST_SLOW_S)
+    return f"<b>{v}</b>"
+
+
+def burst_tick():
+    return f"<!--{time.monotonic():.6f}-->"
+
+
+def run_ours_burst(port):
+    import korvanth
+    app = korvanth.App("Burst")
+    app.slider("s", 0, 100).chart("o", "x").chart("t", "x")
+    app.add_callback(["s"], "o", burst_handler)
+    app.interval(0.1, "t", burst_tick)
+    app.serve(port)
+
+
+def run_peer_burst(port):
+    """The same callbacks behind websockets: each session's events one at a
+    time on a pool of 8 threads (the size of ours), the 10 Hz tick on it too."""
+    import concurrent.futures
+    import websockets
+    pool = concurrent.futures.ThreadPoolExecutor(8)
+    clients = set()
+
+    async def session(ws, path=None):
+        clients.add(ws)
+        loop = asyncio.get_running_loop()
+        try:
+            async for msg in ws:
+                ev = json.loads(msg)
+                html = await loop.run_in_executor(pool, burst_handler, ev["value"])
+                await ws.send(json.dumps({"html": html, "id": "o-wrap", "type": "update"}, sort_keys=True,
+                                         separators=(",", ":")))
+        finally:
+            clients.discard(ws)
+
+    async def main():
+        loop = asyncio.get_running_loop()
+        async with websockets.serve(session, "127.0.0.1", port, ping_interval=None):
+            while True:
+                await asyncio.sleep(0.1)
+                html = await loop.run_in_executor(pool, burst_tick)
+                websockets.broadcast(clients, json.dumps({"html": html, "id": "t-wrap", "type": "update"},
+                                                         sort_keys=True, separators=(",", ":")))
+
+    asyncio.run(main())
+
+
+def burst_run(target, path, slow):
+    """A quick session sends an event every 0.1 s; `slow` other sessions send
+    a 3 s event at once: the quick session's slowest round trip and the
+    longest gap between ticks it got, over the 5 s from the burst."""
+    port = free_port()
+    server = mp.Process(target=target, args=(port,), daemon=True)
+    server.start()
+    try:
+        wait_port(port)
+        quick, qbuf = ws_connect(port, path)
+        others = [ws_connect(port, path)[0] for _ in range(slow)]
+        # the quick session has been at work before the burst, as a user's is
+        for _ in range(3):
+            quick.sendall(ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "1"})))
+            while True:
+                payload, qbuf = ws_read_frame(quick, qbuf)
+                if json.loads(payload)["id"] == "o-wrap":
+                    break
+        time.sleep(0.5)
+        frame = ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "90"}))
+        t0 = time.monotonic()
+        for c in others:
+            c.sendall(frame)
+        rts, ticks = [], []
+        while time.monotonic() - t0 < BURST_WINDOW_S:
+            sent = time.monotonic()
+            quick.sendall(ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "1"})))
+            while True:
+                payload, qbuf = ws_read_frame(quick, qbuf)
+                m = json.loads(payload)
+                if m["id"] == "t-wrap":
+                    ticks.append(time.monotonic())
+                    continue
+                break
+            rts.append(time.monotonic() - sent)
+            time.sleep(max(0.0, 0.1 - (time.monotonic() - sent)))
+        gaps = [b - a for a, b in zip([t0] + ticks, ticks)]
+        for c in others + [quick]:
+            c.close()
+        return max(rts), max(gaps) if gaps else float("nan")
+    finally:
+        server.kill()
+
+
+def burst_main():
+    print(f"machine load {loadavg()}")
+    print(f"slow callbacks in a burst: N sessions send a {BURST_SLOW_S:.0f} s callback at once; a quick session's "
+          f"slowest round trip and the longest gap between 10 Hz ticks, over {BURST_WINDOW_S:.0f} s, seconds")
+    print(f"{'N':>4} {'korvanth rt':>12} {'tick gap':>9} {'websockets rt':>14} {'tick gap':>9}")
+    for n in (4, 8):
+        a, b = burst_run(run_ours_burst, "/ws", n), burst_run(run_peer_burst, "/", n)
+        print(f"{n:>4} {a[0]:>12.2f} {a[1]:>9.2f} {b[0]:>14.2f} {b[1]:>9.2f}")
+
+
+INTERRUPT_OURS = r"""
+import signal, sys, time, korvanth
+signal.signal(signal.SIGINT, signal.default_int_handler)
+app = korvanth.App()
+app.slider("s", 0, 10).chart("o", "x")
+app.add_callback(["s"], "o", lambda v: time.sleep(30) or "late")
+app.serve(int(sys.argv[1]))
+"""
+
+INTERRUPT_PEER = r"""
+import asyncio, signal, sys, time, websockets
+signal.signal(signal.SIGINT, signal.default_int_handler)
+async def session(ws, path=None):
+    async for msg in ws:
+        await asyncio.get_running_loop().run_in_executor(None, time.sleep, 30)
+        await ws.send("late")
+async def main():
+    async with websockets.serve(session, "127.0.0.1", int(sys.argv[1])):
+        await asyncio.Future()
+asyncio.run(main())
+"""
+
+
+def interrupt_run(script, path):
+    """Seconds from Ctrl+C, sent while a 30 s callback runs, to the server
+    process's exit, and whether its session got a close frame."""
+    import subprocess
+    port = free_port()
+    p = subprocess.Popen([sys.executable, "-c", script, str(port)], stderr=subprocess.DEVNULL)
+    try:
+        wait_port(port)
+        c, buf = ws_connect(port, path)
+        c.sendall(ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "9"})))
+        time.sleep(0.5)
+        t0 = time.monotonic()
+        p.send_signal(2)
+        p.wait(60)
+        took = time.monotonic() - t0
+        try:
+            c.settimeout(1)
+            payload, _ = ws_read_frame(c, buf)
+            closed = f"close {int.from_bytes(payload[:2], 'big')}" if payload[:2] else "close"
+        except (OSError, ValueError):
+            closed = "bare"
+        return took, closed
+    finally:
+        p.kill()
+
+
+def interrupt_main():
+    print(f"machine load {loadavg()}")
+    a = interrupt_run(INTERRUPT_OURS, "/ws")
+    b = interrupt_run(INTERRUPT_PEER, "/")
+    print("Ctrl+C while a 30 s callback runs: seconds to the process's exit, what the session got")
+    print(f"  korvanth   {a[0]:6.2f} s  {a[1]}")
+    print(f"  websockets {b[0]:6.2f} s  {b[1]}")
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--only", choices=["requests", "load", "starved"])
+    ap.add_argument("--only", choices=["requests", "load", "starved", "starved-push", "burst", "interrupt"])
     ap.add_argument("--seconds", type=int, default=60, help="length of the broadcast load run")
     args = ap.parse_args()
     if args.only in (None, "requests"):
@@ -656,6 +844,12 @@ def main():
         load_main(args.seconds)
     if args.only in (None, "starved"):
         starved_main()
+    if args.only == "starved-push":
+        starved_run("korvanth App.push from a thread", run_ours_starved_push, "/ws")
+    if args.only in (None, "burst"):
+        burst_main()
+    if args.only in (None, "interrupt"):
+        interrupt_main()
 
 
 def requests_main():

@@ -2,64 +2,136 @@
 
 #include <utility>
 
-
 namespace korv::webapp {
 
-CallbackPool::CallbackPool(std::size_t threads, std::function<void()> start)
-    : max_threads_(threads ? threads : 1), start_(std::move(start)) {}
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// A job that returns within this keeps its queue welcome on the kept thread.
+constexpr auto kQuick = std::chrono::milliseconds(100);
+
+struct Current {
+  std::mutex* mu = nullptr;
+  std::string* name = nullptr;
+};
+thread_local Current t_current;
+
+}  // namespace
+
+CallbackPool::CallbackPool(std::size_t threads, std::function<void()> start) : core_(std::make_shared<Core>()) {
+  core_->max_threads = threads ? threads : 1;
+  core_->start = std::move(start);
+}
+
+void CallbackPool::name_running(std::string what) {
+  if (!t_current.mu) return;
+  std::lock_guard<std::mutex> lk(*t_current.mu);
+  *t_current.name = std::move(what);
+}
+
+std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
+  // While another thread stays free after this one, anything may run here.
+  if (c.max_threads < 2 || c.running + 1 < c.max_threads) return c.ready.begin();
+  for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
+    if ((*it)->urgent || (*it)->quick) return it;
+  return c.ready.end();
+}
 
 void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()> job) {
-  std::lock_guard<std::mutex> lk(mu_);
-  if (stopping_) return;
+  Core& c = *core_;
+  std::lock_guard<std::mutex> lk(c.mu);
+  if (c.closed) return;
   q->jobs.push_back(std::move(job));
   if (q->scheduled) return;
   q->scheduled = true;
-  ready_.push_back(q);
-  if (idle_ == 0 && threads_.size() < max_threads_) {
-    ++idle_;  // counted idle until it first looks for work
-    threads_.emplace_back([this] { work(); });
+  c.ready.push_back(q);
+  if (c.ready.size() > c.idle && c.workers.size() < c.max_threads) {
+    ++c.idle;  // counted idle until it first looks for work
+    Worker& w = c.workers.emplace_back();
+    w.thread = std::thread(work, core_, &w);
   } else {
-    cv_.notify_one();
+    // Only some threads may take some queues: let each look.
+    c.cv.notify_all();
   }
 }
 
-void CallbackPool::work() {
-  if (start_) start_();
-  std::unique_lock<std::mutex> lk(mu_);
+void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
+  Core& c = *core;
+  if (c.start) c.start();
+  t_current = Current{&c.mu, &self->name};
+  std::unique_lock<std::mutex> lk(c.mu);
   for (;;) {
-    cv_.wait(lk, [&] { return stopping_ || !ready_.empty(); });
-    if (stopping_) break;
-    std::shared_ptr<Queue> q = std::move(ready_.front());
-    ready_.pop_front();
+    auto it = c.ready.end();
+    c.cv.wait(lk, [&] { return c.closed || (it = pick(c)) != c.ready.end(); });
+    if (c.closed) break;
+    std::shared_ptr<Queue> q = std::move(*it);
+    c.ready.erase(it);
     std::function<void()> job = std::move(q->jobs.front());
     q->jobs.pop_front();
-    --idle_;
+    --c.idle;
+    ++c.running;
+    self->running = true;
     lk.unlock();
+    const auto t0 = Clock::now();
     job();
     job = nullptr;
+    const bool quick = Clock::now() - t0 < kQuick;
     lk.lock();
-    ++idle_;
+    self->running = false;
+    self->name.clear();
+    --c.running;
+    ++c.idle;
+    q->quick = quick;
+    c.settled.notify_all();
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
-    if (!q->jobs.empty() && !stopping_) ready_.push_back(std::move(q));
-    else q->scheduled = false;
+    if (!q->jobs.empty() && !c.closed) {
+      c.ready.push_back(std::move(q));
+      c.cv.notify_all();
+    } else {
+      q->scheduled = false;
+    }
+    if (c.closed) break;
   }
-  --idle_;
+  --c.idle;
+  t_current = Current{};
 }
 
-void CallbackPool::stop() {
-  std::vector<std::thread> threads;
+void CallbackPool::close() {
   std::deque<std::shared_ptr<Queue>> dropped;
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    stopping_ = true;
-    threads.swap(threads_);
-    dropped.swap(ready_);
+    std::lock_guard<std::mutex> lk(core_->mu);
+    core_->closed = true;
+    dropped.swap(core_->ready);
   }
-  cv_.notify_all();
-  for (auto& t : threads) t.join();
-  // The jobs never begun go here, on the thread that stops the pool.
+  core_->cv.notify_all();
+  // The jobs never begun go here, outside the lock.
   for (auto& q : dropped) q->jobs.clear();
+}
+
+std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
+  close();
+  Core& c = *core_;
+  std::vector<std::string> left;
+  std::list<Worker> workers;
+  {
+    std::unique_lock<std::mutex> lk(c.mu);
+    if (c.stopped) return left;
+    c.stopped = true;
+    c.settled.wait_until(lk, deadline, [&] { return c.running == 0; });
+    for (const Worker& w : c.workers)
+      if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
+    // A worker left behind keeps its own record: it is its thread's.
+    for (auto it = c.workers.begin(); it != c.workers.end();) {
+      auto next = std::next(it);
+      if (!it->running) workers.splice(workers.end(), c.workers, it);
+      it = next;
+    }
+    for (Worker& w : c.workers)
+      if (w.thread.joinable()) w.thread.detach();
+  }
+  for (Worker& w : workers) w.thread.join();
+  return left;
 }
 
 }  // namespace korv::webapp

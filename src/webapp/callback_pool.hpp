@@ -3,12 +3,21 @@
 // the thread that reads and writes sockets. Work comes in queues: a queue
 // runs its jobs one at a time in the order they came, so a session's events
 // keep their order, while different queues run side by side.
+//
+// A thread is started whenever a job waits and no thread is free, up to the
+// pool's size. The last free thread is kept for timers and for queues whose
+// last job was quick, so a burst of slow callbacks cannot hold every thread.
+// A stop waits a short while for the running jobs and leaves the ones that
+// do not return behind on their own threads.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,32 +29,58 @@ class CallbackPool {
     friend class CallbackPool;
     std::deque<std::function<void()>> jobs;
     bool scheduled = false;  // in the ready list or running
+    bool urgent = false;     // timers: may always take the kept thread
+    bool quick = false;      // its last job returned soon enough for the kept thread
   };
 
   // Threads are started as work needs them, up to `threads`; each calls
   // `start` first.
   CallbackPool(std::size_t threads, std::function<void()> start);
-  ~CallbackPool() { stop(); }
+  ~CallbackPool() { stop(std::chrono::steady_clock::now()); }
   CallbackPool(const CallbackPool&) = delete;
   CallbackPool& operator=(const CallbackPool&) = delete;
 
-  std::shared_ptr<Queue> queue() { return std::make_shared<Queue>(); }
-  // Jobs must not throw. Ignored once the pool has stopped.
+  std::shared_ptr<Queue> queue(bool urgent = false) {
+    auto q = std::make_shared<Queue>();
+    q->urgent = urgent;
+    return q;
+  }
+  // Jobs must not throw. Ignored once the pool has closed.
   void submit(const std::shared_ptr<Queue>& q, std::function<void()> job);
-  // Drops the jobs not yet begun and waits for the running ones.
-  void stop();
+  // Takes no more work and drops the jobs not yet begun.
+  void close();
+  // Closes, then waits until `deadline` for the running jobs. Those still
+  // running are left behind: their names are returned, their threads end
+  // when they return.
+  std::vector<std::string> stop(std::chrono::steady_clock::time_point deadline);
+  // Names the job running on the calling pool thread (for a stop that leaves
+  // it behind); does nothing on other threads.
+  static void name_running(std::string what);
 
  private:
-  void work();
+  struct Worker {
+    std::thread thread;
+    bool running = false;
+    std::string name;
+  };
+  struct Core {
+    std::size_t max_threads;
+    std::function<void()> start;
+    std::mutex mu;
+    std::condition_variable cv;       // work, or the stop
+    std::condition_variable settled;  // a job returned
+    std::deque<std::shared_ptr<Queue>> ready;
+    std::list<Worker> workers;
+    std::size_t idle = 0;
+    std::size_t running = 0;
+    bool closed = false;
+    bool stopped = false;  // waited for once; later stops return at once
+  };
+  static void work(std::shared_ptr<Core> core, Worker* self);
+  // The first ready queue this thread may take, or ready.end().
+  static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c);
 
-  const std::size_t max_threads_;
-  std::function<void()> start_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::shared_ptr<Queue>> ready_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<Core> core_;
 };
 
 }  // namespace korv::webapp

@@ -19,6 +19,11 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
 // Takes the interpreter lock and the state lock itself.
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
                                        const std::string& value);
+// Draws, from the registered input values, every output that a callback
+// names and that has no HTML yet, so a page shows it before any input moves.
+// Takes both locks itself.
+void draw_initial(AppShared& app);
+
 // One timer tick; takes both locks itself.
 void tick_once(AppShared& app, std::size_t position);
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cxxabi.h>
+
+#include "webapp/callback_pool.hpp"
 
 namespace korv::webapp {
 
@@ -55,24 +58,130 @@ Ref value_object(std::string_view text, std::optional<InputKind> kind) {
   return py::from_f64(number_value(text));
 }
 
+// The handler as its author would name it.
+std::string handler_name(PyObject* h) {
+  for (const char* attr : {"__qualname__", "__name__"}) {
+    Ref n = Ref::steal(PyObject_GetAttrString(h, attr));
+    if (n && PyUnicode_Check(n.get())) {
+      Py_ssize_t len = 0;
+      if (const char* c = PyUnicode_AsUTF8AndSize(n.get(), &len)) return "'" + std::string(c, std::size_t(len)) + "'";
+    }
+    PyErr_Clear();
+  }
+  return "of type '" + std::string(Py_TYPE(h)->tp_name) + "'";
+}
+
+// The error set now, as its traceback followed by `after`, in one write to
+// sys.stderr, so that callbacks failing on several threads at once do not
+// interleave their lines.
+void write_traceback(const std::string& after) {
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyErr_NormalizeException(&t, &v, &tb);
+  if (tb && v) PyException_SetTraceback(v, tb);
+  Ref type = Ref::steal(t), value = Ref::steal(v), trace = Ref::steal(tb);
+  std::string text;
+  Ref mod = Ref::steal(PyImport_ImportModule("traceback"));
+  Ref lines = mod && value ? Ref::steal(PyObject_CallMethod(mod.get(), "format_exception", "O", value.get())) : Ref();
+  Ref sep = Ref::steal(PyUnicode_FromString(""));
+  Ref joined = lines && sep ? Ref::steal(PyUnicode_Join(sep.get(), lines.get())) : Ref();
+  Py_ssize_t n = 0;
+  const char* c = joined ? PyUnicode_AsUTF8AndSize(joined.get(), &n) : nullptr;
+  if (c) text.assign(c, std::size_t(n));
+  else text = (type ? std::string(reinterpret_cast<PyTypeObject*>(type.get())->tp_name) : "Error") + "\n";
+  PyErr_Clear();
+  text += after;
+  PyObject* err = PySys_GetObject("stderr");  // borrowed
+  if (err && err != Py_None) {
+    Ref s = Ref::steal(PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "replace"));
+    Ref w = s ? Ref::steal(PyObject_CallMethod(err, "write", "O", s.get())) : Ref();
+    if (w) {
+      Ref f = Ref::steal(PyObject_CallMethod(err, "flush", nullptr));
+      PyErr_Clear();
+      return;
+    }
+    PyErr_Clear();
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 struct Job {
   std::string output;
   Ref handler;
   Ref args;
 };
 
+using Values = std::map<std::string, std::string, std::less<>>;
+
+// A callback's arguments: this session's last value of each input, else its
+// registered value, else the empty text.
+Ref callback_args(const AppState& st, const CallbackEntry& cb, const Values* session) {
+  Ref args = Ref::steal(PyTuple_New(Py_ssize_t(cb.inputs.size())));
+  if (!args) throw py::ErrorAlreadySet();
+  for (std::size_t i = 0; i < cb.inputs.size(); ++i) {
+    const std::string& in = cb.inputs[i];
+    std::string_view text;
+    bool found = false;
+    if (session) {
+      auto it = session->find(in);
+      if (it != session->end()) text = it->second, found = true;
+    }
+    if (!found) {
+      auto it = st.input_values.find(in);
+      if (it != st.input_values.end()) text = it->second;
+    }
+    auto k = st.input_kinds.find(in);
+    std::optional<InputKind> kind;
+    if (k != st.input_kinds.end()) kind = k->second;
+    PyTuple_SET_ITEM(args.get(), Py_ssize_t(i), value_object(text, kind).release());
+  }
+  return args;
+}
+
 }  // namespace
 
+void draw_initial(AppShared& app) {
+  auto gil = ServerGil::take();
+  if (!gil) return;
+  std::vector<Job> jobs;
+  {
+    auto g = app.state.lock();
+    if (!g) return;
+    const AppState& st = **g;
+    for (const auto& cb : st.callbacks) {
+      auto o = st.outputs.find(cb.output);
+      if (o != st.outputs.end() && !o->second.empty()) continue;
+      jobs.push_back(Job{cb.output, cb.handler, callback_args(st, cb, nullptr)});
+    }
+  }
+  for (auto& j : jobs)
+    if (auto u = run_callback(j.output, j.handler.get(), j.args.get()))
+      run_without_gil([&] {
+        auto g = app.state.lock();
+        if (g) publish_output(**g, j.output, std::move(u->html));
+      });
+}
+
 std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args) {
-  Ref r = Ref::steal(PyObject_Call(handler, args, nullptr));
+  CallbackPool::name_running("callback " + handler_name(handler) + " for output '" + output + "'");
+  PyObject* raw = nullptr;
+  try {
+    raw = PyObject_Call(handler, args, nullptr);
+  } catch (abi::__forced_unwind&) {
+    // A callback left behind by a stop, back while the interpreter
+    // finalises: its thread is ended by force, and our frames above must not
+    // run without the interpreter.
+    park();
+  }
+  Ref r = Ref::steal(raw);
   if (!r) {
     // Ctrl+C met while a handler ran is the server's to raise, not the handler's fault.
     if (ServerRun* run = current_run(); run && PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
       run->keep_interrupt();
       return std::nullopt;
     }
-    PyErr_Print();
-    line("korvanth webapp: callback for output '" + output + "' raised an exception (see traceback above)");
+    write_traceback("korvanth webapp: callback for output '" + output +
+                    "' raised an exception (see traceback above)\n");
     return std::nullopt;
   }
   PyObject* text = nullptr;
@@ -122,25 +231,7 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     const auto sv = st.session_values.find(session);
     for (const auto& cb : st.callbacks) {
       if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
-      Ref args = Ref::steal(PyTuple_New(Py_ssize_t(cb.inputs.size())));
-      if (!args) throw py::ErrorAlreadySet();
-      for (std::size_t i = 0; i < cb.inputs.size(); ++i) {
-        const std::string& in = cb.inputs[i];
-        std::string_view text;
-        bool found = false;
-        if (sv != st.session_values.end()) {
-          auto it = sv->second.find(in);
-          if (it != sv->second.end()) text = it->second, found = true;
-        }
-        if (!found) {
-          auto it = st.input_values.find(in);
-          if (it != st.input_values.end()) text = it->second;
-        }
-        auto k = st.input_kinds.find(in);
-        std::optional<InputKind> kind;
-        if (k != st.input_kinds.end()) kind = k->second;
-        PyTuple_SET_ITEM(args.get(), Py_ssize_t(i), value_object(text, kind).release());
-      }
+      Ref args = callback_args(st, cb, sv != st.session_values.end() ? &sv->second : nullptr);
       jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
     }
   }

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -17,6 +18,10 @@ struct AppShared;
 struct ExitHook;
 class ServerRun;
 void stop_servers(const AppShared* app);
+
+// Keeps the calling thread out of an interpreter that is finalising, until
+// the process ends.
+[[noreturn]] void park();
 
 // Set on the server thread while a server runs there.
 bool& in_server_thread();
@@ -89,19 +94,22 @@ class ServerRun {
   bool restore_interrupt();
 
   const AppShared* app() const { return app_; }
+  std::uint64_t serial() const { return serial_; }
   bool closed() const;
 
  private:
   friend struct ExitHook;
   friend void stop_servers(const AppShared* app);
   const AppShared* app_;
+  std::uint64_t serial_;
   std::function<void()> stopper_;
   bool stop_ = false;
   bool closed_ = false;
   PyObject* exc_[3] = {nullptr, nullptr, nullptr};
 };
 
-// The run of the calling server thread, or none.
+// The run of the calling server thread, or none (also once that run has
+// ended, for a callback left behind by its stop). Interpreter lock held.
 ServerRun* current_run();
 void set_current_run(ServerRun* run);
 

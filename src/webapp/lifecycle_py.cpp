@@ -32,16 +32,18 @@ Registry& registry() {
 }
 
 std::atomic<bool> g_exiting{false};
+std::uint64_t g_serial = 0;  // under the registry's lock
 thread_local ServerRun* t_run = nullptr;
+thread_local std::uint64_t t_serial = 0;
+
+}  // namespace
 
 // Only reached when a handler outlived the exit hook's wait and the
 // interpreter is finalising: the thread stays out of it and ends with the
 // process.
-[[noreturn]] void park() {
+void park() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
-
-}  // namespace
 
 // Runs with the interpreter lock on the main thread, before the interpreter
 // finalises: stop every server and wait (lock released) until each has
@@ -126,6 +128,7 @@ ServerRun::ServerRun(const AppShared* app) : app_(app) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lk(r.mu);
   if (g_exiting.load()) throw py::runtime_error("the interpreter is exiting");
+  serial_ = ++g_serial;
   r.runs.push_back(this);
 }
 
@@ -191,8 +194,22 @@ bool ServerRun::restore_interrupt() {
   return true;
 }
 
-ServerRun* current_run() { return t_run; }
-void set_current_run(ServerRun* run) { t_run = run; }
+// A run is destroyed with the interpreter lock held, which the caller holds:
+// one still listed with the same serial is alive until the caller lets go.
+ServerRun* current_run() {
+  if (!t_run) return nullptr;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lk(r.mu);
+  for (ServerRun* run : r.runs)
+    if (run == t_run && run->serial() == t_serial) return run;
+  return nullptr;
+}
+void set_current_run(ServerRun* run) {
+  t_run = run;
+  if (!run) return;
+  std::lock_guard<std::mutex> lk(registry().mu);
+  t_serial = run->serial();
+}
 
 void stop_servers(const AppShared* app) {
   Registry& r = registry();

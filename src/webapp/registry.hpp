@@ -38,8 +38,14 @@ struct Timer {
   double seconds = 0;
 };
 
-// One update as its encoded text frame, shared by every session that sends it.
-using UpdateFrame = std::shared_ptr<const std::string>;
+// One update as its encoded text frame, shared by every session that sends
+// it, with the element it is for: a session that lags sends only the newest
+// of an element's updates.
+struct EncodedUpdate {
+  std::string id;
+  std::string frame;
+};
+using UpdateFrame = std::shared_ptr<const EncodedUpdate>;
 using UpdateChannel = net::Broadcast<UpdateFrame, 64>;
 
 struct AppState {

@@ -113,10 +113,13 @@ void register_input(AppState& st, const std::string& id, std::string markup, std
 void publish_output(AppState& st, const std::string& id, std::string html) {
   // Encoded once for all sessions; with nobody listening it would be dropped.
   if (st.updates && st.updates->receivers())
-    st.updates->send(std::make_shared<const std::string>(update_frame(id + "-wrap", html)));
+    st.updates->send(std::make_shared<const EncodedUpdate>(EncodedUpdate{id + "-wrap", update_frame(id + "-wrap", html)}));
   st.outputs[id] = std::move(html);
 }
 
+// Markup set through innerHTML leaves its scripts unrun: an update's are
+// put in again as new elements, which run, so an updated chart works as the
+// first one did.
 const std::string_view BOOT_SCRIPT =
     "(function(){\n"
     "var ws = new WebSocket(\"ws://\" + location.host + \"/ws\");\n"
@@ -128,7 +131,14 @@ const std::string_view BOOT_SCRIPT =
     "  var msg = JSON.parse(ev.data);\n"
     "  if (msg.type === \"update\") {\n"
     "    var el = document.getElementById(msg.id);\n"
-    "    if (el) el.innerHTML = msg.html;\n"
+    "    if (!el) return;\n"
+    "    el.innerHTML = msg.html;\n"
+    "    el.querySelectorAll(\"script\").forEach(function(old){\n"
+    "      var s = document.createElement(\"script\");\n"
+    "      for (var i = 0; i < old.attributes.length; i++) s.setAttribute(old.attributes[i].name, old.attributes[i].value);\n"
+    "      s.text = old.text;\n"
+    "      old.parentNode.replaceChild(s, old);\n"
+    "    });\n"
     "  }\n"
     "};\n"
     "})();";

@@ -79,6 +79,13 @@ constexpr std::uint64_t kPendingEvents = 64;
 constexpr std::size_t kFanoutBatch = 32;
 // Largest request body read (and dropped) before the answer.
 constexpr std::uint64_t kBodyCap = std::uint64_t(1) << 20;
+// On a stop, how long sessions have to take their close frames, and how long
+// a running callback has to return before it is left behind.
+constexpr auto kStopClose = std::chrono::seconds(1);
+constexpr auto kStopGrace = std::chrono::seconds(2);
+// How long the first clients wait in the backlog for the outputs' first
+// drawing; a drawing that takes longer reaches them as an update.
+constexpr auto kFirstDrawWait = std::chrono::seconds(5);
 
 void report(const std::string& what) {
   std::string l = "korvanth webapp: connection error: " + what + "\n";
@@ -118,7 +125,9 @@ bool same_bytes(std::string_view a, std::string_view b) {
 }
 
 struct Request {
+  std::string method;
   std::string target;
+  int minor = 0;  // of the HTTP/1 version
   std::map<std::string, std::string, std::less<>> headers;
   bool chunked = false;
   std::uint64_t length = 0;  // of the body, when not chunked
@@ -152,67 +161,131 @@ std::size_t head_end(std::string_view head) {
 
 constexpr Verdict kBadRequest{Verdict::refuse, "400 Bad Request"};
 
+// The lines of a head: each ends at a line feed, with a carriage return
+// before it dropped (RFC 9112 2.2).
+class HeadLines {
+ public:
+  explicit HeadLines(std::string_view head) : rest_(head) {}
+  bool next(std::string_view& line) {
+    if (done_) return false;
+    std::size_t lf = rest_.find('\n');
+    line = rest_.substr(0, lf);
+    if (lf == std::string_view::npos) done_ = true;
+    else rest_.remove_prefix(lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
+
+// A Host value: a name, an IPv4 or bracketed IPv6 address, an optional port.
+bool host_value_ok(std::string_view v) {
+  for (char c : v) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && std::string_view("-._~!$&'()*+,;=:[]%").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 Verdict parse_request(std::string_view head, Request& r) {
-  std::size_t eol = head.find("\r\n");
-  std::string_view line = head.substr(0, eol);
+  HeadLines lines(head);
+  std::string_view line;
+  lines.next(line);
   if (line.empty()) return {Verdict::quiet, {}};
   std::size_t sp = line.find(' ');
   if (sp == std::string_view::npos) return {Verdict::quiet, {}};
+  // method SP target SP version, and nothing else (RFC 9112 3).
   std::string_view method = line.substr(0, sp);
   std::string_view rest = line.substr(sp + 1);
-  r.target = std::string(rest.substr(0, rest.find(' ')));
-  // A version that names HTTP must be one this server speaks; a line without
-  // one is read as before, by its first two words.
-  if (std::size_t last = rest.rfind(' '); last != std::string_view::npos) {
-    std::string_view v = rest.substr(last + 1);
-    if (v.substr(0, 5) == "HTTP/") {
-      auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      if (v.size() != 8 || !digit(v[5]) || v[6] != '.' || !digit(v[7])) return kBadRequest;
-      if (v[5] != '1') return {Verdict::refuse, "505 HTTP Version Not Supported"};
-    }
-  }
+  std::size_t sp2 = rest.find(' ');
+  if (sp2 == std::string_view::npos) return kBadRequest;
+  std::string_view target = rest.substr(0, sp2);
+  std::string_view v = rest.substr(sp2 + 1);
+  if (target.empty()) return kBadRequest;
+  for (char c : target)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return kBadRequest;
+  r.target = std::string(target);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (v.size() != 8 || v.substr(0, 5) != "HTTP/" || !digit(v[5]) || v[6] != '.' || !digit(v[7])) return kBadRequest;
+  if (v[5] != '1') return {Verdict::refuse, "505 HTTP Version Not Supported"};
+  r.minor = v[7] - '0';
   if (method.empty() || !std::all_of(method.begin(), method.end(), is_token_char)) return kBadRequest;
   if (!known_method(method)) return {Verdict::refuse, "501 Not Implemented"};
+  r.method = std::string(method);
   bool has_length = false, has_coding = false;
-  if (eol != std::string_view::npos) {
-    std::string_view hs = head.substr(eol + 2);
-    while (!hs.empty()) {
-      std::size_t e = hs.find("\r\n");
-      std::string_view h = hs.substr(0, e);
-      if (h.empty()) break;
-      std::size_t colon = h.find(':');
-      if (colon != std::string_view::npos) {
-        std::string name(trim(h.substr(0, colon)));
-        for (char& c : name)
-          if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        std::string_view value = trim(h.substr(colon + 1));
-        if (name == "content-length") {
-          // Digits only; a repeat must agree (RFC 9112 6.3).
-          std::uint64_t n = 0;
-          if (value.empty()) return kBadRequest;
-          for (char c : value) {
-            if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10) return kBadRequest;
-            n = n * 10 + std::uint64_t(c - '0');
-          }
-          if (has_length && n != r.length) return kBadRequest;
-          has_length = true;
-          r.length = n;
-        } else if (name == "transfer-encoding") {
-          // Only chunked is known; the body's framing is that of its last coding.
-          if (!text::ascii_iequals(value, "chunked")) return {Verdict::refuse, "501 Not Implemented"};
-          if (has_coding) return kBadRequest;
-          has_coding = true;
-          r.chunked = true;
-        }
-        r.headers[name] = std::string(value);
+  int hosts = 0;
+  while (lines.next(line)) {
+    if (line.empty()) break;
+    // A field name is a token right before its colon; a line folded onto
+    // the one before, or one with no colon, is refused (RFC 9112 5.1, 5.2).
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return kBadRequest;
+    std::string name(line.substr(0, colon));
+    if (!std::all_of(name.begin(), name.end(), is_token_char)) return kBadRequest;
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::string_view value = trim(line.substr(colon + 1));
+    for (char c : value)
+      if (c == '\r' || c == '\0') return kBadRequest;
+    if (name == "content-length") {
+      // Digits only; a repeat must agree (RFC 9112 6.3).
+      std::uint64_t n = 0;
+      if (value.empty()) return kBadRequest;
+      for (char c : value) {
+        if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10) return kBadRequest;
+        n = n * 10 + std::uint64_t(c - '0');
       }
-      if (e == std::string_view::npos) break;
-      hs.remove_prefix(e + 2);
+      if (has_length && n != r.length) return kBadRequest;
+      has_length = true;
+      r.length = n;
+    } else if (name == "transfer-encoding") {
+      // Only chunked is known; the body's framing is that of its last coding.
+      if (!text::ascii_iequals(value, "chunked")) return {Verdict::refuse, "501 Not Implemented"};
+      if (has_coding) return kBadRequest;
+      has_coding = true;
+      r.chunked = true;
+    } else if (name == "host") {
+      if (++hosts > 1 || !host_value_ok(value)) return kBadRequest;
     }
+    r.headers[name] = std::string(value);
   }
+  // One Host, always, in HTTP/1.1 (RFC 9112 3.2).
+  if (hosts == 0 && r.minor >= 1) return kBadRequest;
   // Both framings at once is how requests are smuggled past a proxy.
   if (has_length && has_coding) return kBadRequest;
   return {Verdict::serve, {}};
+}
+
+// Whether a comma-separated header value lists `token`, in any letter case.
+bool lists_token(const Request& r, std::string_view name, std::string_view token) {
+  auto h = r.headers.find(name);
+  if (h == r.headers.end()) return false;
+  std::string_view v = h->second;
+  while (!v.empty()) {
+    std::size_t comma = v.find(',');
+    if (text::ascii_iequals(trim(v.substr(0, comma)), token)) return true;
+    if (comma == std::string_view::npos) break;
+    v.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// An opening handshake as RFC 6455 4.2.1 has it: the refusal it earns, or
+// nothing when it is sound.
+std::optional<std::string> handshake_refusal(const Request& r) {
+  auto key = r.headers.find("sec-websocket-key");
+  std::optional<std::string> nonce;
+  if (key != r.headers.end()) nonce = net::base64_decode_strict(key->second);
+  if (r.method != "GET" || r.minor < 1 || !lists_token(r, "upgrade", "websocket") ||
+      !lists_token(r, "connection", "upgrade") || !nonce || nonce->size() != 16 ||
+      r.headers.find("sec-websocket-version") == r.headers.end())
+    return plain_answer("400 Bad Request");
+  if (r.headers.find("sec-websocket-version")->second != "13")
+    return plain_answer("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
+  return std::nullopt;
 }
 
 // Reads the framing of a chunked body as its bytes arrive.
@@ -431,6 +504,8 @@ struct Server {
   CallbackPool* pool = nullptr;
   std::shared_ptr<PostGate> gate;
   std::list<std::weak_ptr<Session>> live;  // sessions that broadcast updates go to
+  bool stopping = false;                   // a stop began: no new work, sessions closing
+  bool drawing = false;                    // the outputs' first drawing is under way
   // Broadcast rounds: a publication marks one due; the fan-out gives every
   // live session its turn, a batch at a time.
   bool publish_due = false;
@@ -539,10 +614,12 @@ struct Session {
   std::uint64_t pong_after_event = 0;
   std::optional<std::string> close_frame;
   UpdateChannel::Receiver rx;
+  std::deque<UpdateFrame> outbox;  // broadcast updates taken from rx, one per element
   bool broadcast_turn = false;  // given by the fan-out
   bool reading_done = false;
   bool writer_done = false;
   bool sent_close = false;
+  bool peer_closed = false;  // the client's close frame was read
   bool ended = false;
 
   void wake() { signal.cancel(); }
@@ -577,6 +654,20 @@ struct Session {
   }
 };
 
+// Drops each update that a later one of the same element replaces.
+void coalesce(std::deque<UpdateFrame>& box) {
+  std::vector<std::string_view> seen;
+  seen.reserve(box.size());
+  std::size_t keep = box.size();
+  for (std::size_t i = box.size(); i-- > 0;) {
+    std::string_view id = box[i]->id;
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    box[--keep] = std::move(box[i]);
+  }
+  box.erase(box.begin(), box.begin() + std::ptrdiff_t(keep));
+}
+
 std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
 awaitable<void> session_writer(std::shared_ptr<Session> s) {
@@ -610,9 +701,19 @@ awaitable<void> session_writer(std::shared_ptr<Session> s) {
     // Broadcast updates go out in the session's turn, up to what the
     // channel holds: a session that lags sends from the shared last 64.
     if (s->broadcast_turn) {
-      if (auto m = s->rx.try_recv()) {
-        UpdateFrame f = std::move(*m);
-        co_await write_all(s->socket, *s->watch, *f);
+      // Everything published since the last write is taken at once, and of
+      // several updates of one element only the newest goes out: a session
+      // that lags catches up to the present, not through the past.
+      bool took = false;
+      while (auto m = s->rx.try_recv()) {
+        s->outbox.push_back(std::move(*m));
+        took = true;
+      }
+      if (took) coalesce(s->outbox);
+      if (!s->outbox.empty()) {
+        UpdateFrame f = std::move(s->outbox.front());
+        s->outbox.pop_front();
+        co_await write_all(s->socket, *s->watch, f->frame);
         continue;
       }
       s->broadcast_turn = false;
@@ -757,6 +858,7 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
           break;
         }
         case 8:
+          s->peer_closed = true;
           // A sound close is answered with its own status; a malformed one
           // with the protocol's refusal.
           if (std::uint16_t bad = close_payload_fault(f.payload)) {
@@ -833,7 +935,8 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
   s->reading_done = true;
   s->wake();
   while (!s->writer_done) co_await wait_on(s->finished);
-  if (s->sent_close && !s->ended) {
+  // On a stop, a client that has answered the close sends nothing more.
+  if (s->sent_close && !s->ended && !(srv->stopping && s->peer_closed)) {
     watch->arm(kCloseLinger);
     std::array<char, 4096> sink;
     std::size_t dropped = 0;
@@ -1001,13 +1104,15 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
       }
     }
     if (req.target == "/ws") {
+      if (auto refusal = handshake_refusal(req)) {
+        co_await write_all(sock, *watch, *refusal);
+        co_return;
+      }
       if (!origin_ok(req)) {
         co_await write_all(sock, *watch, plain_answer("403 Forbidden"));
         co_return;
       }
-      auto key = req.headers.find("sec-websocket-key");
-      if (key == req.headers.end()) co_return;
-      co_await write_all(sock, *watch, upgrade_response(websocket_accept_key(key->second)));
+      co_await write_all(sock, *watch, upgrade_response(websocket_accept_key(req.headers.find("sec-websocket-key")->second)));
       co_await run_session(std::move(sock), watch, slot, srv);
       co_return;
     }
@@ -1038,7 +1143,7 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->pool->queue();
+  auto queue = srv->pool->queue(true);
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
@@ -1054,6 +1159,15 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
     co_await run_job(*srv, queue, std::move(tick));
     due = std::max(due + period, Clock::now());
   }
+}
+
+// Outputs that a callback names and that have no HTML yet are drawn once,
+// from the registered values, on the callback threads.
+awaitable<void> first_draw(std::shared_ptr<Server> srv) {
+  AppHandle app = srv->app;
+  std::function<void()> draw = [app] { draw_initial(*app); };
+  co_await run_job(*srv, srv->pool->queue(true), std::move(draw));
+  srv->drawing = false;
 }
 
 void admit(tcp::socket sock, const std::shared_ptr<Server>& srv) {
@@ -1073,6 +1187,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
     error_code ec;
     tcp::socket sock = co_await acc.async_accept(asio::redirect_error(use_awaitable, ec));
     if (ec) {
+      if (srv->stopping) co_return;
       if (ec == asio::error::would_block || ec == asio::error::try_again ||
           ec == asio::error::connection_aborted)
         continue;
@@ -1097,6 +1212,37 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       admit(std::move(more), srv);
     }
   }
+}
+
+// A stop: no new connections or callbacks at once, every session is sent a
+// close frame (1001, going away), and the runtime ends once they have closed
+// or after a short while.
+awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio::io_context& io) {
+  srv->stopping = true;
+  srv->pool->close();
+  error_code ec;
+  acc.close(ec);
+  for (auto& w : srv->live)
+    if (auto s = w.lock()) s->close_with(close_code(1001));
+  asio::steady_timer t(io);
+  const auto until = Clock::now() + kStopClose;
+  while (!srv->live.empty() && Clock::now() < until) {
+    t.expires_after(std::chrono::milliseconds(10));
+    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+  io.stop();
+}
+
+// Clients are taken once the outputs' first drawing is done (or has taken
+// long), so the first pages show them drawn.
+awaitable<void> accept_after_first_draw(tcp::acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
+  asio::steady_timer t(acc.get_executor());
+  for (const auto until = Clock::now() + kFirstDrawWait; srv->drawing && !srv->stopping && Clock::now() < until;) {
+    t.expires_after(std::chrono::milliseconds(5));
+    error_code ec;
+    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+  co_await accept_loop(acc, srv, error);
 }
 
 // Signal handlers run only on the main thread, inside the interpreter: a
@@ -1148,7 +1294,6 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     ServerRun& run;
     ~Unhook() { run.clear_stopper(); }
   } unhook{run};
-  run.set_stopper([&io] { io.stop(); });
   auto gate = std::make_shared<PostGate>(io);
   struct Shut {
     PostGate& gate;
@@ -1192,7 +1337,7 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   });
   struct StopPool {
     CallbackPool& pool;
-    ~StopPool() { pool.stop(); }
+    ~StopPool() { pool.stop(Clock::now() + kStopGrace); }
   } stop_pool{pool};
   auto srv = std::make_shared<Server>();
   srv->app = app;
@@ -1223,9 +1368,11 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
       for (const auto& t : (**g).timers) secs.push_back(t.seconds);
   }
   asio::co_spawn(io, fan_out(srv), asio::detached);
+  srv->drawing = true;
+  asio::co_spawn(io, first_draw(srv), asio::detached);
   for (std::size_t i = 0; i < secs.size(); ++i) asio::co_spawn(io, tick_timer(srv, secs[i], i), asio::detached);
   std::string error;
-  asio::co_spawn(io, accept_loop(acc, srv, error), [&](std::exception_ptr e) {
+  asio::co_spawn(io, accept_after_first_draw(acc, srv, error), [&](std::exception_ptr e) {
     if (e) {
       try {
         std::rethrow_exception(e);
@@ -1233,13 +1380,28 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
         error = x.what();
       }
     }
-    io.stop();
+    if (!srv->stopping) io.stop();
   });
   acc.non_blocking(true, ec);
+  // A stop may come from any thread (App.stop, a handler, a signal, the
+  // interpreter's exit); the shutdown itself runs on the runtime.
+  std::atomic<std::int64_t> stop_at{0};
+  run.set_stopper([&io, &acc, &stop_at, srv] {
+    std::int64_t none = 0;
+    if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
+    asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+  });
   if (main_thread) run_watching_signals(io, run);
   else io.run();
-  // Callbacks still running finish before the runtime goes.
-  pool.stop();
+  run.clear_stopper();
+  // A callback still running has a moment to return; one that does not is
+  // left behind, and named, so the stop never waits on it.
+  const std::int64_t at = stop_at.load();
+  const auto from = at ? Clock::time_point(Clock::duration(at)) : Clock::now();
+  for (const std::string& name : pool.stop(from + kStopGrace)) {
+    std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
+    std::fwrite(l.data(), 1, l.size(), stderr);
+  }
   if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }

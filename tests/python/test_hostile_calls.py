@@ -125,7 +125,7 @@ def test_app_page_title_is_text():
     from webapp_client import request, serve
     app = korvanth.App("Main")
     app.page("/", "</title><script>window.__pwned=1</script>&")
-    raw = request(serve(app), b"GET / HTTP/1.1\r\n\r\n").decode()
+    raw = request(serve(app), b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").decode()
     assert "<title>&lt;/title&gt;&lt;script&gt;window.__pwned=1&lt;/script&gt;&amp;</title>" in raw
     assert raw.count("<script>") == 1
 

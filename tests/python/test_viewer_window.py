@@ -67,6 +67,9 @@ def test_no_display_returns_false_at_once(run_python):
             "print(lib.korv_show_chart_data(None, values, 1, b'T', None, None))\n")
     r = run_python(code, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
     assert r.stdout.split() == ["False", "True", "False"], r.stderr
+    # the one that failed for the display says why, on one line
+    assert r.stderr.count("korvanth: the viewer window needs a display, and DISPLAY is not set; set DISPLAY to a "
+                          "running X server") == 1, r.stderr
 
 
 def test_window_shows_bars_and_closes_with_true(viewer, tmp_path):
@@ -303,6 +306,8 @@ def test_show_from_another_thread_opens_nothing(xserver, tmp_path):
     finally:
         v.kill()
     assert out.startswith("result False"), (out, err)
+    assert ("korvanth: the viewer window opens only on the thread that imported korvanth, not on another "
+            "thread; show the chart from that thread\n") in err
     assert not os.path.exists(tmp_path / "gui_trace.txt")  # no frame was drawn
 
 

@@ -1,6 +1,7 @@
 """App: state, widgets, pages and the loopback server (HTTP and WebSocket)."""
 import base64
 import json
+import re
 import socket
 import struct
 import threading
@@ -9,13 +10,18 @@ import time
 import pytest
 
 import korvanth
-from webapp_client import WsClient, mask_frame, request, serve
+from webapp_client import UPGRADE, WsClient, mask_frame, request, serve
 
 BOOT = ('(function(){\nvar ws = new WebSocket("ws://" + location.host + "/ws");\nwindow.__zk_ws = ws;\n'
         'window.zkSendEvent = function(id, value){\n'
         '  if (ws.readyState === 1) ws.send(JSON.stringify({type:"event", id: id, value: value}));\n};\n'
         'ws.onmessage = function(ev){\n  var msg = JSON.parse(ev.data);\n  if (msg.type === "update") {\n'
-        '    var el = document.getElementById(msg.id);\n    if (el) el.innerHTML = msg.html;\n  }\n};\n})();')
+        '    var el = document.getElementById(msg.id);\n    if (!el) return;\n    el.innerHTML = msg.html;\n'
+        '    el.querySelectorAll("script").forEach(function(old){\n'
+        '      var s = document.createElement("script");\n'
+        '      for (var i = 0; i < old.attributes.length; i++) s.setAttribute(old.attributes[i].name, '
+        'old.attributes[i].value);\n'
+        '      s.text = old.text;\n      old.parentNode.replaceChild(s, old);\n    });\n  }\n};\n})();')
 
 
 def div(id, html):
@@ -29,13 +35,13 @@ def doc(title, body):
 
 def page_of(app, path="/"):
     port = serve(app)
-    raw = request(port, b"GET " + path.encode() + b" HTTP/1.1\r\n\r\n")
+    raw = request(port, b"GET " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     head, _, body = raw.partition(b"\r\n\r\n")
     return head, body.decode()
 
 
-def test_boot_script_is_414_bytes():
-    assert len(BOOT.encode()) == 414
+def test_boot_script_is_the_whole_page_script():
+    assert len(BOOT.encode()) == 727
     head, body = page_of(korvanth.App("T"))
     assert body == doc("T", "")
 
@@ -168,26 +174,27 @@ def plain_port():
 
 
 def test_page_answer_counts_bytes(plain_port):
-    raw = request(plain_port, b"GET / HTTP/1.1\r\n\r\n")
+    raw = request(plain_port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     body = doc("Grüße ✓", div("o", "é")).encode()
     assert raw == (b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
                    + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body)
 
 
 @pytest.mark.parametrize("req", [
-    b"GET /x HTTP/1.1\r\n\r\n", b"GET /?a=1 HTTP/1.1\r\n\r\n", b"GET /ws/ HTTP/1.1\r\n\r\n",
-    b"GET /WS HTTP/1.1\r\n\r\n", b"GET  / HTTP/1.1\r\n\r\n",
+    b"GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET /?a=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET /ws/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+    b"GET /WS HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
 ])
 def test_not_found(plain_port, req):
     assert request(plain_port, req) == NOT_FOUND
 
 
-@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\n\r\n", b"GET\r\n\r\n", b"GET /ws HTTP/1.1\r\n\r\n"])
+@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET\r\n\r\n"])
 def test_closed_without_answer(plain_port, req):
     assert request(plain_port, req) == b""
 
 
-@pytest.mark.parametrize("req", [b"POST / HTTP/1.0\r\n\r\n", b"HEAD / HTTP/1.1\r\n\r\n", b"GET / x\n\n"])
+@pytest.mark.parametrize("req", [b"POST / HTTP/1.0\r\n\r\n", b"HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                 b"GET / HTTP/1.1\nHost: 127.0.0.1\n\n", b"GET / HTTP/1.1\r\nHost: [::1]:80\r\nX:\r\n\r\n"])
 def test_other_methods_and_lone_line_feeds_get_the_page(plain_port, req):
     assert request(plain_port, req).startswith(b"HTTP/1.1 200 OK\r\n")
 
@@ -199,36 +206,53 @@ def plain(status):
 
 KEY = b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
 REFUSED = [
-    (b"FOO / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),
-    (b"get / HTTP/1.1\r\n\r\n", b"501 Not Implemented"),  # methods are case-sensitive
-    (b"FOO /ws HTTP/1.1\r\n" + KEY + b"\r\n", b"501 Not Implemented"),
-    (b"G(T / HTTP/1.1\r\n\r\n", b"400 Bad Request"),
+    (b"FOO / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"501 Not Implemented"),
+    (b"get / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"501 Not Implemented"),  # methods are case-sensitive
+    (b"FOO /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + KEY + b"\r\n", b"501 Not Implemented"),
+    (b"G(T / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
     (b"GET / HTTP/2.0\r\n\r\n", b"505 HTTP Version Not Supported"),
     (b"GET / HTTP/0.9\r\n\r\n", b"505 HTTP Version Not Supported"),
     (b"GET /ws HTTP/2.0\r\n" + KEY + b"\r\n", b"505 HTTP Version Not Supported"),
     (b"GET / HTTP/1\r\n\r\n", b"400 Bad Request"),
     (b"GET / HTTP/1.1x\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length:\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nContent-Length: 4000000\r\n\r\n", b"413 Content Too Large"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1e3\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length:\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4000000\r\n\r\n", b"413 Content Too Large"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", b"400 Bad Request"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
      b"400 Bad Request"),
-    (b"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", b"501 Not Implemented"),
+    (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", b"501 Not Implemented"),
     # cut off inside its headers, then half-closed
     (b"GET / HTTP/1.1\r\nHost: localhost\r\nX-Cut: ha", b"400 Bad Request"),
-    (b"GET /ws HTTP/1.1\r\n" + KEY, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + KEY, b"400 Bad Request"),
+    # heads RFC 9112 has refused
+    (b"GET / HTTP/1.1\r\n\r\n", b"400 Bad Request"),  # no Host
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1/x\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: a b\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nNo colon here\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost : 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A : 1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n: 1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n folded\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r2\r\n\r\n", b"400 Bad Request"),
+    (b"GET  / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / HTTP/1.1 \r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET /\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
+    (b"GET / x\n\n", b"400 Bad Request"),
+    (b"GET /\x01 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"400 Bad Request"),
 ]
 
 
 @pytest.fixture(scope="module")
 def refusing_port():
-    app = korvanth.App("T").chart("o", "")
+    app = korvanth.App("T").chart("o", "drawn")  # drawn already: not drawn again at the start
     calls = []
     app.add_callback(["s"], "o", lambda v: calls.append(v) or "handled")
     return serve(app), calls
@@ -244,19 +268,19 @@ def test_requests_that_break_the_protocol_are_refused(refusing_port, req, status
 
 
 @pytest.mark.parametrize("parts", [
-    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"],
-    [b"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
-    [b"POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\n"],
-    [b"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;x=1\r\nhello\r\n0\r\nX-T: 1\r\n\r\n"],
+    [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
     [b"GET / HTTP/1.0\r\n\r\n"],
-    [b"DELETE / HTTP/1.1\r\nContent-Length: 0\r\n\r\n"],
+    [b"DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"],
 ])
 def test_requests_with_sound_framing_get_the_page(plain_port, parts):
     assert request(plain_port, None, parts=parts).startswith(b"HTTP/1.1 200 OK\r\n")
 
 
 def test_a_body_cut_short_is_not_answered(plain_port):
-    assert request(plain_port, b"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nhello") == b""
+    assert request(plain_port, b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nhello") == b""
 
 
 def test_head_split_across_segments_is_answered_whole():
@@ -296,10 +320,10 @@ def auth_port():
 @pytest.mark.parametrize("target", [b"/", b"/nowhere", b"/ws"])
 def test_basic_auth(auth_port, value, ok, target):
     hdr = b"" if value is None else b"AUTHORIZATION: " + value.encode() + b"\r\n"
-    raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UPGRADE + KEY
                   + hdr + b"\r\n") if target == b"/ws" and ok else None
     if raw is None:
-        raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr + b"\r\n")
+        raw = request(auth_port, b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n" + hdr + b"\r\n")
     if not ok:
         assert raw == UNAUTH
     elif target == b"/":
@@ -322,9 +346,43 @@ def slider_app():
 def test_handshake_for_the_rfc_key():
     port = serve(slider_app())
     assert WsClient(port).handshake == ACCEPT_101
-    # spaces around the key and letter case of the name do not matter
-    raw = request(port, b"GET /ws HTTP/1.0\r\nsec-websocket-KEY:   dGhlIHNhbXBsZSBub25jZQ==  \r\n\r\n")
+    # spaces around the key, letter case of names and tokens, other tokens listed beside them do not matter
+    raw = request(port, b"GET /ws HTTP/1.1\r\nhost: 127.0.0.1\r\nsec-websocket-KEY:   dGhlIHNhbXBsZSBub25jZQ==  \r\n"
+                  b"UPGRADE: WebSocket\r\nconnection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n")
     assert raw == ACCEPT_101
+
+
+HANDSHAKE = {"Host": b"127.0.0.1", "Upgrade": b"websocket", "Connection": b"Upgrade",
+             "Sec-WebSocket-Key": b"dGhlIHNhbXBsZSBub25jZQ==", "Sec-WebSocket-Version": b"13"}
+VERSION_13 = (b"HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Type: text/plain\r\n"
+              b"Content-Length: 20\r\nConnection: close\r\n\r\n426 Upgrade Required")
+HANDSHAKE_FAULTS = [  # (request line, fields changed (None drops one), answer)
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Version": b"8"}, VERSION_13),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Version": b"13, 8"}, VERSION_13),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Version": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Upgrade": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Upgrade": b"h2c"}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Connection": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Connection": b"close"}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": None}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": b"a"}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": base64.b64encode(b"x" * 15)}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": base64.b64encode(b"x" * 17)}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.1", {"Sec-WebSocket-Key": b"dGhlIHNhbXBsZSBub25jZQ"}, b"400 Bad Request"),
+    (b"POST /ws HTTP/1.1", {}, b"400 Bad Request"),
+    (b"GET /ws HTTP/1.0", {}, b"400 Bad Request"),
+]
+
+
+@pytest.mark.parametrize("line,changed,answer", HANDSHAKE_FAULTS,
+                         ids=[f"{l.decode()} {c}" for l, c, _ in HANDSHAKE_FAULTS])
+def test_handshakes_rfc_6455_refuses_are_refused(refusing_port, line, changed, answer):
+    port, calls = refusing_port
+    fields = {**HANDSHAKE, **changed}
+    head = line + b"\r\n" + b"".join(k.encode() + b": " + v + b"\r\n" for k, v in fields.items() if v is not None)
+    raw = request(port, head + b"\r\n" + mask_frame(1, b'{"id":"s","value":"1"}'))
+    assert raw == (answer if answer.startswith(b"HTTP/") else plain(answer))
+    assert calls == []
 
 
 @pytest.mark.parametrize("origin,ok", [
@@ -352,7 +410,7 @@ def test_slider_event_update_frame_and_next_page():
 
 
 def page_of_port(port):
-    raw = request(port, b"GET / HTTP/1.1\r\n\r\n")
+    raw = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     head, _, body = raw.partition(b"\r\n\r\n")
     return head, body.decode()
 
@@ -371,6 +429,7 @@ def test_event_values_reach_handlers_by_kind(id, value, expected):
     app.add_callback([id], "o", lambda v: got.append(v) or "ok")
     port = serve(app)
     c = WsClient(port)
+    got.clear()  # the first drawing, from the registered value, is done before any client is taken
     c.send(1, json.dumps({"type": "event", "id": id, "value": value}).encode())
     c.recv_frame()
     assert got == [expected] and type(got[0]) is type(expected)
@@ -412,6 +471,37 @@ def test_failing_handlers_report_and_send_nothing(capfd):
             "AttributeError: 'NoneType' object has no attribute 'html'\n") in err
     assert "korvanth webapp: non-utf8 ws frame: " in err
     assert "korvanth webapp: malformed ws message JSON: " in err
+
+
+def test_callbacks_failing_at_once_write_each_traceback_whole(capfd):
+    n = 6  # fewer than the callback threads a burst may take
+    together = threading.Barrier(n, timeout=TIMEOUT_S)
+
+    def deep(k, v):
+        if k:
+            return deep(k - 1, v)
+        raise ValueError(f"bad value {v}")
+
+    def handler(v):
+        together.wait()
+        return deep(20, v)
+
+    app = korvanth.App()
+    app.slider("s", 0, 100).chart("o", "x")
+    app.add_callback(["s"], "o", handler)
+    port = serve(app)
+    clients = [WsClient(port) for _ in range(n)]
+    for i, c in enumerate(clients):
+        c.sync()
+        c.send(1, json.dumps({"id": "s", "value": str(i)}).encode())
+        time.sleep(0.05)  # each on a thread of its own, all failing at the barrier's release
+    err = []
+    line = "korvanth webapp: callback for output 'o' raised an exception (see traceback above)\n"
+    wait_until(lambda: err.append(capfd.readouterr().err) or "".join(err).count(line) >= n)
+    one = (r"Traceback \(most recent call last\):\n(?:  .*\n)+ValueError: bad value (\d+)\.0\n" + re.escape(line))
+    text = "".join(err)
+    assert re.fullmatch(f"(?:{one})+", text), text[:3000]
+    assert sorted(int(v) for v in re.findall(one, text)) == list(range(n))
 
 
 def test_handler_returning_chart_sends_its_page():
@@ -511,9 +601,9 @@ def test_address_in_use_raises():
 def test_oversized_head_and_silent_client_do_not_stop_others():
     port = serve(slider_app())
     silent = socket.create_connection(("127.0.0.1", port))
-    big = request(port, b"GET / HTTP/1.1\r\nX: " + b"a" * 20000 + b"\r\n\r\n")
+    big = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + b"a" * 20000 + b"\r\n\r\n")
     assert big.startswith(b"HTTP/1.1 200 OK") or big == b""
-    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+    assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
     silent.close()
 
 
@@ -531,7 +621,7 @@ def test_oversized_messages_end_with_1009(frames):
         except (BrokenPipeError, ConnectionResetError):
             break
     assert c.recv_frame()[:2] == (8, struct.pack(">H", 1009))
-    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+    assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
 
 
 def test_fragmented_message_is_assembled():
@@ -568,7 +658,7 @@ def test_a_slow_callback_holds_up_neither_pages_nor_handshakes_nor_other_session
     a.send(9, b"after")
     assert began.wait(TIMEOUT_S)
     t0 = time.monotonic()
-    assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK\r\n")
+    assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK\r\n")
     get_s = time.monotonic() - t0
     t0 = time.monotonic()
     c = WsClient(port)
@@ -588,6 +678,81 @@ def test_a_slow_callback_holds_up_neither_pages_nor_handshakes_nor_other_session
         b'{"html":"<b>9.0</b>","id":"o-wrap","type":"update"}',
         b'{"html":"<b>2.0</b>","id":"o-wrap","type":"update"}',
         b"after"]
+
+
+def recv_update(c, output):
+    """The next update frame of output, past the other frames."""
+    while True:
+        op, payload, _ = c.recv_frame()
+        if op == 1 and json.loads(payload)["id"] == output + "-wrap":
+            return payload
+
+
+@pytest.mark.parametrize("slow_sessions", [4, 8])
+def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions):
+    app = korvanth.App("T")
+    app.slider("s", 0, 10).chart("o", "")
+    release = threading.Event()
+    began = []
+    ticks = []
+
+    def handler(v):
+        if v == 9.0:  # three seconds, or until the test is done measuring
+            began.append(v)
+            release.wait(3)
+        return f"<b>{v}</b>"
+
+    app.add_callback(["s"], "o", handler)
+    app.interval(0.1, "t", lambda: ticks.append(time.monotonic()) or "tick")
+    port = serve(app)
+    try:
+        quick = WsClient(port)
+        quick.sync()
+        quick.send(1, b'{"id":"s","value":"1"}')
+        assert recv_update(quick, "o") == b'{"html":"<b>1.0</b>","id":"o-wrap","type":"update"}'
+        slow = [WsClient(port) for _ in range(slow_sessions)]
+        for c in slow:
+            c.sync()
+        frame = mask_frame(1, b'{"id":"s","value":"9"}')
+        t0 = time.monotonic()
+        for c in slow:  # at once: built before, sent back to back
+            c.sock.sendall(frame)
+        # all but the kept thread's share of them run at once
+        wait_until(lambda: len(began) >= min(slow_sessions, 7))
+        burst_s = time.monotonic() - t0
+        t0 = time.monotonic()
+        quick.send(1, b'{"id":"s","value":"2"}')
+        payload = recv_update(quick, "o")
+        quick_s = time.monotonic() - t0
+        assert payload == b'{"html":"<b>2.0</b>","id":"o-wrap","type":"update"}'
+        n = len(ticks)
+        wait_until(lambda: len(ticks) >= n + 3)
+        ticking_s = time.monotonic() - t0
+        assert not release.is_set() and len(began) < slow_sessions + 1
+        # generous bounds for a loaded machine; unloaded, a few ms and 0.3 s
+        assert burst_s < 1.5 and quick_s < 1.5 and ticking_s < 2.5, (burst_s, quick_s, ticking_s)
+    finally:
+        release.set()
+    for c in slow:
+        assert recv_update(c, "o") == b'{"html":"<b>9.0</b>","id":"o-wrap","type":"update"}'
+
+
+def test_outputs_with_no_html_are_drawn_from_the_registered_values_before_any_event():
+    app = korvanth.App("T")
+    app.slider("s", 0, 10, value=3).checkbox("c", "C", checked=True).text_input("t", "hi")
+    app.chart("o").chart("kept", "given").chart("both", "")
+    calls = []
+    app.add_callback(["s", "c", "t", "never"], "o", lambda s, c, t, n: calls.append((s, c, t, n)) or f"<b>{s}</b>")
+    app.add_callback(["s"], "kept", lambda s: calls.append("kept") or "redrawn")
+    app.add_callback(["s"], "both", lambda s: "first")
+    app.add_callback(["c"], "both", lambda c: f"second {c}")
+    app.add_callback(["s"], "fails", lambda s: 1 / 0)
+    port = serve(app)
+    body = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").partition(b"\r\n\r\n")[2].decode()
+    assert div("o", "<b>3.0</b>") in body
+    assert div("kept", "given") in body
+    assert div("both", "second True") in body  # in registration order, as an event runs them
+    assert calls == [(3.0, True, "hi", "")]  # once, at the start
 
 
 # ---- timers -------------------------------------------------------------------

@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import korvanth
-from webapp_client import WsClient, free_port, mask_frame, request, serve
+from webapp_client import UPGRADE, WsClient, free_port, mask_frame, request, serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
@@ -184,7 +184,7 @@ def test_a_client_that_does_not_keep_up_holds_the_server_flat(memory_server, mod
     assert peak - base < GROWTH_KB, f"{mode}: grew {(peak - base) // 1024} MB"
     # a fresh client is still served promptly, and gets what is new
     if mode == "slow reader":
-        before = request(port, b"GET / HTTP/1.1\r\n\r\n").split(b'aria-atomic="true">')[2][:9]
+        before = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").split(b'aria-atomic="true">')[2][:9]
     fresh = WsClient(port)
     fresh.sock.settimeout(LIMIT)
     if mode == "slow reader":
@@ -198,14 +198,24 @@ def test_a_client_that_does_not_keep_up_holds_the_server_flat(memory_server, mod
     fresh.close()
 
 
-def test_a_lagging_session_keeps_the_newest_64_updates():
+@pytest.fixture
+def lagging():
+    """A served App and a session of it that reads nothing yet."""
     app = korvanth.App()
-    port = serve(app)
-    c = WsClient(port)
+    c = WsClient(serve(app))
     c.sock.settimeout(LIMIT)
     c.sync()
-    pad = "x" * 200_000
-    n = 400  # 80 MB: far more than the socket buffers hold
+    yield app, c
+    c.close()
+
+
+PAD = "x" * 200_000  # 400 of them: far more than the socket buffers hold
+
+
+def test_a_lagging_session_keeps_the_newest_64_updates(lagging):
+    app, c = lagging
+    pad = PAD
+    n = 400
     for i in range(1, n + 1):
         app.push("o", f"{i:05d}{pad}")
     seen = []
@@ -217,7 +227,25 @@ def test_a_lagging_session_keeps_the_newest_64_updates():
         run += 1
     # after the last gap: at most the 64 the channel held, and the one that was being written
     assert run <= 65
-    c.close()
+
+
+def test_a_lagging_session_gets_the_newest_update_of_an_output_not_the_ones_it_replaced(lagging):
+    app, c = lagging
+    pad = PAD
+    n = 400  # the session falls behind at once
+    for i in range(1, n + 1):
+        app.push("o", f"{i:05d}{pad}")
+        app.push("other", f"{i:05d}")
+    seen = {"o-wrap": [], "other-wrap": []}
+    while not seen["o-wrap"] or seen["o-wrap"][-1] != n or not seen["other-wrap"] or seen["other-wrap"][-1] != n:
+        m = json.loads(c.recv_frame()[1])
+        seen[m["id"]].append(int(m["html"][:5]))
+    for got in seen.values():
+        assert got == sorted(set(got))
+    # what sat in the socket buffers when the client began to read, then the
+    # newest: not a run through the 64 the channel held
+    o = seen["o-wrap"]
+    assert o[-2] < n - 1, o[-70:]
 
 
 # ---- the interpreter's exit with sessions at work ------------------------------
@@ -308,10 +336,107 @@ def test_ctrl_c_raises_keyboard_interrupt_from_serve_and_frees_the_port(busy):
         out, err = p.communicate(timeout=LIMIT)
         assert p.returncode == 0, err
         assert out == "interrupted, port free\n"
+        assert close_frame_of(session) == GOING_AWAY
         assert closed_by_server(session.sock)
     finally:
         p.kill()
         p.wait()
+
+
+SLOW_SIGINT_SCRIPT = r"""
+import signal, sys, time, korvanth
+signal.signal(signal.SIGINT, signal.default_int_handler)
+port = int(sys.argv[1])
+app = korvanth.App()
+app.slider("s", 0, 10).chart("o", "x")
+def slow_draw(v):
+    print("began", flush=True)
+    time.sleep(120)
+    return "late"
+app.add_callback(["s"], "o", slow_draw)
+print("serving", flush=True)
+try:
+    app.serve(port)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+GOING_AWAY = (8, struct.pack(">H", 1001))
+
+
+def close_frame_of(c):
+    """The close frame the server sends c, past any other frames."""
+    while True:
+        op, payload, _ = c.recv_frame()
+        if op == 8:
+            return op, payload
+
+
+def test_ctrl_c_during_a_slow_callback_ends_serve_soon_and_names_the_callback():
+    port = free_port()
+    p = subprocess.Popen([sys.executable, "-c", SLOW_SIGINT_SCRIPT, str(port)], env=child_env(),
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert p.stdout.readline() == "serving\n"
+        wait_for(lambda: accepts(port))
+        busy, idle = WsClient(port), WsClient(port)
+        busy.sync()
+        idle.sync()
+        busy.send(1, event("s", "9"))
+        assert p.stdout.readline() == "began\n"
+        t0 = time.monotonic()
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=LIMIT)
+        took = time.monotonic() - t0
+        assert p.returncode == 0, err
+        assert out == "interrupted\n"
+        # the callback sleeps two minutes: the stop waited a moment for it, not its end
+        assert took < 30, took
+        assert ("korvanth webapp: callback 'slow_draw' for output 'o' did not return within 2 s of the server's "
+                "stop; it is left running on its own thread\n") in err
+        for c in (busy, idle):
+            assert close_frame_of(c) == GOING_AWAY
+    finally:
+        p.kill()
+        p.wait()
+
+
+def test_stop_during_a_slow_callback_returns_soon_and_serving_again_works(capfd):
+    app = korvanth.App()
+    app.slider("s", 0, 10).chart("o", "x")
+    release, began = threading.Event(), threading.Event()
+
+    def held(v):
+        began.set()
+        release.wait(LIMIT)
+        return "late"
+
+    app.add_callback(["s"], "o", held)
+    port = free_port()
+    t, result = served_in_thread(app, port)
+    try:
+        c = WsClient(port)
+        c.sync()
+        c.send(1, event("s", "9"))
+        assert began.wait(LIMIT)
+        t0 = time.monotonic()
+        assert app.stop() is None
+        took = time.monotonic() - t0
+        t.join(LIMIT)
+        assert result == {"value": None}
+        assert took < 20, took  # two seconds' grace when unloaded
+        assert port_is_free(port)
+        assert close_frame_of(c) == GOING_AWAY
+        err = capfd.readouterr().err
+        assert "korvanth webapp: callback 'test_stop_during_a_slow_callback_returns_soon_and_serving_again_works." \
+               "<locals>.held' for output 'o' did not return within 2 s" in err
+    finally:
+        release.set()
+    t, result = served_in_thread(app, port)
+    assert b"<input" in request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    app.stop()
+    t.join(LIMIT)
+    assert result == {"value": None}
 
 
 def served_in_thread(app, port):
@@ -332,7 +457,7 @@ def served_in_thread(app, port):
 @pytest.mark.parametrize("who", ["another thread", "a handler"])
 def test_stop_returns_serve_closes_its_sockets_and_serving_again_works(who):
     app = korvanth.App()
-    app.slider("s", 0, 10).chart("o", "")
+    app.slider("s", 0, 10).chart("o", "x")  # drawn: the stopping callback is not run at the start
     app.add_callback(["s"], "o", lambda v: app.stop() or "stopping")
     port = free_port()
     t, result = served_in_thread(app, port)
@@ -344,11 +469,13 @@ def test_stop_returns_serve_closes_its_sockets_and_serving_again_works(who):
         session.send(1, event())
     t.join(LIMIT)
     assert not t.is_alive() and result == {"value": None}
+    if who == "another thread":
+        assert close_frame_of(session) == GOING_AWAY
     assert closed_by_server(session.sock)
     assert port_is_free(port)
     app.button("b", "B")  # the App is free again
     t, result = served_in_thread(app, port)
-    assert b"<button" in request(port, b"GET / HTTP/1.1\r\n\r\n")
+    assert b"<button" in request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     app.stop()
     t.join(LIMIT)
     assert result == {"value": None}
@@ -387,7 +514,7 @@ def test_a_request_head_that_does_not_arrive_in_time_is_closed(start, trickle):
         threading.Thread(target=drip, daemon=True).start()
     try:
         assert all(closed_by_server(s) for s in socks)
-        assert request(port, b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
+        assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
     finally:
         stop.set()
         for s in socks:
@@ -399,7 +526,7 @@ CAP = 4096  # open connections the server keeps
 
 def ws_handshake(port):
     s = socket.create_connection(("127.0.0.1", port), timeout=LIMIT)
-    s.sendall(b"GET /ws HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+    s.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UPGRADE + b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
               b"Authorization: Basic " + base64.b64encode(b"u:p") + b"\r\n\r\n")
     return s
 
@@ -433,7 +560,7 @@ def test_at_the_cap_a_new_client_takes_the_place_of_the_oldest_idle_one(open_fil
         else:
             for _ in range(CAP):
                 held.append(socket.create_connection(("127.0.0.1", port), timeout=LIMIT))
-        raw = request(port, b"GET / HTTP/1.1\r\nAuthorization: Basic " + base64.b64encode(b"u:p") + b"\r\n\r\n")
+        raw = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " + base64.b64encode(b"u:p") + b"\r\n\r\n")
         assert raw.startswith(b"HTTP/1.1 200 OK")
         assert closed_by_server(held[0])
     finally:
@@ -444,7 +571,7 @@ def test_at_the_cap_a_new_client_takes_the_place_of_the_oldest_idle_one(open_fil
 # ---- Host names, frames, logins ------------------------------------------------
 
 HOSTS = [
-    (None, 200), (b"localhost", 200), (b"LocalHost:8787", 200), (b"127.0.0.1", 200), (b"127.9.8.7:80", 200),
+    (None, 400), (b"localhost", 200), (b"LocalHost:8787", 200), (b"127.0.0.1", 200), (b"127.9.8.7:80", 200),
     (b"[::1]", 200), (b"[::1]:8787", 200),
     (b"evil.example", 421), (b"localhost.evil.example", 421), (b"127.0.0.1.nip.io", 421), (b"10.0.0.1", 421),
     (b"", 421), (b"localhost:", 421), (b"localhost:80x", 421), (b"[::2]", 421), (b"[::1", 421),
@@ -460,9 +587,11 @@ def host_port():
 @pytest.mark.parametrize("target", [b"/", b"/ws"])
 def test_served_on_the_loopback_only_loopback_host_names_are_answered(host_port, host, status, target):
     hdr = b"" if host is None else b"Host: " + host + b"\r\n"
-    raw = request(host_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr +
+    raw = request(host_port, b"GET " + target + b" HTTP/1.1\r\n" + hdr + UPGRADE +
                   b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
-    if status == 421:
+    if status == 400:  # HTTP/1.1 names its Host
+        assert raw.startswith(b"HTTP/1.1 400 Bad Request\r\n")
+    elif status == 421:
         assert raw == (b"HTTP/1.1 421 Misdirected Request\r\nContent-Type: text/plain\r\nContent-Length: 23\r\n"
                        b"Connection: close\r\n\r\n421 Misdirected Request")
     else:
@@ -541,7 +670,7 @@ def test_repeated_failed_logins_from_one_address_wait_longer_each_time(capfd):
 
     def get(cred):
         hdr = b"" if cred is None else b"Authorization: Basic " + base64.b64encode(cred) + b"\r\n"
-        return request(port, b"GET / HTTP/1.1\r\n" + hdr + b"\r\n")
+        return request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + hdr + b"\r\n")
 
     for _ in range(5):
         assert get(b"user:guess").startswith(b"HTTP/1.1 401 Unauthorized\r\n")

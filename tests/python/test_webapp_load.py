@@ -14,7 +14,7 @@ import time
 import pytest
 
 import korvanth
-from webapp_client import free_port, mask_frame, serve
+from webapp_client import UPGRADE, free_port, mask_frame, serve
 
 SESSIONS = 1000
 PUSHES = 5
@@ -30,7 +30,7 @@ def test_thousand_sessions_each_get_every_push(open_files):
     try:
         for _ in range(SESSIONS):
             s = socket.create_connection(("127.0.0.1", port), timeout=10)
-            s.sendall(b"GET /ws HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+            s.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UPGRADE + b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
             socks.append(s)
         sel = selectors.DefaultSelector()
         bufs = {}
@@ -61,8 +61,9 @@ def test_thousand_sessions_each_get_every_push(open_files):
                     bufs[s] = bufs[s][2:]
                     pending.discard(s)
         assert not pending
+        # one output each: of one output's updates a session that is behind gets only the newest
         for i in range(PUSHES):
-            app.push("o", f"push {i}")
+            app.push(f"o{i}", f"push {i}")
         got = {s: [] for s in socks}
         done = 0
         while done < SESSIONS and time.monotonic() < deadline:
@@ -126,7 +127,7 @@ def read_frames(buf):
 def timed_get(port):
     t0 = time.monotonic()
     with socket.create_connection(("127.0.0.1", port), timeout=LIMIT_S) as c:
-        c.sendall(b"GET / HTTP/1.1\r\n\r\n")
+        c.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         head = c.recv(64)
     assert head.startswith(b"HTTP/1.1 200 OK"), head
     return time.monotonic() - t0
@@ -177,7 +178,7 @@ def test_short_of_cpu_the_server_takes_clients_and_publishes_less_often(open_fil
     try:
         for _ in range(STARVED_SESSIONS):
             s = socket.create_connection(("127.0.0.1", port), timeout=LIMIT_S)
-            s.sendall(b"GET /ws HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+            s.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + UPGRADE + b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
             sent[s] = time.monotonic()
             s.setblocking(False)
             sel.register(s, selectors.EVENT_READ)

@@ -7,6 +7,8 @@ import threading
 import time
 
 TIMEOUT = 30.0  # generous: a loaded machine may be slow, never wrong
+# The fields an opening handshake carries besides its Host and key.
+UPGRADE = b"Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
 
 
 def free_port():
@@ -80,7 +82,7 @@ class WsClient:
     def __init__(self, port, headers=b""):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
         self.sock.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                          % port + headers + b"\r\n")
+                          % port + UPGRADE + headers + b"\r\n")
         self.buf = b""
         while b"\r\n\r\n" not in self.buf:
             d = self.sock.recv(4096)

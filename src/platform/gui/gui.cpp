@@ -149,20 +149,40 @@ ImFont* proportional_font() { return g_prop; }
 ImFont* mono_font() { return g_mono; }
 
 OpenResult run_window(const WindowOptions& opt, const std::function<void()>& frame) {
-  if (!on_loader_thread()) return OpenResult::OtherThread;
-  if (g_toolkit_dead) return OpenResult::NoDisplay;
+  if (!on_loader_thread()) {
+    diag::write_line("korvanth: the viewer window opens only on the thread that imported korvanth, not on "
+                     "another thread; show the chart from that thread\n");
+    return OpenResult::OtherThread;
+  }
+  if (g_toolkit_dead) {
+    diag::write_line("korvanth: the viewer lost its display earlier in this process; no window opens again "
+                     "until a new process starts\n");
+    return OpenResult::NoDisplay;
+  }
   if (!t_glfw_ready) {
     std::string why;
     if (!lazy::open(lazy::Lib::Glfw, &why) || !lazy::open(lazy::Lib::OpenGL, &why)) {
       diag::write_line("korvanth: the viewer window needs its toolkit: " + why + "\n");
       return OpenResult::NoDisplay;
     }
-    if (!glfwInit()) return OpenResult::NoDisplay;
+    if (!glfwInit()) {
+      const char* d = std::getenv("DISPLAY");
+      diag::write_line(std::string("korvanth: the viewer window needs a display, and ") +
+                       (d && *d ? "the display '" + std::string(d) + "' cannot be opened"
+                                : std::string("DISPLAY is not set")) +
+                       "; set DISPLAY to a running X server (for instance one from xvfb-run), or save the "
+                       "chart's page instead\n");
+      return OpenResult::NoDisplay;
+    }
     t_glfw_ready = true;  // kept for later windows on this thread
   }
   glfwDefaultWindowHints();
   GLFWwindow* win = glfwCreateWindow(opt.width, opt.height, opt.title.c_str(), nullptr, nullptr);
-  if (!win) return OpenResult::NoWindow;
+  if (!win) {
+    diag::write_line("korvanth: the display refused the viewer window (no OpenGL context it could give); "
+                     "LIBGL_ALWAYS_SOFTWARE=1 gives Mesa's software one\n");
+    return OpenResult::NoWindow;
+  }
   xconn::watch_toolkit();
   if (opt.icon && opt.icon->width > 0) {
     GLFWimage img{opt.icon->width, opt.icon->height, const_cast<unsigned char*>(opt.icon->rgba.data())};

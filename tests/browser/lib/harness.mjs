@@ -2,7 +2,7 @@
 // HTML text or a file, collect script errors, and act on marks and tooltips
 // the way a person would.
 import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -377,3 +377,33 @@ export async function svgPoint(page, x, y, svgSelector = 'svg') {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Serves an App: runs Python code that prints its port and serves, opens its
+// page in a browser and calls fn(page, { child, errors }), then ends both.
+// Script errors and failed loads (but the browser's own favicon request,
+// answered 404 like any unregistered path) are collected in errors.
+export async function withServedApp(code, wait, fn) {
+  const child = spawn('/usr/bin/python3', ['-c', code], { env: { ...process.env, PYTHONPATH: moduleDir } });
+  try {
+    const port = await new Promise((res, rej) => {
+      child.stdout.once('data', (d) => res(Number(String(d).trim())));
+      child.once('exit', (c) => rej(new Error('app exited ' + c)));
+    });
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(wait);
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      page.on('console', (m) => {
+        if (m.type() === 'error' && !m.location().url.endsWith('/favicon.ico')) errors.push(m.text());
+      });
+      await page.goto(`http://127.0.0.1:${port}/`);
+      await fn(page, { child, errors });
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    child.kill('SIGKILL');
+  }
+}

@@ -3,8 +3,7 @@
 // as text in a real browser and leave window.__pwned undefined.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { launch, openPage, moduleDir, haveModule, pythonJson, assertNoErrors } from '../lib/harness.mjs';
+import { launch, openPage, haveModule, pythonJson, assertNoErrors, withServedApp } from '../lib/harness.mjs';
 
 const TITLE = '</title><script>window.__pwned=1</script><img src=x onerror="window.__pwned=2">';
 
@@ -18,26 +17,12 @@ app.serve(port)
 `;
 
 test('an App page title is text, not markup', { skip: !haveModule, timeout: 60000 }, async () => {
-  const child = spawn('/usr/bin/python3', ['-c', APP], { env: { ...process.env, PYTHONPATH: moduleDir } });
-  try {
-    const port = await new Promise((res, rej) => {
-      child.stdout.once('data', (d) => res(Number(String(d).trim())));
-      child.once('exit', (c) => rej(new Error('app exited ' + c)));
-    });
-    const browser = await launch();
-    try {
-      const page = await browser.newPage();
-      await page.goto(`http://127.0.0.1:${port}/`);
-      await page.waitForFunction(() => document.getElementById('o-wrap')?.textContent === 'ok');
-      assert.equal(await page.evaluate(() => typeof window.__pwned), 'undefined');
-      assert.equal(await page.title(), TITLE);
-      assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 1);
-    } finally {
-      await browser.close();
-    }
-  } finally {
-    child.kill('SIGKILL');
-  }
+  await withServedApp(APP, 30000, async (page) => {
+    await page.waitForFunction(() => document.getElementById('o-wrap')?.textContent === 'ok');
+    assert.equal(await page.evaluate(() => typeof window.__pwned), 'undefined');
+    assert.equal(await page.title(), TITLE);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('script').length), 1);
+  });
 });
 
 test('hover slots with script text stay data under every alias', { skip: !haveModule, timeout: 60000 }, async () => {
