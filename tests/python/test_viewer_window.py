@@ -72,6 +72,29 @@ def test_no_display_returns_false_at_once(run_python):
                           "running X server") == 1, r.stderr
 
 
+@pytest.mark.parametrize("values,refused", [(700_000, True), (1_000, False)])
+def test_a_document_past_what_the_process_can_hold_is_refused_by_name(run_python, values, refused):
+    # 3 GiB of address space: 700,000 values would take about 2 GB in the window
+    code = ("import resource\n"
+            "resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))\n"
+            "import ctypes, json, korvanth\n"
+            "lib = ctypes.CDLL(korvanth.__file__)\n"
+            "lib.korv_show_chart_value.restype = ctypes.c_bool\n"
+            f"n = {values}\n"
+            "doc = json.dumps({'labels': ['v%d' % i for i in range(n)], 'values': list(range(n))})\n"
+            "print(lib.korv_show_chart_value(doc.encode()))\n")
+    r = run_python(code, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+    assert r.stdout.split() == ["False"], r.stderr
+    said = re.findall(r"korvanth: the viewer holds about 3 KB a value, so (\d+) values need about (\d+) MB, "
+                      r"and this process can get (\d+) MB; no window shown", r.stderr)
+    if refused:
+        assert len(said) == 1 and int(said[0][0]) == values and int(said[0][2]) <= 3 << 10, r.stderr
+        assert "needs a display" not in r.stderr
+    else:
+        # within bounds it goes on to the window, which here has no display
+        assert said == [] and "needs a display" in r.stderr
+
+
 def test_window_shows_bars_and_closes_with_true(viewer, tmp_path):
     v = viewer(bars_payload())
     geo = v.geometry()

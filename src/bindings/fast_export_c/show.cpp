@@ -1,4 +1,5 @@
 // The blocking show functions of the C interface and the current chart kind.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "bindings/utils/c_frame.hpp"
 #include "bindings/utils/memory_pool.hpp"
 #include "korvanth/korvanth.h"
+#include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/unicode.hpp"
@@ -32,7 +34,25 @@ void prepare_group(const std::string& group) {
   korv::plot::select_plot_3d_group(r, group);
 }
 
+// The window holds about 3 KB a value once drawn (draw lists, hover rows,
+// the element list, the statistics): a document past half of what the
+// process can still get is refused up front, instead of taking the host's
+// memory while the window opens.
+constexpr std::size_t kViewerBytesPerValue = 3072;
+
+bool fits_in_memory(std::size_t values) {
+  const std::size_t need = values * kViewerBytesPerValue;
+  const std::size_t have = korv::alloc::available_bytes();
+  if (need <= have / 2) return true;
+  korv::diag::write_line("korvanth: the viewer holds about 3 KB a value, so " + std::to_string(values) +
+                         " values need about " + std::to_string(need >> 20) + " MB, and this process can get " +
+                         std::to_string(have >> 20) +
+                         " MB; no window shown (show fewer values: sample or aggregate them first)\n");
+  return false;
+}
+
 bool show(ChartPayload payload, std::size_t element_count) {
+  if (!fits_in_memory(std::max(element_count, payload.values.size()))) return false;
   auto data = std::make_shared<korv::viewer::ViewerChartData>();
   data->chart = std::move(payload);
   auto app = korv::viewer::create_viewer_app(std::move(data), element_count);
