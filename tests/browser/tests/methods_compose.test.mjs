@@ -203,10 +203,11 @@ test('overlays stack on one drawing and stacked pages hold both charts', { skip:
     const frames = page.frames().filter((f) => f !== page.mainFrame());
     assert.equal(frames.length, 4);
     for (const f of frames) {
-      // each embedded bar chart gets one band; the line chart's marks carry no values
-      const [n, bars] = await f.evaluate(() => [document.querySelectorAll('svg .zk-sigma-band').length,
-        document.querySelectorAll('svg rect[data-v]').length]);
-      assert.equal(n, bars ? 1 : 0);
+      // each embedded chart gets one band, a bar chart's from its bars and a line chart's from its line;
+      // the frame that only holds the two side by side gets none
+      const [n, marks] = await f.evaluate(() => [document.querySelectorAll('svg .zk-sigma-band').length,
+        document.querySelectorAll('svg rect[data-v], svg polyline[data-pts]').length]);
+      assert.equal(n, marks ? 1 : 0);
     }
     assertNoErrors(errors);
     await close();
