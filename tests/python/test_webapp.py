@@ -820,4 +820,8 @@ def test_timer_publishes_to_sessions_and_pages(capfd):
     assert '<div id="t-wrap" role="status" aria-live="polite" aria-atomic="true">tick ' in page_of_port(port)[1]
     err = []
     line = "korvanth webapp: callback for output 'bad' did not return renderable html/Chart: "
-    wait_until(lambda: err.append(capfd.readouterr().err) or "".join(err).count(line) >= 2)
+    try:
+        wait_until(lambda: err.append(capfd.readouterr().err) or "".join(err).count(line) >= 2)
+    finally:
+        # the failing timer would go on writing into every later test's stderr
+        app.stop()
