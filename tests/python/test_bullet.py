@@ -227,7 +227,9 @@ def test_dot_worked_example():
     value = [t for t in els(root, "text") if t.get("class") == "zk-val"][0]
     assert ints(value, "x", "y") == (626, 89)
     root = svg_of(bullet({"labels": ["a"], "values": [-10], "variant": "dot"}))
-    assert int(marks(root)[0].get("cx")) < 130 and marks(root)[0].get("data-y") == "-10.00"
+    # The track starts below 0 when the value is negative: the dot stays on it
+    # (-12 .. 1, the value 2/13 of the way).
+    assert int(marks(root)[0].get("cx")) == 130 + 98 and marks(root)[0].get("data-y") == "-10.00"
 
 
 def test_minimal_worked_example():

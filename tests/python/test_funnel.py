@@ -173,15 +173,16 @@ def test_stage_texts():
     assert {e.get("x") for e in pct} == {"72"}
 
 
-@pytest.mark.parametrize("values,pct,val", [
-    ([1200, 480], "40.00%", "480.00"),
-    ([1000, -1], "-0.10%", "-1.00"),
-    ([3, 1], "33.33%", "1.00"),
-    ([1000, 999999], "100.00%", "1000.00k"),
+@pytest.mark.parametrize("values,want", [
+    ([1200, 480], ["40.00%", "480.00"]),
+    # a negative stage is left out like a missing one: its row stays empty
+    ([1000, -1], []),
+    ([3, 1], ["33.33%", "1.00"]),
+    ([1000, 999999], ["100.00%", "1000.00k"]),
 ])
-def test_stage_percent_and_value_texts(values, pct, val):
+def test_stage_percent_and_value_texts(values, want):
     root = svg_of(fn({"labels": ["a", "b"], "values": values}))
-    assert texts(root, "zk-val")[2:] == [pct, val]
+    assert texts(root, "zk-val")[2:] == want
 
 
 def test_sorting_orders_stages_and_tooltips_follow_them():
@@ -276,10 +277,12 @@ def test_compare_odd_series():
     root = svg_of(fn({"series": [[], [3, 0, 1], [-5000, 2]], "category_series": [["x"]], "variant": "compare",
                       "palette": [1, 2, 3]}))
     paths = marks(root)
-    assert [p.get("data-idx") for p in paths] == [str(k) for k in range(5)]
-    assert [p.get("fill") for p in paths] == ["#000002"] * 3 + ["#000003"] * 2
+    # The negative stage is left out like a missing one; its index stays reserved
+    # and the series' first stage is then the one that is there.
+    assert [p.get("data-idx") for p in paths] == ["0", "1", "2", "4"]
+    assert [p.get("fill") for p in paths] == ["#000002"] * 3 + ["#000003"]
     vals = [e.text for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
-    assert vals[3] == "-5000 · 0.0%"
+    assert vals[3] == "2 · 100.0%"
     assert not [e for e in root.iter(NS + "text") if e.get("font-size") == "8.5"]
     cut = svg_of(fn({"series": [[1], [1]], "category_series": [["sixteen bytes ok!"]], "variant": "compare"}))
     assert [e.text for e in cut.iter(NS + "text") if e.get("font-size") == "8.5"] == ["sixteen bytes ok"]
@@ -325,10 +328,11 @@ def test_grouped_value_label_threshold_and_short_series():
     assert texts(root, "zk-val") == ["16.01", "503.99"]
     root = svg_of(fn({"labels": ["a", "b"], "series": [[5], [-3, float("nan")]], "variant": "grouped",
                       "sort_order": "desc"}))
-    # The missing stage draws nothing, nor does the stage past the short group's
-    # end; their indices stay reserved.
-    assert [m.get("data-v") for m in marks(root)] == ["5.00", "0.00"]
-    assert [m.get("data-idx") for m in marks(root)] == ["0", "1"]
+    # The missing stage draws nothing, nor does the negative one (left out like
+    # a missing one) or the stage past the short group's end; their indices stay
+    # reserved.
+    assert [m.get("data-v") for m in marks(root)] == ["5.00"]
+    assert [m.get("data-idx") for m in marks(root)] == ["0"]
     assert texts(svg_of(fn({"labels": ["a"], "series": [[5], [5]], "variant": "grouped", "show_text": False})),
                  "zk-val") == []
 

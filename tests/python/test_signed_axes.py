@@ -4,6 +4,9 @@ Bars of negative values hang from a zero line, lines below 0 stay on the
 page, negative pie slices are left out and named, and a count axis has one
 tick per whole count.
 """
+import json
+import re
+
 import pytest
 
 from pagekit import NS, call_chart as call, svg_of
@@ -196,3 +199,62 @@ def test_horizontal_histogram_counts_take_whole_steps(values, want):
     root = svg_of(call("histogram", {"values": values, "bins": 2, "variant": "horizontal"}))
     got = [float(t.text) for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
     assert got == want
+
+
+def data_marks(root):
+    return [e for e in root.iter() if "data-idx" in e.attrib]
+
+
+# A size that cannot be negative: (call, payload, data-idx drawn, stderr line).
+NEGATIVE_SIZES = [
+    ("funnel", {"labels": ["a", "b", "c"], "values": [5, -2, 1]}, ["0", "2"],
+     "korvanth: funnel: negative value 'b' (-2.00) left out: stage sizes take values of 0 or more"),
+    ("funnel", {"labels": ["a", "b", "c"], "values": [5, -2, 1], "variant": "stepped"}, ["0", "2"],
+     "korvanth: funnel: negative value 'b' (-2.00) left out: stage sizes take values of 0 or more"),
+    ("funnel", {"series": [[5, -2, 1], [3, 2, 1]], "variant": "compare"}, ["0", "2", "3", "4", "5"],
+     "korvanth: funnel: negative value #1 (-2.00) left out: stage sizes take values of 0 or more"),
+    ("ternary", {"labels": ["p", "q", "r"], "x": [0.5, -0.2, 0.1], "y": [0.3, 0.6, 0.1], "z": [0.2, 0.6, 0.8]},
+     ["0", "2"],
+     "korvanth: ternary: negative value 'q' (-0.20) left out: the three parts of a point take values of 0 or more"),
+    ("ternary", {"labels": ["p", "q"], "x": [0.5, 0.2], "y": [0.3, 0.6], "z": [-0.2, 0.6], "variant": "bubble",
+                 "color_values": [1, 2]}, ["1"],
+     "korvanth: ternary: negative value 'p' (-0.20) left out: the three parts of a point take values of 0 or more"),
+    ("orbita", {"series_names": ["S"], "labels": ["a", "b", "c"], "matrix": [[1, -2, 3]], "variant": "bubble"},
+     ["0", "2"], "korvanth: orbita bubble: negative value 'b' (-2.00) left out: bubble sizes take values of 0 or more"),
+    ("plot_web", {"x": [1, 2, 3], "y": [3, 1, 2], "sizes": [4, -1, 2], "labels": ["a", "b", "c"]}, ["0", "1", "2"],
+     "korvanth: plot_web: negative value 'b' (-1.00) (not drawn as given): point sizes take values of 0 or more"),
+    ("plot_web", {"x": [1, 2, 3], "y": [3, 1, 2], "sizes": [4, -1, 2], "labels": ["a", "b", "c"], "variant": "radial"},
+     ["0", "1", "2"],
+     "korvanth: plot_web: negative value 'b' (-1.00) (not drawn as given): point sizes take values of 0 or more"),
+]
+
+
+@pytest.mark.parametrize("name,payload,drawn,line", NEGATIVE_SIZES)
+def test_negative_sizes_are_named_and_stay_on_the_page(name, payload, drawn, line, capfd):
+    capfd.readouterr()
+    root = svg_of(call(name, payload))
+    assert capfd.readouterr().err.splitlines() == [line]
+    marks = data_marks(root)
+    assert [m.get("data-idx") for m in marks] == drawn
+    w, h = float(root.get("width")), float(root.get("height"))
+    for m in marks:
+        nums = [float(t) for t in re.findall(r"-?\d+(?:\.\d+)?", " ".join(
+            m.get(k, "") for k in ("d", "x", "y", "cx", "cy", "width", "height", "points")))]
+        assert all(-2 <= v <= max(w, h) + 2 for v in nums), (m.get("data-idx"), nums)
+    # The same chart without the negative value says nothing.
+    capfd.readouterr()
+    call(name, json.loads(json.dumps(payload).replace("-", "")))
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize("values", [[-10], [-3, 4], [5, -40, 2]])
+def test_bullet_dot_of_a_negative_value_stays_on_its_track(values):
+    root = svg_of(call("bullet", {"labels": [f"r{i}" for i in range(len(values))], "values": values,
+                                  "variant": "dot"}))
+    dots = data_marks(root)
+    assert [d.get("data-y") for d in dots] == [f"{v:.2f}" for v in values]
+    track = [r for r in root.iter(NS + "rect") if r.get("rx") == "3"][0]
+    left, right = int(track.get("x")), int(track.get("x")) + int(track.get("width"))
+    assert all(left <= int(d.get("cx")) <= right for d in dots)
+    # Its row's scale starts below 0, so the dot stands off the track's start.
+    assert all(int(d.get("cx")) > left for d, v in zip(dots, values) if v < 0)

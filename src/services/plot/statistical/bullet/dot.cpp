@@ -18,11 +18,19 @@ void dot_row(std::string& svg, const BulletRows& rows, std::size_t i, double m, 
   const std::int32_t rh = rows.row_height;
   const std::int32_t r = text::to_px(std::max(rh * 0.22, 7.0));
   const std::int32_t rc = bullet_add(bullet_row_top(rows, i), rh / 2);
-  const std::int32_t cx = bullet_add(rows.left, bullet_px(rows.plot_width, rows.values[i], m));
+  // A negative value moves the track's start below 0 (with the same headroom
+  // as the top), so its dot stays on the track.
+  const double v = rows.values[i];
+  const double lo = v < 0.0 ? 1.2 * v : 0.0;
+  const auto px = [&](double x) {
+    if (lo == 0.0) return bullet_px(rows.plot_width, x, m);
+    return text::to_px(static_cast<double>(rows.plot_width) * std::min((x - lo) / (m - lo), 1.0));
+  };
+  const std::int32_t cx = bullet_add(rows.left, px(v));
 
   bullet_rect(svg, rows.left, bullet_add(rc, -3), rows.plot_width, 6, "\" fill=\"#e5e7eb\" rx=\"3\"/>");
   if (rows.targets[i] > 0.0) {
-    const std::int32_t xt = bullet_add(rows.left, bullet_px(rows.plot_width, rows.targets[i], m));
+    const std::int32_t xt = bullet_add(rows.left, px(rows.targets[i]));
     bullet_vline(svg, xt, bullet_sat(I{rc} - r - 2), bullet_sat(I{rc} + r + 2),
                  "\" stroke=\"#0f172a\" stroke-width=\"2.2\" stroke-dasharray=\"3 2\"/>");
   }

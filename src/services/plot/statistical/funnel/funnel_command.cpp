@@ -21,7 +21,8 @@ void build_funnel_into(std::string_view json, std::string& out) {
   const ChartOptions& o = all.options;
   FunnelRender f;
   f.title = std::move(all.title);
-  name_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
+  // A negative stage has no width to draw: it is left out like a missing one.
+  leave_out_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) f.labels = std::move(*all.data.labels);
   if (all.data.values) f.values = std::move(*all.data.values);
   if (all.data.series) {
@@ -31,7 +32,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
       FunnelSeries s;
       s.name = i < names.size() ? names[i] : "S" + std::to_string(i + 1);
       s.values = std::move((*all.data.series)[i]);
-      name_negatives("funnel", "stage sizes take values of 0 or more", std::span<const std::string>(f.labels), std::span<const double>(s.values));
+      leave_out_negatives("funnel", "stage sizes take values of 0 or more", std::span<const std::string>(f.labels), std::span<double>(s.values));
       f.series.push_back(std::move(s));
     }
   }

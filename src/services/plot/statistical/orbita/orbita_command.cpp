@@ -1,12 +1,14 @@
 // The `orbita` command: reads the payload into the orbita record, draws the
 // variant and finishes the page.
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -21,14 +23,19 @@ void build_orbita_into(std::string_view json, std::string& out) {
   spec.title = std::move(all.title);
   if (o.series_names) spec.series_names = *o.series_names;
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
+  const std::uint8_t v = match_orbita_variant(o.variant ? std::string_view(*o.variant) : std::string_view("classic"));
   if (all.data.matrix) {
+    // A bubble's size is its value: a negative one is left out like a missing one.
+    if (v == ORBITA_BUBBLE)
+      for (auto& row : *all.data.matrix)
+        leave_out_negatives("orbita bubble", "bubble sizes take values of 0 or more",
+                            std::span<const std::string>(spec.labels), std::span<double>(row));
     std::size_t total = 0;
     for (const auto& row : *all.data.matrix) total += row.size();
     spec.matrix.reserve(total);
     for (const auto& row : *all.data.matrix) spec.matrix.insert(spec.matrix.end(), row.begin(), row.end());
   }
   spec.palette = resolve_palette(o);
-  const std::uint8_t v = match_orbita_variant(o.variant ? std::string_view(*o.variant) : std::string_view("classic"));
   spec.hover = parse_hover_slots(o);
   spec.width = o.width.value_or(580);
   spec.height = o.height.value_or(580);

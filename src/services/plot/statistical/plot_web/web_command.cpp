@@ -2,6 +2,7 @@
 // webs by group, as a scatter plot or a radial web.
 #include <array>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "services/registry/chart_families.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -39,6 +41,10 @@ void build_plot_web_into(std::string_view json, std::string& out) {
   if (d.sizes) in.sizes = *d.sizes;
   else if (d.size) in.sizes = *d.size;
   if (d.labels) in.labels = *d.labels;
+  // Sizes are scaled between the smallest and the largest, so a negative one
+  // still draws (as the smallest): it is only named.
+  name_negatives("plot_web", "point sizes take values of 0 or more", std::span<const std::string>(in.labels),
+                 std::span<const double>(in.sizes));
   if (d.categories) in.groups = *d.categories;
   else if (o.color_groups) in.groups = *o.color_groups;
   if (in.groups.empty()) in.groups.assign(in.x_values.size(), std::string());

@@ -28,9 +28,9 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.x = take(d.x);
   s.y = take(d.y);
   s.z = take(d.z);
-  // a share below 0 has no place in the triangle
-  for (const std::vector<double>* part : {&s.x, &s.y, &s.z})
-    name_negatives("ternary", "the three parts of a point take values of 0 or more", std::span<const std::string>(s.labels), std::span<const double>(*part));
+  // a share below 0 has no place in the triangle: the point is left out like a missing one
+  for (std::vector<double>* part : {&s.x, &s.y, &s.z})
+    leave_out_negatives("ternary", "the three parts of a point take values of 0 or more", std::span<const std::string>(s.labels), std::span<double>(*part));
   s.hover_slots = parse_hover_slots(o);
   s.variant = match_ternary_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.palette = resolve_palette(o);
