@@ -23,9 +23,10 @@ NON_NEGATIVE = {
     "scatterternary": {"x", "y", "z"}, "bubble": {"sizes"}, "plot_web": {"sizes"}, "arc_diagram": {"edges_w"},
     "hive": {"edges_w"}, "candlestick": {"volume"}, "pulse": {"*"}, "bullet": {"values"}, "stackplot": {"*"},
 }
-# Variants whose own rule reads the numbers as non-negative, and those that
-# draw a negative size by its magnitude.
-NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko")}
+# Variants whose own rule reads the numbers as non-negative (a pyramid's two
+# sides draw magnitudes on a mirrored axis), and those that draw a negative
+# size by its magnitude.
+NON_NEGATIVE_VARIANTS = {("heatmap", "log"), ("bar", "marimekko"), ("bar", "population_pyramid")}
 SIGNED_VARIANTS = {("bubble", "negative")}
 # Pairs of keys whose second must not come before the first (a duration).
 ORDERED = {"gantt": ("start", "end")}

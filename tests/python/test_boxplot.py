@@ -131,6 +131,16 @@ def test_notch_is_drawn_where_the_interval_lies(values):
     assert (pts[2][1] < top) == past and (pts[4][1] > bottom) == (med - c < q1)
 
 
+@pytest.mark.parametrize("values,floor", [
+    ([v * 1e-6 for v in (1, 2, 3, 4, 5)], 2),   # a spread the axis squeezes into one row
+    ([3.0] * 5, 0),                             # no spread: nothing to keep open
+])
+def test_notched_box_of_a_squeezed_spread_keeps_its_height(values, floor):
+    (poly,) = marks(svg_of(box({"labels": ["A"] * len(values), "values": values, "variant": "notched"})), "polygon")
+    pts = [tuple(int(c) for c in p.split(",")) for p in poly.get("points").split()]
+    assert pts[5][1] - pts[0][1] == floor
+
+
 def test_letter_value_worked_example():
     # Centres 180, 416 and 652; the four levels are 84, 63, 42 and 21 px half wide.
     root = svg_of(box(dict(DATA, variant="letter_value")))

@@ -51,15 +51,18 @@ def test_variant_words(word, expected):
 def test_flat_worked_example():
     cs = circles(cp(dict(FLAT, variant="flat")))
     got = {c.get("data-idx"): (c.get("cx"), c.get("cy"), c.get("r")) for c in cs}
-    assert got["0"] == ("531.50", "350.00", "183.05")
-    assert got["1"] == ("406.09", "522.62", "158.53")
-    assert got["4"] == ("406.09", "177.38", "112.10")
+    # the ring of base 330 would put circle 0 past the right edge (531.50 +
+    # 183.05 > 700): the whole ring shrinks about the centre to fit
+    assert got["0"] == ("523.78", "350.00", "175.26")
+    assert got["1"] == ("403.70", "515.27", "151.78")
+    assert got["4"] == ("403.70", "184.73", "107.33")
+    assert all(float(x) - float(r) >= 0 and float(x) + float(r) <= 700 for x, _, r in got.values())
     assert [c.get("data-idx") for c in cs] == ["0", "1", "2", "3", "4"]
     texts = list(svg_of(cp(dict(FLAT, variant="flat"))).iter(NS + "text"))
     assert [t.get("font-size") for t in texts] == ["13.00"] * 5
 
 
-def test_flat_cases():
+def test_flat_cases(capfd):
     cs = circles(cp({"labels": ["a", "b"], "values": [0.09, 0.16], "variant": "flat"}))
     assert sorted(c.get("r") for c in cs) == ["132.00", "99.00"]
     one = circles(cp({"labels": ["a"], "values": [5], "variant": "flat"}))[0]
@@ -67,8 +70,11 @@ def test_flat_cases():
     z = cp({"labels": ["a", "b"], "values": [0, 4], "variant": "flat"})
     assert [c.get("r") for c in circles(z) if c.get("data-idx") == "0"] == ["4.00"]
     assert len(list(svg_of(z).iter(NS + "text"))) == 1
+    # a negative size is left out of the ring and of the total, and named
+    capfd.readouterr()
     neg = cp({"labels": ["a", "b"], "values": [-3, 4], "variant": "flat"})
-    assert [c.get("r") for c in circles(neg) if c.get("data-idx") == "0"] == ["4.00"]
+    assert [(c.get("data-idx"), c.get("r")) for c in circles(neg)] == [("1", "225.37")]
+    assert "'a' (-3.00) left out" in capfd.readouterr().err
     assert len(circles(cp({"labels": list("abcde"), "values": [1, 2, 3], "variant": "flat"}))) == 3
     pal = cp({"labels": [str(i) for i in range(11)], "values": [1] * 11, "variant": "flat"})
     assert [c.get("fill") for c in circles(pal) if c.get("data-idx") == "10"] == ["#636efa"]

@@ -258,3 +258,44 @@ def test_bullet_dot_of_a_negative_value_stays_on_its_track(values):
     assert all(left <= int(d.get("cx")) <= right for d in dots)
     # Its row's scale starts below 0, so the dot stands off the track's start.
     assert all(int(d.get("cx")) > left for d, v in zip(dots, values) if v < 0)
+
+
+# Renderers with their own tick loops: tiny data reads distinct fine ticks
+# that reach the data, not a row of "0.00".
+TINY = [-1.2e-5, 4.2e-5, 0.8e-5, 2.1e-5]
+
+
+@pytest.mark.parametrize("payload,cls", [
+    ({"labels": L4, "values": TINY, "variant": "diverging"}, "zk-xt"),
+    ({"labels": L4, "values": TINY, "variant": "horizontal"}, "zk-xt"),
+    ({"labels": L4[:2], "series": [[6e-6, 2.2e-5], [1.1e-5, 1.6e-5]], "series_names": ["L", "R"],
+      "variant": "population_pyramid"}, "zk-xt"),
+])
+def test_tiny_bar_ticks_read_their_values(payload, cls):
+    got = [float(t) for t in ticks(svg_of(call("bar", payload)), cls)]
+    assert len(set(got)) >= 5
+    flat = [v for x in payload.get("series", [payload.get("values")]) for v in x]
+    assert min(got) <= max(min(flat), 0) and max(got) >= max(flat)
+
+
+def test_tiny_line_band_ticks_read_their_values():
+    series = [[4e-6, 1.2e-5, 1.1e-5], [1.8e-5, 3.2e-5, 2.1e-5]]
+    root = svg_of(call("line", {"x_labels": ["a", "b", "c"], "series": series, "variant": "band"}))
+    got = [float(t) for t in ticks(root, "zk-yt")]
+    assert len(set(got)) == len(got) and min(got) <= 4e-6 and max(got) >= 3.2e-5
+
+
+@pytest.mark.parametrize("series,named", [
+    ([[-5, 5], [5, -2]], ["'a' (-5.00)", "'b' (-2.00)"]),
+    ([[5, 5], [5, 2]], []),
+])
+def test_pyramid_names_the_negative_values_it_draws_by_magnitude(series, named, capfd):
+    capfd.readouterr()
+    root = svg_of(call("bar", {"labels": ["a", "b"], "series": series, "series_names": ["L", "R"],
+                               "variant": "population_pyramid"}))
+    # drawn as the magnitude, as the pyramid's two sides always are
+    assert {r.get("data-v") for r in rects(root)} <= {"5.00", "2.00"}
+    err = capfd.readouterr().err.splitlines()
+    assert len(err) == len(named)
+    for line, want in zip(err, named):
+        assert line.startswith("korvanth: bar population_pyramid: ") and want in line

@@ -600,3 +600,29 @@ def test_cosmos_ids_are_per_chart_and_labels_escaped():
         if c.get("filter"):
             assert re.search(r"url\(#([^)]+)\)", c.get("filter")).group(1) in ida
     assert [t.get("data-lbl") for t in a.iter(NS + "text") if t.get("data-idx")] == ["R&D"]
+
+
+TWELVE = ["data", "chart", "python", "speed", "graph", "plot", "layout", "colour", "series", "axis", "legend",
+          "tooltip"]
+LINKS = {"edges_i": [0, 0, 1, 2, 3, 4, 5, 6, 0, 7], "edges_j": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]}
+
+
+@pytest.mark.parametrize("weights", [
+    [9, 4, 4, 2, 2, 1, 1, 1, 3, 1],
+    [9e9, 4e9, 4e9, 2e9, 2e9, 1e9, 1e9, 1e9, 3e9, 1e9],   # pulls past what a step can follow
+    [40, 42, 41, 43, 40, 42, 41, 43, 40, 42],
+])
+def test_context_words_stay_on_the_canvas_whatever_the_link_weights(weights):
+    root = svg_of(wc(dict(LINKS, words=TWELVE, frequencies=list(range(100, 64, -3)), edges_w=weights,
+                          variant="context")))
+    pts = [(float(t.get("x")), float(t.get("y"))) for t in root.iter(NS + "text") if t.get("data-idx")]
+    assert len(pts) == 12 and len(set(pts)) == 12
+    assert all(54 <= x <= 846 and 0 < y < 500 for x, y in pts)
+
+
+def test_cosmos_names_stay_on_the_canvas():
+    root = svg_of(wc({"words": TWELVE, "frequencies": list(range(100, 64, -3)), "variant": "cosmos",
+                      "title": "Cosmos demo"}))
+    for t in root.iter(NS + "text"):
+        if t.get("data-idx"):
+            assert float(t.get("y")) + 0.25 * float(t.get("font-size")) <= 500

@@ -58,6 +58,8 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   write_svg_title(svg, in.title, W / 2, 26);
   const std::int32_t bottom = add32(T, PH);
   for (int i = 0; i <= 5; ++i) write_v_grid_line(svg, add32(168, to_px(i / 5.0 * PW)), T, bottom, in.gridlines);
+  // (equal values: the span is a floor, no step worth reading)
+  const double tick_step = hi > lo ? span / 5.0 : 0.0;
   for (int i = 0; i <= 5; ++i) {
     const double fr = i / 5.0;
     const std::int32_t x = add32(168, to_px(fr * PW));
@@ -65,7 +67,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     put_i(svg, "\" y=\"", add32(bottom, 16));
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
                "class=\"zk-xt\">");
-    append_tick(svg, lo2 + fr * span, TickForm::two_decimals, tick_room(x, TickAnchor::middle));
+    append_tick(svg, lo2 + fr * span, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 9.0, tick_step);
     svg.append("</text>");
   }
   put_i(svg, "<line x1=\"", X0);

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 
 namespace korv::plot {
 
@@ -29,6 +30,12 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     for (double v : {value_at(ls, i), value_at(rs, i)})
       if (is_present(v)) A = std::max(A, std::fabs(v));
   const double M = std::max(A, 1e-9);
+  // Each side grows away from the centre by magnitude: a negative value is
+  // drawn as its magnitude, so say which ones were.
+  for (const BarSeries* side : {&ls, &rs})
+    name_negatives("bar population_pyramid", "the side '" + std::string(cut_name(side->name, 40)) + "' draws each value's magnitude",
+                   std::span<const std::string>(in.category_labels),
+                   std::span<const double>(side->values).first(std::min(n, side->values.size())));
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t cx = W / 2;
   const std::int32_t S = add32(std::max(W / 2, 138), -118);
@@ -53,6 +60,8 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   svg.append("\" stroke=\"#94a3b8\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
 
   const std::int32_t tick_y = add32(H, -28);
+  // (all zero: the floor M is no step worth reading, the usual form stays)
+  const double tick_step = A > 0.0 ? M * 0.25 : 0.0;
   for (int k = 0; k <= 4; ++k) {
     const std::int32_t o = text::to_px(k * 0.25 * S);
     const double value = M * (k * 0.25);
@@ -60,7 +69,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
       put_i(svg, "<text x=\"", x);
       put_i(svg, "\" y=\"", tick_y);
       svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
-      append_tick(svg, value, TickForm::two_decimals, tick_room(x, TickAnchor::middle));
+      append_tick(svg, value, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 9.0, tick_step);
       svg.append("</text>");
     }
   }

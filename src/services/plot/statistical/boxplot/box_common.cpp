@@ -164,7 +164,12 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   const std::string_view rgb(rgb_arr.data(), rgb_arr.size());
   const std::int32_t y_med = axis.y(s.median), y_q1 = axis.y(s.q1), y_q3 = axis.y(s.q3);
   const std::int32_t y_wl = axis.y(s.whisker_low), y_wh = axis.y(s.whisker_high);
-  const std::int32_t top = std::min(y_q1, y_q3), bottom = std::max(y_q1, y_q3);
+  const std::int32_t top = std::min(y_q1, y_q3);
+  // A notched box of a spread the axis squeezes into one pixel row keeps the
+  // box's own 2 px floor, so it does not vanish.
+  const bool notched = notch && s.n >= 2;
+  const std::int32_t bottom =
+      notched && s.q3 != s.q1 ? std::max({y_q1, y_q3, add32(top, 2)}) : std::max(y_q1, y_q3);
   // In 64 bits: quartiles at opposite pixel limits must not overflow.
   const std::int64_t h = std::max<std::int64_t>(
       std::llabs(static_cast<std::int64_t>(y_q1) - static_cast<std::int64_t>(y_q3)), 2);
@@ -175,13 +180,13 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   grey_line(o, sub32(cx, c2), y_wh, add32(cx, c2), y_wh);
   grey_line(o, sub32(cx, c2), y_wl, add32(cx, c2), y_wl);
 
-  put_i(o, notch && s.n >= 2 ? "<polygon data-idx=\"" : "<rect data-idx=\"", index);
+  put_i(o, notched ? "<polygon data-idx=\"" : "<rect data-idx=\"", index);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, label);
   put_f2(o, "\" data-kv-Median=\"", s.median);
   put_f2(o, "\" data-kv-Q1=\"", s.q1);
   put_f2(o, "\" data-kv-Q3=\"", s.q3);
-  if (notch && s.n >= 2) {
+  if (notched) {
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
     // Not limited to the box: a confidence interval wider than the quartiles
     // shows as notch points past the box edges.

@@ -34,12 +34,19 @@ void build_circle_pack_into(std::string_view json, std::string& out) {
   ChartOptions& o = all.options;
   CirclePackSpec spec;
   spec.title = std::move(all.title);
-  name_negatives("circle_pack", "circle sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
   if (all.data.parents) spec.parents = std::move(*all.data.parents);
   if (all.data.values) spec.values = std::move(*all.data.values);
   spec.hover = parse_hover_slots(o);
   spec.variant = match_circle_pack_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  // The flat ring has no place for a negative size; the packed variants
+  // draw one their own way (as a point) and only name it.
+  if (spec.variant == CIRCLE_PACK_FLAT)
+    leave_out_negatives("circle_pack", "circle sizes take values of 0 or more", std::span<const std::string>(spec.labels),
+                        std::span<double>(spec.values));
+  else
+    name_negatives("circle_pack", "circle sizes take values of 0 or more", std::span<const std::string>(spec.labels),
+                   std::span<const double>(spec.values));
   spec.palette = resolve_palette(o);
   // Negative sizes would make the SVG invalid; they draw like 0.
   spec.width = std::max(o.width.value_or(700), 0);

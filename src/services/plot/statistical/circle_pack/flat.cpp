@@ -20,7 +20,12 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   const std::size_t n = std::min(spec.labels.size(), spec.values.size());
   std::string out;
   if (n == 0) return out;
-  const double total = present_sum(std::span<const double>(spec.values).first(n));
+  // A negative size has no circle (the command names it): its place on the
+  // ring stays empty and it takes no share of the total.
+  auto drawn = [&](std::size_t i) { return is_present(spec.values[i]) && spec.values[i] >= 0.0; };
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (drawn(i)) total += spec.values[i];
   const double divisor = total > 1.0 ? total : 1.0;
   const std::int32_t w = spec.width, h = spec.height;
   const double base = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 10.0);
@@ -32,6 +37,22 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
     x[i] = static_cast<double>(w) * 0.5 + ring * std::cos(theta);
     y[i] = static_cast<double>(h) * 0.5 + ring * std::sin(theta);
   }
+  // Large shares on the ring reach past the canvas: the whole ring shrinks
+  // about the centre until every circle lies inside it.
+  double reach_x = 0.0, reach_y = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!drawn(i)) continue;
+    const double ri = std::max(r[i], 4.0);
+    reach_x = std::max(reach_x, std::fabs(x[i] - w * 0.5) + ri + 1.0);
+    reach_y = std::max(reach_y, std::fabs(y[i] - h * 0.5) + ri + 1.0);
+  }
+  const double fit = std::min({1.0, reach_x > w * 0.5 ? w * 0.5 / reach_x : 1.0, reach_y > h * 0.5 ? h * 0.5 / reach_y : 1.0});
+  if (fit < 1.0)
+    for (std::size_t i = 0; i < n; ++i) {
+      r[i] *= fit;
+      x[i] = w * 0.5 + (x[i] - w * 0.5) * fit;
+      y[i] = h * 0.5 + (y[i] - h * 0.5) * fit;
+    }
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return larger_first(r[a], r[b]); });
@@ -45,7 +66,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   out = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) + html::page_tail_size(hover.size()));
   write_bare_svg_open(out, w, h, !spec.earlier_form);
   for (const std::size_t i : order) {
-    if (is_missing(spec.values[i])) continue;  // missing: its place on the ring stays empty
+    if (!drawn(i)) continue;  // missing or negative: its place on the ring stays empty
     text::put_f2(out, "<circle cx=\"", x[i]);
     text::put_f2(out, "\" cy=\"", y[i]);
     text::put_f2(out, "\" r=\"", std::isnan(r[i]) ? 4.0 : std::max(r[i], 4.0));

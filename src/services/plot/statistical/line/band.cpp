@@ -87,7 +87,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
     const double t = i / 6.0;
     const std::int32_t yi = add32(T, to_px(PH * (1.0 - t)));
     if (i > 0) write_h_grid_line(o, L, add32(L, PW), yi, spec.gridlines);
-    write_y_tick_label(o, add32(L, -4), add32(yi, 4), t * span + lo2);
+    write_y_tick_label(o, add32(L, -4), add32(yi, 4), t * span + lo2, hi > lo ? span / 6.0 : 0.0);
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(L, PW / 2), add32(H, -4));

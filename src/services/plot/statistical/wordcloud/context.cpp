@@ -23,6 +23,8 @@ namespace {
 // the rest keep their start places and take no part in the forces, so one
 // call stays within some 10^8 pair terms.
 constexpr std::size_t kMaxSimulatedWords = 1000;
+// The largest sum of link weights one word may pull with (0.07 each).
+constexpr double kMaxPull = 20.0;
 
 }  // namespace
 
@@ -47,6 +49,26 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
   if (E > 0) {
     const std::size_t S = std::min(N, kMaxSimulatedWords);
     std::vector<double> vx(S, 0.0), vy(S, 0.0), fx(S), fy(S);
+    // Weights are relative pulls: a word whose springs sum past what one step
+    // can follow would fling the layout to infinity, so such weights are
+    // scaled down together until the strongest word's sum is kMaxPull.
+    auto weight = [&](std::size_t k) {
+      const double aw = std::fabs(spec.edges_w[k]);
+      return aw >= 0.1 ? aw : 0.1;  // NaN counts as the floor
+    };
+    double wscale = 1.0;
+    {
+      std::fill(fx.begin(), fx.end(), 0.0);
+      for (std::size_t k = 0; k < E && k < spec.edges_w.size(); ++k) {
+        const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
+        if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(S) || b >= static_cast<std::int64_t>(S)) continue;
+        if (is_missing(spec.edges_w[k])) continue;
+        fx[static_cast<std::size_t>(a)] += weight(k);
+        fx[static_cast<std::size_t>(b)] += weight(k);
+      }
+      const double strongest = S == 0 ? 0.0 : *std::max_element(fx.begin(), fx.end());
+      if (strongest > kMaxPull) wscale = kMaxPull / strongest;
+    }
     for (int it = 0; it < 220; ++it) {
       std::fill(fx.begin(), fx.end(), 0.0);
       std::fill(fy.begin(), fy.end(), 0.0);
@@ -67,8 +89,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
         double g = 0.07;
         if (k < spec.edges_w.size()) {
           if (is_missing(spec.edges_w[k])) continue;  // an edge without its weight pulls nothing
-          const double aw = std::fabs(spec.edges_w[k]);
-          g = 0.07 * (aw >= 0.1 ? aw : 0.1);  // NaN counts as the floor
+          g = 0.07 * weight(k) * wscale;
         }
         const double dx = x[ub] - x[ua], dy = y[ub] - y[ua];
         const double d = std::max(std::sqrt(dx * dx + dy * dy), 1.0), F = g * d;

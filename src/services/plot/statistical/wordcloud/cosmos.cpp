@@ -212,7 +212,10 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" data-v=\"", freq(i));
     put_f2(svg, "\" data-kv-Pct=\"", share);
     put_f2(svg, "%\" x=\"", xs[i]);
-    put_f2(svg, "\" y=\"", ys[i] + r + fs + 2.0);
+    // The name hangs below its star, or above it where below would pass the
+    // canvas's bottom edge (descenders take about a quarter of the size).
+    const double below = ys[i] + r + fs + 2.0;
+    put_f2(svg, "\" y=\"", below + 0.25 * fs > H ? ys[i] - r - 0.25 * fs - 2.0 : below);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
     text::put_hex(svg, "\" font-weight=\"600\" fill=\"", C);
     svg.append("\" fill-opacity=\"0.88\" style=\"cursor:pointer\">");
