@@ -282,9 +282,8 @@ Error missing_field(std::string_view name) {
 }
 
 Error duplicate_field(std::string_view name) {
-  std::string m = "duplicate field `";
-  m += name;
-  m += '`';
+  std::string m = "duplicate field ";
+  append_quoted_excerpt(m, name, '`');
   return Error(std::move(m));
 }
 
