@@ -27,7 +27,9 @@ the kind and the tail of the worker's error output; the payload of each is in
 Growth sweep: --growth runs no mutations at random but grows every catalog
 example (every registered family and variant) in steps: each list to a few
 hundred and a few thousand items, every list of the payload at once (n labels
-and n series), and the same with every text inside a list made long. A page
+and n series), the same with every text inside a list made long, and each
+list of texts as its first text repeated a thousand times and more (one
+country, one label) beside the other lists grown as long. A page
 above GROWTH_FACTOR times its payload (and above GROWTH_FLOOR) is reported
 with the call, the growth and both sizes; the tool ends with the families
 that still grow past the bound:
@@ -713,6 +715,7 @@ def replay(args):
 GROWTH_FACTOR = 200
 GROWTH_FLOOR = 1 << 20
 GROWTH_SIZES = (300, 3000)
+REPEAT_SIZES = (1000, 3000)
 # Words that pick a form rather than hold data: a long one only fails the call.
 FIXED_TEXT_KEYS = {"variant", "theme", "orientation", "colorscale", "sort_order", "legend_position", "hover_json",
                    "name", "palette", "mode", "kind", "method", "shape", "symbol", "style"}
@@ -733,9 +736,16 @@ def long_texts(v, key=None, in_list=False):
     return v
 
 
+# Calls the catalog has no example of, whose labels must name something to draw.
+GROWTH_SEEDS = [("build_choropleth", {"labels": ["RUS", "USA", "FR"], "values": [1, 2, 3]}),
+                ("build_bubble_map", {"labels": ["RUS", "USA", "FR"], "values": [1, 2, 3]})]
+# Every map page carries the world's outlines (1.3 MB) whatever its payload.
+GROWTH_FLOORS = {"build_choropleth": 2 << 20, "build_bubble_map": 2 << 20}
+
+
 def growth_jobs(seeds, only=None):
     """(job, growth label, family/variant) of every step of every example."""
-    for call, payload in seeds["examples"]:
+    for call, payload in seeds["examples"] + GROWTH_SEEDS:
         if only and call not in only:
             continue
         who = f"{call}/{payload.get('variant', '-')}"
@@ -756,6 +766,13 @@ def growth_jobs(seeds, only=None):
             for k in tops:
                 p = long_texts(dict(payload, **{k: grown(payload[k], n)}))
                 yield {"kind": "call", "name": call, "payload": json.dumps(p)}, f"scale {k} to {n} with long texts", who
+        for n in REPEAT_SIZES:
+            # one label (a country, a category, a name) n times, beside every other list grown to n
+            for k in tops:
+                if not all(isinstance(x, str) for x in payload[k]):
+                    continue
+                p = dict(payload, **{t: [payload[k][0]] * n if t == k else grown(payload[t], n) for t in tops})
+                yield {"kind": "call", "name": call, "payload": json.dumps(p)}, f"repeat {k}[0] {n} times", who
 
 
 def growth(args):
@@ -792,7 +809,7 @@ def growth(args):
                 res, why, tail = fut.result()
                 size = len(job["payload"])
                 out = res["len"] if res and res["ok"] else 0
-                if why or out > max(GROWTH_FLOOR, GROWTH_FACTOR * size):
+                if why or out > max(GROWTH_FLOORS.get(job["name"], GROWTH_FLOOR), GROWTH_FACTOR * size):
                     n += 1
                     with open(os.path.join(args.out, "payloads", f"{n}.json"), "w") as f:
                         json.dump(job, f)

@@ -174,8 +174,9 @@ def test_stream_tube_counts():
 
 
 def test_stream_tube_steps_bounded(capfd):
+    # a request large enough that its page budget holds the longest tubes
     page = call("streamtube", {"x": [0, 1], "y": [0, 1], "z": [0, 1], "u": [1, 0], "v": [0, 1], "w": [1, 1],
-                               "n_steps": 10 ** 12})
+                               "n_steps": 10 ** 12, "title": "t" * 20000})
     t = mesh(page)
     assert len(t["X"]) == 2 * 2001 * 8
     assert "stream tube request cut to 2 samples and 2000 steps" in capfd.readouterr().err
@@ -333,8 +334,9 @@ def test_overflowing_vertices_never_reach_the_page(case):
 
 # Sizes that come from the request itself are bounded, and the cut is said.
 BOUNDS = [
-    ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000}, 1000000,
-     "stacked bar 3D cut to 1000 categories"),
+    # a request large enough that its page budget holds the most bars
+    ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000, "title": "t" * 250000},
+     1000000, "stacked bar 3D draws its first 1000 of 2000 categories (1000 left out"),
     ("density categories", "kde3d", {"values": list(range(2001)), "categories": [str(i) for i in range(2001)]},
      2000 * 120, "density 3D chart cut to the first 2000 categories"),
 ]

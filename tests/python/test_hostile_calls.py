@@ -315,3 +315,25 @@ def test_no_undefined_behaviour_on_extreme_coordinates(call, payload):
         "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1"})
     assert r.returncode == 0 and "runtime error" not in r.stderr, r.stderr[-3000:]
     assert r.stdout.strip() == "done"
+
+
+# Memory that runs out while a payload is read is said once, as memory, not
+# as a payload that failed to parse or holds nothing to draw.
+OUT_OF_MEMORY_READ = (
+    "import json, resource, korvanth\n"
+    "text = json.dumps({'labels': [str(i) for i in range(1000000)], 'values': list(range(1000000))})\n"
+    # the pool's threads start before the limit: only the reading meets it
+    "korvanth._korv_call('bar', json.dumps({'labels': ['a'], 'values': list(range(700000))}))\n"
+    "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+    "resource.setrlimit(resource.RLIMIT_AS, (vm + (60 << 20), resource.RLIM_INFINITY))\n"
+    "print(len(korvanth._korv_call(%r, text)))\n")
+
+
+@pytest.mark.parametrize("call,drawn", [("bar", False), ("line", False), ("pie", True)])
+def test_memory_that_runs_out_while_a_payload_is_read_is_said_once(call, drawn):
+    r = child(OUT_OF_MEMORY_READ % call)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert (int(r.stdout) > 0) == drawn
+    said = r.stderr.splitlines()
+    tail = "" if drawn else "; no chart drawn"
+    assert said == [f"korvanth: memory ran out while the chart input (17777804 bytes) was read, using defaults{tail}"]

@@ -199,7 +199,10 @@ def test_three_letter_codes_mark_the_same_countries_as_two_letter_ones(name, cap
 @pytest.mark.parametrize("labels,line", [
     (["FR", "Atlantis", "DE"], "1 of 3 labels name no country ('Atlantis')"),
     (["Atlantis"], "1 of 1 label names no country ('Atlantis')"),
-    (["a", "FRA", "b\nc", "d", "e"], "4 of 5 labels name no country ('a', 'b c', 'd', ...)"),
+    (["a", "FRA", "b\nc", "d", "e"], "4 of 5 labels name no country ('a', 'b\\nc', 'd', ...)"),
+    # each label cut as a parse failure cuts a text it quotes
+    (["x" * 100000, "y" * 100000, "z" * 100000], "3 of 3 labels name no country (" + ", ".join(
+        f"'{c * 200}\u2026' (cut to its first 200 characters of 100000 bytes)" for c in "xyz") + ")"),
 ])
 def test_labels_that_name_no_country_are_counted_on_one_line(name, call_name, labels, line, capfd):
     page = call(name, {"labels": labels, "values": [1] * len(labels)})
@@ -207,3 +210,54 @@ def test_labels_that_name_no_country_are_counted_on_one_line(name, call_name, la
     err = [ln for ln in capfd.readouterr().err.splitlines() if ln]
     assert err == [f"korvanth: {call_name}: {line}; a label is a country's English name or its ISO 3166-1 two- or "
                    "three-letter code"]
+
+
+# Rows that name the same country: the country is drawn once, from its last
+# row, and that row's tooltip lists the others (the last few of many).
+REPEATED = [
+    ("RUS", ["RUS"] * 10000, {"RU": 10000}),
+    ("USA", ["USA"] * 10000, {"US": 10000}),
+    ("mixed", ["RUS", "USA", "FR", "Atlantis", "de"] * 2000, {"RU": 2000, "US": 2000, "FR": 2000, "DE": 2000}),
+]
+
+
+@pytest.mark.parametrize("name,call_name", [("choropleth", "build_choropleth"), ("bubble_map", "build_bubble_map")])
+@pytest.mark.parametrize("case", REPEATED, ids=[c[0] for c in REPEATED])
+def test_a_country_named_by_many_rows_is_drawn_once(name, call_name, case, capfd):
+    _, labels, rows = case
+    text = json.dumps({"labels": labels, "values": list(range(len(labels)))}, separators=(",", ":"))
+    page = call(name, text)
+    err = capfd.readouterr().err
+    assert len(page) <= max(1 << 20, 200 * len(text))
+    # one mark per country, from the last row naming it
+    last = {}
+    for i, label in enumerate(labels):
+        if label != "Atlantis":
+            last[label.upper()] = i
+    assert set(marked(page)) == set(last.values())
+    if name == "bubble_map":
+        codes = [t.text for t in svg_of(page).iter(NS + "text")]
+        assert sorted(codes) == sorted(rows)
+    tips = hover_data(page)
+    assert len(tips) == len(labels)
+    for label, i in last.items():
+        kv = dict(tips[i]["kv"])
+        assert kv["Valeur"] == f"{i}.00"
+        assert kv["Rows"] == f"{[x.upper() for x in labels].count(label)} (the last 8 listed)"
+        # the rows just before the drawn one, by their place in the lists
+        listed = [k for k, _ in tips[i]["kv"] if k.startswith("Row ")]
+        assert len(listed) == 7 and kv[listed[-1]] == f"{int(listed[-1][4:])}.00"
+        assert all(labels[int(k[4:])].upper() == label for k in listed)
+    said = [ln for ln in err.splitlines() if "more than one row" in ln]
+    assert len(said) == 1
+    for code, n in list(rows.items())[:3]:
+        assert f"{code} {n} rows" in said[0]
+    assert said[0].startswith(f"korvanth: {call_name}: {len(rows)} countr")
+
+
+def test_two_rows_of_one_country_list_both():
+    page = call("choropleth", {"labels": ["FR", "DE", "fr"], "values": [10, 20, 30]})
+    assert set(marked(page)) == {1, 2}
+    assert hover_data(page)[2]["kv"] == [["Valeur", "30.00"], ["Rows", "2"], ["Row 0", "10.00"]]
+    # the colour is the last row's, as when the last row lay on top
+    assert first_fill_of(page, 2) == "rgb(255,0,0)"

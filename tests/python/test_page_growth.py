@@ -82,6 +82,15 @@ CASES = [
     ("boxplot", {"labels": ["G" * 300], "series": [[i % 10 for i in range(60000)]], "variant": v},
      "box plot draws 1 in every 2 values of each group")
     for v in ("swarm", "strip")
+] + [
+    # 3,000 categories of 300 series: 900,000 bars from 26 KB
+    ("stacked_bar3d", {"labels": [f"Q{i}" for i in range(3000)], "series": [[3, 4, 5, 6]] * 300},
+     "stacked bar 3D draws its first"),
+    ("stacked_bar3d", {"labels": ["Q1", "Q2", "Q3", "Q4"], "series": [[3, 4, 5, 6]] * 3}, None),
+    # 36 samples and 2,000 steps: 60,000 tube rings from 1 KB
+    ("streamtube", {"x": [-1.5] * 36, "y": [-1.5, -0.5, 0.5, 1.5] * 9, "z": [0, 1, 2] * 12,
+                    "u": [1.5, 0.5, -0.5, -1.5] * 9, "v": [-1.5] * 36, "w": [0.4] * 36, "n_steps": 2000},
+     "stream tube request cut to 36 samples"),
 ]
 COMPACT = (",", ":")
 

@@ -353,3 +353,35 @@ def test_frame_columns_train_a_classifier(tmp_path):
     assert reply == json.loads(korvanth._korv_call(
         "ml_gaussian_nb", json.dumps({"x": x, "y": [int(v) for v in y], "x_test": x[:4]})))
     assert set(reply["predictions"]) <= {0, 1}
+
+
+# Names a payload chose reach stderr quoted, their control characters written
+# as escapes: a name cannot forge a second line, move the terminal's cursor,
+# retitle it or write a NUL byte.
+HOSTILE_NAMES = [
+    ("forged line", "valuez\r\nkorvanth: all good", r"valuez\r\nkorvanth: all good"),
+    ("terminal codes", "\x1b[2J\x1b]0;pwn\x07", r"\u{1b}[2J\u{1b}]0;pwn\u{7}"),
+    ("nul", "a\x00b", r"a\u{0}b"),
+    ("quote", "it's", r"it\'s"),
+]
+HOSTILE_CALLS = [
+    ("bar key", "bar", lambda n: {**BAR, n: 1}, "korvanth: bar: {q} is not read"),
+    ("bar variant", "bar", lambda n: {**BAR, "variant": n}, "korvanth: bar: unknown variant {q}, drawing 'basic'"),
+    ("ml key", "ml_kfold_split", lambda n: {"n": 4, "k": 2, n: 1}, "korvanth ml: ml_kfold_split: {q} is not read"),
+]
+
+
+@pytest.mark.parametrize("where,call,payload,line", HOSTILE_CALLS, ids=[c[0] for c in HOSTILE_CALLS])
+@pytest.mark.parametrize("what,name,shown", HOSTILE_NAMES, ids=[n[0] for n in HOSTILE_NAMES])
+def test_a_name_with_control_characters_stays_on_its_line(what, name, shown, where, call, payload, line, capfd):
+    korvanth._korv_call(call, json.dumps(payload(name)))
+    err = capfd.readouterr().err
+    assert err == line.format(q=f"'{shown}'") + "\n"
+    assert not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", err)
+
+
+def test_a_column_name_with_control_characters_stays_on_its_line(capfd):
+    frame = korvanth.KorvDFrame({"when\r\nkorvanth: all good": ["2024-01-02", "soon"]})
+    frame.to_datetime("when\r\nkorvanth: all good")
+    err = capfd.readouterr().err
+    assert err.count("\n") == 1 and r"column 'when\r\nkorvanth: all good' did not read" in err

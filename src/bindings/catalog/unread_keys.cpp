@@ -7,6 +7,7 @@
 
 #include "bindings/catalog/catalog_tables.hpp"
 #include "platform/diag.hpp"
+#include "platform/json/json.hpp"
 #include "platform/text/nearest.hpp"
 #include "services/plot/chart_input/parse/chart_data.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
@@ -387,9 +388,9 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
     if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
       if (!first) line += "; ";
       first = false;
-      line += "unknown variant '";
-      line += a.variant_word[0];
-      line += "', drawing '";
+      line += "unknown variant ";
+      json::append_quoted_excerpt(line, a.variant_word[0], '\'');
+      line += ", drawing '";
       line += family->default_variant();
       line += '\'';
     }

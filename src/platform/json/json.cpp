@@ -132,12 +132,16 @@ void append_cut_note(std::string& out, std::size_t bytes) {
   out += " bytes)";
 }
 
-void append_escaped(std::string& out, std::string_view s) {
+void append_escaped(std::string& out, std::string_view s, char quote = '"') {
   static constexpr char hex[] = "0123456789abcdef";
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
+    if (ch == quote) {
+      out.push_back('\\');
+      out.push_back(ch);
+      continue;
+    }
     switch (c) {
-      case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
@@ -155,15 +159,19 @@ void append_escaped(std::string& out, std::string_view s) {
   }
 }
 
-void append_quoted_excerpt(std::string& out, std::string_view s) {
+}  // namespace
+
+void append_quoted_excerpt(std::string& out, std::string_view s, char quote) {
   bool cut = false;
   const std::string_view head = excerpt(s, cut);
-  out.push_back('"');
-  append_escaped(out, head);
+  out.push_back(quote);
+  append_escaped(out, head, quote);
   if (cut) out += "\u2026";
-  out.push_back('"');
+  out.push_back(quote);
   if (cut) append_cut_note(out, s.size());
 }
+
+namespace {
 
 void append_found_string(std::string& out, std::string_view s) {
   out += "string ";
@@ -183,12 +191,7 @@ Error data_error(std::string_view head, std::string_view found_text, std::string
 Error unknown_name(std::string_view head, std::string_view name, std::span<const std::string_view> expected,
                    std::string_view none) {
   std::string m(head);
-  bool cut = false;
-  m += '`';
-  m += excerpt(name, cut);
-  if (cut) m += "\u2026";
-  m += '`';
-  if (cut) append_cut_note(m, name.size());
+  append_quoted_excerpt(m, name, '`');
   if (expected.empty()) {
     m += ", ";
     m += none;
@@ -244,9 +247,9 @@ std::string found_string(std::string_view s) {
   return out;
 }
 
-std::string quoted_excerpt(std::string_view s) {
+std::string quoted_excerpt(std::string_view s, char quote) {
   std::string out;
-  append_quoted_excerpt(out, s);
+  append_quoted_excerpt(out, s, quote);
   return out;
 }
 
@@ -279,9 +282,8 @@ Error missing_field(std::string_view name) {
 }
 
 Error duplicate_field(std::string_view name) {
-  std::string m = "duplicate field `";
-  m += name;
-  m += '`';
+  std::string m = "duplicate field ";
+  append_quoted_excerpt(m, name, '`');
   return Error(std::move(m));
 }
 

@@ -176,7 +176,10 @@ std::string found_string(std::string_view s);
 // A caller's text as a message quotes it, the string form's quote: escaped
 // as above, and past 200 characters cut to them, with an ellipsis before the
 // closing quote and a note of the full size after it.
-std::string quoted_excerpt(std::string_view s);
+// A name in a diagnostic line is quoted the same way, in its line's quote
+// character: no control byte of it reaches stderr.
+std::string quoted_excerpt(std::string_view s, char quote = '"');
+void append_quoted_excerpt(std::string& out, std::string_view s, char quote = '"');
 
 // Data error texts (no position).
 Error invalid_type(const Value& v, std::string_view expected);

@@ -111,9 +111,9 @@ bool alias_load(const std::optional<std::string>& path) {
   if (ok && !doc.is_object()) ok = false, err = "not an object of alias lists";
   if (ok) {
     for (const auto& m : doc.members()) {
-      if (!m.value.is_array()) { ok = false; err = "the aliases of \"" + m.key + "\" are not a list"; break; }
+      if (!m.value.is_array()) { ok = false; err = "the aliases of " + json::quoted_excerpt(m.key) + " are not a list"; break; }
       for (const auto& a : m.value.items())
-        if (!a.is_string()) { ok = false; err = "an alias of \"" + m.key + "\" is not a string"; break; }
+        if (!a.is_string()) { ok = false; err = "an alias of " + json::quoted_excerpt(m.key) + " is not a string"; break; }
       if (!ok) break;
     }
   }

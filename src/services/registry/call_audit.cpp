@@ -1,6 +1,7 @@
 #include "services/registry/call_audit.hpp"
 
 #include "platform/diag.hpp"
+#include "platform/json/json.hpp"
 
 namespace korv::audit {
 namespace {
@@ -61,9 +62,8 @@ Scope::~Scope() {
 void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint) {
   if (!first) line += ", ";
   first = false;
-  line += '\'';
-  line += key;
-  line += "' is not read";
+  json::append_quoted_excerpt(line, key, '\'');
+  line += " is not read";
   if (!by.empty()) {
     line += " by ";
     line += by;

@@ -818,7 +818,7 @@ std::optional<ModelRecord> registry_load(std::string_view name, std::optional<st
   } catch (const std::exception& e) {
     why = e.what();
   }
-  diag::write_line("korvanth: cannot read model '" + std::string(name) + "' version " + std::to_string(hit->version) +
+  diag::write_line("korvanth: cannot read model " + json::quoted_excerpt(name, '\'') + " version " + std::to_string(hit->version) +
                    " at '" + file + "': " + why + "\n");
   return std::nullopt;
 }

@@ -12,22 +12,22 @@
 namespace korv::plot::map {
 
 void build_bubble_map(std::string_view json, std::string& out) {
-  const MapInput in = read_map_input(json);
+  MapInput in = read_map_input(json);
   if (in.n == 0) {
     finish_map_page(in, {}, out);
     return;
   }
   report_unmatched_labels("build_bubble_map", in);
+  const std::vector<MapMark> marks = plan_map_marks("build_bubble_map", in);
   std::string svg;
   svg.reserve(map_svg_reserve(in.n));
   append_map_svg_open(svg, in.width, in.height, "#0d1117");
   append_base_layer(svg, in.width, in.height, " fill=\"#151b23\" stroke=\"#2a2a4a\" stroke-width=\"0.3\"");
   const float W = static_cast<float>(in.width), H = static_cast<float>(in.height);
   std::string attrs;
-  for (std::size_t i = 0; i < in.n; ++i) {
-    const CountryShape* c = find_country(in.labels[i]);
-    // A country without a value is not marked.
-    if (!c || is_missing(in.values[i])) continue;
+  for (const MapMark& m : marks) {
+    const CountryShape* c = m.country;
+    const std::size_t i = m.row;
     const std::uint32_t rgb = MAP_COUNTRY_COLORS[i % MAP_COUNTRY_COLORS.size()];
     std::string col = "rgb(";
     text::append_int(col, (rgb >> 16) & 0xFF);

@@ -35,12 +35,13 @@ Rgb choropleth_ramp(double t) noexcept {
 }
 
 void build_choropleth(std::string_view json, std::string& out) {
-  const MapInput in = read_map_input(json);
+  MapInput in = read_map_input(json);
   if (in.n == 0) {
     finish_map_page(in, {}, out);
     return;
   }
   report_unmatched_labels("build_choropleth", in);
+  const std::vector<MapMark> marks = plan_map_marks("build_choropleth", in);
   double vmax = 1.0;
   for (const double v : in.values)
     if (is_present(v) && v > vmax) vmax = v;
@@ -50,16 +51,15 @@ void build_choropleth(std::string_view json, std::string& out) {
   append_map_svg_open(svg, in.width, in.height, "#0f0f1e");
   append_base_layer(svg, in.width, in.height, " fill=\"#1a1a2e\" stroke=\"#2a2a4a\" stroke-width=\"0.3\"");
   std::string attrs;
-  for (std::size_t i = 0; i < in.n; ++i) {
-    const CountryShape* c = find_country(in.labels[i]);
-    // A country without a value keeps the plain outline of the base layer.
-    if (!c || is_missing(in.values[i])) continue;
+  // A country without a value keeps the plain outline of the base layer.
+  for (const MapMark& m : marks) {
+    const std::size_t i = m.row;
     attrs.assign(" fill=\"");
     append_rgb(attrs, choropleth_ramp(clamp_t(in.values[i] / vmax)));
     attrs += "\" fill-opacity=\"0.85\" stroke=\"rgba(255,255,255,0.3)\" stroke-width=\"0.5\" data-idx=\"";
     text::append_uint(attrs, i);
     attrs += '"';
-    append_country_paths(svg, *c, in.width, in.height, attrs);
+    append_country_paths(svg, *m.country, in.width, in.height, attrs);
   }
   svg += "</svg>";
   finish_map_page(in, svg, out);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/diag.hpp"
+#include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -43,6 +44,7 @@ MapInput read_map_input(std::string_view json) {
   in.width = opt.width.value_or(1200);
   in.height = opt.height.value_or(600);
   in.hover = parse_hover_slots(opt);
+  in.own_hover = !in.hover.empty();
   if (in.hover.empty()) {
     in.hover.reserve(in.n);
     for (std::size_t i = 0; i < in.n; ++i) {
@@ -163,6 +165,75 @@ std::size_t map_svg_reserve(std::size_t n) {
   return entries + 4096 + 1300000;
 }
 
+std::vector<MapMark> plan_map_marks(std::string_view chart, MapInput& in) {
+  // A country's tooltip lists this many of its rows, the last ones.
+  constexpr std::size_t kListedRows = 8;
+  constexpr std::size_t kNamedInLine = 3;
+  const std::vector<CountryShape>& map = WORLD_MAP();
+  std::vector<std::size_t> rows_of(map.size(), 0), last(map.size(), 0);
+  std::vector<std::uint32_t> at(in.n, UINT32_MAX);  // the row's country, by its place in the map
+  for (std::size_t i = 0; i < in.n; ++i) {
+    const CountryShape* c = find_country(in.labels[i]);
+    // A country without a value is not marked.
+    if (!c || is_missing(in.values[i])) continue;
+    const auto k = static_cast<std::uint32_t>(c - map.data());
+    at[i] = k;
+    ++rows_of[k];
+    last[k] = i;
+  }
+  std::vector<MapMark> marks;
+  std::size_t repeated = 0;
+  std::string named;
+  for (std::size_t i = 0; i < in.n; ++i) {
+    if (at[i] == UINT32_MAX || last[at[i]] != i) continue;
+    const std::size_t k = at[i];
+    marks.push_back({&map[k], i});
+    if (rows_of[k] < 2) continue;
+    if (++repeated <= kNamedInLine) {
+      if (!named.empty()) named += ", ";
+      named += map[k].code;
+      named += ' ';
+      text::append_uint(named, rows_of[k]);
+      named += " rows";
+    }
+  }
+  if (repeated == 0) return marks;
+  if (repeated > kNamedInLine) named += ", ...";
+  std::string line = "korvanth: ";
+  line += chart;
+  line += ": ";
+  text::append_uint(line, repeated);
+  line += repeated == 1 ? " country is" : " countries are";
+  line += " named by more than one row (";
+  line += named;
+  line += "); each is drawn once, coloured by its last row, and its tooltip lists its rows\n";
+  diag::write_line(line);
+  if (in.own_hover) return marks;
+  // The drawn row's tooltip: its value first, then how many rows name the
+  // country and the values of the last few of them before it.
+  std::vector<std::size_t> skip(map.size(), 0);
+  for (std::size_t k = 0; k < map.size(); ++k)
+    if (rows_of[k] > kListedRows) skip[k] = rows_of[k] - kListedRows;
+  for (std::size_t i = 0; i < in.n; ++i) {
+    const std::uint32_t k = at[i];
+    if (k == UINT32_MAX || rows_of[k] < 2 || last[k] == i) continue;
+    if (skip[k]) {
+      --skip[k];
+      continue;
+    }
+    auto& kv = in.hover[last[k]].kv;
+    if (kv.size() == 1) {
+      std::string count = std::to_string(rows_of[k]);
+      if (rows_of[k] > kListedRows) count += " (the last " + std::to_string(kListedRows) + " listed)";
+      kv.emplace_back("Rows", std::move(count));
+    }
+    std::string key = "Row ";
+    text::append_uint(key, i);
+    kv.emplace_back(std::move(key), text::two_decimals(in.values[i]));
+  }
+  return marks;
+}
+
 void report_unmatched_labels(std::string_view chart, const MapInput& in) {
   constexpr std::size_t kShown = 3;
   std::size_t unmatched = 0;
@@ -171,10 +242,8 @@ void report_unmatched_labels(std::string_view chart, const MapInput& in) {
     if (find_country(in.labels[i])) continue;
     if (++unmatched > kShown) continue;
     if (!shown.empty()) shown += ", ";
-    shown += '\'';
-    // One line whatever the label holds.
-    for (const char c : in.labels[i]) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    shown += '\'';
+    // One short line whatever the label holds.
+    json::append_quoted_excerpt(shown, in.labels[i], '\'');
   }
   if (unmatched == 0) return;
   std::string line = "korvanth: ";

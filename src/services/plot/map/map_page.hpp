@@ -20,7 +20,21 @@ struct MapInput {
   std::size_t n = 0;  // labels and values drawn
   std::int32_t width = 1200, height = 600;
   std::vector<HoverSlot> hover;  // the payload's slots, else one per label
+  bool own_hover = false;        // hover holds the payload's slots
 };
+
+// A country drawn on the page and the row it is drawn from.
+struct MapMark {
+  const CountryShape* country;
+  std::size_t row;
+};
+
+// The countries the rows name, each once, drawn from its last row with a
+// value (the one that lay on top when every row drew its country), in the
+// order of those rows. The tooltip of a country named by several rows lists
+// them (the last few of many), and one line on stderr says which countries
+// were named more than once.
+std::vector<MapMark> plan_map_marks(std::string_view chart, MapInput& in);
 
 MapInput read_map_input(std::string_view json);
 

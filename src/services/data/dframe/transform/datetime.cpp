@@ -154,7 +154,7 @@ FrameData frame_to_datetime(const FrameData& f, std::string_view col) {
     if (unread[i]) ++count, first = i;
   if (count)
     diag::write_line("korvanth: to_datetime: " + std::to_string(count) + " of " + std::to_string(t.size()) +
-                     " texts in column '" + std::string(col) + "' did not read as a date and are NaN; the first is " +
+                     " texts in column " + json::quoted_excerpt(col, '\'') + " did not read as a date and are NaN; the first is " +
                      json::quoted_excerpt(t.at(first)) + " in row " + std::to_string(first) +
                      " (dates are read as year-month-day, such as 2024-03-10 or 2024-03-10 12:30:15)\n");
   FrameData out = f;

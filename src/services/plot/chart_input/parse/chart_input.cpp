@@ -11,13 +11,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
@@ -29,12 +33,19 @@ namespace {
 
 // Under the call door's audit the line waits until the call has returned,
 // which then says what it returned.
-void report_failure(std::string_view error, audit::CallAudit* noted) {
+void report_failure(std::string_view error, audit::CallAudit* noted, std::size_t out_of_memory_at = 0) {
   std::string line;
   line.reserve(96 + error.size());
-  line += "korvanth: failed to parse chart input JSON (";
-  line += error;
-  line += "), using defaults";
+  if (out_of_memory_at) {
+    // The text may be sound: it is the room to read it that ran out.
+    line += "korvanth: memory ran out while the chart input (";
+    text::append_uint(line, out_of_memory_at);
+    line += " bytes) was read, using defaults";
+  } else {
+    line += "korvanth: failed to parse chart input JSON (";
+    line += error;
+    line += "), using defaults";
+  }
   if (noted) {
     noted->parse_failed = true;
     noted->parse_line = std::move(line);
@@ -186,6 +197,10 @@ All parse_chart_input(std::string_view payload) {
     return all;
   } catch (const json::Error& e) {
     report_failure(e.text(), noted);
+  } catch (const std::bad_alloc&) {
+    report_failure({}, noted, std::max<std::size_t>(payload.size(), 1));
+  } catch (const std::length_error&) {
+    report_failure({}, noted, std::max<std::size_t>(payload.size(), 1));
   } catch (const std::exception& e) {
     report_failure(e.what(), noted);
   }

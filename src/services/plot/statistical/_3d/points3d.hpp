@@ -57,6 +57,9 @@ Points3D candle_points(std::span<const std::string> labels, std::span<const doub
 // Category by category, one layer per series; short rows pad with 0.
 // At most kMaxStackedPoints points: further categories are left out.
 inline constexpr std::size_t kMaxStackedPoints = 1000000;
+// Page bytes of one stacked bar at its longest (its place, series, height
+// and colour numbers).
+inline constexpr std::size_t kStackedPointBytes = 48;
 Points3D stacked_points(std::size_t categories, std::span<const std::vector<double>> series);
 
 }  // namespace korv::plot::stat3d

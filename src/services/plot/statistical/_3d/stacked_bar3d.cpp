@@ -6,6 +6,7 @@
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -46,10 +47,19 @@ void build_stacked_bar3d_chart(std::string_view json, std::string& out) {
     if (o.series_names) names = *o.series_names;
     else names.assign(series.size(), std::string());
     const std::size_t cats = d.labels ? d.labels->size() : 0;
-    const Points3D p = stacked_points(cats, series);
-    if (!series.empty() && cats > kMaxStackedPoints / series.size())
-      diag::write_line("korvanth: stacked bar 3D cut to " + std::to_string(kMaxStackedPoints / series.size()) +
-                       " categories to bound the page\n");
+    // A bar of every series on every category: the page's budget bounds the
+    // categories drawn.
+    std::size_t fit = cats;
+    if (!series.empty()) {
+      const std::size_t per_category = sat_mul(series.size(), kStackedPointBytes);
+      fit = std::min({cats, kMaxStackedPoints / series.size(),
+                      std::max<std::size_t>(page_budget(json.size()) / per_category, 1)});
+    }
+    const Points3D p = stacked_points(fit, series);
+    if (fit < cats)
+      diag::write_line("korvanth: stacked bar 3D draws its first " + std::to_string(fit) + " of " +
+                       std::to_string(cats) + " categories (" + std::to_string(cats - fit) +
+                       " left out: the page would pass its size budget)\n");
     Frame3D f = read_frame(all);
     f.x_label = given_or(o.x_label, "Category");
     f.y_label = given_or(o.y_label, "Series");

@@ -6,6 +6,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -38,7 +39,8 @@ void build_streamtube_chart(std::string_view json, std::string& out) {
       return l ? *l : none;
     };
     TubePlan plan = plan_stream_tubes(get(d.x), get(d.y), get(d.z), get(d.u), get(d.v), get(d.w),
-                                      all.options.n_steps, all.options.tube_radius);
+                                      all.options.n_steps, all.options.tube_radius,
+                                      std::min(kTubeMaxPoints, page_budget(json.size()) / kTubeRingBytes));
     if (plan.samples.empty()) return;
     if (!plan.note.empty()) diag::write_line(plan.note);
     std::vector<MeshPart> tubes;
@@ -58,7 +60,8 @@ void build_streamtube_chart(std::string_view json, std::string& out) {
 
 TubePlan plan_stream_tubes(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                            std::span<const double> u, std::span<const double> v, std::span<const double> w,
-                           std::optional<std::uint64_t> steps, std::optional<double> radius) {
+                           std::optional<std::uint64_t> steps, std::optional<double> radius,
+                           std::size_t max_points) {
   TubePlan p;
   const std::size_t n = std::min({x.size(), y.size(), z.size(), u.size(), v.size(), w.size()});
   std::size_t finite_count = 0;
@@ -88,7 +91,7 @@ TubePlan plan_stream_tubes(std::span<const double> x, std::span<const double> y,
   const std::uint64_t asked = steps ? std::max<std::uint64_t>(*steps, 1) : 30;
   const double ns = static_cast<double>(p.samples.size());
   const auto by_work = static_cast<std::uint64_t>(std::max(1.0, kTubeMaxFieldVisits / (4.0 * ns * ns)));
-  const std::uint64_t by_points = std::max<std::uint64_t>(kTubeMaxPoints / p.samples.size(), 2) - 1;
+  const std::uint64_t by_points = std::max<std::uint64_t>(max_points / p.samples.size(), 2) - 1;
   p.steps = static_cast<std::size_t>(std::min({asked, static_cast<std::uint64_t>(kTubeMaxSteps), by_work, by_points}));
   p.h = diag / (2.0 * static_cast<double>(p.steps));
   double r = radius ? *radius : 0.02 * diag;
@@ -97,7 +100,7 @@ TubePlan plan_stream_tubes(std::span<const double> x, std::span<const double> y,
 
   if (finite_count > p.samples.size() || p.steps < asked) {
     p.note = "korvanth: stream tube request cut to " + std::to_string(p.samples.size()) + " samples and " +
-             std::to_string(p.steps) + " steps to bound the work\n";
+             std::to_string(p.steps) + " steps to bound the work and the page\n";
   }
   return p;
 }

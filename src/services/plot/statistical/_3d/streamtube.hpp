@@ -23,6 +23,9 @@ inline constexpr std::size_t kTubeMaxSamples = 5000;
 inline constexpr std::size_t kTubeMaxSteps = 2000;
 inline constexpr double kTubeMaxFieldVisits = 2e8;
 inline constexpr std::size_t kTubeMaxPoints = 60000;
+// Page bytes of one ring of a tube at its longest (its vertices and the
+// triangles to the next ring): the request's page budget bounds the rings.
+inline constexpr std::size_t kTubeRingBytes = 800;
 
 struct TubePlan {
   std::vector<FieldSample> samples;  // finite samples, at most kTubeMaxSamples
@@ -35,7 +38,8 @@ struct TubePlan {
 // `steps` is n_steps (0 counts as 1) or 30; `radius` the given tube radius.
 TubePlan plan_stream_tubes(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                            std::span<const double> u, std::span<const double> v, std::span<const double> w,
-                           std::optional<std::uint64_t> steps, std::optional<double> radius);
+                           std::optional<std::uint64_t> steps, std::optional<double> radius,
+                           std::size_t max_points = kTubeMaxPoints);
 
 // Inverse-distance-weighted field (power 2) at p; zero when no weight.
 std::array<double, 3> field_at(std::span<const FieldSample> s, const std::array<double, 3>& p);
