@@ -453,6 +453,8 @@ def heatmap_payload(variant):
         vals = [float((r + c) % 4) for r in range(len(rows)) for c in range(len(cols))]
     if variant == "correlation":
         vals = [round(math.cos((r - c) * 0.5), 2) for r in range(len(rows)) for c in range(len(cols))]
+    if variant == "log":  # a log scale takes positive values
+        vals = [round(v + 50, 1) for v in vals]
     return {"title": f"Heatmap: {variant}", "labels": rows, "col_labels": cols, "values": vals,
             "variant": variant,
             "hover_json": json.dumps([{"title": f"{rows[i // 8]} {cols[i % 8]}", "kv": [["value", str(v)]]}

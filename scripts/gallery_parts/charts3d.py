@@ -70,7 +70,7 @@ def demos():
         ("build_mesh3d_chart", "charts3d_mesh", _icosahedron()),
         ("build_cone_chart", "charts3d_cone", dict(_swirl(), title="Cones of a swirl", cone_size=0.6)),
         ("build_voxels_chart", "charts3d_voxels", dict(voxels, title="Voxel steps", voxel_size=0.9)),
-        ("build_streamtube_chart", "charts3d_streamtube", dict(_swirl(4), title="Stream tubes", n_steps=40)),
+        ("build_streamtube_chart", "charts3d_streamtube", dict(_swirl(4), title="Stream tubes", n_steps=24)),
         ("build_isosurface_chart", "charts3d_isosurface", _sphere_field()),
         ("build_kde3d_chart", "charts3d_kde", {"values": vals, "categories": cats, "title": "Density by region",
                                    "x_label": "value"}),

@@ -323,7 +323,7 @@ OUT_OF_MEMORY_READ = (
     "import json, resource, korvanth\n"
     "text = json.dumps({'labels': [str(i) for i in range(1000000)], 'values': list(range(1000000))})\n"
     # the pool's threads start before the limit: only the reading meets it
-    "korvanth._korv_call('bar', json.dumps({'labels': ['a'], 'values': list(range(700000))}))\n"
+    "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
     "resource.setrlimit(resource.RLIMIT_AS, (vm + (60 << 20), resource.RLIM_INFINITY))\n"
     "print(len(korvanth._korv_call(%r, text)))\n")
