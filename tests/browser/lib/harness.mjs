@@ -251,6 +251,17 @@ async function glide(page, p) {
   page.__korvMouse = p;
 }
 
+// The card's place once it has slid in (.15 s): measured mid-slide, a loaded
+// machine sees it up to 6 px off.
+export function tipBox(page) {
+  return page.evaluate(async () => {
+    const t = document.getElementById('zk-tip');
+    await Promise.all(t.getAnimations().map((a) => a.finished));
+    const r = t.getBoundingClientRect();
+    return { events: getComputedStyle(t).pointerEvents, left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+  });
+}
+
 export async function hoverMark(page, selector) {
   const p = await pointOnMark(page, selector);
   await glide(page, p);

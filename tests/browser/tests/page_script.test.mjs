@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   launch, openPage, chartPage, fixturesDir, assertNoErrors, hoverMark, clickMark,
-  tooltipCard, drag, svgPoint, sleep,
+  tooltipCard, drag, svgPoint, sleep, tipBox,
 } from '../lib/harness.mjs';
 
 const barsSvg = readFileSync(join(fixturesDir, 'bars.svg'), 'utf8');
@@ -345,10 +345,7 @@ test('near the window edges the card flips left and stays inside', async () => {
   const inner = '<rect x="570" y="360" width="30" height="40" data-idx="0" data-lbl="corner" data-v="1" data-kv-a="1" data-kv-b="2" data-kv-c="3"/>';
   const { page, errors, close } = await open({ charts: [{ svg: svgOf(inner) }] }, { width: 640, height: 400 });
   const p = await hoverMark(page, '[data-idx="0"]');
-  const box = await page.$eval('#zk-tip', (t) => {
-    const r = t.getBoundingClientRect();
-    return { left: r.left, right: r.right, bottom: r.bottom };
-  });
+  const box = await tipBox(page);
   assert.ok(box.right <= p.x - 16 + 0.5, `card left of the pointer (${box.right} vs ${p.x})`);
   assert.ok(Math.abs(box.bottom - (400 - 6)) < 0.5, `card 6 px above the bottom (${box.bottom})`);
   assertNoErrors(errors);

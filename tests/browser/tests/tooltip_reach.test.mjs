@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, tooltipCard, pointOnMark, clickMark, svgPoint, haveModule, pythonJson,
-  pythonJsonIn, earlierModuleDir, haveEarlierModule } from '../lib/harness.mjs';
+  pythonJsonIn, earlierModuleDir, haveEarlierModule, tipBox } from '../lib/harness.mjs';
 
 function makePages() {
   return pythonJson(`
@@ -45,11 +45,6 @@ function onVertex(page, k) {
   }, k);
 }
 
-const tipState = (page) => page.evaluate(() => {
-  const t = document.getElementById('zk-tip');
-  const r = t.getBoundingClientRect();
-  return { events: getComputedStyle(t).pointerEvents, left: r.left, right: r.right, top: r.top, bottom: r.bottom };
-});
 
 let browser;
 let pages;
@@ -61,15 +56,20 @@ before(async () => {
 });
 after(async () => { if (browser) await browser.close(); });
 
-// Mark sel's point at the height of `a` when the mark is the topmost there,
-// else its own point: bars and neighbours stand side by side.
+// Mark sel's point nearest the height of `a` where the mark is the topmost:
+// the card hangs from the pointer's height, so that is where it covers B.
 const mark = (sel) => async (page, a) => {
   if (a) {
     const q = await page.evaluate(([sel, y]) => {
       const el = document.querySelector(sel), r = el.getBoundingClientRect();
       const x = Math.round(r.left + r.width / 2);
-      const top = document.elementsFromPoint(x, y).find((e) => e.closest('[data-idx]'));
-      return top && top.closest('[data-idx]') === el ? { x, y } : null;
+      const on = (yy) => {
+        const top = document.elementsFromPoint(x, yy).find((e) => e.closest('[data-idx]'));
+        return top && top.closest('[data-idx]') === el;
+      };
+      const from = Math.round(Math.min(Math.max(y, r.top), r.bottom)), dir = from > r.top + r.height / 2 ? -1 : 1;
+      for (let yy = from; yy >= r.top - 1 && yy <= r.bottom + 1; yy += dir) if (on(yy)) return { x, y: yy };
+      return null;
     }, [sel, a.y]);
     if (q) return q;
   }
@@ -86,7 +86,7 @@ const CASES = [
   ['line', mark('circle[data-idx="1"]'), mark('circle[data-idx="2"]'), 'Americas', 'Asia'],
   ['default_line', (p) => onVertex(p, 2), (p) => onVertex(p, 3), 'Asia', 'Europe'],
   ['scatter', mark('[data-idx="2"]'), mark('[data-idx="3"]'), 'Asia', 'Europe'],
-  ['map', lonLat(2.5, 46.5), lonLat(9, 48.5), 'FR', 'DE'],
+  ['map', lonLat(2.5, 47.5), lonLat(10.5, 48.2), 'FR', 'DE'],
   ['map', lonLat(11, 51), lonLat(18, 51.5), 'DE', 'PL'],
   ['earlier_bar', mark('rect[data-idx="3"]'), mark('rect[data-idx="4"]'), 'Europe', 'Oceania'],
 ];
@@ -100,7 +100,7 @@ test('one quick move onto the next mark shows that mark\'s card', { skip: !haveM
     await page.mouse.move(a.x - 20, a.y);
     await page.mouse.move(a.x, a.y, { steps: 4 });
     assert.equal((await tooltipCard(page))?.title, titleA, label);
-    const shown = await tipState(page);
+    const shown = await tipBox(page);
     assert.equal(shown.events, 'none', label);
     // The move must end on the card's place, or it proves nothing.
     assert.ok(b.x >= shown.left && b.x <= shown.right && b.y >= shown.top && b.y <= shown.bottom,
