@@ -270,6 +270,9 @@ TINY = [-1.2e-5, 4.2e-5, 0.8e-5, 2.1e-5]
     ({"labels": L4, "values": TINY, "variant": "horizontal"}, "zk-xt"),
     ({"labels": L4[:2], "series": [[6e-6, 2.2e-5], [1.1e-5, 1.6e-5]], "series_names": ["L", "R"],
       "variant": "population_pyramid"}, "zk-xt"),
+    *[({"labels": L4, "series": [TINY, [v / 2 for v in TINY]], "series_names": ["p", "q"], "variant": v, **extra},
+       "zk-yt") for v, extra in [("grouped", {}), ("stacked", {}), ("grouped_stacked", {"stack_groups": ["g1", "g2"]}),
+                                 ("multicategory", {"categories": ["x", "x", "y", "y"]})]],
 ])
 def test_tiny_bar_ticks_read_their_values(payload, cls):
     got = [float(t) for t in ticks(svg_of(call("bar", payload)), cls)]

@@ -264,7 +264,8 @@ test('overlay scripts draw at the fixed values of small fixture charts', { skip:
     ['gap0', () => document.querySelector('.zk-gap text').textContent, '+5.00 (+0.0%)'],
     ['change', () => q('.zk-change').map((t) => t.textContent + '@' + t.getAttribute('x')), ['\u25B2@195']],
     ['median0', () => document.querySelector('.zk-rolling-median').getAttribute('points'), '75,306 115,216 155,36'],
-    ['refzero', () => q('.zk-ref-band').length, 0],
+    // 1 to 2 over bars of 0, 0, -1 (T 36, H 360): one axis unit high, two above the axis's top at 0
+    ['refzero', () => q('.zk-ref-band').map((r) => [r.getAttribute('height'), r.getAttribute('y')]), [['360', '-684']]],
     ['ranks', () => q('.zk-rank').sort((a, b) => a.getAttribute('x') - b.getAttribute('x')).map((t) => t.textContent),
       ['#3', '#1', '#2']],
     ['ranks_asc', () => q('.zk-rank').sort((a, b) => a.getAttribute('x') - b.getAttribute('x')).map((t) => t.textContent),

@@ -175,12 +175,12 @@ test('bands reach marks that sit inside a group', { skip: !haveModule }, async (
   assert.deepEqual(r.parents, [true, true]);
 });
 
-test('charts without a positive value get no scale-based overlay and no error', { skip: !haveModule }, async () => {
+test('charts without a positive value draw their overlays on the axis below 0', { skip: !haveModule }, async () => {
   const r = await run(pages.negative, inPage(`
     return { polylines: svg.querySelectorAll('polyline').length, dashed: svg.querySelectorAll('line[stroke-dasharray="6,4"]').length,
              labels: texts().filter((t) => /^-\\d+$/.test(t)) };`));
-  assert.equal(r.polylines, 0);
-  assert.equal(r.dashed, 0);
+  assert.equal(r.polylines, 2);  // the moving average and its halo
+  assert.equal(r.dashed, 1);  // hline(1), above an axis that ends at 0, unclipped as on any bars
   assert.deepEqual(r.labels, ['-3', '-1', '-2']);
 });
 

@@ -88,7 +88,8 @@ constexpr std::string_view kMarginScript =
     "s(svg,'data-zk',[nL,nT,nW,nH].join(','))})()";
 
 // Bar gap: the bars in n equal slots of the plot rectangle, each slot
-// leaving the gap fraction empty.
+// leaving the gap fraction empty. Bars on a signed axis keep their value
+// extent: only the zero-based one is laid out again from the values.
 constexpr std::string_view kBarGapScript =
     "(function(){if(window.__zkbg__)return;window.__zkbg__=1;var gap=window.__zk_bar_gap__;if(gap==null)return;"
     "var svg=document.querySelector('svg');if(!svg)return;"
@@ -97,13 +98,13 @@ constexpr std::string_view kBarGapScript =
     "var rs=svg.querySelectorAll('rect[data-idx][data-v]'),n=rs.length;if(!n)return;"
     "function g(e,a){var v=parseFloat(e.getAttribute(a));return isNaN(v)?0:v}" KORV_JS_BARS_HORIZONTAL
     "var hz=zkHz(rs,g(rs[0],'width')>g(rs[0],'height')),mx=0,i;"
-    "for(i=0;i<n;i++)mx=Math.max(mx,g(rs[i],'data-v'));if(mx<=0)return;"
+    "var neg=0;for(i=0;i<n;i++){var u0=g(rs[i],'data-v');mx=Math.max(mx,u0);if(u0<0)neg=1}if(mx<=0&&!neg)return;"
     "var xt=svg.querySelectorAll('.zk-xt'),k=Math.min(n,xt.length);"
     "if(hz){var sh=H/n,bh=sh*(1-gap);for(i=0;i<n;i++){var r=rs[i],v=g(r,'data-v');"
-    "r.setAttribute('y',T+i*sh+(sh-bh)/2);r.setAttribute('height',bh);r.setAttribute('x',L);"
+    "r.setAttribute('y',T+i*sh+(sh-bh)/2);r.setAttribute('height',bh);if(neg)continue;r.setAttribute('x',L);"
     "r.setAttribute('width',Math.max(1,v/mx*W))}for(i=0;i<k;i++)xt[i].setAttribute('y',T+i*H/n+H/n/2+4)}"
     "else{var sw=W/n,bw=sw*(1-gap);for(i=0;i<n;i++){var q=rs[i],u=g(q,'data-v'),bh2=u/mx*H;"
-    "q.setAttribute('x',L+i*sw+(sw-bw)/2);q.setAttribute('width',Math.max(1,bw));q.setAttribute('height',bh2);"
+    "q.setAttribute('x',L+i*sw+(sw-bw)/2);q.setAttribute('width',Math.max(1,bw));if(neg)continue;q.setAttribute('height',bh2);"
     "q.setAttribute('y',T+H-bh2)}for(i=0;i<k;i++)xt[i].setAttribute('x',L+i*sw+sw/2)}})()";
 
 // Thin white separators at the inner x tick positions.

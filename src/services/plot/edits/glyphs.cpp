@@ -13,17 +13,20 @@ namespace {
 
 using overlay::add_overlay;
 
+// A bar below 0 takes its whisker under its end, as one above 0 over it.
 constexpr std::string_view kErrorBars =
-    "var b=bars();if(!b.length)return;var M=maxOf(b);if(!(M>0))return;var mp=g.m/M*H;"
+    "var b=bars();if(!b.length)return;var Y=barY(b.map(val),T,H);if(!Y)return;var mp=Y(0)-Y(g.m);"
     "function seg(x1,y1,x2,y2){svg.appendChild(mk('line',{x1:x1,y1:y1,x2:x2,y2:y2,stroke:g.c,"
     "'stroke-width':'1.6'}))}b.forEach(function(e){var pr=window.__zkStackClaim(e.getAttribute('data-idx'),"
-    "2*mp+6),x=mid(e),ry=num(e,'y'),y1=Math.min(ry,ry-pr-3),y0=Math.max(T,y1-2*mp);if(y0>=y1)y0=Math.max(T,y1-4);"
+    "2*mp+6),x=mid(e),ry=num(e,'y'),y1,y0;if(val(e)<0){ry+=num(e,'height');y1=Math.max(ry,ry+pr+3);"
+    "y0=Math.min(T+H,y1+2*mp);if(y0<=y1)y0=Math.min(T+H,y1+4)}else{y1=Math.min(ry,ry-pr-3);y0=Math.max(T,y1-2*mp);"
+    "if(y0>=y1)y0=Math.max(T,y1-4)}"
     "seg(x,y0,x,y1);seg(x-5,y0,x+5,y0);seg(x-5,y1,x+5,y1)})";
 
 constexpr std::string_view kBoxAnnotate =
-    "var b=bars();if(!b.length)return;var s=b.map(val).sort(function(x,y){return x-y}),n=s.length,M=s[n-1];"
-    "if(!(M>0))return;function q(p){var r=p*(n-1),lo=Math.floor(r),hi=Math.ceil(r);return lo===hi?s[lo]:"
-    "s[lo]+(s[hi]-s[lo])*(r-lo)}function Y(v){return T+H-v/M*H}var mn=s[0],q1=q(0.25),md=q(0.5),q3=q(0.75),"
+    "var b=bars();if(!b.length)return;var s=b.map(val).sort(function(x,y){return x-y}),n=s.length,Y=barY(s,T,H);"
+    "if(!Y)return;function q(p){var r=p*(n-1),lo=Math.floor(r),hi=Math.ceil(r);return lo===hi?s[lo]:"
+    "s[lo]+(s[hi]-s[lo])*(r-lo)}var mn=s[0],q1=q(0.25),md=q(0.5),q3=q(0.75),"
     "mx=s[n-1],bx=L+W+24,gr=mk('g',{});function seg(x1,y1,x2,y2,w){gr.appendChild(mk('line',{x1:x1,y1:y1,x2:x2,"
     "y2:y2,stroke:g.c,'stroke-width':w}))}seg(bx,Y(mn),bx,Y(q1),'1.5');seg(bx,Y(q3),bx,Y(mx),'1.5');"
     "gr.appendChild(mk('rect',{x:bx-9,y:Y(q3),width:18,height:Math.max(1,Y(q1)-Y(q3)),fill:g.c,opacity:'0.18',"

@@ -14,6 +14,25 @@ inline constexpr std::string_view kStackHelper =
     "t=window.__zkStackTop,c=t[i]||0;t[i]=c+h;return c;};";
 
 #define ZK_ALL "function all(s){return Array.prototype.slice.call(svg.querySelectorAll(s))}"
+// The bars' value-to-y map on a plot of top t and height h: 0 up to the
+// largest value, as bars of positive values are laid out; with a negative
+// value the axis spans below 0, and its tick labels give the span (read with
+// the K/M/B/T suffixes the axis writes), else the values with 0. Null with
+// no span. signedBarY is that map for a page whose bars hold a negative value.
+// tickSpan is [min, max] of the y tick labels, null under two.
+#define ZK_TICK_SPAN                                                                                      \
+  "function tickVal(s){var v=parseFloat(s),c=String(s).trim().slice(-1);"                                 \
+  "return v*({k:1e3,K:1e3,M:1e6,B:1e9,T:1e12}[c]||1)}"                                                     \
+  "function tickSpan(){var a=[];svg.querySelectorAll('.zk-yt').forEach(function(t){var n=tickVal(t.textContent);" \
+  "if(isFinite(n))a.push(n)});return a.length>=2?[Math.min.apply(null,a),Math.max.apply(null,a)]:null}"
+#define ZK_VALUE_SCALE ZK_TICK_SPAN                                                                       \
+  "function barY(vs,t,h){var lo=0,hi=0;vs.forEach(function(v){if(v<lo)lo=v;if(v>hi)hi=v});"                \
+  "if(!(lo<0))return hi>0?function(v){return t+h-v/hi*h}:null;var k=tickSpan(),e=(hi-lo)*0.01;"          \
+  "if(k&&k[0]<=lo+e&&k[1]>=hi-e&&k[1]>k[0]){lo=k[0];hi=k[1]}return function(v){return t+h-(v-lo)/(hi-lo)*h}}" \
+  "function signedBarY(t,h){var vs=[],neg=0;svg.querySelectorAll('rect[data-idx][data-v],rect[data-idx][data-y]')" \
+  ".forEach(function(e){var s=e.getAttribute('data-v');if(s===null||s==='')s=e.getAttribute('data-y');"   \
+  "var v=parseFloat(s);if(isFinite(v)){vs.push(v);if(v<0)neg=1}});return neg?barY(vs,t,h):null}"
+inline constexpr std::string_view kValueScale = ZK_VALUE_SCALE;
 #define ZK_OK "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}"
 
 // Opens every page script after its global and svg checks: element maker,
@@ -40,7 +59,7 @@ inline constexpr std::string_view kHelpers =
     "function under(el,s){var f=svg.querySelector(s);if(f&&f.parentNode)f.parentNode.insertBefore(el,f);"
     "else svg.appendChild(el)}"
     "function maxOf(M){var m=0;M.forEach(function(e){var v=val(e);if(v>m)m=v});return m}"
-    ZK_OK;
+    ZK_OK ZK_VALUE_SCALE;
 
 // For the scripts that also draw on a line: lineMarks() gives the points of
 // the page's polylines with data-pts as marks the value readers take (data-v,
@@ -48,8 +67,9 @@ inline constexpr std::string_view kHelpers =
 // over its points, so any value axis works) and LX0, LX1 to its x extent;
 // Yv(v, M) is the y of value v on the line's scale, else on the marks' 0..M
 // scale. No line, or a line without two distinct values, gives no marks.
+// LY starts as the bars' signed map when a bar holds a negative value.
 #define ZK_LINE_HELPERS \
-    "var LY=null,LX0=L,LX1=L+W;function Yv(v,M){return LY?LY(v):T+H-v/M*H}" \
+    "var LY=signedBarY(T,H),LX0=L,LX1=L+W;function Yv(v,M){return LY?LY(v):T+H-v/M*H}" \
     "function lineMarks(){var o=[],n=0,sv=0,sy=0,svv=0,svy=0,x0=Infinity,x1=-Infinity;" \
     "all('polyline[data-pts]').forEach(function(p){var v=(p.getAttribute('data-pts')||'').split(',')," \
     "q=(p.getAttribute('points')||'').trim().split(/\\s+/);for(var i=0;i<v.length&&i<q.length;i++){" \
@@ -69,7 +89,7 @@ inline constexpr std::string_view kDataMarks = ZK_DATA_MARKS;
 
 // The same readers for scripts that open with their own helpers: they bring
 // all() and ok() and need svg and the plot rectangle L, T, W, H in scope.
-inline constexpr std::string_view kLineReader = ZK_ALL ZK_OK ZK_LINE_HELPERS ZK_DATA_MARKS;
+inline constexpr std::string_view kLineReader = ZK_ALL ZK_OK ZK_VALUE_SCALE ZK_LINE_HELPERS ZK_DATA_MARKS;
 
 // "<script>" [stack helper] "window.<global>=" config ";(function(){var
 // g=window.<global>;if(!g)return;var svg=...;if(!svg)return;" helpers body

@@ -37,7 +37,7 @@ constexpr std::string_view kQuantile =
 constexpr std::string_view kIqrHead =
     "var b=bars();if(!b.length)return;var s=b.map(val).sort(function(x,y){return x-y});";
 constexpr std::string_view kIqrTail =
-    "var M=s[n-1];if(!(M>0))return;var y1=T+H-q(0.75)/M*H,y2=T+H-q(0.25)/M*H;"
+    "var Y=barY(s,T,H);if(!Y)return;var y1=Y(q(0.75)),y2=Y(q(0.25));"
     "under(mk('rect',{x:L,y:y1,width:W,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'rect[data-idx]')";
 
 constexpr std::string_view kPctHead =

@@ -31,9 +31,8 @@ constexpr std::string_view kPrelude =
 constexpr std::string_view kSigma =
     "if(typeof cfg.n!=='number')return;var vs=[];dataMarks(MARKS).forEach(function(e){var v=val(e);"
     "if(!isNaN(v))vs.push(v);});if(!vs.length)return;var n=vs.length,s=0,q=0,i;for(i=0;i<n;i++)s+=vs[i];"
-    "var mean=s/n;for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var sd=Math.sqrt(q/n);var tk=[];"
-    "svg.querySelectorAll('.zk-yt').forEach(function(t){var v=parseFloat(t.textContent);if(!isNaN(v))tk.push(v);});"
-    "var lo=tk.length>=2?mn(tk):mn(vs),hi=tk.length>=2?mx(tk):mx(vs);if(!LY&&!(hi>lo))return;"
+    "var mean=s/n;for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var sd=Math.sqrt(q/n),tk=tickSpan();"
+    "var lo=tk?tk[0]:mn(vs),hi=tk?tk[1]:mx(vs);if(!LY&&!(hi>lo))return;"
     "function Y(v){return LY?LY(v):T+H-(v-lo)/(hi-lo)*H;}var y1=Y(mean-cfg.n*sd),y2=Y(mean+cfg.n*sd);"
     "var r=el('rect',{x:LX0,y:Math.min(y1,y2),width:LX1-LX0,height:Math.abs(y1-y2),fill:cfg.c,'class':'zk-sigma-band'});"
     "if(typeof cfg.op==='number')r.setAttribute('opacity',cfg.op);behind(r,'[data-idx]');var ym=Y(mean);"
@@ -78,10 +77,10 @@ constexpr std::string_view kChange =
     "y=num(parseFloat(e.getAttribute('y')))-10;var t=el('text',{x:x,y:y,'text-anchor':'middle','font-size':'13',"
     "fill:cfg.c,'class':'zk-change'});t.textContent=dj>=0?'\\u25B2':'\\u25BC';svg.appendChild(t);}}";
 
-constexpr std::string_view kRefBand =
+constexpr std::string_view kRefBand = ZK_VALUE_SCALE
     "if(typeof cfg.lo!=='number'||typeof cfg.hi!=='number')return;var bs=svg.querySelectorAll(BARS);"
-    "if(!bs.length)return;var M=0;bs.forEach(function(e){var v=num(val(e));if(v>M)M=v;});if(!(M>0))return;"
-    "var y1=T+H-cfg.lo/M*H,y2=T+H-cfg.hi/M*H;var r=el('rect',{x:L,y:Math.min(y1,y2),width:W,"
+    "if(!bs.length)return;var vs=[];bs.forEach(function(e){vs.push(num(val(e)));});var Y=barY(vs,T,H);if(!Y)return;"
+    "var y1=Y(cfg.lo),y2=Y(cfg.hi);var r=el('rect',{x:L,y:Math.min(y1,y2),width:W,"
     "height:Math.abs(y1-y2),fill:cfg.c,'class':'zk-ref-band'});if(typeof cfg.op==='number')"
     "r.setAttribute('opacity',cfg.op);behind(r,'rect[data-idx]');";
 

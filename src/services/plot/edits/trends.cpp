@@ -38,18 +38,30 @@ constexpr std::string_view kCumulative =
 constexpr std::string_view kTickText =
     "function tick(v){return Math.abs(v)>=1000?String(Math.round(v)):v.toFixed(2)}";
 
+// A forecast past the axis widens it: bars of positive values from 0, and
+// on a signed axis (a bar below 0) both ends, the bars, their ticks and the
+// zero line moving with it. Periods past the svg's right edge widen the svg.
 constexpr std::string_view kForecast =
     "var m=byIdx(marks());if(m.length<2)return;var n=m.length,v=m.map(val),mx=(n-1)/2,my=0,i;"
     "for(i=0;i<n;i++)my+=v[i];my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(i-mx)*(v[i]-my);sd+=(i-mx)*(i-mx)}"
-    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m);if(!(M>0))return;var f=[],fm=-Infinity;"
-    "for(var p=1;p<=g.n;p++){var fp=sl*(n-1+p)+ic;f.push(fp);if(fp>fm)fm=fp}"
-    "if(fm>M){M=fm*1.08;m.forEach(function(e,k){var h=v[k]/M*H;e.setAttribute('height',h);"
+    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m),S=signedBarY(T,H);if(!S&&!(M>0))return;var f=[],fm=-Infinity,fn=Infinity;"
+    "for(var p=1;p<=g.n;p++){var fp=sl*(n-1+p)+ic;f.push(fp);if(fp>fm)fm=fp;if(fp<fn)fn=fp}var Y;"
+    "if(S){var a=S(0),k=a-S(1),lo=(a-T-H)/k,hi=(a-T)/k,lo2=fn<lo?fn-(hi-fn)*0.08:lo,hi2=fm>hi?fm+(fm-lo)*0.08:hi;"
+    "Y=function(x){return T+H-(x-lo2)/(hi2-lo2)*H};if(lo2<lo||hi2>hi){m.forEach(function(e,j){if(e.tagName!=='rect')return;"
+    "var t=Y(Math.max(v[j],0)),b=Y(Math.min(v[j],0));e.setAttribute('y',t);e.setAttribute('height',b-t)});"
+    "all('.zk-yt').forEach(function(t){var fr=(tickVal(t.textContent)-lo)/(hi-lo);if(isFinite(fr)){"
+    "t.textContent=tick(lo2+fr*(hi2-lo2))}});"
+    "all('.zk-zero').forEach(function(z){z.setAttribute('y1',Y(0));z.setAttribute('y2',Y(0))})}}"
+    "else{if(fm>M){M=fm*1.08;m.forEach(function(e,k){var h=v[k]/M*H;e.setAttribute('height',h);"
     "e.setAttribute('y',T+H-h)});var tk=all('.zk-yt');tk.forEach(function(t,j){var fr=tk.length>1?"
-    "j/(tk.length-1):0;t.setAttribute('y',T+H-fr*H+4);t.textContent=tick(fr*M)})}"
-    "var x0=mid(m[n-1]),st=x0-mid(m[n-2]),pts=[x0+','+(T+H-v[n-1]/M*H)],xy=[];"
-    "f.forEach(function(fp,k){var x=x0+(k+1)*st,y=T+H-fp/M*H;pts.push(x+','+y);xy.push([x,y])});"
+    "j/(tk.length-1):0;t.setAttribute('y',T+H-fr*H+4);t.textContent=tick(fr*M)})}Y=function(x){return T+H-x/M*H}}"
+    "var x0=mid(m[n-1]),st=x0-mid(m[n-2]),pts=[x0+','+Y(v[n-1])],xy=[];"
+    "f.forEach(function(fp,k){var x=x0+(k+1)*st,y=Y(fp);pts.push(x+','+y);xy.push([x,y])});"
     "line(pts,{stroke:g.c,'stroke-width':'2','stroke-dasharray':'6,4','stroke-linecap':'round'});"
-    "xy.forEach(function(p){svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3',fill:g.c,opacity:'0.7'}))})";
+    "xy.forEach(function(p){svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3',fill:g.c,opacity:'0.7'}))});"
+    "var xe=xy[xy.length-1][0]+6,vb=(svg.getAttribute('viewBox')||'').split(' ').map(Number),sw=num(svg,'width');"
+    "if(vb.length===4&&vb[2]>0&&xe>vb[0]+vb[2]){if(sw>0)svg.setAttribute('width',sw*(xe-vb[0])/vb[2]);"
+    "vb[2]=xe-vb[0];svg.setAttribute('viewBox',vb.join(' '))}";
 
 // The axis scale comes from two reference points per axis: the first and
 // the last, or the first and the second when those share the coordinate.

@@ -16,9 +16,7 @@ using browser::push_text;
 
 #define ZK_NS "var NS='http://www.w3.org/2000/svg';function el(t,a){var e=document.createElementNS(NS,t);for(var k in a)e.setAttribute(k,a[k]);return e;}"
 // The y tick scale: [min, max] of the numeric zk-yt texts, null under two.
-#define ZK_TICKS                                                                                            \
-  "function ticks(){var a=[];svg.querySelectorAll('.zk-yt').forEach(function(t){var n=parseFloat(t.textContent);" \
-  "if(!isNaN(n))a.push(n);});return a.length>=2?[Math.min.apply(null,a),Math.max.apply(null,a)]:null;}"
+#define ZK_TICKS "function ticks(){return tickSpan()}"
 
 // Mean and median differ in the statistic, dash and prefix only.
 #define ZK_STAT_HEAD(G)                                                                                    \
@@ -72,8 +70,9 @@ const std::string& trend_script() {
                   "if(!svg)return;" ZK_NS) +
       std::string(browser::kPlotRect) + std::string(browser::kMarkValue) +
       ZK_BARS
-      "var n=bs.length;if(n<2)return;var mx=0;bs.forEach(function(b){if(b.v>mx)mx=b.v;});if(mx<=0)return;"
-      "function Y(v){return pT+pH-v/mx*pH;}var sx=0,sy=0,sxy=0,sxx=0;"
+      ZK_VALUE_SCALE
+      "var n=bs.length;if(n<2)return;var Y=barY(bs.map(function(b){return b.v}),pT,pH);if(!Y)return;"
+      "var sx=0,sy=0,sxy=0,sxx=0;"
       "bs.forEach(function(b,i){sx+=i;sy+=b.v;sxy+=i*b.v;sxx+=i*i;});var d=n*sxx-sx*sx;if(d===0)d=1;"
       "var k=(n*sxy-sx*sy)/d,c=(sy-k*sx)/n;"
       "svg.appendChild(el('line',{x1:bs[0].x,y1:Y(c),x2:bs[n-1].x,y2:Y(c+k*(n-1)),stroke:cfg.c,"
@@ -87,9 +86,10 @@ const std::string& grid_at_script() {
                   "if(!svg)return;" ZK_NS) +
       std::string(browser::kPlotRect) + std::string(browser::kMarkValue) +
       ZK_BARS
-      "if(!bs.length)return;var mx=0;bs.forEach(function(b){if(b.v>mx)mx=b.v;});if(mx<=0)return;"
+      ZK_VALUE_SCALE
+      "if(!bs.length)return;var Y=barY(bs.map(function(b){return b.v}),pT,pH);if(!Y)return;"
       "var c=cfg.c||'#64748b',first=svg.querySelector('rect[data-idx]');"
-      "cfg.vs.forEach(function(v,i){var y=pT+pH-v/mx*pH;if(!(y>=pT-2&&y<=pT+pH+2))return;"
+      "cfg.vs.forEach(function(v,i){var y=Y(v);if(!(y>=pT-2&&y<=pT+pH+2))return;"
       "var l=el('line',{x1:pL,y1:y,x2:pL+pW,y2:y,stroke:c,'stroke-width':1,'stroke-opacity':0.75});"
       "if(first&&first.parentNode)first.parentNode.insertBefore(l,first);else svg.appendChild(l);"
       "var lb=cfg.ls[i];if(lb!=null){var t=el('text',{x:pL+pW-4,y:y-4,'text-anchor':'end','font-size':10,fill:c});"
@@ -100,7 +100,7 @@ const std::string& grid_at_script() {
 const std::string& crossings_script() {
   static const std::string s =
       std::string("(function(){var cfg=window.__zk_threshold_crossings__;if(!cfg)return;"
-                  "var svg=document.querySelector('svg');if(!svg)return;" ZK_NS ZK_TICKS) +
+                  "var svg=document.querySelector('svg');if(!svg)return;" ZK_NS ZK_TICKS ZK_TICK_SPAN) +
       std::string(browser::kPlotRect) + std::string(browser::kMarkValue) +
       "function num(e,a){var v=parseFloat(e.getAttribute(a));return isNaN(v)?0:v;}"
       "function byIdx(a,b){return parseInt(a.getAttribute('data-idx'),10)-parseInt(b.getAttribute('data-idx'),10);}"
@@ -220,7 +220,7 @@ std::string edit_trace(std::string page, const Arg* a) {
   s.append(dash == "dashed" ? "\"6,4\"" : dash == "dotted" ? "\"2,4\"" : "null");
   s += ';';
   if (poly) {
-    s.append(ZK_TICKS "var vals=[");
+    s.append(ZK_TICKS ZK_TICK_SPAN "var vals=[");
     for (std::size_t i = 0; i < values.nums.size(); ++i) {
       if (i) s += ',';
       push_real(s, values.nums[i]);

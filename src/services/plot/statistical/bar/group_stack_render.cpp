@@ -180,7 +180,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(text::to_px(static_cast<double>(PH) * (1.0 - j / 6.0)), T);
     if (j >= 1) write_h_grid_line(o, L, add32(L, PW), y, spec.gridlines);
-    write_y_tick_label(o, L - 4, add32(y, 4), p.scale.tick(j));
+    write_y_tick_label(o, L - 4, add32(y, 4), p.scale.tick(j), p.scale.tick_step());
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
@@ -271,7 +271,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t x = add32(text::to_px(static_cast<double>(PW) * (j / 6.0)), L);
     if (j >= 1) write_v_grid_line(o, x, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(o, x, add32(add32(T, PH), 14), p.scale.tick(j));
+    write_x_tick_label(o, x, add32(add32(T, PH), 14), p.scale.tick(j), p.scale.tick_step());
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));

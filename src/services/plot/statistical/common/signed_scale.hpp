@@ -22,6 +22,8 @@ struct SignedScale {
   double tick(int k) const noexcept {
     return lo < 0.0 ? double(k - zero_tick) * step : k / double(steps) * hi;
   }
+  // The value between two ticks, for writing ticks finer than 0.01.
+  double tick_step() const noexcept { return lo < 0.0 ? step : hi / double(steps); }
   // Pixels from the axis start to 0 along an axis `extent` pixels long.
   std::int32_t zero_offset(double extent) const noexcept { return lo < 0.0 ? to_px(-lo / span() * extent) : 0; }
   // Bar length of v from 0 along that axis: at least 1 pixel for a value
