@@ -18,7 +18,8 @@ inline constexpr std::string_view kStackHelper =
 // largest value, as bars of positive values are laid out; with a negative
 // value the axis spans below 0, and its tick labels give the span (read with
 // the K/M/B/T suffixes the axis writes), else the values with 0. Null with
-// no span. signedBarY is that map for a page whose bars hold a negative value.
+// no span. signedBarY is that map for a page whose upright bars hold a
+// negative value (bars of one height and many lengths lie on their side).
 // tickSpan is [min, max] of the y tick labels, null under two.
 #define ZK_TICK_SPAN                                                                                      \
   "function tickVal(s){var v=parseFloat(s),c=String(s).trim().slice(-1);"                                 \
@@ -29,9 +30,12 @@ inline constexpr std::string_view kStackHelper =
   "function barY(vs,t,h){var lo=0,hi=0;vs.forEach(function(v){if(v<lo)lo=v;if(v>hi)hi=v});"                \
   "if(!(lo<0))return hi>0?function(v){return t+h-v/hi*h}:null;var k=tickSpan(),e=(hi-lo)*0.01;"          \
   "if(k&&k[0]<=lo+e&&k[1]>=hi-e&&k[1]>k[0]){lo=k[0];hi=k[1]}return function(v){return t+h-(v-lo)/(hi-lo)*h}}" \
-  "function signedBarY(t,h){var vs=[],neg=0;svg.querySelectorAll('rect[data-idx][data-v],rect[data-idx][data-y]')" \
-  ".forEach(function(e){var s=e.getAttribute('data-v');if(s===null||s==='')s=e.getAttribute('data-y');"   \
-  "var v=parseFloat(s);if(isFinite(v)){vs.push(v);if(v<0)neg=1}});return neg?barY(vs,t,h):null}"
+  "function signedBarY(t,h){var vs=[],neg=0,w=[],g=[];"                                                   \
+  "svg.querySelectorAll('rect[data-idx][data-v],rect[data-idx][data-y]').forEach(function(e){"             \
+  "var s=e.getAttribute('data-v');if(s===null||s==='')s=e.getAttribute('data-y');var v=parseFloat(s);"    \
+  "if(isFinite(v)){vs.push(v);if(v<0)neg=1}w.push(+e.getAttribute('width'));g.push(+e.getAttribute('height'))});" \
+  "function sp(a){return Math.max.apply(null,a)-Math.min.apply(null,a)}"                                  \
+  "return neg&&!(sp(g)<=0.5&&sp(w)>0.5)?barY(vs,t,h):null}"
 inline constexpr std::string_view kValueScale = ZK_VALUE_SCALE;
 #define ZK_OK "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}"
 
