@@ -1,8 +1,9 @@
-"""Word cloud page time for 200 and 2,000 words, and how many of them find a place.
+"""Word cloud page time for 200, 2,000 and 20,000 words, and how many of them find a place.
 
 Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_wordcloud.py
 The basic layout (rect and circle shapes) and the image layout with an
-elliptic mask, on the default 900 x 500 canvas and on a 2000 x 1400 one.
+elliptic mask and with a mask of a few cells (most spiral steps then lie
+outside it), on the default 900 x 500 canvas and on a 2000 x 1400 one.
 """
 import json
 import statistics
@@ -10,7 +11,7 @@ import time
 
 import korvanth
 
-SIZES = [200, 2_000]
+SIZES = [200, 2_000, 20_000]
 
 
 def payload(n, **kw):
@@ -36,13 +37,15 @@ def timed(text, reps):
 
 def main():
     cases = [("basic rect", {}), ("basic circle", {"shape": "circle"}),
-             ("image ellipse", {"variant": "image", "mask": mask(40, 24), "mask_width": 40, "mask_height": 24})]
+             ("image ellipse", {"variant": "image", "mask": mask(40, 24), "mask_width": 40, "mask_height": 24}),
+             ("image sparse", {"variant": "image", "mask": [1 if i % 31 == 0 else 0 for i in range(24 * 16)],
+                               "mask_width": 24, "mask_height": 16})]
     print(f"{'layout':<16} {'canvas':>10} {'words':>6} {'ms':>10} {'placed':>7}")
     for canvas in [(900, 500), (2000, 1400)]:
         for name, extra in cases:
             for n in SIZES:
                 text = json.dumps(payload(n, width=canvas[0], height=canvas[1], **extra))
-                secs, placed = timed(text, 5 if n <= 200 else 2)
+                secs, placed = timed(text, 5 if n <= 200 else 2 if n <= 2_000 else 1)
                 print(f"{name:<16} {canvas[0]:>5}x{canvas[1]:<4} {n:>6} {secs * 1e3:>10.1f} {placed:>7}")
 
 

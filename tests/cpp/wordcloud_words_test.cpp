@@ -82,7 +82,11 @@ TEST(WordCloudPlacement, SameBoxesAsTestingEveryStep) {
       const double u = (c - 14.5) / 15.0, v = (r - 9.5) / 10.0;
       ring[r * 30 + c] = (u * u + v * v <= 1.0 && u * u + v * v >= 0.2) ? 1 : 0;
     }
-  const MaskGrid mask{ring, 30, 20};
+  // Masks whose most cells are empty, as thin as one column, and of one cell:
+  // the placement drops the steps whose centre lies outside them.
+  std::vector<std::int32_t> sparse(24 * 16), column(20, 1), one{1};
+  for (std::size_t i = 0; i < sparse.size(); ++i) sparse[i] = (i * 7919 % 97) < 9 ? 1 : 0;
+  const MaskGrid masks[] = {{ring, 30, 20}, {sparse, 24, 16}, {column, 1, 20}, {one, 1, 1}};
   struct Case {
     const char* name;
     std::size_t words;
@@ -114,8 +118,10 @@ TEST(WordCloudPlacement, SameBoxesAsTestingEveryStep) {
       EXPECT_TRUE(same_boxes(got, want)) << got.size() << " boxes instead of " << want.size();
     }
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(same_boxes(place_words(words, sizes, c.W, c.H, c.T, &mask, &inside_mask),
-                           place_words_plain(words, sizes, c.W, c.H, c.T, &mask, &inside_mask)));
+    for (const MaskGrid& mask : masks)
+      EXPECT_TRUE(same_boxes(place_words(words, sizes, c.W, c.H, c.T, &mask, &inside_mask),
+                             place_words_plain(words, sizes, c.W, c.H, c.T, &mask, &inside_mask)))
+          << "mask " << mask.width << " x " << mask.height;
     EXPECT_TRUE(same_boxes(place_words(words, sizes, c.W, c.H, c.T, nullptr, &inside_anywhere),
                            place_words_plain(words, sizes, c.W, c.H, c.T, nullptr, &inside_anywhere)));
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <utility>
 
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -232,6 +233,16 @@ bool step_blocked(const StepBounds& b, double w, double h) noexcept {
   return w >= b.wb || h >= b.hb || (w >= b.wo && h >= b.ho);
 }
 
+// A mask's cells, as seen from the canvas, are rectangles wider and taller
+// than a square of side 2 * slack: a point of such a square lies in a cell
+// only if one of its corners does.
+bool mask_cells_exceed(const void* env, const WordArea& a, double slack) {
+  const MaskGrid& g = *static_cast<const MaskGrid*>(env);
+  if (g.cells.empty() || g.width <= 0 || g.height <= 0) return false;
+  const double cw = 2.0 * a.rx / std::max(g.width - 1, 1), ch = 2.0 * a.ry / std::max(g.height - 1, 1);
+  return std::isfinite(cw) && std::isfinite(ch) && cw > 4.0 * slack && ch > 4.0 * slack;
+}
+
 }  // namespace
 
 std::vector<WordBox> place_words(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
@@ -283,6 +294,16 @@ std::vector<WordBox> place_words(std::span<const std::string> words, std::span<c
   }
   // Steps where even the smallest word is blocked are dropped for good.
   std::erase_if(alive, [&](std::uint32_t s) { return step_blocked(known[s], w_min, h_min); });
+  // A mask tests a box's centre among its five points, and every word's box
+  // at step s is centred within rounding of (X, Y): where that centre and the
+  // square of the slack around it lie outside the mask, every word fails.
+  if (test == &inside_mask && mask_cells_exceed(env, a, slack)) {
+    std::erase_if(alive, [&](std::uint32_t s) {
+      for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {-slack, -slack}, {-slack, slack}, {slack, -slack}, {slack, slack}})
+        if (test(env, X[s] + dx, Y[s] + dy, 0.0, 0.0, a)) return false;
+      return true;
+    });
+  }
 
   std::vector<WordBox> boxes;
   boxes.reserve(std::min<std::size_t>(n, 1 << 16));
