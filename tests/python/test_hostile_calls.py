@@ -243,12 +243,6 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
     # last label, 2e9 stacked points
     ("area", "{'x_labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000,"
              " 'variant': 'wave'}", "area chart failed (std::bad_alloc)"),
-    # 100,000 labels and 100,000 short series: every series is drawn across
-    # every label, 1e10 bars, grouped and stacked
-    ("bar", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3]] * 100000, 'variant': 'grouped'}",
-     "bar chart failed (std::bad_alloc)"),
-    ("bar", "{'labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3]] * 100000, 'variant': 'stacked'}",
-     "bar chart failed (std::bad_alloc)"),
 ])
 def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
     # The page would need tens of gigabytes; the call answers its failure at
@@ -263,6 +257,20 @@ def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagn
     assert diagnostic in r.stderr
     length, peak_mb = map(int, r.stdout.split())
     assert length == 0 and peak_mb < 1024
+
+
+@pytest.mark.parametrize("variant", ["grouped", "stacked"])
+def test_short_series_over_many_labels_draw_only_their_own_bars(variant):
+    # 100,000 labels and 100,000 series of 3 values: 300,000 bars, read where
+    # the series hold them, not a grid of 1e10 slots.
+    r = child("import json, korvanth\n"
+              "page = korvanth._korv_call('bar', json.dumps({'labels': [str(i) for i in range(100000)],"
+              f" 'series': [[1, 2, 3]] * 100000, 'variant': {variant!r}}}))\n"
+              "hwm = next(int(l.split()[1]) for l in open('/proc/self/status') if l.startswith('VmHWM:'))\n"
+              "print(page.count('<rect data-idx='), hwm // 1024)", 4 * GIB)
+    assert r.returncode == 0, r.stderr[-2000:]
+    bars, peak_mb = map(int, r.stdout.split())
+    assert bars == 300000 and peak_mb < 1024
 
 
 # --- smaller faults ---------------------------------------------------------------------------------------------

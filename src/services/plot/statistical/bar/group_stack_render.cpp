@@ -28,50 +28,68 @@ using bar_markup::put_i;
 
 constexpr std::size_t kLabelCut = 16;
 
-// Categories in sort order; every series has exactly one value per category,
-// missing past the end of a short series.
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+// Categories in sort order; every series has one value per category, missing
+// past the end of a short series. The values are read where the series hold
+// them: a grid of slots would cost series x categories however few are given.
 struct Prepared {
   std::vector<std::string> labels;
   std::string hover_json;
-  std::vector<std::vector<double>> values;  // [series][category]
+  const std::vector<BarSeries>* series = nullptr;
+  std::vector<std::size_t> order;  // category of each position
+  // The series that reach position k, in order: row_series[row_start[k] ..
+  // row_start[k + 1]); the others have nothing there.
+  std::vector<std::size_t> row_start, row_series;
   double vmax = 1.0;
   SignedScale scale;  // six steps; below 0 only for negative values
+  // Series j at position k.
+  double value(std::size_t j, std::size_t k) const noexcept {
+    const std::vector<double>& v = (*series)[j].values;
+    const std::size_t o = order[k];
+    return o < v.size() ? v[o] : kAbsent;
+  }
+  void index_rows(std::size_t m) {
+    std::vector<std::size_t> pos(m);
+    for (std::size_t k = 0; k < m; ++k) pos[order[k]] = k;
+    row_start.assign(m + 1, 0);
+    for (const BarSeries& s : *series)
+      for (std::size_t i = 0; i < m && i < s.values.size(); ++i) ++row_start[pos[i] + 1];
+    for (std::size_t k = 0; k < m; ++k) row_start[k + 1] += row_start[k];
+    row_series.resize(row_start[m]);
+    std::vector<std::size_t> at(row_start.begin(), row_start.end() - 1);
+    for (std::size_t j = 0; j < series->size(); ++j)
+      for (std::size_t i = 0; i < m && i < (*series)[j].values.size(); ++i) row_series[at[pos[i]]++] = j;
+  }
 };
 
 double positive(double v) { return v > 0.0 ? v : 0.0; }
 
 // The fewest bytes one bar's rect can take: its attribute names alone are more.
 constexpr std::size_t kLeastBarBytes = 100;
-constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 Prepared prepare(const GroupedBarSpec& spec) {
   const std::size_t m = spec.labels.size();
   {
-    // Every series holds a slot per category (the ones past a short series'
-    // end are missing and draw nothing), so a few long lists can ask for a
-    // grid far past the machine's memory: refused here, before any of it is made.
+    // A page far past the machine's memory is refused before any of it is made.
     std::size_t drawn = 0;
     for (const BarSeries& s : spec.series) {
       const std::size_t given = std::min(s.values.size(), m);
       for (std::size_t k = 0; k < given; ++k)
         if (is_present(s.values[k])) ++drawn;
     }
-    alloc::require(sat_add(sat_mul(sat_mul(m, spec.series.size()), sizeof(double)), sat_mul(drawn, kLeastBarBytes)));
+    alloc::require(sat_mul(drawn, kLeastBarBytes));
   }
   std::vector<double> totals(m, -0.0);
   for (const BarSeries& s : spec.series)
     for (std::size_t k = 0; k < m && k < s.values.size(); ++k)
       if (is_present(s.values[k])) totals[k] += s.values[k];
-  const std::vector<std::size_t> order = sort_order(m, totals, spec.labels, spec.sort_word);
-
   Prepared p;
+  p.order = sort_order(m, totals, spec.labels, spec.sort_word);
+  const std::vector<std::size_t>& order = p.order;
   p.labels = gather_labels(order, spec.labels);
-  p.values.reserve(spec.series.size());
-  for (const BarSeries& s : spec.series) {
-    std::vector<double> v(m);
-    for (std::size_t k = 0; k < m; ++k) v[k] = order[k] < s.values.size() ? s.values[order[k]] : kAbsent;
-    p.values.push_back(std::move(v));
-  }
+  p.series = &spec.series;
+  p.index_rows(m);
 
   double vmax = 0.0, vmin = 0.0;
   if (spec.stacked) {
@@ -79,15 +97,17 @@ Prepared prepare(const GroupedBarSpec& spec) {
     // axis covers the largest sum of each sign in a column.
     for (std::size_t k = 0; k < m; ++k) {
       double up = 0.0, down = 0.0;
-      for (const auto& v : p.values)
-        if (std::isfinite(v[k])) (v[k] < 0.0 ? down : up) += v[k] < 0.0 ? v[k] : positive(v[k]);
+      for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
+        const double v = p.value(p.row_series[e], k);
+        if (std::isfinite(v)) (v < 0.0 ? down : up) += v < 0.0 ? v : positive(v);
+      }
       vmax = std::max(vmax, up);
       vmin = std::min(vmin, down);
     }
   } else {
-    for (const auto& v : p.values)
-      for (double x : v)
-        if (std::isfinite(x)) {
+    for (const BarSeries& s : spec.series)
+      for (std::size_t k = 0; k < m && k < s.values.size(); ++k)
+        if (const double x = s.values[k]; std::isfinite(x)) {
           vmax = std::max(vmax, x);
           vmin = std::min(vmin, x);
         }
@@ -211,8 +231,9 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
     if (spec.stacked) {
       const double x = band_left + (band - bar_w) * 0.5;
       double top = baseline, bottom = baseline;  // the ends of the two stacks
-      for (std::size_t j = 0; j < s; ++j) {
-        const double v = p.values[j][k];
+      for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
+        const std::size_t j = p.row_series[e];
+        const double v = p.value(j, k);
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double h = scaled(v, p.scale, PH);
         if (v < 0.0) bottom += h;
@@ -227,8 +248,9 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
       }
     } else {
       const double x0 = band_left + (band - static_cast<double>(s) * bar_w) * 0.5;
-      for (std::size_t j = 0; j < s; ++j) {
-        const double v = p.values[j][k];
+      for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
+        const std::size_t j = p.row_series[e];
+        const double v = p.value(j, k);
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double h = scaled(v, p.scale, PH);
         const double x = x0 + static_cast<double>(j) * bar_w;
@@ -297,8 +319,9 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
     if (spec.stacked) {
       const double y = rowtop + (band - bar_w) * 0.5;
       double x = zero, left = zero;  // the ends of the two stacks
-      for (std::size_t j = 0; j < s; ++j) {
-        const double v = p.values[j][k];
+      for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
+        const std::size_t j = p.row_series[e];
+        const double v = p.value(j, k);
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double w = scaled(v, p.scale, PW);
         if (v < 0.0) left -= w;
@@ -313,8 +336,9 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
       }
     } else {
       const double y0 = rowtop + (band - static_cast<double>(s) * bar_w) * 0.5;
-      for (std::size_t j = 0; j < s; ++j) {
-        const double v = p.values[j][k];
+      for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
+        const std::size_t j = p.row_series[e];
+        const double v = p.value(j, k);
         if (is_missing(v)) continue;  // no bar; the others keep their places
         const double w = scaled(v, p.scale, PW);
         const double y = y0 + static_cast<double>(j) * bar_w;
