@@ -36,7 +36,6 @@ inline constexpr std::string_view kStackHelper =
   "if(isFinite(v)){vs.push(v);if(v<0)neg=1}w.push(+e.getAttribute('width'));g.push(+e.getAttribute('height'))});" \
   "function sp(a){return Math.max.apply(null,a)-Math.min.apply(null,a)}"                                  \
   "return neg&&!(sp(g)<=0.5&&sp(w)>0.5)?barY(vs,t,h):null}"
-inline constexpr std::string_view kValueScale = ZK_VALUE_SCALE;
 #define ZK_OK "function ok(){for(var i=0;i<arguments.length;i++)if(!isFinite(arguments[i]))return false;return true}"
 
 // Opens every page script after its global and svg checks: element maker,
