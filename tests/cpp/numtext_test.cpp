@@ -354,3 +354,109 @@ TEST(NumTextRaw, IntegersAndColoursMatchThePlainSpelling) {
         << c;
   }
 }
+
+TEST(NumText, ValueTexts) {
+  const Case cases[] = {
+      {1.5, "1.50"},       {30, "30.00"},           {-2, "-2.00"},
+      {1.23456, "1.23456"}, {-2.966, "-2.966"},     {0.0049, "0.0049"},
+      {0.0617, "0.0617"},  {0.005, "0.005"},        {0.015, "0.015"},
+      {-0.001, "-0.001"},  {0.1, "0.10"},           {0.01, "0.01"},
+      {1e-5, "0.00001"},   {1e-7, "1e-7"},          {-1.5e-7, "-1.5e-7"},
+      {0.0, "0.00"},       {-0.0, "0.00"},          {1e15, "1000000000000000.00"},
+      {1e16, "1e16"},      {1.85e17, "1.85e17"},    {1.8446744073709552e17, "1.8446744073709552e17"},
+      {1e300, "1e300"},    {-1e300, "-1e300"},      {9007199254740992.0, "9007199254740992.00"},
+      {5e-324, "5e-324"},  {2.2250738585072014e-308, "2.2250738585072014e-308"},
+      {123456789012345.67, "123456789012345.67"},  {999999999999999.0, "999999999999999.00"},
+      {kNaN, "0.00"},      {kInf, "0.00"},          {-kInf, "0.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t::value_text(c.v), c.want) << c.v;
+    std::string o = "v=";
+    t::put_v(o, "", c.v);
+    EXPECT_EQ(o, std::string("v=") + c.want);
+  }
+}
+
+namespace {
+// The value rule stated on the standard library's shortest forms: two
+// decimals where the shortest fixed digits have at most two after the point
+// below 10^16, else the shortest plain form for exponents -5..15, else the
+// shortest scientific form written without "+" or leading exponent zeros.
+std::string value_reference(double v) {
+  if (!std::isfinite(v) || v == 0) return "0.00";
+  char sci[64];
+  const char* se = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  const std::string_view s(sci, static_cast<std::size_t>(se - sci));
+  const std::size_t epos = s.find('e');
+  int e = 0;
+  std::from_chars(s.data() + epos + 1 + (s[epos + 1] == '+'), s.data() + s.size(), e);
+  if (e >= -5 && e <= 15) {
+    char fx[64];
+    std::string f(fx, std::to_chars(fx, fx + sizeof fx, v, std::chars_format::fixed).ptr);
+    const std::size_t dot = f.find('.');
+    const std::size_t after = dot == std::string::npos ? 0 : f.size() - dot - 1;
+    if (after > 2) return f;
+    if (dot == std::string::npos) f += '.';
+    f.append(2 - after, '0');
+    return f;
+  }
+  return std::string(s.substr(0, epos)) + "e" + std::to_string(e);
+}
+}  // namespace
+
+// Every finite double reads back as itself from its value text, which is the
+// reference's bytes, and today's two-decimal text wherever that text already
+// reads back below the wide path: over the edges of the fast path, halfway
+// points, two-decimal values of every size, denormals and random bits.
+TEST(NumTextRaw, ValueReadsBackAndKeepsExactTwoDecimals) {
+  std::vector<double> vals = {0.005, 0.015, 1e15, std::nextafter(1e15, 0.0), std::nextafter(1e15, kInf),
+                              9007199254740992.0, 9007199254740993.0, 1.8446744073709552e17,
+                              18446744073709551616.0 / 100.0, 1e300, std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                              35184372088832.0, std::nextafter(35184372088832.0, 0.0)};
+  for (int e = -1074; e <= 1023; ++e) vals.push_back(std::ldexp(1.0, e));
+  for (int e = -30; e <= 30; ++e) {
+    const double ten = std::pow(10.0, e);
+    for (double w : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, kInf)}) vals.push_back(w);
+  }
+  std::mt19937_64 g(13);
+  std::uniform_int_distribution<int> mag(-9, 20);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 1000000; ++i) {
+    std::uint64_t bits = g();
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    vals.push_back(r);
+    vals.push_back(unit(g) * std::pow(10.0, mag(g)));
+    // values of two decimals or fewer, read as a parser reads "1234.56"
+    const std::int64_t k = static_cast<std::int64_t>(g() >> (g() % 64));
+    vals.push_back(static_cast<double>(k % 100000000000000000) / 100.0);
+    vals.push_back(static_cast<double>(k % 100000) / 100.0);
+  }
+  const std::size_t n = vals.size();
+  for (std::size_t i = 0; i < n; ++i) vals.push_back(-vals[i]);
+  std::size_t wrong = 0;
+  for (double v : vals) {
+    char buf[t::kValueMax];
+    const std::string got(buf, t::write_value(buf, v));
+    if (!std::isfinite(v)) {
+      if (got != "0.00" && ++wrong <= 5) ADD_FAILURE() << "not finite: " << got;
+      continue;
+    }
+    double back = 1;
+    const auto r = std::from_chars(got.data(), got.data() + got.size(), back);
+    if ((r.ptr != got.data() + got.size() || back != v) && ++wrong <= 5)
+      ADD_FAILURE() << "v=" << v << " wrote " << got << " read back " << back;
+    const std::string want = value_reference(v);
+    if (got != want && ++wrong <= 5) ADD_FAILURE() << "v=" << v << " got " << got << " want " << want;
+    if (got.size() > 25 && ++wrong <= 5) ADD_FAILURE() << "too wide " << got;
+    if (std::fabs(v) < 35184372088832.0) {
+      char old[32];
+      const std::string two(old, t::write_two_decimals(old, v));
+      double tb = 1;
+      std::from_chars(two.data(), two.data() + two.size(), tb);
+      if ((tb == v) != (got == two) && ++wrong <= 5) ADD_FAILURE() << "v=" << v << " two " << two << " value " << got;
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << vals.size();
+}

@@ -231,6 +231,62 @@ char* detail::write_two_decimals_wide(char* p, double s) noexcept {
   return p + 3;
 }
 
+// Shortest digits laid out for a reader: whole values and values with one
+// or two decimals below 10^16 keep two decimals, the rest the plain or
+// exponent form of write_debug_float without its ".0".
+char* detail::write_value_wide(char* p, double v) noexcept {
+  if (!std::isfinite(v) || v == 0) return write_lit(p, "0.00");
+  if (v < 0) *p++ = '-';
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+  const int n = digit_count(dec.significand);
+  const int e = dec.exponent + n - 1;  // of the first digit
+  const int after = n - 1 - e;         // digits after the point
+  if (e >= -5 && e <= 15) {
+    if (after <= 0) {
+      // Whole: the digits, -after zeros (at most 15), ".00".
+      write_digits(p, dec.significand, n);
+      for (int k = 0; k < -after; k += 8) std::memcpy(p + n + k, "00000000", 8);
+      p += e + 1;
+      return write_lit(p, ".00");
+    }
+    if (e >= 0) {
+      // The digits after the point move up by one to let it in.
+      write_digits(p, dec.significand, n);
+      char* const q = p + e + 1;
+      std::uint64_t w0, w1;
+      std::memcpy(&w0, q, 8);
+      if (after > 8) {
+        std::memcpy(&w1, q + 8, 8);
+        std::memcpy(q + 9, &w1, 8);
+      }
+      std::memcpy(q + 1, &w0, 8);
+      *q = '.';
+      p += n + 1;
+      if (after == 1) *p++ = '0';
+      return p;
+    }
+    // "0.", -e - 1 zeros (at most 4), the digits; a tenth or a hundredth
+    // keeps two decimals.
+    std::memcpy(p, "0.000000", 8);
+    p += 1 - e;
+    write_digits(p, dec.significand, n);
+    p += n;
+    if (after == 1) *p++ = '0';
+    return p;
+  }
+  // d[.ddd]e-exponent: the digits from p + 1, the first moved down.
+  write_digits(p + 1, dec.significand, n);
+  p[0] = p[1];
+  if (n > 1) {
+    p[1] = '.';
+    p += n + 1;
+  } else {
+    p += 1;
+  }
+  *p++ = 'e';
+  return write_int(p, e);
+}
+
 char* detail::write_int_wide(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
 char* detail::write_uint_wide(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
 
@@ -238,6 +294,12 @@ char* Room::grow(std::string& out, std::size_t most) {
   const std::size_t at = out.size();
   out.resize(at + most);
   return out.data() + at;
+}
+
+std::string value_text(double v) {
+  std::string s;
+  append_value(s, v);
+  return s;
 }
 
 std::string two_decimals(double v) {

@@ -112,6 +112,31 @@ inline char* write_two_decimals(char* p, double v) noexcept {
   }
   return detail::write_two_decimals_wide(p, s);
 }
+// A data value written for a reader or a script (data attributes, tooltip
+// rows, messages): the two-decimal text where it is the value's own digits
+// ("1.50", "30.00", "-2.00"), else the shortest text that reads back as the
+// same double, plain for decimal exponents -5..15 and with an exponent past
+// them ("-2.966", "0.0049", "1e-7", "1.85e17"). Zero, -0.0 included, is
+// "0.00"; a value that is not finite has no digits and writes "0.00" as the
+// two-decimal form does for NaN (callers leave missing values out). Writes
+// within kValueMax bytes of p, bytes past the returned end as scratch.
+inline constexpr std::size_t kValueMax = 32;
+namespace detail {
+// Values of 2^45 and more, not finite, or not held by two decimals.
+char* write_value_wide(char* p, double v) noexcept;
+}  // namespace detail
+inline char* write_value(char* p, double v) noexcept {
+  const double a = std::fabs(v);
+  // Below 2^45 a hundredth is wider than the spacing of doubles, so the
+  // two-decimal text reads back as a value exactly when m / 100 rounds to
+  // it, and then it is the value's shortest digits (false for NaN).
+  if (a < 35184372088832.0) [[likely]] {
+    const auto m = static_cast<std::uint64_t>(a * 100.0 + 0.5);
+    if (static_cast<double>(m) / 100.0 == a) [[likely]] return write_two_decimals(p, v);
+  }
+  return detail::write_value_wide(p, v);
+}
+
 template <std::size_t N>
 inline char* write_lit(char* p, const char (&lit)[N]) noexcept {
   std::memcpy(p, lit, N - 1);
@@ -190,6 +215,13 @@ inline void append_two_decimals(std::string& out, double v) {
 }
 std::string two_decimals(double v);
 
+// The data value form of write_value (see there).
+inline void append_value(std::string& out, double v) {
+  char buf[kValueMax];
+  out.append(buf, static_cast<std::size_t>(write_value(buf, v) - buf));
+}
+std::string value_text(double v);
+
 // Exact fixed notation with `decimals` digits after the point, rounded from the
 // exact binary value, halfway cases to the even digit: 0.125 at 2 -> "0.12".
 // NaN -> "NaN", infinities "inf" / "-inf".
@@ -205,6 +237,10 @@ inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {
 inline void put_f2(std::string& o, std::string_view lit, double v) {
   o.append(lit);
   append_two_decimals(o, v);
+}
+inline void put_v(std::string& o, std::string_view lit, double v) {
+  o.append(lit);
+  append_value(o, v);
 }
 inline void put_hex(std::string& o, std::string_view lit, std::uint32_t rgb) {
   o.append(lit);
