@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -449,7 +450,7 @@ TEST(NumTextRaw, ValueReadsBackAndKeepsExactTwoDecimals) {
       ADD_FAILURE() << "v=" << v << " wrote " << got << " read back " << back;
     const std::string want = value_reference(v);
     if (got != want && ++wrong <= 5) ADD_FAILURE() << "v=" << v << " got " << got << " want " << want;
-    if (got.size() > 25 && ++wrong <= 5) ADD_FAILURE() << "too wide " << got;
+    if (got.size() > 24 && ++wrong <= 5) ADD_FAILURE() << "too wide " << got;
     if (std::fabs(v) < 35184372088832.0) {
       char old[32];
       const std::string two(old, t::write_two_decimals(old, v));
@@ -457,6 +458,65 @@ TEST(NumTextRaw, ValueReadsBackAndKeepsExactTwoDecimals) {
       std::from_chars(two.data(), two.data() + two.size(), tb);
       if ((tb == v) != (got == two) && ++wrong <= 5) ADD_FAILURE() << "v=" << v << " two " << two << " value " << got;
     }
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << vals.size();
+}
+
+TEST(NumText, StatTexts) {
+  const Case cases[] = {
+      {0.6000000000000001, "0.60"}, {2.4000000000000004, "2.40"}, {4.999999999999996, "5.00"},
+      {0.15000000000000002, "0.15"}, {1.1999999999999997, "1.20"}, {0.125, "0.125"},
+      {0.0123456789012345678, "0.0123456789012346"}, {-2.966, "-2.966"}, {1e-7, "1e-7"},
+      {1.8446744073709552e17, "1.84467440737096e17"}, {1e300, "1e300"}, {0.0, "0.00"},
+      {-0.0, "0.00"},        {kNaN, "0.00"},          {kInf, "0.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t::stat_text(c.v), c.want) << c.v;
+    std::string o;
+    t::put_stat(o, "=", c.v);
+    EXPECT_EQ(o, std::string("=") + c.want);
+  }
+}
+
+// A statistic's text is its value to fifteen significant digits (within
+// half a unit of the fifteenth), in the value layout; wherever the value's
+// own shortest digits are fifteen or fewer it is the value text itself.
+TEST(NumTextRaw, StatIsTheValueToFifteenDigits) {
+  std::vector<double> vals;
+  std::mt19937_64 g(17);
+  std::uniform_int_distribution<int> mag(-9, 20);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 300000; ++i) {
+    std::uint64_t bits = g();
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    if (std::isfinite(r) && r != 0) vals.push_back(r);
+    vals.push_back(unit(g) * std::pow(10.0, mag(g)));
+    const double k = static_cast<double>(g() % 1000000) / 1000.0;  // three decimals, as data gives them
+    vals.push_back(k);
+    vals.push_back(k / 3.0 * 3.0);  // the same after arithmetic
+  }
+  std::size_t wrong = 0;
+  for (double v : vals) {
+    if (v == 0) continue;
+    char buf[t::kValueMax];
+    const std::string got(buf, t::write_stat(buf, v));
+    double back = 0;
+    std::from_chars(got.data(), got.data() + got.size(), back);
+    char ref[40];
+    const char* e = std::to_chars(ref, ref + sizeof ref, back, std::chars_format::scientific, 14).ptr;
+    char own[40];
+    const char* f = std::to_chars(own, own + sizeof own, v, std::chars_format::scientific, 14).ptr;
+    if (std::string_view(ref, static_cast<std::size_t>(e - ref)) != std::string_view(own, static_cast<std::size_t>(f - own)) &&
+        ++wrong <= 5)
+      ADD_FAILURE() << "v=" << v << " stat " << got;
+    if (got.size() > 24 && ++wrong <= 5) ADD_FAILURE() << "too wide " << got;
+    char sh[40];
+    const char* s = std::to_chars(sh, sh + sizeof sh, v, std::chars_format::scientific).ptr;
+    const std::string_view shv(sh, static_cast<std::size_t>(s - sh));
+    const std::size_t sig = shv.find('e') - (shv.find('.') != std::string_view::npos ? 1 : 0);
+    if (sig <= 15 && got != t::value_text(v) && ++wrong <= 5)
+      ADD_FAILURE() << "v=" << v << " stat " << got << " value " << t::value_text(v);
   }
   EXPECT_EQ(wrong, 0u) << "of " << vals.size();
 }

@@ -231,27 +231,25 @@ char* detail::write_two_decimals_wide(char* p, double s) noexcept {
   return p + 3;
 }
 
-// Shortest digits laid out for a reader: whole values and values with one
-// or two decimals below 10^16 keep two decimals, the rest the plain or
-// exponent form of write_debug_float without its ".0".
-char* detail::write_value_wide(char* p, double v) noexcept {
-  if (!std::isfinite(v) || v == 0) return write_lit(p, "0.00");
-  if (v < 0) *p++ = '-';
-  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
-  const int n = digit_count(dec.significand);
-  const int e = dec.exponent + n - 1;  // of the first digit
-  const int after = n - 1 - e;         // digits after the point
+namespace {
+
+// Digits sig (n of them, no trailing zeros; the first of decimal exponent e)
+// laid out for a reader: whole values and values with one or two decimals
+// below 10^16 keep two decimals, the rest the plain or exponent form of
+// write_debug_float without its ".0".
+char* write_reader_digits(char* p, std::uint64_t sig, int n, int e) noexcept {
+  const int after = n - 1 - e;  // digits after the point
   if (e >= -5 && e <= 15) {
     if (after <= 0) {
       // Whole: the digits, -after zeros (at most 15), ".00".
-      write_digits(p, dec.significand, n);
+      write_digits(p, sig, n);
       for (int k = 0; k < -after; k += 8) std::memcpy(p + n + k, "00000000", 8);
       p += e + 1;
       return write_lit(p, ".00");
     }
     if (e >= 0) {
       // The digits after the point move up by one to let it in.
-      write_digits(p, dec.significand, n);
+      write_digits(p, sig, n);
       char* const q = p + e + 1;
       std::uint64_t w0, w1;
       std::memcpy(&w0, q, 8);
@@ -269,13 +267,13 @@ char* detail::write_value_wide(char* p, double v) noexcept {
     // keeps two decimals.
     std::memcpy(p, "0.000000", 8);
     p += 1 - e;
-    write_digits(p, dec.significand, n);
+    write_digits(p, sig, n);
     p += n;
     if (after == 1) *p++ = '0';
     return p;
   }
   // d[.ddd]e-exponent: the digits from p + 1, the first moved down.
-  write_digits(p + 1, dec.significand, n);
+  write_digits(p + 1, sig, n);
   p[0] = p[1];
   if (n > 1) {
     p[1] = '.';
@@ -285,6 +283,37 @@ char* detail::write_value_wide(char* p, double v) noexcept {
   }
   *p++ = 'e';
   return write_int(p, e);
+}
+
+}  // namespace
+
+char* detail::write_value_wide(char* p, double v) noexcept {
+  if (!std::isfinite(v) || v == 0) return write_lit(p, "0.00");
+  if (v < 0) *p++ = '-';
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+  const int n = digit_count(dec.significand);
+  return write_reader_digits(p, dec.significand, n, dec.exponent + n - 1);
+}
+
+// Fifteen significant digits, correctly rounded, without trailing zeros. A
+// subnormal holds fewer than fifteen: its shortest digits are all it has.
+char* detail::write_stat_wide(char* p, double v) noexcept {
+  if (!std::isfinite(v) || v == 0) return write_lit(p, "0.00");
+  if (std::fabs(v) < std::numeric_limits<double>::min()) return write_value_wide(p, v);
+  if (v < 0) *p++ = '-';
+  char sci[32];  // "d.ddddddddddddddde-308"
+  const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 14).ptr;
+  const char* ep = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(end - sci)));
+  int e = 0;
+  std::from_chars(ep + 1 + (ep[1] == '+'), end, e);
+  std::uint64_t sig = static_cast<std::uint64_t>(sci[0] - '0');
+  int n = 1;
+  for (const char* d = sci + 2; d < ep; ++d, ++n) sig = sig * 10 + static_cast<std::uint64_t>(*d - '0');
+  while (n > 1 && sig % 10 == 0) {
+    sig /= 10;
+    --n;
+  }
+  return write_reader_digits(p, sig, n, e);
 }
 
 char* detail::write_int_wide(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
@@ -299,6 +328,18 @@ char* Room::grow(std::string& out, std::size_t most) {
 std::string value_text(double v) {
   std::string s;
   append_value(s, v);
+  return s;
+}
+
+std::string stat_text(double v) {
+  std::string s;
+  append_stat(s, v);
+  return s;
+}
+
+std::string label_text(double v) {
+  std::string s;
+  append_label(s, v);
   return s;
 }
 

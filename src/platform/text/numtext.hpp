@@ -137,6 +137,33 @@ inline char* write_value(char* p, double v) noexcept {
   return detail::write_value_wide(p, v);
 }
 
+// A number computed from the data (a statistic, a sum, a difference, a bin
+// edge) written for a reader or a script: the value's fifteen significant
+// digits, which hold all the data gave it and none of the arithmetic's
+// noise, in write_value's layout: 0.6000000000000001 -> "0.60",
+// 2.4000000000000004 -> "2.40", 0.0123456789012345678 -> "0.0123456789012346".
+// Within kValueMax bytes of p.
+namespace detail {
+char* write_stat_wide(char* p, double v) noexcept;
+}  // namespace detail
+inline char* write_stat(char* p, double v) noexcept {
+  const double a = std::fabs(v);
+  if (a < 35184372088832.0) [[likely]] {  // as in write_value
+    const auto m = static_cast<std::uint64_t>(a * 100.0 + 0.5);
+    if (static_cast<double>(m) / 100.0 == a) [[likely]] return write_two_decimals(p, v);
+  }
+  return detail::write_stat_wide(p, v);
+}
+
+// A number shown as a label beside a mark (a value label, a legend end):
+// two decimals as ever below 10^15, where they never saturate; past it the
+// value's own text as write_value writes it ("1.85e17").
+// Within kValueMax bytes of p.
+inline char* write_label(char* p, double v) noexcept {
+  if (std::fabs(v) < 1e15) [[likely]] return write_two_decimals(p, v);  // false for NaN
+  return detail::write_value_wide(p, v);
+}
+
 template <std::size_t N>
 inline char* write_lit(char* p, const char (&lit)[N]) noexcept {
   std::memcpy(p, lit, N - 1);
@@ -222,6 +249,20 @@ inline void append_value(std::string& out, double v) {
 }
 std::string value_text(double v);
 
+// The statistic form of write_stat (see there).
+inline void append_stat(std::string& out, double v) {
+  char buf[kValueMax];
+  out.append(buf, static_cast<std::size_t>(write_stat(buf, v) - buf));
+}
+std::string stat_text(double v);
+
+// The label form of write_label (see there).
+inline void append_label(std::string& out, double v) {
+  char buf[kValueMax];
+  out.append(buf, static_cast<std::size_t>(write_label(buf, v) - buf));
+}
+std::string label_text(double v);
+
 // Exact fixed notation with `decimals` digits after the point, rounded from the
 // exact binary value, halfway cases to the even digit: 0.125 at 2 -> "0.12".
 // NaN -> "NaN", infinities "inf" / "-inf".
@@ -241,6 +282,14 @@ inline void put_f2(std::string& o, std::string_view lit, double v) {
 inline void put_v(std::string& o, std::string_view lit, double v) {
   o.append(lit);
   append_value(o, v);
+}
+inline void put_stat(std::string& o, std::string_view lit, double v) {
+  o.append(lit);
+  append_stat(o, v);
+}
+inline void put_lbl(std::string& o, std::string_view lit, double v) {
+  o.append(lit);
+  append_label(o, v);
 }
 inline void put_hex(std::string& o, std::string_view lit, std::uint32_t rgb) {
   o.append(lit);
