@@ -35,6 +35,9 @@ print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for _, c, p, *_ in rows]
 }
 
 // The page's header values, read from its text.
+// A card row holds the coordinate as the page's arrays give it.
+const shows = (v) => new RegExp('(^|[^0-9.])' + String(v).replace('.', '\\.') + '(?![0-9.])');
+
 function header(html) {
   const num = (name) => Number(html.match(new RegExp(`[ ,]${name}=(-?\\d+)`))[1]);
   const arr = (name) => JSON.parse(html.match(new RegExp(`[ ,]${name}=(\\[[^\\]]*\\])`))[1]);
@@ -94,7 +97,7 @@ for (const mode of ['webgl', 'canvas']) {
           await page.mouse.move(box.x + px * s, box.y + py * s, { steps: 3 });
           const tip = await page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return { cls: t.className, text: t.textContent }; }, h.cid);
           assert.equal(tip.cls, 'c3t v');
-          assert.match(tip.text, new RegExp(`${h.X[i].toFixed(3)}`));
+          assert.match(tip.text, shows(h.X[i]));
         }
         const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
         await page.mouse.move(cx, cy);
@@ -126,7 +129,7 @@ test('scatter tooltip heading and pin (canvas)', { skip: !haveModule }, async ()
   const tip = await page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return { cls: t.className, head: t.querySelector('b').textContent, html: t.innerHTML }; }, h.cid);
   assert.equal(tip.cls, 'c3t v p');
   assert.equal(tip.head, 'beta');
-  assert.match(tip.html, /<span>east:<\/span> <span class="tv">4\.000<\/span>/);
+  assert.match(tip.html, /<span>east:<\/span> <span class="tv">4<\/span>/);
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate((cid) => document.getElementById(cid + 't').className, h.cid), 'c3t');
   assertNoErrors(errors);
@@ -150,14 +153,14 @@ test('one quick move onto the point beside shows that point\'s tooltip (canvas)'
   await page.mouse.move(a.x, a.y, { steps: 4 });
   const shown = await tip();
   assert.equal(shown.cls, 'c3t v');
-  assert.match(shown.text, /0\.000/);
+  assert.match(shown.text, shows(h.X[0]));
   assert.equal(shown.events, 'none');
   assert.ok(b.x >= shown.left && b.x <= shown.right && b.y >= shown.top && b.y <= shown.bottom,
     `point 1 ${JSON.stringify(b)} lies under point 0's card ${JSON.stringify(shown)}`);
   await page.mouse.move(b.x, b.y);
   const next = await tip();
   assert.equal(next.cls, 'c3t v');
-  assert.match(next.text, new RegExp(h.X[1].toFixed(3)));
+  assert.match(next.text, shows(h.X[1]));
   assertNoErrors(errors);
   await close();
 });

@@ -127,16 +127,20 @@ test('cards show the slot image, the page image list entry and the video', async
 });
 
 test('without a hover slot the card comes from the mark attributes', async () => {
+  // Numbers read as the mark writes them, digit for digit; a text that is
+  // no number stays as it is.
   const cases = [
-    ['data-x="1.5" data-y="2"', 'Point 1', [['X', '1.50'], ['Valeur', '2.00']]],
-    ['data-x="Mon" data-y="3"', 'Point 2', [['X', 'Mon'], ['Valeur', '3.00']]],
+    ['data-x="1.5" data-y="2"', 'Point 1', [['X', '1.5'], ['Valeur', '2']]],
+    ['data-x="Mon" data-y="3.00"', 'Point 2', [['X', 'Mon'], ['Valeur', '3.00']]],
     ['data-v="0.1234" data-r="R1" data-c="C2"', 'R1 × C2',
-      [['Valeur', '0.123'], ['Ligne', 'R1'], ['Colonne', 'C2']]],
-    ['data-lbl="L" data-v="5" data-z="7"', 'L', [['Valeur', '5.000'], ['Z', '7.00']]],
+      [['Valeur', '0.1234'], ['Ligne', 'R1'], ['Colonne', 'C2']]],
+    ['data-lbl="L" data-v="-2.966" data-z="7.25"', 'L', [['Valeur', '-2.966'], ['Z', '7.25']]],
     ['data-kv-city="Oslo" data-kv-pop="700k"', 'Point 5', [['city', 'Oslo'], ['pop', '700k']]],
+    ['data-v="1.85e17"', 'Point 6', [['Valeur', '1.85e17']]],
+    ['data-x="0.0617" data-y="n/a"', 'Point 7', [['X', '0.0617'], ['Valeur', 'n/a']]],
   ];
   const inner = cases.map(([a], i) =>
-    `<circle cx="${100 + i * 90}" cy="200" r="12" data-idx="${i}" ${a}/>`).join('');
+    `<circle cx="${80 + i * 70}" cy="200" r="12" data-idx="${i}" ${a}/>`).join('');
   // Slot 0 exists as null in the array; that counts as no slot.
   const { page, errors, close } = await open({ charts: [{ svg: svgOf(inner), hover: '[null]' }] });
   for (const [i, [, title, rows]] of cases.entries()) {

@@ -92,7 +92,7 @@ function lineSlot(el,idx){
     try{el.__zkLbls=JSON.parse(el.getAttribute('data-lbls')||'[]');}catch(_){el.__zkLbls=[];}
   }
   var lb=el.__zkLbls[k];
-  return {title:lb!=null&&lb!==''?String(lb):'Point '+(idx+1),kv:[['Valeur',parseFloat(vs[k]).toFixed(2)]]};
+  return {title:lb!=null&&lb!==''?String(lb):'Point '+(idx+1),kv:[['Valeur',own(vs[k])]]};
 }
 
 )KJS";
@@ -176,6 +176,9 @@ function placeTip(e){
 }
 
 function num(t){return t===null||String(t).trim()===''?NaN:Number(t);}
+// A value attribute holds the data's own digits: the card shows them as
+// written, and a text that is no number as it is.
+function own(t){return isFinite(num(t))?String(t).trim():t;}
 
 // Attribute names arrive lower-cased; kvKeys lists the keys as written.
 function kvName(k){
@@ -193,14 +196,14 @@ function getSlot(idx){
   if(!el)return null;
   function a(n){return el.getAttribute(n);}
   var x=a('data-x'),y=a('data-y'),v=a('data-v'),r=a('data-r'),c=a('data-c'),z=a('data-z'),kv=[];
-  if(x!==null){var xn=num(x);kv.push(['X',isFinite(xn)?xn.toFixed(2):x]);}
-  if(y!==null)kv.push(['Valeur',parseFloat(y).toFixed(2)]);
+  if(x!==null)kv.push(['X',own(x)]);
+  if(y!==null)kv.push(['Valeur',own(y)]);
   else if(v!==null){
-    kv.push(['Valeur',parseFloat(v).toFixed(3)]);
+    kv.push(['Valeur',own(v)]);
     if(r)kv.push(['Ligne',r]);
     if(c)kv.push(['Colonne',c]);
   }
-  if(z!==null)kv.push(['Z',parseFloat(z).toFixed(2)]);
+  if(z!==null)kv.push(['Z',own(z)]);
   each(el.attributes,function(at){
     if(at.name.indexOf('data-kv-')===0)kv.push([kvName(at.name.slice(8)),at.value]);
   });
