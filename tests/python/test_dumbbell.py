@@ -168,8 +168,9 @@ def test_dot_attributes():
     assert dots[2].get("data-lbl") == "B (Start)"
 
 
-@pytest.mark.parametrize("value,text", [(12.346, "12.35"), (1.005, "1.00"), (-0.001, "-0.00"), (7.5, "7.50"),
-                                        (-5, "-5.00")])
+# The value itself; two decimals where they hold it.
+@pytest.mark.parametrize("value,text", [(12.346, "12.346"), (1.005, "1.005"), (-0.001, "-0.001"), (7.5, "7.50"),
+                                        (-5, "-5.00"), (1.85e17, "1.85e17")])
 def test_dot_value_text(value, text):
     root = svg_of(dumbbell({"labels": ["a"], "start": [value], "end": [1.0]}))
     assert els(root, "circle")[0].get("data-y") == text

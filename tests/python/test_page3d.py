@@ -68,8 +68,8 @@ def test_ids_come_from_their_own_counter():
 HEADER_CASES = [
     ("shortest list wins", {"x": [1, 2, 3], "y": [1, 2, 3, 4, 5], "z": [1, 2, 3, 4]},
      {"X": [1, 2, 3], "Y": [1, 2, 3], "Z": [1, 2, 3]}),
-    ("two decimals", {"x": [3.14159, -0.5, 0.004, -0.004], "y": [0] * 4, "z": [0] * 4},
-     {"X": [3.14, -0.5, 0, 0]}),
+    ("the data's own values", {"x": [3.14159, -0.5, 0.004, -0.004, 1.85e17], "y": [0] * 5, "z": [0] * 5},
+     {"X": [3.14159, -0.5, 0.004, -0.004, 1.85e17]}),
     ("colour values too short", {**PTS, "color_values": [1, 2]}, {"C": []}),
     ("colour values rounded", {**PTS, "color_values": [1.5, -2.5, 7]}, {"C": [2, -3, 7]}),
     ("labels passed whatever their length", {**PTS, "color_labels": ["a"]}, {"CL": ["a"]}),

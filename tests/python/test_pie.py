@@ -319,7 +319,7 @@ def test_tooltips_follow_their_slices_through_sorting():
                 "hover_json": json.dumps(slots[:1])})
     hover = hover_of(page)
     assert [s["title"] for s in hover] == ["B", "C", "A"]
-    assert hover[0]["kv"] == [["Valeur", "3.000"], ["Part", "50.00%"]]
+    assert hover[0]["kv"] == [["Valeur", "3.00"], ["Part", "50.00%"]]
     assert hover[2]["kv"] == [["k", "A"]]
     unsorted = pie({"labels": ["A", "B"], "values": [1, 3], "hover_json": json.dumps(slots)})
     assert [s["title"] for s in hover_of(unsorted)] == ["A", "B", "C"]

@@ -160,7 +160,7 @@ def test_tooltips_follow_their_items():
     assert [t.get("data-lbl") for t in tiles(root)] == ["b", "c", "a"]
     data = hover_of(page)
     assert [d["title"] for d in data] == ["tip-b", "c", "tip-a"]
-    assert data[1]["kv"][0] == ["Valeur", "2.000"]
+    assert data[1]["kv"][0] == ["Valeur", "2.00"]
     assert hover_of(tm({"labels": ["a"], "values": [1]})) == []
 
 

@@ -243,12 +243,13 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   put_i(o, ",pH=", pH);
   put_i(o, ",W=", spec.width);
   put_i(o, ",H=", spec.height);
-  put_f2(o, ",minX=", minX);
-  put_f2(o, ",maxX=", maxX);
-  put_f2(o, ",rX=", rX);
-  put_f2(o, ",minY=", minY);
-  put_f2(o, ",maxY=", maxY);
-  put_f2(o, ",rY=", rY);
+  // The data's range, read by the script for ticks and the tooltip.
+  text::put_v(o, ",minX=", minX);
+  text::put_v(o, ",maxX=", maxX);
+  text::put_v(o, ",rX=", rX);
+  text::put_v(o, ",minY=", minY);
+  text::put_v(o, ",maxY=", maxY);
+  text::put_v(o, ",rY=", rY);
   put_i(o, ",N=", static_cast<std::int64_t>(std::min<std::size_t>(drawn, INT64_MAX)));
   put_i(o, ",MODE=", spec.mode);
   o.append(spec.gridlines ? ",GL=1" : ",GL=0");

@@ -55,7 +55,7 @@ char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::strin
   p = text::write_lit(p, "\" data-series=\"");
   p = text::write_int(p, static_cast<std::int64_t>(series));
   p = text::write_lit(p, "\" data-v=\"");
-  p = text::write_two_decimals(p, v);
+  p = text::write_value(p, v);
   p = text::write_lit(p, "\" data-lbl=\"");
   p = text::write_xml_escaped(p, label);
   p = text::write_lit(p, "\" x=\"");
@@ -231,7 +231,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
         put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
         o.append("\" data-v=\"");
-        append_two_decimals(o, v);
+        text::append_value(o, v);
         o.append("\" data-lbl=\"");
         text::push_xml_escaped(o, s_labels[i]);
         put_i(o, "\" x=\"", v < 0.0 ? sub32(zero, len) : zero);

@@ -64,10 +64,11 @@ void put_canvas_geometry(std::string& o, std::int32_t pw, std::int32_t ph, std::
   put_i(o, ",pH=", ph);
   put_i(o, ",W=", width);
   put_i(o, ",H=", height);
-  put_f2(o, ",minX=", r.min_x);
-  put_f2(o, ",minY=", r.min_y);
-  put_f2(o, ",rX=", r.rx);
-  put_f2(o, ",rY=", r.ry);
+  // The data's range, read by the script for ticks and the tooltip.
+  text::put_v(o, ",minX=", r.min_x);
+  text::put_v(o, ",minY=", r.min_y);
+  text::put_v(o, ",rX=", r.rx);
+  text::put_v(o, ",rY=", r.ry);
 }
 
 void put_packed_groups(std::string& o, std::span<const std::vector<unsigned char>> packed) {
@@ -141,6 +142,9 @@ void write_canvas_hover(std::string& o, bool debounced) {
            "for(var j=0;j<a.length;j+=2)allPts.push([gi,pL+a[j],pT+a[j+1]]);}"
            "function esc(s){return String(s).replace(/&/g,'&amp;').replace(/</g,'&lt;').replace(/>/g,'&gt;')"
            ".replace(/\"/g,'&quot;');}"
+           // A point's value is read back from its pixel: as many decimals
+           // as one pixel is worth, two at least.
+           "function hv(v,px){return v.toFixed(Math.min(20,Math.max(2,Math.ceil(-Math.log10(px)))));}"
            "cv.addEventListener('mousemove',function(e){var r=cv.getBoundingClientRect(),mx=e.clientX-r.left,"
            "my=e.clientY-r.top;if(mx<pL||mx>pL+pW||my<pT||my>pT+pH){tip.style.opacity=0;return;}");
   if (debounced) o.append("clearTimeout(_htimer);_htimer=setTimeout(function(){");
@@ -148,7 +152,7 @@ void write_canvas_hover(std::string& o, bool debounced) {
            "var dx=p[1]-mx,dy=p[2]-my,d=dx*dx+dy*dy;if(d<bd){bd=d;best=p;}}"
            "if(!best||bd>400){tip.style.opacity=0;return;}"
            "var xv=(best[1]-pL)/pW*rX+minX,yv=(1-(best[2]-pT)/pH)*rY+minY;"
-           "var h='<b>x:</b> '+xv.toFixed(2)+'&nbsp;&nbsp;<b>y:</b> '+yv.toFixed(2);var nm=GN[best[0]];"
+           "var h='<b>x:</b> '+hv(xv,rX/pW)+'&nbsp;&nbsp;<b>y:</b> '+hv(yv,rY/pH);var nm=GN[best[0]];"
            "if(nm)h+='<br><span style=\"color:#94a3b8\">'+esc(nm)+'</span>';tip.innerHTML=h;"
            "var tx=best[1]+12,ty=best[2]-28;if(tx+160>W)tx=best[1]-170;if(ty<0)ty=best[2]+8;"
            "tip.style.left=tx+'px';tip.style.top=ty+'px';tip.style.opacity=1;");

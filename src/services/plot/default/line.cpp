@@ -21,6 +21,7 @@ namespace {
 using text::append_int;
 using text::append_two_decimals;
 using text::put_f2;
+using text::put_v;
 using text::put_hex;
 using text::put_i;
 using text::to_px;
@@ -140,7 +141,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     o.append("\" data-pts=\"");
     for (std::size_t i = a; i < e; ++i) {
       if (i != a) o.push_back(',');
-      append_two_decimals(o, val[i]);
+      text::append_value(o, val[i]);
     }
     lbls.assign(1, '[');
     for (std::size_t i = a; i < e; ++i) {
@@ -166,7 +167,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     for (std::size_t i = 0; i < n; i += s) {
       if (is_missing(val[i])) continue;
       put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-      put_f2(o, "\" data-y=\"", val[i]);
+      put_v(o, "\" data-y=\"", val[i]);
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, lab[i]);
       put_i(o, "\" cx=\"", xi(i));

@@ -18,6 +18,7 @@ namespace korv::plot {
 namespace {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 struct Range {
@@ -172,8 +173,8 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     const std::int32_t r = i < in.sizes.size() ? text::to_px((in.sizes[i] - rs.lo) / span_s * 18 + 3) : 5;
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     if (in_group) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(gidx[i]));
-    put_f2(o, "\" data-x=\"", in.x[i]);
-    put_f2(o, "\" data-y=\"", in.y[i]);
+    put_v(o, "\" data-x=\"", in.x[i]);
+    put_v(o, "\" data-y=\"", in.y[i]);
     const bool labelled = i < in.labels.size() && !in.labels[i].empty();
     if (labelled) {
       o.append("\" data-lbl=\"");

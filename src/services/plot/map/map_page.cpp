@@ -50,7 +50,7 @@ MapInput read_map_input(std::string_view json) {
     for (std::size_t i = 0; i < in.n; ++i) {
       HoverSlot s;
       s.title = in.labels[i];
-      if (is_present(in.values[i])) s.kv.emplace_back("Valeur", text::two_decimals(in.values[i]));
+      if (is_present(in.values[i])) s.kv.emplace_back("Valeur", text::value_text(in.values[i]));
       in.hover.push_back(std::move(s));
     }
   }
@@ -229,7 +229,7 @@ std::vector<MapMark> plan_map_marks(std::string_view chart, MapInput& in) {
     }
     std::string key = "Row ";
     text::append_uint(key, i);
-    kv.emplace_back(std::move(key), text::two_decimals(in.values[i]));
+    kv.emplace_back(std::move(key), text::value_text(in.values[i]));
   }
   return marks;
 }

@@ -51,11 +51,11 @@ std::int32_t colour_index(double v) noexcept {
 }
 
 void coordinates(std::string& out, std::span<const double> v, std::size_t n) {
-  char buf[32];
+  char buf[text::kValueMax + 1];
   for (std::size_t i = 0; i < n; ++i) {
     char* p = buf;
     if (i) *p++ = ',';
-    p = text::write_two_decimals(p, v[i]);
+    p = text::write_value(p, v[i]);
     out.append(buf, static_cast<std::size_t>(p - buf));
   }
 }

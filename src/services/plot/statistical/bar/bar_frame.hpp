@@ -20,6 +20,7 @@ namespace korv::plot::bar_markup {
 
 using text::put_f2;
 using text::put_hex;
+using text::put_v;
 using text::put_i;
 
 // base + per * count bytes, saturating, capped so that a huge input only

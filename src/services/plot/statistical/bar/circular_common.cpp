@@ -114,7 +114,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       // A missing value draws no bar; its label stays at its angle.
       if (is_present(v)) {
         put_i(svg, "<line data-idx=\"", static_cast<std::int64_t>(i));
-        put_f2(svg, "\" data-v=\"", v);
+        put_v(svg, "\" data-v=\"", v);
         svg.append("\" data-lbl=\"");
         text::push_xml_escaped(svg, in.labels[i]);
         put_f2(svg, "\" x1=\"", cx + r_zero * c);

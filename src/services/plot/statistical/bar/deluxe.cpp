@@ -122,7 +122,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       if (present && b.h >= 17 && in.show_values) {
         put_i(out, "<text x=\"", cx);
         put_i(out, "\" y=\"", add32(b.y, 12));
-        put_f2(out,
+        text::put_lbl(out,
                "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#ffffff\" "
                "fill-opacity=\"0.85\">",
                v);

@@ -89,7 +89,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(src));
       svg.append("\" data-lbl=\"");
       text::push_xml_escaped(svg, in.labels[src]);
-      put_f2(svg, "\" data-v=\"", v);
+      put_v(svg, "\" data-v=\"", v);
       put_i(svg, "\" x=\"", bx);
       put_f2(svg, "\" y=\"", y);
       put_f2(svg, "\" width=\"", w);
@@ -104,7 +104,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
         svg.append(right ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
         svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
         svg.append(wide ? "#ffffff" : "#111827");
-        put_f2(svg, "\">", v);
+        text::put_lbl(svg, "\">", v);
         svg.append("</text>");
       }
     }

@@ -24,6 +24,7 @@ namespace {
 
 using bar_markup::put_f2;
 using bar_markup::put_hex;
+using bar_markup::put_v;
 using bar_markup::put_i;
 
 constexpr std::size_t kLabelCut = 16;
@@ -151,7 +152,7 @@ void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double 
                     std::string_view label, std::size_t& cut) {
   put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(idx));
   put_i(o, "\" data-series=\"", static_cast<std::int64_t>(series));
-  put_f2(o, "\" data-v=\"", shown(v));
+  put_v(o, "\" data-v=\"", shown(v));
   o.append("\" data-lbl=\"");
   push_tip_text(o, name, cut);
   o.append(" \xE2\x80\x94 ");
@@ -266,7 +267,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
           put_f2(o, "<text class=\"zk-val\" x=\"", x + bar_w * 0.5);
           put_f2(o, "\" y=\"", v < 0.0 ? y + h + 9 : y - 2);
           o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
-          text::append_two_decimals(o, shown(v));
+          text::append_label(o, shown(v));
           o.append("</text>");
         }
       }
@@ -354,7 +355,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
           put_f2(o, "\" y=\"", y + bar_w * 0.5 + 4);
           o.append(v < 0.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
           o.append(" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
-          text::append_two_decimals(o, shown(v));
+          text::append_label(o, shown(v));
           o.append("</text>");
         }
       }

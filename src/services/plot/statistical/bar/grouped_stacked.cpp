@@ -100,7 +100,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         if (h < 1) h = 1;
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + m));
         put_i(o, "\" data-series=\"", static_cast<std::int64_t>(m));
-        put_f2(o, "\" data-v=\"", v);
+        put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         push_tip_text(o, in.series[m].name, cut);
         o.append(" \xE2\x80\x94 ");

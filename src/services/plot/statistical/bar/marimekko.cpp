@@ -39,7 +39,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       if (is_present(v) && v < 0 && negatives++ < 8) {
         left_out.append(negatives > 1 ? ", '" : "'").append(cut_name(s.name, 40)).append("' at '");
         left_out.append(cut_name(in.category_labels[c], 40)).append("' (");
-        text::append_two_decimals(left_out, v);
+        text::append_value(left_out, v);
         left_out.push_back(')');
       }
     }
@@ -81,7 +81,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       const std::int32_t h = add32(tb, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ta)));
       a += v;
       put_i(o, "<rect data-idx=\"", counter);
-      put_f2(o, "\" data-v=\"", v);
+      put_v(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
       push_tip_text(o, in.series[s].name, cut);
       o.append("\" data-group=\"");
@@ -97,7 +97,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
         put_i(o, "\" y=\"", add32(add32(y, h / 2), 3));
         o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fff\" "
                  "font-weight=\"600\">");
-        text::append_two_decimals(o, v);
+        text::append_label(o, v);
         o.append("</text>");
       }
       ++counter;

@@ -19,6 +19,7 @@ namespace {
 
 using bar_markup::put_f2;
 using bar_markup::put_hex;
+using bar_markup::put_v;
 using bar_markup::put_i;
 using text::to_px;
 
@@ -120,7 +121,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         const std::int32_t h = bar_height(v);
         const std::string& name = in.series[s].name;
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(s + i * G));
-        put_f2(o, "\" data-v=\"", v);
+        put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         push_tip_text(o, name, cut);
         o.append("\" data-group=\"");
@@ -138,7 +139,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
       const std::int32_t h = bar_height(v);
       if (is_present(v)) {
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-        put_f2(o, "\" data-v=\"", v);
+        put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         text::push_xml_escaped(o, labels[i]);
         put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);

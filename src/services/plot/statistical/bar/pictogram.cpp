@@ -167,7 +167,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
       put_i(out, "<text x=\"", c);
       out.append("\" y=\"56\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#1f2937\">");
-      text::append_two_decimals(out, in.values[i]);
+      text::append_label(out, in.values[i]);
       out.append("</text>");
     }
     put_i(out, "<text x=\"", c);

@@ -83,7 +83,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
       svg.append("\" data-lbl=\"");
       text::push_xml_escaped(svg, ls.name);
-      put_f2(svg, "\" data-v=\"", std::fabs(lv));
+      put_v(svg, "\" data-v=\"", std::fabs(lv));
       put_f2(svg, "\" x=\"", inner_l - ll);
       put_f2(svg, "\" y=\"", y);
       put_f2(svg, "\" width=\"", ll);
@@ -95,7 +95,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
       svg.append("\" data-lbl=\"");
       text::push_xml_escaped(svg, rs.name);
-      put_f2(svg, "\" data-v=\"", std::fabs(rv));
+      put_v(svg, "\" data-v=\"", std::fabs(rv));
       put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
       put_f2(svg, "\" y=\"", y);
       put_f2(svg, "\" width=\"", lr);

@@ -94,7 +94,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     if (b.h >= 17 && in.show_values) {
       put_i(out, "<text x=\"", cx);
       put_i(out, "\" y=\"", add32(b.y, 14));
-      put_f2(out,
+      text::put_lbl(out,
              "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"600\" "
              "fill=\"#1e293b\">",
              v);

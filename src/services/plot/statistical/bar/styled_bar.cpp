@@ -21,7 +21,7 @@ const build::StyledBarForms& forms() noexcept {
 
 void write_value_attr(std::string& out, double v) {
   out.append("\" ").append(forms().value_attr);
-  put_f2(out, "=\"", v);
+  put_v(out, "=\"", v);
 }
 
 Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar) {

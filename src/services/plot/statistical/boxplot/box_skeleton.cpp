@@ -42,7 +42,7 @@ void write_strip_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry
     text::put_i(o, "<circle data-idx=\"", c.index);
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, c.name);
-    text::put_f2(o, "\" data-y=\"", v);
+    text::put_v(o, "\" data-y=\"", v);
     text::put_i(o, "\" cx=\"", add32(c.cx, dx));
     text::put_i(o, "\" cy=\"", g.axis.y(v));
     text::put_hex(o, "\" r=\"3\" fill=\"", c.colour);

@@ -135,7 +135,7 @@ void write_swarm_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry
     text::put_i(o, "<circle data-idx=\"", c.index);
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, c.name);
-    text::put_f2(o, "\" data-y=\"", v);
+    text::put_v(o, "\" data-y=\"", v);
     text::put_i(o, "\" cx=\"", add32(c.cx, text::to_px(offsets[k])));
     text::put_i(o, "\" cy=\"", rows[k]);
     text::put_hex(o, "\" r=\"3.20\" fill=\"", c.colour);

@@ -12,6 +12,7 @@ namespace korv::plot {
 
 using text::append_hex_rgb;
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -77,7 +78,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
     }
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(I));
     if (v == BUBBLE_CATEGORICAL) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(K));
-    if (v != BUBBLE_LABELED) put_f2(o, "\" data-y=\"", spec.y[I]);
+    if (v != BUBBLE_LABELED) put_v(o, "\" data-y=\"", spec.y[I]);
     if (v == BUBBLE_CATEGORICAL) {
       if (I < spec.categories.size()) {
         o.append("\" data-lbl=\"");

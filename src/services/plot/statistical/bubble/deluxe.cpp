@@ -12,6 +12,7 @@ namespace korv::plot {
 using text::append_hex_rgb;
 using text::append_uint;
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -56,7 +57,7 @@ void blur_filter(std::string& o, std::string_view base, std::uint64_t chart, std
 
 void group_open(std::string& o, const BubbleSpec& spec, std::size_t k) {
   put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(k));
-  put_f2(o, "\" data-y=\"", spec.y[k]);
+  put_v(o, "\" data-y=\"", spec.y[k]);
   if (k < spec.labels.size()) {
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, spec.labels[k]);

@@ -14,6 +14,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_hex;
 using text::put_i;
 
@@ -47,8 +48,8 @@ std::string render_bubble_gradient(const BubbleSpec& spec) {
     if (is_missing(c[i])) continue;
     const std::uint32_t colour = scale.at(c[i]);
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-    put_f2(o, "\" data-y=\"", spec.y[i]);
-    put_f2(o, "\" data-c=\"", c[i]);
+    put_v(o, "\" data-y=\"", spec.y[i]);
+    put_v(o, "\" data-c=\"", c[i]);
     if (i < spec.labels.size()) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, spec.labels[i]);

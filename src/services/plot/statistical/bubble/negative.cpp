@@ -9,6 +9,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 std::string render_bubble_negative(const BubbleSpec& spec) {
@@ -30,8 +31,8 @@ std::string render_bubble_negative(const BubbleSpec& spec) {
     const double s = spec.sizes[I];
     const bool pos = s >= 0;
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(I));
-    put_f2(o, "\" data-y=\"", spec.y[I]);
-    put_f2(o, "\" data-s=\"", s);
+    put_v(o, "\" data-y=\"", spec.y[I]);
+    put_v(o, "\" data-s=\"", s);
     if (I < spec.labels.size()) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, spec.labels[I]);

@@ -14,6 +14,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -102,7 +103,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, spec.categories[i]);
-    put_f2(o, "\" data-v=\"", spec.sizes[i]);
+    put_v(o, "\" data-v=\"", spec.sizes[i]);
     put_f2(o, "\" d=\"M", cx);
     put_f2(o, ",", cy - rho);
     put_f2(o, " A", rho);

@@ -36,7 +36,7 @@ void dot_row(std::string& svg, const BulletRows& rows, std::size_t i, double m, 
   }
   if (is_present(rows.values[i])) {
     put_i(svg, "<circle data-idx=\"", static_cast<I>(i));
-    text::put_f2(svg, "\" data-y=\"", rows.values[i]);
+    text::put_v(svg, "\" data-y=\"", rows.values[i]);
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, rows.labels[i]);
     put_i(svg, "\" cx=\"", cx);

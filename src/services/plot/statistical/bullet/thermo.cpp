@@ -14,6 +14,7 @@ namespace korv::plot {
 
 using I = std::int64_t;
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
@@ -56,7 +57,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     // A missing value leaves the tube empty.
     if (is_present(rows->values[i])) {
       put_i(svg, "<rect data-idx=\"", static_cast<I>(i));
-      put_f2(svg, "\" data-y=\"", rows->values[i]);
+      put_v(svg, "\" data-y=\"", rows->values[i]);
       svg.append("\" data-lbl=\"");
       text::push_xml_escaped(svg, rows->labels[i]);
       put_i(svg, "\" x=\"", x);

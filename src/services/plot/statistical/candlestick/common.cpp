@@ -200,7 +200,7 @@ void write_ohlc_attrs(std::string& out, const PriceFrame& f, std::size_t i) {
   const double prices[] = {f.open[i], f.high[i], f.low[i], f.close[i]};
   for (int k = 0; k < 4; ++k) {
     if (is_missing(prices[k])) continue;
-    text::put_f2(out, kAttrs[k], prices[k]);
+    text::put_v(out, kAttrs[k], prices[k]);
     out.push_back('"');
   }
 }

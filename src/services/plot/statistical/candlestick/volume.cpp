@@ -58,7 +58,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
       put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
       text::push_xml_escaped(out, f->labels[i]);
-      text::put_f2(out, "\" data-kv-Volume=\"", v);
+      text::put_v(out, "\" data-kv-Volume=\"", v);
       put_i(out, "\" x=\"", sub32(candle_centre_x(*f, i), half));
       put_i(out, "\" y=\"", sub32(base, h));
       put_i(out, "\" width=\"", f->candle_width);

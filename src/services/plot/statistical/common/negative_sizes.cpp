@@ -25,7 +25,7 @@ std::size_t report_outside(std::string_view family, std::string_view verdict, st
       if (i < labels.size()) named.append("'").append(cut_name(labels[i], 40)).append("'");
       else named.append("#").append(text::int_text(static_cast<std::int64_t>(i)));
       named.append(" (");
-      text::append_two_decimals(named, values[i]);
+      text::append_value(named, values[i]);
       named.push_back(')');
     }
     ++count;

@@ -84,7 +84,7 @@ void slope_label(std::string& o, std::int32_t x, std::int32_t y, std::string_vie
   o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
   text::push_xml_escaped(o, cut_name(label, 14));
   o.append(" (");
-  text::append_two_decimals(o, value);
+  text::append_label(o, value);
   o.append(")</text>");
 }
 

@@ -83,7 +83,7 @@ void write_colour_bar(PlotFrame& f, const ColourScale& s, std::string_view id) {
   const auto label = [&](std::int32_t y, double v) {
     put_i(o, "<text x=\"", sub32(f.width, 46));
     put_i(o, "\" y=\"", y);
-    put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">", v);
+    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">", v);
     o.append("</text>");
   };
   label(add32(f.top, 14), s.hi);

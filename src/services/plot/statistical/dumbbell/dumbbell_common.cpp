@@ -143,7 +143,7 @@ void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::siz
   text::append_uint(o, 2 * static_cast<std::uint64_t>(i) + static_cast<std::uint64_t>(s));
   o.append("\" data-series=\"");
   o.push_back(s == 0 ? '0' : '1');
-  text::put_f2(o, "\" data-y=\"", s == 0 ? rows.start_values[i] : rows.end_values[i]);
+  text::put_v(o, "\" data-y=\"", s == 0 ? rows.start_values[i] : rows.end_values[i]);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, rows.labels[i]);
   o.append(" (");

@@ -19,6 +19,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_hex;
 using text::put_i;
 
@@ -180,7 +181,7 @@ std::string render_eventplot(const EventplotRender& r) {
       if (is_missing(g[k])) continue;  // no tick; the others keep their indices
       const double x = px(g[k]);
       put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
-      put_f2(o, "\" data-y=\"", g[k]);
+      put_v(o, "\" data-y=\"", g[k]);
       put_f2(o, "\" x1=\"", x);
       put_f2(o, "\" y1=\"", y1);
       put_f2(o, "\" x2=\"", x);

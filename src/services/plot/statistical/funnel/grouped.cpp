@@ -18,6 +18,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -96,7 +97,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       push_tip_text(svg, g.name, cut);
       svg.append("\" data-group=\"");
       push_tip_text(svg, g.name, cut);
-      put_f2(svg, "\" data-v=\"", c);
+      put_v(svg, "\" data-v=\"", c);
       put_f2(svg, "\" d=\"M", xT);
       put_i(svg, ",", top);
       put_f2(svg, " L", xT + pw);
@@ -112,7 +113,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
         put_i(svg, "\" y=\"", baseline);
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
                    "fill=\"#fff\" pointer-events=\"none\">");
-        text::append_two_decimals(svg, c);
+        text::append_label(svg, c);
         svg.append("</text>");
       }
       prev[j] = c;

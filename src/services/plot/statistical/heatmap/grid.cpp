@@ -101,7 +101,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   }
   const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + 16 + 2 + 24 + 8;
   auto cell_bound = [&](std::size_t ra, std::size_t ry, std::size_t rh, bool tall) {
-    return 16 + 24 + 10 + 24 + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
+    return 16 + 24 + 10 + text::kValueMax + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
   };
   const std::size_t cell_max = cell_bound(row_most, 6 + 24, 20 + 24, values);
   alloc::reserve_page(svg, svg.size() + R * C * cell_max + R * (200 + label_most) + after);
@@ -139,7 +139,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       p = text::write_lit(p, "<rect data-idx=\"");
       p = std::to_chars(p, p + 20, k).ptr;
       p = text::write_lit(p, "\" data-v=\"");
-      p = text::write_two_decimals(p, val);
+      p = text::write_value(p, val);
       p = text::write_text(p, row_a);
       p = text::write_text(p, col_a[c]);
       // `" y="Y` then the column's width, then the row's height and fill.
@@ -156,7 +156,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
         p = text::write_lit(p, kValueStyle);
         p = text::write_text(p, value_text_colour(colour));
         p = text::write_lit(p, "\">");
-        p = text::write_two_decimals(p, val);
+        p = text::write_label(p, val);
         p = text::write_lit(p, "</text>");
       }
     }
@@ -343,7 +343,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
         put_i(svg, "\" stroke=\"#64748b\" stroke-width=\"0.8\"/><text x=\"", sub32(W, 53));
         put_i(svg, "\" y=\"", add32(ty, 3));
         svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-        text::append_two_decimals(svg, hi - i * 0.25 * (hi - lo));
+        text::append_label(svg, hi - i * 0.25 * (hi - lo));
         svg.append("</text>");
       }
       if (spec.log_scale) {

@@ -15,6 +15,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -141,7 +142,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
       if (is_missing(v)) continue;  // an empty cell
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
-      put_f2(o, "\" data-v=\"", v);
+      put_v(o, "\" data-v=\"", v);
       put_i(o, "\" x=\"", 100 + static_cast<std::int64_t>(c) * cw);
       put_i(o, "\" y=\"", y);
       put_i(o, "\" width=\"", cw);
@@ -205,7 +206,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
       if (!(rad >= 1.5)) rad = 1.5;
       o.append("<circle data-idx=\"");
       text::append_uint(o, r * C + c);
-      put_f2(o, "\" data-v=\"", v);
+      put_v(o, "\" data-v=\"", v);
       o.append("\" data-r=\"");
       label(o, spec.row_labels[r], 16);
       o.append("\" data-c=\"");
@@ -228,7 +229,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "<text x=\"", W - 54);
     put_i(o, "\" y=\"", 91 + static_cast<std::int64_t>(text::to_px(j * 0.25 * bH)));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-    text::append_two_decimals(o, sh.vmax - j * 0.25 * range);
+    text::append_label(o, sh.vmax - j * 0.25 * range);
     o.append("</text>");
   }
   out = close_svg_in_page(std::move(f));

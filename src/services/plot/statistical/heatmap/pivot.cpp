@@ -17,6 +17,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -57,7 +58,7 @@ void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw,
   put_i(o, "<text x=\"", tx);
   put_i(o, "\" y=\"", ty);
   o.append(text_rest);
-  text::append_two_decimals(o, v);
+  text::append_label(o, v);
   o.append("</text>");
 }
 
@@ -135,7 +136,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       const std::uint32_t colour = heatmap_cell_color(t, spec);
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
-      put_f2(o, "\" data-v=\"", val);
+      put_v(o, "\" data-v=\"", val);
       put_i(o, "\" x=\"", 110 + cj * cw);
       put_i(o, "\" y=\"", 90 + ri * ch);
       put_i(o, "\" width=\"", cw);
@@ -145,7 +146,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_i(o, "\" y=\"", yb(ri));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
       o.append(value_text_colour(colour)).append("\">");
-      text::append_two_decimals(o, val);
+      text::append_label(o, val);
       o.append("</text>");
     }
     total_cell(o, 110 + Ci * cw, 90 + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText);

@@ -97,7 +97,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
       o.append(
           "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
           "fill=\"#1f2937\">");
-      text::append_two_decimals(o, *last);
+      text::append_label(o, *last);
       o.append("</text>");
     }
     const double step = static_cast<double>(w - 12) / static_cast<double>(n - 1);

@@ -12,6 +12,7 @@ namespace korv::plot {
 
 void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
   using text::put_f2;
+using text::put_v;
   auto rows = prepare_lollipop_rows(chart);
   if (!rows) return out.clear();
   PlotFrame f =
@@ -54,7 +55,7 @@ void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
     const double r = t * band + r0;
     if (is_present(v)) {  // a missing value has no spoke; its label stays
       text::put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(rows->order[i]));
-      put_f2(o, "\" data-y=\"", v);
+      put_v(o, "\" data-y=\"", v);
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, label);
       put_f2(o, "\" x1=\"", r0 * c + cx);

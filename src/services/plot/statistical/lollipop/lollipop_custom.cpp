@@ -58,7 +58,7 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
     if (chart.show_values) {
       put_i(o, "<text x=\"", x);
       put_i(o, "\" y=\"", add32(y2, -13));
-      put_f2(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+      text::put_lbl(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                 "font-weight=\"600\" fill=\"#374151\">", v);
       o.append("</text>");
     }

@@ -88,7 +88,7 @@ std::uint32_t lollipop_row_color(const LollipopChart& chart, const std::vector<s
 void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i) {
   std::string& o = frame.out;
   text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(rows.order[i]));
-  text::put_f2(o, "\" data-y=\"", rows.values[i]);
+  text::put_v(o, "\" data-y=\"", rows.values[i]);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, rows.labels[i]);
   o.push_back('"');
@@ -167,7 +167,7 @@ void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t 
   text::put_i(o, "\" y=\"", add32(y, 4));
   o.append(up ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
   o.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::append_two_decimals(o, v);
+  text::append_label(o, v);
   o.append("</text>");
 }
 

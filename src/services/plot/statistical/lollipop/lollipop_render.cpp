@@ -85,7 +85,7 @@ void render_basic(std::string& out, const LollipopChart& chart) {
     if (chart.show_values) {
       put_i(o, "<text x=\"", x);
       put_i(o, "\" y=\"", add32(y1, -9));
-      put_f2(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+      text::put_lbl(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                 "fill=\"#374151\">", v);
       o.append("</text>");
     }
@@ -189,7 +189,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\" stroke-dasharray=\"4,3\"/>");
   put_i(o, "<text x=\"", add32(add32(L, PW), -4));
   put_i(o, "\" y=\"", add32(C, -6));
-  put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">mean ", mean);
+  text::put_lbl(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">mean ", mean);
   o.append("</text>");
   const double s = double(PW) / double(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -217,7 +217,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
       o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                "fill=\"#374151\">");
       if (up) o.push_back('+');
-      text::append_two_decimals(o, d);
+      text::append_label(o, d);
       o.append("</text>");
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
@@ -276,7 +276,7 @@ void render_highlight(std::string& out, const LollipopChart& chart) {
       put_i(o, "\" y=\"", add32(y1, -12));
       put_hex(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-weight=\"700\" "
                  "font-size=\"11\" fill=\"", lit);
-      put_f2(o, "\">", v);
+      text::put_lbl(o, "\">", v);
       o.append("</text>");
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));

@@ -127,7 +127,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
            "font-weight=\"700\" fill=\"#1e293b\">");
   text::push_xml_escaped(o, rows->labels[h]);
-  text::put_f2(o, " (", rows->values[h]);
+  text::put_lbl(o, " (", rows->values[h]);
   o.append(")</text>");
   out = close_svg_in_page(std::move(f));
 }

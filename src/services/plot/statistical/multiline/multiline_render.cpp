@@ -23,6 +23,7 @@ namespace {
 
 using text::append_int;
 using text::put_f2;
+using text::put_v;
 using text::put_hex;
 using text::put_i;
 using text::to_px;
@@ -142,7 +143,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
       if (is_missing(v_at(j))) continue;
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(i));
       put_i(o, "\" data-idx=\"", mark_index(sat_mul(i, n) + j));
-      put_f2(o, "\" data-y=\"", v_at(j));
+      put_v(o, "\" data-y=\"", v_at(j));
       o.append("\" data-lbl=\"");
       o.append(name);
       put_i(o, "\" cx=\"", xs[j]);

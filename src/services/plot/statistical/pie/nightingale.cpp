@@ -13,6 +13,7 @@ namespace korv::plot {
 
 using text::append_two_decimals;
 using text::put_f2;
+using text::put_v;
 
 void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const PieItems items = sorted_pie_items(spec);
@@ -62,7 +63,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
       text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
       text::push_xml_escaped(out, items.labels[i]);
-      put_f2(out, "\" data-v=\"", v);
+      put_v(out, "\" data-v=\"", v);
       out.append("\" d=\"M").append(cx_text).push_back(',');
       out.append(cy_text);
       put_f2(out, " L", cx + r * std::cos(a0));
@@ -83,7 +84,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
       put_f2(out, "<text class=\"zk-val\" x=\"", cx + (r + 12.0) * std::cos(mid));
       put_f2(out, "\" y=\"", cy + (r + 12.0) * std::sin(mid) + 3.0);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-      append_two_decimals(out, v);
+      text::append_label(out, v);
       out.append("</text>");
     }
   }

@@ -103,9 +103,7 @@ std::string pie_hover_json(const PieRenderSpec& spec) {
     HoverSlot s;
     s.title = spec.labels[i];
     if (!is_slice(spec.values[i])) return s;  // no mark, no numbers
-    std::string v = text::two_decimals(spec.values[i]);
-    v.push_back('0');
-    s.kv.emplace_back("Valeur", std::move(v));
+    s.kv.emplace_back("Valeur", text::value_text(spec.values[i]));
     if (spec.variant == PIE_WAFFLE) {
       s.kv.emplace_back("pct", text::two_decimals(spec.values[i] / positive * 100.0) + "%");
     } else if (spec.variant != PIE_NIGHTINGALE) {

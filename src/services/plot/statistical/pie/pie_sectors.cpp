@@ -18,6 +18,7 @@ namespace korv::plot {
 
 using text::append_two_decimals;
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 
 namespace {
@@ -257,7 +258,7 @@ void report_left_out_slices(std::span<const std::string> labels, std::span<const
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_present(values[i]) || !(values[i] < 0.0)) continue;
     line.append(count++ == 0 ? "" : ", ").append("'").append(cut_name(labels[i], 40)).append("' (");
-    text::append_two_decimals(line, values[i]);
+    text::append_value(line, values[i]);
     line.push_back(')');
   }
   if (count == 0) return;
@@ -345,7 +346,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
       q = text::write_lit(q, " Z\" data-lbl=\"");
       q = text::write_xml_escaped(q, labels[i]);
       q = text::write_lit(q, "\" data-v=\"");
-      q = text::write_two_decimals(q, v);
+      q = text::write_value(q, v);
       q = text::write_lit(q, "\" data-kv-Part=\"");
       q = text::write_two_decimals(q, f * 100.0);
       if (s.pattern.empty()) {
@@ -380,7 +381,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         out.append(" data-lbl=\"");
       }
       text::push_xml_escaped(out, labels[i]);
-      put_f2(out, "\" data-v=\"", v);
+      put_v(out, "\" data-v=\"", v);
       put_f2(out, "\" data-kv-Part=\"", f * 100.0);
       if (s.pattern.empty()) {
         text::put_hex(out, "%\" fill=\"", colour);

@@ -18,6 +18,7 @@ namespace korv::plot {
 
 using text::append_two_decimals;
 using text::put_f2;
+using text::put_v;
 
 namespace {
 
@@ -100,7 +101,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
       text::put_i(out, "<rect data-idx=\"", static_cast<std::int64_t>(i));
       out.append("\" data-lbl=\"");
       text::push_xml_escaped(out, items.labels[i]);
-      put_f2(out, "\" data-v=\"", items.values[i]);
+      put_v(out, "\" data-v=\"", items.values[i]);
       out.append("\" data-kv-pct=\"").append(pct[i]);
       put_f2(out, "%\" x=\"", 16.0 + static_cast<double>(k) * cell);
       put_f2(out, "\" y=\"", top + static_cast<double>(r) * cell);

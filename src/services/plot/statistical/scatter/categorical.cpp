@@ -21,8 +21,8 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t c = series_colour(spec.palette, k);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     text::put_i(o, "\" data-series=\"", static_cast<std::int64_t>(k));
-    text::put_f2(o, "\" data-x=\"", spec.x[i]);
-    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_v(o, "\" data-y=\"", spec.y[i]);
     if (i < spec.hue.size()) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, spec.hue[i]);

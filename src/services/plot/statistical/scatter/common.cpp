@@ -267,8 +267,8 @@ PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t
 
 void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) {
   text::put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
-  text::put_f2(out, "\" data-x=\"", spec.x[i]);
-  text::put_f2(out, "\" data-y=\"", spec.y[i]);
+  text::put_v(out, "\" data-x=\"", spec.x[i]);
+  text::put_v(out, "\" data-y=\"", spec.y[i]);
   if (i < spec.labels.size()) {
     out.append("\" data-lbl=\"");
     text::push_xml_escaped(out, spec.labels[i]);

@@ -24,9 +24,9 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
     const double t = scale_position(v, ve, vrange);
     const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(o, "\" data-x=\"", spec.x[i]);
-    text::put_f2(o, "\" data-y=\"", spec.y[i]);
-    text::put_f2(o, "\" data-v=\"", v);
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_v(o, "\" data-y=\"", spec.y[i]);
+    text::put_v(o, "\" data-v=\"", v);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),
                          scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, spec.stroke_width,
@@ -58,10 +58,10 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
   o.append(")\" stroke=\"#475569\" stroke-width=\"0.5\"/>");
   text::put_i(o, "<text x=\"", lx);
   text::put_i(o, "\" y=\"", add32(f.top, 14));
-  text::put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">", ve.hi);
+  text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">", ve.hi);
   text::put_i(o, "</text><text x=\"", lx);
   text::put_i(o, "\" y=\"", add32(by, bh));
-  text::put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">", ve.lo);
+  text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">", ve.lo);
   o.append("</text>");
   out = close_scatter_frame(std::move(f));
 }

@@ -24,8 +24,8 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t c = series_colour(spec.palette, label_position(ch, spec.hue, i));
     const std::size_t s = label_position(cs, spec.style, i);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(o, "\" data-x=\"", spec.x[i]);
-    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_v(o, "\" data-y=\"", spec.y[i]);
     o.append("\">");
     write_scatter_marker(o, SCATTER_SHAPES[s % SCATTER_SHAPES.size()], scale_px(f.left, f.plot_width, spec.x[i], xr),
                          scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, sw, 0.78);

@@ -72,8 +72,8 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       const bool in = i < spec.hue.size() ? spec.hue[i] == facets[k] : nf == 1;
       if (!in || !point_present(spec, i)) continue;
       text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-      text::put_f2(svg, "\" data-x=\"", spec.x[i]);
-      text::put_f2(svg, "\" data-y=\"", spec.y[i]);
+      text::put_v(svg, "\" data-x=\"", spec.x[i]);
+      text::put_v(svg, "\" data-y=\"", spec.y[i]);
       text::put_f2(svg, "\" cx=\"", (spec.x[i] - x0) / xs * cw + cx0);
       text::put_f2(svg, "\" cy=\"", cy0 + chh - (spec.y[i] - y0) / ys * chh);
       svg.append("\" r=\"");

@@ -20,6 +20,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_i;
 using text::to_px;
 
@@ -81,9 +82,9 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
     if (!drawn(i)) continue;  // a point missing x, y or its colour value is not drawn
     const std::uint32_t colour = scale.at(c[i]);
     put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    put_f2(o, "\" data-x=\"", spec.x[i]);
-    put_f2(o, "\" data-y=\"", spec.y[i]);
-    put_f2(o, "\" data-c=\"", c[i]);
+    put_v(o, "\" data-x=\"", spec.x[i]);
+    put_v(o, "\" data-y=\"", spec.y[i]);
+    put_v(o, "\" data-c=\"", c[i]);
     if (i < spec.labels.size()) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, spec.labels[i]);

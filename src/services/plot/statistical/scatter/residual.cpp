@@ -64,8 +64,8 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(r[i])) continue;
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(o, "\" data-x=\"", spec.x[i]);
-    text::put_f2(o, "\" data-kv-Residual=\"", r[i]);
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_stat(o, "\" data-kv-Residual=\"", r[i]);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, r[i], yr), spec.point_size,
                          c, c, spec.stroke_width, 0.7);

@@ -29,8 +29,8 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     const double t = scale_position(s, se, sspan);
     const std::uint32_t c = mix_colour(spec.color_low, spec.color_high, t);
     text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(o, "\" data-x=\"", spec.x[i]);
-    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_v(o, "\" data-y=\"", spec.y[i]);
     text::put_i(o, "\" cx=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
     text::put_i(o, "\" cy=\"", scale_py(f.top, f.plot_height, spec.y[i], yr));
     text::put_f2(o, "\" r=\"", rmin + t * rspan);
@@ -56,7 +56,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);
     text::put_i(o, "\" stroke-width=\"1\"/><text x=\"", add32(add32(lx, rm), 10));
     text::put_i(o, "\" y=\"", add32(ly, 4));
-    text::put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", se.lo + fk * sspan);
+    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", se.lo + fk * sspan);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

@@ -32,8 +32,8 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     }
     if (i < spec.symbols.size() && !spec.symbols[i].empty()) shape = spec.symbols[i];
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(o, "\" data-x=\"", spec.x[i]);
-    text::put_f2(o, "\" data-y=\"", spec.y[i]);
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_v(o, "\" data-y=\"", spec.y[i]);
     if (i < spec.hue.size()) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, spec.hue[i]);

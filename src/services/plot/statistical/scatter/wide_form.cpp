@@ -38,8 +38,8 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
     for (std::size_t i = 0; i < m; ++i) {
       if (!present(v, i)) continue;
       text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(s * nx + i));
-      text::put_f2(o, "\" data-x=\"", spec.x[i]);
-      text::put_f2(o, "\" data-y=\"", v[i]);
+      text::put_v(o, "\" data-x=\"", spec.x[i]);
+      text::put_v(o, "\" data-y=\"", v[i]);
       o.append("\">");
       write_scatter_marker(o, "circle", scale_px(f.left, f.plot_width, spec.x[i], xr),
                            scale_py(f.top, f.plot_height, v[i], yr), spec.point_size, c, c, spec.stroke_width, 0.78);

@@ -87,7 +87,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     svg.append(colour);
     svg.append("\">");
     if (d[i] > 0.0) svg.push_back('+');
-    text::append_two_decimals(svg, d[i]);
+    text::append_label(svg, d[i]);
     svg.append("</text>");
   }
   slope::close_slope(out, std::move(f));

@@ -15,6 +15,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 
 namespace {
 
@@ -208,7 +209,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, pw->words[i]);
-    put_f2(svg, "\" data-v=\"", f);
+    put_v(svg, "\" data-v=\"", f);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" x=\"", b.x);
     put_f2(svg, "\" y=\"", b.y + 0.38 * fs);

@@ -16,6 +16,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 
 namespace {
 
@@ -141,7 +142,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, pw->words[i]);
-    put_f2(svg, "\" data-v=\"", f);
+    put_v(svg, "\" data-v=\"", f);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" x=\"", x[i]);
     put_f2(svg, "\" y=\"", y[i]);

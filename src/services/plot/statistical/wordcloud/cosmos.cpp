@@ -16,6 +16,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 
 namespace {
 
@@ -209,7 +210,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, spec.words[i]);
-    put_f2(svg, "\" data-v=\"", freq(i));
+    put_v(svg, "\" data-v=\"", freq(i));
     put_f2(svg, "\" data-kv-Pct=\"", share);
     put_f2(svg, "%\" x=\"", xs[i]);
     // The name hangs below its star, or above it where below would pass the

@@ -13,6 +13,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 
 void render_network(std::string& out, const WordCloudSpec& spec) {
   const auto pw = prepare_words(spec);
@@ -71,7 +72,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     text::put_i(svg, "<g data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, pw->words[i]);
-    put_f2(svg, "\" data-v=\"", f);
+    put_v(svg, "\" data-v=\"", f);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" style=\"cursor:pointer\"><circle cx=\"", xs[i]);
     put_f2(svg, "\" cy=\"", ys[i]);

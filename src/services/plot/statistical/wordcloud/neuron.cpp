@@ -14,6 +14,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 
 void render_neuron(std::string& out, const WordCloudSpec& spec) {
   const auto pw = prepare_words(spec);
@@ -98,7 +99,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     text::put_i(svg, ")\"/><text data-idx=\"", static_cast<std::int64_t>(k));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, pw->words[k]);
-    put_f2(svg, "\" data-v=\"", v);
+    put_v(svg, "\" data-v=\"", v);
     put_f2(svg, "\" data-kv-Pct=\"", pct);
     put_f2(svg, "%\" x=\"", xs[i]);
     put_f2(svg, "\" y=\"", ys[i] + 0.36 * b.size);

@@ -15,6 +15,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
                       std::span<const std::uint32_t> palette) {
@@ -26,7 +27,7 @@ void write_word_items(std::string& out, std::span<const WordBox> boxes, const Pr
     text::put_i(out, "<text data-idx=\"", static_cast<std::int64_t>(i));
     out.append("\" data-lbl=\"");
     text::push_xml_escaped(out, t);
-    put_f2(out, "\" data-v=\"", f);
+    put_v(out, "\" data-v=\"", f);
     put_f2(out, "\" data-kv-Pct=\"", pct);
     put_f2(out, "%\" x=\"", b.x + b.w / 2.0);
     put_f2(out, "\" y=\"", b.y + 0.72 * b.h);

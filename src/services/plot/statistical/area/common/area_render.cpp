@@ -25,6 +25,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_hex;
 using text::put_i;
 
@@ -237,7 +238,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
       const AreaPoint p = point(s, i);
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(s));
       put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(std::min(sat_mul(s, n) + i, std::size_t(INT64_MAX))));
-      put_f2(o, "\" data-y=\"", own(s, i));
+      put_v(o, "\" data-y=\"", own(s, i));
       o.append("\" data-lbl=\"");
       o.append(name);
       put_f2(o, "\" cx=\"", p.x);

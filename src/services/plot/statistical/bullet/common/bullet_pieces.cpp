@@ -12,6 +12,7 @@
 namespace korv::plot {
 
 using text::put_f2;
+using text::put_v;
 using text::put_hex;
 using text::put_i;
 
@@ -93,7 +94,7 @@ void push_bullet_bar(std::string& svg, const BulletRows& rows, std::size_t i, st
                      std::int32_t width, std::int32_t height, std::uint32_t colour, std::int32_t rx, float opacity) {
   if (is_missing(rows.values[i])) return;  // no measure; the track, target and label stay
   put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-  put_f2(svg, "\" data-y=\"", rows.values[i]);
+  put_v(svg, "\" data-y=\"", rows.values[i]);
   svg.append("\" data-lbl=\"");
   text::push_xml_escaped(svg, rows.labels[i]);
   put_i(svg, "\" x=\"", x);

@@ -79,7 +79,7 @@ char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double valu
   p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
                          "fill=\"#374151\">");
   if (value >= 1000000.0) {
-    p = text::write_two_decimals(p, value / 1000000.0);
+    p = text::write_label(p, value / 1000000.0);
     *p++ = 'M';
   } else if (value >= 1000.0) {
     p = text::write_two_decimals(p, value / 1000.0);

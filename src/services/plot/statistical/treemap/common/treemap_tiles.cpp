@@ -35,7 +35,7 @@ char* raw_tile_data_attrs(char* p, const TreemapLayout& L, std::size_t k) noexce
   p = text::write_lit(p, "\" data-lbl=\"");
   p = text::write_xml_escaped(p, L.labels[L.kept[k]]);
   p = text::write_lit(p, "\" data-v=\"");
-  p = text::write_two_decimals(p, L.kept_values[k]);
+  p = text::write_value(p, L.kept_values[k]);
   p = text::write_lit(p, "\" data-kv-Pct=\"");
   p = text::write_two_decimals(p, tile_pct(L, k));
   *p++ = '%';
@@ -169,7 +169,7 @@ std::vector<HoverSlot> tile_slots(const TreemapSpec& spec, const TreemapLayout& 
     }
     HoverSlot s;
     s.title = L.labels[L.kept[k]];
-    s.kv.emplace_back("Valeur", text::fixed(L.kept_values[k], 3));
+    s.kv.emplace_back("Valeur", text::value_text(L.kept_values[k]));
     std::string pct = text::two_decimals(tile_pct(L, k));
     pct.push_back('%');
     s.kv.emplace_back("Pct", std::move(pct));
