@@ -1,0 +1,118 @@
+// The card under the pointer shows the data's own digits, as the marks
+// carry them; overlays that read the marks compute from the same values.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson, pythonJsonIn,
+  earlierModuleDir, haveEarlierModule } from '../lib/harness.mjs';
+
+const PAGES = `
+import json, numpy as np, korvanth
+def kc(name, **kw):
+    return korvanth._korv_call(name, json.dumps(kw))
+V = [1.23456, -2.966, 0.0617]
+near = [1.0049, 1.0049, 1.0055]
+out = {
+    "bar": kc("bar", labels=["a", "b", "c"], values=V),
+    "huge": kc("bar", labels=["a", "b"], values=[1.85e17, 2.0]),
+    "scatter": kc("scatter", x=[0.0617, 0.0219, 1.5], y=[0.0219, -2.966, 30]),
+    "grouped": kc("bar", labels=["a", "b"], series=[[1.23456, -2.966], [0.0617, 1.0049]], series_names=["p", "q"],
+                  variant="grouped"),
+    "line": kc("line", labels=["a", "b", "c"], values=V, show_points=True),
+    "default_line": kc("build_line_chart", labels=["a", "b", "c"], values=V),
+    "mean": korvanth.Chart(kc("bar", labels=["a", "b", "c"], values=near)).mean_line(color="#ef0001").html,
+    "max": korvanth.Chart(kc("bar", labels=["a", "b", "c"], values=V)).annotate_max(color="#ef0002").html,
+}
+print(json.dumps({"pages": out, "mean": float(np.mean(near)), "max": float(np.max(V))}))
+`;
+
+const EARLIER_BAR = `
+import json, korvanth
+print(json.dumps(korvanth._korv_call("bar", json.dumps({"labels": ["a", "b", "c"], "values": [1.23456, -2.966, 0.0617]}))))
+`;
+
+let browser;
+let data;
+before(async () => {
+  if (!haveModule) return;
+  data = pythonJson(PAGES);
+  if (haveEarlierModule()) data.pages.earlier_bar = pythonJsonIn(earlierModuleDir(), EARLIER_BAR);
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+// The pointer's place on vertex k of the page's line, in viewport pixels.
+function onVertex(page, k) {
+  return page.evaluate((k) => {
+    const pl = document.querySelector('polyline[data-pts]');
+    const q = new DOMPoint(pl.points.getItem(k).x, pl.points.getItem(k).y).matrixTransform(pl.getScreenCTM());
+    return { x: Math.round(q.x), y: Math.round(q.y) };
+  }, k);
+}
+
+// [page, mark, the card's rows]
+const CASES = [
+  ['bar', 'rect[data-idx="0"]', [['Valeur', '1.23456']]],
+  ['bar', 'rect[data-idx="1"]', [['Valeur', '-2.966']]],
+  ['bar', 'rect[data-idx="2"]', [['Valeur', '0.0617']]],
+  ['huge', 'rect[data-idx="0"]', [['Valeur', '1.85e17']]],
+  ['huge', 'rect[data-idx="1"]', [['Valeur', '2.00']]],
+  ['scatter', 'circle[data-idx="0"]', [['X', '0.0617'], ['Valeur', '0.0219']]],
+  ['scatter', 'circle[data-idx="1"]', [['X', '0.0219'], ['Valeur', '-2.966']]],
+  ['scatter', 'circle[data-idx="2"]', [['X', '1.50'], ['Valeur', '30.00']]],
+  ['line', 'circle[data-idx="1"]', [['Valeur', '-2.966']]],
+  ['earlier_bar', 'rect[data-idx="1"]', [['Valeur', '-2.966']]],
+];
+
+test('the card shows the value the mark carries, digit for digit', { skip: !haveModule }, async () => {
+  for (const [name, sel, rows] of CASES) {
+    if (!data.pages[name]) continue;  // a build folder without the earlier build
+    const { page, errors, close } = await openPage(browser, { html: data.pages[name] });
+    await hoverMark(page, sel);
+    assert.deepEqual((await tooltipCard(page))?.rows, rows, `${name} ${sel}`);
+    assertNoErrors(errors);
+    await close();
+  }
+});
+
+test('every bar of a grouped chart shows its own value', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: data.pages.grouped });
+  const marks = await page.$$eval('rect[data-idx]', (els) => els.map((e) => e.getAttribute('data-idx')));
+  const seen = [];
+  for (const i of marks) {
+    await hoverMark(page, `rect[data-idx="${i}"]`);
+    seen.push((await tooltipCard(page))?.rows[0][1]);
+  }
+  assert.deepEqual(seen.sort(), ['-2.966', '0.0617', '1.0049', '1.23456']);
+  assertNoErrors(errors);
+  await close();
+});
+
+test('a point of the line names its own value', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: data.pages.default_line });
+  for (const [k, want] of [[0, '1.23456'], [1, '-2.966'], [2, '0.0617']]) {
+    const p = await onVertex(page, k);
+    await page.mouse.move(p.x - 15, p.y);
+    await page.mouse.move(p.x, p.y, { steps: 4 });
+    assert.deepEqual((await tooltipCard(page))?.rows, [['Valeur', want]], `vertex ${k}`);
+  }
+  assertNoErrors(errors);
+  await close();
+});
+
+test('the mean line and the highest mark read the exact values', { skip: !haveModule }, async () => {
+  // Two decimals would round the bars to 1.00, 1.00, 1.01 and their mean to
+  // 1.00; the values themselves average 1.0051.
+  const text = async (name, colour) => {
+    const { page, errors, close } = await openPage(browser, { html: data.pages[name] });
+    const t = await page.evaluate((c) => {
+      const e = [...document.querySelectorAll('svg text')].find((x) => x.getAttribute('fill') === c);
+      return e && e.textContent;
+    }, colour);
+    assertNoErrors(errors);
+    await close();
+    return t;
+  };
+  assert.equal(await text('mean', '#ef0001'), 'μ ' + data.mean.toFixed(2));
+  assert.equal(data.mean.toFixed(2), '1.01');
+  assert.equal(await text('max', '#ef0002'), String(data.max));
+});
