@@ -462,26 +462,63 @@ TEST(NumTextRaw, ValueReadsBackAndKeepsExactTwoDecimals) {
   EXPECT_EQ(wrong, 0u) << "of " << vals.size();
 }
 
-TEST(NumText, StatTexts) {
+TEST(NumText, DerivedTexts) {
   const Case cases[] = {
-      {0.6000000000000001, "0.60"}, {2.4000000000000004, "2.40"}, {4.999999999999996, "5.00"},
+      {0.6000000000000001, "0.60"}, {57.900000000000006, "57.90"}, {4.999999999999996, "5.00"},
       {0.15000000000000002, "0.15"}, {1.1999999999999997, "1.20"}, {0.125, "0.125"},
       {0.0123456789012345678, "0.0123456789012346"}, {-2.966, "-2.966"}, {1e-7, "1e-7"},
       {1.8446744073709552e17, "1.84467440737096e17"}, {1e300, "1e300"}, {0.0, "0.00"},
       {-0.0, "0.00"},        {kNaN, "0.00"},          {kInf, "0.00"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(t::stat_text(c.v), c.want) << c.v;
+    EXPECT_EQ(t::derived_text(c.v), c.want) << c.v;
     std::string o;
-    t::put_stat(o, "=", c.v);
+    t::put_derived(o, "=", c.v);
     EXPECT_EQ(o, std::string("=") + c.want);
   }
 }
 
-// A statistic's text is its value to fifteen significant digits (within
+// Labels: two decimals where they show two significant digits, two
+// significant digits below, the value's own text from 2^45.
+TEST(NumText, LabelTexts) {
+  const Case cases[] = {
+      {16.111111111111111, "16.11"}, {-2.966, "-2.97"},      {0.6000000000000001, "0.60"},
+      {0.1, "0.10"},                 {0.0999, "0.10"},       {0.0833333, "0.083"},
+      {0.05, "0.05"},                {0.07, "0.07"},         {0.0049, "0.0049"},
+      {0.00123456, "0.0012"},        {-0.001, "-0.001"},     {-0.0045678, "-0.0046"},
+      {1e-7, "1e-7"},                {1.23456e-7, "1.2e-7"}, {5e-324, "4.9e-324"},
+      {35184372088831.99, "35184372088831.99"}, {999999999999999.0, "999999999999999.00"},
+      {1e15, "1000000000000000.00"}, {1.85e17, "1.85e17"},   {-1e300, "-1e300"},
+      {0.0, "0.00"},                 {-0.0, "0.00"},         {kNaN, "0.00"},
+      {kInf, "0.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t::label_text(c.v), c.want) << c.v;
+    std::string o;
+    t::put_lbl(o, "=", c.v);
+    EXPECT_EQ(o, std::string("=") + c.want);
+  }
+  // No value other than 0 reads as 0, and a small one is off by less than
+  // half a unit of its second digit.
+  std::mt19937_64 g(19);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = unit(g) * std::pow(10.0, -static_cast<int>(g() % 300)) * 0.1;
+    if (v == 0) continue;
+    const std::string s = t::label_text(v);
+    double back = 0;
+    std::from_chars(s.data(), s.data() + s.size(), back);
+    ASSERT_NE(back, 0.0) << v << " " << s;
+    if (std::fabs(v) >= std::numeric_limits<double>::min()) {
+      ASSERT_LE(std::fabs(back - v), 0.05 * std::fabs(v)) << v << " " << s;
+    }
+  }
+}
+
+// A derived value's text is the value to fifteen significant digits (within
 // half a unit of the fifteenth), in the value layout; wherever the value's
 // own shortest digits are fifteen or fewer it is the value text itself.
-TEST(NumTextRaw, StatIsTheValueToFifteenDigits) {
+TEST(NumTextRaw, DerivedIsTheValueToFifteenDigits) {
   std::vector<double> vals;
   std::mt19937_64 g(17);
   std::uniform_int_distribution<int> mag(-9, 20);
@@ -500,7 +537,7 @@ TEST(NumTextRaw, StatIsTheValueToFifteenDigits) {
   for (double v : vals) {
     if (v == 0) continue;
     char buf[t::kValueMax];
-    const std::string got(buf, t::write_stat(buf, v));
+    const std::string got(buf, t::write_derived(buf, v));
     double back = 0;
     std::from_chars(got.data(), got.data() + got.size(), back);
     char ref[40];
@@ -509,14 +546,14 @@ TEST(NumTextRaw, StatIsTheValueToFifteenDigits) {
     const char* f = std::to_chars(own, own + sizeof own, v, std::chars_format::scientific, 14).ptr;
     if (std::string_view(ref, static_cast<std::size_t>(e - ref)) != std::string_view(own, static_cast<std::size_t>(f - own)) &&
         ++wrong <= 5)
-      ADD_FAILURE() << "v=" << v << " stat " << got;
+      ADD_FAILURE() << "v=" << v << " derived " << got;
     if (got.size() > 24 && ++wrong <= 5) ADD_FAILURE() << "too wide " << got;
     char sh[40];
     const char* s = std::to_chars(sh, sh + sizeof sh, v, std::chars_format::scientific).ptr;
     const std::string_view shv(sh, static_cast<std::size_t>(s - sh));
     const std::size_t sig = shv.find('e') - (shv.find('.') != std::string_view::npos ? 1 : 0);
     if (sig <= 15 && got != t::value_text(v) && ++wrong <= 5)
-      ADD_FAILURE() << "v=" << v << " stat " << got << " value " << t::value_text(v);
+      ADD_FAILURE() << "v=" << v << " derived " << got << " value " << t::value_text(v);
   }
   EXPECT_EQ(wrong, 0u) << "of " << vals.size();
 }

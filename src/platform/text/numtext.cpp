@@ -295,14 +295,15 @@ char* detail::write_value_wide(char* p, double v) noexcept {
   return write_reader_digits(p, dec.significand, n, dec.exponent + n - 1);
 }
 
-// Fifteen significant digits, correctly rounded, without trailing zeros. A
-// subnormal holds fewer than fifteen: its shortest digits are all it has.
-char* detail::write_stat_wide(char* p, double v) noexcept {
-  if (!std::isfinite(v) || v == 0) return write_lit(p, "0.00");
-  if (std::fabs(v) < std::numeric_limits<double>::min()) return write_value_wide(p, v);
+namespace {
+
+// The value to `digits` significant digits, correctly rounded, without
+// trailing zeros, laid out by write_reader_digits. A finite value other
+// than 0.
+char* write_rounded(char* p, double v, int digits) noexcept {
   if (v < 0) *p++ = '-';
   char sci[32];  // "d.ddddddddddddddde-308"
-  const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 14).ptr;
+  const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, digits - 1).ptr;
   const char* ep = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(end - sci)));
   int e = 0;
   std::from_chars(ep + 1 + (ep[1] == '+'), end, e);
@@ -314,6 +315,21 @@ char* detail::write_stat_wide(char* p, double v) noexcept {
     --n;
   }
   return write_reader_digits(p, sig, n, e);
+}
+
+}  // namespace
+
+// A subnormal holds fewer than fifteen digits: its shortest ones are all it has.
+char* detail::write_derived_wide(char* p, double v) noexcept {
+  if (!std::isfinite(v) || v == 0) return write_lit(p, "0.00");
+  if (std::fabs(v) < std::numeric_limits<double>::min()) return write_value_wide(p, v);
+  return write_rounded(p, v, 15);
+}
+
+char* detail::write_label_wide(char* p, double v) noexcept {
+  if (!std::isfinite(v)) return write_lit(p, "0.00");
+  if (std::fabs(v) >= 35184372088832.0) return write_value_wide(p, v);
+  return write_rounded(p, v, 2);
 }
 
 char* detail::write_int_wide(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
@@ -331,9 +347,9 @@ std::string value_text(double v) {
   return s;
 }
 
-std::string stat_text(double v) {
+std::string derived_text(double v) {
   std::string s;
-  append_stat(s, v);
+  append_derived(s, v);
   return s;
 }
 

@@ -137,31 +137,37 @@ inline char* write_value(char* p, double v) noexcept {
   return detail::write_value_wide(p, v);
 }
 
-// A number computed from the data (a statistic, a sum, a difference, a bin
-// edge) written for a reader or a script: the value's fifteen significant
-// digits, which hold all the data gave it and none of the arithmetic's
-// noise, in write_value's layout: 0.6000000000000001 -> "0.60",
-// 2.4000000000000004 -> "2.40", 0.0123456789012345678 -> "0.0123456789012346".
-// Within kValueMax bytes of p.
+// A value the chart derived from data values by arithmetic (a parent's sum,
+// a running total, a duration, a midpoint), written for a reader or a
+// script: its fifteen significant digits, which hold all the data gave it
+// and none of the arithmetic's noise, in write_value's layout:
+// 57.900000000000006 -> "57.90", 1.1999999999999997 -> "1.20",
+// 0.0123456789012345678 -> "0.0123456789012346". Within kValueMax bytes.
 namespace detail {
-char* write_stat_wide(char* p, double v) noexcept;
+char* write_derived_wide(char* p, double v) noexcept;
+char* write_label_wide(char* p, double v) noexcept;
 }  // namespace detail
-inline char* write_stat(char* p, double v) noexcept {
+inline char* write_derived(char* p, double v) noexcept {
   const double a = std::fabs(v);
   if (a < 35184372088832.0) [[likely]] {  // as in write_value
     const auto m = static_cast<std::uint64_t>(a * 100.0 + 0.5);
     if (static_cast<double>(m) / 100.0 == a) [[likely]] return write_two_decimals(p, v);
   }
-  return detail::write_stat_wide(p, v);
+  return detail::write_derived_wide(p, v);
 }
 
-// A number shown as a label beside a mark (a value label, a legend end):
-// two decimals as ever below 10^15, where they never saturate; past it the
-// value's own text as write_value writes it ("1.85e17").
-// Within kValueMax bytes of p.
+// A number shown as a label (a value label, a legend end, a statistic in a
+// tooltip row: a mean, a quartile, a bin edge): two decimals as ever where
+// they show two significant digits or more, 0.1 <= |v| < 2^45; a smaller
+// value keeps two significant digits where two decimals would show one or
+// none ("0.0049", "0.017", "1.2e-7"; a value of two decimals reads as ever),
+// a larger one its own text as write_value writes it ("1.85e17"), where two
+// decimals would carry digits the value does not have or saturate. Zero is
+// "0.00". Within kValueMax bytes of p.
 inline char* write_label(char* p, double v) noexcept {
-  if (std::fabs(v) < 1e15) [[likely]] return write_two_decimals(p, v);  // false for NaN
-  return detail::write_value_wide(p, v);
+  const double a = std::fabs(v);
+  if ((a >= 0.1 && a < 35184372088832.0) || a == 0) [[likely]] return write_two_decimals(p, v);  // false for NaN
+  return detail::write_label_wide(p, v);
 }
 
 template <std::size_t N>
@@ -249,12 +255,12 @@ inline void append_value(std::string& out, double v) {
 }
 std::string value_text(double v);
 
-// The statistic form of write_stat (see there).
-inline void append_stat(std::string& out, double v) {
+// The derived form of write_derived (see there).
+inline void append_derived(std::string& out, double v) {
   char buf[kValueMax];
-  out.append(buf, static_cast<std::size_t>(write_stat(buf, v) - buf));
+  out.append(buf, static_cast<std::size_t>(write_derived(buf, v) - buf));
 }
-std::string stat_text(double v);
+std::string derived_text(double v);
 
 // The label form of write_label (see there).
 inline void append_label(std::string& out, double v) {
@@ -283,9 +289,9 @@ inline void put_v(std::string& o, std::string_view lit, double v) {
   o.append(lit);
   append_value(o, v);
 }
-inline void put_stat(std::string& o, std::string_view lit, double v) {
+inline void put_derived(std::string& o, std::string_view lit, double v) {
   o.append(lit);
-  append_stat(o, v);
+  append_derived(o, v);
 }
 inline void put_lbl(std::string& o, std::string_view lit, double v) {
   o.append(lit);
