@@ -168,7 +168,7 @@ def test_letter_value_depth(depth, levels):
 def test_letter_value_small_values():
     root = svg_of(box({"variant": "lv", "labels": ["a"] * 3, "values": [0, 0.25, 0.5]}))
     level1 = marks(root)[1]
-    assert (level1.get("data-kv-LowerVal"), level1.get("data-kv-UpperVal")) == ("0.125", "0.375")
+    assert (level1.get("data-kv-LowerVal"), level1.get("data-kv-UpperVal")) == ("0.13", "0.38")
     ticks = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
     assert ticks[0] == "-0.06" and ticks[-1] == "0.56"
 

@@ -107,19 +107,33 @@ def test_3d_arrays_hold_the_data():
     assert arrays == {"X": vals, "Y": vals[::-1], "Z": vals}
 
 
-def test_tooltip_rows_and_summaries_keep_the_digits():
-    # Box statistics, histogram bin edges and violin medians are numbers in
-    # the data's units: they read back as the statistic itself.
+def test_statistics_of_small_data_keep_two_significant_digits():
+    # Box statistics, bin edges and violin rows are labels: two decimals
+    # where they show two digits, two significant digits below, where two
+    # decimals once read 0.08 for 0.0789 or 0.01 for 0.0123.
     data = [0.0123, 0.0456, 0.0789, 0.1011, 0.1213]
+    two = lambda x: float(f"{x:.2g}")
     page, _ = kc("boxplot", labels=["g"], series=[data])
-    med = texts(page, "data-kv-Median")
-    assert [float(t) for t in med] == [float(np.median(data))]
+    assert [float(t) for t in texts(page, "data-kv-Median")] == [two(np.median(data))]
     page, _ = kc("histogram", values=data, bins=2)
-    lo = [float(t) for t in texts(page, "data-kv-Min")]
-    assert lo and lo[0] == min(data)
+    assert [float(t) for t in texts(page, "data-kv-Min")][:1] == [two(min(data))]
     page, _ = kc("violin", labels=["g"] * len(data), values=data)
-    assert [float(t) for t in texts(page, "data-kv-Median")] == [float(np.median(data))]
-    assert [float(t) for t in texts(page, "data-kv-Mean")] == [float(np.mean(data))]
+    assert [float(t) for t in texts(page, "data-kv-Median")] == [two(np.median(data))]
+    assert [float(t) for t in texts(page, "data-kv-Mean")] == [two(np.mean(data))]
+    # Statistics of ordinary data keep their two decimals.
+    page, _ = kc("boxplot", labels=["g"], series=[[12, 15, 14, 18, 21]])
+    assert texts(page, "data-kv-Median") == ["15.00"]
+
+
+def test_derived_values_drop_the_arithmetic_noise():
+    # A parent's sum, a total and a duration read as the decimal the data
+    # gives, to fifteen digits: 12.3 + 45.6 is 57.900000000000006 in doubles.
+    page, _ = kc("icicle", labels=["root", "a", "b"], parents=["", "root", "root"], values=[0, 12.3, 45.6])
+    assert sorted(texts(page, "data-y")) == ["12.30", "45.60", "57.90"]
+    page, _ = kc("waterfall", labels=["a", "b", "Total"], values=[0.1, 0.2, None])
+    assert texts(page, "data-y") == ["0.10", "0.20", "0.30"]
+    page, _ = kc("gantt", labels=["t"], start=[1.1], end=[2.3])
+    assert texts(page, "data-y") == ["1.20"]
 
 
 def test_card_rows_of_built_slots_carry_the_value():

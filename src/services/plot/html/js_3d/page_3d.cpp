@@ -50,12 +50,14 @@ std::int32_t colour_index(double v) noexcept {
   return static_cast<std::int32_t>(r);
 }
 
-void coordinates(std::string& out, std::span<const double> v, std::size_t n) {
+void coordinates(std::string& out, std::span<const double> v, std::size_t n, bool drawn) {
   char buf[text::kValueMax + 1];
   for (std::size_t i = 0; i < n; ++i) {
     char* p = buf;
     if (i) *p++ = ',';
-    p = text::write_value(p, v[i]);
+    // Drawn shapes keep two decimals while they hold no more digits than
+    // the value has; past 2^45 they would saturate or invent digits.
+    p = drawn && !(std::fabs(v[i]) >= 35184372088832.0) ? text::write_two_decimals(p, v[i]) : text::write_value(p, v[i]);
     out.append(buf, static_cast<std::size_t>(p - buf));
   }
 }
@@ -172,11 +174,11 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   out += "',CMAP='jet',CCAT=";
   out += style >= 2 ? "true" : "false";
   out += ";var X=[";
-  coordinates(out, pg.x, n);
+  coordinates(out, pg.x, n, pg.drawn);
   out += "],Y=[";
-  coordinates(out, pg.y, n);
+  coordinates(out, pg.y, n, pg.drawn);
   out += "],Z=[";
-  coordinates(out, pg.z, n);
+  coordinates(out, pg.z, n, pg.drawn);
   out += "],C=[";
   if (pg.color_values.size() >= n) {
     char buf[16];

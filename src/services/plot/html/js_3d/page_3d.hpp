@@ -34,6 +34,11 @@ struct Page3D {
   std::optional<std::string_view> background;  // absent, "none", "transparent" or no colour: transparent
   std::string_view style = "default";           // scene style word
   std::string_view extra_script;                // written unchanged after the data
+  // x, y, z are shapes the chart computed (density curves, tubes, cones):
+  // two decimals, the precision of the drawing (the value's own text from
+  // 2^45, where two decimals saturate). Data points are written so that
+  // they read back as themselves.
+  bool drawn = false;
 };
 
 // Appends the page; nothing (and no id taken) when x, y or z is empty.

@@ -44,6 +44,7 @@ void write_3d_page(std::string& out, const Frame3D& f, std::uint8_t kind, const 
   if (f.background) pg.background = std::string_view(*f.background);
   pg.style = f.style;
   pg.extra_script = lists.extra;
+  pg.drawn = lists.drawn;
   html::build_3d_page(out, pg);
 }
 

@@ -51,6 +51,7 @@ struct Lists3D {
   std::span<const double> x, y, z, c;
   std::span<const std::string> cl;
   std::string_view extra;
+  bool drawn = false;  // the chart's own shapes, not data points (Page3D::drawn)
 };
 
 // The 3D page of one chart; empty when no point is drawn.

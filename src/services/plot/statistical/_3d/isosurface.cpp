@@ -91,7 +91,7 @@ void build_isosurface_chart(std::string_view json, std::string& out) {
       diag::write_line("korvanth: isosurface cut to its first " + std::to_string(kMaxIsoTriangles) + " triangles\n");
     const Frame3D f = read_frame(all);
     std::string page;
-    write_mesh_page(page, f, soup_mesh(tris), false);
+    write_mesh_page(page, f, soup_mesh(tris), false, true);
     deliver(std::move(page), all.options, out);
   });
 }

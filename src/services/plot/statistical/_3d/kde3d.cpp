@@ -119,6 +119,7 @@ void write_density_chart(std::string& out, const All& all, std::vector<ValueGrou
   l.z = pts.z;
   l.c = pts.c;
   l.cl = cl;
+  l.drawn = true;
   std::string page;
   write_3d_page(page, f, kind, l);
   deliver(std::move(page), all.options, out);

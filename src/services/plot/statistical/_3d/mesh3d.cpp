@@ -29,7 +29,7 @@ void build_grid_chart(std::string_view json, std::string& out, bool wire) {
   MeshArrays mesh = triangulate_grid(g.xs, g.ys, g.rows);
   const Frame3D f = read_frame(all);
   std::string page;
-  write_mesh_page(page, f, std::move(mesh), wire);
+  write_mesh_page(page, f, std::move(mesh), wire, false);
   deliver(std::move(page), all.options, out);
 }
 
@@ -54,7 +54,7 @@ void build_mesh3d_chart(std::string_view json, std::string& out) {
                                  d.mesh_k ? *d.mesh_k : none);
     const Frame3D f = read_frame(all);
     std::string page;
-    write_mesh_page(page, f, std::move(mesh), false);
+    write_mesh_page(page, f, std::move(mesh), false, false);
     deliver(std::move(page), all.options, out);
   });
 }
@@ -72,7 +72,7 @@ void build_cone_chart(std::string_view json, std::string& out) {
     for (std::size_t i = 0; i < n; ++i) parts.push_back(cone_part(x[i], y[i], z[i], u[i], v[i], w[i], s));
     const Frame3D f = read_frame(all);
     std::string page;
-    write_mesh_page(page, f, merge_mesh_parts(std::move(parts)), false);
+    write_mesh_page(page, f, merge_mesh_parts(std::move(parts)), false, true);
     deliver(std::move(page), all.options, out);
   });
 }
@@ -89,7 +89,7 @@ void build_voxels_chart(std::string_view json, std::string& out) {
     for (std::size_t i = 0; i < n; ++i) parts.push_back(voxel_part(x[i], y[i], z[i], h));
     const Frame3D f = read_frame(all);
     std::string page;
-    write_mesh_page(page, f, merge_mesh_parts(std::move(parts)), false);
+    write_mesh_page(page, f, merge_mesh_parts(std::move(parts)), false, true);
     deliver(std::move(page), all.options, out);
   });
 }

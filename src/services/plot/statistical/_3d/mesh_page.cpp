@@ -100,7 +100,7 @@ void keep_drawable_triangles(MeshArrays& m) {
   m.ti.resize(out);
 }
 
-void write_mesh_page(std::string& out, const Frame3D& f, MeshArrays mesh, bool wire) {
+void write_mesh_page(std::string& out, const Frame3D& f, MeshArrays mesh, bool wire, bool drawn) {
   keep_drawable_triangles(mesh);
   std::string script;
   append_mesh_script(script, mesh.ti, wire);
@@ -109,6 +109,7 @@ void write_mesh_page(std::string& out, const Frame3D& f, MeshArrays mesh, bool w
   l.y = mesh.y;
   l.z = mesh.z;
   l.extra = script;
+  l.drawn = drawn;
   write_3d_page(out, f, KIND_MESH, l);
 }
 

@@ -35,7 +35,8 @@ void append_mesh_script(std::string& out, std::span<const std::int64_t> ti, bool
 // without such vertices the lists are kept whole.
 void keep_drawable_triangles(MeshArrays& mesh);
 
-// The mesh page (kind 17) of one chart, after keep_drawable_triangles.
-void write_mesh_page(std::string& out, const Frame3D& f, MeshArrays mesh, bool wire);
+// The mesh page (kind 17) of one chart, after keep_drawable_triangles;
+// `drawn` when the vertices are shapes the chart built (Lists3D::drawn).
+void write_mesh_page(std::string& out, const Frame3D& f, MeshArrays mesh, bool wire, bool drawn);
 
 }  // namespace korv::plot::stat3d

@@ -43,7 +43,7 @@ void build_radar3d_chart(std::string_view json, std::string& out) {
     const std::string script = radar_script(all.options.ring_gap.value_or(1.0));
     const Frame3D f = read_frame(all);
     std::string page;
-    write_3d_page(page, f, KIND_RADAR, {p.x, p.y, p.z, p.c, names, script});
+    write_3d_page(page, f, KIND_RADAR, {p.x, p.y, p.z, p.c, names, script, true});
     mark_radar_height(page, f.height);
     deliver(std::move(page), all.options, out);
   });

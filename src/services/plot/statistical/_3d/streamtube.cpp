@@ -51,7 +51,7 @@ void build_streamtube_chart(std::string_view json, std::string& out) {
     }
     const Frame3D f = read_frame(all);
     std::string page;
-    write_mesh_page(page, f, merge_mesh_parts(std::move(tubes)), false);
+    write_mesh_page(page, f, merge_mesh_parts(std::move(tubes)), false, true);
     deliver(std::move(page), all.options, out);
   });
 }

@@ -105,11 +105,11 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, label);
-    text::put_stat(o, "\" data-v=\"", s.mean);
-    text::put_stat(o, "\" data-kv-Mean=\"", s.mean);
-    text::put_stat(o, "\" data-kv-Median=\"", s.median);
-    text::put_stat(o, "\" data-kv-Q1=\"", s.q1);
-    text::put_stat(o, "\" data-kv-Q3=\"", s.q3);
+    text::put_lbl(o, "\" data-v=\"", s.mean);
+    text::put_lbl(o, "\" data-kv-Mean=\"", s.mean);
+    text::put_lbl(o, "\" data-kv-Median=\"", s.median);
+    text::put_lbl(o, "\" data-kv-Q1=\"", s.q1);
+    text::put_lbl(o, "\" data-kv-Q3=\"", s.q3);
     put_i(o, "\" data-kv-N=\"", static_cast<std::int32_t>(s.n));
     put_f2(o, "\" x=\"", cx - bar_w * 0.5);
     put_f2(o, "\" y=\"", s.mean >= 0.0 ? ym : y0);

@@ -184,9 +184,9 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   put_i(o, notched ? "<polygon data-idx=\"" : "<rect data-idx=\"", index);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, label);
-  text::put_stat(o, "\" data-kv-Median=\"", s.median);
-  text::put_stat(o, "\" data-kv-Q1=\"", s.q1);
-  text::put_stat(o, "\" data-kv-Q3=\"", s.q3);
+  text::put_lbl(o, "\" data-kv-Median=\"", s.median);
+  text::put_lbl(o, "\" data-kv-Q1=\"", s.q1);
+  text::put_lbl(o, "\" data-kv-Q3=\"", s.q3);
   if (notched) {
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
     // Not limited to the box: a confidence interval wider than the quartiles
@@ -215,7 +215,7 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   } else {
     put_v(o, "\" data-kv-Min=\"", s.whisker_low);
     put_v(o, "\" data-kv-Max=\"", s.whisker_high);
-    text::put_stat(o, "\" data-kv-Mean=\"", s.mean);
+    text::put_lbl(o, "\" data-kv-Mean=\"", s.mean);
     put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));
     put_i(o, "\" data-kv-Outliers=\"", static_cast<std::int64_t>(s.outliers.size()));
     put_i(o, "\" x=\"", sub32(cx, w));

@@ -94,9 +94,9 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
       put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(boxes.order[i]));
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, boxes.names[i]);
-      text::put_stat(o, "\" data-kv-Median=\"", s.median);
-      text::put_stat(o, "\" data-kv-Q1=\"", s.q1);
-      text::put_stat(o, "\" data-kv-Q3=\"", s.q3);
+      text::put_lbl(o, "\" data-kv-Median=\"", s.median);
+      text::put_lbl(o, "\" data-kv-Q1=\"", s.q1);
+      text::put_lbl(o, "\" data-kv-Q3=\"", s.q3);
       o.append("\" data-kv-N=\"");
       text::append_uint(o, s.n);
       put_i(o, "\" x=\"", xl);

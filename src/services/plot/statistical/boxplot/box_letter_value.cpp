@@ -72,8 +72,8 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, boxes.names[i]);
       put_f2(o, "\" data-kv-Quantile=\"", p * 100.0);
-      text::put_stat(o, "\" data-kv-LowerVal=\"", lower);
-      text::put_stat(o, "\" data-kv-UpperVal=\"", upper);
+      text::put_lbl(o, "\" data-kv-LowerVal=\"", lower);
+      text::put_lbl(o, "\" data-kv-UpperVal=\"", upper);
       put_i(o, "\" x=\"", sub32(cx, hw));
       put_i(o, "\" y=\"", std::min(y1, y2));
       put_i(o, "\" width=\"", 2 * static_cast<std::int64_t>(hw));

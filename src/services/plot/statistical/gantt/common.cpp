@@ -156,7 +156,7 @@ void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i,
 
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
-  text::put_stat(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
+  text::put_derived(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
   out.append("\" data-lbl=\"");
   text::push_xml_escaped(out, g.labels[i]);
   out.push_back('"');

@@ -68,7 +68,7 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
     if (!std::isnan(t)) t = std::clamp(t, 0.0, 1.0);
     o.append("<path data-idx=\"");
     text::append_uint(o, k++);
-    text::put_stat(o, "\" data-y=\"", c.mean);
+    text::put_lbl(o, "\" data-y=\"", c.mean);
     o.append("\" d=\"");
     write_hexagon_path(o, c.cx, c.cy, 0.98 * grid.r);
     text::put_hex(o, "\" fill=\"", sample_colormap(scale, t));

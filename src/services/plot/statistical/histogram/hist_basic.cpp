@@ -60,8 +60,8 @@ std::string render_histogram_basic(const HistogramRender& r) {
     append_range(o, hb.edges[bin], hb.edges[bin + 1]);
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, c);
-    text::put_stat(o, "\" data-kv-Min=\"", hb.edges[bin]);
-    text::put_stat(o, "\" data-kv-Max=\"", hb.edges[bin + 1]);
+    text::put_lbl(o, "\" data-kv-Min=\"", hb.edges[bin]);
+    text::put_lbl(o, "\" data-kv-Max=\"", hb.edges[bin + 1]);
     put_i(o, "\" x=\"", x);
     put_i(o, "\" y=\"", y);
     put_i(o, "\" width=\"", w);

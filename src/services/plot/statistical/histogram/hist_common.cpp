@@ -43,9 +43,9 @@ std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, s
 }
 
 void append_range(std::string& o, double lo, double hi) {
-  text::append_stat(o, lo);
+  text::append_label(o, lo);
   o.append("\xE2\x80\x93");
-  text::append_stat(o, hi);
+  text::append_label(o, hi);
 }
 
 void write_edge_labels(std::string& o, std::span<const double> edges, std::int32_t left, double slot,

@@ -21,7 +21,7 @@ std::string close_hist_page(PlotFrame&& f);
 // trunc(slot) less the positive part of gap; `replacement` when below `floor`.
 std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, std::int32_t replacement) noexcept;
 
-// lo, the en dash, hi, each as a value text.
+// lo, the en dash, hi, each as a label.
 void append_range(std::string& o, double lo, double hi);
 
 // Two-decimal labels of edges 0, q, 2q, ... (q = ceil(B / 8), at least 1)

@@ -55,8 +55,8 @@ std::string render_histogram_cumulative(const HistogramRender& r) {
     const std::int32_t h = rise(i);
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-series=\"0\" data-lbl=\"\xE2\x89\xA4 ");
-    text::append_stat(o, hb.edges[i + 1]);
-    text::put_stat(o, "\" data-kv-Cumulative=\"", cum[i]);
+    text::append_label(o, hb.edges[i + 1]);
+    text::put_lbl(o, "\" data-kv-Cumulative=\"", cum[i]);
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, hb.counts[i]);
     put_i(o, "\" x=\"", xa(i));

@@ -68,8 +68,8 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, c);
-    text::put_stat(o, "\" data-kv-Min=\"", hb.edges[i]);
-    text::put_stat(o, "\" data-kv-Max=\"", hb.edges[i + 1]);
+    text::put_lbl(o, "\" data-kv-Min=\"", hb.edges[i]);
+    text::put_lbl(o, "\" data-kv-Max=\"", hb.edges[i + 1]);
     put_i(o, "\" x=\"", x);
     put_i(o, "\" y=\"", y);
     put_i(o, "\" width=\"", bw);

@@ -101,7 +101,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-series=\"0\" data-lbl=\"");
     append_range(o, hb.edges[i], hb.edges[i + 1]);
-    text::put_stat(o, "\" data-kv-Density=\"", density[i]);
+    text::put_lbl(o, "\" data-kv-Density=\"", density[i]);
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, hb.counts[i]);
     put_i(o, "\" x=\"", add32(left, text::to_px(static_cast<double>(i) * s)));

@@ -160,7 +160,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
       o.append(esc);
       o.append("\" data-x=\"");
       text::push_xml_escaped(o, cut_name(spec.x_labels[k], 16));
-      text::put_stat(o, "\" data-y=\"", mid);
+      text::put_derived(o, "\" data-y=\"", mid);
       put_f2(o, "\" cx=\"", X(k));
       put_f2(o, "\" cy=\"", Y(mid));
       put_hex(o, "\" r=\"3.2\" fill=\"", C);

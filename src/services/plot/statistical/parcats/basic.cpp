@@ -51,7 +51,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     // Ribbons number on after the bars: the page finds a tooltip by data-idx,
     // so a ribbon sharing a bar's number would answer for the bar.
     text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(n + k));
-    text::put_stat(out, "\" data-y=\"", w);
+    text::put_derived(out, "\" data-y=\"", w);
     text::put_hex(out, "\" fill=\"", series_colour(in.palette, s));
     if (!highlight) out.append("\" fill-opacity=\"0.45");
     else if (w >= best[s]) out.append("\" fill-opacity=\"0.78\" stroke=\"#fff\" stroke-width=\"0.75\" stroke-opacity=\"0.6");

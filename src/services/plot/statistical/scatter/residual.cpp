@@ -65,7 +65,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
     if (is_missing(r[i])) continue;
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
-    text::put_stat(o, "\" data-kv-Residual=\"", r[i]);
+    text::put_lbl(o, "\" data-kv-Residual=\"", r[i]);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, r[i], yr), spec.point_size,
                          c, c, spec.stroke_width, 0.7);

@@ -112,7 +112,7 @@ std::string render_splom(const SplomSpec& spec) {
         if (s.c >= 2 && s.sxx > 0 && s.syy > 0) r = std::clamp(s.sxy / (std::sqrt(s.syy) * std::sqrt(s.sxx)), -1.0, 1.0);
         o.append("<rect data-idx=\"");
         text::append_uint(o, i * n + j);
-        text::put_stat(o, "\" data-y=\"", r);
+        text::put_lbl(o, "\" data-y=\"", r);
         put_f2(o, "\" x=\"", l.left + l.panel_width * static_cast<double>(j));
         put_f2(o, "\" y=\"", l.top + l.panel_height * static_cast<double>(i));
         put_f2(o, "\" width=\"", l.panel_width);

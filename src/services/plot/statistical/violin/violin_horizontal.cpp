@@ -111,7 +111,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     put_i(o, "\" stroke=\"#1a202c\" stroke-width=\"6\" stroke-linecap=\"round\" stroke-opacity=\"0.85\"/><circle cx=\"",
           X(g.median));
     put_i(o, "\" cy=\"", yb);
-    text::put_stat(o, "\" r=\"2.4\" fill=\"#fff\" data-kv-Median=\"", g.median);
+    text::put_lbl(o, "\" r=\"2.4\" fill=\"#fff\" data-kv-Median=\"", g.median);
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, g.label);
     put_i(o, "\"/><text x=\"56\" y=\"", add32(cy, 4));

@@ -31,7 +31,7 @@ void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, s
   for (const TooltipRow& row : rows) {
     o.append("\" data-kv-");
     o.append(row.key);
-    text::put_stat(o, "=\"", row.value);
+    text::put_lbl(o, "=\"", row.value);
   }
   o.append("\" d=\"");
   bool first = true;

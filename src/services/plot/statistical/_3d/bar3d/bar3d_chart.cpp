@@ -59,6 +59,7 @@ void build_bar3d_chart(std::string_view json, std::string& out) {
   if (!pg.background && scene == "default") pg.background = "#090d18";
   pg.style = scene;
   pg.extra_script = script;
+  pg.drawn = true;  // the boxes' places and tops, laid out by the chart
   std::string page;
   html::build_3d_page(page, pg);
   page = finish_page_basic(std::move(page), o);

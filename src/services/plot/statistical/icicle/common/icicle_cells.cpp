@@ -16,7 +16,7 @@ void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size
   const IcicleNode& node = tree.nodes[p];
   out.append(" data-idx=\"");
   text::append_uint(out, p);
-  text::put_stat(out, "\" data-y=\"", node.value);
+  text::put_derived(out, "\" data-y=\"", node.value);
   text::put_f2(out, "\" data-kv-pct=\"", node.value / tree.total * 100.0);
   out.append("%\" data-path=\".");
   const std::size_t top = node.path_top == ICICLE_NO_PARENT ? p : node.path_top;

@@ -120,7 +120,7 @@ char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noex
   p = text::write_uint(p, s.order[k]);
   p = text::write_lit(p, "\" data-y=\"");
   // A total is a sum the chart made; a step is the data's own value.
-  p = s.is_total[k] ? text::write_stat(p, s.values[k]) : text::write_value(p, s.values[k]);
+  p = s.is_total[k] ? text::write_derived(p, s.values[k]) : text::write_value(p, s.values[k]);
   p = text::write_lit(p, "\" data-lbl=\"");
   p = text::write_xml_escaped(p, s.labels[k]);
   *p++ = '"';
