@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "bindings/utils/memory_pool.hpp"
+#include "platform/alloc/alloc.hpp"
+#include "platform/sync/parallel.hpp"
 #include "services/common/parallel_tuning.hpp"
 
 TEST(ParallelTuning, ThresholdByWorkerCount) {
@@ -43,4 +52,42 @@ TEST(MemoryPool, InternSharesOneCopyAndGrows) {
   EXPECT_EQ(pool.size(), 10051u);
   EXPECT_EQ(*pool.intern("l10049"), "l10049");
   EXPECT_EQ(pool.size(), 10051u);
+}
+
+// Under an address-space limit the pool gets only the threads that fit past
+// the room it leaves to the work; without one it is its own size again.
+TEST(PoolFit, ThreadsFollowTheAddressSpaceLeft) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the hard limit is set";
+  constexpr std::size_t kMiB = std::size_t(1) << 20;
+  const auto threads_used = [] {
+    std::mutex mu;
+    std::set<std::thread::id> ids;
+    korv::par::parallel_for(0, 256, [&](int) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      std::lock_guard<std::mutex> lock(mu);
+      ids.insert(std::this_thread::get_id());
+    });
+    return ids.size();
+  };
+  const auto limit_to = [&](std::size_t room) {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const std::size_t mapped = pages * std::size_t(sysconf(_SC_PAGESIZE));
+    rlimit r{rlim_t(mapped + room), RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+    // what is left is the limit less what is mapped
+    const std::size_t left = korv::alloc::address_space_left();
+    EXPECT_LE(left, room);
+    EXPECT_GE(left + 64 * kMiB, room);
+  };
+  limit_to(300 * kMiB);  // less than the work's own room: no pool thread
+  EXPECT_EQ(threads_used(), 1u);
+  limit_to(790 * kMiB);  // one pool thread's worth past it
+  EXPECT_LE(threads_used(), 2u);
+  limit_to(300 * kMiB);  // the one started stays, no other starts
+  EXPECT_LE(threads_used(), 2u);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_EQ(korv::alloc::address_space_left(), std::numeric_limits<std::size_t>::max());
 }

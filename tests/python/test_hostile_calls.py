@@ -39,18 +39,52 @@ FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w'
     ("import korvanth as zk\nf = zk.KorvDFrame({'c': ['a' * 1000] * 100000})\n"
      "try:\n    f.str_replace('c', 'a', 'b' * 100000)\nexcept MemoryError:\n    print('MemoryError')",
      3 * GIB, "MemoryError"),
-    # one class tree per pool task, each too deep for the memory left (the
-    # fit alone needs more than the limit, whatever the module maps at load)
-    ("import json, random, korvanth\nrandom.seed(1)\nx = [[random.random() for _ in range(20)] for _ in range(20000)]\n"
-     "y = [random.randrange(40) for _ in range(20000)]\n"
-     "print(korvanth._korv_call('ml_gradient_boosting_classifier', json.dumps({'x': x, 'y': y, 'x_test': x[:5],"
-     " 'n_estimators': 3, 'max_depth': 30})))",
-     GIB, '{"error":"not enough memory for this request"}'),
+    # one class tree per pool task: past the 320 MB of the fit's scores, the
+    # limit leaves less than its thousand trees need
+    ("import json, random, resource, korvanth\nrandom.seed(1)\n"
+     "x = [[random.random() for _ in range(20)] for _ in range(20000)]\n"
+     "y = [random.randrange(1000) for _ in range(20000)]\n"
+     "text = json.dumps({'x': x, 'y': y, 'x_test': x[:5], 'n_estimators': 1, 'max_depth': 30})\n"
+     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+     "resource.setrlimit(resource.RLIMIT_AS, (vm + (400 << 20), resource.RLIM_INFINITY))\n"
+     "print(korvanth._korv_call('ml_gradient_boosting_classifier', text))",
+     None, '{"error":"not enough memory for this request"}'),
 ], ids=["permutation_repeats", "str_replace", "gradient_boosting"])
 def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
     r = child(code, limit)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.strip() == answer
+
+
+POOL_CALLS = {
+    "line": ("import json, korvanth\n"
+             "page = korvanth._korv_call('line', json.dumps({'labels': list(map(str, range(10 ** 6))), "
+             "'values': list(range(10 ** 6))}))\n"
+             "print(page.rstrip().endswith('</html>') and '<canvas' in page)\n"),
+    "group_by": ("import korvanth as zk\n"
+                 "f = zk.KorvDFrame({'k': [i % 100 for i in range(200000)], 'v': [float(i) for i in range(200000)]})\n"
+                 "g = f.groupby('k').mean()\n"
+                 "print(g.shape == (100, 2) and g['v'][3] == 99953.0)\n"),
+}
+
+
+# 512 and 768 MiB leave the work no room to share: it runs on the calling
+# thread; 1536 MiB starts some of the pool's threads.
+@pytest.mark.parametrize("limit_mib", [512, 768, 1536])
+@pytest.mark.parametrize("call", sorted(POOL_CALLS))
+def test_the_pool_starts_only_the_threads_that_fit(call, limit_mib):
+    # Each pool thread maps about 100 MB as it starts; under a tight limit a
+    # thread the system could not start used to end the process from inside
+    # the pool, one run in two. Five runs side by side catch that.
+    runs = [subprocess.Popen(["/usr/bin/python3", "-c", "import resource\nresource.setrlimit(resource.RLIMIT_AS, "
+                              f"({limit_mib << 20}, {limit_mib << 20}))\n" + POOL_CALLS[call]],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             env=dict(os.environ, PYTHONPATH=MODULE_DIR)) for _ in range(5)]
+    for r in runs:
+        out, err = r.communicate(timeout=600)
+        assert r.returncode == 0 and "terminate" not in err, err[-2000:]
+        # the work itself fits: it is done, not refused
+        assert out == "True\n", (out, err[-2000:])
 
 
 @pytest.mark.parametrize("code", [

@@ -22,6 +22,12 @@
 
 namespace korv::par {
 
+// Bounds the pool, under an address-space limit, by the threads that fit
+// in it, and starts them before the loop that asks for them (see
+// pool_fit.cpp). Every loop below calls it; without a limit it costs two
+// system calls.
+void fit_pool() noexcept;
+
 // A worker's first exception needs this module's thread-local block (the
 // runtime's exception globals live there), which the C library allocates on
 // first use and, out of memory, cannot refuse without ending the process.
@@ -80,6 +86,7 @@ class Failure {
 template <std::integral Index, class F>
 void parallel_for(Index first, Index last, const F& f) {
   if (last <= first) return;
+  fit_pool();
   Failure fail;
   tbb::parallel_for(tbb::blocked_range<Index>(first, last), [&](const tbb::blocked_range<Index>& r) {
     own_thread_locals();
@@ -97,6 +104,7 @@ void parallel_for(Index first, Index last, const F& f) {
 template <class Range, class F, class... P>
   requires(!std::integral<Range>)
 void parallel_for(const Range& range, const F& f, P&&... partitioner) {
+  fit_pool();
   Failure fail;
   tbb::parallel_for(
       range, [&](const Range& r) { fail.run(f, r); }, std::forward<P>(partitioner)...);
@@ -139,6 +147,7 @@ struct GuardedReduce {
 
 template <class Range, class T, class F, class J, class... P>
 T parallel_reduce(const Range& range, const T& identity, const F& f, const J& join, P&&... partitioner) {
+  fit_pool();
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   T out = tbb::parallel_reduce(
@@ -151,6 +160,7 @@ T parallel_reduce(const Range& range, const T& identity, const F& f, const J& jo
 template <class Range, class T, class F, class J, class... P>
 T parallel_deterministic_reduce(const Range& range, const T& identity, const F& f, const J& join,
                                 P&&... partitioner) {
+  fit_pool();
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   T out = tbb::parallel_deterministic_reduce(
@@ -162,17 +172,23 @@ T parallel_deterministic_reduce(const Range& range, const T& identity, const F& 
 
 template <class... F>
 void parallel_invoke(const F&... f) {
+  fit_pool();
   Failure fail;
   tbb::parallel_invoke([&] { fail.run(f); }...);
   fail.rethrow();
 }
 
 // Sorting moves plain values and compares them; nothing in it throws.
-using tbb::parallel_sort;
+template <class It, class... C>
+void parallel_sort(It first, It last, const C&... compare) {
+  fit_pool();
+  tbb::parallel_sort(first, last, compare...);
+}
 
 // Runs f inside arena and throws its failure on the calling thread.
 template <class F>
 void execute(tbb::task_arena& arena, const F& f) {
+  fit_pool();
   Failure fail;
   arena.execute([&]() noexcept {
     own_thread_locals();
