@@ -276,7 +276,7 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
     # 100,000 labels and 20,000 short series: every series reads 0 out to the
     # last label, 2e9 stacked points
     ("area", "{'x_labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000,"
-             " 'variant': 'wave'}", "area chart failed (std::bad_alloc)"),
+             " 'variant': 'wave'}", "area chart failed (memory ran out)"),
 ])
 def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
     # The page would need tens of gigabytes; the call answers its failure at
@@ -367,8 +367,36 @@ OUT_OF_MEMORY_READ = (
     # the pool's threads start before the limit: only the reading meets it
     "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
-    "resource.setrlimit(resource.RLIMIT_AS, (vm + (60 << 20), resource.RLIM_INFINITY))\n"
+    # room for less than the 40 MB its labels and values take once read
+    "resource.setrlimit(resource.RLIMIT_AS, (vm + (24 << 20), resource.RLIM_INFINITY))\n"
     "print(len(korvanth._korv_call(%r, text)))\n")
+
+
+# 400 series of 10,000 values, 20 MB: each series once reserved room for the
+# whole rest of the payload, gigabytes in all.
+MANY_SERIES = (
+    "import json, re, resource, korvanth\n"
+    "row = ','.join(str(j %% 997 / 10) for j in range(10000))\n"
+    "text = ('{\"labels\": ' + json.dumps(['s%%d' %% i for i in range(400)]) + ', \"series\": ['"
+    " + ','.join('[' + row + ']' for _ in range(400)) + ']%s}')\n"
+    "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
+    "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+    "resource.setrlimit(resource.RLIMIT_AS, (vm + (%d << 20), resource.RLIM_INFINITY))\n"
+    "page = korvanth._korv_call('boxplot', text)\n"
+    "print(len(set(re.findall('data-series=\"([0-9]+)\"', page))))\n")
+
+
+@pytest.mark.parametrize("room_mib,variant,boxes,said", [
+    # a gigabyte is room enough: the series are read into what they hold
+    (1024, "", 400, []),
+    # too little to draw: one line, and the variant note does not follow it
+    (100, ', "variant": "box"', 0, ["korvanth: box plot failed (memory ran out)"]),
+])
+def test_many_series_are_read_into_their_own_room(room_mib, variant, boxes, said):
+    r = child(MANY_SERIES % (variant, room_mib))
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert int(r.stdout) == boxes
+    assert r.stderr.splitlines() == said
 
 
 @pytest.mark.parametrize("call,drawn", [("bar", False), ("line", False), ("pie", True)])

@@ -477,7 +477,7 @@ std::size_t available_bytes() noexcept {
 void require(std::size_t lower_bound_bytes) {
   // Below this the system's own answer to the allocation is good enough.
   if (lower_bound_bytes < kCheckedBlock) return;
-  if (lower_bound_bytes > available_bytes()) throw std::bad_alloc();
+  if (lower_bound_bytes > available_bytes()) throw OutOfMemory();
 }
 
 }  // namespace korv::alloc
@@ -487,7 +487,7 @@ void* new_or_throw(std::size_t n) {
   for (;;) {
     if (void* p = korv::alloc::allocate(n)) return p;
     std::new_handler h = std::get_new_handler();
-    if (!h) throw std::bad_alloc();
+    if (!h) throw korv::alloc::OutOfMemory();
     h();
   }
 }
@@ -495,7 +495,7 @@ void* new_aligned_or_throw(std::size_t n, std::align_val_t a) {
   for (;;) {
     if (void* p = korv::alloc::allocate_aligned(n, static_cast<std::size_t>(a))) return p;
     std::new_handler h = std::get_new_handler();
-    if (!h) throw std::bad_alloc();
+    if (!h) throw korv::alloc::OutOfMemory();
     h();
   }
 }

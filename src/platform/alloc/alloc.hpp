@@ -4,8 +4,16 @@
 // operator new/delete would capture the process's shared libstdc++ (pulled
 // in by TBB) and mix allocators with every other C++ extension loaded later.
 #include <cstddef>
+#include <new>
 
 namespace korv::alloc {
+
+// What the library's allocations throw when memory runs out; its text is
+// what the failure lines that quote it say.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "memory ran out"; }
+};
 
 void* allocate(std::size_t n) noexcept;                     // nullptr on failure
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept;
@@ -49,7 +57,7 @@ std::size_t address_space_limit() noexcept;
 // Memory the process can still get: what the system has available (free,
 // reclaimable cache and free swap), bounded by address_space_left().
 std::size_t available_bytes() noexcept;
-// Throws std::bad_alloc when a lower bound of what a piece of work will hold
+// Throws OutOfMemory when a lower bound of what a piece of work will hold
 // is already past available_bytes(): the work fails up front instead of the
 // kernel killing the process part-way through it. Small bounds cost nothing.
 void require(std::size_t lower_bound_bytes);
