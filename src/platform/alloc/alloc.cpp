@@ -205,11 +205,13 @@ class BigBlocks {
     const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
     cap_ = pages > 0 && page > 0 ? std::size_t(pages) * std::size_t(page) / 8 : std::size_t(1) << 30;
     // A child forked while another thread held the lock must not inherit it
-    // held, and has no purging thread.
+    // held, and has no purging thread: nor a waiter on the condition, which
+    // a notify would wait on to leave.
     ::pthread_atfork([] { get().mu_.lock(); }, [] { get().mu_.unlock(); },
                      [] {
                        BigBlocks& b = get();
                        b.purging_ = false;
+                       new (&b.cv_) std::condition_variable;
                        b.mu_.unlock();
                      });
   }

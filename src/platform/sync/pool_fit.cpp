@@ -83,7 +83,12 @@ std::size_t start_threads(std::size_t threads) {
   return n > 0 ? n - 1 : 0;  // the calling thread is not a pool thread
 }
 
+std::atomic<bool> g_serial{false};
+
 }  // namespace
+
+void run_serially() noexcept { g_serial.store(true); }
+bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }
 
 void fit_pool() noexcept {
   PoolFit& f = fit();
