@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bindings/utils/memory_pool.hpp"
 #include "platform/alloc/alloc.hpp"
@@ -90,4 +92,41 @@ TEST(PoolFit, ThreadsFollowTheAddressSpaceLeft) {
   EXPECT_LE(threads_used(), 2u);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
   EXPECT_EQ(korv::alloc::address_space_left(), std::numeric_limits<std::size_t>::max());
+}
+
+// In a process forked off this one, with the pool's threads left behind,
+// every loop runs on the calling thread, cut as the pool cuts it, and a
+// deterministic reduction gives the same bits.
+TEST(PoolFit, LoopsOfAForkedProcessRunOnItsOneThread) {
+  const auto sum = [] {
+    return korv::par::parallel_deterministic_reduce(
+        tbb::blocked_range<std::size_t>(0, 200000, 1000), 0.0,
+        [](const tbb::blocked_range<std::size_t>& r, double acc) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) acc += 1.0 / double(i + 1);
+          return acc;
+        },
+        [](double a, double b) { return a + b; });
+  };
+  const double here = sum();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    korv::par::run_serially();
+    const auto self = std::this_thread::get_id();
+    bool one_thread = true, within_grain = true;
+    korv::par::parallel_for(
+        tbb::blocked_range<std::size_t>(0, 10000, 64),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          one_thread = one_thread && std::this_thread::get_id() == self;
+          within_grain = within_grain && r.size() <= 64;
+        },
+        tbb::simple_partitioner());
+    std::vector<int> v{5, 3, 9, 1};
+    korv::par::parallel_sort(v.begin(), v.end());
+    const bool ok = one_thread && within_grain && sum() == here && v == std::vector<int>{1, 3, 5, 9};
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
