@@ -143,7 +143,8 @@ def test_one_bar(variant):
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
 def test_nan_and_infinity_tokens_leave_no_nan_text(variant):
-    text = ('{"labels":["a","b","c"],"values":[NaN,Infinity,-Infinity],"series":[[NaN,1,2],[3,-Infinity,4]],'
+    # One present value keeps a chart to draw (values all missing draw none).
+    text = ('{"labels":["a","b","c","d"],"values":[NaN,Infinity,-Infinity,5],"series":[[NaN,1,2],[3,-Infinity,4]],'
             '"variant":"%s"}' % variant)
     page = korvanth._korv_call("bar", text)
     root = svg_of(page)
