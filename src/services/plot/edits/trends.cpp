@@ -208,8 +208,7 @@ std::string inject_log_scale(std::string page) {
   // or less stand at its foot, and the negative ones are named. Without two
   // values above 0 there is no axis, and the page stays as it is (the
   // earlier build adds the script without a word, as for a page without
-  // bars).
-  // A second log axis script does nothing: the first one has spoken.
+  // bars). A second axis script does nothing, so it says nothing either.
   const PageBars bars = plot::html::find_text(page, "window.__zklg__") == std::string::npos ? page_bars(page)
                                                                                              : PageBars{};
   if (!bars.values.empty()) {
