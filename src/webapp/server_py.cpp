@@ -3,10 +3,12 @@
 // (answers, 101, frames) are written here over Asio directly, so every byte
 // stays ours.
 //
-// Python work (event callbacks, timer ticks) runs on a pool of threads, one
+// Python work (event callbacks, timer ticks) runs on pools of threads, one
 // queue per session and per timer, so pages, handshakes and the other
 // sessions are answered while a callback runs; the socket thread never holds
-// or waits for the interpreter lock. Broadcast updates go out in rounds of a
+// or waits for the interpreter lock. Timers have threads of their own, which
+// no session's callback can take: how long a callback will run is known only
+// once it has returned, so no burst of them may decide whether a timer ticks. Broadcast updates go out in rounds of a
 // few sessions at a time, so accepts and handshakes get their turn between
 // them, and a timer falls due again only once the previous round is done:
 // a server short of CPU publishes less often, never late ticks back to back.
@@ -71,8 +73,15 @@ constexpr std::size_t kReplyBytes = std::size_t(1) << 20;
 constexpr auto kCloseLinger = std::chrono::seconds(2);
 // How often a server on the main thread lets signal handlers run.
 constexpr auto kSignalPoll = std::chrono::milliseconds(100);
-// Threads that run callbacks and timer ticks.
-constexpr std::size_t kPoolThreads = 8;
+// Threads that run event callbacks, up to 36 at once (a callback that sleeps
+// or waits holds its thread, not the interpreter). The last 4 free ones take
+// only sessions whose last callback was quick, so a burst from new sessions
+// leaves them to the sessions at work; callbacks past that wait their turn,
+// session by session in the order they came.
+constexpr std::size_t kSessionThreads = 36;
+constexpr std::size_t kKeptThreads = 4;
+// Threads that run timer ticks and the outputs' first drawing.
+constexpr std::size_t kTimerThreads = 8;
 // A session's events waiting for their callbacks past this pause its reads.
 constexpr std::uint64_t kPendingEvents = 64;
 // Sessions given their broadcast turn between two turns of everything else.
@@ -501,7 +510,8 @@ struct Server {
   ConnList sessions;  // WebSocket sessions, longest idle first
   ConnList others;    // answering, or ending after an eviction
   LoginThrottle logins;
-  CallbackPool* pool = nullptr;
+  CallbackPool* pool = nullptr;        // event callbacks
+  CallbackPool* timer_pool = nullptr;  // timer ticks and the first drawing
   std::shared_ptr<PostGate> gate;
   std::list<std::weak_ptr<Session>> live;  // sessions that broadcast updates go to
   bool stopping = false;                   // a stop began: no new work, sessions closing
@@ -747,12 +757,12 @@ awaitable<void> fan_out(std::shared_ptr<Server> srv) {
   }
 }
 
-// Runs `job` on the callback threads in `q`'s order and resumes on the socket
+// Runs `job` on the timer threads in `q`'s order and resumes on the socket
 // thread once it is done (never, when the server ends first).
-awaitable<void> run_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
+awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
   auto done = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
   std::weak_ptr<asio::steady_timer> weak = done;
-  srv.pool->submit(q, [job = std::move(job), weak, gate = srv.gate] {
+  srv.timer_pool->submit(q, [job = std::move(job), weak, gate = srv.gate] {
     job();
     gate->post([weak] {
       if (auto t = weak.lock()) t->cancel();
@@ -1143,7 +1153,7 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->pool->queue(true);
+  auto queue = srv->timer_pool->queue();
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
@@ -1156,17 +1166,17 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
     // Named, not a temporary of the co_await expression: this compiler
     // destroys such temporaries twice.
     std::function<void()> tick = [app, position] { tick_once(*app, position); };
-    co_await run_job(*srv, queue, std::move(tick));
+    co_await run_timer_job(*srv, queue, std::move(tick));
     due = std::max(due + period, Clock::now());
   }
 }
 
 // Outputs that a callback names and that have no HTML yet are drawn once,
-// from the registered values, on the callback threads.
+// from the registered values, on the timer threads.
 awaitable<void> first_draw(std::shared_ptr<Server> srv) {
   AppHandle app = srv->app;
   std::function<void()> draw = [app] { draw_initial(*app); };
-  co_await run_job(*srv, srv->pool->queue(true), std::move(draw));
+  co_await run_timer_job(*srv, srv->timer_pool->queue(), std::move(draw));
   srv->drawing = false;
 }
 
@@ -1220,6 +1230,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
 awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio::io_context& io) {
   srv->stopping = true;
   srv->pool->close();
+  srv->timer_pool->close();
   error_code ec;
   acc.close(ec);
   for (auto& w : srv->live)
@@ -1331,17 +1342,25 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   if (!bound) return last;
   // A handler on these threads cannot start a server, and its Ctrl+C goes
   // to this run.
-  CallbackPool pool(kPoolThreads, [r = &run] {
+  auto start = [r = &run] {
     in_server_thread() = true;
     set_current_run(r);
-  });
-  struct StopPool {
-    CallbackPool& pool;
-    ~StopPool() { pool.stop(Clock::now() + kStopGrace); }
-  } stop_pool{pool};
+  };
+  CallbackPool pool(kSessionThreads, kKeptThreads, start);
+  CallbackPool timer_pool(kTimerThreads, 0, start);
+  struct StopPools {
+    CallbackPool& a;
+    CallbackPool& b;
+    ~StopPools() {
+      const auto until = Clock::now() + kStopGrace;
+      a.stop(until);
+      b.stop(until);
+    }
+  } stop_pools{pool, timer_pool};
   auto srv = std::make_shared<Server>();
   srv->app = app;
   srv->pool = &pool;
+  srv->timer_pool = &timer_pool;
   srv->gate = gate;
   srv->fanout_signal.emplace(io);
   srv->round_done.emplace(io);
@@ -1398,7 +1417,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   // left behind, and named, so the stop never waits on it.
   const std::int64_t at = stop_at.load();
   const auto from = at ? Clock::time_point(Clock::duration(at)) : Clock::now();
-  for (const std::string& name : pool.stop(from + kStopGrace)) {
+  std::vector<std::string> left = pool.stop(from + kStopGrace);
+  for (std::string& name : timer_pool.stop(from + kStopGrace)) left.push_back(std::move(name));
+  for (const std::string& name : left) {
     std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
     std::fwrite(l.data(), 1, l.size(), stderr);
   }

@@ -688,8 +688,10 @@ def recv_update(c, output):
             return payload
 
 
-@pytest.mark.parametrize("slow_sessions", [4, 8])
-def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions):
+# Sessions fresh, or known quick: a session's quick callbacks before tell
+# nothing of its next one.
+@pytest.mark.parametrize("slow_sessions,known_quick", [(4, False), (8, False), (8, True), (16, True)])
+def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions, known_quick):
     app = korvanth.App("T")
     app.slider("s", 0, 10).chart("o", "")
     release = threading.Event()
@@ -713,12 +715,14 @@ def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessi
         slow = [WsClient(port) for _ in range(slow_sessions)]
         for c in slow:
             c.sync()
+            if known_quick:
+                c.send(1, b'{"id":"s","value":"1"}')
+                assert recv_update(c, "o") == b'{"html":"<b>1.0</b>","id":"o-wrap","type":"update"}'
         frame = mask_frame(1, b'{"id":"s","value":"9"}')
         t0 = time.monotonic()
         for c in slow:  # at once: built before, sent back to back
             c.sock.sendall(frame)
-        # all but the kept thread's share of them run at once
-        wait_until(lambda: len(began) >= min(slow_sessions, 7))
+        wait_until(lambda: len(began) >= slow_sessions)  # all of them at once
         burst_s = time.monotonic() - t0
         t0 = time.monotonic()
         quick.send(1, b'{"id":"s","value":"2"}')
