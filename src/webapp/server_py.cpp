@@ -138,6 +138,7 @@ struct Request {
   std::string target;
   int minor = 0;  // of the HTTP/1 version
   std::map<std::string, std::string, std::less<>> headers;
+  std::vector<std::string> repeated;  // names of fields given on more than one line
   bool chunked = false;
   std::uint64_t length = 0;  // of the body, when not chunked
 };
@@ -204,8 +205,9 @@ Verdict parse_request(std::string_view head, Request& r) {
   std::string_view line;
   lines.next(line);
   if (line.empty()) return {Verdict::quiet, {}};
+  // A method alone, or words parted by tabs, is no request line (RFC 9112 3).
   std::size_t sp = line.find(' ');
-  if (sp == std::string_view::npos) return {Verdict::quiet, {}};
+  if (sp == std::string_view::npos) return kBadRequest;
   // method SP target SP version, and nothing else (RFC 9112 3).
   std::string_view method = line.substr(0, sp);
   std::string_view rest = line.substr(sp + 1);
@@ -259,7 +261,11 @@ Verdict parse_request(std::string_view head, Request& r) {
     } else if (name == "host") {
       if (++hosts > 1 || !host_value_ok(value)) return kBadRequest;
     }
-    r.headers[name] = std::string(value);
+    auto [at, fresh] = r.headers.try_emplace(name, value);
+    if (!fresh) {
+      if (std::find(r.repeated.begin(), r.repeated.end(), name) == r.repeated.end()) r.repeated.push_back(name);
+      at->second = std::string(value);
+    }
   }
   // One Host, always, in HTTP/1.1 (RFC 9112 3.2).
   if (hosts == 0 && r.minor >= 1) return kBadRequest;
@@ -282,15 +288,21 @@ bool lists_token(const Request& r, std::string_view name, std::string_view token
   return false;
 }
 
+bool repeated(const Request& r, std::string_view name) {
+  return std::find(r.repeated.begin(), r.repeated.end(), name) != r.repeated.end();
+}
+
 // An opening handshake as RFC 6455 4.2.1 has it: the refusal it earns, or
-// nothing when it is sound.
+// nothing when it is sound. Its key and its version come once each
+// (RFC 6455 11.3.1, 11.3.5).
 std::optional<std::string> handshake_refusal(const Request& r) {
   auto key = r.headers.find("sec-websocket-key");
   std::optional<std::string> nonce;
   if (key != r.headers.end()) nonce = net::base64_decode_strict(key->second);
   if (r.method != "GET" || r.minor < 1 || !lists_token(r, "upgrade", "websocket") ||
       !lists_token(r, "connection", "upgrade") || !nonce || nonce->size() != 16 ||
-      r.headers.find("sec-websocket-version") == r.headers.end())
+      r.headers.find("sec-websocket-version") == r.headers.end() || repeated(r, "sec-websocket-key") ||
+      repeated(r, "sec-websocket-version"))
     return plain_answer("400 Bad Request");
   if (r.headers.find("sec-websocket-version")->second != "13")
     return plain_answer("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
@@ -1055,7 +1067,13 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     if (head.empty()) co_return;
     Request req;
     Verdict v = kBadRequest;
-    if (!cut) v = parse_request(std::string_view(head).substr(0, end), req);
+    // A head past the cap is refused whole, never read in its cut form: a
+    // request line that does not end within it as too long a target, else
+    // as too large a set of fields (RFC 9112 3, RFC 6585 5).
+    if (end == std::string::npos && !cut)
+      v = {Verdict::refuse, head.find('\n') == std::string::npos ? std::string_view("414 URI Too Long")
+                                                                  : std::string_view("431 Request Header Fields Too Large")};
+    else if (!cut) v = parse_request(std::string_view(head).substr(0, end), req);
     if (v.kind == Verdict::quiet) co_return;
     std::string_view refusal = v.kind == Verdict::refuse ? v.status : std::string_view();
     // A body is read to its end (and dropped), within the head's time, so
