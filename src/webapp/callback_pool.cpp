@@ -1,5 +1,6 @@
 #include "webapp/callback_pool.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace korv::webapp {
@@ -7,7 +8,7 @@ namespace korv::webapp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A job that returns within this keeps its queue welcome on the kept thread.
+// A job that returns within this keeps its queue welcome on the kept threads.
 constexpr auto kQuick = std::chrono::milliseconds(100);
 
 struct Current {
@@ -18,8 +19,10 @@ thread_local Current t_current;
 
 }  // namespace
 
-CallbackPool::CallbackPool(std::size_t threads, std::function<void()> start) : core_(std::make_shared<Core>()) {
+CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start)
+    : core_(std::make_shared<Core>()) {
   core_->max_threads = threads ? threads : 1;
+  core_->kept = std::min(kept, core_->max_threads - 1);
   core_->start = std::move(start);
 }
 
@@ -30,10 +33,10 @@ void CallbackPool::name_running(std::string what) {
 }
 
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
-  // While another thread stays free after this one, anything may run here.
-  if (c.max_threads < 2 || c.running + 1 < c.max_threads) return c.ready.begin();
+  // While the kept threads stay free after this one, anything may run here.
+  if (c.running + c.kept < c.max_threads) return c.ready.begin();
   for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
-    if ((*it)->urgent || (*it)->quick) return it;
+    if ((*it)->quick) return it;
   return c.ready.end();
 }
 
