@@ -1,7 +1,11 @@
 #include "webapp/callback_pool.hpp"
 
 #include <algorithm>
+#include <string>
+#include <exception>
 #include <utility>
+
+#include "platform/diag.hpp"
 
 namespace korv::webapp {
 
@@ -51,7 +55,21 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   if (c.ready.size() > c.idle && c.workers.size() < c.max_threads) {
     ++c.idle;  // counted idle until it first looks for work
     Worker& w = c.workers.emplace_back();
-    w.thread = std::thread(work, core_, &w);
+    try {
+      w.thread = std::thread(work, core_, &w);
+      return;
+    } catch (const std::exception& e) {
+      // Out of threads or address space: the job waits for a thread that
+      // runs already, or for the next one that can start.
+      c.workers.pop_back();
+      --c.idle;
+      if (!c.start_failed) {
+        c.start_failed = true;
+        diag::write_line(std::string("korvanth webapp: a callback thread could not start (") + e.what() +
+                         "); events wait for a running thread\n");
+      }
+    }
+    c.cv.notify_all();
   } else {
     // Only some threads may take some queues: let each look.
     c.cv.notify_all();

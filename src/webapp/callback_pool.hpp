@@ -73,6 +73,7 @@ class CallbackPool {
     std::size_t running = 0;
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
+    bool start_failed = false;  // said once
   };
   static void work(std::shared_ptr<Core> core, Worker* self);
   // The first ready queue this thread may take, or ready.end().

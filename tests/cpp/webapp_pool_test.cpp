@@ -2,7 +2,12 @@
 // what becomes of the jobs past the threads.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -86,4 +91,34 @@ TEST(WebappPool, JobsPastTheThreadsRunLaterInTheOrderTheyCame) {
   ASSERT_TRUE(b.wait_for(6));
   EXPECT_EQ(b.seen(), (std::vector<std::string>{"held", "d", "e", "f", "g", "held again"}));
   pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// A thread that cannot start (no address space for its stack) leaves the job
+// waiting instead of ending the process; the next thread that starts runs it.
+TEST(WebappPool, AThreadThatCannotStartLeavesTheJobWaiting) {
+  // A fresh process: stacks of threads that ended before would be reused.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Board b;
+        CallbackPool pool(2, 0, nullptr);
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        // What is mapped now, plus less than one thread stack.
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+          std::fclose(f);
+        }
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+        setrlimit(RLIMIT_AS, &tight);
+        auto q = pool.queue();
+        pool.submit(q, [&] { b.mark("first"); });
+        setrlimit(RLIMIT_AS, &saved);
+        auto q2 = pool.queue();
+        pool.submit(q2, [&] { b.mark("second"); });
+        std::exit(b.wait_for(2) ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "a callback thread could not start");
 }
