@@ -54,7 +54,7 @@ BoxPlotSpec spec_from_input(All& all) {
         if (i < spec.series_names.size()) {
           own = spec.series_names[i];
         } else {
-          own = "S";
+          own.assign(1, 'S');
           text::append_uint(own, static_cast<std::uint64_t>(i) + 1);
         }
         name = own;
