@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bar/group_stack_render.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -22,8 +22,19 @@ void build_into(std::string_view json, std::string& out, bool stacked) {
   GroupedBarSpec spec;
   spec.hover_slots = parse_hover_slots(opt);
   const std::size_t label_count = all.data.labels ? all.data.labels->size() : 0;
-  spec.series = command_series(opt.series_names ? &*opt.series_names : nullptr,
-                               all.data.values ? &*all.data.values : nullptr, label_count);
+  // Series given as lists are read as the bar family's grouped and stacked
+  // variants read them, and win over a flat `values`, which is then named.
+  if (all.data.series && !all.data.series->empty()) {
+    spec.series = bar_series_from_input(all.data, opt, label_count);
+    if (all.data.values && !all.data.values->empty())
+      if (audit::CallAudit* a = audit::for_payload(json)) {
+        a->drawn_instead.add("values");
+        a->drawn_instead.add("series");
+      }
+  } else {
+    spec.series = command_series(opt.series_names ? &*opt.series_names : nullptr,
+                                 all.data.values ? &*all.data.values : nullptr, label_count);
+  }
   spec.palette = resolve_palette(opt);
   spec.title = std::move(all.title);
   spec.x_label = opt.x_label.value_or("");
@@ -45,13 +56,13 @@ void build_into(std::string_view json, std::string& out, bool stacked) {
 // A handler never lets an exception out: a failure leaves the output as it
 // was (the page of no chart) and says so on stderr.
 void build(std::string_view json, std::string& out, bool stacked) {
-  const char* what = stacked ? "stacked" : "grouped";
+  const char* what = stacked ? "stacked bar" : "grouped bar";
   try {
     build_into(json, out, stacked);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ") + what + " bar chart failed (" + e.what() + ")\n");
+    report_chart_failure(what, e.what());
   } catch (...) {
-    diag::write_line(std::string("korvanth: ") + what + " bar chart failed\n");
+    report_chart_failure(what, nullptr);
   }
 }
 
