@@ -132,6 +132,39 @@ void append_positional(std::string& out, const Digits& g, bool point_zero) {
   }
 }
 
+// Digits written at p, the first of decimal exponent e >= 0 and f (at most
+// 16) after the point: the f digits move up by one, a word at a time, to
+// let the point in. The end of the number.
+char* let_in_point(char* p, int e, int f) noexcept {
+  char* const q = p + e + 1;
+  std::uint64_t w0, w1;
+  std::memcpy(&w0, q, 8);
+  if (f > 8) {
+    std::memcpy(&w1, q + 8, 8);
+    std::memcpy(q + 9, &w1, 8);
+  }
+  std::memcpy(q + 1, &w0, 8);
+  *q = '.';
+  return q + 1 + f;
+}
+
+// d[.ddd]e[sign]exponent of the n digits sig, the first of exponent e:
+// the digits from p + 1, the first moved down; `signed_exp` writes a "+"
+// before a non-negative exponent.
+char* write_exponent_form(char* p, std::uint64_t sig, int n, int e, bool signed_exp) noexcept {
+  write_digits(p + 1, sig, n);
+  p[0] = p[1];
+  if (n > 1) {
+    p[1] = '.';
+    p += n + 1;
+  } else {
+    p += 1;
+  }
+  *p++ = 'e';
+  if (signed_exp && e >= 0) *p++ = '+';
+  return write_int(p, e);
+}
+
 }  // namespace
 
 void append_shortest(std::string& out, double v) {
@@ -175,19 +208,8 @@ char* write_debug_float(char* p, double v, bool signed_exp) noexcept {
       return write_lit(p, ".0");
     }
     if (e >= 0) {
-      // The f digits after the point move up by one to let it in.
       write_digits(p, dec.significand, n);
-      const int f = n - e - 1;
-      char* const q = p + e + 1;
-      std::uint64_t w0, w1;
-      std::memcpy(&w0, q, 8);
-      if (f > 8) {
-        std::memcpy(&w1, q + 8, 8);
-        std::memcpy(q + 9, &w1, 8);
-      }
-      std::memcpy(q + 1, &w0, 8);
-      *q = '.';
-      return p + n + 1;
+      return let_in_point(p, e, n - e - 1);
     }
     // "0.", -e - 1 zeros (at most 4), the digits.
     std::memcpy(p, "0.000000", 8);
@@ -195,18 +217,7 @@ char* write_debug_float(char* p, double v, bool signed_exp) noexcept {
     write_digits(p, dec.significand, n);
     return p + n;
   }
-  // d[.ddd]e[sign]exponent: the digits from p + 1, the first moved down.
-  write_digits(p + 1, dec.significand, n);
-  p[0] = p[1];
-  if (n > 1) {
-    p[1] = '.';
-    p += n + 1;
-  } else {
-    p += 1;
-  }
-  *p++ = 'e';
-  if (signed_exp && e >= 0) *p++ = '+';
-  return write_int(p, e);
+  return write_exponent_form(p, dec.significand, n, e, signed_exp);
 }
 
 void append_debug_float(std::string& out, double v) {
@@ -248,18 +259,8 @@ char* write_reader_digits(char* p, std::uint64_t sig, int n, int e) noexcept {
       return write_lit(p, ".00");
     }
     if (e >= 0) {
-      // The digits after the point move up by one to let it in.
       write_digits(p, sig, n);
-      char* const q = p + e + 1;
-      std::uint64_t w0, w1;
-      std::memcpy(&w0, q, 8);
-      if (after > 8) {
-        std::memcpy(&w1, q + 8, 8);
-        std::memcpy(q + 9, &w1, 8);
-      }
-      std::memcpy(q + 1, &w0, 8);
-      *q = '.';
-      p += n + 1;
+      p = let_in_point(p, e, after);
       if (after == 1) *p++ = '0';
       return p;
     }
@@ -272,17 +273,7 @@ char* write_reader_digits(char* p, std::uint64_t sig, int n, int e) noexcept {
     if (after == 1) *p++ = '0';
     return p;
   }
-  // d[.ddd]e-exponent: the digits from p + 1, the first moved down.
-  write_digits(p + 1, sig, n);
-  p[0] = p[1];
-  if (n > 1) {
-    p[1] = '.';
-    p += n + 1;
-  } else {
-    p += 1;
-  }
-  *p++ = 'e';
-  return write_int(p, e);
+  return write_exponent_form(p, sig, n, e, false);
 }
 
 }  // namespace
@@ -341,23 +332,18 @@ char* Room::grow(std::string& out, std::size_t most) {
   return out.data() + at;
 }
 
-std::string value_text(double v) {
+namespace {
+template <void (*Append)(std::string&, double)>
+std::string text_of(double v) {
   std::string s;
-  append_value(s, v);
+  Append(s, v);
   return s;
 }
+}  // namespace
 
-std::string derived_text(double v) {
-  std::string s;
-  append_derived(s, v);
-  return s;
-}
-
-std::string label_text(double v) {
-  std::string s;
-  append_label(s, v);
-  return s;
-}
+std::string value_text(double v) { return text_of<append_value>(v); }
+std::string derived_text(double v) { return text_of<append_derived>(v); }
+std::string label_text(double v) { return text_of<append_label>(v); }
 
 std::string two_decimals(double v) {
   std::string s;

@@ -124,16 +124,17 @@ inline constexpr std::size_t kValueMax = 32;
 namespace detail {
 // Values of 2^45 and more, not finite, or not held by two decimals.
 char* write_value_wide(char* p, double v) noexcept;
+// Below 2^45 a hundredth is wider than the spacing of doubles, so the
+// two-decimal text of a = |v| reads back as a exactly when m / 100 rounds
+// to it, and then it is the value's shortest digits (false for NaN).
+inline bool two_decimals_hold(double a) noexcept {
+  if (!(a < 35184372088832.0)) return false;
+  const auto m = static_cast<std::uint64_t>(a * 100.0 + 0.5);
+  return static_cast<double>(m) / 100.0 == a;
+}
 }  // namespace detail
 inline char* write_value(char* p, double v) noexcept {
-  const double a = std::fabs(v);
-  // Below 2^45 a hundredth is wider than the spacing of doubles, so the
-  // two-decimal text reads back as a value exactly when m / 100 rounds to
-  // it, and then it is the value's shortest digits (false for NaN).
-  if (a < 35184372088832.0) [[likely]] {
-    const auto m = static_cast<std::uint64_t>(a * 100.0 + 0.5);
-    if (static_cast<double>(m) / 100.0 == a) [[likely]] return write_two_decimals(p, v);
-  }
+  if (detail::two_decimals_hold(std::fabs(v))) [[likely]] return write_two_decimals(p, v);
   return detail::write_value_wide(p, v);
 }
 
@@ -148,11 +149,7 @@ char* write_derived_wide(char* p, double v) noexcept;
 char* write_label_wide(char* p, double v) noexcept;
 }  // namespace detail
 inline char* write_derived(char* p, double v) noexcept {
-  const double a = std::fabs(v);
-  if (a < 35184372088832.0) [[likely]] {  // as in write_value
-    const auto m = static_cast<std::uint64_t>(a * 100.0 + 0.5);
-    if (static_cast<double>(m) / 100.0 == a) [[likely]] return write_two_decimals(p, v);
-  }
+  if (detail::two_decimals_hold(std::fabs(v))) [[likely]] return write_two_decimals(p, v);
   return detail::write_derived_wide(p, v);
 }
 
@@ -248,25 +245,19 @@ inline void append_two_decimals(std::string& out, double v) {
 }
 std::string two_decimals(double v);
 
-// The data value form of write_value (see there).
-inline void append_value(std::string& out, double v) {
+// The append and text forms of write_value, write_derived and write_label.
+namespace detail {
+template <char* (*Write)(char*, double) noexcept>
+inline void append_form(std::string& out, double v) {
   char buf[kValueMax];
-  out.append(buf, static_cast<std::size_t>(write_value(buf, v) - buf));
+  out.append(buf, static_cast<std::size_t>(Write(buf, v) - buf));
 }
+}  // namespace detail
+inline void append_value(std::string& out, double v) { detail::append_form<write_value>(out, v); }
+inline void append_derived(std::string& out, double v) { detail::append_form<write_derived>(out, v); }
+inline void append_label(std::string& out, double v) { detail::append_form<write_label>(out, v); }
 std::string value_text(double v);
-
-// The derived form of write_derived (see there).
-inline void append_derived(std::string& out, double v) {
-  char buf[kValueMax];
-  out.append(buf, static_cast<std::size_t>(write_derived(buf, v) - buf));
-}
 std::string derived_text(double v);
-
-// The label form of write_label (see there).
-inline void append_label(std::string& out, double v) {
-  char buf[kValueMax];
-  out.append(buf, static_cast<std::size_t>(write_label(buf, v) - buf));
-}
 std::string label_text(double v);
 
 // Exact fixed notation with `decimals` digits after the point, rounded from the

@@ -262,6 +262,15 @@ export function tipBox(page) {
   });
 }
 
+// The pointer's place on vertex k of the page's line, in viewport pixels.
+export function onVertex(page, k) {
+  return page.evaluate((k) => {
+    const pl = document.querySelector('polyline[data-pts]');
+    const q = new DOMPoint(pl.points.getItem(k).x, pl.points.getItem(k).y).matrixTransform(pl.getScreenCTM());
+    return { x: Math.round(q.x), y: Math.round(q.y) };
+  }, k);
+}
+
 export async function hoverMark(page, selector) {
   const p = await pointOnMark(page, selector);
   await glide(page, p);

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, tooltipCard, pointOnMark, clickMark, svgPoint, haveModule, pythonJson,
-  pythonJsonIn, earlierModuleDir, haveEarlierModule, tipBox } from '../lib/harness.mjs';
+  pythonJsonIn, earlierModuleDir, haveEarlierModule, tipBox, onVertex } from '../lib/harness.mjs';
 
 function makePages() {
   return pythonJson(`
@@ -35,16 +35,6 @@ import json, korvanth
 print(json.dumps(korvanth._korv_call("bar", json.dumps({"labels": ["Africa", "Americas", "Asia", "Europe", "Oceania"],
                                                          "values": [54.8, 73.6, 70.7, 77.6, 80.7]}))))
 `;
-
-// The pointer's place on the vertex k of the page's line, in viewport pixels.
-function onVertex(page, k) {
-  return page.evaluate((k) => {
-    const pl = document.querySelector('polyline[data-pts]');
-    const q = new DOMPoint(pl.points.getItem(k).x, pl.points.getItem(k).y).matrixTransform(pl.getScreenCTM());
-    return { x: Math.round(q.x), y: Math.round(q.y) };
-  }, k);
-}
-
 
 let browser;
 let pages;

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, hoverMark, tooltipCard, haveModule, pythonJson, pythonJsonIn,
-  earlierModuleDir, haveEarlierModule } from '../lib/harness.mjs';
+  earlierModuleDir, haveEarlierModule, onVertex } from '../lib/harness.mjs';
 
 const PAGES = `
 import json, numpy as np, korvanth
@@ -39,15 +39,6 @@ before(async () => {
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
-
-// The pointer's place on vertex k of the page's line, in viewport pixels.
-function onVertex(page, k) {
-  return page.evaluate((k) => {
-    const pl = document.querySelector('polyline[data-pts]');
-    const q = new DOMPoint(pl.points.getItem(k).x, pl.points.getItem(k).y).matrixTransform(pl.getScreenCTM());
-    return { x: Math.round(q.x), y: Math.round(q.y) };
-  }, k);
-}
 
 // [page, mark, the card's rows]
 const CASES = [
