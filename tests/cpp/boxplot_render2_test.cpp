@@ -161,9 +161,9 @@ TEST(BoxHorizontal, NonFiniteAndDegenerateGroups) {
   EXPECT_EQ(attrs(eq, "rect data-idx=\"0\"", "width"), (SV{"2"}));
   EXPECT_NE(eq.find(">4.94<"), std::string::npos);
   EXPECT_NE(eq.find(">5.06<"), std::string::npos);
-  // A small negative median.
+  // A small negative median keeps its digits rather than reading -0.00.
   const std::string neg = hbox(R"("labels":["n"],"values":[-0.001])");
-  EXPECT_NE(neg.find("data-kv-Median=\"-0.00\""), std::string::npos);
+  EXPECT_NE(neg.find("data-kv-Median=\"-0.001\""), std::string::npos);
 }
 
 TEST(BoxHorizontal, LabelsAreCutAndEscaped) {
@@ -312,9 +312,9 @@ TEST(BoxLetterValue, DegenerateGroups) {
   const std::vector<double> v{1, 2, 3, 4};
   EXPECT_DOUBLE_EQ(letter_value_at(v, 0.25), 1.75);
   EXPECT_DOUBLE_EQ(letter_value_at(v, 1.0), 4.0);
-  // A small negative lower value.
+  // A small negative lower value keeps its digits rather than reading -0.00.
   const std::string neg = lv(R"("labels":["n"],"values":[-0.001])");
-  EXPECT_NE(neg.find("data-kv-LowerVal=\"-0.00\""), std::string::npos);
+  EXPECT_NE(neg.find("data-kv-LowerVal=\"-0.001\""), std::string::npos);
 }
 
 TEST(BoxLetterValue, ManyGroupsKeepEightPixelBoxes) {

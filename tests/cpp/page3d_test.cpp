@@ -114,14 +114,18 @@ TEST(Page3dPage, ColourValues) {
   EXPECT_NE(html::build_3d_page(pg).find(",C=[2147483647,-2147483648,3];"), std::string::npos);
 }
 
-TEST(Page3dPage, CoordinatesTwoDecimals) {
+// Data points read back as themselves; shapes a chart drew keep two
+// decimals; neither saturates, and what is not finite writes 0.
+TEST(Page3dPage, Coordinates) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> x{3.14159, -0.5, 0.004, -0.004, nan, inf, -inf}, o(7, 0.0);
+  const std::vector<double> x{3.14159, -0.5, 0.004, -0.004, nan, inf, -inf, 1.85e17}, o(8, 0.0);
   html::Page3D pg;
   pg.x = x;
   pg.y = pg.z = o;
-  EXPECT_NE(html::build_3d_page(pg).find("var X=[3.14,-0.50,0.00,-0.00,0.00,184467440737095516.15,"
-                                         "-184467440737095516.15],Y=["),
+  EXPECT_NE(html::build_3d_page(pg).find("var X=[3.14159,-0.50,0.004,-0.004,0.00,0.00,0.00,1.85e17],Y=["),
+            std::string::npos);
+  pg.drawn = true;
+  EXPECT_NE(html::build_3d_page(pg).find("var X=[3.14,-0.50,0.00,-0.00,0.00,0.00,0.00,1.85e17],Y=["),
             std::string::npos);
 }
 
