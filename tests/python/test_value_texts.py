@@ -85,6 +85,16 @@ def test_attributes_read_back_as_the_data(name, call, payload, attr, tags, want,
         assert all(t == f"{float(t):.2f}" for t in got), got
 
 
+def test_real_features_read_back_digit_for_digit():
+    # The diabetes features are scaled to about 0.05: every digit counts.
+    datasets = pytest.importorskip("sklearn.datasets")
+    X = datasets.load_diabetes().data[:300]
+    x, y = [float(v) for v in X[:, 2]], [float(v) for v in X[:, 3]]
+    page, _ = kc("scatter", x=x, y=y)
+    assert [float(t) for t in texts(page, "data-x")] == x
+    assert [float(t) for t in texts(page, "data-y")] == y
+
+
 def test_exact_two_decimal_texts_stay():
     page, _ = kc("bar", labels=LABELS, values=EXACT)
     assert texts(page, "data-v") == EXACT_TEXTS
