@@ -112,7 +112,7 @@ Prepared prepare(const GroupedBarSpec& spec) {
           vmin = std::min(vmin, x);
         }
   }
-  p.vmax = std::max(vmax, 1.0);
+  p.vmax = fitted_top(vmax);
   p.scale = signed_scale(vmin, vmax, p.vmax, 6);
 
   // Tooltips follow their bars through the sort when there is one slot per
@@ -138,7 +138,7 @@ Prepared prepare(const GroupedBarSpec& spec) {
 // value that is not 0 keeps a pixel where its size would be written as 0.00.
 double scaled(double v, const SignedScale& scale, double extent) {
   const double a = v < 0.0 ? -v : positive(v);
-  const double h = a / scale.span() * static_cast<double>(extent);
+  const double h = scale.share(a) * static_cast<double>(extent);
   if (!(h > 0.0)) return 0.0;
   return h < 0.005 ? 1.0 : h;
 }
@@ -207,7 +207,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   write_y_axis_label(o, spec.y_label, 14, T, PH);
   // Bars grow from 0: the x axis, or a zero line when values go below it.
   const double zero =
-      static_cast<double>(add32(PH, T)) - (p.scale.crosses_zero() ? -p.scale.lo / p.scale.span() * PH : 0.0);
+      static_cast<double>(add32(PH, T)) - (p.scale.crosses_zero() ? p.scale.part(p.scale.lo, 0.0) * PH : 0.0);
   if (p.scale.crosses_zero()) write_zero_line_h(o, L, add32(L, PW), text::to_px(zero));
 
   const double band = static_cast<double>(PW) / static_cast<double>(n);
@@ -299,7 +299,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
   write_y_axis_label(o, spec.y_label, 14, T, PH);
 
-  const double zero = L + (p.scale.crosses_zero() ? -p.scale.lo / p.scale.span() * PW : 0.0);
+  const double zero = L + (p.scale.crosses_zero() ? p.scale.part(p.scale.lo, 0.0) * PW : 0.0);
   if (p.scale.crosses_zero()) write_zero_line_v(o, text::to_px(zero), T, add32(T, PH));
   const double band = static_cast<double>(PH) / static_cast<double>(n);
   const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;

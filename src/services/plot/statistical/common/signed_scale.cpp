@@ -30,8 +30,9 @@ SignedScale signed_scale(double lo, double hi, double top, int steps) noexcept {
   }
   s.zero_tick = best_k;
   s.step = best;
-  s.lo = -best_k * best;
-  s.hi = (s.steps - best_k) * best;
+  // (the ends stay in the double range where the data reach its edge)
+  s.lo = std::max(-best_k * best, -kLargestValue);
+  s.hi = std::min((s.steps - best_k) * best, kLargestValue);
   return s;
 }
 

@@ -30,9 +30,9 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     lo = std::min(lo, g.min);
     hi = std::max(hi, g.max);
   }
-  const double s = std::max(std::fabs(hi - lo), 1.0);
-  const double lo2 = lo - 0.08 * s;
-  const double span = (hi + 0.08 * s) - lo2;
+  const double s = padded_spread(lo, hi);
+  const double lo2 = saturated_add(lo, -0.08 * s);
+  const double span = saturated_add(hi, 0.08 * s) - lo2;
 
   const std::int32_t right = n >= 2 ? 130 : 20;
   const std::string hover = html::hover_data_json(r.hover);
@@ -59,7 +59,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     const double t = static_cast<double>(k) / 5.0;
     const std::int32_t x = add32(62, text::to_px(pw * t));
     if (k >= 1) write_v_grid_line(o, x, 46, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), lo2 + t * span);
+    write_x_tick_label(o, x, add32(bottom, 14), lo2 + t * span, span / 5.0);
   }
   write_axis_lines(o, 62, 46, f.plot_width, f.plot_height);
 

@@ -77,10 +77,10 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   f.plot_width = add32(r.width, n >= 2 ? -192 : -82);
   f.plot_height = add32(r.height, -102);
   const Layout lay = variant_layout(v, static_cast<double>(f.plot_width), n);
-  const double s = std::max(std::fabs(hi - lo), 1.0);
-  const double lo2 = lo - 0.08 * s, hi2 = hi + 0.08 * s;
+  const double s = padded_spread(lo, hi);
+  const double lo2 = saturated_add(lo, -0.08 * s), hi2 = saturated_add(hi, 0.08 * s);
   write_value_frame(f, r.title, r.gridlines, lo2, hi2);
-  const double span = std::max(hi2 - lo2, 1e-9);
+  const double span = hi2 > lo2 ? hi2 - lo2 : 1e-9;
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const double ph = static_cast<double>(f.plot_height);
   auto Y = [&](double x) { return sub32(bottom, to_px(ph * ((x - lo2) / span))); };
