@@ -6,6 +6,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -70,12 +72,14 @@ void append_y_tick_text(std::string& out, double v) {
 }
 
 double tick_room(double x, TickAnchor anchor) noexcept {
+  // (the right edge where the svg being written noted its width)
+  const double right = noted_svg_width() - x;
   switch (anchor) {
     case TickAnchor::end: return x;
-    case TickAnchor::middle: return 2.0 * x;
+    case TickAnchor::middle: return 2.0 * std::min(x, right);
     case TickAnchor::start: break;
   }
-  return std::numeric_limits<double>::infinity();
+  return right;
 }
 
 double number_text_width(std::string_view s, double font_px) noexcept {
@@ -330,7 +334,9 @@ void write_x_value_axis(PlotFrame& f, double min, double max) {
     const double t = i / 6.0;
     const std::int32_t x = add32(f.left, text::to_px(f.plot_width * t));
     if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
-    write_x_tick_label(f.out, x, add32(bottom, 14), t * (max - min) + min, (max - min) / 6.0);
+    // (ends near +-1e308 take their span through halves)
+    const double v = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
+    write_x_tick_label(f.out, x, add32(bottom, 14), v, saturated_span(min, max) / 6.0);
   }
 }
 

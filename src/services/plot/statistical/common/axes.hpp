@@ -16,9 +16,9 @@ void append_y_tick_text(std::string& out, double v);
 
 // Value tick labels stay on the page and read as their number. A label is
 // written in its usual form when that form holds the number (no saturated
-// digits) and fits in `room`, the pixels between its anchor side and the
-// page's left edge; otherwise in the compact form ("3.81B", "-250M"), which
-// fits wherever a plot has any margin at all. Ordinary ticks keep their text.
+// digits) and fits in `room` (tick_room); otherwise in the compact form
+// ("3.81B", "-250M"), which fits wherever a plot has any margin at all.
+// Ordinary ticks keep their text.
 enum class TickForm : std::uint8_t {
   y_rule,        // append_y_tick_text
   x_rule,        // append_x_tick_text
@@ -27,8 +27,10 @@ enum class TickForm : std::uint8_t {
   whole_from_1000,  // truncated whole number from 1000 up, else two decimals
 };
 enum class TickAnchor : std::uint8_t { end, middle, start };
-// Room on the left of a label anchored at x: x for a right-aligned label,
-// twice x for a centred one, unbounded for a left-aligned one.
+// Room for a label anchored at x between the page's edges: x for a
+// right-aligned label, twice the nearer edge's distance for a centred one,
+// the right edge's distance for a left-aligned one (the right edge is that
+// of the svg being written, where its opener noted the width).
 double tick_room(double x, TickAnchor anchor) noexcept;
 // `step` is the axis's tick step where the caller knows it: below 0.01 two
 // decimals cannot tell the ticks apart, and every form gives way to the fine
