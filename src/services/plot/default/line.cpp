@@ -95,7 +95,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_tick(o, scale.tick(k), TickForm::whole_from_1000, tick_room(48, TickAnchor::end), 9.0, scale.tick_step());
+    append_scale_tick(o, scale, k, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);

@@ -84,8 +84,8 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
                               : "\" stroke=\"#1e293b\" stroke-width=\"1\" style=\"display:none\"/>");
       put_i(out, "<text x=\"", X);
       put_i(out, "\" y=\"", add32(bottom, 14));
-      put_f2(out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">",
-             f.axis.tick(k));
+      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
+      append_scale_tick(out, f.axis, k, TickForm::two_decimals, tick_room(X, TickAnchor::middle));
       out.append("</text>");
     }
     const std::int32_t zero = add32(f.left, f.axis.zero_offset(f.pw));

@@ -73,7 +73,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
     const double fr = i / 6.0;
     const std::int32_t y = add32(top, to_px(ph * (1.0 - fr)));
     if (i >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, add32(left, -4), add32(y, 4), scale.tick(i), scale.tick_step());
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), scale, i);
   }
   write_bar_axis_titles(f, in);
   if (scale.crosses_zero())

@@ -85,7 +85,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
     if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, left - 4, add32(y, 4), scale.tick(j), scale.tick_step());
+    write_y_tick_label(o, left - 4, add32(y, 4), scale, j);
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));

@@ -61,7 +61,7 @@ void write_value_axis(std::string& out, const Frame& f, bool gridlines) {
     const double t = k / 5.0;
     const std::int32_t y = add32(to_px(f.ph * (1.0 - t)), f.top);
     if (k > 0 && (gridlines || forms().grid_when_off)) write_h_grid_line(out, f.left, add32(f.left, f.pw), y, gridlines);
-    write_y_tick_label(out, add32(f.left, -4), add32(y, 4), f.axis.tick(k), f.axis.tick_step());
+    write_y_tick_label(out, add32(f.left, -4), add32(y, 4), f.axis, k);
   }
   if (f.axis.crosses_zero())
     write_zero_line_h(out, f.left, add32(f.left, f.pw), sub32(add32(f.top, f.ph), f.axis.zero_offset(f.ph)));

@@ -30,10 +30,15 @@ SignedScale signed_scale(double lo, double hi, double top, int steps) noexcept {
   }
   s.zero_tick = best_k;
   s.step = best;
-  // (the ends stay in the double range where the data reach its edge)
-  s.lo = std::max(-best_k * best, -kLargestValue);
-  s.hi = std::min((s.steps - best_k) * best, kLargestValue);
-  return s;
+  s.lo = -best_k * best;
+  s.hi = (s.steps - best_k) * best;
+  if (std::isfinite(s.lo) && std::isfinite(s.hi)) return s;
+  // Ends past the largest double (data near +-1e308): the same axis in
+  // units of a power of two that holds them.
+  const int u = std::ilogb(static_cast<double>(s.steps)) + 1;
+  SignedScale in_units = signed_scale(std::ldexp(lo, -u), std::ldexp(hi, -u), std::ldexp(top, -u), steps);
+  in_units.unit += u;
+  return in_units;
 }
 
 }  // namespace korv::plot

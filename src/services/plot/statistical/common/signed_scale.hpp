@@ -3,6 +3,7 @@
 // below 0 keeps the axis 0 .. top; otherwise the axis is cut into the same
 // number of equal steps with 0 on one of the ticks, as tight as that allows,
 // and bars grow from that zero tick (down, or left).
+#include <cmath>
 #include <cstdint>
 
 #include "services/plot/statistical/common/missing.hpp"
@@ -16,13 +17,17 @@ struct SignedScale {
   int steps = 5;
   int zero_tick = 0;  // the tick that reads 0
   double step = 0.2;
+  // The axis holds values in units of 2^unit (0 but for stacks whose sums
+  // pass the largest double): lo, hi, step and the ticks are in units, the
+  // values handed to share and length are not.
+  int unit = 0;
 
   bool crosses_zero() const noexcept { return lo < 0.0; }
   // (b - a) / (hi - lo), the part of the axis from a to b, finite for ends
   // near +-1e308 too.
   double part(double a, double b) const noexcept { return span_ratio(a, b, lo, hi); }
   // v as a part of the axis, its sign kept.
-  double share(double v) const noexcept { return part(0.0, v); }
+  double share(double v) const noexcept { return part(0.0, std::ldexp(v, -unit)); }
   // Value of tick k (0 .. steps). The 0 .. top form keeps k / steps * top.
   double tick(int k) const noexcept {
     return lo < 0.0 ? double(k - zero_tick) * step : k / double(steps) * hi;

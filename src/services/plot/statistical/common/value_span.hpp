@@ -6,6 +6,7 @@
 // beyond, so such an axis still scales.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace korv::plot {
@@ -31,8 +32,11 @@ inline double span_point(double lo, double hi, double t) noexcept {
 // hi - lo, or the largest double where it passes it.
 inline double saturated_span(double lo, double hi) noexcept { return std::min(hi - lo, kLargestValue); }
 
-// v moved by d and kept in the double range (an axis end padded past +-1e308).
-inline double saturated_add(double v, double d) noexcept { return std::clamp(v + d, -kLargestValue, kLargestValue); }
+// v moved by d and kept in the double range (an axis end padded past
+// +-1e308); an end that is not finite stays as v + d makes it.
+inline double saturated_add(double v, double d) noexcept {
+  return std::isfinite(v) && std::isfinite(d) ? std::clamp(v + d, -kLargestValue, kLargestValue) : v + d;
+}
 
 // The spread an axis padded around [lo, hi] pads by a share of: |hi - lo|
 // but at least 1 where the data reach 1 in size, so ordinary pages keep
@@ -45,6 +49,43 @@ inline double padded_spread(double lo, double hi) noexcept {
   if (size >= 1.0) return std::max(spread, 1.0);
   if (spread > 0.0) return spread;
   return size > 0.0 ? size : 1.0;
+}
+
+// A sum of values that may pass the largest double (several near 1e308),
+// kept in units of an exact power of two so that shares of it stay finite.
+// A sum that fits takes unit 0 and the arithmetic of v / sum.
+struct ScaledSum {
+  double sum = 0.0;  // in units of 2^unit
+  int unit = 0;
+  double share(double v) const noexcept { return std::ldexp(v, -unit) / sum; }
+  bool positive() const noexcept { return sum > 0.0; }
+  // The sum itself, saturated at the largest double.
+  double value() const noexcept { return std::min(std::ldexp(sum, unit), kLargestValue); }
+  // This sum over another.
+  double ratio(const ScaledSum& o) const noexcept { return std::ldexp(sum / o.sum, unit - o.unit); }
+};
+// The sum of the values that `keep` takes.
+template <class Values, class Keep>
+ScaledSum scaled_sum(const Values& values, Keep&& keep) noexcept {
+  ScaledSum s;
+  double top = 0.0;
+  std::size_t n = 0;
+  for (double v : values)
+    if (keep(v)) {
+      s.sum += v;
+      top = std::max(top, std::fabs(v));
+      ++n;
+    }
+  if (std::isfinite(s.sum)) return s;
+  // Each value below 2^(ilogb(top) + 1): in units of that times the count,
+  // the sum stays below 1.
+  int bits = 0;
+  while ((std::size_t{1} << bits) < n && bits < 62) ++bits;
+  s.unit = std::ilogb(top) + 1 + bits;
+  s.sum = 0.0;
+  for (double v : values)
+    if (keep(v)) s.sum += std::ldexp(v, -s.unit);
+  return s;
 }
 
 }  // namespace korv::plot
