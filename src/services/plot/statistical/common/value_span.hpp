@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 
 namespace korv::plot {
 
@@ -50,6 +51,14 @@ inline double padded_spread(double lo, double hi) noexcept {
   if (spread > 0.0) return spread;
   return size > 0.0 ? size : 1.0;
 }
+
+// The standard deviation of the finite values, sum of squares over
+// count - ddof (NaN for no more values than ddof): the plain two-pass sums,
+// and where those pass the largest double (values near +-1e308) the same
+// taken in units of a power of two near the values' size, which is exact.
+double deviation(std::span<const double> values, int ddof) noexcept;
+// The mean of the finite values (NaN for none), likewise.
+double present_mean(std::span<const double> values) noexcept;
 
 // A sum of values that may pass the largest double (several near 1e308),
 // kept in units of an exact power of two so that shares of it stay finite.

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
 namespace korv::plot {
@@ -31,34 +32,12 @@ double curve_x(double lo, double hi, int k) {
 std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double hi) {
   const double range = hi - lo;
   std::array<double, kCurvePoints> f{};
-  double sum = 0.0;
   std::size_t n = 0;
   for (double v : values)
-    if (std::isfinite(v)) {
-      sum += v;
-      ++n;
-    }
+    if (std::isfinite(v)) ++n;
   if (n == 0) return f;
   const double nd = static_cast<double>(n);
-  const double mean = sum / nd;
-  double ss = 0.0;
-  for (double v : values)
-    if (std::isfinite(v)) ss += (v - mean) * (v - mean);
-  double sigma = std::sqrt(ss / nd);
-  if (!std::isfinite(sigma)) {
-    // Values near +-1e308 overflow the sums: the spread in units of a power
-    // of two near their size, which is exact.
-    double top = 0.0;
-    for (double v : values)
-      if (std::isfinite(v)) top = std::max(top, std::fabs(v));
-    const int u = std::ilogb(top);
-    double su = 0.0, ssu = 0.0;
-    for (double v : values)
-      if (std::isfinite(v)) su += std::ldexp(v, -u);
-    for (double v : values)
-      if (std::isfinite(v)) ssu += (std::ldexp(v, -u) - su / nd) * (std::ldexp(v, -u) - su / nd);
-    sigma = std::ldexp(std::sqrt(ssu / nd), u);
-  }
+  const double sigma = deviation(values, 0);
   double h = std::max(std::max(sigma, 1e-9) * 1.06 * std::pow(nd, -0.2), 1e-9);
   if (!(sigma > 0.0)) h = std::max(range * 0.1, 1e-9);
   const double inv_h = 1.0 / h;

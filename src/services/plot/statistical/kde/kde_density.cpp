@@ -26,28 +26,7 @@ double kde_bandwidth(std::span<const double> samples, double bandwidth, double s
   for (double x : samples)
     if (std::isfinite(x)) ++n;
   if (n < 2) return 1.0;
-  // Samples near +-1e308 overflow the sums: their spread is then taken in
-  // units of a power of two near their size, which is exact.
-  const auto spread = [&](int unit) {
-    double total = 0.0;
-    for (double x : samples)
-      if (std::isfinite(x)) total += std::ldexp(x, -unit);
-    const double mean = total / static_cast<double>(n);
-    double ss = 0.0;
-    for (double x : samples)
-      if (std::isfinite(x)) {
-        const double d = std::ldexp(x, -unit) - mean;
-        ss += d * d;
-      }
-    return std::ldexp(std::sqrt(ss / static_cast<double>(n - 1)), unit);
-  };
-  double s = spread(0);
-  if (!std::isfinite(s)) {
-    double top = 0.0;
-    for (double x : samples)
-      if (std::isfinite(x)) top = std::max(top, std::fabs(x));
-    s = spread(std::ilogb(top));
-  }
+  const double s = deviation(samples, 1);
   // Equal samples would give a needle that no grid point meets.
   if (!(s > 0.0)) return span > 0.0 ? std::max(span * 0.1, 1e-12) : 1.0;
   const double h = std::pow(static_cast<double>(n), -0.2) * (1.06 * s);

@@ -80,10 +80,12 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   const double s = padded_spread(lo, hi);
   const double lo2 = saturated_add(lo, -0.08 * s), hi2 = saturated_add(hi, 0.08 * s);
   write_value_frame(f, r.title, r.gridlines, lo2, hi2);
-  const double span = hi2 > lo2 ? hi2 - lo2 : 1e-9;
+  const double span = hi2 > lo2 ? hi2 - lo2 : 1e-9;  // past the largest double near +-1e308
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const double ph = static_cast<double>(f.plot_height);
-  auto Y = [&](double x) { return sub32(bottom, to_px(ph * ((x - lo2) / span))); };
+  auto Y = [&](double x) {
+    return sub32(bottom, to_px(ph * (std::isfinite(span) ? (x - lo2) / span : span_part(x, lo2, hi2))));
+  };
   auto C = [&](std::size_t k) {
     return add32(f.left, to_px(static_cast<double>(k) * lay.sw + 0.5 * lay.sw));
   };
@@ -109,12 +111,12 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
     }
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     o.append("\">");
-    const double bw = violin_bandwidth(g.sorted, r.bandwidth, span);
-    const std::vector<double> d = kde_density_grid(g.sorted, lo2, span, r.density_steps, bw);
+    const double bw = violin_bandwidth(g.sorted, r.bandwidth, std::min(span, kLargestValue));
+    const std::vector<double> d = kde_density_grid(g.sorted, lo2, hi2, r.density_steps, bw);
     double dmax = 0.0;
     for (double x : d)
       if (x > dmax) dmax = x;
-    dmax = std::max(dmax, 1e-12);
+    if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
     const double count = static_cast<double>(g.count);
     const std::array<TooltipRow, 5> rows =
         v == VIOLIN_MEAN ? std::array<TooltipRow, 5>{{{"Mean", g.mean}, {"Median", g.median}, {"Q1", g.q1},
