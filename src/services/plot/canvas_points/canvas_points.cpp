@@ -136,8 +136,10 @@ constexpr std::string_view kTipStyle =
 void put_range_number(std::string& out, std::string_view lit, double v, double span) {
   const double a = std::fabs(v);
   // (|v| past 1.8e17 saturates the two-decimal writer; an infinity is the
-  // empty list's fold start, which the scripts read as they always did)
-  if (!std::isfinite(v) || (a < 1e17 && std::fabs(std::floor(a * 100.0 + 0.5) / 100.0 - a) <= 1e-9 * std::fabs(span))) {
+  // empty list's fold start, and a span of 0 the floor of equal values,
+  // which the scripts read as they always did)
+  if (!std::isfinite(v) || span == 0.0 ||
+      (a < 1e17 && std::fabs(std::floor(a * 100.0 + 0.5) / 100.0 - a) <= 1e-9 * std::fabs(span))) {
     put_f2(out, lit, v);
     return;
   }
@@ -271,10 +273,10 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   put_i(o, ",H=", spec.height);
   put_range_number(o, ",minX=", minX, rX);
   put_range_number(o, ",maxX=", maxX, rX);
-  put_range_number(o, ",rX=", rX, rX);
+  put_range_number(o, ",rX=", rX, maxX - minX > 1e-9 ? rX : 0.0);
   put_range_number(o, ",minY=", minY, rY);
   put_range_number(o, ",maxY=", maxY, rY);
-  put_range_number(o, ",rY=", rY, rY);
+  put_range_number(o, ",rY=", rY, maxY - minY > 1e-9 ? rY : 0.0);
   put_i(o, ",N=", static_cast<std::int64_t>(std::min<std::size_t>(drawn, INT64_MAX)));
   put_i(o, ",MODE=", spec.mode);
   o.append(spec.gridlines ? ",GL=1" : ",GL=0");

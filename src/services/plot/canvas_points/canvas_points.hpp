@@ -33,8 +33,9 @@ void append_base64(std::string& out, std::span<const unsigned char> bytes);
 
 // lit, then a number the drawer scripts scale by (an axis end or span):
 // two decimals where they hold it to a billionth of `span`, the axis span,
-// so pages of ordinary data keep their text; else the shortest text that
-// reads back as it (values near 1e-6 read 0.00 in two decimals).
+// so pages of ordinary data keep their text, and where `span` is 0 (a span
+// that is the floor of equal values); else the shortest text that reads
+// back as it (values near 1e-6 read 0.00 in two decimals).
 void put_range_number(std::string& out, std::string_view lit, double v, double span);
 
 // tkPut(v, st, s, x, y, right) of the drawer scripts: writes the tick label

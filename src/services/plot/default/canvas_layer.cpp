@@ -65,8 +65,8 @@ void put_canvas_geometry(std::string& o, std::int32_t pw, std::int32_t ph, std::
   put_i(o, ",H=", height);
   put_range_number(o, ",minX=", r.min_x, r.rx);
   put_range_number(o, ",minY=", r.min_y, r.ry);
-  put_range_number(o, ",rX=", r.rx, r.rx);
-  put_range_number(o, ",rY=", r.ry, r.ry);
+  put_range_number(o, ",rX=", r.rx, r.max_x - r.min_x > 1e-12 ? r.rx : 0.0);
+  put_range_number(o, ",rY=", r.ry, r.max_y - r.min_y > 1e-12 ? r.ry : 0.0);
 }
 
 void put_packed_groups(std::string& o, std::span<const std::vector<unsigned char>> packed) {

@@ -96,7 +96,8 @@ void ValueRange::settle() noexcept {
 }
 
 std::int32_t BoxAxis::y(double v) const noexcept {
-  return sub32(bottom, text::to_px(span_part(v, lo, hi) * static_cast<double>(plot_height)));
+  const double part = std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi);
+  return sub32(bottom, text::to_px(part * static_cast<double>(plot_height)));
 }
 
 BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept {

@@ -68,7 +68,7 @@ struct BoxAxis {
   double span = 1.0;  // values covered by the plot height
   std::int32_t bottom = 0;  // T + PH
   std::int32_t plot_height = 0;
-  double hi = 1.0;    // value at the plot top
+  double hi = 1.0;    // value at the plot top, where span passes the largest double
   std::int32_t y(double v) const noexcept;
   // The value at the plot top as lo + span, where that is finite.
   double end() const noexcept { return std::isfinite(span) ? lo + span : hi; }
