@@ -225,3 +225,38 @@ def test_shares_of_values_that_sum_past_the_largest_double(name, payload):
     geometry = lambda page: [(e.get("d"), e.get("y"), e.get("height")) for e in svg_of(page).iter()
                              if "data-idx" in e.attrib]
     assert geometry(call(name, payload)) == geometry(call(name, small))
+
+
+def test_the_earlier_build_draws_both_ends_alike():
+    # The earlier build shares these axes: its pages of the same extremes
+    # keep the same proportions and ticks.
+    import json
+    import earlier_kit
+    cases = {
+        "tiny bars": ("bar", {"labels": L3, "values": TINY}),
+        "tiny line": ("build_line_chart", {"labels": list("abcd"), "values": [-3e-6, 1.2e-6, 4.4e-6, -1e-6]}),
+        "huge bars": ("bar", {"labels": ["a", "b"], "values": [1e308, -1e308]}),
+        "huge stacks": ("bar", {"labels": ["a", "b"], "series": [[1e308, 1.5e308], [1.2e308, 1e308]],
+                                "series_names": ["p", "q"], "variant": "stacked"}),
+        "density": ("kde", {"values": [v * 1e308 for v in (1, 0.5, -0.3, 0.1, 0.8, 0.45)]}),
+        "density at 1": ("kde", {"values": [1, 0.5, -0.3, 0.1, 0.8, 0.45]}),
+    }
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+        "print(json.dumps({k: korvanth._korv_call(n, json.dumps(p)) for k, (n, p) in cases.items()}))")
+    assert rc == 0, err
+    pages = {k: svg_of(v) for k, v in json.loads(out).items()}
+    bars = sorted(rects(pages["tiny bars"]), key=lambda b: int(b.get("data-idx")))
+    assert max(size(b, False) for b in bars) > 150
+    for b, v in zip(bars, TINY):
+        assert abs(size(b, False) - v / max(TINY) * max(size(x, False) for x in bars)) <= 1.5
+    check_axis(tick_texts(pages["tiny bars"], "zk-yt"), TINY)
+    check_axis(tick_texts(pages["tiny line"], "zk-yt"), [-3e-6, 4.4e-6])
+    a, b = rects(pages["huge bars"])
+    assert size(a, False) == size(b, False) > 50
+    check_axis(tick_texts(pages["huge bars"], "zk-yt"), [1e308, -1e308])
+    stack = tick_texts(pages["huge stacks"], "zk-yt")
+    assert "2147483647" not in stack and tick_value(stack[-1]) > Decimal(LARGEST)
+    paths = {k: [p.get("d") for p in pages[k].iter(NS + "path")] for k in ("density", "density at 1")}
+    assert paths["density"] == paths["density at 1"]
