@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,16 +15,9 @@
 namespace korv::browser {
 namespace {
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // A loopback port held bound but never listening: a connection to it is
 // refused for as long as the browser runs.
-int closed_port(Fd& holder) {
+int closed_port(proc::OwnedFd& holder) {
   holder.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (holder.fd < 0) return -1;
   sockaddr_in a{};
@@ -37,25 +29,6 @@ int closed_port(Fd& holder) {
       ::getsockname(holder.fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
     return -1;
   return ntohs(a.sin_port);
-}
-
-bool write_new_file(const std::string& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const char* p = data.data();
-  std::size_t left = data.size();
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= std::size_t(n);
-  }
-  return ::close(fd) == 0 && ok;
 }
 
 std::string file_url(std::string_view path) {
@@ -108,11 +81,13 @@ Dump dump_dom(const std::string& browser, std::string_view html, unsigned width,
     ~Cleanup() { fs::remove_tree(dir); }
   } cleanup{dir};
   const std::string page = dir + "/page.html";
-  if (!write_new_file(page, html)) {
-    d.failure = "could not be given the page (" + fs::sys_text(errno) + ")";
+  try {
+    fs::write_new_private_file(page, html);
+  } catch (const std::exception& e) {
+    d.failure = std::string("could not be given the page (") + e.what() + ")";
     return d;
   }
-  Fd port_holder;
+  proc::OwnedFd port_holder;
   const int port = closed_port(port_holder);
   if (port <= 0) {
     d.failure = "could not be cut off from the network (" + fs::sys_text(errno) + ")";

@@ -356,6 +356,15 @@ std::string make_private_dir(std::string_view prefix) {
   return tmpl;
 }
 
+void write_new_private_file(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw OSError(sys_text(errno));
+  int err = 0;
+  const bool ok = write_all(fd, data, err);
+  if (::close(fd) != 0 && ok) err = errno;
+  if (!ok || err) throw OSError(sys_text(err));
+}
+
 void remove_tree(const std::string& path) noexcept {
   try {
     std::error_code ec;

@@ -20,17 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Ends what is left of the child's group, then reaps the child itself.
 // While the child is unreaped its id cannot be taken by another process, so
 // the group it leads is still its own when it is killed.
@@ -65,6 +54,10 @@ int left_ms(Clock::time_point deadline) {
 
 }  // namespace
 
+OwnedFd::~OwnedFd() {
+  if (fd >= 0) ::close(fd);
+}
+
 Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::size_t out_cap) {
   Run r;
   if (argv.empty()) {
@@ -76,7 +69,7 @@ Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, s
     r.code = errno;
     return r;
   }
-  Fd rd(p[0]), wr(p[1]);
+  OwnedFd rd(p[0]), wr(p[1]);
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);

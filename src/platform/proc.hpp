@@ -12,6 +12,16 @@
 
 namespace korv::proc {
 
+// A file descriptor closed when it goes.
+struct OwnedFd {
+  int fd = -1;
+  OwnedFd() = default;
+  explicit OwnedFd(int f) : fd(f) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd();
+};
+
 struct Run {
   enum class End { Exited, Signalled, TimedOut, TooMuchOutput, NotStarted };
   End end = End::NotStarted;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "platform/fs.hpp"
 #include "services/plot/map/svg_parser.hpp"
 #include "viewer/chart/ui_state.hpp"
 #include "viewer/render/native3d.hpp"
@@ -36,13 +37,7 @@ WikiViewerState WikiViewerState::from(std::optional<ApiReference> r) {
   return w;
 }
 
-std::string image_cache_folder() {
-  for (const char* var : {"TEMP", "TMPDIR"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return std::string(v) + "/.korvanth_cache";
-  }
-  return "/tmp/.korvanth_cache";
-}
+std::string image_cache_folder() { return fs::temp_base() + "/.korvanth_cache"; }
 
 ChartViewerApp create_viewer_app(ChartDataHandle data, std::size_t element_count) {
   ChartViewerApp app;
