@@ -159,6 +159,28 @@ def test_html_beside_the_chart_joins_the_picture(tmp_path):
     assert chart.get("data-zk") == "52,36,828,396"
 
 
+@needs_browser
+def test_a_page_of_framed_charts_is_drawn_whole(tmp_path, capfd):
+    # the subplot grid holds each chart in a frame of its own
+    c = bar().subplot([bar().hline(68.0, "#ef4444", "world"), bar().caption("source: survey")])
+    _, root = svg_of(c, tmp_path)
+    assert capfd.readouterr().err == ""
+    charts = [s for s in root.iter(SVG_NS + "svg") if s.get("data-zk")]
+    assert len(charts) == 3
+    assert sum(1 for r in root.iter(SVG_NS + "rect") if r.get("data-idx") is not None) == 15
+    assert "world" in texts(root) and "source: survey" in texts(root)
+    # two to a row, as the grid lays them out: each chart's place is its
+    # group's shift plus its own x and y
+    placed = []
+    for g in root.iter(SVG_NS + "g"):
+        for s in g:
+            if s.tag == SVG_NS + "svg" and s.get("data-zk"):
+                e, f = map(float, g.get("transform")[len("matrix("):-1].split()[4:6])
+                placed.append((round(e + float(s.get("x"))), round(f + float(s.get("y")))))
+    assert len(placed) == 3
+    assert len({x for x, _ in placed}) == 2 and len({y for _, y in placed}) == 2
+
+
 # --- without a browser ------------------------------------------------------------
 
 @pytest.mark.parametrize("env,why", [
