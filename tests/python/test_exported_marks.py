@@ -4,6 +4,7 @@ from it. Without a browser, or when it fails, the file is the page's own SVG
 and one stderr line names the methods whose marks it leaves out. The browser
 runs shut off from the network, in a private folder that is gone afterwards,
 with the interpreter lock let go."""
+import base64
 import http.server
 import json
 import os
@@ -234,6 +235,56 @@ def test_a_failing_browser_leaves_the_pages_own_svg(body, why, tmp_path, monkeyp
     assert line.startswith(f'korvanth: export_svg: the browser "{tmp_path}/fake-browser" {why}; ')
     assert line.endswith("draw for hline, moving_average, callout, subtitle and watermark")
     assert c.to_svg()[-200:] in text
+
+
+def answering_browser(tmp_path, answer):
+    """A stand-in browser that answers under the id the page asks for."""
+    blob = base64.b64encode(json.dumps(answer).encode()).decode()
+    return fake_browser(tmp_path, f"""
+page=$(printf '%s' "$*" | sed 's|.*file://||; s/%20/ /g')
+id=$(grep -o 'zkx-[0-9a-f]\\{{24\\}}' "$page" | head -n 1)
+printf '<html><pre id="%s">{blob}</pre></html>' "$id"
+""")
+
+
+PICTURE = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="4" height="4"/></svg>'
+
+
+@pytest.mark.parametrize("answer,line", [
+    ({"svg": PICTURE, "left": []}, None),
+    ({"svg": PICTURE, "left": [["controls", "export_button"], ["controls", None], ["animation", "pulse"]]},
+     "korvanth: export_svg: the picture leaves out the controls (export_button and a page script) and the "
+     "animation (pulse; its marks are drawn at rest)"),
+    ({"svg": PICTURE, "left": [["frame", "shadow"], ["canvas", None], ["framed page", "x"]]},
+     "korvanth: export_svg: the picture leaves out the frame around the chart (shadow), the canvas (a page "
+     "script) and the framed page (x)"),
+], ids=["all held", "controls and animation", "frame, canvas, framed page"])
+def test_the_browsers_answer_becomes_the_file_and_the_line(answer, line, tmp_path, monkeypatch, capfd):
+    monkeypatch.setenv("KORV_CHROMIUM", answering_browser(tmp_path, answer))
+    text, _ = svg_of(bar(), tmp_path)
+    assert text == PICTURE
+    err = capfd.readouterr().err
+    assert (one_line(err) if line else err) == (line or "")
+
+
+@pytest.mark.parametrize("answer", [
+    {"svg": '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>', "left": []},
+    {"svg": "<html>not a picture</html>", "left": []},
+    {"svg": None, "left": []},
+    {"left": []},
+], ids=["script inside", "no svg", "no picture", "no svg key"])
+def test_an_answer_that_is_no_picture_leaves_the_pages_own_svg(answer, tmp_path, monkeypatch, capfd):
+    monkeypatch.setenv("KORV_CHROMIUM", answering_browser(tmp_path, answer))
+    c = bar()
+    text, _ = svg_of(c, tmp_path)
+    assert "alert" not in text and c.to_svg()[-100:] in text
+    assert "gave no picture of the page" in one_line(capfd.readouterr().err)
+
+
+def test_a_page_that_fails_in_the_browser_says_so(tmp_path, monkeypatch, capfd):
+    monkeypatch.setenv("KORV_CHROMIUM", answering_browser(tmp_path, {"error": "TypeError: x is undefined"}))
+    svg_of(bar(), tmp_path)
+    assert 'could not draw the page ("TypeError: x is undefined")' in one_line(capfd.readouterr().err)
 
 
 def test_the_browser_runs_fenced_in(tmp_path, monkeypatch, capfd):
