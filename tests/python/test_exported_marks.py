@@ -255,9 +255,9 @@ PICTURE = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect 
     ({"svg": PICTURE, "left": [["controls", "export_button"], ["controls", None], ["animation", "pulse"]]},
      "korvanth: export_svg: the picture leaves out the controls (export_button and a page script) and the "
      "animation (pulse; its marks are drawn at rest)"),
-    ({"svg": PICTURE, "left": [["frame", "shadow"], ["canvas", None], ["framed page", "x"]]},
+    ({"svg": PICTURE, "left": [["frame", "shadow"], ["canvas", None], ["framed page", "no\nsuch method"]]},
      "korvanth: export_svg: the picture leaves out the frame around the chart (shadow), the canvas (a page "
-     "script) and the framed page (x)"),
+     "script) and the framed page (a page script)"),
 ], ids=["all held", "controls and animation", "frame, canvas, framed page"])
 def test_the_browsers_answer_becomes_the_file_and_the_line(answer, line, tmp_path, monkeypatch, capfd):
     monkeypatch.setenv("KORV_CHROMIUM", answering_browser(tmp_path, answer))

@@ -110,8 +110,12 @@ std::optional<Answer> read_answer(std::string_view dom, std::string_view id) {
     if (const json::Value* left = v.find("left"); left && left->is_array())
       for (const json::Value& item : left->items()) {
         if (!item.is_array() || item.items().size() != 2 || !item.items()[0].is_string()) continue;
+        // only a method of the table is named; anything else is a page script
         const json::Value& m = item.items()[1];
-        a.left.emplace_back(item.items()[0].str(), m.is_string() ? m.str() : std::string());
+        std::string name;
+        for (const methods::ScriptMark& mark : methods::script_marks())
+          if (m.is_string() && mark.method == m.str()) name = m.str();
+        a.left.emplace_back(item.items()[0].str(), std::move(name));
       }
   } catch (const json::Error&) {
     return std::nullopt;
