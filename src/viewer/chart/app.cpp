@@ -9,6 +9,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
+#include "platform/fs.hpp"
 #include "services/plot/map/svg_parser.hpp"
 #include "viewer/chart/ui_state.hpp"
 #include "viewer/render/native3d.hpp"
@@ -38,13 +39,7 @@ WikiViewerState WikiViewerState::from(std::optional<ApiReference> r) {
   return w;
 }
 
-std::string image_cache_folder() {
-  for (const char* var : {"TEMP", "TMPDIR"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return std::string(v) + "/.korvanth_cache";
-  }
-  return "/tmp/.korvanth_cache";
-}
+std::string image_cache_folder() { return fs::temp_base() + "/.korvanth_cache"; }
 
 std::size_t window_bytes(const ChartPayload& chart) noexcept {
   constexpr std::size_t kPerValue = 5 << 10, kPerRow = 64, kCopies = 3, kToolkit = std::size_t(64) << 20;
