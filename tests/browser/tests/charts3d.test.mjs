@@ -26,7 +26,7 @@ const cidOf = (html) => html.match(/cid='(c3d\d+)'/)[1];
 function lists(html) {
   const line = html.slice(html.indexOf('<script>'), html.indexOf('\n', html.indexOf('<script>')));
   const arr = (name) => JSON.parse(line.match(new RegExp(`[ ,]${name}=(\\[[^\\]]*\\])`))[1].replace(/'/g, '"'));
-  return { X: arr('X'), C: arr('C'), CL: arr('CL') };
+  return { X: arr('X'), Y: arr('Y'), Z: arr('Z'), C: arr('C'), CL: arr('CL') };
 }
 
 const canvasState = (cid) => ({ img: document.getElementById(cid + 'c').toDataURL(),
@@ -85,13 +85,17 @@ for (const mode of ['webgl', 'canvas']) {
       assert.ok(at, 'no mark answers the pointer');
       await page.mouse.move(at[0], at[1], { steps: 2 });
       const tip = await page.evaluate((c) => { const t = document.getElementById(c + 't');
-        return { cls: t.className, head: t.querySelector('b')?.textContent ?? '', text: t.textContent }; }, cid);
+        return { cls: t.className, head: t.querySelector('b')?.textContent ?? '', text: t.textContent,
+          rows: [...t.querySelectorAll('.tv')].map((e) => e.textContent) }; }, cid);
       assert.equal(tip.cls, 'c3t v');
       const l = lists(html);
       if (l.CL.length && l.C.length >= l.X.length) assert.ok(l.CL.includes(tip.head), `heading ${tip.head}`);
       else assert.match(tip.head, /^Point \d+$/);
-      const shown = [...tip.text.matchAll(/(-?\d+\.\d{3})/g)].map((m) => Number(m[1]));
+      // x, y and z as the page's arrays hold them.
+      const shown = tip.rows.map(Number);
       assert.equal(shown.length, 3, 'the tooltip shows x, y and z');
+      const k = l.X.findIndex((x, i) => x === shown[0] && l.Y[i] === shown[1] && l.Z[i] === shown[2]);
+      assert.ok(k >= 0, `the tooltip's ${tip.rows} are one point's x, y and z`);
       // A heatmap cell is titled by its own row and column.
       if (name === 'heatmap') assert.equal(tip.head, `r${shown[1]}/c${shown[0]}`);
 
@@ -126,7 +130,7 @@ print(json.dumps(korvanth._korv_call("mesh3d", json.dumps({"x": [0, 4, 0], "y": 
   await page.mouse.move(at[0], at[1]);
   const tip = await page.evaluate((c) => { const t = document.getElementById(c + 't'); return { head: t.querySelector('b').textContent, html: t.innerHTML }; }, cid);
   assert.equal(tip.head, 'Point 1');
-  assert.match(tip.html, /<span>east:<\/span> <span class="tv">0\.000<\/span>/);
+  assert.match(tip.html, /<span>east:<\/span> <span class="tv">0\.00<\/span>/);
   assertNoErrors(errors);
   await close();
 });

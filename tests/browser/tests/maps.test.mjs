@@ -108,7 +108,7 @@ test('globe: draws, turns when dragged and shows a pin tooltip', { skip: !haveMo
   const tip = await page.evaluate((id) => { const t = document.getElementById(id + 't'); return { cls: t.className, head: t.querySelector('b')?.textContent, text: t.textContent }; }, cid);
   assert.equal(tip.cls, 'c3t v');
   assert.equal(tip.head, ['Paris', 'New York', 'Cape Town'][idx]);
-  assert.match(tip.text, new RegExp(`Value: ${vals[idx]}(?![0-9.])`));
+  assert.match(tip.text, new RegExp(`Value: ${vals[idx].toFixed(2)}(?![0-9])`));
   const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
   await page.mouse.move(cx, cy);
   await page.mouse.down();

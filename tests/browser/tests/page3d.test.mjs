@@ -35,8 +35,10 @@ print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for _, c, p, *_ in rows]
 }
 
 // The page's header values, read from its text.
-// A card row holds the coordinate as the page's arrays give it.
-const shows = (v) => new RegExp('(^|[^0-9.])' + String(v).replace('.', '\\.') + '(?![0-9.])');
+// A card row holds the coordinate's own digits: two decimals where they
+// hold it, as the page's data attributes write it.
+const own = (v) => (Math.round(Math.abs(v) * 100) / 100 === Math.abs(v) ? v.toFixed(2) : String(v));
+const shows = (v) => new RegExp('(^|[^0-9.])' + own(v).replace('.', '\\.') + '(?![0-9.])');
 
 function header(html) {
   const num = (name) => Number(html.match(new RegExp(`[ ,]${name}=(-?\\d+)`))[1]);
@@ -129,7 +131,7 @@ test('scatter tooltip heading and pin (canvas)', { skip: !haveModule }, async ()
   const tip = await page.evaluate((cid) => { const t = document.getElementById(cid + 't'); return { cls: t.className, head: t.querySelector('b').textContent, html: t.innerHTML }; }, h.cid);
   assert.equal(tip.cls, 'c3t v p');
   assert.equal(tip.head, 'beta');
-  assert.match(tip.html, /<span>east:<\/span> <span class="tv">4<\/span>/);
+  assert.match(tip.html, /<span>east:<\/span> <span class="tv">4\.00<\/span>/);
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate((cid) => document.getElementById(cid + 't').className, h.cid), 'c3t');
   assertNoErrors(errors);
