@@ -39,7 +39,7 @@ using text::put_v;
     if (!look.ring_values) continue;
     put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
     put_f2(o, "\" y=\"", cy - rk - 2.0);
-    put_f2(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * range * 0.25 + lo);
+    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * range * 0.25 + lo);
     o.append("</text>");
   }
   const std::size_t n = rows->count;

@@ -47,7 +47,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     out.append("<text class=\"zk-gl\" x=\"").append(cx4_text);
     put_f2(out, "\" y=\"", cy - rk - 2.0);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\"").append(hide).append(">");
-    append_two_decimals(out, m * k / 5.0);
+    text::append_label(out, m * k / 5.0);
     out.append("</text>");
   }
 
