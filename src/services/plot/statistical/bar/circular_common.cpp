@@ -82,8 +82,11 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       svg.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
       put_f2(svg, "<text x=\"", cx + 4.0);
       put_f2(svg, "\" y=\"", cy - rk - 2.0);
+      // Without a value above 0 the scale's floor above 0 is no number of
+      // the data: those rings read 0.
+      const double ring = lo < 0.0 ? lo + k * 0.25 * vspan : k * vmax * 0.25;
       text::put_lbl(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">",
-                    lo < 0.0 ? lo + k * 0.25 * vspan : k * vmax * 0.25);
+                    range.hi > 0.0 ? ring : std::min(ring, 0.0));
       svg.append("</text>");
     }
   }

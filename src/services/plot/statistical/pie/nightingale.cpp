@@ -26,7 +26,11 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const double cx = static_cast<double>(W) * 0.5;
   const double cy = (static_cast<double>(H) - top) * 0.5 + top;
   const double R = std::max(30.0, static_cast<double>(std::min(W, H)) * 0.5 - 56.0 - 0.3 * top);
-  const double m = std::max({1e-9, 0.0, present_range(items.values).hi});
+  const double hi = present_range(items.values).hi;
+  const double m = std::max({1e-9, 0.0, hi});
+  // Without a value above 0 the scale's floor is no number of the data:
+  // every ring reads 0.
+  const double ring_top = hi > 0.0 ? m : 0.0;
   const double step = 6.283185307179586 / static_cast<double>(n);
   const char* large = step > 3.141592653589793 ? "1" : "0";
 
@@ -47,7 +51,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     out.append("<text class=\"zk-gl\" x=\"").append(cx4_text);
     put_f2(out, "\" y=\"", cy - rk - 2.0);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\"").append(hide).append(">");
-    text::append_label(out, m * k / 5.0);
+    text::append_label(out, ring_top * k / 5.0);
     out.append("</text>");
   }
 
