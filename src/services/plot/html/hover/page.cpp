@@ -1,7 +1,10 @@
 #include "services/plot/html/hover/page.hpp"
 
+#include <algorithm>
+
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/transform.hpp"
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -67,6 +70,37 @@ constexpr std::string_view kMotionCss =
     ".zk-bg{fill:#ffffff}"  // 36
     ;
 
+// Rules 23 to 32: the key frames and the entry animations of the marks. A
+// page of many marks has them overwritten, in place and at the same length,
+// by the still rule: edits that took positions in the head keep them.
+constexpr std::size_t kEntryFrom = kMotionCss.find("@keyframes zk-i{");
+constexpr std::size_t kEntryTo = kMotionCss.find("svg rect[data-idx]:hover{");
+constexpr std::string_view kEntryCss = kMotionCss.substr(kEntryFrom, kEntryTo - kEntryFrom);
+// Important, so that animations and transitions added to the page later
+// (a method's, the configuration's, the legend script's) stay off too.
+constexpr std::string_view kStillCss = "[data-idx]{animation:none!important;transition:none!important}";
+static_assert(kEntryFrom != std::string_view::npos && kEntryTo > kEntryFrom && kStillCss.size() < kEntryCss.size());
+
+// The still rule padded with blanks to the length of the entry rules.
+std::string_view still_entry_css() {
+  static const std::string s = [] {
+    std::string t(kStillCss);
+    t.resize(kEntryCss.size(), ' ');
+    return t;
+  }();
+  return s;
+}
+
+void append_motion_css(std::string& out, bool still) {
+  if (!still) {
+    out.append(kMotionCss);
+    return;
+  }
+  out.append(kMotionCss.substr(0, kEntryFrom));
+  out.append(still_entry_css());
+  out.append(kMotionCss.substr(kEntryTo));
+}
+
 constexpr std::string_view kAccessCss =
     "@media (prefers-contrast: more){.zk-xt,.zk-yt,.zk-xl,.zk-yl{fill:#1f2937!important}.zk-ax-x,.zk-ax-y{stroke:#000000!important;stroke-width:1.5!important}.zk-gl{stroke:#94a3b8!important}}"  // 37
     ".zk-sr-only{position:absolute;width:1px;height:1px;padding:0;margin:-1px;overflow:hidden;clip:rect(0,0,0,0);white-space:nowrap;border:0}"  // 38
@@ -131,12 +165,49 @@ std::string_view motion_css() { return kMotionCss; }
 std::string_view access_css() { return skeleton().access_css; }
 std::string_view responsive_css() { return kResponsiveCss; }
 
+std::size_t count_marks(std::string_view text, std::size_t enough) noexcept {
+  constexpr std::string_view kMark = "data-idx=\"";
+  std::size_t n = 0;
+  for (std::size_t at = find_text(text, kMark); at != std::string_view::npos && n < enough;
+       at = find_text(text, kMark, at + kMark.size()))
+    ++n;
+  return n;
+}
+
+bool crowded(std::string_view text) noexcept { return count_marks(text, kStillMarks + 1) > kStillMarks; }
+
+namespace {
+
+// Where the motion rules' entry part stands in the head of a page, or npos.
+std::size_t entry_rules_at(std::string_view page, std::string_view rules) noexcept {
+  // The title is escaped, so the first "</title><style>" ends it.
+  const std::size_t t = find_text(page, "</title><style>");
+  if (t == std::string_view::npos) return t;
+  const std::size_t head_end = find_text(page, "</head>", t);
+  const std::size_t at = find_text(page.substr(0, head_end), rules, t);
+  return at;
+}
+
+}  // namespace
+
+bool still_head(std::string& page) noexcept {
+  const std::size_t at = entry_rules_at(page, kEntryCss);
+  if (at == std::string_view::npos) return is_still_page(page);
+  const std::string_view still = still_entry_css();
+  std::copy(still.begin(), still.end(), page.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+bool is_still_page(std::string_view page) noexcept {
+  return entry_rules_at(page, kStillCss) != std::string_view::npos;
+}
+
 std::size_t page_frame_size(std::string_view title) {
   const std::size_t t = page_title(title).size();
   return kDocOpen.size() + kTooltipCss.size() + kMotionCss.size() + kAccessCss.size() + kResponsiveCss.size() + 64 +
          kBodyOpen.size() + kWrapOpen.size() + kWrapStyle.size() + 2 * 6 * t + 40 +
-         kOverlayPanel.size() + kScriptOpen1.size() + kScriptOpen2.size() + page_script().size() +
-         kPageClose.size();
+         kOverlayPanel.size() + kScriptOpen1.size() + kScriptOpen2.size() +
+         std::max(page_script().size(), still_page_script().size()) + kPageClose.size();
 }
 
 namespace {
@@ -148,7 +219,7 @@ void write_head(std::string& out, std::string_view title, std::uint64_t chart_id
   out.append("</title><style>");
   out.append(kTooltipCss);
   out.append("</style><style>");
-  out.append(kMotionCss);
+  append_motion_css(out, false);
   out.append(skeleton().access_css);
   out.append("</style>");
   if (responsive) out.append(kResponsiveCss);
@@ -177,10 +248,12 @@ std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys) {
   std::size_t keys = 0;
   for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
   return kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_bytes + keys + 24 +
-         page_script().size() + kPageClose.size() + kPageEditRoom;
+         std::max(page_script().size(), still_page_script().size()) + kPageClose.size() + kPageEditRoom;
 }
 
-void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
+namespace {
+
+void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys, bool still) {
   // One growth for the whole tail: the page script alone is larger than
   // most charts' SVG, and growing in steps would copy the page each time.
   out.reserve(out.size() + page_tail_size(hover_json.size(), kv_keys));
@@ -199,11 +272,22 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
     }
     out.push_back(']');
   }
-  out.append(page_script());
+  out.append(still ? still_page_script() : page_script());
   out.append(skeleton().page_close);
 }
 
-void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
+}  // namespace
+
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
+  // The head and the SVG stand in `out` already: a page of many marks turns
+  // its entry motion off before the tail is written.
+  const bool still = crowded(out) && still_head(out);
+  append_tail(out, chart_id, hover_json, kv_keys, still);
+}
+
+namespace {
+
+void write_one_call_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive, bool still) {
   title = page_title(title);
   out.append(skeleton().doc_open);
   text::push_html_quoted(out, title);
@@ -211,11 +295,17 @@ void write_chart_page_open(std::string& out, std::string_view title, std::uint64
   out.append(kTooltipCss);
   out.append(skeleton().access_css);
   out.append("</style><style>");
-  out.append(kMotionCss);
+  append_motion_css(out, still);
   out.append("</style>");
   if (responsive) out.append(kResponsiveCss);
   out.append("</head><body>");
   write_body_open(out, title, id);
+}
+
+}  // namespace
+
+void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
+  write_one_call_open(out, title, id, responsive, false);
 }
 
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
@@ -225,9 +315,10 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   // The head's bound and the tail's own room, so that the tail does not move
   // the page again.
   out.reserve(page_frame_size(title) + svg.size() + page_tail_size(hover_json.size(), kv_keys));
-  write_chart_page_open(out, title, id, responsive);
+  const bool still = crowded(svg);
+  write_one_call_open(out, title, id, responsive, still);
   out.append(svg);
-  write_page_tail(out, id, hover_json, kv_keys);
+  append_tail(out, id, hover_json, kv_keys, still);
   return out;
 }
 
