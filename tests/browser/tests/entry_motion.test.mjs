@@ -1,18 +1,20 @@
-// The entry animation of a chart with thousands of marks is over in about a
-// second however many marks there are, with the page's own stagger and with
-// the stagger of animate() and config(animation=True); a reader who asks for
-// reduced motion sees the marks in their final state with no animation.
+// The entry animation of a chart of a thousand marks, the most that move, is
+// over in about a second, with the page's own stagger and with the stagger
+// of animate() and config(animation=True); a reader who asks for reduced
+// motion sees the marks in their final state with no animation. Past a
+// thousand marks a page draws still, whatever asks it to move.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, haveModule, pythonJson, assertNoErrors } from '../lib/harness.mjs';
 
-const N = 3000;
+const N = 1000;
+const STILL = 3000;
 
-function makePages() {
+function makePages(n) {
   return pythonJson(`
 import json, korvanth
-page = korvanth._korv_call("bar", json.dumps({"labels": [str(i) for i in range(${N})],
-                                              "values": [i % 50 + 1 for i in range(${N})]}))
+page = korvanth._korv_call("bar", json.dumps({"labels": [str(i) for i in range(${n})],
+                                              "values": [i % 50 + 1 for i in range(${n})]}))
 out = {"page": page, "animate": korvanth.Chart(page).animate(300).html}
 korvanth.config(animation=True, animation_duration=300)
 out["config"] = korvanth.Chart(page).html
@@ -34,9 +36,11 @@ function markAnimations(page) {
 
 let browser;
 let pages;
+let still;
 before(async () => {
   if (!haveModule) return;
-  pages = makePages();
+  pages = makePages(N);
+  still = makePages(STILL);
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -78,6 +82,27 @@ for (const name of ['page', 'animate', 'config']) {
       assert.equal(a.animated, 0);
       const faint = await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')]
         .filter((el) => getComputedStyle(el).opacity !== '1').length);
+      assert.equal(faint, 0);
+      assertNoErrors(errors);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+for (const name of ['page', 'animate', 'config']) {
+  test(`${STILL} marks stand still from the start (${name})`, { skip: !haveModule, timeout: 300000 }, async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    try {
+      await page.setContent(still[name], { waitUntil: 'load' });
+      const a = await markAnimations(page);
+      assert.equal(a.marks, STILL);
+      assert.equal(a.animated, 0);
+      const faint = await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')]
+        .filter((el) => getComputedStyle(el).opacity !== '1' || getComputedStyle(el).transitionDuration !== '0s').length);
       assert.equal(faint, 0);
       assertNoErrors(errors);
     } finally {
