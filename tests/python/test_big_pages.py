@@ -70,13 +70,15 @@ def test_a_page_past_a_thousand_marks_draws_still(name, payload, n):
         assert "el.addEventListener('focus'" not in page
 
 
-def test_the_still_head_is_the_moving_head_with_its_entry_rules_blanked():
+def test_the_still_head_is_the_moving_head_with_its_motion_and_hover_rules_blanked():
     moving, still = (head(call_chart("bar", bars(n, "Same"))) for n in (LIMIT, LIMIT + 1))
     moving, still = (re.sub(r"zkp\d+", "zkp#", h) for h in (moving, still))
     # The same length, so that edits holding places in the head keep them.
     assert len(still) == len(moving)
-    entry = moving[moving.index("@keyframes zk-i{"):moving.index("svg rect[data-idx]:hover{")]
-    assert still == moving.replace(entry, STILL_RULE.ljust(len(entry)))
+    motion = moving[moving.index("@keyframes zk-i{"):moving.index(".zk-bg{fill:#ffffff}")]
+    hover = "[data-idx]:hover{filter:brightness(1.12) saturate(1.08)}"
+    assert moving.count(hover) == 1
+    assert still == moving.replace(motion, STILL_RULE.ljust(len(motion))).replace(hover, " " * len(hover))
 
 
 @pytest.mark.parametrize("options", [{"background": "#101820"}, {"bg_color": "black"},

@@ -70,25 +70,44 @@ constexpr std::string_view kMotionCss =
     ".zk-bg{fill:#ffffff}"  // 36
     ;
 
-// Rules 23 to 32: the key frames and the entry animations of the marks. A
-// page of many marks has them overwritten, in place and at the same length,
-// by the still rule: edits that took positions in the head keep them.
-constexpr std::size_t kEntryFrom = kMotionCss.find("@keyframes zk-i{");
-constexpr std::size_t kEntryTo = kMotionCss.find("svg rect[data-idx]:hover{");
-constexpr std::string_view kEntryCss = kMotionCss.substr(kEntryFrom, kEntryTo - kEntryFrom);
+// What a page of many marks gives up, overwritten in place and at the same
+// length (so that edits that took positions in the head keep them): rules 23
+// to 35, the key frames, the entry animations and the hover transforms,
+// whose change on one mark repaints all of them, take the still rule; rule
+// 18, the hover highlight of the first style element, is blanked.
+constexpr std::size_t kMoveFrom = kMotionCss.find("@keyframes zk-i{");
+constexpr std::size_t kMoveTo = kMotionCss.find(".zk-bg{fill:#ffffff}");
+constexpr std::string_view kMoveCss = kMotionCss.substr(kMoveFrom, kMoveTo - kMoveFrom);
+constexpr std::string_view kHoverCss = "[data-idx]:hover{filter:brightness(1.12) saturate(1.08)}";
+constexpr std::size_t kHoverAt = kTooltipCss.find(kHoverCss);
 // Important, so that animations and transitions added to the page later
 // (a method's, the configuration's, the legend script's) stay off too.
 constexpr std::string_view kStillCss = "[data-idx]{animation:none!important;transition:none!important}";
-static_assert(kEntryFrom != std::string_view::npos && kEntryTo > kEntryFrom && kStillCss.size() < kEntryCss.size());
+static_assert(kMoveFrom != std::string_view::npos && kMoveTo > kMoveFrom && kStillCss.size() < kMoveCss.size() &&
+              kHoverAt != std::string_view::npos);
 
-// The still rule padded with blanks to the length of the entry rules.
-std::string_view still_entry_css() {
+// The still rule padded with blanks to the length of the rules it stands for.
+std::string_view still_move_css() {
   static const std::string s = [] {
     std::string t(kStillCss);
-    t.resize(kEntryCss.size(), ' ');
+    t.resize(kMoveCss.size(), ' ');
     return t;
   }();
   return s;
+}
+std::string_view blank_hover_css() {
+  static const std::string s(kHoverCss.size(), ' ');
+  return s;
+}
+
+void append_tooltip_css(std::string& out, bool still) {
+  if (!still) {
+    out.append(kTooltipCss);
+    return;
+  }
+  out.append(kTooltipCss.substr(0, kHoverAt));
+  out.append(blank_hover_css());
+  out.append(kTooltipCss.substr(kHoverAt + kHoverCss.size()));
 }
 
 void append_motion_css(std::string& out, bool still) {
@@ -96,9 +115,9 @@ void append_motion_css(std::string& out, bool still) {
     out.append(kMotionCss);
     return;
   }
-  out.append(kMotionCss.substr(0, kEntryFrom));
-  out.append(still_entry_css());
-  out.append(kMotionCss.substr(kEntryTo));
+  out.append(kMotionCss.substr(0, kMoveFrom));
+  out.append(still_move_css());
+  out.append(kMotionCss.substr(kMoveTo));
 }
 
 constexpr std::string_view kAccessCss =
@@ -178,29 +197,32 @@ bool crowded(std::string_view text) noexcept { return count_marks(text, kStillMa
 
 namespace {
 
-// Where the motion rules' entry part stands in the head of a page, or npos.
-std::size_t entry_rules_at(std::string_view page, std::string_view rules) noexcept {
+// Where text stands in the head of a page, or npos.
+std::size_t in_head(std::string_view page, std::string_view text) noexcept {
   // The title is escaped, so the first "</title><style>" ends it.
   const std::size_t t = find_text(page, "</title><style>");
   if (t == std::string_view::npos) return t;
   const std::size_t head_end = find_text(page, "</head>", t);
-  const std::size_t at = find_text(page.substr(0, head_end), rules, t);
-  return at;
+  return find_text(page.substr(0, head_end), text, t);
+}
+
+void overwrite(std::string& page, std::size_t at, std::string_view text) noexcept {
+  std::copy(text.begin(), text.end(), page.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 }  // namespace
 
 bool still_head(std::string& page) noexcept {
-  const std::size_t at = entry_rules_at(page, kEntryCss);
-  if (at == std::string_view::npos) return is_still_page(page);
-  const std::string_view still = still_entry_css();
-  std::copy(still.begin(), still.end(), page.begin() + static_cast<std::ptrdiff_t>(at));
+  const std::size_t move = in_head(page, kMoveCss);
+  if (move == std::string_view::npos) return is_still_page(page);
+  // The hover highlight stands before the motion rules, in the first style.
+  const std::size_t hover = find_text(std::string_view(page).substr(0, move), kHoverCss);
+  overwrite(page, move, still_move_css());
+  if (hover != std::string_view::npos) overwrite(page, hover, blank_hover_css());
   return true;
 }
 
-bool is_still_page(std::string_view page) noexcept {
-  return entry_rules_at(page, kStillCss) != std::string_view::npos;
-}
+bool is_still_page(std::string_view page) noexcept { return in_head(page, kStillCss) != std::string_view::npos; }
 
 std::size_t page_frame_size(std::string_view title) {
   const std::size_t t = page_title(title).size();
@@ -217,7 +239,7 @@ void write_head(std::string& out, std::string_view title, std::uint64_t chart_id
   out.append(skeleton().doc_open);
   text::push_html_quoted(out, title);
   out.append("</title><style>");
-  out.append(kTooltipCss);
+  append_tooltip_css(out, false);
   out.append("</style><style>");
   append_motion_css(out, false);
   out.append(skeleton().access_css);
@@ -292,7 +314,7 @@ void write_one_call_open(std::string& out, std::string_view title, std::uint64_t
   out.append(skeleton().doc_open);
   text::push_html_quoted(out, title);
   out.append("</title><style>");
-  out.append(kTooltipCss);
+  append_tooltip_css(out, still);
   out.append(skeleton().access_css);
   out.append("</style><style>");
   append_motion_css(out, still);
