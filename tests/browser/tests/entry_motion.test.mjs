@@ -70,43 +70,35 @@ for (const name of ['page', 'animate', 'config']) {
     }
   });
 
-  test(`with reduced motion nothing animates (${name})`, { skip: !haveModule, timeout: 300000 }, async () => {
-    const context = await browser.newContext({ reducedMotion: 'reduce' });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    try {
-      await page.setContent(pages[name], { waitUntil: 'load' });
-      const a = await markAnimations(page);
-      assert.equal(a.marks, N);
-      assert.equal(a.animated, 0);
-      const faint = await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')]
-        .filter((el) => getComputedStyle(el).opacity !== '1').length);
-      assert.equal(faint, 0);
-      assertNoErrors(errors);
-    } finally {
-      await context.close();
-    }
-  });
 }
 
+// Nothing moves for a reader who asks for reduced motion, nor on a page past
+// a thousand marks, whose marks have no transitions either.
+const STANDING = [
+  { what: 'with reduced motion nothing animates', options: { reducedMotion: 'reduce' }, set: () => pages, n: N },
+  { what: `${STILL} marks stand still from the start`, options: {}, set: () => still, n: STILL, settled: true },
+];
+
 for (const name of ['page', 'animate', 'config']) {
-  test(`${STILL} marks stand still from the start (${name})`, { skip: !haveModule, timeout: 300000 }, async () => {
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    try {
-      await page.setContent(still[name], { waitUntil: 'load' });
-      const a = await markAnimations(page);
-      assert.equal(a.marks, STILL);
-      assert.equal(a.animated, 0);
-      const faint = await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')]
-        .filter((el) => getComputedStyle(el).opacity !== '1' || getComputedStyle(el).transitionDuration !== '0s').length);
-      assert.equal(faint, 0);
-      assertNoErrors(errors);
-    } finally {
-      await context.close();
-    }
-  });
+  for (const c of STANDING) {
+    test(`${c.what} (${name})`, { skip: !haveModule, timeout: 300000 }, async () => {
+      const context = await browser.newContext(c.options);
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      try {
+        await page.setContent(c.set()[name], { waitUntil: 'load' });
+        const a = await markAnimations(page);
+        assert.equal(a.marks, c.n);
+        assert.equal(a.animated, 0);
+        const faint = await page.evaluate((settled) => [...document.querySelectorAll('svg [data-idx]')]
+          .filter((el) => getComputedStyle(el).opacity !== '1' ||
+            (settled && getComputedStyle(el).transitionDuration !== '0s')).length, !!c.settled);
+        assert.equal(faint, 0);
+        assertNoErrors(errors);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 }

@@ -100,24 +100,19 @@ std::string_view blank_hover_css() {
   return s;
 }
 
+// The rules css, with the part at `at` (as long as `with`) given as `with`.
+void append_rules(std::string& out, std::string_view css, std::size_t at, std::string_view with) {
+  out.append(css.substr(0, at)).append(with).append(css.substr(at + with.size()));
+}
+
 void append_tooltip_css(std::string& out, bool still) {
-  if (!still) {
-    out.append(kTooltipCss);
-    return;
-  }
-  out.append(kTooltipCss.substr(0, kHoverAt));
-  out.append(blank_hover_css());
-  out.append(kTooltipCss.substr(kHoverAt + kHoverCss.size()));
+  if (still) append_rules(out, kTooltipCss, kHoverAt, blank_hover_css());
+  else out.append(kTooltipCss);
 }
 
 void append_motion_css(std::string& out, bool still) {
-  if (!still) {
-    out.append(kMotionCss);
-    return;
-  }
-  out.append(kMotionCss.substr(0, kMoveFrom));
-  out.append(still_move_css());
-  out.append(kMotionCss.substr(kMoveTo));
+  if (still) append_rules(out, kMotionCss, kMoveFrom, still_move_css());
+  else out.append(kMotionCss);
 }
 
 constexpr std::string_view kAccessCss =
