@@ -120,16 +120,26 @@ for (const [family, n] of CASES) {
   const sides = [['korvanth', join(here, '..', 'build', 'python')]];
   if (other) sides.push(['korvanth (other)', other]);
   sides.push(['plotly', null]);
-  const pages = sides.map(([side, d]) => makePage(family, n, side, d));
+  const pages = sides.map(([side, d]) => {
+    try {
+      return makePage(family, n, side, d);
+    } catch (e) {
+      return { side, unmade: String(e.stderr || e.message).trim().split('\n').pop() };
+    }
+  });
   const got = pages.map(() => []);
   for (let r = 0; r < rounds; ++r) {
     for (let j = 0; j < pages.length; ++j) {
       const i = (r + j) % pages.length;
-      got[i].push(await once(pages[i].file));
+      if (!pages[i].unmade) got[i].push(await once(pages[i].file));
     }
   }
   console.log(`${family} of ${n}`);
   pages.forEach((p, i) => {
+    if (p.unmade) {
+      console.log(`  ${p.side.padEnd(17)} no page: ${p.unmade}`);
+      return;
+    }
     const ok = got[i].filter((g) => !g.failed);
     const head = `  ${p.side.padEnd(17)} ${(p.bytes / 1e6).toFixed(1).padStart(6)} MB, written in ${p.seconds.toFixed(2)} s`;
     if (!ok.length) {
@@ -141,6 +151,7 @@ for (const [family, n] of CASES) {
       `  pointer ${ms(median(ok.map((g) => g.input)))}  marks ${ok[0].marks}` + (fails ? `  (${fails} of ${got[i].length} opens failed)` : ''));
     for (const line of p.stderr) console.log(`    stderr: ${line}`);
   });
+  for (const p of pages) if (!p.unmade) rmSync(p.file, { force: true });
 }
 console.log(`load average ${loadavg()[0].toFixed(1)} at the end`);
 await browser.close();
