@@ -350,7 +350,7 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
   if (noted) {
     for (std::size_t i = 0; i < a.unknown.size(); ++i) {
       if (line.empty()) line.reserve(160);
-      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row));
+      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row), a.unknown.whole_size(i));
     }
     std::string by;
     if (row) {
@@ -385,11 +385,11 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
       line += "' reads it)";
     }
     append_length_mismatch(line, first, resolved, row, a);
-    if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
+    if (resolved_here && unknown_variant && a.variant_word.whole_size(0) != 0) {
       if (!first) line += "; ";
       first = false;
       line += "unknown variant ";
-      json::append_quoted_excerpt(line, a.variant_word[0], '\'');
+      json::append_quoted_excerpt(line, a.variant_word[0], '\'', a.variant_word.whole_size(0));
       line += ", drawing '";
       line += family->default_variant();
       line += '\'';

@@ -710,9 +710,9 @@ void report_unread_keys(std::string_view called, const audit::CallAudit& a, std:
   bool first = true;
   for (std::size_t i = 0; i < a.given.size(); ++i) {
     const std::string_view key = a.given[i];
-    if (a.looked_up.contains(key)) continue;
+    if (a.looked_up.contains(key) && a.given.whole_size(i) == key.size()) continue;
     bool repeated = false;  // a key given twice is named once
-    for (std::size_t j = 0; j < i && !repeated; ++j) repeated = a.given[j] == key;
+    for (std::size_t j = 0; j < i && !repeated; ++j) repeated = a.given.same(i, j);
     if (repeated) continue;
     // Without its rows the operation stopped before its options: only a key
     // near one it did look up (the rows under another name) is named.
@@ -724,7 +724,7 @@ void report_unread_keys(std::string_view called, const audit::CallAudit& a, std:
       line += called;
       line += ": ";
     }
-    audit::append_unread(line, first, key, {}, hint);
+    audit::append_unread(line, first, key, {}, hint, a.given.whole_size(i));
   }
   if (first) return;
   line += '\n';
