@@ -43,6 +43,8 @@ def test_versions_and_loads(run_python, tmp_path):
         ("ml_load_model", '{"name":"m","version":"1"}'),
         ("ml_load_model", '{"name":"m","version":1.0}'),
         ("ml_load_model", "{}"),
+        # past 32 bits a version names none (not the one it wraps to)
+        ("ml_load_model", '{"name":"m","version":4294967297}'),
     ])
     assert err == ""
     assert out == [
@@ -51,9 +53,10 @@ def test_versions_and_loads(run_python, tmp_path):
         '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
         '{"found":true,"name":"m","version":1,"kind":"ridge","payload":"{\\"w\\":[1,2]}"}',
         '{"found":false}',
-        '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
+        '{"error":"version is string \\"1\\", expected a whole number of 0 or more"}',
         # a version written 1.0 is version 1
         '{"found":true,"name":"m","version":1,"kind":"ridge","payload":"{\\"w\\":[1,2]}"}',
+        '{"found":false}',
         '{"found":false}',
     ]
     records = stored(reg)

@@ -9,12 +9,9 @@ namespace {
 template <class Model>
 bool knn_settings(Model& m, const MlInput& in, std::string& out) {
   // Past the training rows every row is a neighbour already.
-  m.k = std::min(opt_count(in.request, "n_neighbors", 5), std::max<std::uint64_t>(in.n_train, 1));
+  m.k = std::min(opt_count(in.request, "n_neighbors", 5, 1), std::max<std::uint64_t>(in.n_train, 1));
   m.weights = opt_text(in.request, "weights", "uniform") == "distance" ? KnnWeights::distance : KnnWeights::uniform;
-  if (m.k == 0 && in.n_test > 0) {
-    put_error(out, "n_neighbors must be at least 1");
-    return false;
-  }
+  (void)out;
   return true;
 }
 

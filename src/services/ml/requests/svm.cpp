@@ -13,6 +13,8 @@
 namespace korv::ml {
 namespace {
 
+constexpr std::string_view kLowerC = "lower C, or scale the data";
+
 template <class T, class F>
 std::vector<T> rows_of(std::uint64_t m, std::uint64_t threshold, F&& one) {
   std::vector<T> out(m);
@@ -27,11 +29,11 @@ void ml_linear_svc(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   LinearSVC m;
-  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 1000, out);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, {"C", 1.0, 1000, 0, true}, out);
   if (!steps) return;
   m.c = steps->penalty;
   m.max_iter = steps->max_iter;
-  m.tol = opt_f64(in.request, "tol", 1e-4);
+  m.tol = opt_f64(in.request, "tol", 1e-4, kAboveZero);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   m.classes = unique_class_labels(y.values);
@@ -60,6 +62,8 @@ void ml_linear_svc(std::string_view json, std::string& out) {
       m.intercepts.push_back(f.second);
     }
   }
+  for (std::size_t k = 0; k < m.coefs.size(); ++k)
+    if (!weights_finite(m.coefs[k], m.intercepts[k], kLowerC, out)) return;
   const MatrixView t = in.test_view();
   put_predictions(out, rows_of<std::int32_t>(in.n_test, 512, [&](std::uint64_t r) { return m.predict_row(t.row_span(r)); }));
 }
@@ -128,15 +132,16 @@ void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std:
 void ml_linear_svr(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 1000, out);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, {"C", 1.0, 1000, 0, true}, out);
   if (!steps) return;
-  const double eps = opt_f64(in.request, "epsilon", 0.1);
-  const double tol = opt_f64(in.request, "tol", 1e-4);
+  const double eps = opt_f64(in.request, "epsilon", 0.1, kZeroOrMore);
+  const double tol = opt_f64(in.request, "tol", 1e-4, kAboveZero);
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   std::vector<double> w;
   double b = 0;
   fit_svr(in.train_view(), y.values, steps->penalty, eps, steps->max_iter, tol, w, b);
+  if (!weights_finite(w, b, kLowerC, out)) return;
   const MatrixView t = in.test_view();
   put_predictions(out, rows_of<double>(in.n_test, 512, [&](std::uint64_t r) { return dot(t.row(r), w.data(), t.cols) + b; }));
 }
