@@ -201,3 +201,55 @@ def test_weights_that_are_not_finite_never_reach_a_reply(op, request_, advice):
     assert "null" not in reply
     got = json.loads(reply)
     assert got["error"].startswith("the fit diverged (its weights are not finite numbers): ") and advice in got["error"]
+
+
+# Many passes over many rows end with a named error, not minutes of work: a
+# fit that would go on past its grant (passes adding up to the work cap).
+def rows_of(n, d, classes=0, noise=5.0):
+    rng = np.random.default_rng(11)
+    x = rng.uniform(-10, 10, size=(n, d)).round(3)
+    y = (x.sum(1) + rng.normal(0, noise, n)).round(3)
+    if classes:
+        y = (y > 0).astype(int) + ((x[:, 0] > 3).astype(int) if classes > 2 else 0)
+    return {"x_train": x.tolist(), "y_train": y.tolist(), "x_test": x[:2].tolist()}
+
+
+# (the logistic rows are separable: its weights grow without end)
+UNBOUNDED = [
+    ("ml_linear_svr", 2000, 2, 0, {"tol": 1e-300}),
+    ("ml_sgd_regressor", 2000, 2, 0, {"tol": 0}),
+    ("ml_lasso", 20000, 2, 0, {"tol": 0}),
+    ("ml_elastic_net", 20000, 2, 0, {"tol": 0}),
+    ("ml_logistic_regression", 20000, 2, 2, {"tol": 0}),
+]
+
+
+@pytest.mark.parametrize("op,n,d,classes,settings", UNBOUNDED, ids=[r[0] for r in UNBOUNDED])
+def test_many_passes_over_many_rows_end_at_the_work_cap(op, n, d, classes, settings):
+    request_ = {**rows_of(n, d, classes, noise=0.0), **settings}
+    got = json.loads(korvanth._korv_call(op, json.dumps({**request_, "max_iter": 1000000})))
+    assert got["error"].startswith(f"max_iter 1000000 is above the work cap for {n} rows of {d} columns: the fit "
+                                   "did not converge within the "), got
+    # The fit as it stands at its grant is had by asking for no more.
+    granted = int(got["error"].split("within the ")[1].split()[0])
+    assert granted >= (100 if op == "ml_logistic_regression" else 1000)
+    if granted <= 100000:
+        fitted = json.loads(korvanth._korv_call(op, json.dumps({**request_, "max_iter": granted})))
+        assert "predictions" in fitted, fitted
+
+
+CONVERGING = [
+    ("ml_linear_svr", rows_of(500, 3), {"tol": 0.01}),
+    ("ml_sgd_regressor", rows_of(2000, 5), {}),
+    ("ml_sgd_classifier", rows_of(2000, 5, 3), {}),
+    ("ml_lasso", rows_of(20000, 5), {"alpha": 0.1}),
+    ("ml_elastic_net", rows_of(20000, 5), {}),
+    ("ml_logistic_regression", rows_of(20000, 5, 2), {}),
+]
+
+
+@pytest.mark.parametrize("op,request_,settings", CONVERGING, ids=[r[0] for r in CONVERGING])
+def test_a_fit_that_converges_answers_the_same_under_any_max_iter(op, request_, settings):
+    plain = korvanth._korv_call(op, json.dumps({**request_, **settings}))
+    assert "error" not in json.loads(plain)
+    assert korvanth._korv_call(op, json.dumps({**request_, **settings, "max_iter": 1000000})) == plain

@@ -740,6 +740,36 @@ std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap) 
   return s;
 }
 
+PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std::uint64_t steps_per_pass) {
+  PassBudget b;
+  const std::uint64_t granted = std::max(default_passes, kMaxWorkSteps / std::max<std::uint64_t>(steps_per_pass, 1));
+  b.cut = max_iter > granted;
+  b.granted = b.cut ? granted : max_iter;
+  // One pass more than granted tells a fit that converged on its last
+  // granted pass from one that would go on.
+  b.max_iter = b.cut ? granted + 1 : max_iter;
+  return b;
+}
+
+void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
+                        std::uint64_t cols) {
+  std::string e = "max_iter ";
+  text::append_uint(e, max_iter);
+  e += " is above the work cap for ";
+  text::append_uint(e, rows);
+  e += rows == 1 ? " row of " : " rows of ";
+  text::append_uint(e, cols);
+  e += cols == 1 ? " column: " : " columns: ";
+  e += "the fit did not converge within the ";
+  text::append_uint(e, b.granted);
+  e += " iterations that the cap of ";
+  text::append_uint(e, kMaxWorkSteps);
+  e += " arithmetic steps allows; raise tol, or lower max_iter to ";
+  text::append_uint(e, b.granted);
+  e += " or less for the unconverged fit";
+  put_error(out, e);
+}
+
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
                                           std::uint64_t cap, std::string& out, std::uint64_t least) {
   const std::uint64_t v = opt_count(request, key, def, least);

@@ -207,6 +207,28 @@ inline constexpr std::uint64_t kMinFoldCap = 100;       // folds allowed past th
 inline constexpr std::uint64_t kMaxIterations = 1000000;
 // "<key> <v> is above the cap of <cap>".
 std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap);
+
+// How much an iterative fit may work. Its default count of passes over the
+// rows is always granted; past that it may go on while its passes add up to
+// kMaxWorkSteps arithmetic steps (multiply-adds: a pass of gradient steps
+// over n rows of d columns is about 2·n·(d+1)), a second or two of work, so
+// that many passes over many rows end with a named error, not a call of
+// minutes. A fit that converges within its grant answers as it would
+// without the cap.
+inline constexpr std::uint64_t kMaxWorkSteps = 1000000000;
+struct PassBudget {
+  std::uint64_t max_iter = 0;  // what the fit runs with: one pass past the grant when it was cut
+  std::uint64_t granted = 0;   // the passes the cap allows
+  bool cut = false;            // the asked max_iter is more than the grant
+  // A fit cut short that used more than its grant did not converge within it.
+  bool exceeded(std::uint64_t passes) const noexcept { return cut && passes > granted; }
+};
+PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std::uint64_t steps_per_pass);
+// "max_iter <n> is above the work cap for <rows> rows of <cols> columns:
+// the fit did not converge within the <g> iterations the cap allows; raise
+// tol, or lower max_iter to <g> or less": the reply in place of the fit's.
+void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
+                        std::uint64_t cols);
 // The count option (of at least `least`), or nullopt after writing the cap
 // error when it is above cap.
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,

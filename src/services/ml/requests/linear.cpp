@@ -70,11 +70,18 @@ void elastic(std::string_view json, std::string& out, bool lasso) {
   m.l1_ratio = lasso ? 1.0 : opt_f64(in.request, "l1_ratio", 0.5, kZeroToOne);
   m.tol = opt_f64(in.request, "tol", 1e-4, kZeroOrMore);
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
+  // A sweep over the Gram matrix costs its entries, else a dot product and
+  // an update of the residuals a column.
+  const std::uint64_t per_sweep = elastic_net_uses_gram(in.n_train, in.cols) ? in.cols * in.cols + 1
+                                                                             : in.n_train * (2 * in.cols + 1);
+  const PassBudget budget = pass_budget(m.max_iter, 1000, per_sweep);
+  m.max_iter = budget.max_iter;
   if (m.fit(in.train, in.n_train, in.cols, y.values) == FitStatus::no_rows) {
     // No rows: no coefficients, and the target mean is 0 / 0.
     m.coef.clear();
     m.intercept = m.fit_intercept ? std::nan("") : 0.0;
   }
+  if (budget.exceeded(m.n_iter)) return put_work_cap_error(out, steps->max_iter, budget, in.n_train, in.cols);
   if (!weights_finite(m.coef, m.intercept, kScaleTheData, out)) return;
   put_linear(out, m.predict(in.test_view()), m.coef, m.intercept);
 }

@@ -28,8 +28,11 @@ void ml_sgd_regressor(std::string_view json, std::string& out) {
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
+  const PassBudget budget = pass_budget(m.max_iter, 1000, 2 * in.n_train * (in.cols + 1));
+  m.max_iter = budget.max_iter;
   // Without training rows the model stays unfitted: zero weights, intercept 0.
   m.fit(in.train_view(), y.values);
+  if (budget.exceeded(m.n_iter)) return put_work_cap_error(out, steps->max_iter, budget, in.n_train, in.cols);
   if (!weights_finite(m.coef, m.intercept, kLowerSteps, out)) return;
   m.coef.resize(in.cols, 0.0);
   std::vector<double> pred(in.n_test, m.intercept);
@@ -65,7 +68,13 @@ void ml_sgd_classifier(std::string_view json, std::string& out) {
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
+  // One fit a class past two classes, each its own passes.
+  const std::uint64_t classes = std::max<std::uint64_t>(unique_class_labels(y.values).size(), 1);
+  const std::uint64_t fits = classes >= 3 ? classes : 1;
+  const PassBudget budget = pass_budget(m.max_iter, 1000, 2 * fits * in.n_train * (in.cols + 1));
+  m.max_iter = budget.max_iter;
   m.fit(in.train_view(), y.values);
+  if (budget.exceeded(m.n_iter)) return put_work_cap_error(out, steps->max_iter, budget, in.n_train, in.cols);
   if (!weights_finite(m.coef, m.intercept, kLowerSteps, out) ||
       !weights_finite(m.multi_intercept, 0.0, kLowerSteps, out))
     return;
@@ -112,7 +121,18 @@ void ml_logistic_regression(std::string_view json, std::string& out) {
   m.fit_intercept = opt_flag(in.request, "fit_intercept", true);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
+  // Past its default iterations the minimiser may evaluate while its passes
+  // (each weighs every row against every class's weights, one set for two
+  // classes) stay within the cap.
+  const std::uint64_t classes = std::max<std::uint64_t>(unique_class_labels(y.values).size(), 1);
+  const std::uint64_t per_eval = 2 * (classes == 2 ? 1 : classes) * in.n_train * (in.cols + 1);
+  if (m.max_iter > 100) m.budget = LbfgsBudget{100, kMaxWorkSteps / std::max<std::uint64_t>(per_eval, 1)};
   m.fit(in.train_view(), y.values);
+  if (m.cut) {
+    PassBudget reached;
+    reached.granted = m.n_iter;
+    return put_work_cap_error(out, steps->max_iter, reached, in.n_train, in.cols);
+  }
   if (!weights_finite(m.coef, m.intercept, kRaiseC, out) || !weights_finite(m.multi_intercept, 0.0, kRaiseC, out))
     return;
   for (const std::vector<double>& w : m.multi_coef)

@@ -69,15 +69,15 @@ void ml_linear_svc(std::string_view json, std::string& out) {
 }
 
 // Dual coordinate descent; the visiting order is reshuffled every epoch by
-// the chained splitmix64 draws seeded 0xCAFEBABE.
-void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std::uint64_t max_iter, double tol,
-             std::vector<double>& w, double& b) {
+// the chained splitmix64 draws seeded 0xCAFEBABE. Returns the epochs run.
+std::uint64_t fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std::uint64_t max_iter,
+                      double tol, std::vector<double>& w, double& b) {
   const std::uint64_t n = x.rows, d = x.cols;
   w.assign(d, 0.0);
   b = 0;
-  if (n == 0) return;
+  if (n == 0) return 0;
   // An empty box [0, C] has nothing to move within: the model stays at zero.
-  if (!(c >= 0)) return;
+  if (!(c >= 0)) return 0;
   std::vector<double> ap(n, 0.0), am(n, 0.0), q(n);
   for (std::uint64_t i = 0; i < n; ++i) {
     double s = 1;
@@ -123,10 +123,11 @@ void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std:
     }
     if (e == 0) {
       h0 = h;
-      if (h < 1e-15) break;
+      if (h < 1e-15) return 1;
     }
-    if (h < tol * h0) break;
+    if (h < tol * h0) return e + 1;
   }
+  return max_iter;
 }
 
 void ml_linear_svr(std::string_view json, std::string& out) {
@@ -140,7 +141,10 @@ void ml_linear_svr(std::string_view json, std::string& out) {
   if (!targets_fit(in, y, out)) return;
   std::vector<double> w;
   double b = 0;
-  fit_svr(in.train_view(), y.values, steps->penalty, eps, steps->max_iter, tol, w, b);
+  // Each row's two half-steps take a dot product and an update each.
+  const PassBudget budget = pass_budget(steps->max_iter, 1000, 4 * in.n_train * (in.cols + 1));
+  const std::uint64_t epochs = fit_svr(in.train_view(), y.values, steps->penalty, eps, budget.max_iter, tol, w, b);
+  if (budget.exceeded(epochs)) return put_work_cap_error(out, steps->max_iter, budget, in.n_train, in.cols);
   if (!weights_finite(w, b, kLowerC, out)) return;
   const MatrixView t = in.test_view();
   put_predictions(out, rows_of<double>(in.n_test, 512, [&](std::uint64_t r) { return dot(t.row(r), w.data(), t.cols) + b; }));
