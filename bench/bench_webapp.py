@@ -689,12 +689,17 @@ def run_ours_burst(port):
     app.serve(port)
 
 
+# Threads the App gives event callbacks at once.
+BURST_THREADS = 32
+
+
 def run_peer_burst(port):
     """The same callbacks behind websockets: each session's events one at a
-    time on a pool of 8 threads (the size of ours), the 10 Hz tick on it too."""
+    time on a pool of as many threads as ours gives callbacks, the 10 Hz tick
+    on it too."""
     import concurrent.futures
     import websockets
-    pool = concurrent.futures.ThreadPoolExecutor(8)
+    pool = concurrent.futures.ThreadPoolExecutor(BURST_THREADS)
     clients = set()
 
     async def session(ws, path=None):
@@ -721,28 +726,38 @@ def run_peer_burst(port):
     asyncio.run(main())
 
 
-def burst_run(target, path, slow):
+def burst_event(c, buf, value):
+    """Sends one event and reads up to its reply, past the ticks."""
+    c.sendall(ws_text_frame(json.dumps({"type": "event", "id": "s", "value": value})))
+    while True:
+        payload, buf = ws_read_frame(c, buf)
+        if json.loads(payload)["id"] == "o-wrap":
+            return buf
+
+
+def burst_run(target, path, slow, known_quick):
     """A quick session sends an event every 0.1 s; `slow` other sessions send
-    a 3 s event at once: the quick session's slowest round trip and the
-    longest gap between ticks it got, over the 5 s from the burst."""
+    a 3 s event at once, fresh or after quick events of their own: the quick
+    session's slowest round trip and the longest gap between ticks it got,
+    over the 5 s from the burst."""
     port = free_port()
     server = mp.Process(target=target, args=(port,), daemon=True)
     server.start()
     try:
         wait_port(port)
         quick, qbuf = ws_connect(port, path)
-        others = [ws_connect(port, path)[0] for _ in range(slow)]
+        others = [ws_connect(port, path) for _ in range(slow)]
         # the quick session has been at work before the burst, as a user's is
         for _ in range(3):
-            quick.sendall(ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "1"})))
-            while True:
-                payload, qbuf = ws_read_frame(quick, qbuf)
-                if json.loads(payload)["id"] == "o-wrap":
-                    break
+            qbuf = burst_event(quick, qbuf, "1")
+        if known_quick:
+            for c, buf in others:
+                for _ in range(3):
+                    buf = burst_event(c, buf, "1")
         time.sleep(0.5)
         frame = ws_text_frame(json.dumps({"type": "event", "id": "s", "value": "90"}))
         t0 = time.monotonic()
-        for c in others:
+        for c, _ in others:
             c.sendall(frame)
         rts, ticks = [], []
         while time.monotonic() - t0 < BURST_WINDOW_S:
@@ -757,22 +772,29 @@ def burst_run(target, path, slow):
                 break
             rts.append(time.monotonic() - sent)
             time.sleep(max(0.0, 0.1 - (time.monotonic() - sent)))
-        gaps = [b - a for a, b in zip([t0] + ticks, ticks)]
-        for c in others + [quick]:
+        # a timer that stopped for good shows as the gap up to the window's end
+        marks = [t0] + ticks + [time.monotonic()]
+        gaps = [b - a for a, b in zip(marks, marks[1:])]
+        for c, _ in others:
             c.close()
-        return max(rts), max(gaps) if gaps else float("nan")
+        quick.close()
+        return max(rts), max(gaps)
     finally:
         server.kill()
 
 
 def burst_main():
     print(f"machine load {loadavg()}")
-    print(f"slow callbacks in a burst: N sessions send a {BURST_SLOW_S:.0f} s callback at once; a quick session's "
-          f"slowest round trip and the longest gap between 10 Hz ticks, over {BURST_WINDOW_S:.0f} s, seconds")
-    print(f"{'N':>4} {'korvanth rt':>12} {'tick gap':>9} {'websockets rt':>14} {'tick gap':>9}")
-    for n in (4, 8):
-        a, b = burst_run(run_ours_burst, "/ws", n), burst_run(run_peer_burst, "/", n)
-        print(f"{n:>4} {a[0]:>12.2f} {a[1]:>9.2f} {b[0]:>14.2f} {b[1]:>9.2f}")
+    print(f"slow callbacks in a burst: N sessions, fresh or known quick (3 quick events each before), send a "
+          f"{BURST_SLOW_S:.0f} s callback at once; a quick session's slowest round trip and the longest gap between "
+          f"10 Hz ticks, over {BURST_WINDOW_S:.0f} s, seconds")
+    print(f"{'N':>4} {'sessions':>12} {'korvanth rt':>12} {'tick gap':>9} {'websockets rt':>14} {'tick gap':>9}")
+    for known_quick in (False, True):
+        for n in (8, 16, 40):
+            a = burst_run(run_ours_burst, "/ws", n, known_quick)
+            b = burst_run(run_peer_burst, "/", n, known_quick)
+            name = "known quick" if known_quick else "fresh"
+            print(f"{n:>4} {name:>12} {a[0]:>12.2f} {a[1]:>9.2f} {b[0]:>14.2f} {b[1]:>9.2f}")
 
 
 INTERRUPT_OURS = r"""

@@ -1,13 +1,18 @@
 #include "webapp/callback_pool.hpp"
 
+#include <algorithm>
+#include <string>
+#include <exception>
 #include <utility>
+
+#include "platform/diag.hpp"
 
 namespace korv::webapp {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A job that returns within this keeps its queue welcome on the kept thread.
+// A job that returns within this keeps its queue welcome on the kept threads.
 constexpr auto kQuick = std::chrono::milliseconds(100);
 
 struct Current {
@@ -18,8 +23,10 @@ thread_local Current t_current;
 
 }  // namespace
 
-CallbackPool::CallbackPool(std::size_t threads, std::function<void()> start) : core_(std::make_shared<Core>()) {
+CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start)
+    : core_(std::make_shared<Core>()) {
   core_->max_threads = threads ? threads : 1;
+  core_->kept = std::min(kept, core_->max_threads - 1);
   core_->start = std::move(start);
 }
 
@@ -30,10 +37,10 @@ void CallbackPool::name_running(std::string what) {
 }
 
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
-  // While another thread stays free after this one, anything may run here.
-  if (c.max_threads < 2 || c.running + 1 < c.max_threads) return c.ready.begin();
+  // While the kept threads stay free after this one, anything may run here.
+  if (c.running + c.kept < c.max_threads) return c.ready.begin();
   for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
-    if ((*it)->urgent || (*it)->quick) return it;
+    if ((*it)->quick) return it;
   return c.ready.end();
 }
 
@@ -48,7 +55,21 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   if (c.ready.size() > c.idle && c.workers.size() < c.max_threads) {
     ++c.idle;  // counted idle until it first looks for work
     Worker& w = c.workers.emplace_back();
-    w.thread = std::thread(work, core_, &w);
+    try {
+      w.thread = std::thread(work, core_, &w);
+      return;
+    } catch (const std::exception& e) {
+      // Out of threads or address space: the job waits for a thread that
+      // runs already, or for the next one that can start.
+      c.workers.pop_back();
+      --c.idle;
+      if (!c.start_failed) {
+        c.start_failed = true;
+        diag::write_line(std::string("korvanth webapp: a callback thread could not start (") + e.what() +
+                         "); events wait for a running thread\n");
+      }
+    }
+    c.cv.notify_all();
   } else {
     // Only some threads may take some queues: let each look.
     c.cv.notify_all();

@@ -5,10 +5,12 @@
 // keep their order, while different queues run side by side.
 //
 // A thread is started whenever a job waits and no thread is free, up to the
-// pool's size. The last free thread is kept for timers and for queues whose
-// last job was quick, so a burst of slow callbacks cannot hold every thread.
-// A stop waits a short while for the running jobs and leaves the ones that
-// do not return behind on their own threads.
+// pool's size; jobs past that wait, each queue in the order it became ready.
+// The last `kept` free threads take only queues whose last job was quick:
+// a hint, not a promise (a callback cannot be stopped once it runs), so it
+// only decides who goes first once the other threads are all taken. A stop
+// waits a short while for the running jobs and leaves the ones that do not
+// return behind on their own threads.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -29,22 +31,17 @@ class CallbackPool {
     friend class CallbackPool;
     std::deque<std::function<void()>> jobs;
     bool scheduled = false;  // in the ready list or running
-    bool urgent = false;     // timers: may always take the kept thread
-    bool quick = false;      // its last job returned soon enough for the kept thread
+    bool quick = false;      // its last job returned soon enough for the kept threads
   };
 
-  // Threads are started as work needs them, up to `threads`; each calls
-  // `start` first.
-  CallbackPool(std::size_t threads, std::function<void()> start);
+  // Threads are started as work needs them, up to `threads`, the last `kept`
+  // of them for quick queues; each calls `start` first.
+  CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start);
   ~CallbackPool() { stop(std::chrono::steady_clock::now()); }
   CallbackPool(const CallbackPool&) = delete;
   CallbackPool& operator=(const CallbackPool&) = delete;
 
-  std::shared_ptr<Queue> queue(bool urgent = false) {
-    auto q = std::make_shared<Queue>();
-    q->urgent = urgent;
-    return q;
-  }
+  std::shared_ptr<Queue> queue() { return std::make_shared<Queue>(); }
   // Jobs must not throw. Ignored once the pool has closed.
   void submit(const std::shared_ptr<Queue>& q, std::function<void()> job);
   // Takes no more work and drops the jobs not yet begun.
@@ -65,6 +62,7 @@ class CallbackPool {
   };
   struct Core {
     std::size_t max_threads;
+    std::size_t kept;
     std::function<void()> start;
     std::mutex mu;
     std::condition_variable cv;       // work, or the stop
@@ -75,6 +73,7 @@ class CallbackPool {
     std::size_t running = 0;
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
+    bool start_failed = false;  // said once
   };
   static void work(std::shared_ptr<Core> core, Worker* self);
   // The first ready queue this thread may take, or ready.end().

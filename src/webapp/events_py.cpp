@@ -212,72 +212,78 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
                                        const std::string& value) {
   std::vector<AppUpdateMessage> out;
-  auto gil = ServerGil::take();
-  if (!gil) return out;
-  std::vector<Job> jobs;
+  std::vector<std::string> outputs;
   {
-    auto g = app.state.lock();
-    if (!g) {
-      warn_poisoned_once("on_event");
-      return out;
-    }
-    AppState& st = **g;
-    bool named = st.input_kinds.count(id) || st.input_values.count(id);
-    for (const auto& cb : st.callbacks)
-      if (std::find(cb.inputs.begin(), cb.inputs.end(), id) != cb.inputs.end()) named = true;
-    // Only ids that some widget or callback names are kept, so a client
-    // cannot grow the map with made-up ids.
-    if (named) st.session_values[session][id] = value;
-    const auto sv = st.session_values.find(session);
-    for (const auto& cb : st.callbacks) {
-      if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
-      Ref args = callback_args(st, cb, sv != st.session_values.end() ? &sv->second : nullptr);
-      jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
-    }
-  }
-  std::vector<const std::string*> outputs;
-  for (auto& j : jobs)
-    if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) {
-      out.push_back(std::move(*u));
-      outputs.push_back(&j.output);
-    }
-  if (!out.empty()) {
-    run_without_gil([&] {
+    auto gil = ServerGil::take();
+    if (!gil) return out;
+    std::vector<Job> jobs;
+    {
       auto g = app.state.lock();
-      if (!g) warn_poisoned_once("on_event");
-      else
-        for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[*outputs[k]] = out[k].html;
-    });
+      if (!g) {
+        warn_poisoned_once("on_event");
+        return out;
+      }
+      AppState& st = **g;
+      bool named = st.input_kinds.count(id) || st.input_values.count(id);
+      for (const auto& cb : st.callbacks)
+        if (std::find(cb.inputs.begin(), cb.inputs.end(), id) != cb.inputs.end()) named = true;
+      // Only ids that some widget or callback names are kept, so a client
+      // cannot grow the map with made-up ids.
+      if (named) st.session_values[session][id] = value;
+      const auto sv = st.session_values.find(session);
+      for (const auto& cb : st.callbacks) {
+        if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
+        Ref args = callback_args(st, cb, sv != st.session_values.end() ? &sv->second : nullptr);
+        jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
+      }
+    }
+    for (auto& j : jobs)
+      if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) {
+        out.push_back(std::move(*u));
+        outputs.push_back(std::move(j.output));
+      }
+    // The handlers and their arguments go while the interpreter lock is
+    // still held; it is not taken again for this event, since under a burst
+    // of busy callbacks every taking of it is a wait.
+  }
+  if (!out.empty()) {
+    auto g = app.state.lock();
+    if (!g) warn_poisoned_once("on_event");
+    else
+      for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[outputs[k]] = out[k].html;
   }
   return out;
 }
 
 void tick_once(AppShared& app, std::size_t position) {
-  auto gil = ServerGil::take();
-  if (!gil) return;
-  Job job;
+  std::string output;
+  std::optional<AppUpdateMessage> u;
   {
-    auto g = app.state.lock();
-    if (!g) {
-      warn_poisoned_once("tick_timer");
-      return;
+    auto gil = ServerGil::take();
+    if (!gil) return;
+    Job job;
+    {
+      auto g = app.state.lock();
+      if (!g) {
+        warn_poisoned_once("tick_timer");
+        return;
+      }
+      if (position >= (**g).timers.size()) return;
+      const Timer& t = (**g).timers[position];
+      job.output = t.output;
+      job.handler = t.handler;
     }
-    if (position >= (**g).timers.size()) return;
-    const Timer& t = (**g).timers[position];
-    job.output = t.output;
-    job.handler = t.handler;
+    job.args = Ref::steal(PyTuple_New(0));
+    if (!job.args) throw py::ErrorAlreadySet();
+    u = run_callback(job.output, job.handler.get(), job.args.get());
+    output = std::move(job.output);
   }
-  job.args = Ref::steal(PyTuple_New(0));
-  if (!job.args) throw py::ErrorAlreadySet();
-  auto u = run_callback(job.output, job.handler.get(), job.args.get());
   if (!u) return;
-  // Publish with the interpreter lock released: another thread's App.push may
-  // hold the state lock while it waits for nothing else.
-  run_without_gil([&] {
-    auto g = app.state.lock();
-    if (!g) warn_poisoned_once("tick_timer");
-    else publish_output(**g, job.output, std::move(u->html));
-  });
+  // Published with the interpreter lock released: another thread's App.push
+  // may hold the state lock while it waits for nothing else.
+  auto g = app.state.lock();
+  if (!g) warn_poisoned_once("tick_timer");
+  else publish_output(**g, output, std::move(u->html));
 }
 
 }  // namespace korv::webapp

@@ -3,10 +3,12 @@
 // (answers, 101, frames) are written here over Asio directly, so every byte
 // stays ours.
 //
-// Python work (event callbacks, timer ticks) runs on a pool of threads, one
+// Python work (event callbacks, timer ticks) runs on pools of threads, one
 // queue per session and per timer, so pages, handshakes and the other
 // sessions are answered while a callback runs; the socket thread never holds
-// or waits for the interpreter lock. Broadcast updates go out in rounds of a
+// or waits for the interpreter lock. Timers have threads of their own, which
+// no session's callback can take: how long a callback will run is known only
+// once it has returned, so no burst of them may decide whether a timer ticks. Broadcast updates go out in rounds of a
 // few sessions at a time, so accepts and handshakes get their turn between
 // them, and a timer falls due again only once the previous round is done:
 // a server short of CPU publishes less often, never late ticks back to back.
@@ -71,8 +73,15 @@ constexpr std::size_t kReplyBytes = std::size_t(1) << 20;
 constexpr auto kCloseLinger = std::chrono::seconds(2);
 // How often a server on the main thread lets signal handlers run.
 constexpr auto kSignalPoll = std::chrono::milliseconds(100);
-// Threads that run callbacks and timer ticks.
-constexpr std::size_t kPoolThreads = 8;
+// Threads that run event callbacks, up to 36 at once (a callback that sleeps
+// or waits holds its thread, not the interpreter). The last 4 free ones take
+// only sessions whose last callback was quick, so a burst from new sessions
+// leaves them to the sessions at work; callbacks past that wait their turn,
+// session by session in the order they came.
+constexpr std::size_t kSessionThreads = 36;
+constexpr std::size_t kKeptThreads = 4;
+// Threads that run timer ticks and the outputs' first drawing.
+constexpr std::size_t kTimerThreads = 8;
 // A session's events waiting for their callbacks past this pause its reads.
 constexpr std::uint64_t kPendingEvents = 64;
 // Sessions given their broadcast turn between two turns of everything else.
@@ -129,6 +138,7 @@ struct Request {
   std::string target;
   int minor = 0;  // of the HTTP/1 version
   std::map<std::string, std::string, std::less<>> headers;
+  std::vector<std::string> repeated;  // names of fields given on more than one line
   bool chunked = false;
   std::uint64_t length = 0;  // of the body, when not chunked
 };
@@ -195,8 +205,9 @@ Verdict parse_request(std::string_view head, Request& r) {
   std::string_view line;
   lines.next(line);
   if (line.empty()) return {Verdict::quiet, {}};
+  // A method alone, or words parted by tabs, is no request line (RFC 9112 3).
   std::size_t sp = line.find(' ');
-  if (sp == std::string_view::npos) return {Verdict::quiet, {}};
+  if (sp == std::string_view::npos) return kBadRequest;
   // method SP target SP version, and nothing else (RFC 9112 3).
   std::string_view method = line.substr(0, sp);
   std::string_view rest = line.substr(sp + 1);
@@ -250,7 +261,11 @@ Verdict parse_request(std::string_view head, Request& r) {
     } else if (name == "host") {
       if (++hosts > 1 || !host_value_ok(value)) return kBadRequest;
     }
-    r.headers[name] = std::string(value);
+    auto [at, fresh] = r.headers.try_emplace(name, value);
+    if (!fresh) {
+      if (std::find(r.repeated.begin(), r.repeated.end(), name) == r.repeated.end()) r.repeated.push_back(name);
+      at->second = std::string(value);
+    }
   }
   // One Host, always, in HTTP/1.1 (RFC 9112 3.2).
   if (hosts == 0 && r.minor >= 1) return kBadRequest;
@@ -273,15 +288,21 @@ bool lists_token(const Request& r, std::string_view name, std::string_view token
   return false;
 }
 
+bool repeated(const Request& r, std::string_view name) {
+  return std::find(r.repeated.begin(), r.repeated.end(), name) != r.repeated.end();
+}
+
 // An opening handshake as RFC 6455 4.2.1 has it: the refusal it earns, or
-// nothing when it is sound.
+// nothing when it is sound. Its key and its version come once each
+// (RFC 6455 11.3.1, 11.3.5).
 std::optional<std::string> handshake_refusal(const Request& r) {
   auto key = r.headers.find("sec-websocket-key");
   std::optional<std::string> nonce;
   if (key != r.headers.end()) nonce = net::base64_decode_strict(key->second);
   if (r.method != "GET" || r.minor < 1 || !lists_token(r, "upgrade", "websocket") ||
       !lists_token(r, "connection", "upgrade") || !nonce || nonce->size() != 16 ||
-      r.headers.find("sec-websocket-version") == r.headers.end())
+      r.headers.find("sec-websocket-version") == r.headers.end() || repeated(r, "sec-websocket-key") ||
+      repeated(r, "sec-websocket-version"))
     return plain_answer("400 Bad Request");
   if (r.headers.find("sec-websocket-version")->second != "13")
     return plain_answer("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
@@ -501,7 +522,8 @@ struct Server {
   ConnList sessions;  // WebSocket sessions, longest idle first
   ConnList others;    // answering, or ending after an eviction
   LoginThrottle logins;
-  CallbackPool* pool = nullptr;
+  CallbackPool* pool = nullptr;        // event callbacks
+  CallbackPool* timer_pool = nullptr;  // timer ticks and the first drawing
   std::shared_ptr<PostGate> gate;
   std::list<std::weak_ptr<Session>> live;  // sessions that broadcast updates go to
   bool stopping = false;                   // a stop began: no new work, sessions closing
@@ -747,12 +769,12 @@ awaitable<void> fan_out(std::shared_ptr<Server> srv) {
   }
 }
 
-// Runs `job` on the callback threads in `q`'s order and resumes on the socket
+// Runs `job` on the timer threads in `q`'s order and resumes on the socket
 // thread once it is done (never, when the server ends first).
-awaitable<void> run_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
+awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
   auto done = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
   std::weak_ptr<asio::steady_timer> weak = done;
-  srv.pool->submit(q, [job = std::move(job), weak, gate = srv.gate] {
+  srv.timer_pool->submit(q, [job = std::move(job), weak, gate = srv.gate] {
     job();
     gate->post([weak] {
       if (auto t = weak.lock()) t->cancel();
@@ -1045,7 +1067,13 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     if (head.empty()) co_return;
     Request req;
     Verdict v = kBadRequest;
-    if (!cut) v = parse_request(std::string_view(head).substr(0, end), req);
+    // A head past the cap is refused whole, never read in its cut form: a
+    // request line that does not end within it as too long a target, else
+    // as too large a set of fields (RFC 9112 3, RFC 6585 5).
+    if (end == std::string::npos && !cut)
+      v = {Verdict::refuse, head.find('\n') == std::string::npos ? std::string_view("414 URI Too Long")
+                                                                  : std::string_view("431 Request Header Fields Too Large")};
+    else if (!cut) v = parse_request(std::string_view(head).substr(0, end), req);
     if (v.kind == Verdict::quiet) co_return;
     std::string_view refusal = v.kind == Verdict::refuse ? v.status : std::string_view();
     // A body is read to its end (and dropped), within the head's time, so
@@ -1143,7 +1171,7 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->pool->queue(true);
+  auto queue = srv->timer_pool->queue();
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
@@ -1156,17 +1184,17 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
     // Named, not a temporary of the co_await expression: this compiler
     // destroys such temporaries twice.
     std::function<void()> tick = [app, position] { tick_once(*app, position); };
-    co_await run_job(*srv, queue, std::move(tick));
+    co_await run_timer_job(*srv, queue, std::move(tick));
     due = std::max(due + period, Clock::now());
   }
 }
 
 // Outputs that a callback names and that have no HTML yet are drawn once,
-// from the registered values, on the callback threads.
+// from the registered values, on the timer threads.
 awaitable<void> first_draw(std::shared_ptr<Server> srv) {
   AppHandle app = srv->app;
   std::function<void()> draw = [app] { draw_initial(*app); };
-  co_await run_job(*srv, srv->pool->queue(true), std::move(draw));
+  co_await run_timer_job(*srv, srv->timer_pool->queue(), std::move(draw));
   srv->drawing = false;
 }
 
@@ -1220,6 +1248,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
 awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio::io_context& io) {
   srv->stopping = true;
   srv->pool->close();
+  srv->timer_pool->close();
   error_code ec;
   acc.close(ec);
   for (auto& w : srv->live)
@@ -1331,17 +1360,25 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   if (!bound) return last;
   // A handler on these threads cannot start a server, and its Ctrl+C goes
   // to this run.
-  CallbackPool pool(kPoolThreads, [r = &run] {
+  auto start = [r = &run] {
     in_server_thread() = true;
     set_current_run(r);
-  });
-  struct StopPool {
-    CallbackPool& pool;
-    ~StopPool() { pool.stop(Clock::now() + kStopGrace); }
-  } stop_pool{pool};
+  };
+  CallbackPool pool(kSessionThreads, kKeptThreads, start);
+  CallbackPool timer_pool(kTimerThreads, 0, start);
+  struct StopPools {
+    CallbackPool& a;
+    CallbackPool& b;
+    ~StopPools() {
+      const auto until = Clock::now() + kStopGrace;
+      a.stop(until);
+      b.stop(until);
+    }
+  } stop_pools{pool, timer_pool};
   auto srv = std::make_shared<Server>();
   srv->app = app;
   srv->pool = &pool;
+  srv->timer_pool = &timer_pool;
   srv->gate = gate;
   srv->fanout_signal.emplace(io);
   srv->round_done.emplace(io);
@@ -1398,7 +1435,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   // left behind, and named, so the stop never waits on it.
   const std::int64_t at = stop_at.load();
   const auto from = at ? Clock::time_point(Clock::duration(at)) : Clock::now();
-  for (const std::string& name : pool.stop(from + kStopGrace)) {
+  std::vector<std::string> left = pool.stop(from + kStopGrace);
+  for (std::string& name : timer_pool.stop(from + kStopGrace)) left.push_back(std::move(name));
+  for (const std::string& name : left) {
     std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
     std::fwrite(l.data(), 1, l.size(), stderr);
   }

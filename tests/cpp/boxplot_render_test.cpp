@@ -84,7 +84,10 @@ TEST(BoxEntry, LongForm) {
   };
   const std::vector<Case> cases = {
       {R"({"labels":["A","B"],"series":[[1,2,3],[4,5,6]]})", {"A", "A", "A", "B", "B", "B"}, {1, 2, 3, 4, 5, 6}},
-      {R"({"series":[[1,2],[3,4]]})", {"", "", "", ""}, {1, 2, 3, 4}},
+      // several series past the labels: one box each, not one pooled box
+      {R"({"series":[[1,2],[3,4]]})", {"S1", "S1", "S2", "S2"}, {1, 2, 3, 4}},
+      {R"({"series":[[1,2],[3]],"series_names":["p"]})", {"p", "p", "S2"}, {1, 2, 3}},
+      {R"({"series":[[1,2]]})", {"", ""}, {1, 2}},
       {R"({"labels":["A"],"series":[[1,2],[3,4]]})", {"A", "A", "", ""}, {1, 2, 3, 4}},
       {R"({"labels":["A","A","B"],"values":[1,2,3],"series":[[9]]})", {"A", "A", "B"}, {1, 2, 3}},
       {R"({"labels":["A","B"],"series":[[1],[2]],"variant":"grouped"})", {"A", "B"}, {}},

@@ -96,8 +96,17 @@ TEST(DFrameSeries, TakeReadsShortColumnsAsMissing) {
 
 TEST(DFrameSeries, RowHash) {
   EXPECT_EQ(row_hash({}, 0), 0u);
-  const Column z = Column::num({0.0, -0.0});
-  EXPECT_NE(row_hash({&z}, 0), row_hash({&z}, 1));
+  // -0.0 is the key 0.0; NaNs are one key when their bits are.
+  const double neg_nan = -std::numeric_limits<double>::quiet_NaN();
+  const Column z = Column::num({0.0, -0.0, 1.0, std::numeric_limits<double>::quiet_NaN(), neg_nan});
+  EXPECT_EQ(row_hash({&z}, 0), row_hash({&z}, 1));
+  EXPECT_TRUE(key_cells_equal(z, 0, z, 1));
+  EXPECT_NE(row_hash({&z}, 0), row_hash({&z}, 2));
+  EXPECT_FALSE(key_cells_equal(z, 1, z, 2));
+  EXPECT_TRUE(key_cells_equal(z, 3, z, 3));
+  EXPECT_FALSE(key_cells_equal(z, 3, z, 4));
+  const Column one = Column::boolean({0});
+  EXPECT_FALSE(key_cells_equal(z, 0, one, 0));
   // Texts longer than one word fold every byte.
   const Column t = Column::text_owned({"abcdefghij", "abcdefghik", "abcdefghij"});
   EXPECT_NE(row_hash({&t}, 0), row_hash({&t}, 1));

@@ -205,11 +205,13 @@ TEST(KdeVariants, ContourMaps) {
   // no y values: no layer
   spec.y_values.clear();
   EXPECT_EQ(render(spec), "");
-  // equal x values: no cells, only points
+  // equal x values: no density to draw, so no chart; a bandwidth gives one
   spec = spec_with(KDE_CONTOUR, {{"a", {2, 2, 2}}});
   spec.y_values = {1, 2, 3};
+  EXPECT_EQ(render(spec), "");
+  spec.bandwidth = 0.5;
   page = render(spec);
-  EXPECT_EQ(count(page, "fill-opacity=\"0."), 3u);
+  EXPECT_GT(count(page, "fill-opacity=\"0."), 3u);  // cells beside the three points
   EXPECT_EQ(count(page, "<circle"), 3u);
   // two layers with a legend and the lower threshold and opacity
   spec = spec_with(KDE_CONTOUR, {{"a<&", {1, 2, 3, 2}}, {"b", {5, 6, 7}}});

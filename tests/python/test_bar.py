@@ -143,7 +143,8 @@ def test_one_bar(variant):
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
 def test_nan_and_infinity_tokens_leave_no_nan_text(variant):
-    text = ('{"labels":["a","b","c"],"values":[NaN,Infinity,-Infinity],"series":[[NaN,1,2],[3,-Infinity,4]],'
+    # One present value keeps a chart to draw (values all missing draw none).
+    text = ('{"labels":["a","b","c","d"],"values":[NaN,Infinity,-Infinity,5],"series":[[NaN,1,2],[3,-Infinity,4]],'
             '"variant":"%s"}' % variant)
     page = korvanth._korv_call("bar", text)
     root = svg_of(page)
@@ -289,6 +290,28 @@ def test_pictogram_worked_example():
 def test_pictogram_icon_counts(value, icons):
     root = svg_of(bar({"labels": ["a"], "values": [value], "variant": "pictogram"}))
     assert len(marks(root)) == icons
+
+
+PICTO_UNIT = "korvanth: bar pictogram: units_per_icon {} is drawn as 1: an icon stands for 1 unit or more\n"
+
+
+# (units_per_icon, icons drawn for 25 and 7, what the chart says)
+@pytest.mark.parametrize("unit,icons,said", [
+    (1, 32, ""), (2.5, 13, ""),
+    (0.5, 32, PICTO_UNIT.format("0.50")), (0, 32, PICTO_UNIT.format("0.00")), (-3, 32, PICTO_UNIT.format("-3.00")),
+    (51, 0, "korvanth: bar pictogram draws no icon: at units_per_icon 51.00 no value reaches half an icon "
+            "(the largest is 25.00)\n"),
+    (1e300, 0, "korvanth: bar pictogram draws no icon: at units_per_icon 1e300 no value reaches half an icon "
+               "(the largest is 25.00)\n"),
+])
+def test_pictogram_names_a_unit_it_does_not_draw_as_given(unit, icons, said, capfd):
+    capfd.readouterr()
+    root = svg_of(bar({"labels": ["a", "b"], "values": [25, 7], "variant": "pictogram", "units_per_icon": unit}))
+    assert len(marks(root)) == icons
+    assert capfd.readouterr().err == said
+    # No value above 0: nothing to say about icons.
+    bar({"labels": ["a"], "values": [-4], "variant": "pictogram", "units_per_icon": max(unit, 1)})
+    assert capfd.readouterr().err == ""
 
 
 def test_pictogram_huge_value_draws_what_a_reader_counts():

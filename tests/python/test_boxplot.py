@@ -222,3 +222,30 @@ def test_odd_sizes_keep_the_svg_valid(variant, size):
         for attr in ("width", "height", "r"):
             v = e.get(attr)
             assert v is None or not v.startswith("-"), (e.tag, attr, v)
+
+
+POOLED = [[1, 2, 3, 4, 50], [5, 6, 7, 8, 9], [10, 11, 12]]
+
+
+# Series without labels draw one box each, named by their series names or
+# "S" and their number; a single series past the labels keeps the empty name.
+@pytest.mark.parametrize("payload,names", [
+    ({"series": POOLED}, ["S1", "S2", "S3"]),
+    ({"series": POOLED, "series_names": ["p", "q"]}, ["p", "q", "S3"]),
+    ({"series": POOLED, "labels": ["A"]}, ["A", "S2", "S3"]),
+    ({"series": POOLED[:2], "labels": ["A"]}, ["A", ""]),
+    ({"series": POOLED[:1]}, [""]),
+])
+def test_series_without_labels_draw_a_box_each(payload, names):
+    ms = marks(svg_of(box(payload)))
+    got = [(e.get("data-lbl"), e.get("data-kv-N"), e.get("data-kv-Median")) for e in ms]
+    n = len(names)
+    want_n = [str(len(s)) for s in payload["series"]]
+    medians = [f"{sorted(s)[len(s) // 2]:.2f}" for s in payload["series"]]
+    assert got == list(zip(names, want_n[:n], medians[:n]))
+
+
+@pytest.mark.parametrize("variant", [v for v in VARIANTS if v != "grouped"])
+def test_unlabelled_series_draw_as_the_same_series_named(variant):
+    assert normalise(box({"series": POOLED, "variant": variant})) == \
+        normalise(box({"series": POOLED, "labels": ["S1", "S2", "S3"], "variant": variant}))

@@ -136,6 +136,54 @@ def test_guarded_and_global_free_scripts():
     assert "<script>window.__zk_zscore_heat__=true;(function(){if(window.__zk_zscore_heat__!==true)return;" in z
 
 
+LOG_RULE = "(not drawn as given): a logarithmic axis holds values above 0, so their bars stand at its foot"
+LOG_UNCHANGED = ("korvanth: log_scale: a logarithmic axis needs bars of two different values above 0, and this "
+                 "page has none; the chart is unchanged")
+
+
+# (bar labels, values, what log_scale says, whether the axis script is added)
+LOG_CASES = [
+    (["a", "b", "c"], [3, -2, 20], f"korvanth: log_scale: negative value 'b' (-2.00) {LOG_RULE}", True),
+    (["x&y", "q", "r", "s"], [-1.5, 4, -0.25, 40], f"korvanth: log_scale: negative values 'x&y' (-1.50), 'r' (-0.25) {LOG_RULE}",
+     True),
+    (["a", "b"], [3, 20], None, True),
+    (["a", "b", "c"], [0, 2, 20], None, True),   # a bar of 0 stands at the foot, as the smallest does
+    (["a", "b", "c"], [-1, 0, 20], LOG_UNCHANGED, False),
+    (["a", "b"], [-3, -2], LOG_UNCHANGED, False),
+    (["a", "b"], [5, 5], LOG_UNCHANGED, False),
+]
+
+
+@pytest.mark.parametrize("labels,values,said,drawn", LOG_CASES)
+def test_log_scale_names_the_bars_its_axis_cannot_hold(labels, values, said, drawn, capfd):
+    c = family("bar", labels=labels, values=values)
+    capfd.readouterr()
+    d = c.log_scale()
+    err = capfd.readouterr().err
+    assert err == ("" if said is None else said + "\n")
+    assert ("window.__zklg__=1" in d.html) == drawn and (d.html == c.html) == (not drawn)
+    # A second axis script does nothing, and says nothing.
+    d.log_scale()
+    assert capfd.readouterr().err == ("" if drawn or said is None else said + "\n")
+    # The option reaches the same axis.
+    capfd.readouterr()
+    family("bar", labels=labels, values=values, log_scale=True)
+    assert capfd.readouterr().err == ("" if said is None else said + "\n")
+
+
+@pytest.mark.parametrize("periods,said", [
+    (1000, ""), (1001, "korvanth: forecast_line: 1001 periods asked, 1000 drawn: a forecast draws at most 1000 periods\n"),
+    (10 ** 12, "korvanth: forecast_line: 1000000000000 periods asked, 1000 drawn: a forecast draws at most 1000 periods\n"),
+])
+def test_forecast_says_when_it_cuts_the_periods(periods, said, capfd):
+    c = family("bar", labels=["a", "b", "c"], values=[3, 12, 4])
+    capfd.readouterr()
+    assert config(c.forecast_line(periods).html, "forecast_line")["n"] == min(periods, 1000)
+    assert capfd.readouterr().err == said
+    family("bar", labels=["a", "b", "c"], values=[3, 12, 4], forecast_line_periods=periods)
+    assert capfd.readouterr().err == said
+
+
 ALIASES = [
     (["hline", "hrule", "target_line"], (3,)), (["iqr_band", "iqr"], ()),
     (["percentile_band", "pct_band"], (5, 95)), (["rolling_std_band", "bollinger_band", "volatility_band"], ()),
@@ -313,7 +361,7 @@ ON_MARKS = [
     ("cumulative_line", (), BARS), ("log_scale", (), BARS), ("pareto_marker", (), BARS), ("error_bars", (1,), BARS),
     ("box_annotate", (), BARS), ("zscore_heat", (), BARS), ("trendline", (), BARS), ("grid_at", (2,), BARS),
     ("cut_bars", (1, 2), BARS),
-    ("percentile_band", (10, 90), VALUES | {"line"}), ("forecast_line", (), VALUES), ("outliers", (), VALUES),
+    ("percentile_band", (10, 90), VALUES | {"line"}), ("forecast_line", (), BARS | {"line"}), ("outliers", (), VALUES),
     ("mean", (), VALUES | {"line"}), ("median", (), VALUES | {"line"}), ("dim_above", (2,), VALUES),
     ("dim_below", (2,), VALUES),
     ("cluster", (1.5,), VALUES),

@@ -56,7 +56,7 @@ def test_chunks_nunique_clip_pipe_kurtosis():
     assert [len(c) for c in df.chunks(0)] == [1] * 5 and k.KorvDFrame({"a": []}).chunks(3) == []
     u = k.KorvDFrame({"n": [1, 1, NAN, NAN], "z": [0.0, -0.0, 0.0, 0.0], "t": ["", "a", "", "a"],
                       "b": [True, True, True, True]})
-    assert u.nunique_all() == {"n": 2, "z": 2, "t": 2, "b": 1}
+    assert u.nunique_all() == {"n": 2, "z": 1, "t": 2, "b": 1}
     assert k.KorvDFrame({"e": []}).nunique_all() == {"e": 0}
     c = k.KorvDFrame({"x": [-1, 0.5, 2, NAN], "t": ["5", "x", "1", "0"]})
     got = c.clip("x", 0, 1).column("x")

@@ -51,8 +51,9 @@ def test_duplicated_and_drop_duplicates():
         kept = [i for i, d in enumerate(want) if not d]
         assert df.drop_duplicates(subset).column("n") == [df.column("n")[i] for i in kept]
         assert df.dedupe(subset).equals(df.drop_duplicates(subset))
+    # -0.0 is the key 0.0; two NaNs of the same bits are one key.
     z = k.KorvDFrame({"v": [0.0, -0.0, NAN, NAN]})
-    assert z.duplicated() == [False, False, False, True]
+    assert z.duplicated() == [False, True, False, True]
     with pytest.raises(TypeError, match="subset"):
         df.duplicated("s")
     with pytest.raises(KeyError, match="no column 'q'"):

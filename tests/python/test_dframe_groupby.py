@@ -47,9 +47,10 @@ def test_size_keys_and_aliases():
 
 
 def test_multi_key_groups_compare_values_not_texts():
-    f = zk.KorvDFrame({"a": [0.0, -0.0, 0.0], "b": ["x", "x", "x"], "v": [1.0, 2.0, 3.0]})
+    # 1 and 1.0000000001 share a text but are two keys; -0.0 is the key 0.0.
+    f = zk.KorvDFrame({"a": [0.0, -0.0, 0.0, 1.0, 1.0000000001], "b": ["x"] * 5, "v": [1.0, 2.0, 3.0, 4.0, 5.0]})
     r = f.groupby(["a", "b"]).sum()
-    assert cols(r) == {"a": ["0", "0"], "b": ["x", "x"], "v": [4.0, 2.0]}
+    assert cols(r) == {"a": ["0", "1", "1"], "b": ["x", "x", "x"], "v": [6.0, 4.0, 5.0]}
 
 
 def test_infinite_values_are_values():

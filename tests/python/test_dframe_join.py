@@ -26,7 +26,7 @@ def test_merge_cases():
     assert mixed.column("k") == [True] and math.isnan(mixed.column("v")[0])
     assert len(k.KorvDFrame({"k": [True]}).merge(k.KorvDFrame({"k": [1]}), "k")) == 0
     z = k.KorvDFrame({"k": [0.0, NAN]}).merge(k.KorvDFrame({"k": [-0.0, NAN], "v": [1, 2]}), "k")
-    assert z.column("v") == [2.0]
+    assert z.column("v") == [1.0, 2.0]
 
 
 def test_merge_errors():
@@ -98,6 +98,48 @@ def test_joins_agree_with_pandas():
                                                            "t", direction=d).column("w")
         want = pd.merge_asof(lt, rt, on="t", direction=d).w.tolist()
         assert [None if math.isnan(x) else x for x in got] == [None if math.isnan(x) else x for x in want], d
+
+
+def _rows(f, *cols):
+    return sorted(zip(*[[0.0 if isinstance(x, float) and math.isnan(x) else x for x in f[c]] for c in cols]))
+
+
+# -0.0 and 0.0 are one key wherever keys are matched, as pandas has them; the
+# key column keeps the value each row held. The last rows run the joins over
+# enough rows for the partitioned, parallel path.
+ZERO_KEY_CASES = [
+    ("merge", lambda L, R: L.merge(R.select(["k", "w"]), "k"), lambda L, R: L.merge(R[["k", "w"]], on="k"),
+     ("v", "w")),
+    ("merge two keys, left", lambda L, R: L.merge(R, ["k", "c"], "left"),
+     lambda L, R: L.merge(R, on=["k", "c"], how="left"), ("v", "w")),
+    ("join", lambda L, R: L.join(R.select(["k", "w"]), on="k"), lambda L, R: L.merge(R[["k", "w"]], on="k"),
+     ("v", "w")),
+    ("drop_duplicates", lambda L, R: L.drop_duplicates(["k"]), lambda L, R: L.drop_duplicates(subset=["k"]),
+     ("v",)),
+    ("dedupe two keys", lambda L, R: L.dedupe(["k", "c"]), lambda L, R: L.drop_duplicates(subset=["k", "c"]),
+     ("v",)),
+    ("groupby two keys", lambda L, R: L.groupby(["k", "c"]).sum(),
+     lambda L, R: L.groupby(["k", "c"], as_index=False).v.sum(), ("c", "v")),
+    ("groupby one key", lambda L, R: L.groupby("k").sum(), lambda L, R: L.groupby("k", as_index=False).v.sum(),
+     ("v",)),
+]
+
+
+@pytest.mark.parametrize("n", [4, 70_000])
+@pytest.mark.parametrize("name,ours,theirs,cols", ZERO_KEY_CASES, ids=[c[0] for c in ZERO_KEY_CASES])
+def test_negative_zero_is_the_key_zero(name, ours, theirs, cols, n):
+    pd = pytest.importorskip("pandas")
+    base = {"k": [-0.0, 1.0, 0.0, -0.0], "c": ["x", "x", "x", "y"], "v": [1.0, 2.0, 3.0, 4.0]}
+    ld = {c: (v * (n // 4)) for c, v in base.items()}
+    ld["v"] = [float(i) for i in range(n)]
+    rd = {"k": [0.0, 1.0], "c": ["x", "x"], "w": [10.0, 20.0]}
+    got = ours(k.KorvDFrame(ld), k.KorvDFrame(rd))
+    want = theirs(pd.DataFrame(ld), pd.DataFrame(rd))
+    assert _rows({c: got.column(c) for c in cols}, *cols) == _rows({c: want[c].tolist() for c in cols}, *cols)
+    if "k" in got.columns() and name.startswith(("merge", "join", "drop", "dedupe")):
+        # Each row keeps its own key: the signs of the kept keys are pandas'.
+        assert _rows({"v": got.column("v"), "s": [math.copysign(1, x) for x in got.column("k")]}, "v", "s") == \
+            _rows({"v": want.v.tolist(), "s": [math.copysign(1, x) for x in want.k]}, "v", "s")
 
 
 @pytest.mark.parametrize("nr", [8000, 120_000])

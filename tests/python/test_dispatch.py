@@ -314,8 +314,9 @@ def test_bad_payload_draws_the_empty_chart_with_one_line(payload, error, capfd):
 def test_bare_non_finite_words_are_missing_numbers_in_data_lists_and_zero_elsewhere(capfd):
     if "build_bar" not in korvanth._korv_list():
         pytest.skip("build_bar is not built")
-    words = _page("bar", '{"labels":["NaN","b","c"],"values":[NaN,Infinity,-Infinity],"title":"NaN","color_hex":NaN}')
-    nulls = _page("bar", '{"labels":["NaN","b","c"],"values":[null,null,null],"title":"NaN","color_hex":0}')
+    words = _page("bar", '{"labels":["NaN","b","c","d"],"values":[NaN,Infinity,-Infinity,1],"title":"NaN",'
+                         '"color_hex":NaN}')
+    nulls = _page("bar", '{"labels":["NaN","b","c","d"],"values":[null,null,null,1],"title":"NaN","color_hex":0}')
     assert capfd.readouterr().err == ""
     assert words == nulls
     assert ">NaN<" in words  # words inside strings stay

@@ -468,3 +468,51 @@ print(json.dumps(re.sub(r"zkp\d+|zk-cv-ar-\d+|zk-ar-\d+", "#", c.build().html)))
     ns = {}
     exec(code.replace("print(json.dumps(", "result = (("), ns)
     assert pages["earlier"] == pages["earlier2"] == ns["result"]
+
+
+# What a chart leaves out or draws otherwise, in both builds: the lines it
+# writes to stderr and what its page shows. (call, payload, methods, stderr)
+SAID = [
+    ("bar", {"labels": ["a", "b"], "values": [25, 7], "variant": "pictogram", "units_per_icon": 0.5}, [],
+     "korvanth: bar pictogram: units_per_icon 0.50 is drawn as 1: an icon stands for 1 unit or more\n"),
+    ("bar", {"labels": ["a", "b"], "values": [25, 7], "variant": "pictogram", "units_per_icon": 1e300}, [],
+     "korvanth: bar pictogram draws no icon: at units_per_icon 1e300 no value reaches half an icon "
+     "(the largest is 25.00)\n"),
+    ("bar", {"labels": ["a", "b", "c"], "values": [3, -2, 20]}, [["log_scale", []]],
+     "korvanth: log_scale: negative value 'b' (-2.00) (not drawn as given): a logarithmic axis holds values "
+     "above 0, so their bars stand at its foot\n"),
+    ("bar", {"labels": ["a", "b", "c"], "values": [3, 2, 20]}, [["forecast_line", [5000]]],
+     "korvanth: forecast_line: 5000 periods asked, 1000 drawn: a forecast draws at most 1000 periods\n"),
+    ("pie", {"labels": ["a", "b", "c"], "values": [3, -2, 2], "variant": "waffle"}, [],
+     "korvanth: pie: slice 'b' (-2.00) left out: pie slices take values of 0 or more\n"),
+    ("boxplot", {"series": [[1, 2, 3, 4, 50], [5, 6, 7, 8, 9], [10, 11, 12]]}, [], ""),
+]
+SAY = r"""
+import json, os, re, korvanth
+out = []
+for call, payload, methods in json.loads(%r):
+    c = korvanth.Chart(korvanth._korv_call(call, json.dumps(payload)))
+    for name, args in methods:
+        c = getattr(c, name)(*args)
+    os.write(2, b"@@\n")
+    out.append([re.findall(r'font-size="11" fill="#[0-9a-f]{6}">([^<]*)<', c.html),
+                re.findall(r'<rect data-idx="\d+" data-lbl="([^"]*)" data-kv-Median', c.html)])
+print(json.dumps(out))
+"""
+
+
+@pytest.mark.parametrize("which", ["current"] + list(FILES))
+def test_what_a_chart_leaves_out_is_said_in_both_builds(which, run_python):
+    code = SAY % json.dumps([c[:3] for c in SAID])
+    if which == "current":
+        r = run_python(code)
+        out, err, rc = r.stdout, r.stderr, r.returncode
+    else:
+        out, err, rc = run(code, which)
+    assert rc == 0, err
+    said = err.split("@@\n")[:-1]
+    assert said == [c[3] for c in SAID]
+    pages = json.loads(out.strip().splitlines()[-1])
+    # The waffle legend (the earlier build, which has no waffle, draws the pie's).
+    assert pages[4][0] == ["a (60.00%)", "b", "c (40.00%)"]
+    assert pages[5][1] == ["S1", "S2", "S3"]                   # one box a series

@@ -176,3 +176,79 @@ def test_out_of_memory_answers_with_the_diagnostic_and_no_chart(run_python, name
     assert "MemoryError" not in r.stderr
     assert r.stdout.strip() == "PAGE ''"
     assert f"korvanth: {word} bar chart failed (std::bad_alloc)\n" in r.stderr
+
+
+# Series given as lists: the commands draw them as the bar family's grouped
+# and stacked variants do, in both builds; a flat `values` beside them is not
+# read, and an empty `series` leaves the flat values to draw.
+SERIES_CASES = [
+    # payload, the (series, value, label) of every mark in drawing order, bar's own marks the same
+    ({"labels": ["a", "b", "c"], "series": [[1, 2, 3], [4, 5, 6]], "series_names": ["x", "y"]},
+     [(0, 1, "x \u2014 a"), (1, 4, "y \u2014 a"), (0, 2, "x \u2014 b"), (1, 5, "y \u2014 b"),
+      (0, 3, "x \u2014 c"), (1, 6, "y \u2014 c")], True),
+    ({"labels": ["a", "b"], "series": [[1.5, 2], [3, 4.25]]},
+     [(0, 1.5, "S1 \u2014 a"), (1, 3, "S2 \u2014 a"), (0, 2, "S1 \u2014 b"), (1, 4.25, "S2 \u2014 b")], True),
+    # A short series draws the positions it reaches.
+    ({"labels": ["a", "b", "c"], "series": [[1, 2], [3, 4, 5]], "series_names": ["x"]},
+     [(0, 1, "x \u2014 a"), (1, 3, "S2 \u2014 a"), (0, 2, "x \u2014 b"), (1, 4, "S2 \u2014 b"), (1, 5, "S2 \u2014 c")],
+     True),
+    ({"labels": ["a", "b"], "series": [[1, 2]], "values": [9, 9, 9, 9], "series_names": ["x", "y"]},
+     [(0, 1, "x \u2014 a"), (0, 2, "x \u2014 b")], True),
+    ({"labels": ["a", "b"], "series": [], "values": [5, 6, 7], "series_names": ["x", "y"]},
+     [(0, 5, "x \u2014 a"), (1, 7, "y \u2014 a"), (0, 6, "x \u2014 b"), (1, 0, "y \u2014 b")], False),
+]
+
+MARK_RE = r'<rect data-idx="\d+" data-series="(\d+)" data-v="([^"]*)" data-lbl="([^"]*)"'
+MARKS_CODE = r"""
+import json, re, korvanth
+out = []
+for name, payload in json.loads(%r):
+    page = korvanth._korv_call(name, json.dumps(payload))
+    out.append([[int(s), float(v), l] for s, v, l in re.findall(%r, page)])
+print(json.dumps(out))
+"""
+
+
+def _calls():
+    calls = []
+    for payload, _, _ in SERIES_CASES:
+        for name, variant in (("grouped_bar", "grouped"), ("stacked_bars", "stacked")):
+            calls.append((name, payload))
+            calls.append(("bar", dict(payload, variant=variant)))
+    return calls
+
+
+@pytest.mark.parametrize("which", ["current", "earlier"])
+def test_series_lists_draw_as_the_bar_variants_draw_them(which):
+    calls = _calls()
+    if which == "current":
+        marks = [[[int(s), float(v), l] for s, v, l in re.findall(MARK_RE, call(name, payload))]
+                 for name, payload in calls]
+    else:
+        import earlier_kit
+        marks = earlier_kit.run_json(MARKS_CODE % (json.dumps(calls), MARK_RE))
+    it = iter(marks)
+    for payload, want, as_bar in SERIES_CASES:
+        for _ in range(2):
+            ours, bars_own = next(it), next(it)
+            assert [tuple(m) for m in ours] == want, payload
+            if as_bar:
+                assert ours == bars_own, payload
+
+
+@pytest.mark.parametrize("payload,said", [
+    ({"labels": ["a", "b"], "series": [[1, 2]], "values": [9, 9]}, "'values' is not read ('series' is drawn instead)"),
+    ({"labels": ["a", "b"], "series": [[1, 2]], "serie": [[1]]}, "'serie' is not read (did you mean 'series'?)"),
+    # A hint names only a key the command reads.
+    ({"labels": ["a", "b"], "values": [1, 2], "matrx": [[1]]}, "'matrx' is not read\n"),
+    ({"labels": ["a", "b"], "series": [[1, 2]]}, None),
+])
+def test_what_the_commands_leave_unread_is_named(capfd, payload, said):
+    for name in ("grouped_bar", "build_stacked_bar"):
+        capfd.readouterr()
+        assert len(bars(call(name, payload))) == 2
+        err = capfd.readouterr().err
+        if said is None:
+            assert err == ""
+        else:
+            assert err.startswith(f"korvanth: {name}: ") and said in err

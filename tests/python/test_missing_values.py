@@ -691,3 +691,51 @@ def test_a_point_without_a_cluster_moves_no_cluster_centre():
     centres = lambda p: re.findall(r"<line x1=\"[^\"]+\" y1=\"[^\"]+\"", svg_text(draw("wordcloud", p)))  # noqa: E731
     assert centres(missing) == centres(removed) != centres(dict(demo, category_indices=[
         0 if i == 1 else c for i, c in enumerate(demo["category_indices"])]))
+
+
+# Data whose drawn values are all missing, or whose density has no spread:
+# no chart is drawn (the call says so), where one present value or a spread
+# draws one. (call, payload with nothing to draw, the same with something)
+NOTHING_TO_DRAW = [
+    ("bar", {"labels": ["a", "b"], "values": [math.nan, None]}, {"labels": ["a", "b"], "values": [math.nan, 2]}),
+    ("bar", {"labels": ["a", "b"], "values": [math.inf, math.nan], "variant": "horizontal"},
+     {"labels": ["a", "b"], "values": [1, math.nan], "variant": "horizontal"}),
+    ("bar", {"labels": ["a", "b"], "values": [math.nan, math.nan], "variant": "pictogram"},
+     {"labels": ["a", "b"], "values": [3, math.nan], "variant": "pictogram"}),
+    ("bar", {"labels": ["a", "b"], "values": [math.nan, math.nan], "theme": "deluxe"},
+     {"labels": ["a", "b"], "values": [math.nan, 4], "theme": "deluxe"}),
+    ("bar", {"labels": ["a", "b"], "series": [[math.nan, None], [None, None]], "variant": "stacked"},
+     {"labels": ["a", "b"], "series": [[math.nan, None], [None, 5]], "variant": "stacked"}),
+    ("bar", {"labels": ["a", "b"], "series": [[math.nan, math.nan]], "variant": "marimekko"},
+     {"labels": ["a", "b"], "series": [[1, math.nan]], "variant": "marimekko"}),
+    ("histogram", {"values": [math.nan, None, math.inf]}, {"values": [math.nan, 2, 3]}),
+    ("histogram", {"values": [math.nan], "variant": "cumulative"}, {"values": [1, 2], "variant": "cumulative"}),
+    ("kde", {"x": [math.nan, math.nan], "y": [1, 2], "variant": "contour"},
+     {"x": [math.nan, 1, 2], "y": [1, 2, 4], "variant": "contour"}),
+    ("kde", {"x": [3, 3, 3], "y": [2, 2, 2], "variant": "levels"},
+     {"x": [3, 3, 3], "y": [2, 2, 2], "variant": "levels", "bandwidth": 0.5}),
+    ("kde", {"x": [1, 2, 3], "y": [2, 2, 2], "variant": "contour"}, {"x": [1, 2, 3], "y": [2, 3, 2], "variant": "contour"}),
+]
+
+EMPTY_PAGES = r"""
+import json, korvanth
+print(json.dumps([[len(korvanth._korv_call(c, json.dumps(a))), len(korvanth._korv_call(c, json.dumps(b)))]
+                  for c, a, b in json.loads(%r)]))
+"""
+
+
+@pytest.mark.parametrize("call,empty,drawn", NOTHING_TO_DRAW)
+def test_data_with_nothing_to_draw_draws_no_chart(call, empty, drawn, capfd):
+    capfd.readouterr()
+    assert korvanth._korv_call(call, json.dumps(empty)) == ""
+    assert "no chart drawn" in capfd.readouterr().err
+    assert "<svg" in korvanth._korv_call(call, json.dumps(drawn))
+
+
+def test_data_with_nothing_to_draw_draws_no_chart_in_the_earlier_build_too():
+    # The earlier build has no density maps.
+    from earlier_kit import run_json
+    cases = [c for c in NOTHING_TO_DRAW if c[0] != "kde"]
+    lengths = run_json(EMPTY_PAGES % json.dumps(cases))
+    assert [a for a, _ in lengths] == [0] * len(cases)
+    assert all(b > 0 for _, b in lengths)

@@ -548,9 +548,20 @@ def test_waffle_negative_values_take_no_squares_from_the_others():
     got = counts(root)
     assert got == {"a": 55, "b": 45}
     names = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#1f2937"]
-    assert names == ["a (54.55%)", "b (45.45%)", "neg (-9.09%)"]
+    assert names == ["a (54.55%)", "b (45.45%)", "neg"]
     # The positive values fill the waffle whatever the negative ones add up to.
     assert counts(svg_of(pie({"labels": ["a", "b"], "values": [3, -5], "variant": "waffle"}))) == {"a": 100}
+
+
+@pytest.mark.parametrize("values", [[60, 50, -10], [3, -2, 2], [3, math.nan, 2], [-1, 4, 0]])
+def test_waffle_legend_names_a_left_out_slice_as_the_pie_does(values):
+    labels = ["a", "b", "c"][:len(values)]
+    waffle = svg_of(pie({"labels": labels, "values": values, "variant": "waffle"}))
+    plain = svg_of(pie({"labels": labels, "values": values}))
+    shares = [e.text for e in waffle.iter(NS + "text") if e.get("fill") == "#1f2937"]
+    assert shares == [e.text for e in plain.iter(NS + "text") if e.text and e.text.split(" (")[0] in labels
+                      and e.get("class") != "zk-val"]
+    assert all("-" not in t for t in shares)
 
 
 def test_waffle_many_categories_and_titles():

@@ -188,7 +188,7 @@ def test_not_found(plain_port, req):
     assert request(plain_port, req) == NOT_FOUND
 
 
-@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", b"GET\r\n\r\n"])
+@pytest.mark.parametrize("req", [b"", b"\r\nGET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"])
 def test_closed_without_answer(plain_port, req):
     assert request(plain_port, req) == b""
 
@@ -267,6 +267,101 @@ def test_requests_that_break_the_protocol_are_refused(refusing_port, req, status
     assert calls == []
 
 
+HOST = b"Host: 127.0.0.1\r\n"
+
+
+def head_of(size):
+    """A GET head of exactly `size` bytes, padded in one field."""
+    start, end = b"GET / HTTP/1.1\r\n" + HOST + b"X-Pad: ", b"\r\n\r\n"
+    return start + b"a" * (size - len(start) - len(end)) + end
+
+
+# Heads refused whole, beside what a peer answers them: the websockets
+# package for handshakes, http.server for the rest; no peer where it is
+# lenient (http.server parts a request line at tabs, as RFC 9112 lets it) or
+# where its cap on a head is not ours.
+HEAD_FAULTS = [  # (name, request, our answer, the peer asked, its status)
+    ("two keys", b"GET /ws HTTP/1.1\r\n" + HOST + UPGRADE + KEY + KEY + b"\r\n", b"400 Bad Request", "websockets", 400),
+    ("two keys that differ", b"GET /ws HTTP/1.1\r\n" + HOST + UPGRADE + KEY
+     + b"Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAAAA==\r\n\r\n", b"400 Bad Request", "websockets", 400),
+    ("two versions", b"GET /ws HTTP/1.1\r\n" + HOST + UPGRADE + KEY + b"Sec-WebSocket-Version: 13\r\n\r\n",
+     b"400 Bad Request", "websockets", 400),
+    ("two versions, one unknown", b"GET /ws HTTP/1.1\r\n" + HOST + UPGRADE + KEY + b"Sec-WebSocket-Version: 8\r\n\r\n",
+     b"400 Bad Request", "websockets", 400),
+    ("a method alone", b"GET\r\n\r\n", b"400 Bad Request", "http.server", 400),
+    ("a method alone, no line end", b"GET", b"400 Bad Request", "http.server", 400),
+    ("tabs between the words", b"GET\t/\tHTTP/1.1\r\n" + HOST + b"\r\n", b"400 Bad Request", None, None),
+    ("a tab after the method", b"GET\t/ HTTP/1.1\r\n" + HOST + b"\r\n", b"400 Bad Request", None, None),
+    ("a head a byte past the cap", head_of(8193), b"431 Request Header Fields Too Large", None, None),
+    ("a field past any cap", b"GET / HTTP/1.1\r\n" + HOST + b"X-Pad: " + b"a" * 70000 + b"\r\n\r\n",
+     b"431 Request Header Fields Too Large", "http.server", 431),
+    ("a target past the cap", b"GET /" + b"a" * 9000 + b" HTTP/1.1\r\n" + HOST + b"\r\n",
+     b"414 URI Too Long", None, None),
+    ("a target past any cap", b"GET /" + b"a" * 70000 + b" HTTP/1.1\r\n" + HOST + b"\r\n",
+     b"414 URI Too Long", "http.server", 414),
+]
+
+
+@pytest.fixture(scope="module")
+def peers():
+    """Ports of a websockets server (None without the package) and an
+    http.server, each on a daemon thread."""
+    from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+    class Page(BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def log_message(self, *a):
+            pass
+
+    http = ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    threading.Thread(target=http.serve_forever, daemon=True).start()
+    out = {"http.server": http.server_address[1], "websockets": None}
+    try:
+        import asyncio
+        import websockets
+    except ImportError:
+        websockets = None
+    ready = threading.Event()
+
+    def run():
+        async def session(ws, path=None):
+            await ws.wait_closed()
+
+        async def main():
+            async with websockets.serve(session, "127.0.0.1", 0) as server:
+                out["websockets"] = server.sockets[0].getsockname()[1]
+                ready.set()
+                await asyncio.Future()
+
+        asyncio.run(main())
+
+    if websockets:
+        threading.Thread(target=run, daemon=True).start()
+        assert ready.wait(TIMEOUT_S)
+    yield out
+    http.shutdown()
+
+
+def status_of(raw):
+    # http.server answers a line with no version in HTTP/0.9's form: its error page alone
+    m = re.match(rb"HTTP/1\.[01] (\d{3}) ", raw) or re.search(rb"Error code: (\d{3})", raw)
+    return int(m.group(1)) if m else None
+
+
+@pytest.mark.parametrize("req,answer,peer,peer_status", [c[1:] for c in HEAD_FAULTS], ids=[c[0] for c in HEAD_FAULTS])
+def test_heads_refused_whole_as_the_peers_refuse_them(refusing_port, peers, req, answer, peer, peer_status):
+    port, calls = refusing_port
+    raw = request(port, req + mask_frame(1, b'{"id":"s","value":"1"}'))
+    assert raw == plain(answer)
+    assert calls == []
+    if peer and peers[peer]:
+        assert status_of(request(peers[peer], req)) == peer_status
+
+
 @pytest.mark.parametrize("parts", [
     [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello"],
     [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhe", b"llo"],
@@ -274,6 +369,7 @@ def test_requests_that_break_the_protocol_are_refused(refusing_port, req, status
     [b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", b"lo\r\nA\r\n0123456789\r\n0\r\n", b"\r\n"],
     [b"GET / HTTP/1.0\r\n\r\n"],
     [b"DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"],
+    [head_of(8192)],  # fills the cap exactly
 ])
 def test_requests_with_sound_framing_get_the_page(plain_port, parts):
     assert request(plain_port, None, parts=parts).startswith(b"HTTP/1.1 200 OK\r\n")
@@ -602,7 +698,7 @@ def test_oversized_head_and_silent_client_do_not_stop_others():
     port = serve(slider_app())
     silent = socket.create_connection(("127.0.0.1", port))
     big = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + b"a" * 20000 + b"\r\n\r\n")
-    assert big.startswith(b"HTTP/1.1 200 OK") or big == b""
+    assert big == plain(b"431 Request Header Fields Too Large")
     assert request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
     silent.close()
 
@@ -688,8 +784,10 @@ def recv_update(c, output):
             return payload
 
 
-@pytest.mark.parametrize("slow_sessions", [4, 8])
-def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions):
+# Sessions fresh, or known quick: a session's quick callbacks before tell
+# nothing of its next one.
+@pytest.mark.parametrize("slow_sessions,known_quick", [(4, False), (8, False), (8, True), (16, True)])
+def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions, known_quick):
     app = korvanth.App("T")
     app.slider("s", 0, 10).chart("o", "")
     release = threading.Event()
@@ -713,12 +811,14 @@ def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessi
         slow = [WsClient(port) for _ in range(slow_sessions)]
         for c in slow:
             c.sync()
+            if known_quick:
+                c.send(1, b'{"id":"s","value":"1"}')
+                assert recv_update(c, "o") == b'{"html":"<b>1.0</b>","id":"o-wrap","type":"update"}'
         frame = mask_frame(1, b'{"id":"s","value":"9"}')
         t0 = time.monotonic()
         for c in slow:  # at once: built before, sent back to back
             c.sock.sendall(frame)
-        # all but the kept thread's share of them run at once
-        wait_until(lambda: len(began) >= min(slow_sessions, 7))
+        wait_until(lambda: len(began) >= slow_sessions)  # all of them at once
         burst_s = time.monotonic() - t0
         t0 = time.monotonic()
         quick.send(1, b'{"id":"s","value":"2"}')

@@ -77,13 +77,17 @@ bool is_payload_key(std::string_view k) {
 }
 
 // The key the call reads that is nearest to a key nothing reads: the row's
-// own keys first, then the options every page may read; without a row, any
-// key of the chart input.
-std::string_view hint_for(std::string_view key, const ParamNames* row) {
+// own keys first, then the options every page may read; without a row, the
+// data keys of a call that reads only those, else any key of the chart input.
+std::string_view hint_for(std::string_view key, const ParamNames* row,
+                          std::initializer_list<std::string_view> call_only) {
   text::Nearest n(key);
   if (row) {
     for (std::string_view k : row->names)
       if (is_payload_key(k)) n.offer(k);
+  } else if (call_only.size() != 0) {
+    n.offer("title");
+    for (std::string_view k : call_only) n.offer(k);
   } else {
     n.offer("title");
     for (std::size_t i = 0; i < CHART_DATA_FIELD_COUNT; ++i) {
@@ -122,23 +126,41 @@ std::span<const std::string_view> readers_elsewhere(std::string_view family, std
   return it->readers;
 }
 
-// The data keys of the calls that draw no family of the catalog, by call.
+// The data keys of the calls that draw no family of the catalog, by call;
+// `only`: the call reads no other data key, so a hint names none else.
 struct CallKeys {
   std::string_view call;
   std::initializer_list<std::string_view> keys;
+  bool only = false;
 };
 const CallKeys kCallKeys[] = {
-    {"build_bar_chart", {"labels", "values"}},     {"build_bubble_map", {"labels", "values"}},
-    {"build_choropleth", {"labels", "values"}},    {"build_cone_chart", {"x", "y", "z", "u", "v", "w"}},
-    {"build_dbscan_chart", {"x", "y"}},            {"build_dbscan_chart_3d", {"x", "y", "z"}},
-    {"build_donut_chart", {"values"}},             {"build_grid", {"charts"}},
-    {"build_grouped_bar", {"labels", "values"}},   {"build_hbar", {"labels", "values"}},
-    {"build_kmeans_chart", {"x", "y"}},            {"build_line_chart", {"labels", "values"}},
-    {"build_multiline_chart", {"x_labels", "series"}}, {"build_pie_chart", {"values"}},
-    {"build_slideshow", {"charts"}},               {"build_stacked_bar", {"labels", "values"}},
-    {"build_surface3d_chart", {"matrix"}},         {"build_voxels_chart", {"x", "y", "z"}},
-    {"build_wireframe3d_chart", {"matrix"}},       {"plot_chart", {"x", "y"}},
+    {"build_bar_chart", {"labels", "values"}, true},
+    {"build_bubble_map", {"labels", "values"}},
+    {"build_choropleth", {"labels", "values"}},
+    {"build_cone_chart", {"x", "y", "z", "u", "v", "w"}},
+    {"build_dbscan_chart", {"x", "y"}, true},
+    {"build_dbscan_chart_3d", {"x", "y", "z"}, true},
+    {"build_donut_chart", {"values"}},
+    {"build_grid", {"charts"}},
+    {"build_grouped_bar", {"labels", "values", "series"}, true},
+    {"build_hbar", {"labels", "values"}, true},
+    {"build_kmeans_chart", {"x", "y"}, true},
+    {"build_line_chart", {"labels", "values"}, true},
+    {"build_multiline_chart", {"x_labels", "series"}},
+    {"build_pie_chart", {"values"}},
+    {"build_slideshow", {"charts"}},
+    {"build_stacked_bar", {"labels", "values", "series"}, true},
+    {"build_surface3d_chart", {"matrix"}},
+    {"build_voxels_chart", {"x", "y", "z"}},
+    {"build_wireframe3d_chart", {"matrix"}},
+    {"plot_chart", {"x", "y"}},
 };
+
+const CallKeys* call_keys(std::string_view resolved) {
+  for (const CallKeys& c : kCallKeys)
+    if (c.call == resolved) return &c;
+  return nullptr;
+}
 
 // Variants that read 'labels' and 'values' without pairing them one to one,
 // with the extra elements they still leave out; every other variant that
@@ -187,9 +209,7 @@ void append_length_mismatch(std::string& line, bool& first, std::string_view res
 }
 
 bool draws_chart(std::string_view resolved) {
-  for (const CallKeys& c : kCallKeys)
-    if (c.call == resolved) return true;
-  return family_by_call(resolved) || single_row_of(resolved);
+  return call_keys(resolved) || family_by_call(resolved) || single_row_of(resolved);
 }
 
 bool given(const audit::CallAudit& a, std::string_view key) {
@@ -264,8 +284,7 @@ void append_no_chart(std::string& line, std::string_view resolved, const ChartFa
     keys = example_data_keys(name, variant);
   }
   if (keys.empty()) {
-    for (const CallKeys& c : kCallKeys)
-      if (c.call == resolved) keys.assign(c.keys.begin(), c.keys.end());
+    if (const CallKeys* c = call_keys(resolved)) keys.assign(c->keys.begin(), c->keys.end());
   }
   const bool variants = family && family->variants().size() > 1;
   if (!keys.empty()) {
@@ -348,9 +367,11 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
   std::string line;
   bool first = true;
   if (noted) {
+    const CallKeys* own = row ? nullptr : call_keys(resolved);
+    const std::initializer_list<std::string_view> only = own && own->only ? own->keys : std::initializer_list<std::string_view>{};
     for (std::size_t i = 0; i < a.unknown.size(); ++i) {
       if (line.empty()) line.reserve(160);
-      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row), a.unknown.whole_size(i));
+      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row, only), a.unknown.whole_size(i));
     }
     std::string by;
     if (row) {
@@ -383,6 +404,12 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
       line += " (variant '";
       line += a.route_unread[i + 1];
       line += "' reads it)";
+    }
+    for (std::size_t i = 0; i + 1 < a.drawn_instead.size(); i += 2) {
+      audit::append_unread(line, first, a.drawn_instead[i], {}, {});
+      line += " ('";
+      line += a.drawn_instead[i + 1];
+      line += "' is drawn instead)";
     }
     append_length_mismatch(line, first, resolved, row, a);
     if (resolved_here && unknown_variant && a.variant_word.whole_size(0) != 0) {

@@ -20,6 +20,7 @@ void CallAudit::reset() noexcept {
   option_fields = {};
   variant_word.clear();
   route_unread.clear();
+  drawn_instead.clear();
   labels_len = values_len = 0;
   variants = {};
   variant_row = -1;

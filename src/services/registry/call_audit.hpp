@@ -72,6 +72,9 @@ struct CallAudit {
   // Data keys a builder's route left unread that a variant of its family
   // reads: key, then that variant, in turns.
   KeyList<8, 256> route_unread;
+  // Data keys a call left unread because another key it draws from was
+  // given in their place: key, then the key drawn, in turns.
+  KeyList<4, 64> drawn_instead;
   // The lengths of the 'labels' and 'values' lists read (0 when absent).
   std::size_t labels_len = 0;
   std::size_t values_len = 0;

@@ -2,7 +2,7 @@
 // nonce policy, and the edit scripts run without errors on real pages.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, assertNoErrors, hoverMark, tooltipCard, openPage, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, assertNoErrors, hoverMark, tooltipCard, openPage, haveModule, pythonJson, settle } from '../lib/harness.mjs';
 
 function makePages() {
   const code = `
@@ -49,6 +49,8 @@ async function openWithPolicy(html, policy) {
     status: 200, contentType: 'text/html', body: html, headers: { 'content-security-policy': policy },
   }));
   await page.goto('http://korv.test/chart.html');
+  // The bars grow in from their foot: a hover waits for them to stand.
+  await settle(page);
   return { page, errors, close: () => context.close() };
 }
 

@@ -35,6 +35,7 @@ out = {
   "grouped": korvanth.Chart(re.sub(r'(<rect data-idx="0"[^>]*/>)', r'<g class="grp">\\1</g>', bar([1, 2, 3]).html, count=1))
       .iqr_band("#123456").percentile_band(5, 95, "#654321").html,
   "negative": bar([-3, -1, -2]).moving_average().hline(1).iqr_band().value_labels().html,
+  "nearZero": bar([-0.344, 0.2, -2.6, -0.004]).value_labels().value_labels(2).html,
   "badges": b.growth_badge().rank_badges(2).delta_labels().html,
   "corr": page("scatter", x=[1, 2, 3, 4], y=[2, 4, 6, 8]).correlation_badge().scatter_regression().html,
   "log": bar([1, 10, 100]).log_scale().html,
@@ -182,6 +183,16 @@ test('charts without a positive value draw their overlays on the axis below 0', 
   assert.equal(r.polylines, 2);  // the moving average and its halo
   assert.equal(r.dashed, 1);  // hline(1), above an axis that ends at 0, unclipped as on any bars
   assert.deepEqual(r.labels, ['-3', '-1', '-2']);
+});
+
+test('a value label that rounds to 0 reads 0, never -0', { skip: !haveModule }, async () => {
+  const r = await run(pages.nearZero, inPage(`
+    return bars.map((b) => {
+      const x = num(b, 'x') + num(b, 'width') / 2;
+      return [...svg.querySelectorAll('text[font-weight="700"]')]
+        .filter((t) => Math.abs(+t.getAttribute('x') - x) < 1e-6).map((t) => t.textContent);
+    });`));
+  assert.deepEqual(r, [['0', '-0.34'], ['0', '0.20'], ['-3', '-2.60'], ['0', '0.00']]);
 });
 
 test('badges: growth, ranks and changes', { skip: !haveModule }, async () => {

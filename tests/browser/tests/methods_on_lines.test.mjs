@@ -18,6 +18,11 @@ print(json.dumps({
   "max": line.annotate_max(color="#00aa00").html,
   "min": line.annotate_min(color="#aa0000").html,
   "band": line.bollinger_band(2, color="#654321").html,
+  "forecast": line.forecast_line(3, color="#0000aa").html,
+  "forecastDefault": korvanth.Chart(korvanth._korv_call("build_line_chart", json.dumps(
+      {"labels": list("abcde"), "values": values}))).forecast_line(3, color="#0000aa").html,
+  "forecastHigh": korvanth.Chart(korvanth._korv_call("line", json.dumps(
+      {"labels": list("abcde"), "values": [10, 20, 30, 40, 50]}))).forecast_line(4, color="#0000aa").html,
 }))
 `;
   return pythonJson(code);
@@ -111,4 +116,42 @@ test('the volatility band wraps the line', { skip: !haveModule }, async () => {
   const up = band[3][1], down = band[band.length - 1 - 3][1];
   assert.ok(up < down, `${up} ${down}`);
   await close();
+});
+
+test('a forecast runs on from the line\'s last point on the line\'s own scale, inside the svg', { skip: !haveModule }, async () => {
+  // least squares of the values against their position
+  const fit = (v) => {
+    const n = v.length, mx = (n - 1) / 2, my = v.reduce((a, b) => a + b, 0) / n;
+    let sn = 0, sd = 0;
+    v.forEach((y, i) => { sn += (i - mx) * (y - my); sd += (i - mx) ** 2; });
+    return (p) => sn / sd * (n - 1 + p) + my - sn / sd * mx;
+  };
+  for (const [name, values, periods] of [['forecast', VALUES, 3], ['forecastDefault', VALUES, 3],
+    ['forecastHigh', [10, 20, 30, 40, 50], 4]]) {
+    const { page, close } = await open(pages[name]);
+    const pts = await linePoints(page);
+    const got = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      const p = [...svg.querySelectorAll('polyline')].find((e) => e.getAttribute('stroke') === '#0000aa');
+      const vb = svg.getAttribute('viewBox').split(' ').map(Number);
+      return p && { pts: p.getAttribute('points').trim().split(/\s+/).map((q) => q.split(',').map(Number)), vb };
+    });
+    await close();
+    assert.ok(got, `${name}: no forecast drawn`);
+    assert.equal(got.pts.length, periods + 1, name);
+    const last = pts[pts.length - 1], step = last[0] - pts[pts.length - 2][0];
+    assert.ok(Math.abs(got.pts[0][0] - last[0]) < 0.5 && Math.abs(got.pts[0][1] - last[1]) < 0.5, `${name}: start`);
+    // the line's value-to-y map, fitted over its points (they are whole pixels)
+    const n = values.length, mv = values.reduce((a, b) => a + b, 0) / n, my = pts.reduce((a, p) => a + p[1], 0) / n;
+    let sn = 0, sd = 0;
+    values.forEach((v, k) => { sn += (v - mv) * (pts[k][1] - my); sd += (v - mv) ** 2; });
+    const y = (v) => my + (v - mv) * sn / sd;
+    const f = fit(values);
+    for (let p = 1; p <= periods; p++) {
+      assert.ok(Math.abs(got.pts[p][0] - (last[0] + p * step)) < 0.5, `${name}: x of period ${p}`);
+      assert.ok(Math.abs(got.pts[p][1] - y(f(p))) < 0.5, `${name}: y of period ${p}`);
+    }
+    const [x0, y0, w, h] = got.vb;
+    assert.ok(got.pts.every(([x, yy]) => x >= x0 && x <= x0 + w && yy >= y0 && yy <= y0 + h), `${name}: outside the svg`);
+  }
 });

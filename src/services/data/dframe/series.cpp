@@ -226,6 +226,16 @@ std::uint64_t text_hash(std::string_view s) noexcept {
   return (rotl5(t) ^ w) * K;
 }
 
+bool key_cells_equal(const Column& x, std::size_t i, const Column& y, std::size_t j) noexcept {
+  if (x.kind() != y.kind()) return false;
+  switch (x.kind()) {
+    case ColKind::Num: return num_key_bits(x.num_at(i)) == num_key_bits(y.num_at(j));
+    case ColKind::Text: return x.text_at(i) == y.text_at(j);
+    case ColKind::Bool: return x.bool_at(i) == y.bool_at(j);
+  }
+  return false;
+}
+
 std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) noexcept {
   constexpr std::uint64_t K = 0x517cc1b727220a95ULL;
   const auto rotl5 = [](std::uint64_t x) { return (x << 5) | (x >> 59); };
@@ -233,11 +243,7 @@ std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) 
   for (const Column* c : keys) {
     std::uint64_t v = 0;
     switch (c->kind()) {
-      case ColKind::Num: {
-        const double d = c->num_at(row);
-        std::memcpy(&v, &d, 8);
-        break;
-      }
+      case ColKind::Num: v = num_key_bits(c->num_at(row)); break;
       case ColKind::Bool: v = c->bool_at(row) ? 1 : 0; break;
       case ColKind::Text: v = text_hash(c->text_at(row)); break;
     }

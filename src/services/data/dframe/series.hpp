@@ -101,6 +101,19 @@ class TextKind {
 // non-empty; Num when every non-empty text is a number; Text otherwise.
 Column infer_column_from_strings(TextData t);
 
+// The bits a number key is hashed and matched by: its own, except that -0.0
+// is 0.0, as the arithmetic comparison and every peer's join have it. Two
+// NaNs match when their bits do.
+inline std::uint64_t num_key_bits(double d) noexcept {
+  std::uint64_t v = 0;
+  if (d != 0.0) std::memcpy(&v, &d, 8);
+  return v;
+}
+// Whether the key cell at row i of x and the one at row j of y are one key:
+// numbers by num_key_bits, texts by their bytes, flags by their value;
+// columns of different kinds never match.
+bool key_cells_equal(const Column& x, std::size_t i, const Column& y, std::size_t j) noexcept;
+
 // Hash of a text's bytes, the text part of row_hash; its high bits are the
 // well-mixed ones.
 std::uint64_t text_hash(std::string_view s) noexcept;

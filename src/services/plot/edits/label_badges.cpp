@@ -20,8 +20,10 @@ constexpr std::string_view kLabel =
     "y=num(e,'y')-off-4;var t=mk('text',{x:mid(e),y:y,'text-anchor':'middle','font-size':fs,'font-weight':'700',"
     "fill:fill});t.textContent=txt;svg.appendChild(t)}";
 
+// A value that rounds to 0 at the label's decimals reads 0, never "-0".
 constexpr std::string_view kValueLabels =
-    "bars().forEach(function(e){var v=raw(e);if(isNaN(v))return;label(e,16,v.toFixed(g.d),g.c,'11')})";
+    "bars().forEach(function(e){var v=raw(e);if(isNaN(v))return;var s=v.toFixed(g.d);"
+    "label(e,16,/^-[0.]+$/.test(s)?s.slice(1):s,g.c,'11')})";
 
 constexpr std::string_view kPctOfTotal =
     "var b=bars();if(!b.length)return;var tot=0;b.forEach(function(e){tot+=val(e)});if(!(tot>0))return;"

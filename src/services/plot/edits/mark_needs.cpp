@@ -85,7 +85,7 @@ const Row kRows[] = {
     {edit_grid_at, &kNeedBars},
     {edit_cut_bars, &kNeedBars},
     {edit_percentile_band, &kNeedValuesOrLine},
-    {edit_forecast_line, &kNeedValues},
+    {edit_forecast_line, &kNeedBarsOrLine},
     {edit_outliers, &kNeedValues},
     {edit_mean, &kNeedValuesOrLine},
     {edit_median, &kNeedValuesOrLine},

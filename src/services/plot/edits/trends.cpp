@@ -1,12 +1,23 @@
 // Trend overlays drawn in the browser on their own value scale, and the
 // logarithmic re-plot of the bars.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "services/plot/edits/mark_edits.hpp"
 #include "services/plot/edits/mark_script.hpp"
 #include "services/plot/edits/marks.hpp"
 #include "services/plot/edits/page_primitives.hpp"
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/edits/overlays.hpp"
+#include "services/plot/html/hover/transform.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::methods {
 namespace {
@@ -40,13 +51,17 @@ constexpr std::string_view kTickText =
 
 // A forecast past the axis widens it: bars of positive values from 0, and
 // on a signed axis (a bar below 0) both ends, the bars, their ticks and the
-// zero line moving with it. Periods past the svg's right edge widen the svg.
+// zero line moving with it. On a line it runs from the line's last point on
+// the line's own scale. Points past the svg's edges widen the svg.
 constexpr std::string_view kForecast =
-    "var m=byIdx(marks());if(m.length<2)return;var n=m.length,v=m.map(val),mx=(n-1)/2,my=0,i;"
+    "var m=byIdx(bars()),ln=0;if(m.length<2){m=lineMarks();ln=1}if(m.length<2)return;"
+    "var n=m.length,v=m.map(val),mx=(n-1)/2,my=0,i;"
     "for(i=0;i<n;i++)my+=v[i];my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(i-mx)*(v[i]-my);sd+=(i-mx)*(i-mx)}"
-    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m),S=signedBarY(T,H);if(!S&&!(M>0))return;var f=[],fm=-Infinity,fn=Infinity;"
+    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m),S=ln?null:signedBarY(T,H);if(!ln&&!S&&!(M>0))return;"
+    "var f=[],fm=-Infinity,fn=Infinity;"
     "for(var p=1;p<=g.n;p++){var fp=sl*(n-1+p)+ic;f.push(fp);if(fp>fm)fm=fp;if(fp<fn)fn=fp}var Y;"
-    "if(S){var a=S(0),k=a-S(1),lo=(a-T-H)/k,hi=(a-T)/k,lo2=fn<lo?fn-(hi-fn)*0.08:lo,hi2=fm>hi?fm+(fm-lo)*0.08:hi;"
+    "if(ln)Y=LY;else if(S){var a=S(0),k=a-S(1),lo=(a-T-H)/k,hi=(a-T)/k,lo2=fn<lo?fn-(hi-fn)*0.08:lo,"
+    "hi2=fm>hi?fm+(fm-lo)*0.08:hi;"
     "Y=function(x){return T+H-(x-lo2)/(hi2-lo2)*H};if(lo2<lo||hi2>hi){m.forEach(function(e,j){if(e.tagName!=='rect')return;"
     "var t=Y(Math.max(v[j],0)),b=Y(Math.min(v[j],0));e.setAttribute('y',t);e.setAttribute('height',b-t)});"
     "all('.zk-yt').forEach(function(t){var fr=(tickVal(t.textContent)-lo)/(hi-lo);if(isFinite(fr)){"
@@ -59,9 +74,13 @@ constexpr std::string_view kForecast =
     "f.forEach(function(fp,k){var x=x0+(k+1)*st,y=Y(fp);pts.push(x+','+y);xy.push([x,y])});"
     "line(pts,{stroke:g.c,'stroke-width':'2','stroke-dasharray':'6,4','stroke-linecap':'round'});"
     "xy.forEach(function(p){svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3',fill:g.c,opacity:'0.7'}))});"
-    "var xe=xy[xy.length-1][0]+6,vb=(svg.getAttribute('viewBox')||'').split(' ').map(Number),sw=num(svg,'width');"
-    "if(vb.length===4&&vb[2]>0&&xe>vb[0]+vb[2]){if(sw>0)svg.setAttribute('width',sw*(xe-vb[0])/vb[2]);"
-    "vb[2]=xe-vb[0];svg.setAttribute('viewBox',vb.join(' '))}";
+    "var x1=-Infinity,y0=Infinity,y1=-Infinity;xy.forEach(function(p){x1=Math.max(x1,p[0]+6);"
+    "y0=Math.min(y0,p[1]-6);y1=Math.max(y1,p[1]+6)});"
+    "var vb=(svg.getAttribute('viewBox')||'').split(' ').map(Number);"
+    "function grow(a,r){var s=svg.getAttribute(a);if(s&&/^[0-9.]+$/.test(s))svg.setAttribute(a,+s*r)}"
+    "if(vb.length===4&&vb[2]>0&&vb[3]>0&&ok(x1,y0,y1)){var r=Math.max(x1,vb[0]+vb[2]),t0=Math.min(y0,vb[1]),"
+    "b1=Math.max(y1,vb[1]+vb[3]);if(r>vb[0]+vb[2]||t0<vb[1]||b1>vb[1]+vb[3]){grow('width',(r-vb[0])/vb[2]);"
+    "grow('height',(b1-t0)/vb[3]);svg.setAttribute('viewBox',[vb[0],t0,r-vb[0],b1-t0].join(' '))}}";
 
 // The axis scale comes from two reference points per axis: the first and
 // the last, or the first and the second when those share the coordinate.
@@ -125,8 +144,18 @@ std::string inject_cumulative_line(std::string page, std::string_view color) {
 
 std::string inject_forecast_line(std::string page, std::uint64_t periods, std::string_view color) {
   const std::uint64_t n = periods == 0 ? 1 : periods > kMaxForecastPeriods ? kMaxForecastPeriods : periods;
+  if (n != periods && periods != 0) {
+    std::string line = "korvanth: forecast_line: ";
+    text::append_uint(line, periods);
+    line += " periods asked, ";
+    text::append_uint(line, n);
+    line += " drawn: a forecast draws at most ";
+    text::append_uint(line, kMaxForecastPeriods);
+    line += " periods\n";
+    diag::write_line(line);
+  }
   std::string body;
-  body.append(kPolyline).append(kTickText).append(kForecast);
+  body.append(kPolyline).append(kTickText).append(overlay::kLineHelpers).append(kForecast);
   return add_overlay(std::move(page), "__zk_forecast_line__", count_colour("n", n, color), body, false);
 }
 
@@ -141,7 +170,63 @@ std::string inject_scatter_regression(std::string page, std::string_view color, 
   return add_overlay(std::move(page), "__zk_scatter_regression__", c, kScatterRegression, false);
 }
 
+namespace {
+
+// The bars the log axis re-plots, as its script reads them: the rects of the
+// page with data-idx and data-v (else data-y), a value that does not read as
+// a number counting as 0. The pages of the page's frames are left to their
+// own scripts.
+struct PageBars {
+  std::vector<std::string> labels;  // data-lbl, else "#" and data-idx
+  std::vector<double> values;
+};
+
+PageBars page_bars(std::string_view page) {
+  PageBars b;
+  for (std::size_t at = page.find("<rect "); at != std::string_view::npos; at = page.find("<rect ", at + 6)) {
+    const std::size_t end = page.find('>', at);
+    const std::string_view tag = page.substr(at, end == std::string_view::npos ? page.size() - at : end - at);
+    const auto idx = tag_attr_value(tag, "data-idx");
+    auto v = tag_attr_value(tag, "data-v");
+    if (!v || v->empty()) v = tag_attr_value(tag, "data-y");
+    if (!idx || !v) continue;
+    double x = 0;
+    const char* p = v->data();
+    if (!v->empty() && *p == '+') ++p;
+    if (std::from_chars(p, v->data() + v->size(), x).ec != std::errc() || !std::isfinite(x)) x = 0;
+    const auto lbl = tag_attr_value(tag, "data-lbl");
+    b.labels.push_back(lbl ? plot::html::decode_entities(*lbl) : "#" + std::string(*idx));
+    b.values.push_back(x);
+  }
+  return b;
+}
+
+}  // namespace
+
 std::string inject_log_scale(std::string page) {
+  // The axis runs from the smallest bar above 0 to the largest: bars of 0
+  // or less stand at its foot, and the negative ones are named. Without two
+  // values above 0 there is no axis, and the page stays as it is (the
+  // earlier build adds the script without a word, as for a page without
+  // bars). A second axis script does nothing, so it says nothing either.
+  const PageBars bars = plot::html::find_text(page, "window.__zklg__") == std::string::npos ? page_bars(page)
+                                                                                             : PageBars{};
+  if (!bars.values.empty()) {
+    double lo = std::numeric_limits<double>::infinity(), hi = 0;
+    for (const double v : bars.values) {
+      if (v > 0 && v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    if (!(lo < hi) && !build::is_earlier()) {
+      diag::write_line(
+          "korvanth: log_scale: a logarithmic axis needs bars of two different values above 0, and this page has "
+          "none; the chart is unchanged\n");
+      return page;
+    }
+    if (lo < hi)
+      plot::name_negatives("log_scale", "a logarithmic axis holds values above 0, so their bars stand at its foot",
+                           std::span<const std::string>(bars.labels), std::span<const double>(bars.values));
+  }
   std::string sc;
   sc.reserve(overlay::kHelpers.size() + kLogScale.size() + kLogScaleBody.size() + 20);
   sc.append("<script>").append(kLogScale).append(overlay::kHelpers).append(kLogScaleBody).append("</script>");

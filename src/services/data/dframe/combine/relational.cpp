@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "platform/alloc/alloc.hpp"
@@ -22,24 +21,8 @@ constexpr std::uint64_t kNone = ~std::uint64_t(0);
 
 bool keys_equal(const std::vector<const Column*>& a, std::size_t i, const std::vector<const Column*>& b,
                 std::size_t j) noexcept {
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    const Column& x = *a[k];
-    const Column& y = *b[k];
-    if (x.kind() != y.kind()) return false;
-    switch (x.kind()) {
-      case ColKind::Num: {
-        const double u = x.num_at(i), v = y.num_at(j);
-        if (std::memcmp(&u, &v, 8) != 0) return false;
-        break;
-      }
-      case ColKind::Text:
-        if (x.text_at(i) != y.text_at(j)) return false;
-        break;
-      case ColKind::Bool:
-        if (x.bool_at(i) != y.bool_at(j)) return false;
-        break;
-    }
-  }
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!key_cells_equal(*a[k], i, *b[k], j)) return false;
   return true;
 }
 
@@ -134,9 +117,7 @@ class Partitioned {
     if (one_num_) {
       // row_hash of one number column, inline: the key's bits times its constant.
       const double d = row < one_num_->size() ? (*one_num_)[row] : __builtin_nan("");
-      std::uint64_t v;
-      std::memcpy(&v, &d, 8);
-      return mix(v * 0x517cc1b727220a95ULL);
+      return mix(num_key_bits(d) * 0x517cc1b727220a95ULL);
     }
     return mix(row_hash(keys_, row));
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -20,18 +19,6 @@ namespace korv::data {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool same_value(const Column& c, std::size_t a, std::size_t b) {
-  switch (c.kind()) {
-    case ColKind::Num: {
-      const double x = c.num_at(a), y = c.num_at(b);
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case ColKind::Bool: return c.bool_at(a) == c.bool_at(b);
-    case ColKind::Text: return c.text_at(a) == c.text_at(b);
-  }
-  return false;
-}
 
 void add_key_columns(FrameData& out, const std::vector<std::string>& keys, const RowGroups& g) {
   for (std::size_t k = 0; k < keys.size() && k < g.key_texts.size(); ++k) {
@@ -215,7 +202,7 @@ RowGroups group_rows(const FrameData& f, const std::vector<std::string>& keys) {
     std::uint32_t id = std::uint32_t(first.size());
     for (std::uint32_t cand : bucket) {
       bool eq = true;
-      for (const Column* c : cols) eq = eq && same_value(*c, first[cand], p);
+      for (const Column* c : cols) eq = eq && key_cells_equal(*c, first[cand], *c, p);
       if (eq) {
         id = cand;
         break;

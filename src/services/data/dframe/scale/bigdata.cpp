@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <cstring>
 #include <unordered_set>
 
 #include "platform/errors.hpp"
@@ -151,11 +150,7 @@ std::vector<std::pair<std::string, std::uint64_t>> distinct_counts(const FrameDa
     switch (c.kind()) {
       case ColKind::Num: {
         std::unordered_set<std::uint64_t> s(c.size());
-        for (const double x : c.nums()) {
-          std::uint64_t b;
-          std::memcpy(&b, &x, 8);
-          s.insert(b);
-        }
+        for (const double x : c.nums()) s.insert(num_key_bits(x));
         k = s.size();
         break;
       }

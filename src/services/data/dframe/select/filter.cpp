@@ -3,7 +3,6 @@
 #include <tbb/blocked_range.h>
 
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,21 +25,8 @@ std::vector<const Column*> key_columns(const FrameData& f, const std::optional<s
 }
 
 bool rows_equal(const std::vector<const Column*>& keys, std::size_t a, std::size_t b) noexcept {
-  for (const Column* c : keys) {
-    switch (c->kind()) {
-      case ColKind::Num: {
-        const double x = c->num_at(a), y = c->num_at(b);
-        if (std::memcmp(&x, &y, 8) != 0) return false;
-        break;
-      }
-      case ColKind::Bool:
-        if (c->bool_at(a) != c->bool_at(b)) return false;
-        break;
-      case ColKind::Text:
-        if (c->text_at(a) != c->text_at(b)) return false;
-        break;
-    }
-  }
+  for (const Column* c : keys)
+    if (!key_cells_equal(*c, a, *c, b)) return false;
   return true;
 }
 

@@ -13,13 +13,8 @@
 #include "services/plot/html/hover/page.hpp"
 
 namespace korv::plot::html {
-namespace {
 
-constexpr std::string_view kSrcdoc = "srcdoc=\"";
-
-// The srcdoc value with one level of the five entities undone; any other "&"
-// stays as it is.
-std::string decode_srcdoc(std::string_view v) {
+std::string decode_entities(std::string_view v) {
   std::string out;
   out.reserve(v.size());
   std::size_t run = 0;
@@ -46,6 +41,10 @@ std::string decode_srcdoc(std::string_view v) {
   return out;
 }
 
+namespace {
+
+constexpr std::string_view kSrcdoc = "srcdoc=\"";
+
 std::string deep(std::string page, const PageEdit& edit, int depth) {
   std::string e = edit(std::move(page));
   std::size_t at = find_text(e, kSrcdoc);
@@ -63,7 +62,7 @@ std::string deep(std::string page, const PageEdit& edit, int depth) {
       p = vstart;
       break;
     }
-    std::string inner = deep(decode_srcdoc(ev.substr(vstart, q - vstart)), edit, depth + 1);
+    std::string inner = deep(decode_entities(ev.substr(vstart, q - vstart)), edit, depth + 1);
     text::push_xml_escaped(r, inner);
     r.push_back('"');
     p = q + 1;

@@ -16,6 +16,10 @@ namespace korv::plot::html {
 // the end.
 std::size_t find_text(std::string_view hay, std::string_view needle, std::size_t from = 0) noexcept;
 
+// An attribute value with one level of the five entities undone (&amp;
+// &lt; &gt; &quot; &#39;); any other "&" stays as it is.
+std::string decode_entities(std::string_view v);
+
 // A borrowed page edit: page text in, page text out. It refers to the callable
 // it was made from, so it lives no longer than the call it is passed to.
 class PageEdit {

@@ -1,10 +1,14 @@
 // Dispatch of a bar chart to the renderer of its theme effect or variant.
+#include <algorithm>
+#include <span>
+
 #include "services/plot/default/bar.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/bar/distribution.hpp"
 #include "services/plot/statistical/bar/group_stack_render.hpp"
 #include "services/plot/statistical/bar/multicategory.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
 
 namespace korv::plot {
@@ -37,10 +41,39 @@ std::string grouped_bar(const BarRenderInput& in, bool stacked) {
   return render_grouped_bar(spec);
 }
 
+// Whether the data the variant draws holds a value: the series for the
+// variants of several series, else the values beside the labels.
+bool holds_a_value(const BarRenderInput& in) {
+  bool by_series = false;
+  if (in.theme_effect != static_cast<std::uint8_t>(ThemeEffect::Deluxe) &&
+      in.theme_effect != static_cast<std::uint8_t>(ThemeEffect::Prism)) {
+    switch (in.variant) {
+      case BAR_GROUPED:
+      case BAR_STACKED:
+      case BAR_RELATIVE:
+      case BAR_GROUPED_STACKED:
+      case BAR_MARIMEKKO:
+      case BAR_POPULATION_PYRAMID:
+      case BAR_DISTRIBUTION: by_series = true; break;
+      case BAR_MULTICATEGORY: by_series = !in.series.empty(); break;
+      default: break;
+    }
+  }
+  if (by_series) {
+    for (const BarSeries& s : in.series)
+      if (count_present(s.values) != 0) return true;
+    return false;
+  }
+  const std::size_t n = std::min(in.labels.size(), in.values.size());
+  return count_present(std::span<const double>(in.values).first(n)) != 0;
+}
+
 }  // namespace
 
 void render_bar_variant(std::string& out, const BarRenderInput& in) {
   out.clear();
+  // Values that are all missing draw no chart rather than an empty frame.
+  if (!holds_a_value(in)) return;
   if (in.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe)) {
     render_deluxe_bar(out, in, in.orientation);
     return;

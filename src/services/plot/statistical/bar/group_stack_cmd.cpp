@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -22,8 +23,19 @@ void build_into(std::string_view json, std::string& out, bool stacked) {
   GroupedBarSpec spec;
   spec.hover_slots = parse_hover_slots(opt);
   const std::size_t label_count = all.data.labels ? all.data.labels->size() : 0;
-  spec.series = command_series(opt.series_names ? &*opt.series_names : nullptr,
-                               all.data.values ? &*all.data.values : nullptr, label_count);
+  // Series given as lists are read as the bar family's grouped and stacked
+  // variants read them, and win over a flat `values`, which is then named.
+  if (all.data.series && !all.data.series->empty()) {
+    spec.series = bar_series_from_input(all.data, opt, label_count);
+    if (all.data.values && !all.data.values->empty())
+      if (audit::CallAudit* a = audit::for_payload(json)) {
+        a->drawn_instead.add("values");
+        a->drawn_instead.add("series");
+      }
+  } else {
+    spec.series = command_series(opt.series_names ? &*opt.series_names : nullptr,
+                                 all.data.values ? &*all.data.values : nullptr, label_count);
+  }
   spec.palette = resolve_palette(opt);
   spec.title = std::move(all.title);
   spec.x_label = opt.x_label.value_or("");

@@ -37,12 +37,18 @@ double icons_at(const std::vector<double>& values, std::size_t n, double u) {
   return sum;
 }
 
-// The smallest unit of the steps 1, 2, 5 times a power of ten of `base`
-// at which the values need at most kChartIcons icons.
-double fitting_unit(const std::vector<double>& values, std::size_t n, double base) {
+// The largest value above 0 (0 when there is none).
+double largest_value(const std::vector<double>& values, std::size_t n) {
   double top = 0;
   for (std::size_t i = 0; i < n; ++i)
     if (values[i] > 0 && std::isfinite(values[i])) top = std::max(top, values[i]);
+  return top;
+}
+
+// The smallest unit of the steps 1, 2, 5 times a power of ten of `base`
+// at which the values need at most kChartIcons icons.
+double fitting_unit(const std::vector<double>& values, std::size_t n, double base) {
+  const double top = largest_value(values, n);
   // No unit below top / kChartIcons fits: start at the step under it.
   double decade = std::pow(10.0, std::floor(std::log10(std::max(top / base / kChartIcons, 1.0))));
   for (int guard = 0; guard < 4000; ++guard) {
@@ -71,7 +77,17 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t gap = to_px(side * 0.18);
   const std::int64_t pitch = std::int64_t(side) + gap;
   const std::int64_t grid = std::max<std::int64_t>(pitch * per + gap, 80);
-  const double asked_unit = in.units_per_icon >= 1.0 ? in.units_per_icon : 1.0;
+  // An icon stands for one unit or more; a unit below 1, or one that is not
+  // a finite number, is drawn as 1, and named.
+  const bool unit_ok = in.units_per_icon >= 1.0 && std::isfinite(in.units_per_icon);
+  const double asked_unit = unit_ok ? in.units_per_icon : 1.0;
+  if (!unit_ok) {
+    std::string line = "korvanth: bar pictogram: units_per_icon ";
+    if (std::isfinite(in.units_per_icon)) append_compact_number(line, in.units_per_icon);
+    else line += "that is not a finite number";
+    line += " is drawn as 1: an icon stands for 1 unit or more\n";
+    diag::write_line(line);
+  }
 
   const double wanted = icons_at(in.values, n, asked_unit);
   const double unit = wanted > kChartIcons ? fitting_unit(in.values, n, asked_unit) : asked_unit;
@@ -86,6 +102,17 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     icons[i] = k;
     cols[i] = std::max<std::int64_t>((k + per - 1) / per, 1);
     col_sum += cols[i];
+  }
+  // A unit so large that no value reaches half an icon draws empty columns:
+  // said, with the largest value, so the unit can be set to fit.
+  const double top = largest_value(in.values, n);
+  if (drawn == 0 && top > 0) {
+    std::string line = "korvanth: bar pictogram draws no icon: at units_per_icon ";
+    append_compact_number(line, unit);
+    line += " no value reaches half an icon (the largest is ";
+    append_compact_number(line, top);
+    line += ")\n";
+    diag::write_line(line);
   }
   if (unit != asked_unit) {
     std::string line = "korvanth: bar pictogram draws " + std::to_string(drawn) + " icons of ";

@@ -1,12 +1,14 @@
 // The `boxplot` command: reads the payload into the render record, runs the
 // variant's renderer and finishes the page.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
 #include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/boxplot/box_catalog.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
@@ -34,13 +36,29 @@ BoxPlotSpec spec_from_input(All& all) {
   } else if (spec.variant == BOX_GROUPED || series.empty()) {
     spec.labels = std::move(labels);
   } else {
-    // Long form of the series: one label per value, empty past the labels.
+    // Long form of the series: one label per value. Boxes group by label, so
+    // series past the labels would pool into one box: when there are two or
+    // more of them, each takes its series name, else "S" and its number (as
+    // bar series do); a single one keeps the empty name.
     std::size_t total = 0;
     for (const auto& s : series) total += s.size();
     spec.labels.reserve(total);
     spec.values.reserve(total);
+    const bool name_unlabelled = series.size() >= labels.size() + 2;
+    std::string own;
     for (std::size_t i = 0; i < series.size(); ++i) {
-      const std::string_view name = i < labels.size() ? std::string_view(labels[i]) : std::string_view();
+      std::string_view name;
+      if (i < labels.size()) {
+        name = labels[i];
+      } else if (name_unlabelled) {
+        if (i < spec.series_names.size()) {
+          own = spec.series_names[i];
+        } else {
+          own = "S";
+          text::append_uint(own, static_cast<std::uint64_t>(i) + 1);
+        }
+        name = own;
+      }
       for (double v : series[i]) {
         spec.labels.emplace_back(name);
         spec.values.push_back(v);

@@ -6,6 +6,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/histogram/hist_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -44,6 +45,11 @@ void build_histogram_into(std::string_view json, std::string& out) {
   const bool deluxe =
       theme_effect_id(o.theme ? std::string_view(*o.theme) : std::string_view("none")) == ThemeEffect::Deluxe;
 
+  // Values that are all missing draw no chart rather than an empty frame.
+  if (count_present(r.values) == 0 && count_present(r.overlay_values) == 0) {
+    append_page(out, finish_chart_page(std::string(), o));
+    return;
+  }
   std::string page;
   bool drawn_sideways = false;
   if (deluxe) {

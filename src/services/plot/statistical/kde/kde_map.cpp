@@ -40,6 +40,35 @@ double axis_bandwidth(const DensityLayer& l, bool x_axis) noexcept {
   return std::pow(n, -0.2) * (1.06 * std::sqrt(ss / (n - 1)));
 }
 
+// The kernel widths of a layer: the bandwidth option on both axes when it
+// is above 0, else Silverman's rule per axis, else 1 under two points.
+void layer_bandwidths(const DensityLayer& l, double bandwidth, double& hx, double& hy) noexcept {
+  hx = hy = 1.0;
+  if (bandwidth > 0.0) {
+    hx = hy = bandwidth;
+  } else if (complete_count(l) >= 2) {
+    hx = axis_bandwidth(l, true);
+    hy = axis_bandwidth(l, false);
+  }
+}
+
+// Whether the layer has a density to draw: a complete point, and a kernel
+// width above 0 on both axes (all points on one line give none).
+bool has_density(const DensityLayer& l, double bandwidth) noexcept {
+  if (complete_count(l) == 0) return false;
+  double hx, hy;
+  layer_bandwidths(l, bandwidth, hx, hy);
+  return hx > 0.0 && hy > 0.0 && std::isfinite(hx) && std::isfinite(hy);
+}
+
+// Layers none of which has a density to draw give none: no chart is drawn
+// rather than an empty frame.
+std::vector<DensityLayer> drawable(std::vector<DensityLayer> layers, double bandwidth) {
+  for (const DensityLayer& l : layers)
+    if (has_density(l, bandwidth)) return layers;
+  return {};
+}
+
 }  // namespace
 
 std::vector<DensityLayer> density_layers(const DensitySpec& spec) {
@@ -53,7 +82,7 @@ std::vector<DensityLayer> density_layers(const DensitySpec& spec) {
       layers.push_back({spec.series[i].name, std::span<const double>(xs).first(n),
                         std::span<const double>(ys).first(n)});
     }
-    return layers;
+    return drawable(std::move(layers), spec.bandwidth);
   }
   if (spec.series.empty()) return layers;
   const auto& xs = spec.series[0].values;
@@ -61,7 +90,7 @@ std::vector<DensityLayer> density_layers(const DensitySpec& spec) {
   if (n > 0)
     layers.push_back({spec.series[0].name, std::span<const double>(xs).first(n),
                       std::span<const double>(spec.y_values).first(n)});
-  return layers;
+  return drawable(std::move(layers), spec.bandwidth);
 }
 
 std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i) noexcept {
@@ -127,13 +156,8 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
   const std::size_t s = static_cast<std::size_t>(side);
   cells.assign(s * s, 0.0);
   const std::size_t n = complete_count(layer);
-  double hx = 1.0, hy = 1.0;
-  if (bandwidth > 0.0) {
-    hx = hy = bandwidth;
-  } else if (n >= 2) {
-    hx = axis_bandwidth(layer, true);
-    hy = axis_bandwidth(layer, false);
-  }
+  double hx, hy;
+  layer_bandwidths(layer, bandwidth, hx, hy);
   if (hx <= 0.0 || hy <= 0.0) return;
   const double c = 0.15915494309189535 / (static_cast<double>(n) * (hx * hy));
   const double last = side - 1;

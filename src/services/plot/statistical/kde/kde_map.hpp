@@ -19,7 +19,9 @@ struct DensityLayer {
 };
 
 // One layer per series with paired y values when there are several series,
-// else the first series against the whole y list; empty pairs give none.
+// else the first series against the whole y list; empty pairs give none, and
+// so do layers none of which has a density to draw (no complete point, or
+// all points on one line without a bandwidth option).
 std::vector<DensityLayer> density_layers(const DensitySpec& spec);
 
 // Layer colour: the palette, or the first six default colours.

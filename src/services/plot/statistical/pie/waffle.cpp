@@ -88,9 +88,10 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   // negative one, which is no valid SVG.
   const double side = std::max(cell - gap, 0.0);
 
+  // A slice left out (missing or negative) shows no share, as on the pie.
   std::vector<std::string> pct(n);
   for (std::size_t i = 0; i < n; ++i)
-    if (is_present(items.values[i])) append_two_decimals(pct[i], items.values[i] / P * 100.0);
+    if (is_present(items.values[i]) && items.values[i] >= 0.0) append_two_decimals(pct[i], items.values[i] / P * 100.0);
 
   std::string side_text;
   append_two_decimals(side_text, side);

@@ -1,0 +1,124 @@
+// The threads that run callbacks: which queue a free thread may take, and
+// what becomes of the jobs past the threads.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "webapp/callback_pool.hpp"
+
+using namespace korv::webapp;
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+
+// What the jobs did, and a gate that holds the blocking ones.
+struct Board {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> began;
+  bool open = false;
+
+  void mark(const std::string& what) {
+    std::lock_guard<std::mutex> lk(mu);
+    began.push_back(what);
+    cv.notify_all();
+  }
+  void hold(const std::string& what) {
+    std::unique_lock<std::mutex> lk(mu);
+    began.push_back(what);
+    cv.notify_all();
+    cv.wait_for(lk, kLimit, [&] { return open; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lk(mu);
+    open = true;
+    cv.notify_all();
+  }
+  bool wait_for(std::size_t n) {
+    std::unique_lock<std::mutex> lk(mu);
+    return cv.wait_for(lk, kLimit, [&] { return began.size() >= n; });
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard<std::mutex> lk(mu);
+    return began;
+  }
+};
+
+}  // namespace
+
+TEST(WebappPool, KeptThreadsTakeOnlyQueuesWhoseLastJobWasQuick) {
+  Board b;
+  CallbackPool pool(3, 1, nullptr);
+  auto known = pool.queue();
+  pool.submit(known, [&] { b.mark("known"); });
+  ASSERT_TRUE(b.wait_for(1));
+  auto a = pool.queue(), c = pool.queue(), fresh = pool.queue();
+  pool.submit(a, [&] { b.hold("a"); });
+  pool.submit(c, [&] { b.hold("c"); });
+  ASSERT_TRUE(b.wait_for(3));
+  // Two threads are held; the third is kept: a new queue waits, a known
+  // quick one runs, whichever came first.
+  pool.submit(fresh, [&] { b.mark("fresh"); });
+  pool.submit(known, [&] { b.mark("known again"); });
+  ASSERT_TRUE(b.wait_for(4));
+  EXPECT_EQ(b.seen().back(), "known again");
+  b.release();
+  ASSERT_TRUE(b.wait_for(5));
+  EXPECT_EQ(b.seen().back(), "fresh");
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+TEST(WebappPool, JobsPastTheThreadsRunLaterInTheOrderTheyCame) {
+  Board b;
+  CallbackPool pool(1, 0, nullptr);
+  auto held = pool.queue();
+  pool.submit(held, [&] { b.hold("held"); });
+  ASSERT_TRUE(b.wait_for(1));
+  const std::vector<std::string> names = {"d", "e", "f", "g"};
+  for (const auto& n : names) pool.submit(pool.queue(), [&b, n] { b.mark(n); });
+  pool.submit(held, [&] { b.mark("held again"); });  // behind the others: it has had its turn
+  b.release();
+  ASSERT_TRUE(b.wait_for(6));
+  EXPECT_EQ(b.seen(), (std::vector<std::string>{"held", "d", "e", "f", "g", "held again"}));
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// A thread that cannot start (no address space for its stack) leaves the job
+// waiting instead of ending the process; the next thread that starts runs it.
+TEST(WebappPool, AThreadThatCannotStartLeavesTheJobWaiting) {
+  // A fresh process: stacks of threads that ended before would be reused.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Board b;
+        CallbackPool pool(2, 0, nullptr);
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        // What is mapped now, plus less than one thread stack.
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+          std::fclose(f);
+        }
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+        setrlimit(RLIMIT_AS, &tight);
+        auto q = pool.queue();
+        pool.submit(q, [&] { b.mark("first"); });
+        setrlimit(RLIMIT_AS, &saved);
+        auto q2 = pool.queue();
+        pool.submit(q2, [&] { b.mark("second"); });
+        std::exit(b.wait_for(2) ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "a callback thread could not start");
+}
