@@ -563,6 +563,39 @@ std::string home_base() {
   return ".";
 }
 
+std::string temp_base() {
+  for (const char* var : {"TEMP", "TMPDIR"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return "/tmp";
+}
+
+std::string make_private_dir(std::string_view prefix) {
+  std::string tmpl = join(temp_base(), {prefix});
+  tmpl += "XXXXXX";
+  if (!::mkdtemp(tmpl.data())) throw OSError(sys_text(errno));
+  return tmpl;
+}
+
+void write_new_private_file(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw OSError(sys_text(errno));
+  int err = 0;
+  const bool ok = write_all(fd, data, err);
+  if (::close(fd) != 0 && ok) err = errno;
+  if (!ok || err) throw OSError(sys_text(err));
+}
+
+void remove_tree(const std::string& path) noexcept {
+  try {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  } catch (...) {
+    // only a path too long to hold in memory gets here; leave the folder
+  }
+}
+
 std::string join(std::string_view base, std::initializer_list<std::string_view> parts) {
   std::string out(base);
   for (std::string_view p : parts) {

@@ -152,6 +152,16 @@ InsideRead read_inside(const std::string& dir, const std::string& path);
 std::string sys_text(int err);
 // USERPROFILE, else HOME (set means set, even empty), else ".".
 std::string home_base();
+// TEMP, else TMPDIR, else /tmp.
+std::string temp_base();
+// A new folder "<temp_base>/<prefix>XXXXXX" only this user can enter
+// (mode 0700), its path; throws OSError.
+std::string make_private_dir(std::string_view prefix);
+// A new file (never one already there, never through a link) that only this
+// user can read, holding data; throws OSError.
+void write_new_private_file(const std::string& path, std::string_view data);
+// Removes a folder and what it holds, links as links; never throws.
+void remove_tree(const std::string& path) noexcept;
 // base joined with the parts; an empty base gives a relative path.
 std::string join(std::string_view base, std::initializer_list<std::string_view> parts);
 bool valid_utf8(std::string_view s) noexcept;

@@ -342,6 +342,9 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
     diag::write_line(a.parse_line);
     return;
   }
+  // The handler's own line says why nothing was drawn (memory that ran out,
+  // say); a note of the variant drawn and the keys it reads would contradict it.
+  if (a.draw_failed && page.empty()) return;
   const bool unknown_variant = a.variant_noted && a.variant_row < 0 && a.variant_word_resolved;
   const bool noted = a.chart_read && (a.unknown.size() != 0 || a.data_fields != 0 || any_option(a) || unknown_variant);
   // An empty chart page is always explained, unless the handler said why

@@ -1177,6 +1177,17 @@ Value Cursor::read_value() {
   return v;
 }
 
+// Bytes from the cursor to the first ']'. A list of numbers ends there; a
+// list of texts there or later (a text may hold a ']'), which only makes
+// its room grow as it is read. Room estimated from it stays within the list
+// the cursor is in, where the rest of the text may hold many more lists
+// (the rows of a series, each of which reserved for the whole rest).
+std::size_t Cursor::list_extent() const noexcept {
+  const std::size_t rest = static_cast<std::size_t>(end_ - p_);
+  const void* close = std::memchr(p_, ']', rest);
+  return close ? static_cast<std::size_t>(static_cast<const char*>(close) - p_) : rest;
+}
+
 __attribute__((flatten)) bool Cursor::read_string_run(std::vector<std::string>& out, bool& first,
                                                       std::size_t open) {
   for (;;) {
@@ -1187,7 +1198,7 @@ __attribute__((flatten)) bool Cursor::read_string_run(std::vector<std::string>& 
     if (*p_ != '"') return false;
     if (out.size() == kDirectAfter) {
       const std::size_t here = offset();
-      const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
+      const std::size_t cap = estimate_total(out.size(), here - open, list_extent());
       out.reserve(cap);
       advise_huge(out.data(), cap * sizeof(std::string));
     }
@@ -1251,10 +1262,11 @@ __attribute__((flatten)) bool Cursor::read_number_run(Doubles& out, bool& first,
     if (*p_ != '-' && !is_digit(*p_)) return false;
     if (out.size() == kDirectAfter) {
       const std::size_t here = offset();
-      const std::size_t cap = estimate_total(out.size(), here - open, static_cast<std::size_t>(end_ - p_));
+      const std::size_t extent = list_extent();
+      const std::size_t cap = estimate_total(out.size(), here - open, extent);
       out.reserve(cap);
       advise_huge(out.data(), cap * sizeof(double));
-      if (read_number_tail(out)) {
+      if (read_number_tail(out, extent)) {
         end_array();
         return true;
       }
@@ -1309,12 +1321,10 @@ bool read_number_piece(std::string_view text, std::vector<double>& out) {
 // time, which gives the same values or the same error. True with the cursor
 // on the list's ']'.
 template <class Doubles>
-bool Cursor::read_number_tail(Doubles& out) {
+bool Cursor::read_number_tail(Doubles& out, std::size_t close) {
   constexpr std::size_t kParallelFrom = std::size_t(4) << 20;
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
-  if (rest.size() < kParallelFrom) return false;
-  const std::size_t close = rest.find(']');
-  if (close == std::string_view::npos || close < kParallelFrom) return false;
+  if (close >= rest.size() || close < kParallelFrom) return false;
   const std::string_view list = rest.substr(0, close);
   const std::vector<std::size_t> starts = comma_piece_starts(list, std::size_t(1) << 20);
   const std::size_t pieces = starts.size() - 1;

@@ -378,8 +378,10 @@ class Cursor {
   double parse_double();
   [[gnu::noinline]] double parse_double_any();
   static void set_whole(Value& v, std::uint64_t m, bool neg) noexcept;
+  // `close`: the offset of the first ']' from the cursor (list_extent()).
   template <class Doubles>
-  bool read_number_tail(Doubles& out);
+  bool read_number_tail(Doubles& out, std::size_t close);
+  std::size_t list_extent() const noexcept;
   static void set_u64(Value& v, std::uint64_t x) noexcept { v.kind_ = Kind::U64, v.u_ = x; }
   static void set_i64(Value& v, std::int64_t x) noexcept { v.kind_ = Kind::I64, v.i_ = x; }
   static void set_f64(Value& v, double x) noexcept { v.kind_ = Kind::F64, v.f_ = x; }

@@ -28,6 +28,7 @@ void CallAudit::reset() noexcept {
   variant_word_resolved = false;
   parse_failed = false;
   parse_line.clear();
+  draw_failed = false;
   request_read = false;
   given.clear();
   looked_up.clear();
@@ -42,6 +43,10 @@ CallAudit* for_payload(std::string_view text) noexcept {
 CallAudit* chart_audit() noexcept { return t_audit.open && t_audit.chart_read ? &t_audit : nullptr; }
 
 CallAudit* request_audit() noexcept { return t_audit.open && t_audit.request_read ? &t_audit : nullptr; }
+
+void note_draw_failed() noexcept {
+  if (t_audit.open) t_audit.draw_failed = true;
+}
 
 Scope::Scope(std::string_view payload) noexcept {
   if (t_audit.open) return;

@@ -88,6 +88,8 @@ struct CallAudit {
   // written after the call with what the call returned.
   bool parse_failed = false;
   std::string parse_line;
+  // A chart handler's drawing failed and it said so on its own line.
+  bool draw_failed = false;
 
   // A machine-learning request: its top-level keys, and every key the
   // operation looked up.
@@ -109,6 +111,8 @@ CallAudit* for_payload(std::string_view text) noexcept;
 CallAudit* chart_audit() noexcept;
 // The open audit once a request reader has read its payload, else null.
 CallAudit* request_audit() noexcept;
+// Notes in the open audit, if any, that a chart handler's drawing failed.
+void note_draw_failed() noexcept;
 
 // Opens the calling thread's audit for one handler call; closes it when it
 // goes out of scope (writing a parse failure line the door did not write).

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
 namespace korv::plot {
@@ -31,20 +32,12 @@ double curve_x(double lo, double hi, int k) {
 std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double hi) {
   const double range = hi - lo;
   std::array<double, kCurvePoints> f{};
-  double sum = 0.0;
   std::size_t n = 0;
   for (double v : values)
-    if (std::isfinite(v)) {
-      sum += v;
-      ++n;
-    }
+    if (std::isfinite(v)) ++n;
   if (n == 0) return f;
   const double nd = static_cast<double>(n);
-  const double mean = sum / nd;
-  double ss = 0.0;
-  for (double v : values)
-    if (std::isfinite(v)) ss += (v - mean) * (v - mean);
-  const double sigma = std::sqrt(ss / nd);
+  const double sigma = deviation(values, 0);
   double h = std::max(std::max(sigma, 1e-9) * 1.06 * std::pow(nd, -0.2), 1e-9);
   if (!(sigma > 0.0)) h = std::max(range * 0.1, 1e-9);
   const double inv_h = 1.0 / h;
@@ -58,7 +51,7 @@ std::array<double, kCurvePoints> density_curve(std::span<const double> values, d
       // Beyond this the term is exactly 0 in double precision.
       if (u * u < 1500.0) acc += std::exp(-0.5 * u * u);
     }
-    f[static_cast<std::size_t>(k)] = acc / norm;
+    f[static_cast<std::size_t>(k)] = std::isfinite(norm) ? acc / norm : acc / h / (2.5066282746310002 * nd);
   }
   return f;
 }
@@ -83,7 +76,8 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   double ymax = bar_max;
   for (double v : curve)
     if (v > ymax) ymax = v;
-  ymax = std::max(ymax, 1e-9);
+  // (densities of values near 1e308 lie near 1e-309 and keep their scale)
+  if (!(ymax > 0.0)) ymax = 1e-9;
 
   const std::int32_t left = 56, top = 36;
   const std::int32_t pw = add32(r.width, -76), ph = add32(r.height, -82);

@@ -113,7 +113,7 @@ void write_centre_texts(std::string& out, double cx, double cy, double r, const 
 }
 
 void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette, std::span<const std::string> labels,
-                       std::span<const double> values, std::size_t n, double total, const SectorSpec& s) {
+                       std::span<const double> values, std::size_t n, const ScaledSum& total, const SectorSpec& s) {
   const std::int32_t lx = text::to_px(s.left + 0.66 * s.width);
   const std::int32_t ly =
       text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(n)) / 2.0, 30.0));
@@ -155,7 +155,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       q = text::write_xml_escaped(q, name);
       if (is_slice(values[i])) {  // a missing or negative item keeps its row, without a share
         q = text::write_lit(q, " (");
-        q = text::write_two_decimals(q, values[i] / total * 100.0);
+        q = text::write_two_decimals(q, total.share(values[i]) * 100.0);
         q = text::write_lit(q, "%)");
       }
       q = text::write_lit(q, "</text></g>");
@@ -244,11 +244,8 @@ void write_arc_to(std::string& out, double cx, double cy, double rad, double fro
 
 bool is_slice(double v) noexcept { return is_present(v) && !(v < 0.0); }
 
-double slice_total(std::span<const double> values) noexcept {
-  double t = 0.0;
-  for (double v : values)
-    if (is_slice(v)) t += v;
-  return t;
+ScaledSum slice_total(std::span<const double> values) noexcept {
+  return scaled_sum(values, [](double v) { return is_slice(v); });
 }
 
 void report_left_out_slices(std::span<const std::string> labels, std::span<const double> values) {
@@ -273,8 +270,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   const std::size_t n = std::min(labels.size(), values.size());
   if (n == 0) return;
   report_left_out_slices(labels.first(n), values.first(n));
-  const double total = slice_total(values.first(n));
-  if (total <= 0.0) return;
+  const ScaledSum total = slice_total(values.first(n));
+  if (!total.positive()) return;
   const std::span<const std::uint32_t> palette = spec.palette;
 
   const double w = s.side_legend ? s.width * 0.62 : s.width;
@@ -306,7 +303,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i];
     if (!is_slice(v)) continue;  // no sector; the others close the circle
-    const double f = v / total;
+    const double f = total.share(v);
     const double a = sweep * f;
     const double m = b + a / 2.0;
     const double e = b + a;
