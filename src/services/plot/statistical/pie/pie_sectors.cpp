@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/json/json.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -253,7 +254,9 @@ void report_left_out_slices(std::span<const std::string> labels, std::span<const
   const std::size_t n = std::min(labels.size(), values.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_present(values[i]) || !(values[i] < 0.0)) continue;
-    line.append(count++ == 0 ? "" : ", ").append("'").append(cut_name(labels[i], 40)).append("' (");
+    line.append(count++ == 0 ? "" : ", ");
+    json::append_quoted_excerpt(line, cut_name(labels[i], 40), '\'');
+    line.append(" (");
     text::append_two_decimals(line, values[i]);
     line.push_back(')');
   }
