@@ -66,7 +66,7 @@ int main() {
       gui::WindowOptions opt;
       opt.frame_limit = 60;
       opt.busy_seconds = &busy;
-      if (viewer::run_viewer_window(std::move(app), opt) != gui::OpenResult::Closed) {
+      if (viewer::run_viewer_window_here(std::move(app), opt) != gui::OpenResult::Closed) {
         std::fprintf(stderr, "no window: run under an X display\n");
         return 1;
       }

@@ -92,9 +92,12 @@ typedef struct ViewerHoverItem {
   const char* value;
 } ViewerHoverItem;
 
-/* They open the native viewer window on the calling thread and return when
-   it is closed. They return false when the arguments are unusable or no
-   window could be opened. */
+/* They open the native viewer window and return when it is closed. They
+   return false when the arguments are unusable or no window could be opened
+   (no display, a chart that memory cannot hold, a window that failed).
+   The window runs in a process forked off the caller's, whose calling
+   thread waits for it: a failure inside the graphics stack ends only that
+   process. */
 bool korv_show_chart(void);
 bool korv_show_chart_data(const char* const* labels, const double* values, uint32_t count, const char* title,
                           const char* group, const ViewerHoverItem* items);

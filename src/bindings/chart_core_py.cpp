@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "services/plot/pages/chart_pages.hpp"
+#include "services/plot/pages/drawn_svg.hpp"
+#include "platform/diag.hpp"
 #include "services/plot/settings/global_config.hpp"
 #include "services/plot/settings/page_wrap.hpp"
 #include "lib/classes.hpp"
@@ -167,6 +169,14 @@ Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   return py::none();
 }
 
+// The picture the page shows once its scripts have run. The browser that
+// draws it takes a while, so other Python threads run meanwhile; the shared
+// borrow keeps the page in place.
+pages::Picture drawn(std::string_view page, std::string_view call) {
+  py::Unlocked free;
+  return pages::drawn_picture(page, call);
+}
+
 template <const char* Name>
 Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, Name, 1, 1, "path");
@@ -174,9 +184,10 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   std::string path = path_arg(a[0]);
   ChartBorrow b = self_ref(self);
   refuse_empty(b->html);
-  auto svg = pages::extract_svg(b->html);
-  if (!svg) throw py::value_error("No SVG in chart");
-  fs::write_file_atomic(path, pages::standalone_svg(b->html, *svg), false);
+  if (!pages::extract_svg(b->html)) throw py::value_error("No SVG in chart");
+  pages::Picture pic = drawn(b->html, Name);
+  fs::write_file_atomic(path, pic.svg, false);
+  if (!pic.note.empty()) diag::write_line(pic.note);
   return py::none();
 }
 
@@ -194,19 +205,20 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
   std::size_t close = page.rfind("</svg>");
   if (close == std::string_view::npos || close < open) throw py::value_error("Malformed SVG");
-  std::string svg = pages::standalone_svg(page, page.substr(open, close + 6 - open));
   Ref cairo = Ref::steal(PyImport_ImportModule("cairosvg"));
   if (!cairo) {
     PyErr_Clear();
     throw py::import_error("PNG export requires cairosvg: pip install cairosvg");
   }
+  pages::Picture pic = drawn(page, "export_png");
   Ref kwargs = Ref::steal(PyDict_New());
   if (!kwargs) throw py::ErrorAlreadySet();
   Ref p = py::str(path), s = py::from_f64(scale);
   if (PyDict_SetItemString(kwargs.get(), "write_to", p.get()) < 0 ||
       PyDict_SetItemString(kwargs.get(), "scale", s.get()) < 0)
     throw py::ErrorAlreadySet();
-  py::call_py_method_str(cairo.get(), "svg2png", svg, kwargs.get());
+  py::call_py_method_str(cairo.get(), "svg2png", pic.svg, kwargs.get());
+  if (!pic.note.empty()) diag::write_line(pic.note);
   return py::none();
 }
 

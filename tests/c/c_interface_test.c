@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "korvanth/korvanth.h"
@@ -226,12 +227,61 @@ static void show_functions(void) {
   korv_free_html(svg);
 }
 
+/* What korv_show_chart_value writes to stderr for a document, and its result. */
+static char* show_value_said(const char* document, int* result) {
+  char path[] = "/tmp/korv_c_show_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return NULL;
+  fflush(stderr);
+  int saved = dup(2);
+  dup2(fd, 2);
+  *result = korv_show_chart_value(document);
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  char* said = read_all(path);
+  unlink(path);
+  return said;
+}
+
+static void show_value_without_a_window(void) {
+  /* No display: false, and the reason. */
+  int shown = 1;
+  char* said = show_value_said("{\"labels\":[\"a\"],\"values\":[1]}", &shown);
+  CHECK(!shown && contains(said, "the viewer window needs a display"));
+  free(said);
+  /* A document past what the process may still map: refused by name before
+     any window is tried. */
+  struct rlimit saved;
+  if (getrlimit(RLIMIT_AS, &saved) != 0 || saved.rlim_max != RLIM_INFINITY) return;
+  unsigned long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm || fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  if (statm) fclose(statm);
+  if (pages == 0) return;
+  const size_t n = 300000;
+  char* doc = malloc(n * 8 + 32);
+  size_t at = (size_t)sprintf(doc, "{\"values\":[");
+  for (size_t i = 0; i < n; ++i) at += (size_t)sprintf(doc + at, i ? ",%zu" : "%zu", i % 1000);
+  strcpy(doc + at, "]}");
+  struct rlimit tight = {(rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)1 << 30), RLIM_INFINITY};
+  CHECK(setrlimit(RLIMIT_AS, &tight) == 0);
+  said = show_value_said(doc, &shown);
+  CHECK(setrlimit(RLIMIT_AS, &saved) == 0);
+  CHECK(!shown && contains(said, "korvanth viewer: the window of 300000 values and 0 hover rows needs about "));
+  CHECK(!contains(said, "needs a display"));
+  free(said);
+  free(doc);
+}
+
 int main(void) {
   strings_and_stores();
   export_page();
   fast_outputs();
   registry_and_viewer_state();
   show_functions();
+  show_value_without_a_window();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   else puts("all C interface checks passed");
   return failures ? 1 : 0;

@@ -286,13 +286,14 @@ TEST(BoxLetterValue, OneGroupOfNineValues) {
 
 TEST(BoxLetterValue, SmallValuesAndTheirTicks) {
   const std::string svg = lv(R"("labels":["a","a","a"],"values":[0,0.25,0.5])");
-  EXPECT_NE(svg.find(">0.56</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">-0.06</text>"), std::string::npos);
+  // below 1 the axis pads by the data's own spread: -0.03 .. 0.53
+  EXPECT_NE(svg.find(">0.53</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">-0.03</text>"), std::string::npos);
   EXPECT_EQ(attrs(svg, "rect data-idx=\"0\"", "data-kv-LowerVal")[1], "0.13");
   EXPECT_EQ(attrs(svg, "rect data-idx=\"0\"", "data-kv-UpperVal")[1], "0.38");
   // Levels 2 and 3 interpolate: 0.0625..0.4375 and 0.03125..0.46875.
-  EXPECT_EQ(attrs(svg, "rect data-idx=\"0\"", "y"), (SV{"246", "164", "124", "104"}));
-  EXPECT_EQ(attrs(svg, "rect data-idx=\"0\"", "height"), (SV{"2", "163", "243", "283"}));
+  EXPECT_EQ(attrs(svg, "rect data-idx=\"0\"", "y"), (SV{"245", "156", "111", "88"}));
+  EXPECT_EQ(attrs(svg, "rect data-idx=\"0\"", "height"), (SV{"2", "179", "269", "315"}));
 }
 
 TEST(BoxLetterValue, DegenerateGroups) {

@@ -562,3 +562,29 @@ TEST(ChartInputParse, ScalarPayloadsAreNoObject) {
     expect_default(a);
   }
 }
+
+// Each long list of a payload holding many reserves room for itself, not
+// for the whole rest of the text at its density: each of 60 series of 5,000
+// values once held room for up to 340,000.
+TEST(ChartInput, LongListsReserveTheirOwnRoom) {
+  std::string row = "[";
+  for (int j = 0; j < 5000; ++j) row += (j ? "," : "") + std::to_string(j % 97);
+  row += "]";
+  std::string series = "[";
+  for (int i = 0; i < 60; ++i) series += (i ? "," : "") + row;
+  series += "]";
+  // A text list as long as a row, ahead of the series.
+  std::string words = "[";
+  for (int j = 0; j < 5000; ++j) words += j ? ",\"w\"" : "\"w\"";
+  words += "]";
+  All a;
+  EXPECT_EQ(parse_capture("{\"labels\":" + words + ",\"series\":" + series + "}", a), "");
+  ASSERT_TRUE(a.data.series && a.data.labels);
+  ASSERT_EQ(a.data.series->size(), 60u);
+  for (const std::vector<double>& s : *a.data.series) {
+    ASSERT_EQ(s.size(), 5000u);
+    EXPECT_LE(s.capacity(), 5000u * 5 / 4);
+  }
+  EXPECT_EQ(a.data.labels->size(), 5000u);
+  EXPECT_LE(a.data.labels->capacity(), 5000u * 5 / 4);
+}

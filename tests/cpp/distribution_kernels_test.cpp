@@ -147,12 +147,12 @@ TEST(ViolinKernels, GroupsAndDensityGrid) {
   EXPECT_DOUBLE_EQ(q[0].q3, 3.25);
   // The windowed sum over an ascending list equals the plain sum.
   const std::vector<double> sorted{0, 0.5, 1, 5, 9};
-  const auto d = kde_density_grid(sorted, -1, 11, 32, 0.7);
+  const auto d = kde_density_grid(sorted, -1, 10, 32, 0.7);
   const std::vector<double> shuffled{9, 0, 5, 1, 0.5};
-  const auto e = kde_density_grid(shuffled, -1, 11, 32, 0.7);
+  const auto e = kde_density_grid(shuffled, -1, 10, 32, 0.7);
   ASSERT_EQ(d.size(), 33u);
   for (std::size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(d[i], e[i], 1e-12);
-  EXPECT_EQ(kde_density_grid(sorted, 100, 1, 4, 0.1), std::vector<double>(5, 0.0));
+  EXPECT_EQ(kde_density_grid(sorted, 100, 101, 4, 0.1), std::vector<double>(5, 0.0));
   EXPECT_EQ(kde_density_grid(sorted, 0, 1, 4, 0.0), std::vector<double>(5, 0.0));
 }
 

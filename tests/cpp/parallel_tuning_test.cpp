@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bindings/utils/memory_pool.hpp"
+#include "platform/alloc/alloc.hpp"
+#include "platform/sync/parallel.hpp"
 #include "services/common/parallel_tuning.hpp"
 
 TEST(ParallelTuning, ThresholdByWorkerCount) {
@@ -43,4 +54,79 @@ TEST(MemoryPool, InternSharesOneCopyAndGrows) {
   EXPECT_EQ(pool.size(), 10051u);
   EXPECT_EQ(*pool.intern("l10049"), "l10049");
   EXPECT_EQ(pool.size(), 10051u);
+}
+
+// Under an address-space limit the pool gets only the threads that fit past
+// the room it leaves to the work; without one it is its own size again.
+TEST(PoolFit, ThreadsFollowTheAddressSpaceLeft) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the hard limit is set";
+  constexpr std::size_t kMiB = std::size_t(1) << 20;
+  const auto threads_used = [] {
+    std::mutex mu;
+    std::set<std::thread::id> ids;
+    korv::par::parallel_for(0, 256, [&](int) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      std::lock_guard<std::mutex> lock(mu);
+      ids.insert(std::this_thread::get_id());
+    });
+    return ids.size();
+  };
+  const auto limit_to = [&](std::size_t room) {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const std::size_t mapped = pages * std::size_t(sysconf(_SC_PAGESIZE));
+    rlimit r{rlim_t(mapped + room), RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &r), 0);
+    // what is left is the limit less what is mapped
+    const std::size_t left = korv::alloc::address_space_left();
+    EXPECT_LE(left, room);
+    EXPECT_GE(left + 64 * kMiB, room);
+  };
+  limit_to(300 * kMiB);  // less than the work's own room: no pool thread
+  EXPECT_EQ(threads_used(), 1u);
+  limit_to(790 * kMiB);  // one pool thread's worth past it
+  EXPECT_LE(threads_used(), 2u);
+  limit_to(300 * kMiB);  // the one started stays, no other starts
+  EXPECT_LE(threads_used(), 2u);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_EQ(korv::alloc::address_space_left(), std::numeric_limits<std::size_t>::max());
+}
+
+// In a process forked off this one, with the pool's threads left behind,
+// every loop runs on the calling thread, cut as the pool cuts it, and a
+// deterministic reduction gives the same bits.
+TEST(PoolFit, LoopsOfAForkedProcessRunOnItsOneThread) {
+  const auto sum = [] {
+    return korv::par::parallel_deterministic_reduce(
+        tbb::blocked_range<std::size_t>(0, 200000, 1000), 0.0,
+        [](const tbb::blocked_range<std::size_t>& r, double acc) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i) acc += 1.0 / double(i + 1);
+          return acc;
+        },
+        [](double a, double b) { return a + b; });
+  };
+  const double here = sum();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    korv::par::run_serially();
+    const auto self = std::this_thread::get_id();
+    bool one_thread = true, within_grain = true;
+    korv::par::parallel_for(
+        tbb::blocked_range<std::size_t>(0, 10000, 64),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          one_thread = one_thread && std::this_thread::get_id() == self;
+          within_grain = within_grain && r.size() <= 64;
+        },
+        tbb::simple_partitioner());
+    std::vector<int> v{5, 3, 9, 1};
+    korv::par::parallel_sort(v.begin(), v.end());
+    const bool ok = one_thread && within_grain && sum() == here && v == std::vector<int>{1, 3, 5, 9};
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

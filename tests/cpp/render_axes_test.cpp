@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 using namespace korv::plot;
 
@@ -231,4 +234,82 @@ TEST(RenderAxes, FineTicks) {
   PlotFrame plain = frame(600);
   write_y_value_axis(plain, 0, 0.06, true);  // a step of 0.01 reads in two decimals
   EXPECT_EQ(texts_of(plain.out, "zk-yt").back(), "0.06");
+}
+
+// A centred label at x takes the room to the nearer edge of the svg being
+// written, once its opener noted the width; a label that passes it there
+// takes the compact form.
+TEST(RenderAxes, TickRoomTakesBothEdges) {
+  note_svg_width(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(tick_room(880, TickAnchor::middle), 1760);
+  note_svg_width(900);
+  EXPECT_EQ(tick_room(880, TickAnchor::middle), 40);
+  EXPECT_EQ(tick_room(52, TickAnchor::end), 52);
+  EXPECT_EQ(tick_room(860, TickAnchor::start), 40);
+  std::string s;
+  write_x_tick_label(s, 880, 10, 5.1e10);
+  EXPECT_NE(s.find(">51B</text>"), std::string::npos) << s;
+  s.clear();
+  write_x_tick_label(s, 450, 10, 5.1e10);
+  EXPECT_NE(s.find(">51000000k</text>"), std::string::npos) << s;
+  note_svg_width(std::numeric_limits<double>::infinity());
+}
+
+// Numbers past the largest double, written from a mantissa and a power of
+// two: three significant digits and the exponent.
+TEST(RenderAxes, ScaledNumbers) {
+  struct Scaled {
+    double m;
+    int unit;
+    const char* want;
+  };
+  const Scaled cases[] = {{2.75e307, 3, "2.2e308"}, {-1.25e308, 1, "-2.5e308"}, {1.0, 1024, "1.8e308"},
+                          {9.996e307, 0, "1e308"},  {1.05e308, 2, "4.2e308"},  {0.0, 3, "0.00"}};
+  for (const auto& c : cases) {
+    std::string s;
+    append_scaled_number(s, c.m, c.unit);
+    EXPECT_EQ(s, c.want) << c.m << " x 2^" << c.unit;
+  }
+}
+
+// An axis whose ends pass the largest double is kept in units; its bars keep
+// their lengths and its ticks read their values, the outer ones written from
+// their units.
+TEST(RenderAxes, SignedScaleInUnits) {
+  const SignedScale plain = signed_scale(-3.0, 4.0, 4.0, 5);
+  EXPECT_EQ(plain.unit, 0);
+  const SignedScale s = signed_scale(-1.7e308, 1.7e308, 1.7e308, 5);
+  EXPECT_GT(s.unit, 0);
+  EXPECT_EQ(s.length(1.7e308, 300), s.length(-1.7e308, 300));
+  EXPECT_NEAR(s.length(1.7e308, 300), 2 * s.length(8.5e307, 300), 1);
+  EXPECT_GT(s.zero_offset(300), 100);
+  std::string out;
+  for (int k = 0; k <= s.steps; ++k) write_y_tick_label(out, 50, 10 * k, s, k);
+  EXPECT_EQ(texts_of(out, "zk-yt"),
+            (std::vector<std::string>{"-1.7e308", "-8.5e307", "0.00", "8.5e307", "1.7e308", "2.55e308"}));
+}
+
+// Spans, sums and spreads of values near the largest double: the ordinary
+// arithmetic where it is finite, the same results through halves and units
+// beyond.
+TEST(ValueSpan, NearTheLargestDouble) {
+  EXPECT_EQ(span_part(3.0, 1.0, 5.0), 0.5);
+  EXPECT_DOUBLE_EQ(span_part(0.0, -1.5e308, 1.5e308), 0.5);
+  EXPECT_DOUBLE_EQ(span_point(-1.5e308, 1.5e308, 0.75), 0.75e308);
+  EXPECT_EQ(saturated_add(1.7e308, 1e308), kLargestValue);
+  EXPECT_EQ(padded_spread(2.0, 3.0), 1.0);      // a unit at least, from a size of 1
+  EXPECT_DOUBLE_EQ(padded_spread(2e-6, 3e-6), 1e-6);  // the data's own spread below it
+  EXPECT_EQ(padded_spread(5e-7, 5e-7), 5e-7);   // their size where all are equal
+  EXPECT_EQ(padded_spread(0.0, 0.0), 1.0);
+  const std::vector<double> big{1e308, 1.5e308, 0.5e308};
+  const ScaledSum t = scaled_sum(big, [](double) { return true; });
+  EXPECT_GT(t.unit, 0);
+  EXPECT_DOUBLE_EQ(t.share(1.5e308), 0.5);
+  EXPECT_EQ(t.value(), kLargestValue);
+  const std::vector<double> small{1.0, 1.5, 0.5};
+  EXPECT_EQ(scaled_sum(small, [](double) { return true; }).unit, 0);
+  EXPECT_DOUBLE_EQ(deviation(std::vector<double>{1e308, -1e308}, 1), 1.4142135623730951e308);
+  EXPECT_DOUBLE_EQ(deviation(std::vector<double>{1.0, -1.0}, 1), 1.4142135623730951);
+  EXPECT_DOUBLE_EQ(present_mean(big), 1e308);
+  EXPECT_TRUE(std::isnan(present_mean(std::vector<double>{kNaN})));
 }

@@ -1,8 +1,9 @@
 """Every catalog example drawn again with its numbers negated, shifted to
-cross zero, made tiny and made huge: the pages and what the browser walk
-checks on each."""
+cross zero, made tiny, made huge and scaled to the edge of the double range:
+the pages and what the browser walk checks on each."""
 import json
 import os
+import random
 import sys
 
 import catalog_kit
@@ -38,19 +39,44 @@ BOUNDED = {"correlogram": 1.0}
 # group must lie within the ticks of the x or of the y axis.
 AXIS_KEYS = {
     "area": [["series"]], "bar": [["values", "series"]], "boxplot": [["values", "series"]],
-    "bubble": [["x"], ["y"]], "candlestick": [["open", "high", "low", "close"]], "dumbbell": [["start", "end"]],
+    "bubble": [["x"], ["y"]], "build_scatter_chart": [["x"], ["y"]],
+    "candlestick": [["open", "high", "low", "close"]], "dumbbell": [["start", "end"]],
     "eventplot": [["x_values"]], "hexbin": [["x"], ["y"]], "histogram": [["values", "overlay"]],
     "kde": [["x", "values"]], "line": [["values", "series"]], "lollipop": [["values"]],
     "ridgeline": [["values"]], "scatter": [["x"], ["y"]], "slope": [["left", "right"]],
     "violin": [["values", "series"]], "waterfall": [["values"]],
 }
+# Variants whose value axis runs out both ways from its middle, each half
+# reading the same ticks.
+MIRRORED = {("bar", "population_pyramid")}
 # Variants whose axis shows shares, ranks or sums rather than the numbers.
 AXIS_OFF = {("scatter", "residual"), ("area", "percent"), ("area", "stacked"), ("area", "ribbon"), ("area", "wave"), ("bar", "relative"),
             ("bar", "stacked"), ("bar", "grouped_stacked"), ("bar", "marimekko"), ("bar", "distribution"),
             ("slope", "bumps"), ("lollipop", "cleveland"), ("waterfall", "delta")}
 
 # "as_is" is the example itself: the marks with area there keep it in every transform.
-TRANSFORMS = ("as_is", "negated", "crossing", "tiny", "huge")
+# "largest" scales the largest magnitude to 1e308, where a span or a sum passes
+# what a double holds.
+TRANSFORMS = ("as_is", "negated", "crossing", "tiny", "huge", "largest")
+
+
+def _walk(n, seed):
+    rng = random.Random(seed)
+    out, v = [], 0.0
+    for _ in range(n):
+        v += rng.gauss(0.0, 1.0)
+        out.append(round(v, 2))
+    return out
+
+
+# Long point sets, which the line and bubble builders and the default scatter
+# chart draw on a canvas instead of the svg: (family, variant, call, payload).
+CANVAS_ROWS = [
+    ("line", "canvas", "line", {"title": "Walk", "values": [v + 50 for v in _walk(3200, 1)]}),
+    ("bubble", "canvas", "bubble", {"title": "Cloud", "x": _walk(3200, 2), "y": [v + 20 for v in _walk(3200, 3)]}),
+    ("build_scatter_chart", "canvas", "build_scatter_chart",
+     {"title": "Cloud", "x": [v + 30 for v in _walk(3200, 4)], "y": _walk(3200, 5)}),
+]
 
 
 def is_num(v):
@@ -82,8 +108,10 @@ def transformed(payload, how):
     lo, hi = min(allv), max(allv)
     # A shift that puts zero inside the data (and off its likely points).
     mid = lo + 0.43 * (hi - lo) if hi > lo else lo + 1.0
+    top = max(abs(lo), abs(hi)) or 1.0
     f = {"as_is": lambda v: v, "negated": lambda v: 0.0 - v, "crossing": lambda v: v - mid,
-         "tiny": lambda v: v * 1e-6, "huge": lambda v: v * 1e9}[how]
+         "tiny": lambda v: v * 1e-6, "huge": lambda v: v * 1e9,
+         "largest": lambda v: v / top * 1e308}[how]
     out = dict(payload)
     for k in keys:
         out[k] = mapped(payload[k], f)
@@ -127,15 +155,24 @@ def axis_groups(family, variant, payload):
     return out
 
 
-def write_pages(folder, only=None):
-    """Writes one page per example row and transform into folder; answers the
-    list of cases the browser walk checks."""
-    cases = []
+def examples(only=None):
+    """(family, variant, call, payload) of every example row, then the long
+    point sets drawn on a canvas."""
     for family, variant in catalog_kit.rows():
         if only and family not in only:
             continue
         call, payload = catalog_kit.demo_call(family, variant)
-        payload = catalog_kit.payload_with_variant(family, variant, payload)
+        yield family, variant, call, catalog_kit.payload_with_variant(family, variant, payload)
+    for row in CANVAS_ROWS:
+        if not only or row[0] in only:
+            yield row
+
+
+def write_pages(folder, only=None):
+    """Writes one page per example row and transform into folder; answers the
+    list of cases the browser walk checks."""
+    cases = []
+    for family, variant, call, payload in examples(only):
         for how in TRANSFORMS:
             p = transformed(payload, how)
             if p is None:
@@ -148,6 +185,7 @@ def write_pages(folder, only=None):
             cases.append({"name": name, "family": family, "variant": variant, "transform": how, "file": path,
                           "stderr": err, "refuse": refused(family, variant, p),
                           "flat_ok": how == "tiny" and family in BOUNDED,
+                          "mirrored": (family, variant) in MIRRORED,
                           "axis": axis_groups(family, variant, p)})
     return cases
 

@@ -458,10 +458,10 @@ def test_relative_colours_cycle_and_legend_band_stays():
 
 
 @pytest.mark.parametrize("extra,check", [
-    # a scale below 1 is raised to 1: ticks in sixths
+    # a scale below 1 keeps its own top (the tallest stack): ticks in sixths of 0.3
     ({"series": [[0.2], [0.3]]},
      lambda root: [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
-     == ["0.00", "0.17", "0.33", "0.50", "0.67", "0.83", "1.00"]),
+     == ["0.00", "0.05", "0.10", "0.15", "0.20", "0.25", "0.30"]),
     # "1" for series 0 is also series 1's own key: two stacks
     ({"series": [[1], [2], [3]], "offset_groups": ["1"]},
      lambda root: [(r.get("x"), r.get("data-series")) for r in marks(root)] == [("138", "0"), ("138", "1"),

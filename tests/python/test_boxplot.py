@@ -132,7 +132,7 @@ def test_notch_is_drawn_where_the_interval_lies(values):
 
 
 @pytest.mark.parametrize("values,floor", [
-    ([v * 1e-6 for v in (1, 2, 3, 4, 5)], 2),   # a spread the axis squeezes into one row
+    ([1 + v * 1e-6 for v in (1, 2, 3, 4, 5)], 2),   # a spread the axis squeezes into one row
     ([3.0] * 5, 0),                             # no spread: nothing to keep open
 ])
 def test_notched_box_of_a_squeezed_spread_keeps_its_height(values, floor):
@@ -170,7 +170,8 @@ def test_letter_value_small_values():
     level1 = marks(root)[1]
     assert (level1.get("data-kv-LowerVal"), level1.get("data-kv-UpperVal")) == ("0.13", "0.38")
     ticks = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
-    assert ticks[0] == "-0.06" and ticks[-1] == "0.56"
+    # values below 1 pad by their own spread, not by a unit
+    assert ticks[0] == "-0.03" and ticks[-1] == "0.53"
 
 
 @pytest.mark.parametrize("variant", ["horizontal", "letter_value"])

@@ -4,8 +4,10 @@ import os
 import json
 import pickle
 import re
+import shutil
 import sys
 import types
+from xml.etree import ElementTree
 
 import pytest
 
@@ -28,6 +30,12 @@ def clean_settings():
     korvanth._reset_config()
     korvanth._reset_theme()
     korvanth._set_auto_display(False)
+
+
+@pytest.fixture
+def no_browser(monkeypatch):
+    """The exports keep the page's own SVG: no browser draws the page."""
+    monkeypatch.setenv("KORV_CHROMIUM", "/nonexistent/chromium")
 
 
 def raw(page):
@@ -113,7 +121,7 @@ def test_page_writers_write_exact_bytes(tmp_path):
     assert sorted(os.listdir(tmp_path)) == sorted(n + ".html" for n in HTML_WRITERS + ["twice"])
 
 
-def test_svg_writers(tmp_path):
+def test_svg_writers(tmp_path, no_browser):
     c = raw("a<svg>1</svg>b<svg>2</svg>c")
     for name in SVG_WRITERS:
         p = tmp_path / (name + ".svg")
@@ -124,6 +132,20 @@ def test_svg_writers(tmp_path):
             with pytest.raises(ValueError, match="^No SVG in chart$"):
                 getattr(raw(page), name)(str(tmp_path / "x.svg"))
     assert not (tmp_path / "x.svg").exists()
+
+
+def test_svg_writers_agree_on_a_drawn_page(tmp_path):
+    if not (shutil.which("chromium") or shutil.which("chromium-browser")):
+        pytest.skip("no chromium to draw pages")
+    c = raw(PAGE)
+    files = set()
+    for name in SVG_WRITERS:
+        p = tmp_path / (name + ".svg")
+        getattr(c, name)(str(p))
+        files.add(p.read_bytes())
+    assert len(files) == 1
+    root = ElementTree.fromstring(files.pop())
+    assert root.tag == "{http://www.w3.org/2000/svg}svg" and root.get("data-zk") == "60,20,600,300"
 
 
 @pytest.mark.parametrize("name", HTML_WRITERS + SVG_WRITERS)
@@ -189,7 +211,7 @@ def test_export_png_with_cairosvg(tmp_path):
     assert p.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
-def test_export_png_passes_svg_path_and_float_scale(tmp_path, fake_cairosvg):
+def test_export_png_passes_svg_path_and_float_scale(tmp_path, fake_cairosvg, no_browser):
     _, calls = fake_cairosvg
     raw("x<svg>1</svg>y<svg>2</svg>z").export_png(str(tmp_path / "a.png"), scale=3)
     raw("<svg/></svg>").export_png(path="b.png")

@@ -156,9 +156,9 @@ def test_tooltips_follow_their_bars_through_the_sort():
     # 500 bars on a 400 wide plot: slot 0.8, every bar 1 wide at L + trunc(i * 0.8).
     ("build_bar_chart", {"labels": [str(i) for i in range(500)], "values": [1] * 500, "width": 472},
      lambda b: [r.get("width") for r in b] == ["1"] * 500 and b[499].get("x") == str(52 + int(499 * 0.8))),
-    # Values below 1: the axis still runs to 1.
+    # Values below 1: the axis runs to the largest, as for larger values.
     ("build_bar_chart", {"labels": ["a", "b"], "values": [0.5, 0.25]},
-     lambda b: [r.get("height") for r in b] == ["198", "99"]),
+     lambda b: [r.get("height") for r in b] == ["396", "198"]),
     # A missing value draws no bar (the others keep their slots).
     ("build_bar_chart", {"labels": ["a"], "values": [float("nan")]}, lambda b: b == []),
     ("hbar", {"labels": ["a", "b"], "values": [float("nan"), 2]},

@@ -1,8 +1,11 @@
 """Exported pictures carry the page's look: the SVG files and PNG pictures
 hold the background and title rules that live in the page's style, and a
-title takes the one of its two colours that reads on the page's background."""
+title takes the one of its two colours that reads on the page's background.
+A browser draws the page for the export; without one the page's own SVG is
+written with the page's chart rules carried into it."""
 import json
 import re
+import shutil
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -12,6 +15,16 @@ import korvanth
 BAR = {"labels": ["a", "b", "c"], "values": [3, 1, 2], "title": "Sales"}
 PIE = {"labels": ["a", "b", "c"], "values": [3, 1, 2], "title": "Shares"}
 DARK_TITLE, LIGHT_TITLE = "#1a202c", "#e2e8f0"
+
+
+SVG_NS = "{http://www.w3.org/2000/svg}"
+needs_browser = pytest.mark.skipif(not (shutil.which("chromium") or shutil.which("chromium-browser")),
+                                   reason="no chromium to draw pages")
+
+
+@pytest.fixture
+def no_browser(monkeypatch):
+    monkeypatch.setenv("KORV_CHROMIUM", "/nonexistent/chromium")
 
 
 @pytest.fixture(autouse=True)
@@ -88,7 +101,7 @@ def test_the_title_reads_on_the_page_background(make, background, title):
 
 
 @pytest.mark.parametrize("make,background,title", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
-def test_the_exported_svg_carries_background_and_title(make, background, title, tmp_path):
+def test_the_exported_svg_carries_background_and_title(make, background, title, tmp_path, no_browser):
     c = make()
     p = tmp_path / "c.svg"
     c.export_svg(str(p))
@@ -117,7 +130,30 @@ def test_the_exported_png_shows_background_and_title(make, background, title, tm
     assert max(contrast(px, rgb(full)) for px in top) >= 3.0
 
 
-def test_an_own_title_colour_outranks_the_background_rule(tmp_path):
+def full_rgb(colour):
+    full = colour if len(colour) == 7 else "#" + "".join(ch * 2 for ch in colour[1:])
+    return "rgb(%d,%d,%d)" % rgb(full)
+
+
+def drawn_fill(el):
+    """An element's own fill; black, SVG's initial fill, when it sets none."""
+    style = dict(kv.split(":", 1) for kv in (el.get("style") or "").replace(" ", "").split(";") if ":" in kv)
+    return style.get("fill", el.get("fill") or "rgb(0,0,0)").replace(" ", "")
+
+
+@needs_browser
+@pytest.mark.parametrize("make,background,title", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
+def test_the_drawn_svg_has_the_background_and_title_the_page_shows(make, background, title, tmp_path):
+    p = tmp_path / "c.svg"
+    make().export_svg(str(p))
+    root = ET.fromstring(p.read_text(encoding="utf-8"))
+    bg = next(r for r in root.iter(SVG_NS + "rect") if r.get("class") == "zk-bg")
+    ttl = next(t for t in root.iter(SVG_NS + "text") if t.get("class") == "zk-ttl")
+    assert drawn_fill(bg) == full_rgb(background)
+    assert drawn_fill(ttl) in (full_rgb(title), title)
+
+
+def test_an_own_title_colour_outranks_the_background_rule(tmp_path, no_browser):
     c = chart("bar", **BAR, background="#111111", title_color="#ff4444")
     p = tmp_path / "c.svg"
     c.export_svg(str(p))
@@ -134,7 +170,15 @@ def test_a_light_background_after_a_dark_one_turns_the_title_dark_again():
     assert title_rules(chart("bar", **BAR, background="#00000020").html) == []
 
 
-def test_only_the_pages_own_chart_rules_enter_the_picture(tmp_path):
+@needs_browser
+def test_an_own_title_colour_outranks_the_background_rule_when_drawn(tmp_path):
+    p = tmp_path / "c.svg"
+    chart("bar", **BAR, background="#111111", title_color="#ff4444").export_svg(str(p))
+    ttl = next(t for t in ET.fromstring(p.read_text()).iter(SVG_NS + "text") if t.get("class") == "zk-ttl")
+    assert drawn_fill(ttl) == "rgb(255,68,68)"
+
+
+def test_only_the_pages_own_chart_rules_enter_the_picture(tmp_path, no_browser):
     page = ('<html><head><style>.zk-bg{fill:#123456}@media (prefers-contrast: more){.zk-ttl{fill:#000!important}}'
             '.zk-gone{fill:red}.zk-ttl:hover{fill:red}body{background:red}</style>'
             '<style>.zk-ttl{font-size:20px!important}.zk-a,.zk-b{opacity:.5}.zk-x{fill:url(&quot;)}</style></head><body>'

@@ -176,7 +176,7 @@ def test_out_of_memory_answers_with_the_diagnostic_and_no_chart(run_python, name
     assert r.returncode == 0, r.stderr
     assert "MemoryError" not in r.stderr
     assert r.stdout.strip() == "PAGE ''"
-    assert f"korvanth: {word} bar chart failed (std::bad_alloc)\n" in r.stderr
+    assert f"korvanth: {word} bar chart failed (memory ran out)\n" in r.stderr
 
 
 # Series given as lists: the commands draw them as the bar family's grouped

@@ -39,18 +39,52 @@ FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w'
     ("import korvanth as zk\nf = zk.KorvDFrame({'c': ['a' * 1000] * 100000})\n"
      "try:\n    f.str_replace('c', 'a', 'b' * 100000)\nexcept MemoryError:\n    print('MemoryError')",
      3 * GIB, "MemoryError"),
-    # one class tree per pool task, each too deep for the memory left (the
-    # fit alone needs more than the limit, whatever the module maps at load)
-    ("import json, random, korvanth\nrandom.seed(1)\nx = [[random.random() for _ in range(20)] for _ in range(20000)]\n"
-     "y = [random.randrange(40) for _ in range(20000)]\n"
-     "print(korvanth._korv_call('ml_gradient_boosting_classifier', json.dumps({'x': x, 'y': y, 'x_test': x[:5],"
-     " 'n_estimators': 3, 'max_depth': 30})))",
-     GIB, '{"error":"not enough memory for this request"}'),
+    # one class tree per pool task: past the 320 MB of the fit's scores, the
+    # limit leaves less than its thousand trees need
+    ("import json, random, resource, korvanth\nrandom.seed(1)\n"
+     "x = [[random.random() for _ in range(20)] for _ in range(20000)]\n"
+     "y = [random.randrange(1000) for _ in range(20000)]\n"
+     "text = json.dumps({'x': x, 'y': y, 'x_test': x[:5], 'n_estimators': 1, 'max_depth': 30})\n"
+     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+     "resource.setrlimit(resource.RLIMIT_AS, (vm + (400 << 20), resource.RLIM_INFINITY))\n"
+     "print(korvanth._korv_call('ml_gradient_boosting_classifier', text))",
+     None, '{"error":"not enough memory for this request"}'),
 ], ids=["permutation_repeats", "str_replace", "gradient_boosting"])
 def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
     r = child(code, limit)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.strip() == answer
+
+
+POOL_CALLS = {
+    "line": ("import json, korvanth\n"
+             "page = korvanth._korv_call('line', json.dumps({'labels': list(map(str, range(10 ** 6))), "
+             "'values': list(range(10 ** 6))}))\n"
+             "print(page.rstrip().endswith('</html>') and '<canvas' in page)\n"),
+    "group_by": ("import korvanth as zk\n"
+                 "f = zk.KorvDFrame({'k': [i % 100 for i in range(200000)], 'v': [float(i) for i in range(200000)]})\n"
+                 "g = f.groupby('k').mean()\n"
+                 "print(g.shape == (100, 2) and g['v'][3] == 99953.0)\n"),
+}
+
+
+# 512 and 768 MiB leave the work no room to share: it runs on the calling
+# thread; 1536 MiB starts some of the pool's threads.
+@pytest.mark.parametrize("limit_mib", [512, 768, 1536])
+@pytest.mark.parametrize("call", sorted(POOL_CALLS))
+def test_the_pool_starts_only_the_threads_that_fit(call, limit_mib):
+    # Each pool thread maps about 100 MB as it starts; under a tight limit a
+    # thread the system could not start used to end the process from inside
+    # the pool, one run in two. Five runs side by side catch that.
+    runs = [subprocess.Popen(["/usr/bin/python3", "-c", "import resource\nresource.setrlimit(resource.RLIMIT_AS, "
+                              f"({limit_mib << 20}, {limit_mib << 20}))\n" + POOL_CALLS[call]],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             env=dict(os.environ, PYTHONPATH=MODULE_DIR)) for _ in range(5)]
+    for r in runs:
+        out, err = r.communicate(timeout=600)
+        assert r.returncode == 0 and "terminate" not in err, err[-2000:]
+        # the work itself fits: it is done, not refused
+        assert out == "True\n", (out, err[-2000:])
 
 
 @pytest.mark.parametrize("code", [
@@ -242,7 +276,7 @@ def test_neighbours_past_the_training_rows_are_every_row(call):
     # 100,000 labels and 20,000 short series: every series reads 0 out to the
     # last label, 2e9 stacked points
     ("area", "{'x_labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000,"
-             " 'variant': 'wave'}", "area chart failed (std::bad_alloc)"),
+             " 'variant': 'wave'}", "area chart failed (memory ran out)"),
 ])
 def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
     # The page would need tens of gigabytes; the call answers its failure at
@@ -333,8 +367,36 @@ OUT_OF_MEMORY_READ = (
     # the pool's threads start before the limit: only the reading meets it
     "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
-    "resource.setrlimit(resource.RLIMIT_AS, (vm + (60 << 20), resource.RLIM_INFINITY))\n"
+    # room for less than the 40 MB its labels and values take once read
+    "resource.setrlimit(resource.RLIMIT_AS, (vm + (24 << 20), resource.RLIM_INFINITY))\n"
     "print(len(korvanth._korv_call(%r, text)))\n")
+
+
+# 400 series of 10,000 values, 20 MB: each series once reserved room for the
+# whole rest of the payload, gigabytes in all.
+MANY_SERIES = (
+    "import json, re, resource, korvanth\n"
+    "row = ','.join(str(j %% 997 / 10) for j in range(10000))\n"
+    "text = ('{\"labels\": ' + json.dumps(['s%%d' %% i for i in range(400)]) + ', \"series\": ['"
+    " + ','.join('[' + row + ']' for _ in range(400)) + ']%s}')\n"
+    "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
+    "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+    "resource.setrlimit(resource.RLIMIT_AS, (vm + (%d << 20), resource.RLIM_INFINITY))\n"
+    "page = korvanth._korv_call('boxplot', text)\n"
+    "print(len(set(re.findall('data-series=\"([0-9]+)\"', page))))\n")
+
+
+@pytest.mark.parametrize("room_mib,variant,boxes,said", [
+    # a gigabyte is room enough: the series are read into what they hold
+    (1024, "", 400, []),
+    # too little to draw: one line, and the variant note does not follow it
+    (100, ', "variant": "box"', 0, ["korvanth: box plot failed (memory ran out)"]),
+])
+def test_many_series_are_read_into_their_own_room(room_mib, variant, boxes, said):
+    r = child(MANY_SERIES % (variant, room_mib))
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert int(r.stdout) == boxes
+    assert r.stderr.splitlines() == said
 
 
 @pytest.mark.parametrize("call,drawn", [("bar", False), ("line", False), ("pie", True)])

@@ -265,8 +265,10 @@ def test_curves_are_densities_as_scipy_draws_them(variant):
     np = pytest.importorskip("numpy")
     for name, xs in _tip_sets().items():
         root = svg_of(kde({"x": xs, "variant": variant}))
-        ticks = [(float(t.get("y")) - 4, float(t.text)) for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
+        labels = [t for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
+        ticks = [(float(t.get("y")) - 4, float(t.text)) for t in labels]
         (y0, v0), (y1, v1) = ticks[0], ticks[-1]
+        decimals = len(labels[-1].text.partition(".")[2])
         [g] = groups(root)
         px = np.array([float(p.split(",")[1]) for p in g.find(NS + "polyline").get("points").split()])
         lo, hi = min(xs), max(xs)
@@ -274,7 +276,9 @@ def test_curves_are_densities_as_scipy_draws_them(variant):
         grid = np.linspace(lo - pad, hi + pad, len(px))
         # The same Gaussian kernel and bandwidth (1.06 s n^-1/5).
         ref = stats.gaussian_kde(xs, bw_method=1.06 * len(xs) ** -0.2)(grid)
-        assert v0 == 0 and v1 == round(ref.max(), 2), name
+        # the top label reads the peak to the digits its step shows (0.0332,
+        # not 0.03, where the step is below 0.01)
+        assert v0 == 0 and abs(v1 - ref.max()) <= 0.5 * 10 ** -decimals + 1e-12, name
         # The curve's shape within half a pixel, its peak on the top tick.
         shape = (y0 - px) / (y0 - px.min())
         assert np.abs(shape - ref / ref.max()).max() * (y0 - y1) < 0.5, name

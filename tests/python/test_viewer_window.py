@@ -6,6 +6,7 @@ import json
 import os
 import re
 import select
+import signal
 import socketserver
 import subprocess
 import sys
@@ -74,7 +75,7 @@ def test_no_display_returns_false_at_once(run_python):
 
 @pytest.mark.parametrize("values,refused", [(700_000, True), (1_000, False)])
 def test_a_document_past_what_the_process_can_hold_is_refused_by_name(run_python, values, refused):
-    # 3 GiB of address space: 700,000 values would take about 2 GB in the window
+    # 3 GiB of address space: 700,000 values would take about 3.5 GB in the window
     code = ("import resource\n"
             "resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))\n"
             "import ctypes, json, korvanth\n"
@@ -85,14 +86,33 @@ def test_a_document_past_what_the_process_can_hold_is_refused_by_name(run_python
             "print(lib.korv_show_chart_value(doc.encode()))\n")
     r = run_python(code, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
     assert r.stdout.split() == ["False"], r.stderr
-    said = re.findall(r"korvanth: the viewer holds about 3 KB a value, so (\d+) values need about (\d+) MB, "
+    said = re.findall(r"korvanth viewer: the window of (\d+) values and 0 hover rows needs about (\d+) MB to draw, "
                       r"and this process can get (\d+) MB; no window shown", r.stderr)
     if refused:
-        assert len(said) == 1 and int(said[0][0]) == values and int(said[0][2]) <= 3 << 10, r.stderr
+        assert len(said) == 1 and int(said[0][0]) == values and int(said[0][1]) > int(said[0][2]), r.stderr
+        # what is left is the limit less what the process maps already
+        assert int(said[0][2]) < 3 << 10, r.stderr
         assert "needs a display" not in r.stderr
     else:
         # within bounds it goes on to the window, which here has no display
         assert said == [] and "needs a display" in r.stderr
+
+
+def test_a_document_memory_cannot_hold_answers_false_with_a_line(run_python):
+    # The document is read with 60 MB to spare, far less than its tree takes.
+    code = ("import ctypes, json, resource, korvanth\n"
+            "lib = ctypes.CDLL(korvanth.__file__)\n"
+            "lib.korv_show_chart_value.restype = ctypes.c_bool\n"
+            "n = 200000\n"
+            "doc = json.dumps({'labels': ['v%d' % i for i in range(n)], 'values': list(range(n)),\n"
+            "                  'hover': [{'index': i, 'fields': [['k', 'v' * 20]] * 5} for i in range(n)]}).encode()\n"
+            "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+            "resource.setrlimit(resource.RLIMIT_AS, (vm + (60 << 20), resource.RLIM_INFINITY))\n"
+            "print(lib.korv_show_chart_value(doc))\n")
+    r = run_python(code, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+    assert r.returncode == 0 and r.stdout.split() == ["False"], r.stderr
+    assert r.stderr == ("korvanth viewer: memory ran out while the chart was read for the window; no window shown "
+                        "(show fewer values: sample or aggregate them first)\n")
 
 
 def test_window_shows_bars_and_closes_with_true(viewer, tmp_path):
@@ -450,9 +470,10 @@ def test_one_close_request_closes_the_window(viewer):
 @pytest.mark.parametrize("cut,env,again", [
     ("server", {}, None),
     ("windowkill", {}, "result True"),
-    # Xlib without an exit handler: the handler jumps out, and the toolkit is not called again.
+    # Xlib without an exit handler: the handler jumps out of the window's
+    # process, and the next window opens in a process of its own.
     ("server", {"KORVANTH_X_NO_EXIT_HANDLER": "1"}, None),
-    ("windowkill", {"KORVANTH_X_NO_EXIT_HANDLER": "1"}, "result False"),
+    ("windowkill", {"KORVANTH_X_NO_EXIT_HANDLER": "1"}, "result True"),
 ], ids=["server stops", "window killed", "server stops, older Xlib", "window killed, older Xlib"])
 def test_a_lost_x_connection_returns_false(tmp_path, cut, env, again):
     xs = viewerkit.XServer()  # a server of its own, since it may be stopped
@@ -486,3 +507,79 @@ def test_a_lost_x_connection_returns_false(tmp_path, cut, env, again):
         if v:
             v.kill()
         xs.stop()
+
+
+def window_process(v, timeout=60):
+    """The process the viewer window runs in: the show call's child."""
+    end = time.time() + timeout
+    while time.time() < end:
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/status") as f:
+                    if f"PPid:\t{v.proc.pid}\n" in f.read():
+                        return int(entry)
+            except OSError:
+                continue
+        time.sleep(0.05)
+    raise AssertionError("no window process")
+
+
+@pytest.mark.parametrize("limit_gib", [3, 2])
+@pytest.mark.parametrize("many", [(100000, 0), (60000, 20)], ids=["100k values", "60k values with 20 hover rows"])
+def test_a_window_under_an_address_space_limit_opens_or_says_why(xserver, tmp_path, many, limit_gib):
+    # The window's graphics stack maps some 2.5 GB of address space here, and
+    # these windows need hundreds of megabytes more: what is left is measured
+    # once the stack is loaded, before the window is shown. Either way the
+    # host goes on, with no signal.
+    v = viewerkit.Viewer(xserver, tmp_path, {"labels": [], "values": [], "many": list(many), "limit": limit_gib << 30})
+    try:
+        end = time.time() + 300
+        while not v.items() and v.proc.poll() is None and time.time() < end:
+            time.sleep(0.1)
+        opened = bool(v.items())
+        out, err = v.close(timeout=300) if opened else v.finish(timeout=300)
+    finally:
+        v.kill()
+    assert v.proc.returncode == 0, err[-2000:]
+    if opened:
+        assert out.startswith("result True"), (out, err)
+    else:
+        assert out.startswith("result False"), (out, err)
+        assert len(err.splitlines()) == 1 and err.startswith("korvanth viewer: "), err
+
+
+def test_a_window_whose_process_dies_answers_false_with_a_line(viewer):
+    v = viewer(bars_payload(kind=None))
+    os.kill(window_process(v), signal.SIGSEGV)  # as a driver that wrote through a null pointer
+    out, err = v.finish(timeout=60)
+    assert v.proc.returncode == 0, err
+    assert out.startswith("result False"), (out, err)
+    assert err == ("korvanth viewer: the viewer window's process ended on signal 11 (Segmentation fault) before the "
+                   "window was closed; this process goes on, with no window shown\n")
+
+
+def test_a_chart_type_picked_in_the_window_is_the_callers_kind(viewer):
+    v = viewer(bars_payload(kind=None, report_kind=True))
+    v.click("🔀")
+    v.click("bar")
+    v.wait_for("[bar]")
+    out, err = v.close()
+    assert out.splitlines()[0].startswith("result True") and out.splitlines()[1] == "kind 2", (out, err)
+
+
+def test_a_window_that_cannot_fit_beside_its_graphics_stack_is_refused_unshown(xserver, tmp_path):
+    # Fifteen renderer threads map some 2.5 GB: beside them 100,000 values do
+    # not fit in 3 GiB, which only shows once the stack is loaded.
+    v = viewerkit.Viewer(xserver, tmp_path, {"labels": [], "values": [], "many": [100000, 0], "limit": 3 << 30},
+                         {"LP_NUM_THREADS": "15"})
+    try:
+        out, err = v.finish(timeout=300)
+    finally:
+        v.kill()
+    assert v.proc.returncode == 0 and out.startswith("result False"), (out, err)
+    assert re.fullmatch(r"korvanth viewer: the window of 100000 values and 0 hover rows needs about \d+ MB to draw, "
+                        r"and this process can get \d+ MB beside the window's graphics stack; no window shown "
+                        r"\(show fewer values: sample or aggregate them first\)\n", err), err
+    assert not v.items()  # no frame was drawn

@@ -12,8 +12,18 @@ import time
 import zlib
 
 CHILD = r'''
-import ctypes, json, sys, threading, time
+import ctypes, json, resource, sys, threading, time
 payload = json.loads(sys.argv[2])
+if payload.get("limit"):  # an address-space limit, in bytes
+    resource.setrlimit(resource.RLIMIT_AS, (payload["limit"], payload["limit"]))
+if payload.get("many"):  # a document of n values with fields hover rows each, made here
+    n, fields = payload["many"]
+    doc = {"title": "Many", "labels": ["label %d" % i for i in range(n)], "values": [float(i % 997) for i in range(n)]}
+    if fields:
+        doc["hover"] = [{"index": i, "fields": [["key%d" % k, "value %d of row %d" % (k, i)] for k in range(fields)]}
+                        for i in range(n)]
+    payload["document"] = json.dumps(doc)
+    del doc
 lib = ctypes.CDLL(sys.argv[1])
 class Item(ctypes.Structure):
     _fields_ = [("index", ctypes.c_uint32), ("key", ctypes.c_char_p), ("value", ctypes.c_char_p)]
@@ -49,6 +59,8 @@ else:
     r = lib.korv_show_chart_data_full(labels, values, n, payload.get("title", "Chart").encode(), None, items,
                                       255, 255, 255, 255, *payload.get("text_color", [255, 255, 255, 255]))
 print("result", r, round(time.time() - t0, 2), flush=True)
+if payload.get("report_kind"):
+    print("kind", lib.korv_get_current_chart_kind(), flush=True)
 if payload.get("again"):  # a second window from the same process
     r = lib.korv_show_chart_data_full(labels, values, n, b"Again", None, items, 255, 255, 255, 255, 0, 0, 0, 255)
     print("result", r, round(time.time() - t0, 2), flush=True)

@@ -1,6 +1,8 @@
 // The blocking show functions of the C interface and the current chart kind.
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,29 +36,22 @@ void prepare_group(const std::string& group) {
   korv::plot::select_plot_3d_group(r, group);
 }
 
-// The window holds about 3 KB a value once drawn (draw lists, hover rows,
-// the element list, the statistics): a document past half of what the
-// process can still get is refused up front, instead of taking the host's
-// memory while the window opens.
-constexpr std::size_t kViewerBytesPerValue = 3072;
-
-bool fits_in_memory(std::size_t values) {
-  const std::size_t need = values * kViewerBytesPerValue;
-  const std::size_t have = korv::alloc::available_bytes();
-  if (need <= have / 2) return true;
-  korv::diag::write_line("korvanth: the viewer holds about 3 KB a value, so " + std::to_string(values) +
-                         " values need about " + std::to_string(need >> 20) + " MB, and this process can get " +
-                         std::to_string(have >> 20) +
-                         " MB; no window shown (show fewer values: sample or aggregate them first)\n");
-  return false;
-}
-
+// A chart whose window cannot fit in what the process can still get is
+// refused by name: up front when the chart alone is too much, and once the
+// graphics stack is loaded (before the window is shown) when what it left
+// is. Any window that did not open and close answers false.
 bool show(ChartPayload payload, std::size_t element_count) {
-  if (!fits_in_memory(std::max(element_count, payload.values.size()))) return false;
+  if (!korv::viewer::window_fits(payload, false)) return false;
   auto data = std::make_shared<korv::viewer::ViewerChartData>();
   data->chart = std::move(payload);
-  auto app = korv::viewer::create_viewer_app(std::move(data), element_count);
-  return korv::viewer::run_viewer_window(std::move(app)) == korv::gui::OpenResult::Closed;
+  auto app = korv::viewer::create_viewer_app(data, element_count);
+  korv::gui::WindowOptions opt;
+  // Read in the window's process, where the data's copy is its own.
+  opt.fits = [data] {
+    std::lock_guard<std::mutex> lock(data->mu);
+    return !data->chart || korv::viewer::window_fits(*data->chart, true);
+  };
+  return korv::viewer::run_viewer_window(std::move(app), std::move(opt)) == korv::gui::OpenResult::Closed;
 }
 
 // Rows of one JSON hover object: every string member but "index".
@@ -130,12 +125,19 @@ static bool show_chart_data_json_body(const char* const* labels, const double* v
   return show(std::move(p), count);
 }
 
-static bool show_chart_value_body(const char* document) {
-  if (!document) return false;
+// The chart of a korv_show_chart_value document; the document's tree goes
+// before the window opens.
+static std::optional<ChartPayload> payload_of_document(const char* document) {
   korv::json::Value doc;
   std::string error;
-  if (!korv::json::try_parse(document, doc, &error)) return refuse_document(error);
-  if (!doc.is_object()) return refuse_document("not a JSON object");
+  if (!korv::json::try_parse(document, doc, &error)) {
+    refuse_document(error);
+    return std::nullopt;
+  }
+  if (!doc.is_object()) {
+    refuse_document("not a JSON object");
+    return std::nullopt;
+  }
   auto text_of = [&](const char* key, const char* fallback) {
     const korv::json::Value* v = doc.find(key);
     return v && v->is_string() ? std::string(v->str()) : std::string(fallback);
@@ -162,15 +164,41 @@ static bool show_chart_value_body(const char* document) {
         if (f.is_array() && f.items().size() == 2 && f.items()[0].is_string() && f.items()[1].is_string())
           p.hover_data[index].emplace_back(f.items()[0].str(), f.items()[1].str());
     }
-  const std::size_t n = p.labels.size();
-  return show(std::move(p), n);
+  return p;
 }
+
+static bool show_chart_value_body(const char* document) {
+  if (!document) return false;
+  std::optional<ChartPayload> p = payload_of_document(document);
+  if (!p) return false;
+  const std::size_t n = p->labels.size();
+  return show(std::move(*p), n);
+}
+
+namespace {
+
+// A show call whose chart could not be read into memory answers false with
+// one line, where any other fault of an export ends the process.
+template <class Body>
+bool show_guarded(const Body& body) {
+  return korv::capi::guarded([&] {
+    try {
+      return body();
+    } catch (const std::bad_alloc&) {
+      korv::diag::write_line("korvanth viewer: memory ran out while the chart was read for the window; no window "
+                             "shown (show fewer values: sample or aggregate them first)\n");
+      return false;
+    }
+  });
+}
+
+}  // namespace
 
 KORV_EXPORT bool korv_show_chart_data_full(const char* const* labels, const double* values, uint32_t count,
                                            const char* title, const char* group, const ViewerHoverItem* items,
                                            uint8_t bg_r, uint8_t bg_g, uint8_t bg_b, uint8_t bg_a, uint8_t text_r,
                                            uint8_t text_g, uint8_t text_b, uint8_t text_a) {
-  return korv::capi::guarded([&] {
+  return show_guarded([&] {
     return show_chart_data_full_body(labels, values, count, title, group, items, bg_r, bg_g, bg_b, bg_a, text_r,
                                      text_g, text_b, text_a);
   });
@@ -178,11 +206,11 @@ KORV_EXPORT bool korv_show_chart_data_full(const char* const* labels, const doub
 
 KORV_EXPORT bool korv_show_chart_data_json(const char* const* labels, const double* values, uint32_t count,
                                            const char* title, const char* group, const char* hover_json) {
-  return korv::capi::guarded([&] { return show_chart_data_json_body(labels, values, count, title, group, hover_json); });
+  return show_guarded([&] { return show_chart_data_json_body(labels, values, count, title, group, hover_json); });
 }
 
 KORV_EXPORT bool korv_show_chart_value(const char* document) {
-  return korv::capi::guarded([&] { return show_chart_value_body(document); });
+  return show_guarded([&] { return show_chart_value_body(document); });
 }
 
 KORV_EXPORT void korv_set_current_chart_kind(int32_t kind) {

@@ -5,6 +5,7 @@
 #include "platform/sync/parallel.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mimalloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -204,11 +205,13 @@ class BigBlocks {
     const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
     cap_ = pages > 0 && page > 0 ? std::size_t(pages) * std::size_t(page) / 8 : std::size_t(1) << 30;
     // A child forked while another thread held the lock must not inherit it
-    // held, and has no purging thread.
+    // held, and has no purging thread: nor a waiter on the condition, which
+    // a notify would wait on to leave.
     ::pthread_atfork([] { get().mu_.lock(); }, [] { get().mu_.unlock(); },
                      [] {
                        BigBlocks& b = get();
                        b.purging_ = false;
+                       new (&b.cv_) std::condition_variable;
                        b.mu_.unlock();
                      });
   }
@@ -419,6 +422,43 @@ void populate_in_pieces(void* data, std::size_t bytes) {
                     [&](std::size_t k) { populate(at + k * kPiece, std::min(kPiece, bytes - k * kPiece)); });
 }
 
+namespace {
+std::size_t limit_of(int resource) noexcept {
+  rlimit lim{};
+  if (getrlimit(resource, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(lim.rlim_cur);
+}
+}  // namespace
+
+std::size_t address_space_limit() noexcept { return std::min(limit_of(RLIMIT_AS), limit_of(RLIMIT_DATA)); }
+
+bool address_space_limited() noexcept { return address_space_limit() != std::numeric_limits<std::size_t>::max(); }
+
+std::size_t address_space_left() noexcept {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  const std::size_t as = limit_of(RLIMIT_AS), data = limit_of(RLIMIT_DATA);
+  if (as == kNone && data == kNone) return kNone;
+  // What is mapped counts against the limit whether or not it was touched:
+  // a window's graphics stack or the pool's threads map hundreds of
+  // megabytes that are never resident.
+  // Read with plain system calls: this runs where memory may be short.
+  unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data_pages = 0;
+  char buf[256];
+  ssize_t got = -1;
+  if (const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    got = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+  }
+  if (got <= 0) return std::min(as, data);
+  buf[got] = '\0';
+  if (std::sscanf(buf, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib, &data_pages) != 6)
+    return std::min(as, data);
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto left = [](std::size_t limit, std::size_t used) { return limit > used ? limit - used : 0; };
+  return std::min(left(as, static_cast<std::size_t>(size) * page),
+                  left(data, static_cast<std::size_t>(data_pages) * page));
+}
+
 std::size_t available_bytes() noexcept {
   std::size_t avail = std::numeric_limits<std::size_t>::max();
   if (std::FILE* f = std::fopen("/proc/meminfo", "re")) {
@@ -433,16 +473,13 @@ std::size_t available_bytes() noexcept {
     std::fclose(f);
     if (have) avail = mem + swap;
   }
-  rlimit lim{};
-  if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-    avail = std::min<std::size_t>(avail, static_cast<std::size_t>(lim.rlim_cur));
-  return avail;
+  return std::min(avail, address_space_left());
 }
 
 void require(std::size_t lower_bound_bytes) {
   // Below this the system's own answer to the allocation is good enough.
   if (lower_bound_bytes < kCheckedBlock) return;
-  if (lower_bound_bytes > available_bytes()) throw std::bad_alloc();
+  if (lower_bound_bytes > available_bytes()) throw OutOfMemory();
 }
 
 }  // namespace korv::alloc
@@ -452,7 +489,7 @@ void* new_or_throw(std::size_t n) {
   for (;;) {
     if (void* p = korv::alloc::allocate(n)) return p;
     std::new_handler h = std::get_new_handler();
-    if (!h) throw std::bad_alloc();
+    if (!h) throw korv::alloc::OutOfMemory();
     h();
   }
 }
@@ -460,7 +497,7 @@ void* new_aligned_or_throw(std::size_t n, std::align_val_t a) {
   for (;;) {
     if (void* p = korv::alloc::allocate_aligned(n, static_cast<std::size_t>(a))) return p;
     std::new_handler h = std::get_new_handler();
-    if (!h) throw std::bad_alloc();
+    if (!h) throw korv::alloc::OutOfMemory();
     h();
   }
 }

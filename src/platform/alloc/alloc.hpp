@@ -4,8 +4,16 @@
 // operator new/delete would capture the process's shared libstdc++ (pulled
 // in by TBB) and mix allocators with every other C++ extension loaded later.
 #include <cstddef>
+#include <new>
 
 namespace korv::alloc {
+
+// What the library's allocations throw when memory runs out; its text is
+// what the failure lines that quote it say.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "memory ran out"; }
+};
 
 void* allocate(std::size_t n) noexcept;                     // nullptr on failure
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept;
@@ -38,10 +46,18 @@ void populate(void* data, std::size_t bytes) noexcept;
 // populate() in pieces of a megabyte, side by side on the pool.
 void populate_in_pieces(void* data, std::size_t bytes);
 
+// Address space the process may still map: its address-space limit less
+// what it maps now, and its data limit less its data, whichever is lower;
+// the largest size_t under neither limit.
+std::size_t address_space_left() noexcept;
+// True when the process runs under an address-space or data limit.
+bool address_space_limited() noexcept;
+// The lower of the two limits; the largest size_t under neither.
+std::size_t address_space_limit() noexcept;
 // Memory the process can still get: what the system has available (free,
-// reclaimable cache and free swap), bounded by the address-space limit.
+// reclaimable cache and free swap), bounded by address_space_left().
 std::size_t available_bytes() noexcept;
-// Throws std::bad_alloc when a lower bound of what a piece of work will hold
+// Throws OutOfMemory when a lower bound of what a piece of work will hold
 // is already past available_bytes(): the work fails up front instead of the
 // kernel killing the process part-way through it. Small bounds cost nothing.
 void require(std::size_t lower_bound_bytes);

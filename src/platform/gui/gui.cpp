@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
 #include "platform/gui/symbol_glyphs.hpp"
 #include "platform/lazy/lazy_libs.hpp"
@@ -115,6 +116,12 @@ class Drawn {
 const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2100, 0x21FF, 0x2200, 0x22FF,
                            0x2500, 0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 
+void* toolkit_alloc(std::size_t n, void*) {
+  if (void* p = alloc::allocate(n)) return p;
+  throw alloc::OutOfMemory();
+}
+void toolkit_free(void* p, void*) { alloc::release(p); }
+
 }  // namespace
 
 bool on_loader_thread() { return std::this_thread::get_id() == g_loader_thread; }
@@ -134,12 +141,11 @@ void load_fonts() {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   g_prop = g_mono = nullptr;
-  for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
-    if (std::filesystem::exists(f)) g_prop = io.Fonts->AddFontFromFileTTF(f, 15.0f, nullptr, kRanges);
+  g_prop = symbols::add_font_file(io.Fonts, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 15.0f, nullptr, kRanges);
   if (!g_prop) g_prop = io.Fonts->AddFontDefault();
   symbols::add(g_prop, 15.0f, kRanges);
-  for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"})
-    if (std::filesystem::exists(f)) g_mono = io.Fonts->AddFontFromFileTTF(f, 14.0f, nullptr, kRanges);
+  g_mono = symbols::add_font_file(io.Fonts, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 14.0f, nullptr,
+                                  kRanges);
   if (g_mono) symbols::add(g_mono, 14.0f, kRanges);
   else g_mono = g_prop;
   io.Fonts->Build();
@@ -177,6 +183,8 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
     t_glfw_ready = true;  // kept for later windows on this thread
   }
   glfwDefaultWindowHints();
+  // Shown only once the chart is known to fit beside the graphics stack.
+  if (opt.fits) glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   GLFWwindow* win = glfwCreateWindow(opt.width, opt.height, opt.title.c_str(), nullptr, nullptr);
   if (!win) {
     diag::write_line("korvanth: the display refused the viewer window (no OpenGL context it could give); "
@@ -190,13 +198,33 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   }
   glfwMakeContextCurrent(win);
   glfwSwapInterval(0);
-  IMGUI_CHECKVERSION();
-  ImGuiContext* ctx = ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;
-  ImGui::StyleColorsDark();
-  load_fonts();
-  ImGui_ImplGlfw_InitForOpenGL(win, true);
-  ImGui_ImplOpenGL3_Init("#version 130");
+  // The toolkit's memory is the library's: an allocation it cannot get
+  // throws, and the window closes with a line instead of the toolkit
+  // writing through a null pointer.
+  ImGuiMemAllocFunc host_alloc = nullptr;
+  ImGuiMemFreeFunc host_free = nullptr;
+  void* host_data = nullptr;
+  ImGui::GetAllocatorFunctions(&host_alloc, &host_free, &host_data);
+  ImGui::SetAllocatorFunctions(&toolkit_alloc, &toolkit_free);
+  OpenResult result = OpenResult::Closed;
+  ImGuiContext* ctx = nullptr;
+  bool platform_up = false, renderer_up = false;
+  try {
+    IMGUI_CHECKVERSION();
+    ctx = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    load_fonts();
+    platform_up = ImGui_ImplGlfw_InitForOpenGL(win, true);
+    renderer_up = platform_up && ImGui_ImplOpenGL3_Init("#version 130");
+    if (!renderer_up) result = OpenResult::NoWindow;
+  } catch (const std::bad_alloc&) {
+    result = OpenResult::OutOfMemory;
+  }
+  if (result == OpenResult::Closed && opt.fits) {
+    if (opt.fits()) glfwShowWindow(win);
+    else result = OpenResult::Refused;
+  }
   g_have_gl = true;
   std::jmp_buf lost_jump;
   if (setjmp(lost_jump) != 0) {
@@ -206,27 +234,37 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
     g_have_gl = false;
     g_frame_textures.clear();
     ImGui::DestroyContext(ctx);
+    ImGui::SetAllocatorFunctions(host_alloc, host_free, host_data);
     g_toolkit_dead = true;
     return OpenResult::Lost;
   }
   xconn::jump_to(&lost_jump);
   int frames = 0;
-  while (!glfwWindowShouldClose(win) && !xconn::lost() && (opt.frame_limit == 0 || frames < opt.frame_limit)) {
+  while (result == OpenResult::Closed && !glfwWindowShouldClose(win) && !xconn::lost() &&
+         (opt.frame_limit == 0 || frames < opt.frame_limit)) {
     glfwWaitEventsTimeout(opt.frame_limit ? 0.0 : 0.016);
     if (xconn::lost()) break;
     const auto t0 = std::chrono::steady_clock::now();
     ++frames;
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    frame();
-    ImGui::Render();
-    int w = 0, h = 0;
-    glfwGetFramebufferSize(win, &w, &h);
-    glViewport(0, 0, w, h);
-    glClearColor(opt.clear[0], opt.clear[1], opt.clear[2], opt.clear[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    try {
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplGlfw_NewFrame();
+      ImGui::NewFrame();
+      frame();
+      ImGui::Render();
+      int w = 0, h = 0;
+      glfwGetFramebufferSize(win, &w, &h);
+      glViewport(0, 0, w, h);
+      glClearColor(opt.clear[0], opt.clear[1], opt.clear[2], opt.clear[3]);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    } catch (const std::bad_alloc&) {
+      // Windows begun in this frame are ended, so the toolkit closes cleanly.
+      ImGui::ErrorCheckEndFrameRecover(nullptr);
+      ImGui::EndFrame();
+      result = OpenResult::OutOfMemory;
+      break;
+    }
     glfwSwapBuffers(win);
     if (opt.frame_limit) glFinish();
     trace_flush();
@@ -237,11 +275,19 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
       g_frame_textures.clear();
     }
   }
+  if (result == OpenResult::OutOfMemory)
+    diag::write_line("korvanth viewer: memory ran out while the window was drawn; it is closed (show fewer values: "
+                     "sample or aggregate them first)\n");
   xconn::jump_to(nullptr);
   g_have_gl = false;
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext(ctx);
+  if (!g_frame_textures.empty()) {
+    glDeleteTextures(static_cast<GLsizei>(g_frame_textures.size()), g_frame_textures.data());
+    g_frame_textures.clear();
+  }
+  if (renderer_up) ImGui_ImplOpenGL3_Shutdown();
+  if (platform_up) ImGui_ImplGlfw_Shutdown();
+  if (ctx) ImGui::DestroyContext(ctx);
+  ImGui::SetAllocatorFunctions(host_alloc, host_free, host_data);
   glfwDestroyWindow(win);
   if (xconn::lost()) {
     // The toolkit's display is dead: a later window opens a fresh one.
@@ -252,7 +298,7 @@ OpenResult run_window(const WindowOptions& opt, const std::function<void()>& fra
   }
   glfwPollEvents();
   xconn::unwatch();
-  return OpenResult::Closed;
+  return result;
 }
 
 // ---------------------------------------------------------------- facades

@@ -31,11 +31,17 @@ struct WindowOptions {
   // up the time spent drawing, without the wait for events.
   int frame_limit = 0;
   double* busy_seconds = nullptr;
+  // Asked once the window's graphics stack is up, before the window is
+  // shown: false closes it unshown (what is left cannot hold the chart; the
+  // asker says so).
+  std::function<bool()> fits;
 };
 
 // Why a window did not open, when it did not; Lost: it opened, and its
-// connection to the display server broke.
-enum class OpenResult : std::uint8_t { Closed, OtherThread, NoDisplay, NoWindow, Lost };
+// connection to the display server broke; Refused: `fits` said no;
+// OutOfMemory: memory ran out while it was drawn; Ended: the process that
+// ran it ended before it closed.
+enum class OpenResult : std::uint8_t { Closed, OtherThread, NoDisplay, NoWindow, Lost, Refused, OutOfMemory, Ended };
 
 // Runs the event loop on this thread until the window closes; it draws a
 // frame at least every 16 ms. Only the thread that loaded the library may run it.

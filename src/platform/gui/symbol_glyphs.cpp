@@ -65,6 +65,30 @@ bool load_symbol_font(State& s) {
 
 }  // namespace
 
+ImFont* add_font_file(ImFontAtlas* atlas, const char* path, float size, const ImFontConfig* config,
+                      const ImWchar* ranges) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  long n = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
+  void* data = nullptr;
+  if (n > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+    try {
+      data = ImGui::MemAlloc(static_cast<std::size_t>(n));
+    } catch (...) {
+      std::fclose(f);
+      throw;
+    }
+    if (std::fread(data, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n)) {
+      ImGui::MemFree(data);
+      data = nullptr;
+    }
+  }
+  std::fclose(f);
+  // The atlas takes the bytes and frees them with its own memory.
+  return data ? atlas->AddFontFromMemoryTTF(data, static_cast<int>(n), size, config, ranges) : nullptr;
+}
+
 void add(ImFont* font, float size, const ImWchar* ranges) {
   State& s = state();
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -72,7 +96,7 @@ void add(ImFont* font, float size, const ImWchar* ranges) {
   // The symbols of the 16-bit ranges the text font lacks.
   ImFontConfig merge;
   merge.MergeMode = true;
-  atlas->AddFontFromFileTTF(kSymbolFont, size, &merge, ranges);
+  add_font_file(atlas, kSymbolFont, size, &merge, ranges);
   // The pictographs, rasterised into rectangles of the atlas once it is built.
   const float scale = stbtt_ScaleForPixelHeight(&s.info, size);
   for (char32_t cp = kFirst; cp <= kLast; ++cp) {

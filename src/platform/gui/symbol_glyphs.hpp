@@ -9,6 +9,12 @@
 
 namespace korv::gui::symbols {
 
+// A font file added to the atlas, read into the atlas's own memory; null
+// when the file cannot be read. (The atlas's own file reader stops the
+// process when it cannot.)
+ImFont* add_font_file(ImFontAtlas* atlas, const char* path, float size, const ImFontConfig* config,
+                      const ImWchar* ranges);
+
 // Merges the symbol font's glyphs of `ranges` into font (the font added last)
 // and reserves the pictographs; call before the atlas is built.
 void add(ImFont* font, float size, const ImWchar* ranges);

@@ -10,6 +10,8 @@ extern "C" struct _XDisplay* glfwGetX11Display(void);
 KORV_LAZY_FN(Glfw, int, glfwInit, (void), ())
 KORV_LAZY_FN(Glfw, void, glfwTerminate, (void), ())
 KORV_LAZY_FN(Glfw, void, glfwDefaultWindowHints, (void), ())
+KORV_LAZY_FN(Glfw, void, glfwWindowHint, (int hint, int value), (hint, value))
+KORV_LAZY_FN(Glfw, void, glfwShowWindow, (GLFWwindow * w), (w))
 KORV_LAZY_FN(Glfw, GLFWwindow*, glfwCreateWindow,
              (int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share),
              (width, height, title, monitor, share))

@@ -5,6 +5,7 @@
 // whose unwinder cannot continue it, and the process aborts. So every body is
 // run here under a catch; the first failure stops the remaining chunks and is
 // thrown again on the calling thread once the loop has returned.
+#include <algorithm>
 #include <atomic>
 #include <concepts>
 #include <exception>
@@ -21,6 +22,40 @@
 #include <tbb/task_arena.h>
 
 namespace korv::par {
+
+// Bounds the pool, under an address-space limit, by the threads that fit
+// in it, and starts them before the loop that asks for them (see
+// pool_fit.cpp). Every loop below calls it; without a limit it costs two
+// system calls.
+void fit_pool() noexcept;
+
+// In a process forked off this one the pool's threads stayed behind, and its
+// state may be caught half-way: once run_serially() was called, every loop
+// below runs on the calling thread, cut as the pool would cut it.
+void run_serially() noexcept;
+bool serial_only() noexcept;
+
+namespace detail {
+// The chunks of range as a simple partitioner leaves them, in order.
+template <class Range, class F>
+void each_leaf(Range& r, const F& f) {
+  if (r.is_divisible()) {
+    Range right(r, tbb::split());
+    each_leaf(r, f);
+    each_leaf(right, f);
+  } else {
+    f(static_cast<const Range&>(r));
+  }
+}
+// A reduction over those chunks, joined as the pool's deterministic one joins.
+template <class Range, class T, class F, class J>
+T reduce_leaves(Range& r, const T& identity, const F& f, const J& join) {
+  if (!r.is_divisible()) return f(static_cast<const Range&>(r), identity);
+  Range right(r, tbb::split());
+  T left = reduce_leaves(r, identity, f, join);
+  return join(left, reduce_leaves(right, identity, f, join));
+}
+}  // namespace detail
 
 // A worker's first exception needs this module's thread-local block (the
 // runtime's exception globals live there), which the C library allocates on
@@ -80,6 +115,11 @@ class Failure {
 template <std::integral Index, class F>
 void parallel_for(Index first, Index last, const F& f) {
   if (last <= first) return;
+  if (serial_only()) {
+    for (Index i = first; i != last; ++i) f(i);
+    return;
+  }
+  fit_pool();
   Failure fail;
   tbb::parallel_for(tbb::blocked_range<Index>(first, last), [&](const tbb::blocked_range<Index>& r) {
     own_thread_locals();
@@ -97,6 +137,12 @@ void parallel_for(Index first, Index last, const F& f) {
 template <class Range, class F, class... P>
   requires(!std::integral<Range>)
 void parallel_for(const Range& range, const F& f, P&&... partitioner) {
+  if (serial_only()) {
+    Range r(range);
+    detail::each_leaf(r, f);
+    return;
+  }
+  fit_pool();
   Failure fail;
   tbb::parallel_for(
       range, [&](const Range& r) { fail.run(f, r); }, std::forward<P>(partitioner)...);
@@ -139,6 +185,11 @@ struct GuardedReduce {
 
 template <class Range, class T, class F, class J, class... P>
 T parallel_reduce(const Range& range, const T& identity, const F& f, const J& join, P&&... partitioner) {
+  if (serial_only()) {
+    Range r(range);
+    return detail::reduce_leaves(r, identity, f, join);
+  }
+  fit_pool();
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   T out = tbb::parallel_reduce(
@@ -151,6 +202,11 @@ T parallel_reduce(const Range& range, const T& identity, const F& f, const J& jo
 template <class Range, class T, class F, class J, class... P>
 T parallel_deterministic_reduce(const Range& range, const T& identity, const F& f, const J& join,
                                 P&&... partitioner) {
+  if (serial_only()) {
+    Range r(range);
+    return detail::reduce_leaves(r, identity, f, join);
+  }
+  fit_pool();
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   T out = tbb::parallel_deterministic_reduce(
@@ -162,17 +218,35 @@ T parallel_deterministic_reduce(const Range& range, const T& identity, const F& 
 
 template <class... F>
 void parallel_invoke(const F&... f) {
+  if (serial_only()) {
+    (f(), ...);
+    return;
+  }
+  fit_pool();
   Failure fail;
   tbb::parallel_invoke([&] { fail.run(f); }...);
   fail.rethrow();
 }
 
 // Sorting moves plain values and compares them; nothing in it throws.
-using tbb::parallel_sort;
+template <class It, class... C>
+void parallel_sort(It first, It last, const C&... compare) {
+  if (serial_only()) {
+    std::sort(first, last, compare...);
+    return;
+  }
+  fit_pool();
+  tbb::parallel_sort(first, last, compare...);
+}
 
 // Runs f inside arena and throws its failure on the calling thread.
 template <class F>
 void execute(tbb::task_arena& arena, const F& f) {
+  if (serial_only()) {
+    f();
+    return;
+  }
+  fit_pool();
   Failure fail;
   arena.execute([&]() noexcept {
     own_thread_locals();

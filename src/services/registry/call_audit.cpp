@@ -28,6 +28,7 @@ void CallAudit::reset() noexcept {
   variant_word_resolved = false;
   parse_failed = false;
   parse_line.clear();
+  draw_failed = false;
   request_read = false;
   given.clear();
   looked_up.clear();
@@ -42,6 +43,10 @@ CallAudit* for_payload(std::string_view text) noexcept {
 CallAudit* chart_audit() noexcept { return t_audit.open && t_audit.chart_read ? &t_audit : nullptr; }
 
 CallAudit* request_audit() noexcept { return t_audit.open && t_audit.request_read ? &t_audit : nullptr; }
+
+void note_draw_failed() noexcept {
+  if (t_audit.open) t_audit.draw_failed = true;
+}
 
 Scope::Scope(std::string_view payload) noexcept {
   if (t_audit.open) return;
@@ -60,10 +65,11 @@ Scope::~Scope() {
   owned_->reset();
 }
 
-void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint) {
+void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint,
+                   std::size_t whole) {
   if (!first) line += ", ";
   first = false;
-  json::append_quoted_excerpt(line, key, '\'');
+  json::append_quoted_excerpt(line, key, '\'', whole);
   line += " is not read";
   if (!by.empty()) {
     line += " by ";

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <numeric>
 
+#include "platform/alloc/alloc.hpp"
+#include "platform/diag.hpp"
+#include "platform/fs.hpp"
 #include "services/plot/map/svg_parser.hpp"
 #include "viewer/chart/ui_state.hpp"
 #include "viewer/render/native3d.hpp"
@@ -36,12 +39,34 @@ WikiViewerState WikiViewerState::from(std::optional<ApiReference> r) {
   return w;
 }
 
-std::string image_cache_folder() {
-  for (const char* var : {"TEMP", "TMPDIR"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return std::string(v) + "/.korvanth_cache";
+std::string image_cache_folder() { return fs::temp_base() + "/.korvanth_cache"; }
+
+std::size_t window_bytes(const ChartPayload& chart) noexcept {
+  constexpr std::size_t kPerValue = 5 << 10, kPerRow = 64, kCopies = 3, kToolkit = std::size_t(64) << 20;
+  std::size_t text = 0, rows = 0;
+  for (const std::string& l : chart.labels) text += l.size();
+  for (const HoverRows& r : chart.hover_data) {
+    rows += r.size();
+    for (const auto& [k, v] : r) text += k.size() + v.size();
   }
-  return "/tmp/.korvanth_cache";
+  const std::size_t values = std::max(chart.labels.size(), chart.values.size());
+  return kToolkit + values * kPerValue + kCopies * (rows * kPerRow + text);
+}
+
+bool window_fits(const ChartPayload& chart, bool beside_stack) {
+  const std::size_t need = window_bytes(chart);
+  const std::size_t have = alloc::available_bytes();
+  if (need <= have) return true;
+  std::size_t rows = 0;
+  for (const HoverRows& r : chart.hover_data) rows += r.size();
+  std::string line = "korvanth viewer: the window of " +
+                     std::to_string(std::max(chart.labels.size(), chart.values.size())) + " values and " +
+                     std::to_string(rows) + " hover rows needs about " + std::to_string(need >> 20) +
+                     " MB to draw, and this process can get " + std::to_string(have >> 20) + " MB";
+  if (beside_stack) line += " beside the window's graphics stack";
+  line += "; no window shown (show fewer values: sample or aggregate them first)\n";
+  diag::write_line(line);
+  return false;
 }
 
 ChartViewerApp create_viewer_app(ChartDataHandle data, std::size_t element_count) {

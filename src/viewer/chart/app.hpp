@@ -172,6 +172,17 @@ struct ChartViewerApp {
 };
 
 ChartViewerApp create_viewer_app(ChartDataHandle data, std::size_t element_count);
+
+// What drawing the chart in a window takes on top of the chart itself
+// (measured under Xvfb with Mesa's software OpenGL): about 5 KB a value for
+// its marks and labels in the draw lists, three copies of every label and
+// hover row in the frame's snapshots, the export and the tooltip, and 64 MB
+// for the toolkit's fonts, shaders and buffers.
+std::size_t window_bytes(const ChartPayload& chart) noexcept;
+// Whether the window of chart fits in what this process can still get
+// (alloc::available_bytes()); when not, says so on one line. `beside_stack`:
+// the graphics stack is loaded already, and counted in what is left.
+bool window_fits(const ChartPayload& chart, bool beside_stack);
 // The image cache folder: TEMP, else TMPDIR, else /tmp, plus "/.korvanth_cache".
 std::string image_cache_folder();
 

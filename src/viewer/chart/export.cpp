@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "platform/errors.hpp"
@@ -164,6 +165,14 @@ std::string export_chart_html(const ExportSnapshot& s) {
 
 namespace {
 
+void write_export(const ExportSnapshot& s) {
+  try {
+    export_chart_html(s);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvanth: failed to export chart: %s\n", e.what());
+  }
+}
+
 // A small pool of export workers: a bounded queue, joined at exit.
 class ExportWorkers {
  public:
@@ -178,11 +187,35 @@ class ExportWorkers {
   bool submit(ExportSnapshot s) {
     std::unique_lock<std::mutex> lk(mu_);
     if (queue_.size() >= kQueue) return false;
+    if (threads_.size() < kWorkers) {
+      try {
+        threads_.emplace_back([this] { run(); });
+      } catch (const std::exception&) {
+        // A thread the system cannot start: with none to take it, the
+        // export is written here.
+        if (threads_.empty()) {
+          lk.unlock();
+          write_export(s);
+          return true;
+        }
+      }
+    }
     queue_.push_back(std::move(s));
     ++pending_;
-    if (threads_.size() < kWorkers) threads_.emplace_back([this] { run(); });
     cv_.notify_one();
     return true;
+  }
+  // In a process forked off the one that started the workers: their
+  // threads, waiters and lock stayed there, so their records are dropped
+  // unread (the old thread list is left as it is: its threads are not here).
+  void forget_threads() noexcept {
+    new (&mu_) std::mutex;
+    new (&cv_) std::condition_variable;
+    new (&done_cv_) std::condition_variable;
+    new (&threads_) std::vector<std::thread>;
+    new (&queue_) std::vector<ExportSnapshot>;
+    pending_ = 0;
+    stop_ = false;
   }
   void wait() {
     std::unique_lock<std::mutex> lk(mu_);
@@ -201,11 +234,7 @@ class ExportWorkers {
         s = std::move(queue_.front());
         queue_.erase(queue_.begin());
       }
-      try {
-        export_chart_html(s);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvanth: failed to export chart: %s\n", e.what());
-      }
+      write_export(s);
       std::lock_guard<std::mutex> lk(mu_);
       if (--pending_ == 0) done_cv_.notify_all();
     }
@@ -246,5 +275,7 @@ void start_export(ChartViewerApp& app) {
 }
 
 void wait_for_exports() { workers().wait(); }
+
+void forget_caller_exports() noexcept { workers().forget_threads(); }
 
 }  // namespace korv::viewer

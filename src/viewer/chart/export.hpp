@@ -37,5 +37,8 @@ std::string export_chart_html(const ExportSnapshot& s);
 void start_export(ChartViewerApp& app);
 // Waits until every started export has finished.
 void wait_for_exports();
+// In the window's own process, first: the export workers of the process it
+// was forked from are not there.
+void forget_caller_exports() noexcept;
 
 }  // namespace korv::viewer

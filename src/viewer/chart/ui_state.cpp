@@ -24,9 +24,25 @@ sync::PoisonMutex<ViewerUiState>& viewer_ui_state() {
   return s;
 }
 
+namespace {
+KindLink* g_link = nullptr;
+std::uint32_t g_caller_writes_seen = 0;
+}  // namespace
+
+void link_chart_kind(KindLink* link) {
+  g_link = link;
+  g_caller_writes_seen = link ? link->caller_writes.load() : 0;
+}
+
 std::optional<std::uint8_t> read_current_chart_kind() {
   auto g = viewer_ui_state().lock();
   if (!g) return std::nullopt;
+  if (g_link) {
+    if (const std::uint32_t n = g_link->caller_writes.load(); n != g_caller_writes_seen) {
+      g_caller_writes_seen = n;
+      (*g)->current_chart_kind = static_cast<std::uint8_t>(g_link->from_caller.load() & 0xff);
+    }
+  }
   return (*g)->current_chart_kind;
 }
 
@@ -34,6 +50,10 @@ void set_current_chart_kind(std::int32_t kind) {
   auto g = viewer_ui_state().lock();
   if (!g) return warn();
   (*g)->current_chart_kind = static_cast<std::uint8_t>(kind & 0xff);
+  if (g_link) {
+    g_link->from_window.store(kind & 0xff);
+    g_link->window_writes.fetch_add(1);
+  }
 }
 
 std::int32_t get_current_chart_kind() {

@@ -18,9 +18,10 @@ void draw_hover_tooltip(ChartViewerApp& app, gui::ImGuiPainter& painter, float x
                         std::uint64_t index, const ChartPayload& chart);
 void show_wiki_window(std::optional<WikiViewerState>& wiki);
 
-// Opens the 1200 x 600 window and runs it until it closes.
-gui::OpenResult run_viewer_window(ChartViewerApp app);
-// The same with the toolkit options given (benchmarks).
-gui::OpenResult run_viewer_window(ChartViewerApp app, gui::WindowOptions opt);
+// Opens the 1200 x 600 window and runs it until it closes, in a process of
+// its own (this thread waits for it; see run.cpp).
+gui::OpenResult run_viewer_window(ChartViewerApp app, gui::WindowOptions opt = {});
+// The same in this process (benchmarks, which count its frames and time).
+gui::OpenResult run_viewer_window_here(ChartViewerApp app, gui::WindowOptions opt);
 
 }  // namespace korv::viewer

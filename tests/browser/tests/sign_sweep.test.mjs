@@ -1,9 +1,12 @@
 // Every family and variant drawn from its catalog example as it is and with
-// the numbers negated, shifted to cross zero, made tiny (1e-6) and huge (1e9): in
-// Chromium every data mark lies on the svg, no filled mark that has area in
-// the example is drawn without it, a value axis's ticks reach the data, and
-// no text or coordinate reads NaN or Infinity. A number that cannot be
-// negative (a slice, a flow, a radius, a duration) is named on stderr.
+// the numbers negated, shifted to cross zero, made tiny (1e-6), huge (1e9)
+// and scaled to 1e308, and long point sets drawn on a canvas: in Chromium
+// every data mark lies on the svg, no filled mark that has area in the
+// example is drawn without it, a value axis's ticks reach the data, every
+// value tick label lies inside its svg or canvas, no two value ticks of one
+// axis read the same (but for the two halves of a mirrored axis), and no text or coordinate reads NaN or Infinity. A number
+// that cannot be negative (a slice, a flow, a radius, a duration) is named
+// on stderr.
 // KORV_SWEEP_SKIP: comma-separated case prefixes ("bar/,pie/basic/") left out.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -38,9 +41,79 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+// Tick labels as numbers, with the suffixes the axes write; null for a text
+// that is no number (a category).
+function tickReader() {
+  const UNIT = { k: 1e3, K: 1e3, M: 1e6, B: 1e9, G: 1e9, T: 1e12, m: 1e-3, 'µ': 1e-6, u: 1e-6, n: 1e-9 };
+  return (t) => {
+    const s = t.replace(/[\u2212\u2013]/g, '-').replace(/[,$€£%\s]/g, '');
+    const m = /^(-?\d*\.?\d+(?:e[-+]?\d+)?)([kKMBGTmµun]?)$/i.exec(s);
+    return m ? Number(m[1]) * (m[2] ? UNIT[m[2]] : 1) : null;
+  };
+}
+
+// Records every text a canvas draws (where, how aligned, how wide) so the
+// walk can check the canvas tick labels; a redraw of the same text at the
+// same place is one label.
+function recordCanvasTexts() {
+  const fill = CanvasRenderingContext2D.prototype.fillText;
+  const seen = new Map();
+  window.__zkCanvasTexts = [];
+  CanvasRenderingContext2D.prototype.fillText = function (t, x, y) {
+    const m = this.getTransform();
+    const key = `${t}|${x}|${y}|${m.e}|${m.f}`;
+    if (!seen.has(key) && m.a === 1 && m.b === 0 && m.c === 0 && m.d === 1) {
+      seen.set(key, 1);
+      const w = this.measureText(String(t)).width;
+      const a = this.textAlign;
+      const left = x + m.e - (a === 'center' ? w / 2 : a === 'right' || a === 'end' ? w : 0);
+      window.__zkCanvasTexts.push({ canvas: this.canvas, text: String(t), left, right: left + w,
+        top: y + m.f - 9, bottom: y + m.f + 2, x: x + m.e, y: y + m.f, align: a });
+    }
+    return fill.apply(this, arguments);
+  };
+}
+
 // Runs in each frame: what is wrong with the marks, axes and texts there.
-function inspect({ selector, groups, refuse, edge, atRest, flatOk }) {
+function inspect({ selector, groups, refuse, edge, atRest, flatOk, reader, mirrored }) {
   const faults = [];
+  const read = new Function(`return (${reader})()`)();
+  // Value ticks as [[value, ...] per axis]: texts that read as numbers,
+  // grouped by the line they stand on (one axis: a column of right-aligned
+  // labels, a row of centred ones); two of one axis must not read the same.
+  const axesOf = (labels, where) => {
+    const byLine = new Map();
+    for (const l of labels) {
+      const v = read(l.text);
+      if (v === null || !Number.isFinite(v)) continue;
+      const key = `${l.axis}|${Math.round(l.line)}`;
+      if (!byLine.has(key)) byLine.set(key, []);
+      byLine.get(key).push([l.text, v]);
+    }
+    const out = [];
+    for (const [key, ticks] of byLine) {
+      const texts = ticks.map((t) => t[0]);
+      const count = (t) => texts.filter((u) => u === t).length;
+      const twice = texts.filter((t) => count(t) > (mirrored ? 2 : 1));
+      if (twice.length && ticks.length >= 2) faults.push(`${where} ticks of one axis read the same: ${texts.join(' ')}`);
+      out.push(ticks.map((t) => t[1]));
+    }
+    return out;
+  };
+  const coverage = (named, where) => {
+    for (const [lo, hi] of groups) {
+      const covers = named.some((a) => {
+        const ts = [...new Set(a)].sort((p, q) => p - q);
+        if (ts.length < 2) return false;
+        const step = (ts[ts.length - 1] - ts[0]) / (ts.length - 1);
+        const slack = step + 1e-9 * Math.max(Math.abs(lo), Math.abs(hi));
+        return ts[0] - slack <= lo && ts[ts.length - 1] + slack >= hi;
+      });
+      if (!covers) {
+        faults.push(`no ${where} axis covers ${lo}..${hi}: ticks ${named.map((a) => `[${a.join(' ')}]`).join(' ')}`);
+      }
+    }
+  };
   let flatCount = 0, firstFlat = '';
   const bad = /\b(NaN|nan|Infinity|inf)\b/;
   const texts = [];
@@ -85,39 +158,55 @@ function inspect({ selector, groups, refuse, edge, atRest, flatOk }) {
       }
     }
     if (off) faults.push(`${off} mark(s) off the svg, first ${firstOff}`);
-    if (refuse || !groups.length) continue;
-    // Tick labels of each axis, as numbers.
-    const UNIT = { k: 1e3, K: 1e3, M: 1e6, B: 1e9, G: 1e9, T: 1e12, m: 1e-3, 'µ': 1e-6, u: 1e-6, n: 1e-9 };
-    const read = (t) => {
-      const s = t.replace(/[\u2212\u2013]/g, '-').replace(/[,$€£%\s]/g, '');
-      const m = /^(-?\d*\.?\d+(?:e[-+]?\d+)?)([kKMBGTmµun]?)$/i.exec(s);
-      return m ? Number(m[1]) * (m[2] ? UNIT[m[2]] : 1) : null;
-    };
-    const axes = ['.zk-xt', '.zk-yt'].map((cls) => [...svg.querySelectorAll(cls)]
-      .filter((e) => getComputedStyle(e).display !== 'none').map((e) => read(e.textContent.trim()))
-      .filter((x) => x !== null && Number.isFinite(x)));
-    const named = axes.filter((a) => a.length >= 2);
-    if (!named.length) continue;
-    for (const [lo, hi] of groups) {
-      const covers = named.some((a) => {
-        const ts = [...new Set(a)].sort((p, q) => p - q);
-        if (ts.length < 2) return false;
-        const step = (ts[ts.length - 1] - ts[0]) / (ts.length - 1);
-        const slack = step + 1e-9 * Math.max(Math.abs(lo), Math.abs(hi));
-        return ts[0] - slack <= lo && ts[ts.length - 1] + slack >= hi;
-      });
-      if (!covers) {
-        faults.push(`no axis covers ${lo}..${hi}: ticks ${named.map((a) => `[${a.join(' ')}]`).join(' ')}`);
+    // Value tick labels: inside the svg, and those of one axis distinct.
+    const labels = [];
+    let outside = 0, firstOutside = '';
+    for (const el of svg.querySelectorAll('.zk-xt, .zk-yt')) {
+      if (!el.getClientRects().length) continue;
+      const cs = getComputedStyle(el);
+      if (cs.display === 'none' || cs.visibility === 'hidden') continue;
+      const r = el.getBoundingClientRect();
+      if (!(r.width > 0)) continue;
+      const text = el.textContent.trim();
+      // (value ticks: a category label is the data's own text)
+      if (read(text) !== null && (r.left < box.left - edge || r.top < box.top - edge || r.right > box.right + edge || r.bottom > box.bottom + edge)) {
+        if (!outside++) firstOutside = `"${text.slice(0, 30)}" at ${Math.round(r.left - box.left)}..${Math.round(r.right - box.left)},` +
+          `${Math.round(r.top - box.top)}..${Math.round(r.bottom - box.top)} of ${Math.round(box.width)}x${Math.round(box.height)}`;
       }
+      const y = el.classList.contains('zk-yt');
+      const anchor = el.getAttribute('text-anchor') || 'start';
+      const line = y ? (anchor === 'end' ? r.right : anchor === 'middle' ? (r.left + r.right) / 2 : r.left) : r.top;
+      labels.push({ text, axis: y ? 'y' : 'x', line });
     }
+    if (outside) faults.push(`${outside} value tick label(s) past the svg's edge, first ${firstOutside}`);
+    const named = axesOf(labels, 'svg').filter((a) => a.length >= 2);
+    if (refuse || !groups.length || !named.length) continue;
+    coverage(named, 'svg');
+  }
+  // Canvas tick labels, as the drawer scripts wrote them at load.
+  const drawn = window.__zkCanvasTexts || [];
+  for (const cv of document.querySelectorAll('canvas')) {
+    const mine = drawn.filter((t) => t.canvas === cv && read(t.text) !== null);
+    if (!mine.length) continue;
+    const W = cv.width, H = cv.height;
+    const past = mine.filter((t) => t.left < -edge || t.right > W + edge || t.top < -edge || t.bottom > H + edge);
+    if (past.length) {
+      const t = past[0];
+      faults.push(`${past.length} canvas tick label(s) past the canvas's edge, first "${t.text}" at ` +
+        `${Math.round(t.left)}..${Math.round(t.right)},${Math.round(t.top)} of ${W}x${H}`);
+    }
+    const named = axesOf(mine.map((t) => ({ text: t.text, axis: t.align === 'center' ? 'x' : 'y',
+      line: t.align === 'center' ? t.y : t.right })), 'canvas').filter((a) => a.length >= 2);
+    if (!refuse && groups.length && named.length) coverage(named, 'canvas');
   }
   // as many as the example has are counts of 0 (in whatever order the transform puts them)
   if (flatCount > atRest && !flatOk) faults.push(`${flatCount} filled mark(s) without area, first ${firstFlat}`);
   return { faults, flatCount };
 }
 
-test('every family draws negated, zero-crossing, tiny and huge numbers as they are', { skip: !haveModule, timeout: 3600000 }, async () => {
+test('every family draws negated, zero-crossing, tiny, huge and near-1e308 numbers as they are', { skip: !haveModule, timeout: 3600000 }, async () => {
   const context = await browser.newContext({ viewport: { width: 1200, height: 900 } });
+  await context.addInitScript(recordCanvasTexts);
   let page = await context.newPage();
   const failed = {};
   // {row: {frame: count}} of marks drawn without area in the example as it is (counts of 0)
@@ -147,6 +236,7 @@ test('every family draws negated, zero-crossing, tiny and huge numbers as they a
           const got = await frame.evaluate(inspect, {
             selector, groups: frame === page.mainFrame() ? c.axis : [], refuse: c.refuse, edge: EDGE,
             atRest: (flatAtRest[row] || {})[fi] || 0, flatOk: c.flat_ok || c.transform === 'as_is',
+            reader: tickReader.toString(), mirrored: c.mirrored,
           });
           found.push(...got.faults);
           if (c.transform === 'as_is') (flatAtRest[row] ||= {})[fi] = got.flatCount;

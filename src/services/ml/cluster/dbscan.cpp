@@ -64,14 +64,15 @@ void run_dbscan_pass(std::uint64_t count, void (*body)(void*, std::uint64_t), vo
   };
   const unsigned t = dbscan_thread_count();
   std::vector<std::thread> threads;
-  threads.reserve(t);
   try {
-    for (unsigned i = 0; i < t; ++i) threads.emplace_back(worker);
+    // This thread is the last of the t.
+    threads.reserve(t - 1);
+    for (unsigned i = 1; i < t; ++i) threads.emplace_back(worker);
   } catch (...) {
-    next.store(count);
-    for (std::thread& th : threads) th.join();
-    throw;
+    // A thread the system cannot start (or no room to note one): the pass
+    // runs on the threads that did start, and on this one.
   }
+  worker();
   for (std::thread& th : threads) th.join();
   if (failure) std::rethrow_exception(failure);
 }

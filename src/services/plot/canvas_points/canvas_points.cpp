@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/html/tick_script.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -35,6 +36,9 @@ constexpr std::string_view kDrawerHead =
     "a[k]=(b.charCodeAt(2*k)|(b.charCodeAt(2*k+1)<<8))<<16>>16;}return a;}"
     "var scale=1,offX=0,offY=0,maxScale=200,dragging=false,lastX=0,lastY=0,tDist=0,tLastTap=0,tMoved=false;"
     "function fmt(v){if(Math.abs(v)>=1000)return Math.round(v).toLocaleString();return String(Math.round(v*100)/100);}"
+    // a tick of a view zoomed below whole steps keeps the decimals that tell it apart
+    "function tkText(v,st){if(Math.abs(v)>=1000&&st>0&&st<1){var d=Math.min(Math.ceil(-Math.log10(st)),6);"
+    "return v.toLocaleString(undefined,{minimumFractionDigits:d,maximumFractionDigits:d});}return fmt(v);}"
     "function visRange(){var lx0=Math.max(0,-offX/scale),lx1=Math.min(pW,(pW-offX)/scale),"
     "ly0=Math.max(0,-offY/scale),ly1=Math.min(pH,(pH-offY)/scale);"
     "return[minX+lx0/pW*rX,minX+lx1/pW*rX,maxY-ly1/pH*rY,maxY-ly0/pH*rY];}"
@@ -46,11 +50,11 @@ constexpr std::string_view kDrawerHead =
     "ctx.lineWidth=1;ctx.textAlign='center';"
     "for(i=0;i<=5;i++){f=i/5;var dx=r[0]+f*(r[1]-r[0]);var sx=pL+offX+(dx-minX)/rX*pW*scale;"
     "if(sx<pL-1||sx>pL+pW+1)continue;if(GL){ctx.beginPath();ctx.moveTo(sx,pT);ctx.lineTo(sx,pT+pH);ctx.stroke();}"
-    "ctx.fillText(fmt(dx),sx,pT+pH+14);}"
+    "tkPut(dx,(r[1]-r[0])/5,tkText(dx,(r[1]-r[0])/5),sx,pT+pH+14,0);}"
     "ctx.textAlign='right';"
     "for(i=0;i<=5;i++){f=i/5;var dy=r[2]+f*(r[3]-r[2]);var sy=pT+offY+(pH-(dy-minY)/rY*pH)*scale;"
     "if(sy<pT-1||sy>pT+pH+1)continue;if(GL){ctx.beginPath();ctx.moveTo(pL,sy);ctx.lineTo(pL+pW,sy);ctx.stroke();}"
-    "ctx.fillText(fmt(dy),pL-6,sy+3);}"
+    "tkPut(dy,(r[3]-r[2])/5,tkText(dy,(r[3]-r[2])/5),pL-6,sy+3,1);}"
     "ctx.strokeStyle='#64748b';ctx.beginPath();ctx.moveTo(pL,pT);ctx.lineTo(pL,pT+pH);ctx.lineTo(pL+pW,pT+pH);"
     "ctx.stroke();ctx.fillStyle='#374151';ctx.textAlign='center';"
     "if(XL)ctx.fillText(XL,pL+pW/2,H-6);"
@@ -116,12 +120,36 @@ constexpr std::string_view kDrawerTail =
     "var p=pos(e.changedTouches[0]);showTip(p[0],p[1]);setTimeout(hideTip,2200);}});"
     "draw();";
 
+constexpr std::string_view kCanvasTick =
+    "function tkPut(v,st,s,x,y,right){if(st>0&&st<0.01&&st>Math.abs(v)*1e-6)s=tickFine(v,st);"
+    "var w=ctx.measureText(s).width,room=right?x:2*Math.min(x,W-x),a=Math.abs(v);"
+    "if((w+1>room||a>=1e9)&&a>=1000){s=tickCompact(v);w=ctx.measureText(s).width;}"
+    "x=right?Math.max(x,w+1):Math.min(Math.max(x,w/2+1),W-w/2-1);ctx.fillText(s,x,y);}";
+
 constexpr std::string_view kTipStyle =
     "position:absolute;pointer-events:none;opacity:0;transition:opacity .12s;background:#0b0e18;color:#f1f5f9;"
     "font:12px -apple-system,Arial,sans-serif;border-radius:8px;padding:6px 10px;white-space:nowrap;"
     "box-shadow:0 4px 16px rgba(0,0,0,.4);z-index:10";
 
 }  // namespace
+
+void put_range_number(std::string& out, std::string_view lit, double v, double span) {
+  const double a = std::fabs(v);
+  // (|v| past 1.8e17 saturates the two-decimal writer; an infinity is the
+  // empty list's fold start, and a span of 0 the floor of equal values,
+  // which the scripts read as they always did)
+  if (!std::isfinite(v) || span == 0.0 ||
+      (a < 1e17 && std::fabs(std::floor(a * 100.0 + 0.5) / 100.0 - a) <= 1e-9 * std::fabs(span))) {
+    put_f2(out, lit, v);
+    return;
+  }
+  out.append(lit);
+  text::append_debug_float(out, v);
+}
+
+void append_canvas_tick_script(std::string& out) {
+  out.append(html::kTickJs).append(html::kTickFineJs).append(kCanvasTick);
+}
 
 void push_js_escaped(std::string& out, std::string_view s) {
   for (char c : s) {
@@ -214,8 +242,8 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   const std::size_t nb = bytes.size();
 
   const std::uint64_t id = next_chart_id();
-  constexpr std::size_t drawer_size =
-      kDrawerHead.size() + kColumnRuns.size() + kColumnGap.size() + kColumnStep.size() + kDrawerMid.size() +
+  const std::size_t drawer_size =
+      html::kTickJs.size() + html::kTickFineJs.size() + kCanvasTick.size() + kDrawerHead.size() + kColumnRuns.size() + kColumnGap.size() + kColumnStep.size() + kDrawerMid.size() +
       kGapSkip.size() + kDrawerTail.size();
   // The head, the canvas with its texts escaped, the points in base64 and
   // the tail: all of it reserved, so that the page never moves.
@@ -243,12 +271,12 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   put_i(o, ",pH=", pH);
   put_i(o, ",W=", spec.width);
   put_i(o, ",H=", spec.height);
-  put_f2(o, ",minX=", minX);
-  put_f2(o, ",maxX=", maxX);
-  put_f2(o, ",rX=", rX);
-  put_f2(o, ",minY=", minY);
-  put_f2(o, ",maxY=", maxY);
-  put_f2(o, ",rY=", rY);
+  put_range_number(o, ",minX=", minX, rX);
+  put_range_number(o, ",maxX=", maxX, rX);
+  put_range_number(o, ",rX=", rX, maxX - minX > 1e-9 ? rX : 0.0);
+  put_range_number(o, ",minY=", minY, rY);
+  put_range_number(o, ",maxY=", maxY, rY);
+  put_range_number(o, ",rY=", rY, maxY - minY > 1e-9 ? rY : 0.0);
   put_i(o, ",N=", static_cast<std::int64_t>(std::min<std::size_t>(drawn, INT64_MAX)));
   put_i(o, ",MODE=", spec.mode);
   o.append(spec.gridlines ? ",GL=1" : ",GL=0");
@@ -263,6 +291,7 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   o.append("';var PTS=b64('");
   append_base64(o, std::span<const unsigned char>(bytes.data(), nb));
   o.append("');");
+  append_canvas_tick_script(o);
   o.append(kDrawerHead);
   o.append(kColumnRuns);
   if (gaps) o.append(kColumnGap);

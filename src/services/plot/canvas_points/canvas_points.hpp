@@ -31,4 +31,20 @@ void push_js_escaped(std::string& out, std::string_view s);
 // RFC 4648 Base64 with "=" padding, no line breaks.
 void append_base64(std::string& out, std::span<const unsigned char> bytes);
 
+// lit, then a number the drawer scripts scale by (an axis end or span):
+// two decimals where they hold it to a billionth of `span`, the axis span,
+// so pages of ordinary data keep their text, and where `span` is 0 (a span
+// that is the floor of equal values); else the shortest text that reads
+// back as it (values near 1e-6 read 0.00 in two decimals).
+void put_range_number(std::string& out, std::string_view lit, double v, double span);
+
+// tkPut(v, st, s, x, y, right) of the drawer scripts: writes the tick label
+// of value v (s its usual text, st the step between ticks) at (x, y),
+// centred or right-aligned, on the script's `ctx` of width `W`: the fine
+// form of the SVG axes for steps below 0.01, the compact form ("11.3T")
+// from 1e9 (a run of digit groups is read by counting them) and wherever
+// the usual text would pass the canvas edge, and moved inside the canvas
+// where even that does not fit.
+void append_canvas_tick_script(std::string& out);
+
 }  // namespace korv::plot

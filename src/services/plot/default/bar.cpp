@@ -113,7 +113,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     }
   }
   const PresentRange range = present_range(s_values);
-  const SignedScale scale = signed_scale(range, std::max(1.0, range.hi));
+  const SignedScale scale = signed_scale(range, fitted_top(range.hi));
 
   // Distinct groups in order of first appearance and each bar's group index.
   std::vector<std::string_view> groups;
@@ -154,7 +154,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t y = to_px((1.0 - k / 5.0) * PH);
       if (k >= 1) write_h_grid_line(o, L, add32(L, PW), add32(T, y), gridlines);
-      write_y_tick_label(o, L - 4, add32(39, y), scale.tick(k), scale.step);
+      write_y_tick_label(o, L - 4, add32(39, y), scale, k);
     }
     // Grid lines bound the labelled categories.
     for (std::size_t j = 0; j <= n; ++j)
@@ -165,7 +165,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t x = add32(L, to_px(k / 5.0 * PW));
       write_v_grid_line(o, x, T, Y0, gridlines);
-      write_x_tick_label(o, x, add32(Y0, 14), scale.tick(k), scale.step);
+      write_x_tick_label(o, x, add32(Y0, 14), scale, k);
     }
   }
   write_axis_lines(o, L, T, PW, PH);

@@ -9,7 +9,6 @@
 
 namespace korv::plot {
 
-using text::put_f2;
 using text::put_i;
 
 std::int16_t saturate16(double v) noexcept {
@@ -64,10 +63,10 @@ void put_canvas_geometry(std::string& o, std::int32_t pw, std::int32_t ph, std::
   put_i(o, ",pH=", ph);
   put_i(o, ",W=", width);
   put_i(o, ",H=", height);
-  put_f2(o, ",minX=", r.min_x);
-  put_f2(o, ",minY=", r.min_y);
-  put_f2(o, ",rX=", r.rx);
-  put_f2(o, ",rY=", r.ry);
+  put_range_number(o, ",minX=", r.min_x, r.rx);
+  put_range_number(o, ",minY=", r.min_y, r.ry);
+  put_range_number(o, ",rX=", r.rx, r.max_x - r.min_x > 1e-12 ? r.rx : 0.0);
+  put_range_number(o, ",rY=", r.ry, r.max_y - r.min_y > 1e-12 ? r.ry : 0.0);
 }
 
 void put_packed_groups(std::string& o, std::span<const std::vector<unsigned char>> packed) {
@@ -81,12 +80,13 @@ void put_packed_groups(std::string& o, std::span<const std::vector<unsigned char
 
 void write_canvas_axes_and_points(std::string& o, std::string_view title, std::string_view x_label,
                                   std::string_view y_label) {
+  append_canvas_tick_script(o);
   o.append("ctx.strokeStyle='#cbd5e1';ctx.lineWidth=1;ctx.beginPath();ctx.moveTo(pL,pT);ctx.lineTo(pL,pT+pH);"
            "ctx.stroke();ctx.beginPath();ctx.moveTo(pL,pT+pH);ctx.lineTo(pL+pW,pT+pH);ctx.stroke();"
            "function tl(v){return v>=1000?String(Math.round(v)):v.toFixed(2);}"
            "ctx.fillStyle='#6b7280';ctx.font='9px Arial';ctx.textAlign='end';for(var i=0;i<=5;i++){var f=i/5;"
-           "ctx.fillText(tl(minY+f*rY),pL-4,pT+Math.round((1-f)*pH)+3);}ctx.textAlign='center';"
-           "for(var i=0;i<=5;i++){var f=i/5;ctx.fillText(tl(minX+f*rX),pL+Math.round(f*pW),pT+pH+14);}");
+           "var v=minY+f*rY;tkPut(v,rY/5,tl(v),pL-4,pT+Math.round((1-f)*pH)+3,1);}ctx.textAlign='center';"
+           "for(var i=0;i<=5;i++){var f=i/5,v=minX+f*rX;tkPut(v,rX/5,tl(v),pL+Math.round(f*pW),pT+pH+14,0);}");
   if (!y_label.empty()) {
     o.append("ctx.save();ctx.translate(14,pT+pH/2);ctx.rotate(-Math.PI/2);ctx.font='11px Arial';"
              "ctx.fillStyle='#374151';ctx.textAlign='center';ctx.fillText(");

@@ -50,7 +50,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   }
 
   const PresentRange range = present_range(val);
-  const SignedScale scale = signed_scale(range, std::max(1.0, range.hi));
+  const SignedScale scale = signed_scale(range, fitted_top(range.hi));
 
   // A point writes its value, its label quoted in the run's label list and
   // its coordinates: about 50 bytes past the label, written up to twice
@@ -95,7 +95,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_tick(o, scale.tick(k), TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
+    append_scale_tick(o, scale, k, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);
@@ -127,7 +127,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 
   const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
   auto xi = [&](std::size_t i) { return add32(to_px(static_cast<double>(i) * step), 52); };
-  auto yi = [&](std::size_t i) { return sub32(zero, to_px(val[i] / scale.span() * PH)); };
+  auto yi = [&](std::size_t i) { return sub32(zero, to_px(scale.share(val[i]) * PH)); };
 
   // The line breaks at a missing value: one polyline per run of two or more
   // present points. A run is one mark for its points: it carries the hover

@@ -85,6 +85,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + svg + html::page_tail_size(hover_json.size()));
   std::string& o = out;
+  note_svg_width(W);
   o.append("<svg xmlns=\"");
   o.append(SVG_NS);
   put_i(o, "\" role=\"group\" width=\"", W);

@@ -16,6 +16,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/edits/overlays.hpp"
 #include "services/plot/html/hover/transform.hpp"
+#include "services/plot/html/tick_script.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -101,15 +102,21 @@ constexpr std::string_view kScatterRegression =
 constexpr std::string_view kLogScale =
     "(function(){if(window.__zklg__)return;window.__zklg__=1;var svg=document.querySelector('svg');if(!svg)return;";
 // The axis starts at the power of ten below the smallest bar, so that bar
-// keeps a height; no zero line stands on a log axis.
+// keeps a height; no zero line stands on a log axis. The ticks take more
+// digits where two would read the same, and the compact form ("1.32B")
+// where a text would pass the page's left edge.
 constexpr std::string_view kLogScaleBody =
     "var b=bars();if(!b.length)return;var v=b.map(val),lo=Infinity,hi=0;v.forEach(function(x){if(x>0&&x<lo)lo=x;"
     "if(x>hi)hi=x});if(!(lo<Infinity)||!(hi>0)||lo>=hi)return;var l0=Math.floor(Math.log10(lo));"
     "if(l0===Math.log10(lo))l0-=1;var lr=Math.log10(hi)-l0;all('.zk-zero').forEach(function(z){"
     "z.style.display='none'});b.forEach(function(e,k){var lv=v[k]>0?Math.log10(v[k]):l0,h=Math.max(1,(lv-l0)/lr*H);"
-    "e.setAttribute('y',T+H-h);e.setAttribute('height',h)});var tk=all('.zk-yt');tk.forEach(function(t,j){"
-    "var f=tk.length>1?j/(tk.length-1):0,x=Math.pow(10,l0+f*lr);t.setAttribute('y',T+H-f*H+4);"
-    "t.textContent=x>=100?String(Math.round(x)):x.toPrecision(2)})})()";
+    "e.setAttribute('y',T+H-h);e.setAttribute('height',h)});var tk=all('.zk-yt'),n=tk.length,"
+    "fs=tk.map(function(t,j){return n>1?j/(n-1):0}),xs=fs.map(function(f){return Math.pow(10,l0+f*lr)});"
+    "function up(a){for(var i=1;i<a.length;i++)if(!(tickNum(a[i])>tickNum(a[i-1])))return false;return true}"
+    "var s=xs.map(function(x){return x>=100?String(Math.round(x)):x.toPrecision(2)});"
+    "for(var p=3;!up(s)&&p<=17;p++)s=xs.map(function(x){return x.toPrecision(p)});"
+    "var c=s.map(function(u,j){return tickText(xs[j],u,tk[j])});if(!up(c))c=s;"
+    "tk.forEach(function(t,j){t.setAttribute('y',T+H-fs[j]*H+4);t.textContent=c[j]})})()";
 
 std::string with(std::string_view a, std::string_view b) {
   std::string s;
@@ -228,8 +235,9 @@ std::string inject_log_scale(std::string page) {
                            std::span<const std::string>(bars.labels), std::span<const double>(bars.values));
   }
   std::string sc;
-  sc.reserve(overlay::kHelpers.size() + kLogScale.size() + kLogScaleBody.size() + 20);
-  sc.append("<script>").append(kLogScale).append(overlay::kHelpers).append(kLogScaleBody).append("</script>");
+  sc.reserve(overlay::kHelpers.size() + kLogScale.size() + plot::html::kTickJs.size() + kLogScaleBody.size() + 20);
+  sc.append("<script>").append(kLogScale).append(overlay::kHelpers).append(plot::html::kTickJs);
+  sc.append(kLogScaleBody).append("</script>");
   return add_body_script(std::move(page), sc);
 }
 

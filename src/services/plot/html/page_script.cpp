@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "services/plot/html/tick_script.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot::html {
@@ -13,43 +14,6 @@ namespace {
 // reaches the DOM from the page goes through esc() or textContent; only the
 // slot's `html` member is markup on purpose. It is kept in pieces because the
 // earlier build's script is the same without its access steps.
-// Tick labels the scripts rewrite follow the rule of the SVG writers: the
-// usual text when it fits between the label's anchor and the page's left
-// edge, else the compact form ("3.81B"); tickNum reads both back.
-constexpr std::string_view kTickJs = R"KJS(
-function tickW(s,fs){
-  var w=0;
-  for(var i=0;i<s.length;i++){
-    var c=s.charAt(i);
-    w+=c>='0'&&c<='9'?.636:c==='.'||c===','?.318:c==='-'?.361:c==='+'?.838:c==='k'?.579:c==='M'?.863:c==='B'?.686:c==='T'?.611:.65;
-  }
-  return w*fs;
-}
-function tickNum(t){
-  var s=String(t).trim(),m=/^(-?[0-9.]+)([kMBT])$/.exec(s);
-  if(m)return Number(m[1])*{k:1e3,M:1e6,B:1e9,T:1e12}[m[2]];
-  return s===''?NaN:Number(s);
-}
-function tickCompact(v){
-  var a=Math.abs(v);
-  if(!(a>=1000)||!isFinite(a))return v.toFixed(2);
-  var units=[1e3,1e6,1e9,1e12],u=3;
-  while(u>0&&a<units[u])u--;
-  var q=a/units[u],e=0;
-  if(q>=1000&&u===3){e=Math.floor(Math.log10(a));q=a/Math.pow(10,e);}
-  var d=q<10?2:q<100?1:0,p=Math.pow(10,d),r=Math.round(q*p);
-  if(!e&&r>=1000*p&&u<3){u++;p=100;r=100;}
-  else if(e&&r>=10*p){e++;p=100;r=100;}
-  return (v<0?'-':'')+String(r/p)+(e?'e'+e:'kMBT'.charAt(u));
-}
-function tickText(v,usual,el){
-  var an=el.getAttribute('text-anchor'),x=parseFloat(el.getAttribute('x'))||0;
-  var fs=parseFloat(el.getAttribute('font-size'))||9;
-  var room=an==='end'?x:an==='middle'?2*x:Infinity;
-  return tickW(usual,fs)+1<=room?usual:tickCompact(v);
-}
-)KJS";
-
 constexpr std::string_view kScript1 = R"KJS(;
 
 var dpts=Array.prototype.slice.call(svg.querySelectorAll('[data-idx]'));

@@ -1,6 +1,7 @@
 #include "services/plot/html/hover/page.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
@@ -15,7 +16,15 @@ namespace korv::plot {
 
 constinit std::atomic<std::uint64_t> CHART_ID_COUNTER{1};
 
+namespace {
+thread_local double t_svg_width = std::numeric_limits<double>::infinity();
+}  // namespace
+
+void note_svg_width(double width) noexcept { t_svg_width = width; }
+double noted_svg_width() noexcept { return t_svg_width; }
+
 std::uint64_t next_chart_id() noexcept {
+  t_svg_width = std::numeric_limits<double>::infinity();
   return CHART_ID_COUNTER.fetch_add(1, std::memory_order_seq_cst);
 }
 
@@ -271,6 +280,7 @@ std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys) {
 namespace {
 
 void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys, bool still) {
+  note_svg_width(std::numeric_limits<double>::infinity());
   // One growth for the whole tail: the page script alone is larger than
   // most charts' SVG, and growing in steps would copy the page each time.
   out.reserve(out.size() + page_tail_size(hover_json.size(), kv_keys));

@@ -17,6 +17,13 @@ extern std::atomic<std::uint64_t> CHART_ID_COUNTER;
 // One sequentially consistent fetch-and-add.
 std::uint64_t next_chart_id() noexcept;
 
+// The width of the svg this thread is writing, which keeps its tick labels
+// inside it: noted where the shared writers open an svg, and unknown
+// (infinite) again once a page takes its id or writes its tail, so one
+// page's width never reaches another.
+void note_svg_width(double width) noexcept;
+double noted_svg_width() noexcept;
+
 }  // namespace korv::plot
 
 namespace korv::plot::html {

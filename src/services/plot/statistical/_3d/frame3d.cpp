@@ -1,10 +1,10 @@
 #include "services/plot/statistical/_3d/frame3d.hpp"
 
-#include "platform/diag.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot::stat3d {
 
@@ -54,20 +54,7 @@ void deliver(std::string page, const ChartOptions& o, std::string& out) {
 }
 
 void report_failure(std::string_view chart, const std::exception* e) noexcept {
-  try {
-    std::string line = "korvanth: ";
-    line += chart;
-    line += " chart failed";
-    if (e) {
-      line += " (";
-      line += e->what();
-      line += ')';
-    }
-    line += '\n';
-    diag::write_line(line);
-  } catch (...) {
-    diag::write_line("korvanth: 3D chart failed\n");
-  }
+  report_chart_failure(chart, e ? e->what() : nullptr);
 }
 
 }  // namespace korv::plot::stat3d

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -13,6 +12,7 @@
 #include "services/plot/statistical/theme/theme_effect.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -77,9 +77,9 @@ void build_bar(std::string_view json, std::string& out) {
   try {
     build_bar_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: bar chart failed (") + e.what() + ")\n");
+    report_draw_failure("bar chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: bar chart failed\n");
+    report_draw_failure("bar chart", nullptr);
   }
 }
 

@@ -84,15 +84,15 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
                               : "\" stroke=\"#1e293b\" stroke-width=\"1\" style=\"display:none\"/>");
       put_i(out, "<text x=\"", X);
       put_i(out, "\" y=\"", add32(bottom, 14));
-      put_f2(out, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">",
-             f.axis.tick(k));
+      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
+      append_scale_tick(out, f.axis, k, TickForm::two_decimals, tick_room(X, TickAnchor::middle));
       out.append("</text>");
     }
     const std::int32_t zero = add32(f.left, f.axis.zero_offset(f.pw));
     if (f.axis.crosses_zero()) write_zero_line_v(out, zero, f.top, bottom);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
-      const std::int32_t L = to_px(f.pw * ((v < 0.0 ? -v : v) / f.axis.span()));
+      const std::int32_t L = to_px(f.pw * f.axis.share(v < 0.0 ? -v : v));
       const std::int32_t Y = add32(to_px(i * band + offset), f.top);
       const std::int32_t drawn = L >= 2 ? L : 1;
       if (is_present(v)) write_body(out, i, in.labels[i], v, v < 0.0 ? sub32(zero, drawn) : zero, Y, drawn, t, "4");

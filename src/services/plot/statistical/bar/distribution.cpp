@@ -53,10 +53,14 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     smallest = 0.0;
     largest = 1.0;
   }
-  const double pad = std::max(std::fabs(largest - smallest), 1.0) * 0.06;
-  const double value_top = std::max(pad + largest, 0.0);
-  const double value_bottom = std::min(smallest - pad, 0.0);
+  const double pad = padded_spread(smallest, largest) * 0.06;
+  const double value_top = std::max(saturated_add(largest, pad), 0.0);
+  const double value_bottom = std::min(saturated_add(smallest, -pad), 0.0);
+  // (past the largest double, for values near +-1e308, through halves)
   const double value_span = std::max(value_top - value_bottom, 1e-9);
+  const auto down_from_top = [&](double v) {
+    return std::isfinite(value_span) ? (value_top - v) / value_span : span_ratio(v, value_top, value_bottom, value_top);
+  };
 
   const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
   const std::int32_t pw = add32(W, -56), ph = add32(H, -94);
@@ -71,15 +75,18 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(text::to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
     if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, left - 4, add32(y, 4), value_bottom + (j / 6.0) * (value_top - value_bottom));
+    write_y_tick_label(o, left - 4, add32(y, 4),
+                       std::isfinite(value_span) ? value_bottom + (j / 6.0) * (value_top - value_bottom)
+                                                 : span_point(value_bottom, value_top, j / 6.0),
+                       saturated_span(value_bottom, value_top) / 6.0);
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));
   write_y_axis_label(o, in.y_label, 14, top, ph);
 
   const double plot_h = static_cast<double>(ph);
-  auto y_of = [&](double v) { return plot_h * ((value_top - v) / value_span) + top; };
-  const double y0 = plot_h * (value_top / value_span) + top;
+  auto y_of = [&](double v) { return plot_h * down_from_top(v) + top; };
+  const double y0 = plot_h * down_from_top(0.0) + top;
   const double band = static_cast<double>(pw) / static_cast<double>(n);
   const double bar_w = (1.0 - std::max(in.bar_gap, 0.1)) * band;
   const double box_w = 0.42 * bar_w;

@@ -41,10 +41,13 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
 
   const PresentRange range = present_range(std::span(in.values).first(n));
   const double hi = std::max(range.hi, 0.0), lo = std::min(range.lo, 0.0);
-  const double pad = std::max(std::fabs(hi - lo), 1e-9) * 0.1;
-  const double lo2 = lo - pad;
-  const double span = std::max((hi + pad) - lo2, 1e-9);
-  auto off = [&](double v) { return to_px((v - lo2) / span * PW); };
+  // (values near +-1e308: the ends stay in the double range, and a span past
+  // it is taken through halves)
+  const double pad = std::max(std::fabs(saturated_span(lo, hi)), 1e-9) * 0.1;
+  const double lo2 = saturated_add(lo, -pad), hi2 = saturated_add(hi, pad);
+  const double span = std::max(hi2 - lo2, 1e-9);
+  auto part = [&](double v) { return std::isfinite(span) ? (v - lo2) / span : span_part(v, lo2, hi2); };
+  auto off = [&](double v) { return to_px(part(v) * PW); };
   const std::int32_t Z = off(0.0);
   const std::int32_t X0 = add32(168, Z);
   const double S = PH / static_cast<double>(n);
@@ -59,7 +62,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t bottom = add32(T, PH);
   for (int i = 0; i <= 5; ++i) write_v_grid_line(svg, add32(168, to_px(i / 5.0 * PW)), T, bottom, in.gridlines);
   // (equal values: the span is a floor, no step worth reading)
-  const double tick_step = hi > lo ? span / 5.0 : 0.0;
+  const double tick_step = hi > lo ? std::min(span, kLargestValue) / 5.0 : 0.0;
   for (int i = 0; i <= 5; ++i) {
     const double fr = i / 5.0;
     const std::int32_t x = add32(168, to_px(fr * PW));
@@ -67,7 +70,8 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     put_i(svg, "\" y=\"", add32(bottom, 16));
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
                "class=\"zk-xt\">");
-    append_tick(svg, lo2 + fr * span, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 9.0, tick_step);
+    append_tick(svg, std::isfinite(span) ? lo2 + fr * span : span_point(lo2, hi2, fr), TickForm::two_decimals,
+                tick_room(x, TickAnchor::middle), 9.0, tick_step);
     svg.append("</text>");
   }
   put_i(svg, "<line x1=\"", X0);

@@ -6,7 +6,6 @@
 
 #include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bar/group_stack_render.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -57,13 +56,13 @@ void build_into(std::string_view json, std::string& out, bool stacked) {
 // A handler never lets an exception out: a failure leaves the output as it
 // was (the page of no chart) and says so on stderr.
 void build(std::string_view json, std::string& out, bool stacked) {
-  const char* what = stacked ? "stacked" : "grouped";
+  const char* what = stacked ? "stacked bar" : "grouped bar";
   try {
     build_into(json, out, stacked);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: ") + what + " bar chart failed (" + e.what() + ")\n");
+    report_chart_failure(what, e.what());
   } catch (...) {
-    diag::write_line(std::string("korvanth: ") + what + " bar chart failed\n");
+    report_chart_failure(what, nullptr);
   }
 }
 

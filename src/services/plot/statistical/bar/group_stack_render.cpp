@@ -92,17 +92,35 @@ Prepared prepare(const GroupedBarSpec& spec) {
   p.index_rows(m);
 
   double vmax = 0.0, vmin = 0.0;
+  int unit = 0;
   if (spec.stacked) {
     // Positive parts stack up from 0 and negative ones down from it, so the
-    // axis covers the largest sum of each sign in a column.
-    for (std::size_t k = 0; k < m; ++k) {
-      double up = 0.0, down = 0.0;
-      for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
-        const double v = p.value(p.row_series[e], k);
-        if (std::isfinite(v)) (v < 0.0 ? down : up) += v < 0.0 ? v : positive(v);
+    // axis covers the largest sum of each sign in a column. Sums past the
+    // largest double (values near 1e308) are taken in units of a power of
+    // two that holds them.
+    const auto stack_ends = [&](int u) {
+      vmax = vmin = 0.0;
+      for (std::size_t k = 0; k < m; ++k) {
+        double up = 0.0, down = 0.0;
+        for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
+          const double v = std::ldexp(p.value(p.row_series[e], k), -u);
+          if (std::isfinite(v)) (v < 0.0 ? down : up) += v < 0.0 ? v : positive(v);
+        }
+        vmax = std::max(vmax, up);
+        vmin = std::min(vmin, down);
       }
-      vmax = std::max(vmax, up);
-      vmin = std::min(vmin, down);
+    };
+    stack_ends(0);
+    if (!std::isfinite(vmax) || !std::isfinite(vmin)) {
+      double top = 0.0;
+      std::size_t most = 1;
+      for (std::size_t k = 0; k < m; ++k) {
+        most = std::max(most, p.row_start[k + 1] - p.row_start[k]);
+        for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e)
+          if (const double v = p.value(p.row_series[e], k); std::isfinite(v)) top = std::max(top, std::fabs(v));
+      }
+      unit = std::ilogb(top) + 1 + std::ilogb(static_cast<double>(most)) + 1;
+      stack_ends(unit);
     }
   } else {
     for (const BarSeries& s : spec.series)
@@ -112,8 +130,9 @@ Prepared prepare(const GroupedBarSpec& spec) {
           vmin = std::min(vmin, x);
         }
   }
-  p.vmax = std::max(vmax, 1.0);
+  p.vmax = fitted_top(vmax);
   p.scale = signed_scale(vmin, vmax, p.vmax, 6);
+  p.scale.unit += unit;
 
   // Tooltips follow their bars through the sort when there is one slot per
   // bar; a partial list keeps its order, as holes cannot be written.
@@ -138,7 +157,7 @@ Prepared prepare(const GroupedBarSpec& spec) {
 // value that is not 0 keeps a pixel where its size would be written as 0.00.
 double scaled(double v, const SignedScale& scale, double extent) {
   const double a = v < 0.0 ? -v : positive(v);
-  const double h = a / scale.span() * static_cast<double>(extent);
+  const double h = scale.share(a) * static_cast<double>(extent);
   if (!(h > 0.0)) return 0.0;
   return h < 0.005 ? 1.0 : h;
 }
@@ -200,14 +219,14 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(text::to_px(static_cast<double>(PH) * (1.0 - j / 6.0)), T);
     if (j >= 1) write_h_grid_line(o, L, add32(L, PW), y, spec.gridlines);
-    write_y_tick_label(o, L - 4, add32(y, 4), p.scale.tick(j), p.scale.tick_step());
+    write_y_tick_label(o, L - 4, add32(y, 4), p.scale, j);
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
   write_y_axis_label(o, spec.y_label, 14, T, PH);
   // Bars grow from 0: the x axis, or a zero line when values go below it.
   const double zero =
-      static_cast<double>(add32(PH, T)) - (p.scale.crosses_zero() ? -p.scale.lo / p.scale.span() * PH : 0.0);
+      static_cast<double>(add32(PH, T)) - (p.scale.crosses_zero() ? p.scale.part(p.scale.lo, 0.0) * PH : 0.0);
   if (p.scale.crosses_zero()) write_zero_line_h(o, L, add32(L, PW), text::to_px(zero));
 
   const double band = static_cast<double>(PW) / static_cast<double>(n);
@@ -293,13 +312,13 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t x = add32(text::to_px(static_cast<double>(PW) * (j / 6.0)), L);
     if (j >= 1) write_v_grid_line(o, x, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(o, x, add32(add32(T, PH), 14), p.scale.tick(j), p.scale.tick_step());
+    write_x_tick_label(o, x, add32(add32(T, PH), 14), p.scale, j);
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));
   write_y_axis_label(o, spec.y_label, 14, T, PH);
 
-  const double zero = L + (p.scale.crosses_zero() ? -p.scale.lo / p.scale.span() * PW : 0.0);
+  const double zero = L + (p.scale.crosses_zero() ? p.scale.part(p.scale.lo, 0.0) * PW : 0.0);
   if (p.scale.crosses_zero()) write_zero_line_v(o, text::to_px(zero), T, add32(T, PH));
   const double band = static_cast<double>(PH) / static_cast<double>(n);
   const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;

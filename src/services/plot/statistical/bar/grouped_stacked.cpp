@@ -62,8 +62,8 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
       if (total > ymax) ymax = total;
       if (below < ymin) ymin = below;
     }
-  const SignedScale scale = signed_scale(ymin, ymax, ymax >= 1.0 ? ymax : 1.0, 6);
-  const double hi = scale.hi, span = scale.span();
+  const SignedScale scale = signed_scale(ymin, ymax, fitted_top(ymax), 6);
+  const double hi = scale.hi;
 
   PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
   std::string& o = f.out;
@@ -73,11 +73,11 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
     const double fr = i / 6.0;
     const std::int32_t y = add32(top, to_px(ph * (1.0 - fr)));
     if (i >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, add32(left, -4), add32(y, 4), scale.tick(i), scale.tick_step());
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), scale, i);
   }
   write_bar_axis_titles(f, in);
   if (scale.crosses_zero())
-    write_zero_line_h(o, left, add32(left, pw), add32(top, to_px(hi / span * ph)));
+    write_zero_line_h(o, left, add32(left, pw), add32(top, to_px(scale.share(hi) * ph)));
 
   const double slot = pw / static_cast<double>(n);
   const double sw = (1.0 - in.bar_gap) * slot / static_cast<double>(g_count);
@@ -95,8 +95,8 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         const double v = value_at(in.series[m], c);
         if (!is_present(v)) continue;
         const bool down = v < 0;
-        const std::int32_t y = add32(top, to_px(down ? (hi - q) / span * ph : ((hi - a) - v) / span * ph));
-        std::int32_t h = to_px((down ? -v : v) / span * ph);
+        const std::int32_t y = add32(top, to_px(down ? scale.part(q, hi) * ph : scale.part(v, hi - a) * ph));
+        std::int32_t h = to_px(scale.share(down ? -v : v) * ph);
         if (h < 1) h = 1;
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + m));
         put_i(o, "\" data-series=\"", static_cast<std::int64_t>(m));

@@ -68,8 +68,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   } else {
     range.add(in.values);
   }
-  const double value_top = range.hi > 1.0 ? range.hi : 1.0;
-  const SignedScale scale = signed_scale(range, value_top, 6);
+  const SignedScale scale = signed_scale(range, fitted_top(range.hi), 6);
 
   const std::int32_t W = in.width, H = in.height, left = 56, top = 42;
   const std::int32_t pw = add32(W, series_mode ? -216 : -56);
@@ -86,7 +85,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
     if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, left - 4, add32(y, 4), scale.tick(j), scale.tick_step());
+    write_y_tick_label(o, left - 4, add32(y, 4), scale, j);
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));
@@ -104,7 +103,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   std::string width_text;
   put_i(width_text, "\" width=\"", series_mode ? bar_w : single_w);
 
-  auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * ((v < 0.0 ? -v : v) / scale.span())); };
+  auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * scale.share(v < 0.0 ? -v : v)); };
   auto bar_top = [&](double v, std::int32_t h) {
     return v < 0.0 ? static_cast<std::int64_t>(base) : static_cast<std::int64_t>(base) - h;
   };

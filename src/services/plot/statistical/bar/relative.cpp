@@ -20,16 +20,17 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   const std::size_t n = in.category_labels.size(), s_count = in.series.size();
   if (n == 0 || s_count == 0) return;
 
-  std::vector<double> pos(n, 0.0), neg(n, 0.0);
-  for (const BarSeries& s : in.series)
-    for (std::size_t c = 0; c < n; ++c) {
-      const double v = value_at(s, c);
-      if (is_missing(v)) continue;
-      if (v >= 0) pos[c] += v;
-      else neg[c] += v;
-    }
+  // Category totals of each sign, in units that hold sums past the largest
+  // double (values near 1e308).
+  std::vector<ScaledSum> pos(n), neg(n);
+  std::vector<double> column(s_count);
+  for (std::size_t c = 0; c < n; ++c) {
+    for (std::size_t s = 0; s < s_count; ++s) column[s] = value_at(in.series[s], c);
+    pos[c] = scaled_sum(column, [](double v) { return is_present(v) && v >= 0; });
+    neg[c] = scaled_sum(column, [](double v) { return is_present(v) && v < 0; });
+  }
   bool any_negative = false;
-  for (double t : neg) any_negative |= t < 0;
+  for (const ScaledSum& t : neg) any_negative |= t.sum < 0;
   const double lower = any_negative ? -100.0 : 0.0;
   const double span = 100.0 - lower;
 
@@ -65,9 +66,9 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
       if (is_missing(v)) continue;
-      double d = v >= 0 ? pos[c] : -neg[c];
-      if (!(d >= 1e-9)) d = 1e-9;
-      const double pct = v / d * 100.0;
+      // (a total of 0 holds only zeros, which take no share)
+      const ScaledSum& d = v >= 0 ? pos[c] : neg[c];
+      const double pct = d.sum != 0.0 ? (v >= 0 ? d.share(v) : -d.share(v)) * 100.0 : 0.0;
       double band_top, band_bottom;
       if (pct >= 0) {
         band_bottom = p;

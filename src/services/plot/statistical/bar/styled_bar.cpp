@@ -30,8 +30,7 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
   f.pw = add32(in.width, -72);
   f.ph = add32(in.height, -90);
   const PresentRange range = present_range(std::span(in.values).first(f.n));
-  const double maxv = range.hi;
-  f.scale = maxv > 1e-9 ? maxv : 1e-9;
+  f.scale = fitted_top(range.hi);
   f.axis = signed_scale(range, f.scale);
   f.id = next_chart_id();
   out = open_bar_page(in.title, f.id, reserve_size(18096 + 4 * text_bytes(in.labels, f.n), per_bar + 200, f.n),
@@ -62,7 +61,7 @@ void write_value_axis(std::string& out, const Frame& f, bool gridlines) {
     const double t = k / 5.0;
     const std::int32_t y = add32(to_px(f.ph * (1.0 - t)), f.top);
     if (k > 0 && (gridlines || forms().grid_when_off)) write_h_grid_line(out, f.left, add32(f.left, f.pw), y, gridlines);
-    write_y_tick_label(out, add32(f.left, -4), add32(y, 4), f.axis.tick(k));
+    write_y_tick_label(out, add32(f.left, -4), add32(y, 4), f.axis, k);
   }
   if (f.axis.crosses_zero())
     write_zero_line_h(out, f.left, add32(f.left, f.pw), sub32(add32(f.top, f.ph), f.axis.zero_offset(f.ph)));
@@ -81,7 +80,7 @@ Geometry vertical_geometry(const Frame& f) {
 Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v) {
   Bar b;
   // Negative values hang from the zero line.
-  b.h = to_px(f.ph * ((v < 0.0 ? -v : v) / f.axis.span()));
+  b.h = to_px(f.ph * f.axis.share(v < 0.0 ? -v : v));
   b.x = add32(to_px(i * g.slot + g.offset), f.left);
   const std::int32_t zero = sub32(add32(f.ph, f.top), f.axis.zero_offset(f.ph));
   b.y = v < 0.0 ? zero : add32(zero, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(b.h)));

@@ -20,7 +20,7 @@ struct Frame {
   std::size_t n = 0;
   std::uint64_t id = 0;
   std::int32_t left = 52, top = 38, pw = 0, ph = 0;
-  double scale = 1e-9;
+  double scale = 1.0;
   SignedScale axis;  // 0 .. scale, or down to the lowest value below 0
 };
 

@@ -23,7 +23,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
   PlotFrame f = open_box_page(spec, n < 2 ? 82 : 192, n);
   const std::uint32_t right = n < 2 ? 20 : 130;
   const BoxAxis axis = padded_axis(range, f);
-  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
+  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.end());
 
   const double slot = static_cast<double>(f.plot_width) / static_cast<double>(n);
   const std::int32_t w = text::to_px(slot * 0.28);

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/boxplot/box_catalog.hpp"
@@ -15,6 +14,7 @@
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -54,7 +54,7 @@ BoxPlotSpec spec_from_input(All& all) {
         if (i < spec.series_names.size()) {
           own = spec.series_names[i];
         } else {
-          own = "S";
+          own.assign(1, 'S');
           text::append_uint(own, static_cast<std::uint64_t>(i) + 1);
         }
         name = own;
@@ -127,9 +127,9 @@ void build_boxplot(std::string_view json, std::string& out) {
   try {
     build_boxplot_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: box plot failed (") + e.what() + ")\n");
+    report_draw_failure("box plot", e.what());
   } catch (...) {
-    diag::write_line("korvanth: box plot failed\n");
+    report_draw_failure("box plot", nullptr);
   }
 }
 

@@ -96,13 +96,14 @@ void ValueRange::settle() noexcept {
 }
 
 std::int32_t BoxAxis::y(double v) const noexcept {
-  return sub32(bottom, text::to_px(((v - lo) / span) * static_cast<double>(plot_height)));
+  const double part = std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi);
+  return sub32(bottom, text::to_px(part * static_cast<double>(plot_height)));
 }
 
 BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept {
-  const double pad = std::max(std::fabs(r.hi - r.lo), 1.0) * 0.06;
-  const double lo = r.lo - pad, hi = r.hi + pad;
-  return BoxAxis{lo, hi - lo, add32(f.top, f.plot_height), f.plot_height};
+  const double pad = padded_spread(r.lo, r.hi) * 0.06;
+  const double lo = saturated_add(r.lo, -pad), hi = saturated_add(r.hi, pad);
+  return BoxAxis{lo, hi - lo, add32(f.top, f.plot_height), f.plot_height, hi};
 }
 
 std::size_t box_page_reserve(std::size_t count, std::size_t per) noexcept {
@@ -119,7 +120,8 @@ void write_value_frame(PlotFrame& f, std::string_view title, bool gridlines, dou
     const std::int32_t y =
         add32(f.top, text::to_px(static_cast<double>(f.plot_height) * (1.0 - static_cast<double>(i) / 5.0)));
     if (i >= 1) write_h_grid_line(o, f.left, add32(f.left, f.plot_width), y, gridlines);
-    write_y_tick_label(o, f.left - 4, add32(y, 4), lo + (static_cast<double>(i) / 5.0) * (hi - lo));
+    write_y_tick_label(o, f.left - 4, add32(y, 4), span_point(lo, hi, static_cast<double>(i) / 5.0),
+                       saturated_span(lo, hi) / 5.0);
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
 }

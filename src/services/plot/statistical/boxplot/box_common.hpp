@@ -12,6 +12,7 @@
 
 #include "services/plot/statistical/boxplot/box_record.hpp"
 #include "services/plot/statistical/boxplot/box_stats.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -67,9 +68,12 @@ struct BoxAxis {
   double span = 1.0;  // values covered by the plot height
   std::int32_t bottom = 0;  // T + PH
   std::int32_t plot_height = 0;
+  double hi = 1.0;    // value at the plot top, where span passes the largest double
   std::int32_t y(double v) const noexcept;
+  // The value at the plot top as lo + span, where that is finite.
+  double end() const noexcept { return std::isfinite(span) ? lo + span : hi; }
 };
-// pad = max(|hi - lo|, 1) * 0.06 on both sides.
+// pad = 0.06 of the padded spread (value_span.hpp) on both sides.
 BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept;
 
 // 18,096 + per * count bytes, capped so a huge input only reserves a sane amount.

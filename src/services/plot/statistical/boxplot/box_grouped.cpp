@@ -46,7 +46,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
 
   PlotFrame f = open_box_page(spec, 202, c);
   const BoxAxis axis = padded_axis(range, f);
-  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
+  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.end());
 
   const double slot = static_cast<double>(f.plot_width) / static_cast<double>(c);
   const double g = 0.78 * slot;

@@ -36,9 +36,8 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   ValueRange range;
   for (const BoxStats& s : boxes.stats) range.take(s);
   range.settle();
-  const double pad = std::max(std::fabs(range.hi - range.lo), 1.0) * 0.06;
-  const double lo = range.lo - pad;
-  const double span = (range.hi + pad) - lo;
+  const double pad = padded_spread(range.lo, range.hi) * 0.06;
+  const double lo = saturated_add(range.lo, -pad), hi = saturated_add(range.hi, pad);
 
   const std::uint64_t id = next_chart_id();
   PlotFrame f;
@@ -52,7 +51,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   f.plot_height = add32(spec.height, -98);
   const std::uint32_t right = n < 2 ? 20 : 130;
   const double pw = static_cast<double>(f.plot_width);
-  auto X = [&](double v) { return add32(f.left, text::to_px(((v - lo) / span) * pw)); };
+  auto X = [&](double v) { return add32(f.left, text::to_px(span_part(v, lo, hi) * pw)); };
 
   std::string& o = f.out;
   write_svg_open(o, f.width, f.height);
@@ -62,7 +61,8 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
     const double t = static_cast<double>(i) / 5.0;
     const std::int32_t x = add32(f.left, text::to_px(pw * t));
     if (i >= 1) write_v_grid_line(o, x, f.top, bottom, spec.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), lo + t * span);
+    write_x_tick_label(o, x, add32(bottom, 14), span_point(lo, hi, t),
+                       saturated_span(lo, hi) / 5.0);
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
 

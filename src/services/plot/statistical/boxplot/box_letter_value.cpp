@@ -41,7 +41,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
   PlotFrame f = open_box_page(spec, n < 2 ? 82 : 192, n);
   const std::uint32_t right = n < 2 ? 20 : 130;
   const BoxAxis axis = padded_axis(range, f);
-  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.lo + axis.span);
+  write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.end());
 
   const double slot = static_cast<double>(f.plot_width) / static_cast<double>(n);
   const std::int32_t h0 = text::to_px(0.36 * slot);

@@ -94,7 +94,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
 
   PlotFrame f = open_box_page(spec, n < 2 ? 82 : 192, n);
   const SkeletonGeometry g{static_cast<double>(f.plot_width) / static_cast<double>(n), padded_axis(range, f)};
-  write_value_frame(f, spec.title, spec.gridlines, g.axis.lo, g.axis.lo + g.axis.span);
+  write_value_frame(f, spec.title, spec.gridlines, g.axis.lo, g.axis.end());
 
   Xorshift64 rng{0xDEADBEEFCAFEBABEull};
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/plot/statistical/common/value_span.hpp"
+
 namespace korv::plot {
 namespace {
 
@@ -57,6 +59,8 @@ BoxStats box_stats(std::span<const double> values) {
   }
   s.n = v.size();
   s.mean = sum / static_cast<double>(static_cast<std::int64_t>(v.size()));
+  // (values near +-1e308 overflow the sum; their mean does not)
+  if (!std::isfinite(sum)) s.mean = present_mean(v);
   return s;
 }
 

@@ -7,7 +7,6 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -17,6 +16,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/build_facts.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -140,9 +140,9 @@ void build_bubble(std::string_view json, std::string& out) {
   try {
     build_bubble_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: bubble chart failed (") + e.what() + ")\n");
+    report_draw_failure("bubble chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: bubble chart failed\n");
+    report_draw_failure("bubble chart", nullptr);
   }
 }
 

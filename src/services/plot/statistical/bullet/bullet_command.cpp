@@ -6,11 +6,11 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -50,9 +50,9 @@ void build_bullet(std::string_view json, std::string& out) {
   try {
     build_bullet_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: bullet chart failed (") + e.what() + ")\n");
+    report_draw_failure("bullet chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: bullet chart failed\n");
+    report_draw_failure("bullet chart", nullptr);
   }
 }
 

@@ -10,12 +10,12 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/chord/chord_record.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -83,9 +83,9 @@ void build_chord(std::string_view json, std::string& out) {
   try {
     build_chord_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: chord chart failed (") + e.what() + ")\n");
+    report_draw_failure("chord chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: chord chart failed\n");
+    report_draw_failure("chord chart", nullptr);
   }
 }
 

@@ -8,11 +8,11 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -64,9 +64,9 @@ void build_circle_pack(std::string_view json, std::string& out) {
   try {
     build_circle_pack_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: circle_pack chart failed (") + e.what() + ")\n");
+    report_draw_failure("circle_pack chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: circle_pack chart failed\n");
+    report_draw_failure("circle_pack chart", nullptr);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -70,12 +72,14 @@ void append_y_tick_text(std::string& out, double v) {
 }
 
 double tick_room(double x, TickAnchor anchor) noexcept {
+  // (the right edge where the svg being written noted its width)
+  const double right = noted_svg_width() - x;
   switch (anchor) {
     case TickAnchor::end: return x;
-    case TickAnchor::middle: return 2.0 * x;
+    case TickAnchor::middle: return 2.0 * std::min(x, right);
     case TickAnchor::start: break;
   }
-  return std::numeric_limits<double>::infinity();
+  return right;
 }
 
 double number_text_width(std::string_view s, double font_px) noexcept {
@@ -231,6 +235,56 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
   out.append("</text>");
 }
 
+void append_scaled_number(std::string& out, double m, int unit) {
+  const double a = std::fabs(m);
+  if (!(a > 0.0) || !std::isfinite(a)) {
+    text::append_two_decimals(out, 0.0);
+    return;
+  }
+  const double l = std::log10(a) + unit * 0.30102999566398120;
+  int e = static_cast<int>(std::floor(l));
+  auto r = std::llround(std::pow(10.0, l - e) * 100.0);
+  if (r >= 1000) {
+    ++e;
+    r = 100;
+  }
+  if (m < 0) out.push_back('-');
+  text::append_int(out, r / 100);
+  int d = 2;
+  long long f = r % 100;
+  while (d > 0 && f != 0 && f % 10 == 0) {
+    f /= 10;
+    --d;
+  }
+  if (f != 0) {
+    out.push_back('.');
+    if (d == 2 && f < 10) out.push_back('0');
+    text::append_int(out, f);
+  }
+  out.push_back('e');
+  text::append_int(out, e);
+}
+
+void append_scale_tick(std::string& out, const SignedScale& s, int k, TickForm form, double room, double font_px) {
+  const double v = std::ldexp(s.tick(k), s.unit);
+  if (std::isfinite(v)) append_tick(out, v, form, room, font_px, std::ldexp(s.tick_step(), s.unit));
+  else append_scaled_number(out, s.tick(k), s.unit);
+}
+
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append(axis_text().x_tick);
+  append_scale_tick(out, s, k, TickForm::x_rule, tick_room(x, TickAnchor::middle));
+  out.append("</text>");
+}
+
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {
+  write_y_tick_open(out, x, y);
+  append_scale_tick(out, s, k, TickForm::y_rule, tick_room(x, TickAnchor::end));
+  out.append("</text>");
+}
+
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y) {
   if (text.empty()) return;
   text::put_i(out, "<text x=\"", x);
@@ -330,11 +384,13 @@ void write_x_value_axis(PlotFrame& f, double min, double max) {
     const double t = i / 6.0;
     const std::int32_t x = add32(f.left, text::to_px(f.plot_width * t));
     if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
-    write_x_tick_label(f.out, x, add32(bottom, 14), t * (max - min) + min, (max - min) / 6.0);
+    // (ends near +-1e308 take their span through halves)
+    const double v = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
+    write_x_tick_label(f.out, x, add32(bottom, 14), v, saturated_span(min, max) / 6.0);
   }
 }
 
-void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
+void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int unit) {
   const std::int32_t right = add32(f.left, f.plot_width);
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 6.0)));
@@ -345,8 +401,13 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show) {
       f.out.append("/>");
     }
     write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    append_tick(f.out, i / 6.0 * (max - min) + min, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end),
-                9.0, (max - min) / 6.0);
+    const double t = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
+    const double v = std::ldexp(t, unit);
+    if (std::isfinite(v))
+      append_tick(f.out, v, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end), 9.0,
+                  std::ldexp(saturated_span(min, max) / 6.0, unit));
+    else
+      append_scaled_number(f.out, t, unit);
     f.out.append("</text>");
   }
 }

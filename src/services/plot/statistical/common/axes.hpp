@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 
@@ -16,9 +17,9 @@ void append_y_tick_text(std::string& out, double v);
 
 // Value tick labels stay on the page and read as their number. A label is
 // written in its usual form when that form holds the number (no saturated
-// digits) and fits in `room`, the pixels between its anchor side and the
-// page's left edge; otherwise in the compact form ("3.81B", "-250M"), which
-// fits wherever a plot has any margin at all. Ordinary ticks keep their text.
+// digits) and fits in `room` (tick_room); otherwise in the compact form
+// ("3.81B", "-250M"), which fits wherever a plot has any margin at all.
+// Ordinary ticks keep their text.
 enum class TickForm : std::uint8_t {
   y_rule,        // append_y_tick_text
   x_rule,        // append_x_tick_text
@@ -27,8 +28,10 @@ enum class TickForm : std::uint8_t {
   whole_from_1000,  // truncated whole number from 1000 up, else two decimals
 };
 enum class TickAnchor : std::uint8_t { end, middle, start };
-// Room on the left of a label anchored at x: x for a right-aligned label,
-// twice x for a centred one, unbounded for a left-aligned one.
+// Room for a label anchored at x between the page's edges: x for a
+// right-aligned label, twice the nearer edge's distance for a centred one,
+// the right edge's distance for a left-aligned one (the right edge is that
+// of the svg being written, where its opener noted the width).
 double tick_room(double x, TickAnchor anchor) noexcept;
 // `step` is the axis's tick step where the caller knows it: below 0.01 two
 // decimals cannot tell the ticks apart, and every form gives way to the fine
@@ -52,6 +55,17 @@ double number_text_width(std::string_view s, double font_px) noexcept;
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
+// Tick k of a signed scale, whose values may be in units (SignedScale::unit):
+// a tick past the largest double is written from its units ("2.5e308").
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);
+// The text of tick k of a signed scale in `form` (append_tick), or, past
+// the largest double, written from its units.
+void append_scale_tick(std::string& out, const SignedScale& scale, int k, TickForm form, double room,
+                       double font_px = 9.0);
+// Three significant digits of m x 2^unit in the exponent form ("2.5e308"),
+// for numbers past the largest double.
+void append_scaled_number(std::string& out, double m, int unit);
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y);
 void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t top,
                         std::int32_t height);
@@ -78,7 +92,9 @@ void write_axis_lines(std::string& out, std::int32_t left, std::int32_t top, std
 void write_count_y_axis(PlotFrame& frame, double max, bool show);
 // Seven ticks in sixths of [min, max]; the vertical grid lines are hidden.
 void write_x_value_axis(PlotFrame& frame, double min, double max);
-// Seven two-decimal ticks in sixths of [min, max] with light grid lines.
-void write_y_value_axis(PlotFrame& frame, double min, double max, bool show);
+// Seven two-decimal ticks in sixths of [min, max] with light grid lines;
+// min and max in units of 2^unit where a stack's sums pass the largest
+// double (a tick past it written from its units).
+void write_y_value_axis(PlotFrame& frame, double min, double max, bool show, int unit = 0);
 
 }  // namespace korv::plot

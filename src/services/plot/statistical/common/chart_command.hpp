@@ -11,9 +11,13 @@
 
 namespace korv::plot {
 
-// "korvanth: <what> chart failed (<reason>)", without the parentheses when
-// there is no reason.
-void report_chart_failure(std::string_view what, const char* reason);
+// "korvanth: <subject> failed (<reason>)", without the parentheses when
+// there is no reason: the one line a handler whose drawing failed writes.
+// The call door then adds nothing of its own, which would speak of a chart
+// drawn from the payload.
+void report_draw_failure(std::string_view subject, const char* reason) noexcept;
+// report_draw_failure of "<what> chart".
+void report_chart_failure(std::string_view what, const char* reason) noexcept;
 
 template <class Body>
 void run_chart_command(std::string_view what, Body&& body) {

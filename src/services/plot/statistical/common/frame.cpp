@@ -14,6 +14,7 @@ namespace {
 // "<svg xmlns=.. role=.. width=.. height=.. viewBox=\"0 0 w h", left open.
 void write_svg_tag_open(std::string& out, std::int32_t w, std::int32_t h) {
   static const std::string_view role = build::page_forms().access ? "\" role=\"group\" width=\"" : "\" width=\"";
+  note_svg_width(w);
   out.append("<svg xmlns=\"");
   out.append(SVG_NS);
   text::put_i(out, role, w);

@@ -10,10 +10,12 @@
 
 namespace korv::plot {
 
-std::vector<double> row_distances(std::span<const std::vector<double>> rows, std::size_t n) {
-  n = std::min(n, rows.size());
-  std::vector<double> d(n * n, 0.0);
-  bool unknown = false;
+namespace {
+
+// The distances with every coordinate taken in units of 2^unit; whether
+// all came out finite.
+bool distances_in(std::vector<double>& d, std::span<const std::vector<double>> rows, std::size_t n, int unit) {
+  bool unknown = false, finite = true;
   double widest = 0.0;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
@@ -24,7 +26,8 @@ std::vector<double> row_distances(std::span<const std::vector<double>> rows, std
       std::size_t both = 0;
       for (std::size_t c = 0; c < m; ++c) {
         if (is_missing(a[c]) || is_missing(b[c])) continue;
-        s += (a[c] - b[c]) * (a[c] - b[c]);
+        const double g = std::ldexp(a[c], -unit) - std::ldexp(b[c], -unit);
+        s += g * g;
         ++both;
       }
       // Coordinates missing in either row are left out and the sum scaled up
@@ -36,6 +39,7 @@ std::vector<double> row_distances(std::span<const std::vector<double>> rows, std
         unknown = true;
       } else {
         widest = std::max(widest, dist);
+        finite = finite && std::isfinite(dist);
       }
       d[i * n + j] = d[j * n + i] = dist;
     }
@@ -43,6 +47,25 @@ std::vector<double> row_distances(std::span<const std::vector<double>> rows, std
   if (unknown)
     for (double& v : d)
       if (std::isnan(v)) v = widest;
+  return finite;
+}
+
+}  // namespace
+
+std::vector<double> row_distances(std::span<const std::vector<double>> rows, std::size_t n) {
+  n = std::min(n, rows.size());
+  std::vector<double> d(n * n, 0.0);
+  if (distances_in(d, rows, n, 0)) return d;
+  // Rows near +-1e308 apart pass the largest double: every distance is
+  // taken in one unit of a power of two that holds them.
+  double top = 0.0;
+  std::size_t m = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    m = std::max(m, rows[i].size());
+    for (double v : rows[i])
+      if (is_present(v)) top = std::max(top, std::fabs(v));
+  }
+  distances_in(d, rows, n, std::ilogb(top) + 2 + std::ilogb(static_cast<double>(m)));
   return d;
 }
 

@@ -18,7 +18,9 @@ struct LinkageMerge {
 // n x n Euclidean distances of the first n rows, row-major; two rows are
 // compared over their common start, leaving out coordinates missing in
 // either (the sum scaled to the compared count); rows with nothing in common
-// are as far apart as the farthest pair.
+// are as far apart as the farthest pair. Rows so far apart that a distance
+// passes the largest double give every distance in one unit of a power of
+// two: the callers use them as proportions (heights, order).
 std::vector<double> row_distances(std::span<const std::vector<double>> rows, std::size_t n);
 
 // Merges of the n x n distance matrix d. At each step the active pair with

@@ -32,7 +32,13 @@ SignedScale signed_scale(double lo, double hi, double top, int steps) noexcept {
   s.step = best;
   s.lo = -best_k * best;
   s.hi = (s.steps - best_k) * best;
-  return s;
+  if (std::isfinite(s.lo) && std::isfinite(s.hi)) return s;
+  // Ends past the largest double (data near +-1e308): the same axis in
+  // units of a power of two that holds them.
+  const int u = std::ilogb(static_cast<double>(s.steps)) + 1;
+  SignedScale in_units = signed_scale(std::ldexp(lo, -u), std::ldexp(hi, -u), std::ldexp(top, -u), steps);
+  in_units.unit += u;
+  return in_units;
 }
 
 }  // namespace korv::plot

@@ -3,9 +3,11 @@
 // below 0 keeps the axis 0 .. top; otherwise the axis is cut into the same
 // number of equal steps with 0 on one of the ticks, as tight as that allows,
 // and bars grow from that zero tick (down, or left).
+#include <cmath>
 #include <cstdint>
 
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -15,9 +17,17 @@ struct SignedScale {
   int steps = 5;
   int zero_tick = 0;  // the tick that reads 0
   double step = 0.2;
+  // The axis holds values in units of 2^unit (0 but for stacks whose sums
+  // pass the largest double): lo, hi, step and the ticks are in units, the
+  // values handed to share and length are not.
+  int unit = 0;
 
   bool crosses_zero() const noexcept { return lo < 0.0; }
-  double span() const noexcept { return hi - lo; }
+  // (b - a) / (hi - lo), the part of the axis from a to b, finite for ends
+  // near +-1e308 too.
+  double part(double a, double b) const noexcept { return span_ratio(a, b, lo, hi); }
+  // v as a part of the axis, its sign kept.
+  double share(double v) const noexcept { return part(0.0, std::ldexp(v, -unit)); }
   // Value of tick k (0 .. steps). The 0 .. top form keeps k / steps * top.
   double tick(int k) const noexcept {
     return lo < 0.0 ? double(k - zero_tick) * step : k / double(steps) * hi;
@@ -25,15 +35,20 @@ struct SignedScale {
   // The value between two ticks, for writing ticks finer than 0.01.
   double tick_step() const noexcept { return lo < 0.0 ? step : hi / double(steps); }
   // Pixels from the axis start to 0 along an axis `extent` pixels long.
-  std::int32_t zero_offset(double extent) const noexcept { return lo < 0.0 ? to_px(-lo / span() * extent) : 0; }
+  std::int32_t zero_offset(double extent) const noexcept { return lo < 0.0 ? to_px(part(lo, 0.0) * extent) : 0; }
   // Bar length of v from 0 along that axis: at least 1 pixel for a value
   // that is not 0, so that no such bar vanishes.
   std::int32_t length(double v, double extent) const noexcept {
     const double a = v < 0.0 ? -v : v;
-    const std::int32_t l = to_px(a / span() * extent);
+    const std::int32_t l = to_px(share(a) * extent);
     return l < 1 && a > 0.0 ? 1 : l;
   }
 };
+
+// The end of the 0 .. top form over data whose largest present value is hi:
+// hi itself, so that values below 1 fill the plot as larger ones do; 1 when
+// nothing lies above 0.
+inline double fitted_top(double hi) noexcept { return hi > 0.0 ? hi : 1.0; }
 
 // The axis of values in [lo, hi] (present values only) with `top` as the end
 // of the 0 .. top form (the caller's floor applied), in `steps` steps.

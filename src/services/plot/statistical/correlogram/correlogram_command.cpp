@@ -5,7 +5,6 @@
 #include <exception>
 #include <limits>
 
-#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -17,6 +16,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -156,9 +156,9 @@ void build_correlogram(std::string_view json, std::string& out) {
   try {
     build_correlogram_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: correlogram chart failed (") + e.what() + ")\n");
+    report_draw_failure("correlogram chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: correlogram chart failed\n");
+    report_draw_failure("correlogram chart", nullptr);
   }
 }
 

@@ -7,11 +7,11 @@
 
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -55,9 +55,9 @@ void build_dendrogram(std::string_view json, std::string& out) {
   try {
     build_dendrogram_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: dendrogram chart failed (") + e.what() + ")\n");
+    report_draw_failure("dendrogram chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: dendrogram chart failed\n");
+    report_draw_failure("dendrogram chart", nullptr);
   }
 }
 

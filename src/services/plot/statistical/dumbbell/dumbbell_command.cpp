@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -81,9 +81,9 @@ void build_dumbbell(std::string_view json, std::string& out) {
   try {
     build_dumbbell_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: dumbbell chart failed (") + e.what() + ")\n");
+    report_draw_failure("dumbbell chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: dumbbell chart failed\n");
+    report_draw_failure("dumbbell chart", nullptr);
   }
 }
 

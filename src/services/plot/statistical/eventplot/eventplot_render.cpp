@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -77,22 +78,15 @@ void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double
 // Bandwidth and the 64-point curve of one row over its finite values.
 void write_row_density(std::string& o, std::span<const double> values, double lo, double span,
                        const auto& px, double base, double row_h, std::uint32_t colour) {
-  double sum = 0.0;
   std::size_t n = 0;
   for (double v : values)
-    if (std::isfinite(v)) {
-      sum += v;
-      ++n;
-    }
+    if (std::isfinite(v)) ++n;
   double b = 1.0;
   if (n >= 2) {
-    const double m = sum / static_cast<double>(n);
-    double ss = 0.0;
-    for (double v : values)
-      if (std::isfinite(v)) ss += (v - m) * (v - m);
-    b = 1.06 * std::sqrt(ss / static_cast<double>(n - 1)) * std::pow(static_cast<double>(n), -0.2);
+    const double sd = deviation(values, 1);
+    b = 1.06 * sd * std::pow(static_cast<double>(n), -0.2);
     // Equal events would give a needle that the 64 grid points miss.
-    if (!(ss > 0.0)) b = span * 0.1;
+    if (!(sd > 0.0)) b = span * 0.1;
   }
   b = std::max(b, 1e-6);
   const double c = (1.0 / (static_cast<double>(std::max<std::size_t>(n, 1)) * b)) * 0.3989422804014327;

@@ -7,12 +7,12 @@
 
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -74,9 +74,9 @@ void build_gauge(std::string_view json, std::string& out) {
   try {
     build_gauge_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: gauge chart failed (") + e.what() + ")\n");
+    report_draw_failure("gauge chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: gauge chart failed\n");
+    report_draw_failure("gauge chart", nullptr);
   }
 }
 

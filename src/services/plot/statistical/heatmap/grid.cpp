@@ -245,6 +245,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.reserve(after + 4096);
   html::write_chart_page_open(out, spec.title, id);
   std::string& svg = out;
+  note_svg_width(W);
   put_i(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", W);
   put_i(svg, "\" height=\"", H);
   put_i(svg, "\" viewBox=\"0 0 ", W);

@@ -5,13 +5,13 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -147,9 +147,9 @@ void build_heatmap(std::string_view json, std::string& out) {
   try {
     build_heatmap_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: heatmap chart failed (") + e.what() + ")\n");
+    report_draw_failure("heatmap chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: heatmap chart failed\n");
+    report_draw_failure("heatmap chart", nullptr);
   }
 }
 

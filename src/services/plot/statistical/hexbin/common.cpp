@@ -28,8 +28,10 @@ HexBounds hex_bounds(std::span<const double> x, std::span<const double> y, std::
     if (y[i] < ymin) ymin = y[i];
     if (y[i] > ymax) ymax = y[i];
   }
-  const double px = 0.05 * std::max(xmax - xmin, 1e-9), py = 0.05 * std::max(ymax - ymin, 1e-9);
-  return {xmin - px, xmax + px, ymin - py, ymax + py};
+  // (kept in the double range for values near +-1e308)
+  const double px = 0.05 * std::max(saturated_span(xmin, xmax), 1e-9);
+  const double py = 0.05 * std::max(saturated_span(ymin, ymax), 1e-9);
+  return {saturated_add(xmin, -px), saturated_add(xmax, px), saturated_add(ymin, -py), saturated_add(ymax, py)};
 }
 
 HexGrid::HexGrid(std::uint32_t grid_size, const PlotFrame& f, const HexBounds& bounds) : b(bounds) {
@@ -51,8 +53,9 @@ HexGrid::HexGrid(std::uint32_t grid_size, const PlotFrame& f, const HexBounds& b
 }
 
 HexKey HexGrid::key_of(double x, double y) const noexcept {
-  const double px = left + (x - b.x0) / sx * w;
-  const double py = (top + h) - (y - b.y0) / sy * h;
+  // (spans past the largest double through halves)
+  const double px = left + (std::isfinite(sx) ? (x - b.x0) / sx : span_part(x, b.x0, b.x1)) * w;
+  const double py = (top + h) - (std::isfinite(sy) ? (y - b.y0) / sy : span_part(y, b.y0, b.y1)) * h;
   const double ca = std::round(px / dx), ra = std::round(py / dy);
   const double cb = std::round((px - hx) / dx), rb = std::round((py - hy) / dy);
   const double ax = px - ca * dx, ay = py - ra * dy;
@@ -129,12 +132,13 @@ PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t X = add32(L, to_px(PW * (i / 6.0)));
     if (i >= 1) write_v_grid_line(f.out, X, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), b.x0 + (i / 6.0) * (b.x1 - b.x0), (b.x1 - b.x0) / 6.0);
+    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), span_point(b.x0, b.x1, i / 6.0),
+                       saturated_span(b.x0, b.x1) / 6.0);
   }
   for (int j = 0; j <= 5; ++j) {
     const std::int32_t Y = add32(T, to_px(PH * (1 - j / 5.0)));
     if (j >= 1) write_h_grid_line(f.out, L, add32(L, PW), Y, spec.gridlines);
-    write_y_tick_label(f.out, L - 4, add32(Y, 4), b.y0 + (j / 5.0) * (b.y1 - b.y0), (b.y1 - b.y0) / 5.0);
+    write_y_tick_label(f.out, L - 4, add32(Y, 4), span_point(b.y0, b.y1, j / 5.0), saturated_span(b.y0, b.y1) / 5.0);
   }
   write_axis_lines(f.out, L, T, PW, PH);
   write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(spec.height, 4));

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -12,6 +11,7 @@
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -131,9 +131,9 @@ void build_hexbin(std::string_view json, std::string& out) {
   try {
     build_hexbin_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: hexbin chart failed (") + e.what() + ")\n");
+    report_draw_failure("hexbin chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: hexbin chart failed\n");
+    report_draw_failure("hexbin chart", nullptr);
   }
 }
 

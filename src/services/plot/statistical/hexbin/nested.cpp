@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
 namespace korv::plot {
@@ -27,7 +28,8 @@ int magnitude(std::uint32_t c) {
 
 // Bin of v among `bins` equal slices of [lo, hi]; outside values go to the ends.
 std::size_t bin_of(double v, double lo, double hi, std::size_t bins) {
-  const double f = (v - lo) / std::max(hi - lo, 1e-9) * static_cast<double>(bins);
+  const double s = hi - lo;
+  const double f = (std::isfinite(s) ? (v - lo) / std::max(s, 1e-9) : span_part(v, lo, hi)) * static_cast<double>(bins);
   if (!(f > 0)) return 0;
   return f >= static_cast<double>(bins - 1) ? bins - 1 : static_cast<std::size_t>(f);
 }

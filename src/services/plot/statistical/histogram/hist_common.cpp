@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -52,6 +53,9 @@ void write_edge_labels(std::string& o, std::span<const double> edges, std::int32
                        std::int32_t y, std::string_view fill) {
   const std::size_t b = edges.empty() ? 0 : edges.size() - 1;
   const std::size_t q = std::max<std::size_t>(1, (b + 7) / 8);
+  // the value between two labels shown, for edges finer than 0.01
+  const double step =
+      b == 0 ? 0.0 : saturated_span(edges.front(), edges.back()) / static_cast<double>(b) * static_cast<double>(q);
   for (std::size_t p = 0; p <= b; p += q) {
     const std::int32_t x = add32(left, text::to_px(static_cast<double>(p) * slot));
     text::put_i(o, "<text x=\"", x);
@@ -59,7 +63,7 @@ void write_edge_labels(std::string& o, std::span<const double> edges, std::int32
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     o.append(fill);
     o.append("\" class=\"zk-xt\">");
-    append_tick(o, edges.empty() ? 0.0 : edges[p], TickForm::two_decimals, tick_room(x, TickAnchor::middle));
+    append_tick(o, edges.empty() ? 0.0 : edges[p], TickForm::two_decimals, tick_room(x, TickAnchor::middle), 9.0, step);
     o.append("</text>");
   }
 }
@@ -99,7 +103,7 @@ void write_fifths_axis(std::string& o, std::int32_t left, std::int32_t top, std:
     const double t = static_cast<double>(i) / 5.0;
     const std::int32_t y = add32(top, text::to_px(static_cast<double>(ph) * (1.0 - t)));
     if (i > 0) write_h_grid_line(o, left, add32(left, pw), y, gridlines);
-    write_y_tick_label(o, add32(left, -4), add32(y, 4), t * top_value);
+    write_y_tick_label(o, add32(left, -4), add32(y, 4), t * top_value, top_value / 5.0);
   }
 }
 

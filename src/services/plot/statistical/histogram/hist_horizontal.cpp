@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
@@ -68,11 +69,14 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
     }
   }
   const std::size_t q = std::max<std::size_t>(1, (b + 9) / 10);
+  // the value between two labels shown, for edges finer than 0.01
+  const double edge_step =
+      b == 0 ? 0.0 : saturated_span(hb.edges.front(), hb.edges.back()) / static_cast<double>(b) * static_cast<double>(q);
   for (std::size_t p = 0; p <= b; p += q) {
     put_i(o, "<text x=\"", add32(left, -6));
     put_i(o, "\" y=\"", add32(add32(top, text::to_px(static_cast<double>(p) * row)), 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_tick(o, hb.edges[p], TickForm::two_decimals, tick_room(add32(left, -6), TickAnchor::end));
+    append_tick(o, hb.edges[p], TickForm::two_decimals, tick_room(add32(left, -6), TickAnchor::end), 9.0, edge_step);
     o.append("</text>");
   }
   return close_hist_page(std::move(f));

@@ -7,6 +7,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 #include "services/plot/statistical/kde/kde_density.hpp"
 
@@ -37,20 +38,16 @@ std::array<double, kCurvePoints> density_curve(std::span<const double> values, d
   const std::span<const double> all = kde_finite(values, finite);
   const std::size_t n = all.size();
   if (n == 0) return f;
-  double sum = 0.0;
-  for (double v : all) sum += v;
   const double nd = static_cast<double>(n);
-  const double mean = sum / nd;
-  double ss = 0.0;
-  for (double v : all) ss += (v - mean) * (v - mean);
-  const double sigma = std::sqrt(ss / nd);
+  const double sigma = deviation(all, 0);
   double h = std::max(std::max(sigma, 1e-9) * 1.06 * std::pow(nd, -0.2), 1e-9);
   if (!(sigma > 0.0)) h = std::max(range * 0.1, 1e-9);
   // The bandwidth comes from every value; the sum runs over the density
   // estimator's samples, which past 10,000 values are evenly spaced ranks.
   const std::span<const double> used = kde_sample_ranks(all, ranks);
+  const double m = static_cast<double>(used.size());
   const double inv_h = 1.0 / h;
-  const double norm = h * 2.5066282746310002 * static_cast<double>(used.size());
+  const double norm = h * 2.5066282746310002 * m;
   for (int k = 0; k < kCurvePoints; ++k) {
     const double x = curve_x(lo, hi, k);
     double acc = 0.0;
@@ -59,7 +56,7 @@ std::array<double, kCurvePoints> density_curve(std::span<const double> values, d
       // Beyond this the term is exactly 0 in double precision.
       if (u * u < 1500.0) acc += std::exp(-0.5 * u * u);
     }
-    f[static_cast<std::size_t>(k)] = acc / norm;
+    f[static_cast<std::size_t>(k)] = std::isfinite(norm) ? acc / norm : acc / h / (2.5066282746310002 * m);
   }
   return f;
 }
@@ -84,7 +81,8 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   double ymax = bar_max;
   for (double v : curve)
     if (v > ymax) ymax = v;
-  ymax = std::max(ymax, 1e-9);
+  // (densities of values near 1e308 lie near 1e-309 and keep their scale)
+  if (!(ymax > 0.0)) ymax = 1e-9;
 
   const std::int32_t left = 56, top = 36;
   const std::int32_t pw = add32(r.width, -76), ph = add32(r.height, -82);

@@ -10,12 +10,12 @@
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -88,9 +88,9 @@ void build_hive(std::string_view json, std::string& out) {
   try {
     build_hive_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: hive chart failed (") + e.what() + ")\n");
+    report_draw_failure("hive chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: hive chart failed\n");
+    report_draw_failure("hive chart", nullptr);
   }
 }
 

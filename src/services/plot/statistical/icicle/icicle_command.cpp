@@ -7,7 +7,6 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -15,6 +14,7 @@
 #include "services/plot/statistical/icicle/icicle_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -75,9 +75,9 @@ void build_icicle(std::string_view json, std::string& out) {
   try {
     build_icicle_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: icicle chart failed (") + e.what() + ")\n");
+    report_draw_failure("icicle chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: icicle chart failed\n");
+    report_draw_failure("icicle chart", nullptr);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "services/plot/statistical/kde/kde_renderers.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -103,9 +104,9 @@ void build_kde_chart(std::string_view json, std::string& out) {
     if (out.empty()) out = std::move(done);
     else out.append(done);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: density chart failed (") + e.what() + ")\n");
+    report_draw_failure("density chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: density chart failed\n");
+    report_draw_failure("density chart", nullptr);
   }
 }
 

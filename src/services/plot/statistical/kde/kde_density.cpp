@@ -8,6 +8,7 @@
 
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 namespace {
@@ -22,18 +23,10 @@ constexpr std::size_t kFullSampleLimit = 10000;
 double kde_bandwidth(std::span<const double> samples, double bandwidth, double span) noexcept {
   if (bandwidth > 0.0) return bandwidth;
   std::size_t n = 0;
-  double sum = 0.0;
   for (double x : samples)
-    if (std::isfinite(x)) {
-      sum += x;
-      ++n;
-    }
+    if (std::isfinite(x)) ++n;
   if (n < 2) return 1.0;
-  const double mean = sum / static_cast<double>(n);
-  double ss = 0.0;
-  for (double x : samples)
-    if (std::isfinite(x)) ss += (x - mean) * (x - mean);
-  const double s = std::sqrt(ss / static_cast<double>(n - 1));
+  const double s = deviation(samples, 1);
   // Equal samples would give a needle that no grid point meets.
   if (!(s > 0.0)) return span > 0.0 ? std::max(span * 0.1, 1e-12) : 1.0;
   const double h = std::pow(static_cast<double>(n), -0.2) * (1.06 * s);
@@ -72,7 +65,8 @@ void kde_density_into(std::vector<double>& out, std::span<const double> all_samp
   const std::size_t m = samples.size();
   if (m == 0 || !(h > 0.0)) return;
   // Every used sample weighs 1/m, so the curve has unit area.
-  const double c = (1.0 / (static_cast<double>(m) * h)) * kInvSqrt2Pi;
+  const double mh = static_cast<double>(m) * h;
+  const double c = (std::isfinite(mh) ? 1.0 / mh : 1.0 / static_cast<double>(m) / h) * kInvSqrt2Pi;
   for (std::size_t j = 0; j < grid.size(); ++j) {
     const double g = grid[j];
     double sum = 0.0;
@@ -132,9 +126,9 @@ std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, s
     }
   if (!any) return std::nullopt;
   DensityGrid g;
-  double pad = mx > mn ? 0.12 * std::max(mx - mn, 1e-12) : std::max(0.5, std::abs(mn) * 1e-12);
-  g.lo = mn - pad;
-  g.hi = mx + pad;
+  double pad = mx > mn ? 0.12 * std::max(saturated_span(mn, mx), 1e-12) : std::max(0.5, std::abs(mn) * 1e-12);
+  g.lo = saturated_add(mn, -pad);
+  g.hi = saturated_add(mx, pad);
   if (!(g.hi > g.lo)) {
     // Equal values so large that the absolute pad vanishes: pad relative to
     // the value so that the x range keeps a width.
@@ -146,7 +140,11 @@ std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, s
   const std::uint64_t count = std::max(n_points, floor);
   g.points.resize(static_cast<std::size_t>(count));
   const double last = static_cast<double>(count - 1);
-  for (std::size_t i = 0; i < g.points.size(); ++i) g.points[i] = static_cast<double>(i) * g.span / last + g.lo;
+  // (where i x span passes the largest double, through halves)
+  const bool whole = std::isfinite(last * g.span);
+  for (std::size_t i = 0; i < g.points.size(); ++i)
+    g.points[i] = whole ? static_cast<double>(i) * g.span / last + g.lo
+                        : span_point(g.lo, g.hi, static_cast<double>(i) / last);
   return g;
 }
 

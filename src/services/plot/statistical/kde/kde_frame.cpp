@@ -36,7 +36,7 @@ double density_ymax(std::span<const std::vector<double>> densities) noexcept {
   for (const auto& d : densities)
     for (double v : d)
       if (v > m) m = v;
-  return std::max(m, 1e-12);
+  return m > 0.0 ? m : 1e-12;
 }
 
 std::uint64_t reserve_bytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept {
@@ -77,7 +77,7 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
     const double t = k / 5.0;
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - t)));
     if (k >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), t * axes.tick_top);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), t * axes.tick_top, axes.tick_top / 5.0);
   }
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
@@ -93,6 +93,7 @@ DensityScale density_scale(const PlotFrame& f, const DensityGrid& grid, double y
   s.plot_height = f.plot_height;
   s.lo = grid.lo;
   s.span = grid.span;
+  s.hi = grid.hi;
   s.ymax = ymax;
   return s;
 }

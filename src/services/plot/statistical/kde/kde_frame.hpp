@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/kde/kde_density.hpp"
 #include "services/plot/statistical/kde/kde_record.hpp"
 
@@ -28,7 +29,8 @@ struct DensityPrep {
 // nullopt when there is nothing to draw (no series, no finite value).
 std::optional<DensityPrep> prepare_density(const DensitySpec& spec, std::uint64_t grid_floor);
 
-// The largest density over all lists, NaN skipped, at least 1e-12.
+// The largest density over all lists, NaN skipped; 1e-12 when none is
+// above 0 (data near +-1e308 have densities near 1e-309, which stay).
 double density_ymax(std::span<const std::vector<double>> densities) noexcept;
 
 // Grid value to x and density to y inside the plot rectangle.
@@ -39,8 +41,9 @@ struct DensityScale {
   double plot_height = 0.0;
   double lo = 0.0;
   double span = 1.0;
+  double hi = 1.0;
   double ymax = 1.0;
-  double x(double g) const noexcept { return left + plot_width * ((g - lo) / span); }
+  double x(double g) const noexcept { return left + plot_width * span_part(g, lo, hi); }
   double y(double v) const noexcept { return bottom - (v / ymax) * plot_height; }
 };
 

@@ -24,7 +24,7 @@ void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
     total.assign(g, 0.0);
     for (const auto& d : dens)
       for (std::size_t j = 0; j < g; ++j) total[j] += d[j];
-    for (double& t : total) t = t >= 1e-12 ? t : 1e-12;  // a NaN sum too
+    for (double& t : total) t = t > 0.0 ? t : 1e-12;  // a NaN sum too; tiny densities of huge values stay
   }
   std::vector<std::vector<double>> tops(dens.size());
   std::vector<double> run(g, 0.0);
@@ -37,7 +37,7 @@ void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
     ymax = 0.0;
     for (double v : tops.back())
       if (v > ymax) ymax = v;
-    ymax = std::max(ymax, 1e-12);
+    if (!(ymax > 0.0)) ymax = 1e-12;  // (densities near 1e-309 keep their scale)
   }
   const std::string_view fallback = shares ? "Share (%)" : "Density (stacked)";
   PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), g * 36, 16048),

@@ -4,6 +4,7 @@
 // the plot.
 #include <algorithm>
 
+#include "platform/diag.hpp"
 #include "services/plot/statistical/line/line_frame.hpp"
 
 namespace korv::plot {
@@ -17,7 +18,11 @@ using text::to_px;
 std::string render_filled_line(const LineRenderSpec& spec) {
   LineFrame fr;
   if (!open_line_frame(fr, spec, {.per_point = 120, .stacked_range = spec.stack_fill})) return {};
-  const std::int32_t b = add32(fr.T, to_px(fr.PH * (1.0 - (0.0 - fr.lo) / fr.span)));
+  const bool stack = spec.stack_fill && fr.stack_fits;
+  if (spec.stack_fill && !stack)
+    diag::write_line("korvanth: line filled: the stacked fills sum past 1.8e308, the largest number a chart can "
+                     "hold; each is drawn down to 0 instead\n");
+  const std::int32_t b = add32(fr.T, to_px(fr.PH * (1.0 - fr.part(0.0))));
   const std::int32_t p = to_px(std::min(1.0, std::max(0.0, spec.fill_opacity)) * 100.0);
   std::vector<std::int32_t> base(fr.K, b), tops(fr.K, 0);
   std::string& o = fr.f.out;
@@ -26,21 +31,21 @@ std::string render_filled_line(const LineRenderSpec& spec) {
     for (std::size_t j = 0; j < fr.K; ++j) {
       // A missing number adds nothing to the stack and breaks the area.
       const double v = present_or(s.at(j), 0.0);
-      tops[j] = spec.stack_fill ? sub32(base[j], to_px(v / fr.span * fr.PH)) : fr.y(v);
+      tops[j] = stack ? sub32(base[j], to_px(v / fr.span * fr.PH)) : fr.y(v);
     }
     s.runs(fr.K, [&](std::size_t a, std::size_t e) {
       if (e - a < 2) return;
       put_hex(o, "<path fill=\"", s.colour);
       put_f2(o, "\" fill-opacity=\"", p / 100.0);
       put_i(o, "\" stroke=\"none\" d=\"M ", fr.x(a));
-      put_i(o, " ", spec.stack_fill ? base[a] : b);
+      put_i(o, " ", stack ? base[a] : b);
       for (std::size_t j = a; j < e; ++j) {
         put_i(o, " L ", fr.x(j));
         put_i(o, " ", tops[j]);
       }
       for (std::size_t j = e; j-- > a;) {
         put_i(o, " L ", fr.x(j));
-        put_i(o, " ", spec.stack_fill ? base[j] : b);
+        put_i(o, " ", stack ? base[j] : b);
       }
       o.append(" Z\"/>");
       put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(si));

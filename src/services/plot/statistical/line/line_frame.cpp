@@ -26,18 +26,27 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
 
   PresentRange range;
   range.add(0.0);
-  range.add(1.0);
   for (const LineFrameSeries& s : fr.series) range.add(s.values);
   if (opt.stacked_range && fr.series.size() > 1) {
-    // A missing number adds nothing to the stack.
-    for (std::size_t j = 0; j < fr.K; ++j) {
+    // A missing number adds nothing to the stack. Sums past the largest
+    // double (values near 1e308) cannot be stacked.
+    PresentRange stacked;
+    for (std::size_t j = 0; j < fr.K && fr.stack_fits; ++j) {
       double run = 0.0;
       for (const LineFrameSeries& s : fr.series) {
         run += present_or(s.at(j), 0.0);
-        range.add(run);
+        fr.stack_fits = fr.stack_fits && std::isfinite(run);
+        stacked.add(run);
       }
     }
+    if (fr.stack_fits && !stacked.empty()) {
+      range.add(stacked.lo);
+      range.add(stacked.hi);
+    }
   }
+  // Data whose largest value lies below 1 keep their own top; the others
+  // reach 1 at least.
+  if (!(range.hi > 0.0 && range.hi < 1.0)) range.add(1.0);
   fr.lo = range.lo;
   fr.hi = range.hi;
   fr.span = range.hi - range.lo;
@@ -66,7 +75,8 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
     const double t = i / 6.0;
     const std::int32_t yi = add32(fr.T, text::to_px(fr.PH * (1.0 - t)));
     if (i > 0) write_h_grid_line(f.out, fr.L, add32(fr.L, fr.PW), yi, spec.gridlines);
-    write_y_tick_label(f.out, add32(fr.L, -4), add32(yi, 4), t * fr.span + fr.lo);
+    const double tick = std::isfinite(fr.span) ? t * fr.span + fr.lo : span_point(fr.lo, fr.hi, t);
+    write_y_tick_label(f.out, add32(fr.L, -4), add32(yi, 4), tick, saturated_span(fr.lo, fr.hi) / 6.0);
   }
   write_axis_lines(f.out, fr.L, fr.T, fr.PW, fr.PH);
   write_x_axis_label(f.out, spec.x_label, add32(fr.L, fr.PW / 2), add32(H, -4));

@@ -12,6 +12,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
 
@@ -41,13 +42,17 @@ struct LineFrame {
   bool multi = false;
   std::size_t K = 0;
   double lo = 0.0, hi = 1.0, span = 1.0;
+  bool stack_fits = true;  // the stacked sums stay below the largest double
   std::int32_t L = 56, T = 42, PW = 0, PH = 0;
   double dx = 0.0;
   std::vector<LineFrameSeries> series;
   std::span<const std::string> axis_labels;
 
   std::int32_t x(std::size_t j) const noexcept { return add32(L, text::to_px(static_cast<double>(j) * dx)); }
-  std::int32_t y(double v) const noexcept { return add32(T, text::to_px(PH * (1.0 - (v - lo) / span))); }
+  // Where v lies between lo and hi, 0 to 1 (a span past the largest double,
+  // of values near +-1e308, through halves).
+  double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
+  std::int32_t y(double v) const noexcept { return add32(T, text::to_px(PH * (1.0 - part(v)))); }
 };
 
 struct LineFrameOptions {

@@ -1,6 +1,8 @@
 #pragma once
 // The lollipop family: render record, shared row and frame helpers, and the
 // renderers of the eight variants.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -67,6 +70,19 @@ LollipopVariant match_lollipop_variant(std::string_view word) noexcept;
 // A grid line of a variant whose grid follows the gridlines flag.
 void write_lollipop_h_grid(PlotFrame& frame, std::int32_t x1, std::int32_t x2, std::int32_t y, bool show);
 void write_lollipop_v_grid(PlotFrame& frame, std::int32_t x, std::int32_t y1, std::int32_t y2, bool show);
+
+// The value axis of the lollipops from 0: it reaches 0 on both sides and
+// spans the data (1 when they are all 0); NaN bounds fall back to 0.
+struct LollipopScale {
+  double lo;
+  double span;  // past the largest double for ends near +-1e308
+  double hi;
+  // The part of the axis below v, and the value at part t.
+  double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
+  double at(double t) const noexcept { return std::isfinite(span) ? span * t + lo : span_point(lo, hi, t); }
+  double step() const noexcept { return std::min(span, kLargestValue) / 5.0; }
+};
+LollipopScale zero_scale(const LollipopRows& rows) noexcept;
 
 std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart);
 PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,

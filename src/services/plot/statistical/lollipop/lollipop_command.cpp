@@ -5,7 +5,6 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -14,6 +13,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/build_facts.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -104,9 +104,9 @@ void build_lollipop_chart(std::string_view json, std::string& out) {
   try {
     build_lollipop_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: lollipop chart failed (") + e.what() + ")\n");
+    report_draw_failure("lollipop chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: lollipop chart failed\n");
+    report_draw_failure("lollipop chart", nullptr);
   }
 }
 

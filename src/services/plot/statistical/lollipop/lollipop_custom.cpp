@@ -15,18 +15,16 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   const std::size_t n = rows->count;
   PlotFrame f = open_lollipop_frame(chart, 56, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
-  const double hi = rows->max_value > 0.0 ? rows->max_value : 0.0;
-  const double range = hi - lo > 1.0 ? hi - lo : 1.0;
+  const LollipopScale sc = zero_scale(*rows);
   for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), range * t + lo);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), sc.at(t), sc.step());
   }
   write_axis_lines(f.out, L, T, PW, PH);
   const double slot = double(PW) / double(n), half = 0.5 * slot;
-  const std::int32_t y0 = sub32(B, to_px((-lo / range) * PH));
+  const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
@@ -36,7 +34,7 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
     }
-    const std::int32_t y2 = sub32(B, to_px((v - lo) / range * PH));
+    const std::int32_t y2 = sub32(B, to_px(sc.part(v) * PH));
     o.append("<line");
     write_lollipop_point_attrs(f, *rows, i);
     put_i(o, " x1=\"", x);

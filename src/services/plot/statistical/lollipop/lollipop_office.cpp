@@ -33,13 +33,14 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
   const double pad = std::fabs(rows->max_value - rows->min_value) * 0.08;
   const double lo = rows->min_value - pad < 0.0 ? rows->min_value - pad : 0.0;
-  const double range = rows->max_value + pad - lo > 1.0 ? rows->max_value + pad - lo : 1.0;
+  // (data below 1 keep their own range; all-zero data take 1)
+  const double range = rows->max_value + pad - lo > 0.0 ? rows->max_value + pad - lo : 1.0;
   const auto ypos = [&](double v) { return sub32(B, to_px((v - lo) / range * PH)); };
   for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), range * t + lo);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), range * t + lo, range / 5.0);
   }
   std::string& o = f.out;
   if (rows->groups.empty()) {

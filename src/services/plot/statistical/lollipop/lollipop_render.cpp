@@ -8,6 +8,15 @@
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
+
+LollipopScale zero_scale(const LollipopRows& rows) noexcept {
+  const double lo = rows.min_value < 0.0 ? rows.min_value : 0.0;
+  const double hi = rows.max_value > 0.0 ? rows.max_value : 0.0;
+  double span = hi - lo;
+  if (!(span > 0.0)) span = 1.0;
+  return {lo, span, std::isfinite(span) ? lo + span : hi};
+}
+
 namespace {
 
 using text::put_f2;
@@ -15,44 +24,30 @@ using text::put_hex;
 using text::put_i;
 using text::to_px;
 
-struct Scale {
-  double lo;
-  double span;
-};
-
-// Reaches 0 on both sides, spans at least 1; NaN bounds fall back to 0.
-Scale zero_scale(const LollipopRows& rows) {
-  const double lo = rows.min_value < 0.0 ? rows.min_value : 0.0;
-  const double hi = rows.max_value > 0.0 ? rows.max_value : 0.0;
-  double span = hi - lo;
-  if (!(span >= 1.0)) span = 1.0;
-  return {lo, span};
-}
-
 std::string finish(PlotFrame& f) { return close_svg_in_page(std::move(f)); }
 
 // The frame of the vertical variants (basic, highlight): grid, value axis
 // with its title and ticks, axis lines; the zero line and the row slots.
 struct VerticalFrame {
   PlotFrame f;
-  Scale sc;
+  LollipopScale sc;
   std::int32_t L, B, y0;
   double slot;
   std::int32_t x(std::size_t i) const noexcept { return add32(L, to_px(double(i) * slot + 0.5 * slot)); }
-  std::int32_t tip(double v) const noexcept { return sub32(B, to_px((v - sc.lo) / sc.span * f.plot_height)); }
+  std::int32_t tip(double v) const noexcept { return sub32(B, to_px(sc.part(v) * f.plot_height)); }
 };
 
 VerticalFrame open_vertical(const LollipopChart& chart, const LollipopRows& rows) {
   const std::size_t n = rows.count;
   PlotFrame f = open_lollipop_frame(chart, 56, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  const Scale sc = zero_scale(rows);
+  const LollipopScale sc = zero_scale(rows);
   for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(k * double(PH) / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k)
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.span * (k / 5.0) + sc.lo);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.at(k / 5.0), sc.step());
   write_axis_lines(f.out, L, T, PW, PH);
-  const std::int32_t y0 = sub32(B, to_px((-sc.lo) / sc.span * PH));
+  const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   return {std::move(f), sc, L, B, y0, double(PW) / double(n)};
 }
 
@@ -95,14 +90,15 @@ void render_basic(std::string& out, const LollipopChart& chart) {
 }
 
 // Six value ticks under a horizontal plot, always two decimals.
-void write_bottom_ticks(PlotFrame& f, const Scale& sc) {
+void write_bottom_ticks(PlotFrame& f, const LollipopScale& sc) {
   const std::int32_t L = f.left, PW = f.plot_width, B = add32(f.top, f.plot_height);
   for (int k = 0; k <= 5; ++k) {
-    put_i(f.out, "<text x=\"", add32(L, to_px((k / 5.0) * PW)));
+    const std::int32_t x = add32(L, to_px((k / 5.0) * PW));
+    put_i(f.out, "<text x=\"", x);
     put_i(f.out, "\" y=\"", add32(B, 14));
     f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" ");
     f.out.append(lollipop_look().bottom_tick_paint);
-    text::append_two_decimals(f.out, (k / 5.0) * sc.span + sc.lo);
+    append_tick(f.out, sc.at(k / 5.0), TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0, sc.step());
     f.out.append("</text>");
   }
 }
@@ -114,10 +110,10 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
   const std::size_t n = rows->count;
   PlotFrame f = open_lollipop_frame(chart, 140, 42, 28, 44);
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  const Scale sc = zero_scale(*rows);
+  const LollipopScale sc = zero_scale(*rows);
   for (int k = 0; k <= 5; ++k) write_lollipop_v_grid(f, add32(L, to_px(k * double(PW) / 5)), T, B, chart.gridlines);
   write_axis_lines(f.out, L, T, PW, PH);
-  const std::int32_t x0 = add32(L, to_px((-sc.lo) / sc.span * PW));
+  const std::int32_t x0 = add32(L, to_px(sc.part(0.0) * PW));
   std::string& o = f.out;
   if (conditional) {
     put_i(o, "<line x1=\"", x0);
@@ -132,7 +128,7 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
     const std::int32_t y = add32(T, to_px(double(i) * s + 0.5 * s));
-    const std::int32_t x1 = add32(L, to_px((v - sc.lo) / sc.span * PW));
+    const std::int32_t x1 = add32(L, to_px(sc.part(v) * PW));
     const std::uint32_t c = conditional ? (v >= 0.0 ? 0xE69F00u : 0x56B4E9u) : colours[i];
     if (!conditional) {
       put_i(o, "<line x1=\"", L);

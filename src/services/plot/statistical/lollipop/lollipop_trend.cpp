@@ -42,13 +42,11 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   const std::size_t n = rows->count;
   PlotFrame f = open_lollipop_frame(chart, 56, 42, 24, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
-  const double hi = rows->max_value > 0.0 ? rows->max_value : 0.0;
-  const double span = hi - lo >= 1.0 ? hi - lo : 1.0;
+  const LollipopScale sc = zero_scale(*rows);
   const double s = double(PW) / double(n);
   const auto xpos = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
-  const auto ypos = [&](double v) { return sub32(B, to_px((v - lo) / span * PH)); };
-  const std::int32_t y0 = sub32(B, to_px((-lo) / span * PH));
+  const auto ypos = [&](double v) { return sub32(B, to_px(sc.part(v) * PH)); };
+  const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   double peak = 0.0;
   for (double v : rows->values)
     if (is_present(v) && std::fabs(v) > peak) peak = std::fabs(v);
@@ -63,7 +61,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k)
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), span * (k / 5.0) + lo);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.at(k / 5.0), sc.step());
   write_axis_lines(f.out, L, T, PW, PH);
   std::string& o = f.out;
   if (n >= 3) {

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -51,9 +51,9 @@ void build_orbita(std::string_view json, std::string& out) {
   try {
     build_orbita_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: orbita chart failed (") + e.what() + ")\n");
+    report_draw_failure("orbita chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: orbita chart failed\n");
+    report_draw_failure("orbita chart", nullptr);
   }
 }
 

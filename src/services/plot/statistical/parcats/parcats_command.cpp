@@ -6,12 +6,12 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/parcats/parcats_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -46,9 +46,9 @@ void build_parcats(std::string_view json, std::string& out) {
   try {
     build_parcats_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: parcats chart failed (") + e.what() + ")\n");
+    report_draw_failure("parcats chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: parcats chart failed\n");
+    report_draw_failure("parcats chart", nullptr);
   }
 }
 

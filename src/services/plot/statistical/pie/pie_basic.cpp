@@ -56,7 +56,7 @@ void render_single_pie(std::string& out, const PieRenderSpec& spec, const Single
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
   if (n == 0) return;
-  if (slice_total(items.values) <= 0.0) {
+  if (!slice_total(items.values).positive()) {
     report_left_out_slices(items.labels, items.values);
     return;
   }

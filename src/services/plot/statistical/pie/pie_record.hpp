@@ -11,6 +11,7 @@
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -149,7 +150,7 @@ void write_chart_title(std::string& out, std::int32_t width, std::string_view ti
 // A slice is drawn for a present value of 0 or more; a negative one is left
 // out like a missing one (its legend row and label stay) and named once.
 bool is_slice(double v) noexcept;
-double slice_total(std::span<const double> values) noexcept;
+ScaledSum slice_total(std::span<const double> values) noexcept;
 // One stderr line naming the negative values' labels, when there are any.
 void report_left_out_slices(std::span<const std::string> labels, std::span<const double> values);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/json.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -119,7 +120,8 @@ void write_centre_texts(std::string& out, double cx, double cy, double r, const 
 struct MergedSlices {
   std::vector<bool> merged;  // by slice; empty when none is
   std::size_t count = 0;
-  double value = 0.0;
+  double value = 0.0;  // their sum
+  double part = 0.0;   // their share of the pie's total
   std::size_t index = 0;  // its data-idx and legend key: past every slice and hover slot
   std::string label;
 };
@@ -130,32 +132,33 @@ constexpr std::uint32_t kMergedColour = 0x9ca3af;
 // length for the whole total): two or more of them become one slice, as
 // they show nothing apart, and the line says how many. One such slice stays
 // as it is.
-MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double> values, double total, double rim) {
+MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double> values, const ScaledSum& total,
+                               double rim) {
   MergedSlices m;
   const std::size_t n = values.size();
-  std::size_t thin = 0;
-  for (double v : values)
-    if (is_slice(v) && v / total * rim < 1.0) ++thin;
-  if (thin < 2) return m;
+  auto thin = [&](double v) { return is_slice(v) && total.share(v) * rim < 1.0; };
+  const std::size_t count = static_cast<std::size_t>(std::count_if(values.begin(), values.end(), thin));
+  if (count < 2) return m;
   m.merged.assign(n, false);
   for (std::size_t i = 0; i < n; ++i)
-    if (is_slice(values[i]) && values[i] / total * rim < 1.0) {
+    if (thin(values[i])) {
       m.merged[i] = true;
       m.value += values[i];
+      m.part += total.share(values[i]);
     }
-  m.count = thin;
+  m.count = count;
   m.index = std::max(n, spec.hover.size());
-  m.label = "Other (" + std::to_string(thin) + " slices)";
+  m.label = "Other (" + std::to_string(count) + " slices)";
   PieRenderSpec::Merged& all = spec.merged;
-  all.slices += thin;
-  all.share = m.value / total * 100.0;
+  all.slices += count;
+  all.share = m.part * 100.0;
   all.label = m.label;
   ++all.pies;
   return m;
 }
 
 void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette, std::span<const std::string> labels,
-                       std::span<const double> values, std::size_t n, double total, const SectorSpec& s,
+                       std::span<const double> values, std::size_t n, const ScaledSum& total, const SectorSpec& s,
                        const MergedSlices& m) {
   const std::size_t rows = m.count ? n - m.count + 1 : n;
   const std::int32_t lx = text::to_px(s.left + 0.66 * s.width);
@@ -205,7 +208,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       q = text::write_xml_escaped(q, name);
       if (is_slice(v)) {  // a missing or negative item keeps its row, without a share
         q = text::write_lit(q, " (");
-        q = text::write_two_decimals(q, v / total * 100.0);
+        q = text::write_two_decimals(q, (other ? m.part : total.share(v)) * 100.0);
         q = text::write_lit(q, "%)");
       }
       q = text::write_lit(q, "</text></g>");
@@ -310,11 +313,8 @@ void write_arc_to(std::string& out, double cx, double cy, double rad, double fro
 
 bool is_slice(double v) noexcept { return is_present(v) && !(v < 0.0); }
 
-double slice_total(std::span<const double> values) noexcept {
-  double t = 0.0;
-  for (double v : values)
-    if (is_slice(v)) t += v;
-  return t;
+ScaledSum slice_total(std::span<const double> values) noexcept {
+  return scaled_sum(values, [](double v) { return is_slice(v); });
 }
 
 void report_left_out_slices(std::span<const std::string> labels, std::span<const double> values) {
@@ -323,7 +323,9 @@ void report_left_out_slices(std::span<const std::string> labels, std::span<const
   const std::size_t n = std::min(labels.size(), values.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_present(values[i]) || !(values[i] < 0.0)) continue;
-    line.append(count++ == 0 ? "" : ", ").append("'").append(cut_name(labels[i], 40)).append("' (");
+    line.append(count++ == 0 ? "" : ", ");
+    json::append_quoted_excerpt(line, cut_name(labels[i], 40), '\'');
+    line.append(" (");
     text::append_two_decimals(line, values[i]);
     line.push_back(')');
   }
@@ -337,8 +339,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   const std::size_t n = std::min(labels.size(), values.size());
   if (n == 0) return;
   report_left_out_slices(labels.first(n), values.first(n));
-  const double total = slice_total(values.first(n));
-  if (total <= 0.0) return;
+  const ScaledSum total = slice_total(values.first(n));
+  if (!total.positive()) return;
   const std::span<const std::uint32_t> palette = spec.palette;
 
   const double w = s.side_legend ? s.width * 0.62 : s.width;
@@ -369,10 +371,10 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   double cb = std::cos(b), sb = std::sin(b);
   const ArcLead outer_lead(R), inner_lead(r);
   SlicePoints centres, outer, inner;
-  // One slice from where the last one ended; `patterned` fills it with its
-  // hatch when the pie has one.
-  auto slice = [&](std::size_t i, double v, std::string_view label, std::uint32_t colour, bool patterned, double p) {
-    const double f = v / total;
+  // One slice of share f from where the last one ended; `patterned` fills it
+  // with its hatch when the pie has one.
+  auto slice = [&](std::size_t i, double v, double f, std::string_view label, std::uint32_t colour, bool patterned,
+                   double p) {
     const double a = sweep * f;
     const double m = b + a / 2.0;
     const double e = b + a;
@@ -477,10 +479,10 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     const double v = values[i];
     if (!is_slice(v)) continue;  // no sector; the others close the circle
     if (merged.count && merged.merged[i]) continue;
-    slice(i, v, labels[i], series_colour(palette, i + s.color_offset), !s.pattern.empty(),
+    slice(i, v, total.share(v), labels[i], series_colour(palette, i + s.color_offset), !s.pattern.empty(),
           i < pull.size() ? pull[i] : 0.0);
   }
-  if (merged.count) slice(merged.index, merged.value, merged.label, kMergedColour, false, 0.0);
+  if (merged.count) slice(merged.index, merged.value, merged.part, merged.label, kMergedColour, false, 0.0);
 
   if (!s.center_text.empty()) write_centre_texts(out, cx, cy, r, s);
   if (s.side_legend) write_legend_rows(out, palette, labels, values, n, total, s, merged);

@@ -60,14 +60,13 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportio
   const double cell_w = (static_cast<double>(W) - 20.0) / static_cast<double>(cols);
   const double cell_h = (static_cast<double>(H) - top - 30.0 - 10.0) / static_cast<double>(rows);
 
-  double t_max = 0.0;
-  std::vector<double> totals(S, 0.0);
+  // (sums of values near 1e308 are kept in units that cannot overflow)
+  ScaledSum t_max{1e-9, 0};
+  std::vector<ScaledSum> totals(S);
   for (std::size_t s = 0; s < S; ++s) {
-    for (double v : spec.series[s])
-      if (std::isfinite(v) && v > 0.0) totals[s] += v;
-    t_max = std::max(t_max, totals[s]);
+    totals[s] = scaled_sum(spec.series[s], [](double v) { return std::isfinite(v) && v > 0.0; });
+    if (totals[s].ratio(t_max) > 1.0) t_max = totals[s];
   }
-  t_max = std::max(t_max, 1e-9);
 
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint64_t col = s % cols, row = s / cols;
@@ -82,7 +81,7 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportio
     g.width = cell_w;
     g.height = cell_h;
     g.inner_ratio = spec.inner_ratio;
-    g.radius_scale = proportional ? std::max(std::sqrt(totals[s] / t_max), 0.15) : 1.0;
+    g.radius_scale = proportional ? std::max(std::sqrt(totals[s].ratio(t_max)), 0.15) : 1.0;
     draw_pie_sectors(out, spec, tip_names.first(k), std::span<const double>(spec.series[s]).first(k), {}, g);
   }
 

@@ -8,13 +8,13 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -69,9 +69,9 @@ void build_plot_web(std::string_view json, std::string& out) {
   try {
     build_plot_web_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: web chart failed (") + e.what() + ")\n");
+    report_draw_failure("web chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: web chart failed\n");
+    report_draw_failure("web chart", nullptr);
   }
 }
 

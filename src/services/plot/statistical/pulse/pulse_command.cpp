@@ -6,11 +6,11 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/pulse/pulse_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -49,9 +49,9 @@ void build_pulse(std::string_view json, std::string& out) {
   try {
     build_pulse_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: pulse chart failed (") + e.what() + ")\n");
+    report_draw_failure("pulse chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: pulse chart failed\n");
+    report_draw_failure("pulse chart", nullptr);
   }
 }
 

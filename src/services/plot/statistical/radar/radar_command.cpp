@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -15,6 +14,7 @@
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -124,9 +124,9 @@ void build_radar_chart(std::string_view json, std::string& out) {
     if (out.empty()) out = std::move(done);
     else out.append(done);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: radar chart failed (") + e.what() + ")\n");
+    report_draw_failure("radar chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: radar chart failed\n");
+    report_draw_failure("radar chart", nullptr);
   }
 }
 

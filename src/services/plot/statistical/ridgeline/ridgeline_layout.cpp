@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 
 namespace korv::plot {
@@ -35,12 +36,7 @@ double ridge_bandwidth(std::span<const double> sample, double option, double spa
   if (option > 0.0) return option;
   const std::size_t m = sample.size();
   if (m < 2) return 1.0;
-  double sum = 0.0;
-  for (double x : sample) sum += x;
-  const double mean = sum / static_cast<double>(m);
-  double ss = 0.0;
-  for (double x : sample) ss += (x - mean) * (x - mean);
-  const double s = std::sqrt(ss / static_cast<double>(m - 1));
+  const double s = deviation(sample, 1);
   // Equal values would give a needle no grid point meets; a tenth of the
   // axis keeps the ridge visible.
   if (!(s > 0.0)) return std::max(span * 0.1, 1e-12);
@@ -67,7 +63,7 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
   std::vector<double> means(names.size());
   // The sort key of a category is the mean of its present values.
   for (std::size_t g = 0; g < groups.size(); ++g)
-    means[g] = present_sum(groups[g]) / static_cast<double>(count_present(groups[g]));
+    means[g] = present_mean(groups[g]);
   const std::vector<std::size_t> order = sort_order(names.size(), means, names, spec.sort_order);
   RidgeLayout L;
   L.names = gather_labels(order, names);
@@ -82,23 +78,29 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
   }
   if (!(mn <= mx)) return std::nullopt;
   // One repeated value: a unit range around it instead of a sliver.
-  const double pad = mx > mn ? 0.12 * std::max(mx - mn, 1e-12) : std::max(0.5, std::fabs(mn) * 1e-12);
-  L.lo = mn - pad;
-  L.hi = mx + pad;
+  // (values near +-1e308: the ends stay in the double range, a span past it
+  // is taken through halves)
+  const double pad = mx > mn ? 0.12 * std::max(saturated_span(mn, mx), 1e-12) : std::max(0.5, std::fabs(mn) * 1e-12);
+  L.lo = saturated_add(mn, -pad);
+  L.hi = saturated_add(mx, pad);
   L.span = L.hi - L.lo;
   L.grid.resize(RIDGE_GRID_POINTS);
+  const double last = static_cast<double>(RIDGE_GRID_POINTS - 1);
+  const bool whole = std::isfinite(last * L.span);
   for (std::size_t i = 0; i < RIDGE_GRID_POINTS; ++i)
-    L.grid[i] = (static_cast<double>(i) * L.span) / static_cast<double>(RIDGE_GRID_POINTS - 1) + L.lo;
+    L.grid[i] = whole ? (static_cast<double>(i) * L.span) / last + L.lo
+                      : span_point(L.lo, L.hi, static_cast<double>(i) / last);
 
   double dmax = 0.0;
   L.densities.resize(L.values.size());
   for (std::size_t c = 0; c < L.values.size(); ++c) {
     const std::vector<double> sample = ridge_sample(L.values[c]);
-    const double h = ridge_bandwidth(sample, spec.bandwidth, L.span);
+    const double h = ridge_bandwidth(sample, spec.bandwidth, std::min(L.span, kLargestValue));
     std::vector<double>& d = L.densities[c];
     d.assign(RIDGE_GRID_POINTS, 0.0);
     if (sample.empty()) continue;
-    const double k = kInvSqrt2Pi / (static_cast<double>(sample.size()) * h);
+    const double mh = static_cast<double>(sample.size()) * h;
+    const double k = std::isfinite(mh) ? kInvSqrt2Pi / mh : kInvSqrt2Pi / static_cast<double>(sample.size()) / h;
     for (std::size_t i = 0; i < RIDGE_GRID_POINTS; ++i) {
       double acc = 0.0;
       for (double x : sample) {
@@ -109,7 +111,7 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
       dmax = std::max(dmax, acc);
     }
   }
-  L.max_density = std::max(dmax, 1e-12);
+  L.max_density = dmax > 0.0 ? dmax : 1e-12;  // (densities near 1e-309 keep their scale)
 
   const auto n = static_cast<std::int64_t>(L.names.size());
   const double o = std::clamp(spaced ? 0.05 : (std::isnan(spec.overlap) ? 0.0 : spec.overlap), 0.0, 2.0);

@@ -1,6 +1,7 @@
 #pragma once
 // The ridgeline family's spec, its layout of densities and rows, the variant
 // table and the renderer.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/axis_head.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -48,8 +50,11 @@ struct RidgeLayout {
   std::vector<std::vector<double>> densities;
   double lo = 0.0;
   double hi = 0.0;
-  double span = 0.0;
+  double span = 0.0;  // past the largest double for values near +-1e308
   double max_density = 1e-12;
+  // Where q lies between lo and hi, 0 to 1, and the value at part t.
+  double part(double q) const noexcept { return std::isfinite(span) ? (q - lo) / span : span_part(q, lo, hi); }
+  double at(double t) const noexcept { return std::isfinite(span) ? lo + t * span : span_point(lo, hi, t); }
   std::int32_t top = 0;  // below the title band and the top ridge's headroom
   std::int32_t left = 130;
   std::int32_t bottom = 44;

@@ -47,7 +47,8 @@ void write_ridge_frame(std::string& o, const RidgelineSpec& spec, const RidgeLay
     put_i(o, "<text x=\"", x);
     put_i(o, "\" y=\"", add32(L.axis_y, 14));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" class=\"zk-xt\">");
-    append_tick(o, L.lo + t * L.span, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0, L.span / 6.0);
+    append_tick(o, L.at(t), TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0,
+                std::min(L.span, kLargestValue) / 6.0);
     o.append("</text>");
   }
 }
@@ -111,7 +112,8 @@ double density_at(std::span<const double> d, const RidgeLayout& L, double q) {
   if (d.empty()) return 0.0;
   if (q <= L.lo) return d.front();
   if (q >= L.hi) return d.back();
-  const double t = static_cast<double>(d.size() - 1) * (q - L.lo) / L.span;
+  const double t = std::isfinite(L.span) ? static_cast<double>(d.size() - 1) * (q - L.lo) / L.span
+                                         : static_cast<double>(d.size() - 1) * L.part(q);
   const std::size_t i = static_cast<std::size_t>(std::floor(t));
   const std::size_t j = std::min(i + 1, d.size() - 1);
   const double w = t - static_cast<double>(i);
@@ -147,7 +149,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
                          : v == RIDGE_HEATMAP ? 0.85 : std::clamp(alpha, 0.05, 1.0);
   const double stroke = v == RIDGE_LINES ? 2.4 : v == RIDGE_HEATMAP ? 1.4 : v == RIDGE_SPACED ? 1.8 : 2.0;
   const double pw = static_cast<double>(L.plot_width);
-  auto X = [&](double x) { return static_cast<double>(L.left) + (x - L.lo) / L.span * pw; };
+  auto X = [&](double x) { return static_cast<double>(L.left) + L.part(x) * pw; };
   std::vector<Point> pts;
   std::vector<double> sorted;
   for (std::size_t c : ridge_draw_order(n, spec.priority)) {
@@ -194,15 +196,8 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
       }
     }
     if (v == RIDGE_MEAN) {
-      double sum = 0.0;
-      std::size_t cnt = 0;
-      for (double x : L.values[c])
-        if (std::isfinite(x)) {
-          sum += x;
-          ++cnt;
-        }
-      if (cnt > 0) {
-        const double mu = sum / static_cast<double>(cnt);
+      if (count_present(L.values[c]) > 0) {
+        const double mu = present_mean(L.values[c]);
         put_f2(o, "<line x1=\"", X(mu));
         put_f2(o, "\" y1=\"", Y(density_at(d, L, mu)));
         put_f2(o, "\" x2=\"", X(mu));

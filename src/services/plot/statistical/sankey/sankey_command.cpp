@@ -8,11 +8,11 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/sankey/sankey_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -52,9 +52,9 @@ void build_sankey(std::string_view json, std::string& out) {
   try {
     build_sankey_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: sankey chart failed (") + e.what() + ")\n");
+    report_draw_failure("sankey chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: sankey chart failed\n");
+    report_draw_failure("sankey chart", nullptr);
   }
 }
 

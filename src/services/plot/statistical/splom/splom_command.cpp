@@ -16,6 +16,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -178,9 +179,9 @@ void build_splom(std::string_view json, std::string& out) {
   try {
     build_splom_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: splom chart failed (") + e.what() + ")\n");
+    report_draw_failure("splom chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: splom chart failed\n");
+    report_draw_failure("splom chart", nullptr);
   }
 }
 

@@ -21,9 +21,26 @@ namespace {
 
 // A missing or a negative value adds nothing to the stack: the layer is flat
 // there. Past the end of its series a layer is not drawn.
-inline double stack_value(const NamedSeries& s, std::size_t i) noexcept {
-  const double v = present_at(s.values, i, 0.0);
+inline double stack_value(const NamedSeries& s, std::size_t i, int unit) noexcept {
+  const double v = std::ldexp(present_at(s.values, i, 0.0), -unit);
   return v > 0.0 ? v : 0.0;
+}
+
+// The unit (StackLayers::unit) in which sums of the stacked values stay
+// finite: 0 where they already do.
+int stack_unit(const StackplotSpec& spec, const StackLayers& l) noexcept {
+  double top = 0.0;
+  bool fits = true;
+  for (std::size_t i = 0; i < l.points && fits; ++i) {
+    double run = 0.0;
+    for (std::size_t s = 0; s < l.series_count; ++s)
+      if (i < l.lower[s].size()) run += stack_value(spec.series[s], i, 0);
+    fits = std::isfinite(run);
+  }
+  if (fits) return 0;
+  for (std::size_t s = 0; s < l.series_count; ++s)
+    for (std::size_t i = 0; i < l.lower[s].size(); ++i) top = std::max(top, stack_value(spec.series[s], i, 0));
+  return std::ilogb(top) + 1 + std::ilogb(static_cast<double>(l.series_count)) + 1;
 }
 
 StackLayers empty_layers(const StackplotSpec& spec) {
@@ -45,7 +62,7 @@ StackLayers empty_layers(const StackplotSpec& spec) {
 std::vector<double> position_totals(const StackplotSpec& spec, const StackLayers& l) {
   std::vector<double> total(l.points, 0.0);
   for (std::size_t s = 0; s < l.series_count; ++s)
-    for (std::size_t i = 0; i < l.lower[s].size(); ++i) total[i] += stack_value(spec.series[s], i);
+    for (std::size_t i = 0; i < l.lower[s].size(); ++i) total[i] += stack_value(spec.series[s], i, l.unit);
   return total;
 }
 
@@ -55,6 +72,7 @@ std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool 
   const std::size_t n = spec.labels.size(), S = spec.series.size();
   if (n < 2 || S == 0) return std::nullopt;
   StackLayers l = empty_layers(spec);
+  l.unit = stack_unit(spec, l);
   std::vector<double> run(n, 0.0);
   if (centred) {
     run = position_totals(spec, l);
@@ -65,7 +83,7 @@ std::optional<StackLayers> compute_stack_layers(const StackplotSpec& spec, bool 
     for (std::size_t i = 0; i < l.lower[s].size(); ++i) {
       l.lower[s][i] = run[i];
       lo = std::min(lo, run[i]);
-      run[i] += stack_value(spec.series[s], i);
+      run[i] += stack_value(spec.series[s], i, l.unit);
       l.upper[s][i] = run[i];
       hi = std::max(hi, run[i]);
     }
@@ -78,17 +96,19 @@ std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec) 
   const std::size_t n = spec.labels.size(), S = spec.series.size();
   if (n < 2 || S == 0) return std::nullopt;
   StackLayers l = empty_layers(spec);
+  l.unit = stack_unit(spec, l);
   std::vector<double> div = position_totals(spec, l);
   for (double& d : div) d = std::max(d, 1e-9);
   std::vector<double> run(n, 0.0);
   for (std::size_t s = 0; s < S; ++s)
     for (std::size_t i = 0; i < l.lower[s].size(); ++i) {
       l.lower[s][i] = run[i];
-      run[i] += stack_value(spec.series[s], i) / div[i];
+      run[i] += stack_value(spec.series[s], i, l.unit) / div[i];
       l.upper[s][i] = run[i];
     }
   l.y_min = 0.0;
   l.y_max = 1.0;
+  l.unit = 0;  // shares
   return l;
 }
 
@@ -113,7 +133,7 @@ PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& la
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   const std::int32_t mid = add32(f.plot_width / 2, 56);
   write_svg_title(f.out, spec.title, mid, 26);
-  write_y_value_axis(f, layers.y_min, layers.y_max, spec.gridlines);
+  write_y_value_axis(f, layers.y_min, layers.y_max, spec.gridlines, layers.unit);
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, mid, add32(f.height, -4));
   write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);

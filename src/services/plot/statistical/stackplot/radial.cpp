@@ -62,8 +62,12 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
       put_f2(o, "<text x=\"", cx + rk * 0.3334870921408145 + 3);
       put_f2(o, "\" y=\"", cy - rk * 0.9427546655283462 - 2);
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-yt\">");
-      append_tick(o, layers->y_min + (layers->y_max - layers->y_min) * k * 0.25, TickForm::two_decimals,
-                  tick_room(0, TickAnchor::start), 8.0);
+      const double t = layers->y_min + (layers->y_max - layers->y_min) * k * 0.25;
+      if (const double v = std::ldexp(t, layers->unit); std::isfinite(v))
+        append_tick(o, v, TickForm::two_decimals, tick_room(0, TickAnchor::start), 8.0,
+                    std::ldexp((layers->y_max - layers->y_min) * 0.25, layers->unit));
+      else
+        append_scaled_number(o, t, layers->unit);
       o.append("</text>");
     }
   }

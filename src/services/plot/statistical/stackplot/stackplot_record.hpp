@@ -49,6 +49,9 @@ struct StackLayers {
   std::size_t series_count = 0;
   double y_min = 0.0;
   double y_max = 1.0;
+  // Layers and ends in units of 2^unit: 0 but for stacks whose sums pass
+  // the largest double (values near 1e308).
+  int unit = 0;
 };
 
 std::span<const ChartVariant> stackplot_variants();

@@ -7,11 +7,11 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/treemap/treemap_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -60,9 +60,9 @@ void build_treemap(std::string_view json, std::string& out) {
   try {
     build_treemap_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: treemap chart failed (") + e.what() + ")\n");
+    report_draw_failure("treemap chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: treemap chart failed\n");
+    report_draw_failure("treemap chart", nullptr);
   }
 }
 

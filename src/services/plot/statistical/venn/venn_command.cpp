@@ -9,12 +9,12 @@
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/venn/venn_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -78,9 +78,9 @@ void build_venn(std::string_view json, std::string& out) {
   try {
     build_venn_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: venn diagram failed (") + e.what() + ")\n");
+    report_draw_failure("venn diagram", e.what());
   } catch (...) {
-    diag::write_line("korvanth: venn diagram failed\n");
+    report_draw_failure("venn diagram", nullptr);
   }
 }
 

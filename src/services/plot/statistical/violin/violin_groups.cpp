@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 
 namespace korv::plot {
@@ -70,23 +71,19 @@ double violin_bandwidth(std::span<const double> sorted, double factor, double sp
   const std::size_t n = sorted.size();
   if (n < 2) return 1.0;
   const double f = std::isnan(factor) ? 0.05 : std::max(factor, 0.05);
-  double sum = 0.0;
-  for (double v : sorted) sum += v;
-  const double mean = sum / static_cast<double>(n);
-  double ss = 0.0;
-  for (double v : sorted) ss += (v - mean) * (v - mean);
-  const double sd = std::sqrt(ss / static_cast<double>(n));
+  const double sd = deviation(sorted, 0);
   // Without spread the rule collapses to a needle that misses the grid.
   if (!(sd > 0.0)) return std::max(span * 0.1 * f, 1e-6);
-  const double iqr = quantile(sorted, 0.75) - quantile(sorted, 0.25);
+  const double iqr = saturated_span(quantile(sorted, 0.25), quantile(sorted, 0.75));
   // Mostly equal values have no quartile spread; the deviation still has one.
   const double spread = iqr > 0.0 ? std::min(sd, iqr / 1.34) : sd;
   const double h = std::pow(static_cast<double>(n), -0.2) * (0.9 * spread) * f;
   return std::max(h, 1e-6);
 }
 
-std::vector<double> kde_density_grid(std::span<const double> values, double lo, double span, std::uint32_t steps,
+std::vector<double> kde_density_grid(std::span<const double> values, double lo, double hi, std::uint32_t steps,
                                      double h) {
+  const double span = hi - lo;
   std::vector<double> d(static_cast<std::size_t>(steps) + 1, 0.0);
   if (values.empty() || !(h > 0.0)) return d;
   const double r = 1.0 / h;
@@ -95,7 +92,9 @@ std::vector<double> kde_density_grid(std::span<const double> values, double lo, 
   // four bandwidths of each point; the terms outside add nothing anyway.
   const bool ascending = std::is_sorted(values.begin(), values.end());
   for (std::uint32_t i = 0; i <= steps; ++i) {
-    const double x = i == steps ? lo + span : (static_cast<double>(i) / static_cast<double>(steps)) * span + lo;
+    // (a span past the largest double, for values near +-1e308, through halves)
+    const double t = static_cast<double>(i) / static_cast<double>(steps);
+    const double x = std::isfinite(span) ? (i == steps ? lo + span : t * span + lo) : span_point(lo, hi, t);
     double acc = 0.0;
     std::span<const double> window = values;
     if (ascending) {

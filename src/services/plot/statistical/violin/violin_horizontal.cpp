@@ -30,9 +30,10 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     lo = std::min(lo, g.min);
     hi = std::max(hi, g.max);
   }
-  const double s = std::max(std::fabs(hi - lo), 1.0);
-  const double lo2 = lo - 0.08 * s;
-  const double span = (hi + 0.08 * s) - lo2;
+  const double s = padded_spread(lo, hi);
+  const double lo2 = saturated_add(lo, -0.08 * s);
+  const double hi2 = saturated_add(hi, 0.08 * s);
+  const double span = hi2 - lo2;  // past the largest double near +-1e308
 
   const std::int32_t right = n >= 2 ? 130 : 20;
   const std::string hover = html::hover_data_json(r.hover);
@@ -59,11 +60,13 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     const double t = static_cast<double>(k) / 5.0;
     const std::int32_t x = add32(62, text::to_px(pw * t));
     if (k >= 1) write_v_grid_line(o, x, 46, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), lo2 + t * span);
+    write_x_tick_label(o, x, add32(bottom, 14), span_point(lo2, hi2, t), saturated_span(lo2, hi2) / 5.0);
   }
   write_axis_lines(o, 62, 46, f.plot_width, f.plot_height);
 
-  auto X = [&](double v) { return add32(62, text::to_px(pw * ((v - lo2) / span))); };
+  auto X = [&](double v) {
+    return add32(62, text::to_px(pw * (std::isfinite(span) ? (v - lo2) / span : span_part(v, lo2, hi2))));
+  };
   const double band = static_cast<double>(f.plot_height) / static_cast<double>(n);
   const std::int32_t hw = text::to_px(0.42 * band);
   const std::int32_t q = text::to_px(0.25 * static_cast<double>(hw));
@@ -73,12 +76,12 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     const std::int32_t cy = add32(46, text::to_px(static_cast<double>(i) * band + band / 2.0));
     const std::uint32_t colour = series_colour(r.palette, i);
     const std::int32_t yb = sub32(cy, q);
-    const double h = violin_bandwidth(g.sorted, r.bandwidth, span);
-    const std::vector<double> d = kde_density_grid(g.sorted, lo2, span, steps, h);
+    const double h = violin_bandwidth(g.sorted, r.bandwidth, std::min(span, kLargestValue));
+    const std::vector<double> d = kde_density_grid(g.sorted, lo2, hi2, steps, h);
     double dmax = 0.0;
     for (double v : d)
       if (v > dmax) dmax = v;
-    dmax = std::max(dmax, 1e-12);
+    if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
     auto off = [&](std::size_t j) { return text::to_px((d[j] / dmax) * static_cast<double>(hw)); };
     auto xj = [&](std::size_t j) {
       return add32(62, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));

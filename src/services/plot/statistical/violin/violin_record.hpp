@@ -64,8 +64,8 @@ std::vector<ViolinGroup> sort_violin_groups(std::vector<ViolinGroup> groups, std
 // Silverman-type bandwidth of an ascending list times the factor. A list
 // without spread takes a tenth of `span` (the axis the density is drawn over).
 double violin_bandwidth(std::span<const double> sorted, double factor, double span);
-// steps + 1 kernel sums over lo .. lo + span (not divided by the count).
-std::vector<double> kde_density_grid(std::span<const double> values, double lo, double span, std::uint32_t steps,
+// steps + 1 kernel sums over lo .. hi (not divided by the count).
+std::vector<double> kde_density_grid(std::span<const double> values, double lo, double hi, std::uint32_t steps,
                                      double h);
 
 // One outline: side 0 full, 1 left half, other values the right half.

@@ -77,13 +77,15 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   f.plot_width = add32(r.width, n >= 2 ? -192 : -82);
   f.plot_height = add32(r.height, -102);
   const Layout lay = variant_layout(v, static_cast<double>(f.plot_width), n);
-  const double s = std::max(std::fabs(hi - lo), 1.0);
-  const double lo2 = lo - 0.08 * s, hi2 = hi + 0.08 * s;
+  const double s = padded_spread(lo, hi);
+  const double lo2 = saturated_add(lo, -0.08 * s), hi2 = saturated_add(hi, 0.08 * s);
   write_value_frame(f, r.title, r.gridlines, lo2, hi2);
-  const double span = std::max(hi2 - lo2, 1e-9);
+  const double span = hi2 > lo2 ? hi2 - lo2 : 1e-9;  // past the largest double near +-1e308
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const double ph = static_cast<double>(f.plot_height);
-  auto Y = [&](double x) { return sub32(bottom, to_px(ph * ((x - lo2) / span))); };
+  auto Y = [&](double x) {
+    return sub32(bottom, to_px(ph * (std::isfinite(span) ? (x - lo2) / span : span_part(x, lo2, hi2))));
+  };
   auto C = [&](std::size_t k) {
     return add32(f.left, to_px(static_cast<double>(k) * lay.sw + 0.5 * lay.sw));
   };
@@ -109,12 +111,12 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
     }
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     o.append("\">");
-    const double bw = violin_bandwidth(g.sorted, r.bandwidth, span);
-    const std::vector<double> d = kde_density_grid(g.sorted, lo2, span, r.density_steps, bw);
+    const double bw = violin_bandwidth(g.sorted, r.bandwidth, std::min(span, kLargestValue));
+    const std::vector<double> d = kde_density_grid(g.sorted, lo2, hi2, r.density_steps, bw);
     double dmax = 0.0;
     for (double x : d)
       if (x > dmax) dmax = x;
-    dmax = std::max(dmax, 1e-12);
+    if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
     const double count = static_cast<double>(g.count);
     const std::array<TooltipRow, 5> rows =
         v == VIOLIN_MEAN ? std::array<TooltipRow, 5>{{{"Mean", g.mean}, {"Median", g.median}, {"Q1", g.q1},

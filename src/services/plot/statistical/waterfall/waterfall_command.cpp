@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/waterfall/waterfall_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 
@@ -56,9 +56,9 @@ void build_waterfall(std::string_view json, std::string& out) {
   try {
     build_waterfall_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: waterfall chart failed (") + e.what() + ")\n");
+    report_draw_failure("waterfall chart", e.what());
   } catch (...) {
-    diag::write_line("korvanth: waterfall chart failed\n");
+    report_draw_failure("waterfall chart", nullptr);
   }
 }
 

@@ -8,12 +8,12 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
 namespace {
@@ -100,9 +100,9 @@ void build_wordcloud(std::string_view json, std::string& out) {
   try {
     build_wordcloud_into(json, out);
   } catch (const std::exception& e) {
-    diag::write_line(std::string("korvanth: word cloud failed (") + e.what() + ")\n");
+    report_draw_failure("word cloud", e.what());
   } catch (...) {
-    diag::write_line("korvanth: word cloud failed\n");
+    report_draw_failure("word cloud", nullptr);
   }
 }
 

@@ -90,24 +90,40 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
 
   std::vector<std::vector<double>> cum;
   std::vector<double> totals(n, 0.0);
-  if (stack_mode >= 1 && stack_mode <= 3) {
+  // Stacks whose sums pass the largest double (values near 1e308) are
+  // taken in units of a power of two that holds them.
+  int unit = 0;
+  const auto stack = [&](int u) {
     std::vector<double> running(n, 0.0);
+    totals.assign(n, 0.0);
+    cum.clear();
     cum.reserve(S);
+    bool fits = true;
     for (std::size_t s = 0; s < S; ++s) {
       for (std::size_t i = 0; i < n; ++i) {
-        const double v = present_or(own(s, i), 0.0);
+        const double v = std::ldexp(present_or(own(s, i), 0.0), -u);
         const double c = stack_mode == 3 ? v : (v > 0.0 ? v : 0.0);
         running[i] += c;
         totals[i] += c;
+        fits = fits && std::isfinite(running[i]);
       }
       cum.push_back(running);
     }
+    return fits;
+  };
+  if (stack_mode >= 1 && stack_mode <= 3 && !stack(0)) {
+    double top = 0.0;
+    for (std::size_t s = 0; s < S; ++s)
+      for (std::size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(present_or(own(s, i), 0.0)));
+    unit = std::ilogb(top) + 1 + std::ilogb(static_cast<double>(S)) + 1;
+    stack(unit);
   }
 
   double lo = 0.0, hi = 0.0;
   if (stack_mode == 1) {
-    hi = 1.0;
+    // (stacks below 1 keep their own top; all-zero ones take 1)
     for (double v : cum.back()) hi = std::max(hi, v);
+    if (!(hi > 0.0)) hi = 1.0;
   } else if (stack_mode == 2) {
     hi = 100.0;
   } else if (stack_mode == 3) {
@@ -140,11 +156,13 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
       default: return own(s, i);
     }
   };
+  // (a span past the largest double, of values near +-1e308, through halves)
+  auto part = [&](double v) { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); };
   auto point = [&](std::size_t s, std::size_t i) {
-    const double t = std::clamp((value_at(s, i) - lo) / span, 0.0, 1.0);
+    const double t = std::clamp(part(value_at(s, i)), 0.0, 1.0);
     return AreaPoint{static_cast<double>(i) * step + L, (1.0 - t) * PH + T};
   };
-  const double y0 = (1.0 - (0.0 - lo) / span) * PH + T;
+  const double y0 = (1.0 - part(0.0)) * PH + T;
 
   const std::string hover_json = hover.empty() ? std::string("[]") : html::hover_data_json(hover);
   // A drawn point takes at most about 55 bytes of a curve, twice that when
@@ -166,7 +184,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   o = html::chart_page_buffer(spec.title, f.chart_id, html::page_frame_size(spec.title) + svg_bytes + html::page_tail_size(hover_json.size()));
   write_svg_open_plot_area(o, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
-  write_y_value_axis(f, lo, hi, spec.grid);
+  write_y_value_axis(f, lo, hi, spec.grid, stack_mode == 1 || stack_mode == 3 ? unit : 0);
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(L, PW / 2), add32(spec.height, -4));
   write_y_axis_label(o, spec.y_label, 14, T, PH);

@@ -24,13 +24,29 @@ std::optional<ChordLayout> layout_chord(std::size_t label_count, std::span<const
   if (n == 0) return std::nullopt;
   ChordLayout L;
   L.n = n;
-  L.totals.assign(n, 0.0);
+  // Flows whose sums pass the largest double (values near 1e308) are taken
+  // in units of a power of two that holds them: the layout needs only shares.
+  int unit = 0;
+  const auto cell = [&](std::size_t i, std::size_t j) { return std::ldexp(chord_cell(matrix, i, j), -unit); };
   double T = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    double t = 0.0;
-    for (std::size_t j = 0; j < n; ++j) t += chord_cell(matrix, i, j);
-    L.totals[i] = t;
-    T += t;
+  const auto add_up = [&] {
+    L.totals.assign(n, 0.0);
+    T = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double t = 0.0;
+      for (std::size_t j = 0; j < n; ++j) t += cell(i, j);
+      L.totals[i] = t;
+      T += t;
+    }
+  };
+  add_up();
+  if (!std::isfinite(T)) {
+    double top = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if (std::isfinite(chord_cell(matrix, i, j))) top = std::max(top, std::fabs(chord_cell(matrix, i, j)));
+    unit = std::ilogb(top) + 1 + std::ilogb(static_cast<double>(n) * static_cast<double>(n)) + 1;
+    add_up();
   }
   if (0 >= T) return std::nullopt;
   const double gap = gap_deg * kPi / 180;
@@ -44,7 +60,7 @@ std::optional<ChordLayout> layout_chord(std::size_t label_count, std::span<const
     double phi = theta;
     const double floor = std::max(L.totals[i], 1e-12);
     for (std::size_t j = 0; j < n; ++j) {
-      const double w = chord_cell(matrix, i, j) * span / floor;
+      const double w = cell(i, j) * span / floor;
       L.sub[i * n + j] = {phi, w + phi};
       phi = w + phi;
     }

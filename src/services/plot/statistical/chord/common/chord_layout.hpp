@@ -18,7 +18,7 @@ struct ChordArc {
 
 struct ChordLayout {
   std::size_t n = 0;
-  std::vector<double> totals;
+  std::vector<double> totals;  // row sums, in units of a power of two where they pass 1.8e308
   std::vector<ChordArc> groups;
   std::vector<ChordArc> sub;  // n x n, row-major: sub[i * n + j]
   std::vector<std::pair<std::size_t, std::size_t>> ribbons;  // upper triangle, positive cells

@@ -9,6 +9,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -16,7 +17,8 @@ void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size
   const IcicleNode& node = tree.nodes[p];
   out.append(" data-idx=\"");
   text::append_uint(out, p);
-  text::put_f2(out, "\" data-y=\"", node.value);
+  // (a sum past the largest double reads as the largest one)
+  text::put_f2(out, "\" data-y=\"", std::min(std::ldexp(node.value, tree.unit), kLargestValue));
   text::put_f2(out, "\" data-kv-pct=\"", node.value / tree.total * 100.0);
   out.append("%\" data-path=\".");
   const std::size_t top = node.path_top == ICICLE_NO_PARENT ? p : node.path_top;

@@ -1,8 +1,10 @@
 #include "services/plot/statistical/icicle/common/icicle_tree.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "platform/diag.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <unordered_map>
 
 namespace korv::plot {
@@ -64,12 +66,28 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
     node.path_top = node.depth < ICICLE_PATH_DEPTH ? p : t.nodes[node.parent].path_top;
   }
 
-  // Children before parents: the breadth-first order read backwards.
-  for (auto it = t.order.rbegin(); it != t.order.rend(); ++it) {
-    IcicleNode& node = t.nodes[*it];
-    double s = -0.0;
-    for (const std::size_t c : children[*it]) s += t.nodes[c].value;
-    if (s > node.value) node.value = s;
+  // Children before parents: the breadth-first order read backwards. Sums
+  // past the largest double (values near 1e308) are taken in units of a
+  // power of two that holds them; the layout needs only shares.
+  const auto sum_up = [&] {
+    bool fits = true;
+    for (auto it = t.order.rbegin(); it != t.order.rend(); ++it) {
+      IcicleNode& node = t.nodes[*it];
+      double s = -0.0;
+      for (const std::size_t c : children[*it]) s += t.nodes[c].value;
+      if (s > node.value) node.value = s;
+      fits = fits && std::isfinite(node.value);
+    }
+    return fits;
+  };
+  if (!sum_up()) {
+    double top = 0.0;
+    for (std::size_t m = 0; m < n; ++m) top = std::max(top, std::fabs(present_or(values[m], 0.0)));
+    t.unit = std::ilogb(top) + 1 + std::ilogb(static_cast<double>(n)) + 1;
+    for (std::size_t m = 0; m < n; ++m) t.nodes[m].value = std::ldexp(present_or(values[m], 0.0), -t.unit);
+    sum_up();
+    diag::write_line("korvanth: icicle: values that sum past 1.8e308, the largest number a chart can hold, are "
+                     "drawn to scale, and the sums read 1.8e308 in their tooltips\n");
   }
 
   double k_sum = -0.0;

@@ -40,6 +40,9 @@ struct IcicleTree {
   double level_height = 0;
   std::int32_t left = 0, top = 0, width = 1, height = 1;
   double total = 1e-12;
+  // Node values and the total in units of 2^unit: 0 but where the sums pass
+  // the largest double (values near 1e308).
+  int unit = 0;
 };
 
 // Ten default colours and ten more, for an empty palette.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace korv::plot {
 namespace {
@@ -45,6 +46,29 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
     sxx += dx * dx;
     sxy += dx * dy;
     syy += dy * dy;
+  }
+  if (!(std::isfinite(mx) && std::isfinite(my) && std::isfinite(sxx) && std::isfinite(syy)) &&
+      std::all_of(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n), [](double v) { return std::isfinite(v); }) &&
+      std::all_of(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n), [](double v) { return std::isfinite(v); })) {
+    // Points near +-1e308 overflow the sums: the same line fitted in units
+    // of powers of two near their size, which is exact.
+    double tx = 0, ty = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      tx = std::max(tx, std::fabs(xs[i]));
+      ty = std::max(ty, std::fabs(ys[i]));
+    }
+    const int ux = tx > 0 ? std::ilogb(tx) + 1 : 0, uy = ty > 0 ? std::ilogb(ty) + 1 : 0;
+    std::vector<double> sx(n), sy(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      sx[i] = std::ldexp(xs[i], -ux);
+      sy[i] = std::ldexp(ys[i], -uy);
+    }
+    std::optional<LinearFit> f = linear_fit(sx, sy);
+    if (f) {
+      f->slope = std::ldexp(f->slope, uy - ux);
+      f->intercept = std::ldexp(f->intercept, uy);
+    }
+    return f;
   }
   // All x equal, or differing only in their last bits: no line. NaN goes on.
   if (sxx == 0 || flat(xs, n, mx)) return std::nullopt;

@@ -1,0 +1,201 @@
+#include "platform/proc.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/fs.hpp"
+
+extern char** environ;
+
+namespace korv::proc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Ends what is left of the child's group, then reaps the child itself.
+// While the child is unreaped its id cannot be taken by another process, so
+// the group it leads is still its own when it is killed.
+int end_group(pid_t pid, bool kill_first) {
+  if (kill_first) ::kill(-pid, SIGKILL);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) break;
+    if (errno != EINTR) return -1;  // reaped elsewhere (SIGCHLD ignored)
+  }
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+// Whether the child has ended, without reaping it.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  for (;;) {
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid;
+    if (errno != EINTR) return true;
+  }
+}
+
+int left_ms(Clock::time_point deadline) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return ms <= 0 ? 0 : ms > 1000 ? 1000 : int(ms);
+}
+
+}  // namespace
+
+OwnedFd::~OwnedFd() {
+  if (fd >= 0) ::close(fd);
+}
+
+Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::size_t out_cap) {
+  Run r;
+  if (argv.empty()) {
+    r.code = EINVAL;
+    return r;
+  }
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) {
+    r.code = errno;
+    return r;
+  }
+  OwnedFd rd(p[0]), wr(p[1]);
+
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t at;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawnattr_init(&at);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, wr.fd, 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  // A group of its own, so that its helpers end with it; default signal
+  // handling and an empty mask, whatever the host set for itself.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setpgroup(&at, 0);
+  posix_spawnattr_setsigmask(&at, &none);
+  posix_spawnattr_setsigdefault(&at, &all);
+  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int err = ::posix_spawn(&pid, args[0], &fa, &at, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&at);
+  ::close(wr.fd);
+  wr.fd = -1;
+  if (err != 0) {
+    r.code = err;
+    return r;
+  }
+
+  // Until the output closes or the child ends; helpers it left behind may
+  // hold the output open after it, so an ended child's output is read only as
+  // far as it is already there.
+  const auto deadline = Clock::now() + limit;
+  bool timed_out = false, too_much = false;
+  char buf[65536];
+  for (bool ended = false;;) {
+    const int wait = left_ms(deadline);
+    if (wait == 0 && !ended) {
+      timed_out = true;
+      break;
+    }
+    pollfd pf{rd.fd, POLLIN, 0};
+    const int n = ::poll(&pf, 1, ended ? 0 : (wait < 100 ? wait : 100));
+    if (n < 0 && errno != EINTR) break;
+    if (n == 0) {
+      if (ended) break;
+      ended = has_ended(pid);
+      continue;
+    }
+    if (n < 0) continue;
+    const ssize_t got = ::read(rd.fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      break;
+    }
+    if (got == 0) {
+      // closed: wait for the child itself within the limit
+      while (!has_ended(pid)) {
+        const int w = left_ms(deadline);
+        if (w == 0) {
+          timed_out = true;
+          break;
+        }
+        ::poll(nullptr, 0, w < 20 ? w : 20);
+      }
+      break;
+    }
+    if (r.out.size() + std::size_t(got) > out_cap) {
+      too_much = true;
+      break;
+    }
+    r.out.append(buf, std::size_t(got));
+  }
+  const int status = end_group(pid, timed_out || too_much);
+  if (timed_out) {
+    r.end = Run::End::TimedOut;
+  } else if (too_much) {
+    r.end = Run::End::TooMuchOutput;
+  } else if (status >= 0 && WIFSIGNALED(status)) {
+    r.end = Run::End::Signalled;
+    r.code = WTERMSIG(status);
+  } else {
+    r.end = Run::End::Exited;
+    r.code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  }
+  return r;
+}
+
+std::optional<std::string> find_on_path(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string full(dir);
+    full += '/';
+    full += name;
+    struct stat st {};
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return full;
+  }
+  return std::nullopt;
+}
+
+std::string describe(const Run& r, std::chrono::milliseconds limit, std::size_t out_cap) {
+  switch (r.end) {
+    case Run::End::TimedOut:
+      return "timed out after " + std::to_string((limit.count() + 999) / 1000) + " s";
+    case Run::End::TooMuchOutput:
+      return "wrote more than " + std::to_string(out_cap) + " bytes";
+    case Run::End::Signalled:
+      return "was killed by signal " + std::to_string(r.code);
+    case Run::End::NotStarted:
+      return "could not be started (" + fs::sys_text(r.code) + ")";
+    case Run::End::Exited:
+      break;
+  }
+  return "ended with status " + std::to_string(r.code);
+}
+
+}  // namespace korv::proc

@@ -1,0 +1,139 @@
+// The pool's size under an address-space limit. A pool thread that the
+// system cannot start fails inside the pool's own threads, where nothing of
+// the caller can catch it, and ends the process; so under a limit the pool
+// is given only the threads that fit, and they are started at once, before
+// the work that asked for them takes its own memory.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include "platform/alloc/alloc.hpp"
+#include "platform/sync/parallel.hpp"
+
+namespace korv::par {
+namespace {
+
+// What one pool thread maps as it starts (measured): its stack (4 MiB), the
+// C library's heap for the thread (64 MiB, reserved at its first malloc) and
+// the allocator's first segment for it (32 MiB). Mostly never touched, but
+// counted against the limit all the same.
+constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
+
+// What is left to the work alone, whatever the pool could use.
+constexpr std::size_t kWorkFirst = std::size_t(512) << 20;
+
+// How long a start waits for the threads it asked for.
+constexpr auto kStartWait = std::chrono::milliseconds(500);
+
+struct PoolFit {
+  std::mutex mu;
+  tbb::global_control* cap = nullptr;  // none: the pool's own size
+  std::size_t cap_threads = 0;         // pool threads the cap allows
+  std::size_t started = 0;             // of those, started by start_threads
+  std::size_t limit = 0;               // the limit they were fitted to
+  bool fell_short = false;             // a start got fewer threads than it asked for
+};
+
+PoolFit& fit() {
+  // Never destroyed: the pool may still run while statics go.
+  static PoolFit* f = new PoolFit;
+  return *f;
+}
+
+void set_cap(PoolFit& f, std::size_t threads) {
+  if (f.cap && f.cap_threads == threads) return;
+  auto* next = new tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
+  delete f.cap;
+  f.cap = next;
+  f.cap_threads = threads;
+}
+
+// Set while this thread fits the pool: the loops of its own start must not
+// fit it again.
+thread_local bool t_fitting = false;
+
+// Starts up to `threads` pool threads now and answers how many took part:
+// every task waits for the others, so no thread takes two of them.
+std::size_t start_threads(std::size_t threads) {
+  tbb::task_arena arena(static_cast<int>(threads + 1));
+  std::vector<std::atomic<bool>> seen(threads + 1);
+  std::atomic<std::size_t> arrived{0};
+  const auto until = std::chrono::steady_clock::now() + kStartWait;
+  execute(arena, [&] {
+    parallel_for(
+        tbb::blocked_range<std::size_t>(0, threads + 1, 1),
+        [&](const tbb::blocked_range<std::size_t>&) {
+          const int slot = tbb::this_task_arena::current_thread_index();
+          if (slot >= 0 && std::size_t(slot) <= threads && !seen[std::size_t(slot)].exchange(true))
+            arrived.fetch_add(1);
+          while (arrived.load() < threads + 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        },
+        tbb::simple_partitioner());
+  });
+  const std::size_t n = arrived.load();
+  return n > 0 ? n - 1 : 0;  // the calling thread is not a pool thread
+}
+
+std::atomic<bool> g_serial{false};
+
+}  // namespace
+
+void run_serially() noexcept { g_serial.store(true); }
+bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }
+
+void fit_pool() noexcept {
+  PoolFit& f = fit();
+  const bool limited = alloc::address_space_limited();
+  if ((!limited && !f.cap) || t_fitting) return;
+  // Loops inside a loop's body run on threads the outer loop fitted.
+  if (tbb::task::current_context() != nullptr) return;
+  try {
+    std::lock_guard<std::mutex> lock(f.mu);
+    t_fitting = true;
+    struct Done {
+      ~Done() { t_fitting = false; }
+    } done;
+    if (!limited) {
+      // The limit was lifted: the pool is its own size again.
+      delete f.cap;
+      f.cap = nullptr;
+      f.cap_threads = f.started = f.limit = 0;
+      f.fell_short = false;
+      return;
+    }
+    if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
+      f.limit = limit;
+      f.fell_short = false;
+    }
+    const std::size_t most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
+    // Threads already started are mapped already. New ones may take half of
+    // what is left past the first kWorkFirst: under a tight limit the work
+    // needs the room more than it needs the threads.
+    const std::size_t left = alloc::address_space_left();
+    const std::size_t more = left > kWorkFirst ? (left - kWorkFirst) / 2 / kThreadBytes : 0;
+    // After a start that fell short (its threads busy elsewhere, say) the
+    // pool keeps what it has rather than wait again on every call.
+    const std::size_t want = f.fell_short ? f.started : std::min(most, f.started + more);
+    set_cap(f, want);
+    if (want > f.started) {
+      const std::size_t got = start_threads(want);
+      f.fell_short = got < want;
+      f.started = std::max(f.started, got);
+      // Threads that did not start in time must not start later, when the
+      // room they were counted in may be gone.
+      set_cap(f, f.started);
+    }
+  } catch (...) {
+    // No room to note a cap: the pool goes on as it is.
+  }
+}
+
+}  // namespace korv::par

@@ -1,0 +1,48 @@
+#include "services/plot/statistical/common/value_span.hpp"
+
+namespace korv::plot {
+namespace {
+
+double deviation_in(std::span<const double> values, int ddof, int unit) noexcept {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (double v : values)
+    if (std::isfinite(v)) {
+      sum += std::ldexp(v, -unit);
+      ++n;
+    }
+  const double mean = sum / static_cast<double>(n);
+  double ss = 0.0;
+  for (double v : values)
+    if (std::isfinite(v)) {
+      const double d = std::ldexp(v, -unit) - mean;
+      ss += d * d;
+    }
+  return std::ldexp(std::sqrt(ss / (static_cast<double>(n) - ddof)), unit);
+}
+
+}  // namespace
+
+double deviation(std::span<const double> values, int ddof) noexcept {
+  const double s = deviation_in(values, ddof, 0);
+  if (std::isfinite(s) || std::isnan(s)) return s;
+  double top = 0.0;
+  for (double v : values)
+    if (std::isfinite(v)) top = std::max(top, std::fabs(v));
+  return deviation_in(values, ddof, std::ilogb(top));
+}
+
+double present_mean(std::span<const double> values) noexcept {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (double v : values)
+    if (std::isfinite(v)) {
+      sum += v;
+      ++n;
+    }
+  if (std::isfinite(sum) || n == 0) return sum / static_cast<double>(n);
+  const ScaledSum t = scaled_sum(values, [](double v) { return std::isfinite(v); });
+  return std::ldexp(t.sum / static_cast<double>(n), t.unit);
+}
+
+}  // namespace korv::plot

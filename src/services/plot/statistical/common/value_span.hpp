@@ -1,0 +1,100 @@
+#pragma once
+// Linear value axes whose ends may lie near the largest double (+-1e308):
+// there hi - lo passes the double range while each end and each value is
+// finite. These give the ordinary arithmetic wherever it is finite, so pages
+// of ordinary data keep their numbers, and the same result through halves
+// beyond, so such an axis still scales.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+
+namespace korv::plot {
+
+inline constexpr double kLargestValue = std::numeric_limits<double>::max();
+
+// (b - a) / (hi - lo): the part of the axis from a to b.
+inline double span_ratio(double a, double b, double lo, double hi) noexcept {
+  const double d = b - a, s = hi - lo;
+  if (std::isfinite(d) && std::isfinite(s)) return d / s;
+  return (b * 0.5 - a * 0.5) / (hi * 0.5 - lo * 0.5);
+}
+// (v - lo) / (hi - lo): 0 at lo, 1 at hi.
+inline double span_part(double v, double lo, double hi) noexcept { return span_ratio(lo, v, lo, hi); }
+
+// lo + t (hi - lo), for t in [0, 1].
+inline double span_point(double lo, double hi, double t) noexcept {
+  const double s = hi - lo;
+  if (std::isfinite(s)) return lo + t * s;
+  return (lo * 0.5 + t * (hi * 0.5 - lo * 0.5)) * 2.0;
+}
+
+// hi - lo, or the largest double where it passes it.
+inline double saturated_span(double lo, double hi) noexcept { return std::min(hi - lo, kLargestValue); }
+
+// v moved by d and kept in the double range (an axis end padded past
+// +-1e308); an end that is not finite stays as v + d makes it.
+inline double saturated_add(double v, double d) noexcept {
+  return std::isfinite(v) && std::isfinite(d) ? std::clamp(v + d, -kLargestValue, kLargestValue) : v + d;
+}
+
+// The spread an axis padded around [lo, hi] pads by a share of: |hi - lo|
+// but at least 1 where the data reach 1 in size, so ordinary pages keep
+// their axis; below that the data's own spread, so tiny values keep their
+// room instead of a sliver of a unit axis (their size where all are equal,
+// 1 where all are 0). Saturated at the largest double.
+inline double padded_spread(double lo, double hi) noexcept {
+  const double spread = std::fabs(saturated_span(lo, hi));
+  const double size = std::max(std::fabs(lo), std::fabs(hi));
+  if (size >= 1.0) return std::max(spread, 1.0);
+  if (spread > 0.0) return spread;
+  return size > 0.0 ? size : 1.0;
+}
+
+// The standard deviation of the finite values, sum of squares over
+// count - ddof (NaN for no more values than ddof): the plain two-pass sums,
+// and where those pass the largest double (values near +-1e308) the same
+// taken in units of a power of two near the values' size, which is exact.
+double deviation(std::span<const double> values, int ddof) noexcept;
+// The mean of the finite values (NaN for none), likewise.
+double present_mean(std::span<const double> values) noexcept;
+
+// A sum of values that may pass the largest double (several near 1e308),
+// kept in units of an exact power of two so that shares of it stay finite.
+// A sum that fits takes unit 0 and the arithmetic of v / sum.
+struct ScaledSum {
+  double sum = 0.0;  // in units of 2^unit
+  int unit = 0;
+  double share(double v) const noexcept { return std::ldexp(v, -unit) / sum; }
+  bool positive() const noexcept { return sum > 0.0; }
+  // The sum itself, saturated at the largest double.
+  double value() const noexcept { return std::min(std::ldexp(sum, unit), kLargestValue); }
+  // This sum over another.
+  double ratio(const ScaledSum& o) const noexcept { return std::ldexp(sum / o.sum, unit - o.unit); }
+};
+// The sum of the values that `keep` takes.
+template <class Values, class Keep>
+ScaledSum scaled_sum(const Values& values, Keep&& keep) noexcept {
+  ScaledSum s;
+  double top = 0.0;
+  std::size_t n = 0;
+  for (double v : values)
+    if (keep(v)) {
+      s.sum += v;
+      top = std::max(top, std::fabs(v));
+      ++n;
+    }
+  if (std::isfinite(s.sum)) return s;
+  // Each value below 2^(ilogb(top) + 1): in units of that times the count,
+  // the sum stays below 1.
+  int bits = 0;
+  while ((std::size_t{1} << bits) < n && bits < 62) ++bits;
+  s.unit = std::ilogb(top) + 1 + bits;
+  s.sum = 0.0;
+  for (double v : values)
+    if (keep(v)) s.sum += std::ldexp(v, -s.unit);
+  return s;
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,262 @@
+"""Value axes at the ends of the number line: data whose largest value lies
+far below 1, data near the largest double, and the tick labels of both.
+
+A tick label reads as its number (with the K/M/B/T suffix the axes write),
+no two ticks of one axis read the same, and together they cover the data.
+Bars and points keep their proportions at any scale.
+"""
+import re
+from decimal import Decimal
+
+import pytest
+
+from pagekit import NS, call_chart as call, svg_of
+
+UNIT = {"k": Decimal(10) ** 3, "M": Decimal(10) ** 6, "B": Decimal(10) ** 9, "T": Decimal(10) ** 12}
+
+
+def tick_value(text):
+    """A tick label as a number, exactly; past the largest double too."""
+    m = re.fullmatch(r"(-?\d+(?:\.\d+)?(?:e-?\d+)?)([kMBT]?)", text)
+    assert m, f"tick {text!r} does not read as a number"
+    return Decimal(m.group(1)) * UNIT.get(m.group(2), Decimal(1))
+
+
+def tick_texts(root, cls):
+    return [t.text for t in root.iter(NS + "text") if t.get("class") == cls]
+
+
+def check_axis(texts, values, from_zero=True):
+    """The ticks read as numbers, are distinct, carry no "-0.00" and cover the
+    values (and 0, on an axis bars grow from); values may be texts past the
+    largest double."""
+    assert len(texts) >= 5
+    assert len(set(texts)) == len(texts), texts
+    assert not any(t.startswith("-0.0") and set(t[1:]) <= set("0.") for t in texts), texts
+    got = sorted(tick_value(t) for t in texts)
+    step = (got[-1] - got[0]) / (len(got) - 1)
+    lo, hi = min(Decimal(v) for v in values), max(Decimal(v) for v in values)
+    if from_zero:
+        lo, hi = min(lo, 0), max(hi, 0)
+    # the ends are rounded to the digits the step asks for
+    assert got[0] - step / 10 <= lo and got[-1] + step / 10 >= hi, (texts, values)
+    return got
+
+
+def rects(root):
+    return [r for r in root.iter(NS + "rect") if "data-idx" in r.attrib]
+
+
+def size(r, horizontal):
+    return float(r.get("width" if horizontal else "height"))
+
+
+def bar_values(payload):
+    """The value of each bar in data-idx order: a series chart numbers its
+    bars category by category, series within (k x series count + j)."""
+    if "series" not in payload or payload.get("variant") == "multicategory":
+        return [x for s in payload.get("series", [payload.get("values")]) for x in s]
+    series = payload["series"]
+    return [series[j][k] for k in range(len(payload["labels"])) for j in range(len(series))]
+
+
+TINY = [2.97e-6, 4.37e-6, 1.59e-6]
+L3 = ["a", "b", "c"]
+
+# Bar charts of one series or two: (call, payload, horizontal, tick class).
+BARS = [
+    ("bar", {"labels": L3, "values": TINY}, False, "zk-yt"),
+    ("build_bar_chart", {"labels": L3, "values": TINY}, False, "zk-yt"),
+    ("build_hbar", {"labels": L3, "values": TINY}, True, "zk-xt"),
+    ("bar", {"labels": L3, "values": TINY, "variant": "horizontal"}, True, "zk-xt"),
+    ("bar", {"labels": L3, "values": TINY, "theme": "prism"}, False, "zk-yt"),
+    ("bar", {"labels": L3, "series": [TINY, [v / 2 for v in TINY]], "series_names": ["p", "q"],
+             "variant": "grouped"}, False, "zk-yt"),
+    ("bar", {"labels": L3, "series": [TINY], "series_names": ["p"], "variant": "stacked"}, False, "zk-yt"),
+    ("bar", {"labels": L3, "series": [TINY], "series_names": ["p"], "variant": "multicategory",
+             "categories": ["x", "x", "y"]}, False, "zk-yt"),
+]
+
+
+@pytest.mark.parametrize("name,payload,horizontal,cls", BARS)
+@pytest.mark.parametrize("scale", [1.0, 1e3, 1e5])
+def test_bars_of_values_below_1_fill_their_axis(name, payload, horizontal, cls, scale):
+    # 1e-6, 1e-3 and 0.1 in size: the same picture as bars of 3, 4 and 2.
+    p = {k: ([[x * scale for x in s] for s in v] if k == "series" else [x * scale for x in v])
+         if k in ("values", "series") else v for k, v in payload.items()}
+    root = svg_of(call(name, p))
+    bars = sorted(rects(root), key=lambda b: int(b.get("data-idx")))
+    values = bar_values(p)
+    assert len(bars) == len(values)
+    longest = max(range(len(values)), key=lambda i: values[i])
+    top = size(bars[longest], horizontal)
+    # the longest bar takes most of the plot, not 1 px of a 0..1 axis
+    assert top > 150
+    for b, v in zip(bars, values):
+        assert abs(size(b, horizontal) - v / values[longest] * top) <= 1.5
+    check_axis(tick_texts(root, cls), values)
+
+
+@pytest.mark.parametrize("name", ["line", "build_line_chart"])
+@pytest.mark.parametrize("values", [TINY, [-3e-6, 1.2e-6, 4.4e-6, -1e-6], [0.5, 0.25, 0.75]])
+def test_lines_of_values_below_1_fill_their_axis(name, values):
+    root = svg_of(call(name, {"labels": [f"p{i}" for i in range(len(values))], "values": values}))
+    (line,) = [e for e in root.iter(NS + "polyline")]
+    ys = [float(p.split(",")[1]) for p in line.get("points").split()]
+    # y is linear in the value, and the data's range spans most of the plot
+    lo, hi = min(values), max(values)
+    for y, v in zip(ys, values):
+        want = ys[values.index(lo)] + (v - lo) / (hi - lo) * (ys[values.index(hi)] - ys[values.index(lo)])
+        assert abs(y - want) <= 1.5
+    assert ys[values.index(lo)] - ys[values.index(hi)] > 150
+    check_axis(tick_texts(root, "zk-yt"), values)
+
+
+@pytest.mark.parametrize("name,payload,cls", [
+    ("bar", {"labels": L3, "values": [0, 0, 0]}, "zk-yt"),
+    ("build_bar_chart", {"labels": L3, "values": [0, 0, 0]}, "zk-yt"),
+    ("line", {"labels": L3, "values": [0, 0, 0]}, "zk-yt"),
+    ("bar", {"labels": L3, "series": [[0, 0, 0]], "series_names": ["p"], "variant": "stacked"}, "zk-yt"),
+])
+def test_all_zero_data_keeps_a_unit_axis(name, payload, cls):
+    got = tick_texts(svg_of(call(name, payload)), cls)
+    assert got[0] == "0.00" and got[-1] == "1.00"
+
+
+def box_heights(root):
+    return [float(r.get("height")) for r in root.iter(NS + "rect") if "data-idx" in r.attrib]
+
+
+@pytest.mark.parametrize("variant", ["basic", "grouped", "letter_value"])
+def test_boxes_of_tiny_data_keep_their_height(variant):
+    series = [[12, 15, 14, 18, 21, 17], [22, 25, 19, 28, 24, 27]]
+    pages = {}
+    for scale in (1e-6, 1e-3):
+        pages[scale] = svg_of(call("boxplot", {"labels": ["A", "B"], "variant": variant,
+                                               "series": [[v * scale for v in s] for s in series]}))
+    # Below 1 the axis pads by the data's own spread: the same boxes at any scale.
+    assert box_heights(pages[1e-6]) == box_heights(pages[1e-3])
+    assert max(box_heights(pages[1e-6])) > 60
+    check_axis(tick_texts(pages[1e-6], "zk-yt"), [v * 1e-6 for s in series for v in s], from_zero=False)
+
+
+def test_the_last_x_tick_of_billions_stays_inside_the_svg():
+    # A centred label at the plot's right end, 20 px from the svg's edge,
+    # takes the compact form there, while those further in keep theirs.
+    root = svg_of(call("build_hbar", {"labels": L3, "values": [3.1e10, 5.1e10, 4.2e10]}))
+    texts = tick_texts(root, "zk-xt")
+    assert texts[-1] == "51B"
+    assert texts[1] == "10200000k"
+    check_axis(texts, [3.1e10, 5.1e10, 4.2e10])
+
+
+LARGEST = 1.7976931348623157e308
+
+# (call, payload, horizontal, tick class): bars near the largest double.
+HUGE_BARS = [
+    ("bar", {"labels": ["a", "b"], "values": [1e308, -1e308]}, False, "zk-yt"),
+    ("build_bar_chart", {"labels": ["a", "b"], "values": [1e308, -1e308]}, False, "zk-yt"),
+    ("build_hbar", {"labels": ["a", "b", "c"], "values": [-1.7e308, 1.7e308, 5e307]}, True, "zk-xt"),
+    ("bar", {"labels": ["a", "b", "c"], "values": [1e308, -5e307, 3e307], "variant": "diverging"}, True, "zk-xt"),
+    ("bar", {"labels": ["a", "b"], "series": [[1e308, 1.5e308], [1.2e308, -1e308]], "series_names": ["p", "q"],
+             "variant": "grouped"}, False, "zk-yt"),
+]
+
+
+@pytest.mark.parametrize("name,payload,horizontal,cls", HUGE_BARS)
+def test_bars_near_the_largest_double_keep_their_proportions(name, payload, horizontal, cls):
+    root = svg_of(call(name, payload))
+    bars = sorted(rects(root), key=lambda b: int(b.get("data-idx")))
+    values = bar_values(payload)
+    longest = max(range(len(values)), key=lambda i: abs(values[i]))
+    top = size(bars[longest], horizontal)
+    assert top > 50
+    for b, v in zip(bars, values):
+        assert abs(size(b, horizontal) - abs(v) / abs(values[longest]) * top) <= 1.5
+    texts = tick_texts(root, cls)
+    assert "2147483647" not in texts
+    check_axis(texts, values)
+
+
+@pytest.mark.parametrize("orientation", [None, "horizontal"])
+def test_stacks_that_sum_past_the_largest_double_keep_their_heights(orientation):
+    series = [[1e308, 1.5e308], [1.2e308, 1e308]]
+    p = {"labels": ["a", "b"], "series": series, "series_names": ["p", "q"], "variant": "stacked"}
+    if orientation:
+        p["orientation"] = orientation
+    root = svg_of(call("bar", p))
+    bars = rects(root)
+    horizontal = orientation is not None
+    # data-idx is category * 2 + series: each part as long as its share
+    part = {int(b.get("data-idx")): size(b, horizontal) for b in bars}
+    unit = part[0] / 1e308
+    for k, v in [(0, 1e308), (1, 1.2e308), (2, 1.5e308), (3, 1e308)]:
+        assert abs(part[k] - v * unit) <= 1.5
+    texts = tick_texts(root, "zk-xt" if horizontal else "zk-yt")
+    texts = [t for t in texts if re.fullmatch(r"-?[\d.]+(e\d+)?[kMBT]?", t)]
+    got = check_axis(texts, ["2.5e308"])
+    # the top tick lies past what a double holds, and says so in its digits
+    assert got[-1] > Decimal(LARGEST)
+
+
+@pytest.mark.parametrize("variant", ["basic", "stack", "normalized", "outline"])
+def test_densities_near_the_largest_double_keep_their_shape(variant):
+    base = [1, 0.5, -0.3, 0.1, 0.8, 0.45]
+    roots = {s: svg_of(call("kde", {"values": [v * s for v in base], "variant": variant}))
+             for s in (1.0, 1e300, 1e308)}
+    paths = {s: [p.get("d") for p in r.iter(NS + "path")] for s, r in roots.items()}
+    # the curve is the same picture at every scale
+    assert paths[1e308] == paths[1.0] == paths[1e300]
+    ys = tick_texts(roots[1e308], "zk-yt")
+    assert len(set(ys)) == len(ys) and tick_value(ys[-1]) > 0
+    # a density of values 1e308 apart is about 1e-308
+    assert Decimal("1e-310") < tick_value(ys[-1]) < Decimal("1e-307")
+
+
+@pytest.mark.parametrize("name,payload", [
+    ("pie", {"labels": ["a", "b", "c"], "values": [1e308, 5e307, 1.5e308]}),
+    ("bar", {"labels": ["a", "b"], "series": [[1e308, 3e307], [1.5e308, 9e307]], "series_names": ["p", "q"],
+             "variant": "relative"}),
+])
+def test_shares_of_values_that_sum_past_the_largest_double(name, payload):
+    # The same chart as of the values divided by 1e300.
+    small = {k: ([[x / 1e300 for x in s] for s in v] if k == "series" else [x / 1e300 for x in v])
+             if k in ("values", "series") else v for k, v in payload.items()}
+    geometry = lambda page: [(e.get("d"), e.get("y"), e.get("height")) for e in svg_of(page).iter()
+                             if "data-idx" in e.attrib]
+    assert geometry(call(name, payload)) == geometry(call(name, small))
+
+
+def test_the_earlier_build_draws_both_ends_alike():
+    # The earlier build shares these axes: its pages of the same extremes
+    # keep the same proportions and ticks.
+    import json
+    import earlier_kit
+    cases = {
+        "tiny bars": ("bar", {"labels": L3, "values": TINY}),
+        "tiny line": ("build_line_chart", {"labels": list("abcd"), "values": [-3e-6, 1.2e-6, 4.4e-6, -1e-6]}),
+        "huge bars": ("bar", {"labels": ["a", "b"], "values": [1e308, -1e308]}),
+        "huge stacks": ("bar", {"labels": ["a", "b"], "series": [[1e308, 1.5e308], [1.2e308, 1e308]],
+                                "series_names": ["p", "q"], "variant": "stacked"}),
+        "density": ("kde", {"values": [v * 1e308 for v in (1, 0.5, -0.3, 0.1, 0.8, 0.45)]}),
+        "density at 1": ("kde", {"values": [1, 0.5, -0.3, 0.1, 0.8, 0.45]}),
+    }
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+        "print(json.dumps({k: korvanth._korv_call(n, json.dumps(p)) for k, (n, p) in cases.items()}))")
+    assert rc == 0, err
+    pages = {k: svg_of(v) for k, v in json.loads(out).items()}
+    bars = sorted(rects(pages["tiny bars"]), key=lambda b: int(b.get("data-idx")))
+    assert max(size(b, False) for b in bars) > 150
+    for b, v in zip(bars, TINY):
+        assert abs(size(b, False) - v / max(TINY) * max(size(x, False) for x in bars)) <= 1.5
+    check_axis(tick_texts(pages["tiny bars"], "zk-yt"), TINY)
+    check_axis(tick_texts(pages["tiny line"], "zk-yt"), [-3e-6, 4.4e-6])
+    a, b = rects(pages["huge bars"])
+    assert size(a, False) == size(b, False) > 50
+    check_axis(tick_texts(pages["huge bars"], "zk-yt"), [1e308, -1e308])
+    stack = tick_texts(pages["huge stacks"], "zk-yt")
+    assert "2147483647" not in stack and tick_value(stack[-1]) > Decimal(LARGEST)
+    paths = {k: [p.get("d") for p in pages[k].iter(NS + "path")] for k in ("density", "density at 1")}
+    assert paths["density"] == paths["density at 1"]
