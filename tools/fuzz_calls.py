@@ -58,6 +58,11 @@ text parameters, writes each page it returns and loads them all the same way
 
     /usr/bin/python3 tools/fuzz_calls.py --module build/python --inject-methods /tmp/korv-methods
 
+--only restricts the calls fed mutated payloads to a comma-separated list of
+names and prefixes ending in '*', such as --only 'ml_*,pie,treemap' (set
+--method-share 0 --csv-share 0 to fuzz those calls alone; the growth sweep
+takes names alone).
+
 Hostile CSV files (repeated and dotted header names, UTF-16, random bytes,
 invalid UTF-8, NUL bytes, stray quotes, odd line ends, wide, ragged and long
 files) are written and read by both CSV readers as part of every run;
@@ -597,8 +602,23 @@ def signature(tail):
     return tail.strip().splitlines()[-1][:300] if tail.strip() else ""
 
 
+def only_seeds(seeds, only):
+    """The seeds of the calls `only` names: call names, or prefixes ending in '*'
+    (ml_*), matched against the call an alias reaches too."""
+    names = [w for w in only.split(",") if w]
+
+    def wanted(call):
+        target = dict(seeds["aliases"]).get(call, call)
+        return any(target.startswith(w[:-1]) if w.endswith("*") else target == w for w in names)
+    return {"examples": [e for e in seeds["examples"] if wanted(e[0])],
+            "calls": [c for c in seeds["calls"] if wanted(c)],
+            "aliases": [a for a in seeds["aliases"] if wanted(a[0])]}
+
+
 def fuzz(args):
     seeds = load_seeds(args.module, args.asan)
+    if args.only:
+        seeds = only_seeds(seeds, args.only)
     rng = random.Random(args.seed)
     workers = [Worker(args, i) for i in range(args.jobs)]
     gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module, args.asan),
@@ -954,7 +974,8 @@ def main():
     ap.add_argument("--replay", default=None, help="a payload file of a finding")
     ap.add_argument("--inject", default=None, help="folder for the injection sweep's pages")
     ap.add_argument("--growth", action="store_true", help="grow every catalog example, report pages past the bound")
-    ap.add_argument("--only", default=None, help="growth sweep: a comma-separated list of the calls to grow")
+    ap.add_argument("--only", default=None,
+                    help="the calls to fuzz, comma-separated, prefixes ending in '*' (ml_*); the calls to grow")
     ap.add_argument("--inject-methods", default=None,
                     help="folder for the pages of every Chart method given script in its text parameters")
     ap.add_argument("--attacks", type=int, default=4, help="attack texts tried per method parameter")

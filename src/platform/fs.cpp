@@ -119,76 +119,245 @@ void sync_dir(const std::string& dir) {
   if (e && e != EINVAL && e != ENOTSUP) throw OSError(sys_text(e));
 }
 
-StagedFile::StagedFile(std::string target, std::string_view data) : target_(std::move(target)) {
-  std::string tmp = temp_name(target_);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Fd& Fd::operator=(Fd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+Fd open_folder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw OSError(sys_text(errno));
+  return Fd(fd);
+}
+
+dev_t device_of(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw OSError(sys_text(errno));
+  return st.st_dev;
+}
+
+// The place of path relative to root, both made absolute and taken out of
+// their "." and ".." steps; nullopt for root itself and anything outside.
+std::optional<sfs::path> relative_to(const sfs::path& root, const sfs::path& path) {
+  const sfs::path rel = path.lexically_relative(root);
+  if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
+  return rel;
+}
+
+sfs::path normal_absolute(const std::string& p) {
+  std::error_code ec;
+  sfs::path a = sfs::absolute(p, ec);
+  if (ec) throw OSError(ec.message());
+  a = a.lexically_normal();
+  if (!a.has_filename() && a.has_parent_path() && a != a.root_path()) a = a.parent_path();
+  return a;
+}
+
+std::optional<sfs::path> relative_inside(const std::string& store, const std::string& path) {
+  const sfs::path p = normal_absolute(path);
+  if (std::optional<sfs::path> rel = relative_to(normal_absolute(store), p)) return rel;
+  // The index may name the folder by its resolved place (or the other way
+  // round): the folder's own links are its owner's.
+  std::error_code ec;
+  const sfs::path real = sfs::canonical(store, ec);
+  if (!ec)
+    if (std::optional<sfs::path> rel = relative_to(real, p)) return rel;
+  return std::nullopt;
+}
+
+std::string link_refusal(const std::string& step, bool last) {
+  if (last) return "it is a symbolic link, which a store does not follow";
+  return "its folder '" + step + "' is a symbolic link, which a store does not follow";
+}
+
+// Why openat of `name` in dir failed with err: a link met (O_NOFOLLOW gives
+// ELOOP, and ENOTDIR with O_DIRECTORY) is named as such. A folder step that
+// is no folder is a link unless it is a file of another kind still: one
+// swapped back (or away) by the time it is looked at was a link.
+std::string open_failure(int dir, const std::string& name, const std::string& step, bool last, int err) {
+  if (err == ELOOP) return link_refusal(step, last);
+  struct stat st;
+  if (err == ENOTDIR && !(::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) &&
+                          !S_ISDIR(st.st_mode)))
+    return link_refusal(step, last);
+  return sys_text(err);
+}
+
+// A step of the walk that is not there: for a read, no file.
+struct MissingStep : OSError {
+  using OSError::OSError;
+};
+
+struct Walked {
+  Fd dir;
+  std::string last;   // the final step ("" for a folder walked whole)
+  std::string where;  // the steps walked, for messages
+};
+
+// From the store folder down the steps of rel, each folder opened from the
+// one before without following a link and checked to be a folder of the
+// store's device. With `whole`, every step is a folder; otherwise the last
+// is left for the caller. With `make`, a missing folder is made.
+Walked walk(const std::string& store, const sfs::path& rel, bool whole, bool make) {
+  Walked w;
+  const int root = ::open(store.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) {
+    if (errno == ENOENT) throw MissingStep(sys_text(ENOENT));
+    throw OSError(sys_text(errno));
+  }
+  w.dir = Fd(root);
+  const dev_t dev = device_of(w.dir.get());
+  std::vector<std::string> steps;
+  for (const sfs::path& part : rel) steps.push_back(part.string());
+  const std::size_t folders = whole ? steps.size() : steps.size() - 1;
+  for (std::size_t i = 0; i < folders; ++i) {
+    const std::string& name = steps[i];
+    if (!w.where.empty()) w.where += '/';
+    w.where += name;
+    int fd = ::openat(w.dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && make) {
+      if (::mkdirat(w.dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) throw OSError(sys_text(errno));
+      // A new folder's entry lives in its parent.
+      (void)::fsync(w.dir.get());
+      fd = ::openat(w.dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      const int e = errno;
+      const std::string why = open_failure(w.dir.get(), name, w.where, false, e);
+      if (e == ENOENT) throw MissingStep(why);
+      throw OSError(why);
+    }
+    Fd next(fd);
+    if (device_of(next.get()) != dev) throw OSError("its folder '" + w.where + "' lies on another device than the store");
+    w.dir = std::move(next);
+  }
+  if (!whole) w.last = steps.back();
+  return w;
+}
+
+sfs::path relative_or_throw(const std::string& store, const std::string& path) {
+  std::optional<sfs::path> rel = relative_inside(store, path);
+  if (!rel) throw OSError("it leads outside the store folder '" + store + "'");
+  return *rel;
+}
+
+}  // namespace
+
+Place place_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  Place p;
+  p.dir = open_folder(parent_of(path));
+  p.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  p.shown = path;
+  return p;
+}
+
+Place place_inside(const std::string& store, const std::string& path, bool make) {
+  Walked w = walk(store, relative_or_throw(store, path), false, make);
+  return Place{std::move(w.dir), std::move(w.last), path};
+}
+
+void make_dirs_inside(const std::string& store, const std::string& dir) {
+  make_dirs(store);
+  if (std::optional<sfs::path> rel = relative_inside(store, dir)) walk(store, *rel, true, true);
+}
+
+StagedFile::StagedFile(std::string target, std::string_view data) : StagedFile(place_of(target), data) {}
+
+StagedFile::StagedFile(const std::string& store, std::string target, std::string_view data)
+    : StagedFile(place_inside(store, target), data) {}
+
+StagedFile::StagedFile(Place place, std::string_view data) : place_(std::move(place)) {
+  std::string tmp = temp_name(place_.name);
+  const int fd = ::openat(place_.dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw OSError(sys_text(errno));
   int e = 0;
   if (write_all(fd, data, e)) e = sync_fd(fd);
   if (::close(fd) != 0 && !e) e = errno;
   if (e) {
-    ::unlink(tmp.c_str());
+    ::unlinkat(place_.dir.get(), tmp.c_str(), 0);
     throw OSError(sys_text(e));
   }
   tmp_ = std::move(tmp);
 }
 
 StagedFile::~StagedFile() {
-  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  if (!tmp_.empty()) ::unlinkat(place_.dir.get(), tmp_.c_str(), 0);
 }
 
+namespace {
+
+void sync_folder_fd(int fd) {
+  const int e = sync_fd(fd);
+  // Some file systems cannot flush a folder; their renames are as safe as they get.
+  if (e && e != EINVAL && e != ENOTSUP) throw OSError(sys_text(e));
+}
+
+}  // namespace
+
 void StagedFile::commit(bool flush_folder) {
-  if (::rename(tmp_.c_str(), target_.c_str()) != 0) throw OSError(sys_text(errno));
+  const int dir = place_.dir.get();
+  if (::renameat(dir, tmp_.c_str(), dir, place_.name.c_str()) != 0) throw OSError(sys_text(errno));
   tmp_.clear();
-  if (flush_folder) sync_dir(parent_of(target_));
+  if (flush_folder) sync_folder_fd(dir);
 }
 
 bool StagedFile::commit_new() {
-  if (::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+  const int dir = place_.dir.get();
+  if (::renameat2(dir, tmp_.c_str(), dir, place_.name.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS) throw OSError(sys_text(errno));
     // No exclusive rename here: a hard link never replaces either.
-    if (::link(tmp_.c_str(), target_.c_str()) != 0) {
+    if (::linkat(dir, tmp_.c_str(), dir, place_.name.c_str(), 0) != 0) {
       if (errno == EEXIST) return false;
       throw OSError(sys_text(errno));
     }
-    ::unlink(tmp_.c_str());
+    ::unlinkat(dir, tmp_.c_str(), 0);
   }
   tmp_.clear();
-  sync_dir(parent_of(target_));
+  sync_folder_fd(dir);
   return true;
 }
 
 StagedBatch::~StagedBatch() {
-  for (const auto& f : files_) ::unlink(f.first.c_str());
+  for (const auto& f : files_) ::unlinkat(dir_.get(), f.first.c_str(), 0);
 }
 
 void StagedBatch::add(const std::string& target, std::string_view data) {
-  std::string tmp = temp_name(target);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  Place p = place_inside(store_, target);
+  if (!dir_) dir_ = std::move(p.dir);
+  std::string tmp = temp_name(p.name);
+  const int fd = ::openat(dir_.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw OSError(sys_text(errno));
   int e = 0;
   write_all(fd, data, e);
   if (::close(fd) != 0 && !e) e = errno;
   if (e) {
-    ::unlink(tmp.c_str());
+    ::unlinkat(dir_.get(), tmp.c_str(), 0);
     throw OSError(sys_text(e));
   }
-  files_.emplace_back(std::move(tmp), target);
+  files_.emplace_back(std::move(tmp), std::move(p.name));
 }
 
 void StagedBatch::commit() {
   if (files_.empty()) return;
-  const std::string dir = parent_of(files_.front().second);
+  const int dir = dir_.get();
   // One flush of the file system holds every file's data; a flush per file
   // costs a journal commit each (a minute for 100,000 records).
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) throw OSError(sys_text(errno));
-  const int synced = ::syncfs(dfd);
-  ::close(dfd);
-  if (synced != 0)
+  if (::syncfs(dir) != 0)
     for (const auto& f : files_) {
-      const int fd = ::open(f.first.c_str(), O_RDONLY | O_CLOEXEC);
+      const int fd = ::openat(dir, f.first.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) throw OSError(sys_text(errno));
       const int e = sync_fd(fd);
       ::close(fd);
@@ -196,43 +365,65 @@ void StagedBatch::commit() {
     }
   std::size_t done = 0;
   for (; done < files_.size(); ++done)
-    if (::rename(files_[done].first.c_str(), files_[done].second.c_str()) != 0) {
+    if (::renameat(dir, files_[done].first.c_str(), dir, files_[done].second.c_str()) != 0) {
       const int e = errno;
       files_.erase(files_.begin(), files_.begin() + std::ptrdiff_t(done));
       throw OSError(sys_text(e));
     }
   files_.clear();
-  sync_dir(dir);
+  sync_folder_fd(dir);
 }
 
-FileLock::FileLock(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw OSError(sys_text(errno));
-  while (::flock(fd_, LOCK_EX) != 0) {
+namespace {
+
+// Refused unless a regular file.
+void check_regular(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw OSError(sys_text(errno));
+  if (S_ISDIR(st.st_mode)) throw OSError(sys_text(EISDIR));
+  if (!S_ISREG(st.st_mode))
+    throw OSError(S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& store, const std::string& path) {
+  const Place p = place_inside(store, path);
+  // Never created through a link, never a FIFO waited on.
+  const int fd = ::openat(p.dir.get(), p.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) throw OSError(open_failure(p.dir.get(), p.name, p.name, true, errno));
+  fd_ = Fd(fd);
+  check_regular(fd);
+  while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    const int e = errno;
-    ::close(fd_);
-    throw OSError(sys_text(e));
+    throw OSError(sys_text(errno));
   }
 }
 
-FileLock::~FileLock() { ::close(fd_); }
+FileLock::~FileLock() = default;
 
-std::string move_aside(const std::string& path) {
+std::string move_aside(const std::string& store, const std::string& path) {
+  std::optional<Place> p;
+  try {
+    p.emplace(place_inside(store, path));
+  } catch (const OSError&) {
+    return {};
+  }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
+  const int dir = p->dir.get();
   for (int k = 0; k < 1000; ++k) {
-    std::string aside = path + ".corrupt-" + std::to_string(ms) + "-" + std::to_string(::getpid());
-    if (k) aside += "-" + std::to_string(k);
+    std::string suffix = ".corrupt-" + std::to_string(ms) + "-" + std::to_string(::getpid());
+    if (k) suffix += "-" + std::to_string(k);
     // link fails when the name exists, so nothing is ever overwritten.
-    if (::link(path.c_str(), aside.c_str()) == 0) {
-      ::unlink(path.c_str());
+    if (::linkat(dir, p->name.c_str(), dir, (p->name + suffix).c_str(), 0) == 0) {
+      ::unlinkat(dir, p->name.c_str(), 0);
       try {
-        sync_dir(parent_of(path));
+        sync_folder_fd(dir);
       } catch (const OSError&) {
       }
-      return aside;
+      return path + suffix;
     }
     if (errno != EEXIST) return {};
   }
@@ -244,9 +435,40 @@ void write_file_atomic(const std::string& path, std::string_view data, bool crea
   StagedFile(path, data).commit();
 }
 
-void remove_stale_temps(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
+namespace {
+
+// The folder dir of store, open; an empty Fd when it cannot be reached.
+Fd folder_inside(const std::string& store, const std::string& dir) {
+  try {
+    std::optional<sfs::path> rel = relative_inside(store, dir);
+    if (rel) return std::move(walk(store, *rel, true, false).dir);
+    if (normal_absolute(dir) == normal_absolute(store)) return open_folder(store);
+  } catch (const OSError&) {
+  }
+  return Fd();
+}
+
+}  // namespace
+
+std::vector<std::string> list_inside(const std::string& store, const std::string& dir) {
+  std::vector<std::string> names;
+  Fd fd = folder_inside(store, dir);
+  if (!fd) return names;
+  DIR* d = ::fdopendir(fd.get());
+  if (!d) return names;
+  (void)fd.release();
+  while (const dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+void remove_stale_temps(const std::string& store, const std::string& dir) {
+  Fd fd = folder_inside(store, dir);
+  if (!fd) return;
+  DIR* d = ::fdopendir(fd.get());
   if (!d) return;
+  (void)fd.release();
   const long self = ::getpid();
   while (const dirent* e = ::readdir(d)) {
     const long pid = temp_owner(e->d_name);
@@ -303,31 +525,31 @@ std::optional<std::string> read_file(const std::string& path) {
   return read_fd(fd, false);
 }
 
-std::optional<std::string> resolve_inside(const std::string& dir, const std::string& path) {
-  namespace sfs = std::filesystem;
-  std::error_code ec;
-  const sfs::path root = sfs::weakly_canonical(sfs::absolute(dir, ec), ec);
-  if (ec) throw OSError(ec.message());
-  const sfs::path real = sfs::weakly_canonical(sfs::absolute(path, ec), ec);
-  if (ec) throw OSError(ec.message());
-  const sfs::path rel = real.lexically_relative(root);
-  if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
-  return real.string();
-}
-
 InsideRead read_inside(const std::string& dir, const std::string& path) {
   InsideRead r;
-  const std::optional<std::string> real = resolve_inside(dir, path);
-  if (!real) {
+  const std::optional<sfs::path> rel = relative_inside(dir, path);
+  if (!rel) {
     r.outside = true;
     return r;
   }
-  // The link at the last step was resolved above: one there now was put in
-  // since, and is not followed.
-  const int fd = ::open(real->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  Walked w;
+  try {
+    w = walk(dir, *rel, false, false);
+  } catch (const MissingStep&) {
+    return r;
+  }
+  const int fd = ::openat(w.dir.get(), w.last.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return r;
-    throw OSError(sys_text(errno));
+    throw OSError(open_failure(w.dir.get(), w.last, w.last, true, errno));
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISREG(st.st_mode) && st.st_dev != device_of(w.dir.get())) {
+      ::close(fd);
+      throw OSError("it lies on another device than the store");
+    }
+    r.mtime = st.st_mtime;
   }
   r.text = read_fd(fd, true);
   return r;

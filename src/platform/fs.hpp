@@ -3,6 +3,7 @@
 // goes to a temporary file beside the target, which is flushed to disk, renamed
 // over the target, and the folder is flushed so the rename itself is kept.
 // Failures throw korv::OSError with the system text.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,12 +12,58 @@
 
 namespace korv::fs {
 
+// An open file descriptor, closed with the object.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  ~Fd();
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const noexcept { return fd_; }
+  // Hands the descriptor over (to a folder stream that closes it).
+  int release() noexcept { return std::exchange(fd_, -1); }
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// What a store (the canvas folder, the model registry) reads and writes:
+// regular files inside its own folder only. Anyone who can write the folder
+// can write its index, and can swap a folder of it for a link while a call
+// runs, so nothing is opened by its path: each step is opened from the
+// folder before it, with no link followed (a link met on the way is refused,
+// wherever it leads), and the file reached must be a regular file on the
+// store folder's own device. The store folder itself is opened by its path,
+// links and all: a folder reached through a linked home is still itself.
+//
+// A path names a place inside the store when it lies under the store folder
+// once "." and ".." are taken out of both (and, failing that, under the
+// folder's resolved place); the folder itself and anything else is outside.
+// A file reached from a store: its folder, open, and its name in it.
+struct Place {
+  Fd dir;
+  std::string name;
+  std::string shown;  // the path as the caller gave it, for messages
+};
+// The folder of path, opened by its path (a file the user named).
+Place place_of(const std::string& path);
+// The place of path inside store. With `make`, the folders on the way that
+// are missing are made; otherwise a missing one is ENOENT. Throws OSError
+// for a path outside the store, a link on the way, or a folder that is none.
+Place place_inside(const std::string& store, const std::string& path, bool make = false);
+
 // A temporary file "<target>.tmp<pid>.<n>" holding data, flushed to disk.
 // commit() puts it in the target's place; dropped uncommitted it is removed.
 // Several of them committed one after the other reach the disk in that order.
 class StagedFile {
  public:
   StagedFile(std::string target, std::string_view data);
+  // A file of a store (see Place): the target's folder is reached from it.
+  StagedFile(const std::string& store, std::string target, std::string_view data);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -25,22 +72,24 @@ class StagedFile {
   void commit(bool flush_folder = true);
   // Like commit, but fails with false when the target exists; nothing is replaced.
   bool commit_new();
-  const std::string& target() const noexcept { return target_; }
+  const std::string& target() const noexcept { return place_.shown; }
 
  private:
-  std::string target_, tmp_;
+  StagedFile(Place place, std::string_view data);
+  Place place_;
+  std::string tmp_;
 };
 
-// Many files written at once (the records of a store moved out of its
-// index): each goes to a temporary file beside its target, named as
-// StagedFile names them, unflushed; commit() flushes them all with one flush
-// of their file system, renames them into place and flushes their folder
-// once. Dropped uncommitted, the temporary files are removed; those of a
-// process killed on the way are stale temporary files (remove_stale_temps).
-// All targets lie in one folder.
+// Many files of one store folder written at once (the records of a store
+// moved out of its index): each goes to a temporary file beside its target,
+// named as StagedFile names them, unflushed; commit() flushes them all with
+// one flush of their file system, renames them into place and flushes their
+// folder once. Dropped uncommitted, the temporary files are removed; those
+// of a process killed on the way are stale temporary files
+// (remove_stale_temps). All targets lie in one folder.
 class StagedBatch {
  public:
-  StagedBatch() = default;
+  explicit StagedBatch(std::string store) : store_(std::move(store)) {}
   ~StagedBatch();
   StagedBatch(const StagedBatch&) = delete;
   StagedBatch& operator=(const StagedBatch&) = delete;
@@ -48,7 +97,9 @@ class StagedBatch {
   void commit();
 
  private:
-  std::vector<std::pair<std::string, std::string>> files_;  // (temporary, target), not yet renamed
+  std::string store_;
+  Fd dir_;
+  std::vector<std::pair<std::string, std::string>> files_;  // (temporary, target) names, not yet renamed
 };
 
 // Creates the parent folders of path as needed (unless told not to), then
@@ -56,46 +107,46 @@ class StagedBatch {
 void write_file_atomic(const std::string& path, std::string_view data, bool create_parents = true);
 // The folder and its missing ancestors.
 void make_dirs(const std::string& dir);
+// The same for a folder inside a store, made step by step from the store
+// folder, none of the steps a link.
+void make_dirs_inside(const std::string& store, const std::string& dir);
 // Flushes a folder's entries (after a rename or an unlink in it).
 void sync_dir(const std::string& dir);
-// Removes the temporary files in dir that a process which is gone left behind
-// (a save killed between its write and its rename). Call it under the lock
-// that the folder's writers take, so no live save loses its file.
-void remove_stale_temps(const std::string& dir);
-// An exclusive lock on the file at path (created when missing), held while
-// the object lives. The writers of one folder all take the same file.
+// Removes the temporary files in dir, a folder of store, that a process
+// which is gone left behind (a save killed between its write and its
+// rename). Call it under the lock that the folder's writers take, so no
+// live save loses its file.
+void remove_stale_temps(const std::string& store, const std::string& dir);
+// The names in dir, a folder of store; none when it cannot be read.
+std::vector<std::string> list_inside(const std::string& store, const std::string& dir);
+// An exclusive lock on the file at path inside store (created when missing,
+// never through a link, and refused unless a regular file), held while the
+// object lives. The writers of one folder all take the same file.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);
+  FileLock(const std::string& store, const std::string& path);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  Fd fd_;
 };
-// Moves a damaged file out of the way to "<path>.corrupt-<ms>-<pid>", a name
-// no other file has, and returns that name; "" when it could not be moved.
-std::string move_aside(const std::string& path);
+// Moves a damaged file of store out of the way to
+// "<path>.corrupt-<ms>-<pid>", a name no other file has, and returns that
+// name; "" when it could not be moved.
+std::string move_aside(const std::string& store, const std::string& path);
 // Whole file; nullopt when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
 
-// What a store (the canvas folder, the model registry) reads and writes:
-// regular files inside its own folder only: anyone who can write the folder
-// can write its index, and a link or a FIFO put there must neither lead the
-// store out nor hang it.
-// The place path leads to once its links are resolved, when that is inside
-// dir (resolved as well, so a folder reached through a linked home is still
-// itself); nullopt when it is dir itself or anywhere else. Throws OSError
-// when path cannot be resolved.
-std::optional<std::string> resolve_inside(const std::string& dir, const std::string& path);
 struct InsideRead {
   std::optional<std::string> text;  // nullopt: no file there, or outside
   bool outside = false;             // path leads out of dir: nothing was read
+  std::int64_t mtime = 0;           // of the file read, in seconds
 };
-// The file at path, when it leads inside dir, read whole: opened without
-// following a link at its last step and without waiting on a FIFO or a
-// device, then refused with an OSError unless it is a regular file.
+// The file at path inside dir, read whole from its place (see Place),
+// without waiting on a FIFO or a device; a link on the way or anything but
+// a regular file of dir's device is refused with an OSError.
 InsideRead read_inside(const std::string& dir, const std::string& path);
 // The system's text of an errno value, with its number.
 std::string sys_text(int err);

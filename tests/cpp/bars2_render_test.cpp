@@ -83,7 +83,7 @@ TEST(GroupedBar, GroupedGeometryAtCommandSize) {
   // vmax 4 over PH 386: the 3 is three quarters of the plot high.
   EXPECT_EQ(bars[0].at("height"), "289.50");
   EXPECT_EQ(bars[0].at("y"), f2(428 - 289.5));
-  EXPECT_EQ(bars[0].at("data-lbl"), "S1 \xE2\x80\x94 a");
+  EXPECT_EQ(bars[0].at("data-lbl"), "S1 &#8212; a");
   EXPECT_EQ(bars[3].at("data-idx"), "3");
   EXPECT_EQ(bars[3].at("data-series"), "1");
   EXPECT_EQ(bars[3].at("fill"), "#ef553b");
@@ -168,7 +168,7 @@ TEST(GroupedBar, ValueLabelThresholdAndSort) {
   // "high" (total 386) comes first now; 15.9 gets no label, 16 does.
   EXPECT_EQ(vals, (std::vector<std::string>{"386.00", "16.00"}));
   const auto bars = with(elements(page, "rect"), "data-idx");
-  EXPECT_EQ(bars[0].at("data-lbl"), "s \xE2\x80\x94 high");
+  EXPECT_EQ(bars[0].at("data-lbl"), "s &#8212; high");
   EXPECT_EQ(bars[0].at("data-idx"), "0");
 }
 
@@ -179,7 +179,7 @@ TEST(GroupedBar, LabelsCutUnderAxisButWholeInTooltip) {
   s.legend_position = "right";
   const std::string page = render_grouped_bar(s);
   EXPECT_NE(page.find("class=\"zk-xt\">abcdefghijklmnop</text>"), std::string::npos);
-  EXPECT_NE(page.find("data-lbl=\"n&quot;m \xE2\x80\x94 abcdefghijklmnopqrst\""), std::string::npos);
+  EXPECT_NE(page.find("data-lbl=\"n&quot;m &#8212; abcdefghijklmnopqrst\""), std::string::npos);
   EXPECT_NE(page.find("class=\"zk-xt\">A&lt;B &amp; C</text>"), std::string::npos);
   EXPECT_NE(page.find("data-legend=\"1\""), std::string::npos);
   s.legend_position = "none";

@@ -112,6 +112,42 @@ TEST(JsonRecord, LongTextsAreQuotedByTheirFirst200Characters) {
                 "\xe2\x80\xa6` (cut to its first 200 characters of 300 bytes), there are no fields");
 }
 
+TEST(JsonRecord, QuotedTextsCarryNoControlCharacter) {
+  // Nothing a terminal takes for a line end or a control passes raw: C0,
+  // DEL, C1 (NEL, CSI), the line and paragraph separators, and bytes of no
+  // valid UTF-8, which an 8-bit terminal reads as C1.
+  struct Case {
+    std::string text, quote;
+  };
+  const Case cases[] = {
+      {"a\x1b[2J\x07", "'a\\u{1b}[2J\\u{7}'"},
+      {std::string("n\0l", 3), "'n\\u{0}l'"},
+      {"del\x7f", "'del\\u{7f}'"},
+      {"nel\xc2\x85ls\xe2\x80\xa8ps\xe2\x80\xa9", "'nel\\u{85}ls\\u{2028}ps\\u{2029}'"},
+      {"csi\xc2\x9b" "2J\xc2\x80", "'csi\\u{9b}2J\\u{80}'"},
+      {"lone\x9b\xff\xc3", "'lone\\x{9b}\\x{ff}\\x{c3}'"},
+      {"overlong\xc0\xaf surrogate\xed\xa0\x80", "'overlong\\x{c0}\\x{af} surrogate\\x{ed}\\x{a0}\\x{80}'"},
+      // what stays as written: other letters, marks and symbols
+      {"\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80", "'\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quoted_excerpt(c.text, '\''), c.quote) << c.quote;
+}
+
+TEST(JsonRecord, AKeptHeadIsQuotedWithTheWholeSize) {
+  // What an audit kept of a long name is named cut, with the name's size.
+  const std::string k(5000, 'k');
+  const std::size_t head = quoted_head_size(k, 4096);
+  EXPECT_EQ(head, 200u);
+  std::string out;
+  append_quoted_excerpt(out, std::string_view(k).substr(0, 64), '\'', k.size());
+  EXPECT_EQ(out, "'" + std::string(64, 'k') + "\xe2\x80\xa6' (cut to its first 64 characters of 5000 bytes)");
+  // A head that would split a character stops before it.
+  std::string e;
+  for (int i = 0; i < 40; ++i) e += "\xc3\xa9";
+  EXPECT_EQ(quoted_head_size(e, 9), 8u);
+  EXPECT_EQ(quoted_head_size("short", 64), 5u);
+}
+
 TEST(JsonRecord, ScalarKinds) {
   struct Case {
     std::function<void(const Value&)> read;

@@ -93,12 +93,15 @@ TEST(PageBuffer, AGrownPageMovesIntoLentRoomWithItsText) {
 namespace {
 
 // {"labels":["L0",..],"values":[..]} with n items, decreasing values, and
-// the variant when one is named.
-std::string labelled_values(std::size_t n, std::string_view variant = {}) {
+// the variant when one is named; `pad` bytes more in every label, and the
+// options `extra` holds.
+std::string labelled_values(std::size_t n, std::string_view variant = {}, std::size_t pad = 0,
+                            std::string_view extra = {}) {
   std::string j = "{\"title\":\"t\",";
   if (!variant.empty()) j.append("\"variant\":\"").append(variant).append("\",");
+  j.append(extra);
   j += "\"labels\":[";
-  for (std::size_t i = 0; i < n; ++i) j += (i ? ",\"L" : "\"L") + std::to_string(i) + "\"";
+  for (std::size_t i = 0; i < n; ++i) j += (i ? ",\"L" : "\"L") + std::to_string(i) + std::string(pad, 'x') + "\"";
   j += "],\"values\":[";
   for (std::size_t i = 0; i < n; ++i) j += (i ? "," : "") + std::to_string(n - i);
   return j + "]}";
@@ -108,17 +111,21 @@ std::string labelled_values(std::size_t n, std::string_view variant = {}) {
 
 TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
   // Pages that used to be drawn as an SVG and then copied into a page.
+  // A pie holds as many slices as its rim has pixels, and a funnel as many
+  // stages as its plot has rows: the pie's labels are long, the funnel tall.
   const struct {
     const char* call;
     std::size_t items;
     const char* variant;
-  } cases[] = {{"build_pie", 30000, ""},          {"build_funnel", 30000, ""},
+    std::size_t pad = 0;
+    const char* extra = "";
+  } cases[] = {{"build_pie", 300, "", 40000},  {"build_funnel", 30000, "", 0, "\"height\":130000,"},
                {"build_waterfall", 30000, ""},    {"build_treemap", 60000, ""},
                {"build_lollipop_chart", 40000, "basic"}, {"build_lollipop_chart", 30000, "cleveland"},
                {"build_lollipop_chart", 40000, "circular"}, {"build_lollipop_chart", 40000, "trend"},
                {"build_bar", 50000, "circular"}, {"build_waterfall", 100000, "delta"},
                {"build_treemap", 100000, "nested"}, {"build_treemap", 60000, "mono"}};
   for (const auto& c : cases)
-    korv_test::expect_drawn_in_lent_room(c.call, labelled_values(c.items, c.variant),
+    korv_test::expect_drawn_in_lent_room(c.call, labelled_values(c.items, c.variant, c.pad, c.extra),
                                          std::string(c.call) + ' ' + c.variant);
 }

@@ -128,8 +128,9 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
       {"build_arc_diagram", "directed", Shape::edges, 30000, "#0f172a"},
       {"build_area_chart", "wave", Shape::x_labels_series, 50000, ""},
       {"build_area_chart", "step", Shape::x_labels_series, 70000, "#0f172a"},
-      {"build_bar", "", Shape::labels_values, 30000, ""},
-      {"build_bar", "", Shape::labels_values, 30000, "#0f172a"},
+      // bars narrower than a pixel label every k-th category: 80,000 reach 8 MB
+      {"build_bar", "", Shape::labels_values, 80000, ""},
+      {"build_bar", "", Shape::labels_values, 80000, "#0f172a"},
       {"build_bar", "marimekko", Shape::labels_series, 15000, ""},
       {"build_bar", "grouped", Shape::labels_series, 15000, "#0f172a"},
       {"build_bar", "multicategory", Shape::labels_series, 20000, ""},

@@ -517,16 +517,23 @@ def _point_entry(folder, name, path):
     (folder / "index.json").write_text(json.dumps(idx))
 
 
-# How an index entry may point: (place the entry names, made from home and folder; whether it loads)
+# How an index entry may point: (place the entry names, made from home and
+# folder; None where it loads, else the error). A link is never followed,
+# wherever it leads: a folder swapped for one mid-load would lead the load out.
+OUTSIDE = (ValueError, "saved canvas 'a' points to '{path}', which is not inside the canvas folder '{folder}'; "
+                       "only documents inside it are loaded")
+LINKED = (OSError, "cannot read '{path}': it is a symbolic link, which a store does not follow")
 ENTRY_PLACES = [
-    ("parent by ..", lambda home, folder: folder / ".." / ".." / "out.json", False),
-    ("absolute, elsewhere", lambda home, folder: home / "out.json", False),
-    ("relative, from the current folder", lambda home, folder: "out.json", False),
-    ("link out", lambda home, folder: _link(folder / "link.json", home / "out.json"), False),
-    ("folder link out", lambda home, folder: _link(folder / "sub", home, True) / "out.json", False),
-    ("the folder itself", lambda home, folder: folder, False),
-    ("inside, by a detour", lambda home, folder: folder / ".." / "canvas" / "a.json", True),
-    ("link to a document inside", lambda home, folder: _link(folder / "alias.json", folder / "a.json"), True),
+    ("parent by ..", lambda home, folder: folder / ".." / ".." / "out.json", OUTSIDE),
+    ("absolute, elsewhere", lambda home, folder: home / "out.json", OUTSIDE),
+    ("relative, from the current folder", lambda home, folder: "out.json", OUTSIDE),
+    ("link out", lambda home, folder: _link(folder / "link.json", home / "out.json"), LINKED),
+    ("folder link out", lambda home, folder: _link(folder / "sub", home, True) / "out.json",
+     (OSError, "cannot read '{path}': its folder 'sub' is a symbolic link, which a store does not follow")),
+    ("the folder itself", lambda home, folder: folder, OUTSIDE),
+    ("inside, by a detour", lambda home, folder: folder / ".." / "canvas" / "a.json", None),
+    ("in a folder inside", lambda home, folder: _copy(folder / "a.json", folder / "sub" / "a.json"), None),
+    ("link to a document inside", lambda home, folder: _link(folder / "alias.json", folder / "a.json"), LINKED),
 ]
 
 
@@ -535,8 +542,14 @@ def _link(at, to, is_dir=False):
     return at
 
 
-@pytest.mark.parametrize("place,loads", [(p, ok) for _, p, ok in ENTRY_PLACES], ids=[i for i, _, _ in ENTRY_PLACES])
-def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, place, loads):
+def _copy(src, to):
+    to.parent.mkdir()
+    to.write_bytes(src.read_bytes())
+    return to
+
+
+@pytest.mark.parametrize("place,error", [(p, e) for _, p, e in ENTRY_PLACES], ids=[i for i, _, _ in ENTRY_PLACES])
+def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, place, error):
     folder = home / ".korvanth" / "canvas"
     mine, theirs = Canvas(3, 3), Canvas(9, 9)
     korvanth.canvas_save_named(mine, "a")
@@ -544,13 +557,12 @@ def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, pl
     monkeypatch.chdir(home)
     path = place(home, folder)
     _point_entry(folder, "a", path)
-    if loads:
+    if error is None:
         assert korvanth.canvas_load_named("a").to_json() == mine.to_json()
         return
-    with pytest.raises(ValueError) as e:
+    with pytest.raises(error[0]) as e:
         korvanth.canvas_load_named("a")
-    assert str(e.value) == (f"saved canvas 'a' points to '{path}', which is not inside the canvas folder "
-                            f"'{folder}'; only documents inside it are loaded")
+    assert str(e.value) == error[1].format(path=path, folder=folder)
 
 
 @pytest.mark.parametrize("file,message", [

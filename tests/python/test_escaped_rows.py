@@ -15,10 +15,11 @@ def labels(n):
     return [(QUOTES, WIDE, MIXED)[i % 3] + str(i) for i in range(n)]
 
 
+# A funnel's plot holds 104 stages of a pixel each: it draws 100.
 CASES = [
     ("pie", None), ("pie", "donut"), ("pie", "pattern"), ("pie", "exploded"),
-    ("funnel", None), ("funnel", "stepped"), ("funnel", "chevron"), ("funnel", "pyramid"),
-    ("funnel", "inverted"), ("funnel", "conversion"), ("funnel", "rounded"),
+    ("funnel", None, 100), ("funnel", "stepped", 100), ("funnel", "chevron", 100), ("funnel", "pyramid", 100),
+    ("funnel", "inverted", 100), ("funnel", "conversion", 100), ("funnel", "rounded", 100),
     ("waterfall", None), ("waterfall", "stepped"), ("waterfall", "delta"), ("waterfall", "arrowed"),
     ("treemap", None), ("treemap", "flat"), ("treemap", "mono"),
     ("sunburst", None), ("sunburst", "donut"),

@@ -1,3 +1,4 @@
+import html as htmllib
 import json
 import re
 import xml.etree.ElementTree as ET
@@ -200,11 +201,11 @@ SERIES_CASES = [
 
 MARK_RE = r'<rect data-idx="\d+" data-series="(\d+)" data-v="([^"]*)" data-lbl="([^"]*)"'
 MARKS_CODE = r"""
-import json, re, korvanth
+import html, json, re, korvanth
 out = []
 for name, payload in json.loads(%r):
     page = korvanth._korv_call(name, json.dumps(payload))
-    out.append([[int(s), float(v), l] for s, v, l in re.findall(%r, page)])
+    out.append([[int(s), float(v), html.unescape(l)] for s, v, l in re.findall(%r, page)])
 print(json.dumps(out))
 """
 
@@ -222,7 +223,8 @@ def _calls():
 def test_series_lists_draw_as_the_bar_variants_draw_them(which):
     calls = _calls()
     if which == "current":
-        marks = [[[int(s), float(v), l] for s, v, l in re.findall(MARK_RE, call(name, payload))]
+        # the labels as the document reads them
+        marks = [[[int(s), float(v), htmllib.unescape(l)] for s, v, l in re.findall(MARK_RE, call(name, payload))]
                  for name, payload in calls]
     else:
         import earlier_kit

@@ -43,6 +43,8 @@ def test_versions_and_loads(run_python, tmp_path):
         ("ml_load_model", '{"name":"m","version":"1"}'),
         ("ml_load_model", '{"name":"m","version":1.0}'),
         ("ml_load_model", "{}"),
+        # past 32 bits a version names none (not the one it wraps to)
+        ("ml_load_model", '{"name":"m","version":4294967297}'),
     ])
     assert err == ""
     assert out == [
@@ -51,9 +53,10 @@ def test_versions_and_loads(run_python, tmp_path):
         '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
         '{"found":true,"name":"m","version":1,"kind":"ridge","payload":"{\\"w\\":[1,2]}"}',
         '{"found":false}',
-        '{"found":true,"name":"m","version":2,"kind":"unknown","payload":"{}"}',
+        '{"error":"version is string \\"1\\", expected a whole number of 0 or more"}',
         # a version written 1.0 is version 1
         '{"found":true,"name":"m","version":1,"kind":"ridge","payload":"{\\"w\\":[1,2]}"}',
+        '{"found":false}',
         '{"found":false}',
     ]
     records = stored(reg)
@@ -400,12 +403,21 @@ CRASH_SHIM = r"""
 #include <stdlib.h>
 #include <unistd.h>
 static int calls;
+static void die_when_asked(void) {
+  const char* at = getenv("KORV_TEST_DIE_AT_RENAME");
+  if (at && ++calls == atoi(at)) _exit(86);
+}
 int rename(const char* from, const char* to) {
   static int (*real)(const char*, const char*);
   if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
-  const char* at = getenv("KORV_TEST_DIE_AT_RENAME");
-  if (at && ++calls == atoi(at)) _exit(86);
+  die_when_asked();
   return real(from, to);
+}
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  static int (*real)(int, const char*, int, const char*);
+  if (!real) real = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+  die_when_asked();
+  return real(from_dir, from, to_dir, to);
 }
 """
 
@@ -528,10 +540,16 @@ HOSTILE_PLACES = [
     ("record is a FIFO", lambda reg, out: make_fifo(reg / "models" / "1.json"), "load", "FIFO"),
     ("record links outside", lambda reg, out: (os.unlink(reg / "models" / "1.json"),
                                                os.symlink(out / "1.json", reg / "models" / "1.json")),
-     "load", "it leads outside the registry folder"),
+     "load", "it is a symbolic link, which a store does not follow"),
     ("models folder links outside", lambda reg, out: (os.rename(reg / "models", out / "models"),
                                                       os.symlink(out / "models", reg / "models")),
-     "save", "leads outside the registry folder"),
+     "save", "its folder 'models' is a symbolic link, which a store does not follow"),
+    ("models folder links outside, on a load", lambda reg, out: (os.rename(reg / "models", out / "models"),
+                                                                 os.symlink(out / "models", reg / "models")),
+     "load", "its folder 'models' is a symbolic link, which a store does not follow"),
+    ("index links outside", lambda reg, out: (os.rename(reg / "index.json", out / "index.json"),
+                                              os.symlink(out / "index.json", reg / "index.json")),
+     "load", "it is a symbolic link, which a store does not follow"),
 ]
 
 

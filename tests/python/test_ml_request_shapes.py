@@ -117,7 +117,8 @@ def test_data_operations_without_rows(op, extra, capfd):
     ("ml_metric_curve", '{"name":"roc_curve","y_true":[0,1]}', "no values: give 'y_score'"),
     # a request that does not read has nothing in it to work on
     ("ml_ridge", "{'x': [[1]]}", "the request does not read: key must be a string at line 1 column 2"),
-    ("ml_kmeans_fit_predict", '{"data":[[1]],"k":"2"}', 'the request does not read: invalid type: string "2", expected u64'),
+    ("ml_kmeans_fit_predict", '{"data":[[1]],"k":"2"}',
+     'the request does not read: \'k\': invalid type: string "2", expected u64'),
     ("ml_kfold_split", '{"n":4', "the request does not read: EOF while parsing an object at line 1 column 6"),
 ])
 def test_other_operations_without_their_data(op, request_text, error):

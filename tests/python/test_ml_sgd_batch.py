@@ -70,8 +70,10 @@ def test_batch_road_beside_the_peer():
 def test_batch_road_keys():
     x, y = rows(100000, 5, intercept=2.0)
     xt = x[:3]
-    unfitted = fit(x, y, xt, max_iter=0)
-    assert unfitted == {"predictions": [0.0, 0.0, 0.0], "coef": [0.0] * 5, "intercept": 0.0}
+    # No epoch at all is refused, as the peer refuses it.
+    refused = json.loads(korvanth._korv_call("ml_sgd_regressor", json.dumps(
+        dict(x_train=x.tolist(), y_train=y.tolist(), x_test=xt.tolist(), max_iter=0))))
+    assert refused == {"error": "max_iter 0 is out of range: it takes a whole number of 1 or more"}
     through_zero = fit(x, y, xt, fit_intercept=False)
     assert through_zero["intercept"] == 0.0
     w, _ = ridge(x, y, 1e-4, intercept=False)
@@ -87,4 +89,4 @@ def test_batch_road_whose_spread_overflows_is_an_error(scale_x, scale_y):
     x, y = rows(100000, 6)
     reply = json.loads(korvanth._korv_call("ml_sgd_regressor", json.dumps(
         dict(x=(x * scale_x).tolist(), y=(y * scale_y).tolist(), x_test=x[:2].tolist()))))
-    assert reply == {"error": "the fit diverged (its weights overflowed): lower eta0 or alpha, or scale the data"}
+    assert reply == {"error": "the fit diverged (its weights are not finite numbers): lower eta0 or alpha, or scale the data"}

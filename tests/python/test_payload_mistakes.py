@@ -363,11 +363,37 @@ HOSTILE_NAMES = [
     ("terminal codes", "\x1b[2J\x1b]0;pwn\x07", r"\u{1b}[2J\u{1b}]0;pwn\u{7}"),
     ("nul", "a\x00b", r"a\u{0}b"),
     ("quote", "it's", r"it\'s"),
+    # a terminal may end a line at NEL, LS or PS, and read CSI as ESC [
+    ("line separators", "a\u0085b\u2028c\u2029d", r"a\u{85}b\u{2028}c\u{2029}d"),
+    ("c1 controls", "\u009b2J\u0090q\u009c", r"\u{9b}2J\u{90}q\u{9c}"),
 ]
 HOSTILE_CALLS = [
     ("bar key", "bar", lambda n: {**BAR, n: 1}, "korvanth: bar: {q} is not read"),
     ("bar variant", "bar", lambda n: {**BAR, "variant": n}, "korvanth: bar: unknown variant {q}, drawing 'basic'"),
     ("ml key", "ml_kfold_split", lambda n: {"n": 4, "k": 2, n: 1}, "korvanth ml: ml_kfold_split: {q} is not read"),
+    # the labels of the values a family leaves out or draws otherwise
+    ("pie slice", "pie", lambda n: {"labels": [n, "b"], "values": [-2, 3]},
+     "korvanth: pie: slice {q} (-2.00) left out: pie slices take values of 0 or more"),
+    *[(f"{fam} size", fam, lambda n: {"labels": [n, "b"], "parents": ["", ""], "values": [-2, 3]},
+       f"korvanth: {fam}: negative value {{q}} (-2.00) left out: {rule} take values of 0 or more")
+      for fam, rule in [("treemap", "tile sizes"), ("sunburst", "ring sizes"), ("icicle", "cell sizes")]],
+    ("funnel stage", "funnel", lambda n: {"labels": [n, "b"], "values": [-2, 3]},
+     "korvanth: funnel: negative value {q} (-2.00) left out: stage sizes take values of 0 or more"),
+    ("bubble size", "bubble", lambda n: {"x": [1, 2], "y": [1, 2], "sizes": [-2, 3], "labels": [n, "b"]},
+     "korvanth: bubble: negative value {q} (-2.00) (not drawn as given): bubble sizes take values of 0 or more "
+     "(the negative variant draws their sign)"),
+    ("venn set", "venn", lambda n: {"labels": [n, "b"], "values": [-2, 3]},
+     "korvanth: venn: negative value {q} (-2.00) (not drawn as given): set sizes take values of 0 or more"),
+    ("marimekko series", "bar", lambda n: {"labels": ["c0", "c1"], "series": [[1, -2], [3, 4]],
+                                          "series_names": [n, "B"], "variant": "marimekko"},
+     "korvanth: bar marimekko: {q} at 'c1' (-2.00) left out: column shares take values of 0 or more"),
+    ("marimekko column", "bar", lambda n: {"labels": ["c0", n], "series": [[1, -2], [3, 4]],
+                                          "series_names": ["A", "B"], "variant": "marimekko"},
+     "korvanth: bar marimekko: 'A' at {q} (-2.00) left out: column shares take values of 0 or more"),
+    ("pyramid side", "bar", lambda n: {"labels": ["a", "b"], "series": [[-5, 5], [5, 2]], "series_names": [n, "R"],
+                                      "variant": "population_pyramid"},
+     "korvanth: bar population_pyramid: negative value 'a' (-5.00) (not drawn as given): the side {q} draws each "
+     "value's magnitude"),
 ]
 
 
@@ -377,7 +403,36 @@ def test_a_name_with_control_characters_stays_on_its_line(what, name, shown, whe
     korvanth._korv_call(call, json.dumps(payload(name)))
     err = capfd.readouterr().err
     assert err == line.format(q=f"'{shown}'") + "\n"
-    assert not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", err)
+    assert not re.search("[\x00-\x09\x0b-\x1f\x7f-\x9f\u2028\u2029]", err)
+
+
+# A name too long to quote whole is named cut, with its size; the call draws
+# what it would draw with a short mistake.
+LONG_NAMES = [
+    ("key of 1500 bytes", "bar", {**BAR, "k" * 1500: 1},
+     "korvanth: bar: '" + "k" * 200 + "\u2026' (cut to its first 200 characters of 1500 bytes) is not read", BAR),
+    ("key of 600 bytes in 300 characters", "bar", {**BAR, "\u00e9" * 300: 1},
+     "korvanth: bar: '" + "\u00e9" * 200 + "\u2026' (cut to its first 200 characters of 600 bytes) is not read", BAR),
+    ("key past a long one", "bar", {**BAR, "k" * 5000: 1, "lables": 2},
+     "korvanth: bar: '" + "k" * 200 + "\u2026' (cut to its first 200 characters of 5000 bytes) is not read, "
+     "'lables' is not read (did you mean 'labels'?)", BAR),
+    ("variant of 65 bytes", "bar", {**BAR, "variant": "v" * 65},
+     "korvanth: bar: unknown variant '" + "v" * 64 + "\u2026' (cut to its first 64 characters of 65 bytes), "
+     "drawing 'basic'", {**BAR, "variant": "basic"}),
+    ("variant of 1000 bytes", "pie", {**BAR, "variant": "en_" + "d" * 997},
+     "korvanth: pie: unknown variant 'en_" + "d" * 61 + "\u2026' (cut to its first 64 characters of 1000 bytes), "
+     "drawing 'basic'", {**BAR, "variant": "basic"}),
+    ("ml key of 3000 bytes", "ml_kfold_split", {"n": 4, "k": 2, "q" * 3000: 1},
+     "korvanth ml: ml_kfold_split: '" + "q" * 200 + "\u2026' (cut to its first 200 characters of 3000 bytes) is not "
+     "read", {"n": 4, "k": 2}),
+]
+
+
+@pytest.mark.parametrize("call,payload,line,plain", [c[1:] for c in LONG_NAMES], ids=[c[0] for c in LONG_NAMES])
+def test_a_long_name_is_named_cut(call, payload, line, plain, capfd):
+    got = korvanth._korv_call(call, json.dumps(payload))
+    assert lines(capfd.readouterr().err) == [line]
+    assert same_page(got, korvanth._korv_call(call, json.dumps(plain)))
 
 
 def test_a_column_name_with_control_characters_stays_on_its_line(capfd):

@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -47,9 +48,12 @@ def traced_calls(home, code):
     for line in log.read_text().splitlines():
         if m := re.search(r"\b(f(?:data)?sync)\(\d+<(.*)>\)\s+= 0", line):
             calls.append(("fsync", m.group(2)))
-        elif m := re.search(r'\b(rename(?:at2?)?)\((?:AT_FDCWD, )?"(.*?)", (?:AT_FDCWD, )?"(.*?)"', line):
+        elif m := re.search(r'\b(rename(?:at2?)?)\((?:AT_FDCWD, |\d+<(.*?)>, )?"(.*?)", '
+                            r'(?:AT_FDCWD, |\d+<(.*?)>, )?"(.*?)"', line):
+            # A name is taken in the folder its descriptor holds, else in the current one.
             assert line.rstrip().endswith("= 0"), line
-            calls.append(("rename", os.path.join(home, m.group(2)), os.path.join(home, m.group(3))))
+            calls.append(("rename", os.path.join(m.group(2) or home, m.group(3)),
+                          os.path.join(m.group(4) or home, m.group(5))))
     return calls
 
 
@@ -193,9 +197,11 @@ def test_a_kill_at_each_flush_and_rename_leaves_the_old_save_or_the_new(tmp_path
     else:
         korvanth._korv_call("ml_save_model", '{"name":"m","payload":"old"}')
         code = "korvanth._korv_call('ml_save_model', '{\"name\":\"m\",\"payload\":\"new\"}')"
-    # The k-th flush or rename of the save is where the process dies.
-    r = subprocess.run(["strace", "-qq", "-o", os.devnull, "-e", f"trace={call}",
-                        "-e", f"inject={call}:signal=SIGKILL:when={k}",
+    # The k-th flush or rename of the save is where the process dies (a
+    # store renames within its folder's descriptor).
+    syscall = {"fsync": "fsync", "rename": "renameat"}[call]
+    r = subprocess.run(["strace", "-qq", "-o", os.devnull, "-e", f"trace={syscall}",
+                        "-e", f"inject={syscall}:signal=SIGKILL:when={k}",
                         sys.executable, "-c", "import korvanth\n" + code],
                        env=child_env(tmp_path), capture_output=True, text=True, timeout=120)
     assert r.returncode != 0, "the kill point was never reached"
@@ -255,3 +261,104 @@ def test_temporary_files_of_dead_saves_are_removed(tmp_path, monkeypatch, store)
     save()
     assert [p for p in stale if p.exists()] == []
     assert [p for p in kept if p.exists()] == kept
+
+
+# ---------------------------------------------------------------- a folder swapped for a link
+
+SWAPPER = """
+import os, sys
+place, outside = sys.argv[1], sys.argv[2]
+hidden = place + ".real"
+print("ready", flush=True)
+while True:
+    os.rename(place, hidden)
+    os.symlink(outside, place)
+    os.unlink(place)
+    os.rename(hidden, place)
+"""
+
+
+def canvas_race(home, outside):
+    folder = home / ".korvanth" / "canvas"
+    korvanth.canvas_save_named(korvanth.Canvas(3, 3), "a")
+    (folder / "sub").mkdir()
+    (folder / "sub" / "a.json").write_text(korvanth.Canvas(3, 3).to_json())
+    korvanth.Canvas(9, 9).save(str(outside / "a.json"))
+    index = json.loads((folder / "index.json").read_text())
+    index["canvases"]["a"]["path"] = str(folder / "sub" / "a.json")
+    (folder / "index.json").write_text(json.dumps(index))
+
+    def load():
+        try:
+            return json.loads(korvanth.canvas_load_named("a").to_json())["width"] == 9
+        except OSError as e:
+            # the link met, or the folder gone for a moment
+            assert "symbolic link" in str(e) or "No such file" in str(e), e
+            return None
+    return folder / "sub", load
+
+
+def registry_race(home, outside):
+    korvanth._korv_call("ml_save_model", '{"name":"m","payload":"mine"}')
+    models = home / "reg" / "models"
+    (outside / "1.json").write_text((models / "1.json").read_text().replace("mine", "theirs"))
+
+    def load():
+        r = json.loads(korvanth._korv_call("ml_load_model", '{"name":"m"}'))
+        return None if "payload" not in r else r["payload"] == "theirs"
+    return models, load
+
+
+@pytest.mark.parametrize("store", [canvas_race, registry_race], ids=["canvas store", "model registry"])
+def test_a_folder_swapped_for_a_link_mid_load_leads_no_load_outside(tmp_path, monkeypatch, capfd, store):
+    # Another process swaps a folder of the store for a link to a folder
+    # outside, and back, as fast as it can; every load reads the file inside
+    # or nothing, never the one outside.
+    monkeypatch.setenv("HOME", str(tmp_path))
+    monkeypatch.delenv("USERPROFILE", raising=False)
+    monkeypatch.setenv("KORVANTH_REGISTRY_DIR", str(tmp_path / "reg"))
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    place, load = store(tmp_path, outside)
+    assert load() is False
+    swapper = subprocess.Popen([sys.executable, "-c", SWAPPER, str(place), str(outside)], stdout=subprocess.PIPE,
+                               text=True)
+    try:
+        assert swapper.stdout.readline() == "ready\n"
+        seen = {True: 0, False: 0, None: 0}
+        started = time.monotonic()
+        # At least two seconds, and on until the swaps have met some loads.
+        while time.monotonic() - started < 2 or (not seen[None] or not seen[False]):
+            seen[load()] += 1
+            assert time.monotonic() - started < 120, seen
+    finally:
+        swapper.kill()
+        swapper.wait()
+    capfd.readouterr()
+    assert seen[True] == 0, seen
+
+
+@pytest.mark.parametrize("store", ["canvas", "registry"])
+def test_a_lock_file_that_is_a_link_is_not_followed(tmp_path, monkeypatch, store):
+    monkeypatch.setenv("HOME", str(tmp_path))
+    monkeypatch.delenv("USERPROFILE", raising=False)
+    monkeypatch.setenv("KORVANTH_REGISTRY_DIR", str(tmp_path / "reg"))
+    target = tmp_path / "elsewhere" / "made"
+    target.parent.mkdir()
+    if store == "canvas":
+        folder = tmp_path / ".korvanth" / "canvas"
+        folder.mkdir(parents=True)
+        os.symlink(target, folder / ".index.lock")
+        with pytest.raises(OSError) as e:
+            korvanth.canvas_save_named(korvanth.Canvas(1, 1), "a")
+        said = str(e.value)
+        assert said == f"cannot lock canvas folder '{folder}': it is a symbolic link, which a store does not follow"
+    else:
+        folder = tmp_path / "reg"
+        folder.mkdir()
+        os.symlink(target, folder / "index.json.lock")
+        said = json.loads(korvanth._korv_call("ml_save_model", '{"name":"m"}'))["error"]
+        assert said == "failed to write model registry index: it is a symbolic link, which a store does not follow"
+    # Nothing was made where the link points, and nothing was saved.
+    assert os.listdir(target.parent) == []
+    assert sorted(os.listdir(folder)) == [".index.lock" if store == "canvas" else "index.json.lock"]

@@ -374,7 +374,7 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
     const std::initializer_list<std::string_view> only = own && own->only ? own->keys : std::initializer_list<std::string_view>{};
     for (std::size_t i = 0; i < a.unknown.size(); ++i) {
       if (line.empty()) line.reserve(160);
-      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row, only));
+      audit::append_unread(line, first, a.unknown[i], {}, hint_for(a.unknown[i], row, only), a.unknown.whole_size(i));
     }
     std::string by;
     if (row) {
@@ -415,11 +415,11 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
       line += "' is drawn instead)";
     }
     append_length_mismatch(line, first, resolved, row, a);
-    if (resolved_here && unknown_variant && !a.variant_word[0].empty()) {
+    if (resolved_here && unknown_variant && a.variant_word.whole_size(0) != 0) {
       if (!first) line += "; ";
       first = false;
       line += "unknown variant ";
-      json::append_quoted_excerpt(line, a.variant_word[0], '\'');
+      json::append_quoted_excerpt(line, a.variant_word[0], '\'', a.variant_word.whole_size(0));
       line += ", drawing '";
       line += family->default_variant();
       line += '\'';

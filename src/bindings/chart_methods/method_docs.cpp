@@ -163,8 +163,10 @@ constexpr docs::DocRecord kRecords[] = {
      "Ajoute des libellés d'accessibilité : un titre et une description ARIA sur le graphique.",
      kP0, kA0},
     {"animate", "chart_method", "charts/chart.md",
-     "Adds a staggered entry animation of the given duration in milliseconds.",
-     "Ajoute une animation d'entrée échelonnée de la durée donnée en millisecondes.",
+     "Adds a staggered entry animation of the given duration in milliseconds; a page of more than 1000 marks "
+     "stays still.",
+     "Ajoute une animation d'entrée échelonnée de la durée donnée en millisecondes ; une page de plus de 1000 "
+     "marques reste immobile.",
      kP1, kA1},
     {"annotate_gap", "chart_method", "charts/chart.md",
      "Draws a bracket between two bars with their difference.",

@@ -110,65 +110,122 @@ void Error::locate(Position pos) {
 
 namespace {
 
-// A caller's text quoted in a message stops after this many characters: a
-// label of megabytes must not become megabytes of diagnostics.
-constexpr std::size_t kQuotedChars = 200;
-
 // The first kQuotedChars characters of s (cut between whole UTF-8
 // sequences), and whether anything was left out.
 std::string_view excerpt(std::string_view s, bool& cut) {
-  std::size_t chars = 0, i = 0;
-  for (; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == kQuotedChars) break;
-  cut = i < s.size();
-  return s.substr(0, i);
+  const std::size_t n = quoted_head_size(s, s.size());
+  cut = n < s.size();
+  return s.substr(0, n);
 }
 
-void append_cut_note(std::string& out, std::size_t bytes) {
+std::size_t char_count(std::string_view s) noexcept {
+  std::size_t chars = 0;
+  for (char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
+void append_cut_note(std::string& out, std::size_t chars, std::size_t bytes) {
   out += " (cut to its first ";
-  text::append_uint(out, kQuotedChars);
+  text::append_uint(out, chars);
   out += " characters of ";
   text::append_uint(out, bytes);
   out += " bytes)";
 }
 
-void append_escaped(std::string& out, std::string_view s, char quote = '"') {
+// The length of the UTF-8 sequence at s[i] when it is a whole and valid one
+// (no overlong form, no surrogate, nothing past U+10FFFF), else 0.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) noexcept {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned c = b(i);
+  std::size_t n;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+  else return 0;
+  if (s.size() - i < n) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return n;
+}
+
+void append_hex_escape(std::string& out, char kind, std::uint32_t v) {
   static constexpr char hex[] = "0123456789abcdef";
-  for (char ch : s) {
+  out.push_back('\\');
+  out.push_back(kind);
+  out.push_back('{');
+  int shift = 28;
+  while (shift > 0 && (v >> shift) == 0) shift -= 4;
+  for (; shift >= 0; shift -= 4) out.push_back(hex[(v >> shift) & 15]);
+  out.push_back('}');
+}
+
+// Every character a terminal could take for a line end or a control: the
+// C0 and C1 controls, DEL, the line and paragraph separators, and a byte
+// that is no part of valid UTF-8 (a lone 0x9b reads as a control sequence
+// on a terminal of 8-bit codes).
+void append_escaped(std::string& out, std::string_view s, char quote = '"') {
+  for (std::size_t i = 0; i < s.size();) {
+    const char ch = s[i];
     const auto c = static_cast<unsigned char>(ch);
-    if (ch == quote) {
-      out.push_back('\\');
-      out.push_back(ch);
+    if (c < 0x80) {
+      ++i;
+      if (ch == quote) {
+        out.push_back('\\');
+        out.push_back(ch);
+        continue;
+      }
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20 || c == 0x7f) append_hex_escape(out, 'u', c);
+          else out.push_back(ch);
+      }
       continue;
     }
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u{";
-          if (c >= 0x10) out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 15]);
-          out.push_back('}');
-        } else {
-          out.push_back(ch);
-        }
+    char32_t cp = 0;
+    const std::size_t n = utf8_sequence(s, i, cp);
+    if (n == 0) {
+      append_hex_escape(out, 'x', c);
+      ++i;
+      continue;
     }
+    if (cp <= 0x9f || cp == 0x2028 || cp == 0x2029) append_hex_escape(out, 'u', std::uint32_t(cp));
+    else out.append(s.substr(i, n));
+    i += n;
   }
 }
 
 }  // namespace
 
-void append_quoted_excerpt(std::string& out, std::string_view s, char quote) {
+std::size_t quoted_head_size(std::string_view s, std::size_t room) noexcept {
+  std::size_t chars = 0, i = 0;
+  for (; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == kQuotedChars) break;
+  if (i > room) {
+    // Back to the start of the sequence that does not fit whole.
+    i = room;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  }
+  return i;
+}
+
+void append_quoted_excerpt(std::string& out, std::string_view s, char quote, std::size_t whole) {
   bool cut = false;
   const std::string_view head = excerpt(s, cut);
+  if (whole == std::string_view::npos || whole < s.size()) whole = s.size();
+  cut = cut || head.size() < whole;
   out.push_back(quote);
   append_escaped(out, head, quote);
   if (cut) out += "\u2026";
   out.push_back(quote);
-  if (cut) append_cut_note(out, s.size());
+  if (cut) append_cut_note(out, char_count(head), whole);
 }
 
 namespace {

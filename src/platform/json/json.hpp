@@ -177,9 +177,19 @@ std::string found_string(std::string_view s);
 // as above, and past 200 characters cut to them, with an ellipsis before the
 // closing quote and a note of the full size after it.
 // A name in a diagnostic line is quoted the same way, in its line's quote
-// character: no control byte of it reaches stderr.
+// character: no control character of it (C0, C1, DEL, U+2028, U+2029, a byte
+// of no valid UTF-8) reaches stderr. `whole` is the size of the text that s
+// was cut from, when a caller kept only its head: the note then names it.
 std::string quoted_excerpt(std::string_view s, char quote = '"');
-void append_quoted_excerpt(std::string& out, std::string_view s, char quote = '"');
+void append_quoted_excerpt(std::string& out, std::string_view s, char quote = '"',
+                           std::size_t whole = std::string_view::npos);
+// Characters a quoted text keeps before it is cut: a label of megabytes
+// makes no line of megabytes.
+inline constexpr std::size_t kQuotedChars = 200;
+// The bytes of s that its quoted form shows (its first kQuotedChars
+// characters), at most `room`, cut between whole UTF-8 sequences: what a
+// caller keeps of a text it quotes later.
+std::size_t quoted_head_size(std::string_view s, std::size_t room) noexcept;
 
 // Data error texts (no position).
 Error invalid_type(const Value& v, std::string_view expected);

@@ -65,10 +65,11 @@ Scope::~Scope() {
   owned_->reset();
 }
 
-void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint) {
+void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint,
+                   std::size_t whole) {
   if (!first) line += ", ";
   first = false;
-  json::append_quoted_excerpt(line, key, '\'');
+  json::append_quoted_excerpt(line, key, '\'', whole);
   line += " is not read";
   if (!by.empty()) {
     line += " by ";

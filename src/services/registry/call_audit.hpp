@@ -11,37 +11,48 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/json.hpp"
 #include "services/registry/chart_families.hpp"
 
 namespace korv::audit {
 
-// Up to Keys keys of Chars bytes in all, in fixed room; a key that does not
-// fit is dropped.
+// Up to Keys keys in Chars bytes of fixed room. Of a key only what its
+// quoted form shows is kept (json::quoted_head_size), and less when the
+// room runs short, with the key's whole size, so a long key is still named,
+// cut; a key that finds no room at all is dropped.
 template <std::size_t Keys, std::size_t Chars>
 class KeyList {
  public:
   void add(std::string_view key) noexcept {
     const std::size_t at = n_ ? ends_[n_ - 1] : 0;
-    if (n_ == Keys || key.size() > Chars - at) return;
-    key.copy(chars_.data() + at, key.size());
-    ends_[n_++] = static_cast<std::uint16_t>(at + key.size());
+    const std::size_t keep = json::quoted_head_size(key, Chars - at);
+    if (n_ == Keys || (keep == 0 && !key.empty())) return;
+    key.copy(chars_.data() + at, keep);
+    sizes_[n_] = key.size();
+    ends_[n_++] = static_cast<std::uint16_t>(at + keep);
   }
+  // Whether a key of this very text was noted (a cut one only matches
+  // itself).
   bool contains(std::string_view key) const noexcept {
     for (std::size_t i = 0; i < n_; ++i)
-      if ((*this)[i] == key) return true;
+      if (sizes_[i] == key.size() && key.starts_with((*this)[i])) return true;
     return false;
   }
+  bool same(std::size_t i, std::size_t j) const noexcept { return sizes_[i] == sizes_[j] && (*this)[i] == (*this)[j]; }
   std::size_t size() const noexcept { return n_; }
+  // What is kept of key i, and the size of the whole key.
   std::string_view operator[](std::size_t i) const noexcept {
     const std::size_t at = i ? ends_[i - 1] : 0;
     return {chars_.data() + at, std::size_t(ends_[i] - at)};
   }
+  std::size_t whole_size(std::size_t i) const noexcept { return sizes_[i]; }
   void clear() noexcept { n_ = 0; }
 
  private:
   static_assert(Chars < 65536);
   std::size_t n_ = 0;
   std::array<std::uint16_t, Keys> ends_{};
+  std::array<std::size_t, Keys> sizes_{};
   std::array<char, Chars> chars_{};
 };
 
@@ -53,11 +64,11 @@ struct CallAudit {
   // data and option fields given (bit i for field i; `data_alt_keys` marks those given
   // under their second key), and the variant word when one was given.
   bool chart_read = false;
-  KeyList<32, 1024> unknown;
+  KeyList<32, 4096> unknown;
   std::uint64_t data_fields = 0;
   std::uint64_t data_alt_keys = 0;
   std::array<std::uint64_t, 4> option_fields{};  // bit i of word i / 64 for option field i
-  KeyList<1, 64> variant_word;  // empty when none was given (or it is longer)
+  KeyList<1, 64> variant_word;  // empty when none was given; cut past 64 bytes
   // Data keys a builder's route left unread that a variant of its family
   // reads: key, then that variant, in turns.
   KeyList<8, 256> route_unread;
@@ -83,7 +94,7 @@ struct CallAudit {
   // A machine-learning request: its top-level keys, and every key the
   // operation looked up.
   bool request_read = false;
-  KeyList<64, 2048> given;
+  KeyList<64, 4096> given;
   KeyList<128, 2048> looked_up;
   // The reply is an error for rows the request did not give: the unread
   // keys are named after it all the same, since one of them is likely
@@ -120,7 +131,9 @@ class Scope {
 };
 
 // Appends "'<key>' is not read[ by <by>][ (did you mean '<hint>'?)]" to a
-// report line, after ", " when the line has items already.
-void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint);
+// report line, after ", " when the line has items already; `whole` is the
+// key's size when `key` is what a KeyList kept of it.
+void append_unread(std::string& line, bool& first, std::string_view key, std::string_view by, std::string_view hint,
+                   std::size_t whole = std::string_view::npos);
 
 }  // namespace korv::audit

@@ -1,18 +1,20 @@
-// The entry animation of a chart with thousands of marks is over in about a
-// second however many marks there are, with the page's own stagger and with
-// the stagger of animate() and config(animation=True); a reader who asks for
-// reduced motion sees the marks in their final state with no animation.
+// The entry animation of a chart of a thousand marks, the most that move, is
+// over in about a second, with the page's own stagger and with the stagger
+// of animate() and config(animation=True); a reader who asks for reduced
+// motion sees the marks in their final state with no animation. Past a
+// thousand marks a page draws still, whatever asks it to move.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, haveModule, pythonJson, assertNoErrors } from '../lib/harness.mjs';
 
-const N = 3000;
+const N = 1000;
+const STILL = 3000;
 
-function makePages() {
+function makePages(n) {
   return pythonJson(`
 import json, korvanth
-page = korvanth._korv_call("bar", json.dumps({"labels": [str(i) for i in range(${N})],
-                                              "values": [i % 50 + 1 for i in range(${N})]}))
+page = korvanth._korv_call("bar", json.dumps({"labels": [str(i) for i in range(${n})],
+                                              "values": [i % 50 + 1 for i in range(${n})]}))
 out = {"page": page, "animate": korvanth.Chart(page).animate(300).html}
 korvanth.config(animation=True, animation_duration=300)
 out["config"] = korvanth.Chart(page).html
@@ -34,9 +36,11 @@ function markAnimations(page) {
 
 let browser;
 let pages;
+let still;
 before(async () => {
   if (!haveModule) return;
-  pages = makePages();
+  pages = makePages(N);
+  still = makePages(STILL);
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -66,22 +70,35 @@ for (const name of ['page', 'animate', 'config']) {
     }
   });
 
-  test(`with reduced motion nothing animates (${name})`, { skip: !haveModule, timeout: 300000 }, async () => {
-    const context = await browser.newContext({ reducedMotion: 'reduce' });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    try {
-      await page.setContent(pages[name], { waitUntil: 'load' });
-      const a = await markAnimations(page);
-      assert.equal(a.marks, N);
-      assert.equal(a.animated, 0);
-      const faint = await page.evaluate(() => [...document.querySelectorAll('svg [data-idx]')]
-        .filter((el) => getComputedStyle(el).opacity !== '1').length);
-      assert.equal(faint, 0);
-      assertNoErrors(errors);
-    } finally {
-      await context.close();
-    }
-  });
+}
+
+// Nothing moves for a reader who asks for reduced motion, nor on a page past
+// a thousand marks, whose marks have no transitions either.
+const STANDING = [
+  { what: 'with reduced motion nothing animates', options: { reducedMotion: 'reduce' }, set: () => pages, n: N },
+  { what: `${STILL} marks stand still from the start`, options: {}, set: () => still, n: STILL, settled: true },
+];
+
+for (const name of ['page', 'animate', 'config']) {
+  for (const c of STANDING) {
+    test(`${c.what} (${name})`, { skip: !haveModule, timeout: 300000 }, async () => {
+      const context = await browser.newContext(c.options);
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      try {
+        await page.setContent(c.set()[name], { waitUntil: 'load' });
+        const a = await markAnimations(page);
+        assert.equal(a.marks, c.n);
+        assert.equal(a.animated, 0);
+        const faint = await page.evaluate((settled) => [...document.querySelectorAll('svg [data-idx]')]
+          .filter((el) => getComputedStyle(el).opacity !== '1' ||
+            (settled && getComputedStyle(el).transitionDuration !== '0s')).length, !!c.settled);
+        assert.equal(faint, 0);
+        assertNoErrors(errors);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 }

@@ -34,11 +34,13 @@ std::vector<double> lbfgs_two_loop(std::span<const double> g, const std::vector<
   return q;
 }
 
-LbfgsResult lbfgs_minimize(LbfgsObjective& obj, std::vector<double> x, std::uint64_t max_iter, double tol) {
+LbfgsResult lbfgs_minimize(LbfgsObjective& obj, std::vector<double> x, std::uint64_t max_iter, double tol,
+                           const LbfgsBudget* budget) {
   constexpr std::size_t kMemory = 10;
   const std::size_t d = x.size();
   std::vector<double> g;
   double f = obj.value_and_gradient(x, g);
+  std::uint64_t evals = 1;
   std::vector<std::vector<double>> hs, hy;
   std::vector<double> hrho;
   hs.reserve(kMemory);
@@ -50,6 +52,7 @@ LbfgsResult lbfgs_minimize(LbfgsObjective& obj, std::vector<double> x, std::uint
     for (double v : g)
       if (std::fabs(v) > gmax) gmax = std::fabs(v);
     if (tol > gmax) return {std::move(x), t};
+    if (budget && t > budget->free_iters && evals >= budget->max_evals) return {std::move(x), t - 1, true};
     const std::vector<double> r = lbfgs_two_loop(g, hs, hy, hrho);
     const double gd = seq_dot(g, r);
     double step = 1.0, f_try = 0;
@@ -57,6 +60,7 @@ LbfgsResult lbfgs_minimize(LbfgsObjective& obj, std::vector<double> x, std::uint
     for (int k = 0; k < 20; ++k) {
       for (std::size_t j = 0; j < d; ++j) x_try[j] = x[j] - step * r[j];
       f_try = obj.value(x_try);
+      ++evals;
       if (f_try <= f + (step * -0.0001) * gd) {
         obj.gradient_of_last_value(g_try);
         accepted = true;
@@ -68,6 +72,7 @@ LbfgsResult lbfgs_minimize(LbfgsObjective& obj, std::vector<double> x, std::uint
       step = 0x1p-20;
       for (std::size_t j = 0; j < d; ++j) x_try[j] = x[j] - step * r[j];
       f_try = obj.value_and_gradient(x_try, g_try);
+      ++evals;
     }
     std::vector<double> s(d), y(d);
     for (std::size_t j = 0; j < d; ++j) {

@@ -20,9 +20,20 @@ class LbfgsObjective {
 struct LbfgsResult {
   std::vector<double> x;
   std::uint64_t n_iter = 0;
+  bool cut = false;  // stopped by the evaluation budget, unconverged
 };
 
-LbfgsResult lbfgs_minimize(LbfgsObjective& objective, std::vector<double> x0, std::uint64_t max_iter, double tol);
+// How many evaluations (each a pass over the rows) a minimisation may make
+// once it has run its first `free_iters` iterations: past both it stops,
+// cut, before its next iteration. A line search may evaluate twenty times
+// in one iteration, so iterations alone do not bound the work.
+struct LbfgsBudget {
+  std::uint64_t free_iters = 0;
+  std::uint64_t max_evals = 0;
+};
+
+LbfgsResult lbfgs_minimize(LbfgsObjective& objective, std::vector<double> x0, std::uint64_t max_iter, double tol,
+                           const LbfgsBudget* budget = nullptr);
 
 // r ≈ H·g from the pairs, oldest first.
 std::vector<double> lbfgs_two_loop(std::span<const double> g, const std::vector<std::vector<double>>& s,

@@ -269,7 +269,9 @@ FitStatus LogisticRegression::fit(MatrixView x, std::span<const std::int32_t> la
     std::vector<double> t(n);
     for (std::uint64_t i = 0; i < n; ++i) t[i] = labels[i] == classes[1] ? 1.0 : 0.0;
     BinaryObjective obj(xv, std::move(t), inv_n, penalty, fit_intercept);
-    auto res = lbfgs_minimize(obj, std::vector<double>(fit_intercept ? p + 1 : p, 0.0), max_iter, tol);
+    auto res = lbfgs_minimize(obj, std::vector<double>(fit_intercept ? p + 1 : p, 0.0), max_iter, tol,
+                              budget ? &*budget : nullptr);
+    cut = res.cut;
     coef.assign(res.x.begin(), res.x.begin() + std::ptrdiff_t(p));
     for (std::uint64_t j = 0; j < p; ++j) coef[j] /= d[j];
     centred_intercept = fit_intercept ? res.x[p] : 0.0;
@@ -280,7 +282,8 @@ FitStatus LogisticRegression::fit(MatrixView x, std::span<const std::int32_t> la
   std::vector<std::uint32_t> y(n);
   for (std::uint64_t i = 0; i < n; ++i) y[i] = std::uint32_t(class_index(classes, labels[i]));
   SoftmaxObjective obj(xv, std::move(y), k, inv_n, penalty);
-  auto res = lbfgs_minimize(obj, std::vector<double>(k * (p + 1), 0.0), max_iter, tol);
+  auto res = lbfgs_minimize(obj, std::vector<double>(k * (p + 1), 0.0), max_iter, tol, budget ? &*budget : nullptr);
+  cut = res.cut;
   unpack_class_weights(res.x, k, p, multi_coef, multi_centred_intercept);
   multi_intercept = multi_centred_intercept;
   for (std::uint64_t c2 = 0; c2 < multi_coef.size(); ++c2) {

@@ -2,10 +2,12 @@
 // L2-regularised logistic regression: the two-class log loss or the softmax
 // loss, minimised by L-BFGS from zero weights.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "services/ml/common.hpp"
+#include "services/ml/linear/lbfgs.hpp"
 #include "services/ml/linalg/centred.hpp"
 
 namespace korv::ml {
@@ -18,6 +20,10 @@ struct LogisticRegression {
   double tol = 1e-4;
   bool fit_intercept = true;
   std::uint64_t n_iter = 0;
+  // The minimiser's evaluation budget (none: max_iter alone bounds it), and
+  // whether it cut the fit short.
+  std::optional<LbfgsBudget> budget;
+  bool cut = false;
   std::vector<std::int32_t> classes;
   std::vector<std::vector<double>> multi_coef;
   std::vector<double> multi_intercept;

@@ -396,11 +396,13 @@ std::optional<std::string> read_text(const std::string& index_path, const std::s
 // The folder the record files are written to, made when missing; refused
 // when it leads outside the registry folder (a link put in its place).
 std::string writable_models_dir(const std::string& index_path) {
-  const std::string models = models_dir(index_path);
-  if (!fs::resolve_inside(folder_of(index_path), models))
-    throw OSError("the models folder '" + models + "' leads outside the registry folder '" + folder_of(index_path) +
-                  "'; model files are written only inside it");
-  fs::make_dirs(models);
+  const std::string models = models_dir(index_path), folder = folder_of(index_path);
+  try {
+    fs::make_dirs_inside(folder, models);
+  } catch (const OSError& e) {
+    throw OSError("the models folder '" + models + "' cannot be written (" + e.what() +
+                  "); model files are written only inside the registry folder '" + folder + "'");
+  }
   return models;
 }
 
@@ -421,13 +423,13 @@ Index rebuild_from_files(const std::string& index_path, std::size_t& files) {
   std::vector<std::pair<std::uint64_t, Stored>> found;
   std::vector<std::string> names;
   files = 0;
-  std::error_code ec;
-  for (const auto& e : sfs::directory_iterator(models_dir(index_path), ec)) {
-    const std::uint64_t n = file_number(e.path().filename().string());
+  const std::string models = models_dir(index_path);
+  for (const std::string& name : fs::list_inside(folder_of(index_path), models)) {
+    const std::uint64_t n = file_number(name);
     if (n == 0) continue;
     ++files;
     try {
-      const std::optional<std::string> text = read_text(index_path, e.path().string());
+      const std::optional<std::string> text = read_text(index_path, fs::join(models, {name}));
       if (!text) continue;
       ModelRecord rec = read_model_record(*text);
       names.push_back(std::move(rec.name));
@@ -484,7 +486,7 @@ bool take_repeated_versions(Parsed& parsed, const std::string& path) {
 std::optional<bool> refresh_under_lock(Registry& reg, const std::string& path) {
   std::optional<fs::FileLock> lock;
   try {
-    lock.emplace(path + ".lock");
+    lock.emplace(folder_of(path), path + ".lock");
   } catch (const OSError&) {
     return std::nullopt;
   }
@@ -494,9 +496,8 @@ std::optional<bool> refresh_under_lock(Registry& reg, const std::string& path) {
 // The highest record file number under models/, 0 when there is none.
 std::uint64_t last_file_on_disk(const std::string& index_path) {
   std::uint64_t top = 0;
-  std::error_code ec;
-  for (const auto& e : sfs::directory_iterator(models_dir(index_path), ec))
-    top = std::max(top, file_number(e.path().filename().string()));
+  for (const std::string& name : fs::list_inside(folder_of(index_path), models_dir(index_path)))
+    top = std::max(top, file_number(name));
   return top;
 }
 
@@ -508,12 +509,12 @@ std::unordered_map<std::string, std::uint64_t> unnamed_files(const Index& index,
     for (const Stored& s : kv.second)
       if (s.file) named.insert(s.file);
   std::unordered_map<std::string, std::uint64_t> out;
-  std::error_code ec;
-  for (const auto& e : sfs::directory_iterator(models_dir(path), ec)) {
-    const std::uint64_t n = file_number(e.path().filename().string());
+  const std::string models = models_dir(path);
+  for (const std::string& name : fs::list_inside(folder_of(path), models)) {
+    const std::uint64_t n = file_number(name);
     if (n == 0 || named.contains(n)) continue;
     try {
-      if (std::optional<std::string> text = read_store(path, e.path().string())) out.emplace(std::move(*text), n);
+      if (std::optional<std::string> text = read_store(path, fs::join(models, {name}))) out.emplace(std::move(*text), n);
     } catch (const OSError&) {
     }
   }
@@ -539,10 +540,10 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
   try {
     const std::string models = writable_models_dir(path);
     fs::sync_dir(folder_of(path));
-    fs::remove_stale_temps(models);
+    fs::remove_stale_temps(folder_of(path), models);
     std::unordered_map<std::string, std::uint64_t> left = next ? unnamed_files(index, path)
                                                                : std::unordered_map<std::string, std::uint64_t>{};
-    fs::StagedBatch batch;
+    fs::StagedBatch batch(folder_of(path));
     std::string text;
     for (Stored* s : moved) {
       text.clear();
@@ -558,9 +559,9 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
     batch.commit();
     text.clear();
     write_index(index, text);
-    fs::StagedFile staged(path, text);
+    fs::StagedFile staged(folder_of(path), path, text);
     if (aside) {
-      kept = fs::move_aside(path);
+      kept = fs::move_aside(folder_of(path), path);
       if (kept.empty()) throw OSError("the older index could not be moved aside");
     }
     try {
@@ -680,7 +681,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
     diag::write_line("korvanth: model registry index at '" + path + "' is missing -- rebuilt from the " + count +
                      " model files that could be read\n");
   } else {
-    const std::string aside = locked ? fs::move_aside(path) : std::string();
+    const std::string aside = locked ? fs::move_aside(folder_of(path), path) : std::string();
     std::string line = "korvanth: model registry index at '" + path + "' is corrupted (" + damage +
                        ") -- rebuilt from the " + count + " model files that could be read";
     line += aside.empty() ? "; the file could not be moved aside and is left in place"
@@ -693,7 +694,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
   std::string out;
   write_index(reg.index, out);
   try {
-    fs::write_file_atomic(path, out, false);
+    fs::StagedFile(folder_of(path), path, out).commit();
   } catch (const OSError& e) {
     diag::write_line("korvanth: failed to write model registry index: " + std::string(e.what()) + "\n");
   }
@@ -715,11 +716,11 @@ SaveResult registry_save(ModelRecord record) {
   };
   std::optional<fs::FileLock> file_lock;
   try {
-    file_lock.emplace(path + ".lock");
+    file_lock.emplace(folder_of(path), path + ".lock");
   } catch (const OSError& e) {
     return fail(e.what());
   }
-  fs::remove_stale_temps(folder_of(path));
+  fs::remove_stale_temps(folder_of(path), folder_of(path));
   // Saves of other processes since the last read are in the file.
   if (!refresh(reg, path, true)) {
     res.error = "failed to write model registry index: the index at '" + path + "' cannot be read or moved aside";
@@ -728,7 +729,7 @@ SaveResult registry_save(ModelRecord record) {
   std::string models;
   try {
     models = writable_models_dir(path);
-    fs::remove_stale_temps(models);
+    fs::remove_stale_temps(folder_of(path), models);
     // Records of an index of the older layout that its read could not move
     // get their own files first.
     bool in_memory = false;
@@ -768,11 +769,11 @@ SaveResult registry_save(ModelRecord record) {
   try {
     std::string text;
     write_model_record(record, text);
-    fs::StagedFile(model_path(path, list.back().file), text).commit();
+    fs::StagedFile(folder_of(path), model_path(path, list.back().file), text).commit();
     // The index names only files already on disk.
     text.clear();
     write_index(reg.index, text);
-    fs::StagedFile(path, text).commit();
+    fs::StagedFile(folder_of(path), path, text).commit();
   } catch (const OSError& e) {
     // Nothing is kept that the file does not hold.
     list.pop_back();

@@ -16,11 +16,11 @@ void ml_adaboost_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   AdaBoostRegressor m;
-  const std::optional<std::uint64_t> rounds = capped_count(in.request, "n_estimators", 50, kMaxEstimators, out);
+  const std::optional<std::uint64_t> rounds = capped_count(in.request, "n_estimators", 50, kMaxEstimators, out, 1);
   if (!rounds) return;
   m.n_estimators = *rounds;
-  m.learning_rate = opt_f64(in.request, "learning_rate", 1.0);
-  m.max_depth = opt_count(in.request, "max_depth", 3);
+  m.learning_rate = opt_f64(in.request, "learning_rate", 1.0, kAboveZero);
+  m.max_depth = opt_count(in.request, "max_depth", 3, 1);
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   m.fit(in.train_view(), y.values);
@@ -31,11 +31,11 @@ void ml_adaboost_classifier(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   AdaBoostClassifier m;
-  const std::optional<std::uint64_t> rounds = capped_count(in.request, "n_estimators", 50, kMaxEstimators, out);
+  const std::optional<std::uint64_t> rounds = capped_count(in.request, "n_estimators", 50, kMaxEstimators, out, 1);
   if (!rounds) return;
   m.n_estimators = *rounds;
-  m.learning_rate = opt_f64(in.request, "learning_rate", 1.0);
-  m.max_depth = opt_count(in.request, "max_depth", 1);
+  m.learning_rate = opt_f64(in.request, "learning_rate", 1.0, kAboveZero);
+  m.max_depth = opt_count(in.request, "max_depth", 1, 1);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   m.fit(in.train_view(), y.values);
@@ -47,8 +47,9 @@ struct BoostSettings {
   double rate;
 };
 BoostSettings boost_settings(const json::Value& r) {
-  return {opt_count(r, "n_estimators", 100), opt_count(r, "max_depth", 3), opt_count(r, "min_samples_split", 2),
-          opt_count(r, "min_samples_leaf", 1), opt_f64(r, "learning_rate", 0.1)};
+  return {opt_count(r, "n_estimators", 100, 1), opt_count(r, "max_depth", 3, 1),
+          opt_count(r, "min_samples_split", 2, 1), opt_count(r, "min_samples_leaf", 1, 1),
+          opt_f64(r, "learning_rate", 0.1, kZeroOrMore)};
 }
 
 void ml_gradient_boosting_regressor(std::string_view json, std::string& out) {

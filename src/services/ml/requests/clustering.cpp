@@ -16,8 +16,9 @@ namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
-std::uint64_t count_of(const std::optional<json::Value>& v, std::string_view key, std::uint64_t def) {
-  return count_value(v ? &*v : nullptr, key, def);
+std::uint64_t count_of(const std::optional<json::Value>& v, std::string_view key, std::uint64_t def,
+                       std::uint64_t least) {
+  return count_value(v ? &*v : nullptr, key, def, least);
 }
 
 // Counts are kept as found and read by the count rule.
@@ -88,9 +89,10 @@ bool clustering_rows(std::string_view json, Request& r, const json::RecordSpec<R
 void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
   DbscanRequest r;
   if (!clustering_rows(json, r, dbscan_spec(), out)) return;
-  const std::uint64_t min_samples = count_of(r.min_samples, "min_samples", 5);
+  const std::uint64_t min_samples = count_of(r.min_samples, "min_samples", 5, 1);
+  const double eps = in_range(r.eps.value_or(0.5), "eps", kAboveZero);
   const Rows& rows = *r.data;
-  const DbscanResult res = dbscan_fit(rows, r.eps.value_or(0.5), min_samples);
+  const DbscanResult res = dbscan_fit(rows, eps, min_samples);
   std::uint64_t noise = 0;
   for (std::int32_t l : res.labels) noise += l < 0;
   out += "{\"labels\":";
@@ -105,8 +107,8 @@ void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
 void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
   KMeansRequest r;
   if (!clustering_rows(json, r, kmeans_spec(), out)) return;
-  const std::uint64_t k = count_of(r.k, "k", 3), max_iter = count_of(r.max_iter, "max_iter", 300),
-                      n_init = count_of(r.n_init, "n_init", 10);
+  const std::uint64_t k = count_of(r.k, "k", 3, 1), max_iter = count_of(r.max_iter, "max_iter", 300, 1),
+                      n_init = count_of(r.n_init, "n_init", 10, 1);
   const Rows& rows = *r.data;
   if (n_init > kMaxRestarts) return put_error(out, cap_error("n_init", n_init, kMaxRestarts));
   const std::uint64_t n = rows.size(), d = rows[0].size();

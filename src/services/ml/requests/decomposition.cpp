@@ -27,7 +27,7 @@ void ml_truncated_svd(std::string_view json, std::string& out) {
   if (!in.error.empty()) return put_error(out, in.error);
   const std::uint64_t rows = in.n_train, cols = in.cols;
   TruncatedSVD m;
-  m.n_components = opt_count(in.request, "n_components", std::min<std::uint64_t>(cols, 2));
+  m.n_components = opt_count(in.request, "n_components", std::min<std::uint64_t>(cols, 2), 1);
   const std::uint64_t k = std::min({m.n_components, rows, cols});
   // From the SVD of the rows' QR triangle, not the eigenvectors of XᵀX: rows
   // far from zero put nearly all their weight on one component, and the

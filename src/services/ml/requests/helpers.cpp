@@ -9,6 +9,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
+#include "platform/json/number_words.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/nearest.hpp"
 #include "platform/text/numtext.hpp"
@@ -54,6 +55,15 @@ std::string unread_request_error(std::string_view why) {
   std::string s = "the request does not read: ";
   s += why;
   return s;
+}
+
+std::string named_in(std::string_view text) {
+  std::string quoted;
+  json::Value v;
+  if (!json::try_parse(json::quote_non_finite_words_if_needed(text, quoted) ? std::string_view(quoted) : text, v))
+    return {};
+  const json::Value* name = v.is_object() ? v.find("name") : nullptr;
+  return name && name->is_string() ? name->str() : std::string();
 }
 
 namespace {
@@ -423,33 +433,111 @@ std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint6
   return s;
 }
 
-double opt_f64(const json::Value& request, std::string_view key, double def) noexcept {
-  const json::Value* v = request_key(request, key);
-  return v && v->is_number() ? v->number() : def;
+namespace {
+
+// A setting's number as a message shows it: plain while that is short,
+// else with an exponent (-1e+308, not 309 digits).
+void append_value(std::string& s, double v) {
+  if (std::isnan(v)) s += "NaN";
+  else if (std::isinf(v)) s += v > 0 ? "Infinity" : "-Infinity";
+  else if (v == 0 || (std::fabs(v) >= 1e-5 && std::fabs(v) < 1e16)) text::append_shortest(s, v);
+  else json::write_f64(s, v);
 }
 
-std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key) {
-  if (!v) return std::nullopt;
-  if (v->kind() == json::Kind::U64) return v->as_u64();
-  if (v->kind() != json::Kind::F64) return std::nullopt;
-  const double d = v->as_f64();
-  if (!is_whole(d)) {
-    std::string e(key);
-    e += " is ";
-    text::append_shortest(e, d);
-    e += ", not a whole number";
-    throw RequestError(e);
+void append_bound(std::string& s, double v) { append_value(s, v); }
+
+[[noreturn]] void refuse_kind(std::string_view key, const json::Value& v, std::string_view what) {
+  std::string e(key);
+  e += " is ";
+  e += json::found(v);
+  e += ", expected ";
+  e += what;
+  throw RequestError(e);
+}
+
+[[noreturn]] void refuse_value(std::string_view key, double v, std::string_view what) {
+  std::string e(key);
+  e += ' ';
+  append_value(e, v);
+  e += " is out of range: it takes ";
+  e += what;
+  throw RequestError(e);
+}
+
+std::string count_text(std::uint64_t least) {
+  std::string s = "a whole number of ";
+  text::append_uint(s, least);
+  s += " or more";
+  return s;
+}
+
+}  // namespace
+
+std::string range_text(const Range& r) {
+  std::string s = "a number";
+  const bool low = std::isfinite(r.lo), high = std::isfinite(r.hi);
+  if (low && high && r.lo_in && r.hi_in) {
+    s += " from ";
+    append_bound(s, r.lo);
+    s += " to ";
+    append_bound(s, r.hi);
+    return s;
   }
-  if (d >= 0.0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
-  return std::nullopt;
+  if (low) {
+    s += r.lo_in ? " of " : " above ";
+    append_bound(s, r.lo);
+    if (r.lo_in) s += " or more";
+  }
+  if (high) {
+    s += low ? (r.hi_in ? " and at most " : " and below ") : (r.hi_in ? " of at most " : " below ");
+    append_bound(s, r.hi);
+  }
+  return s;
 }
 
-std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint64_t def) {
-  return whole_count(v, key).value_or(def);
+double in_range(double v, std::string_view key, const Range& r) {
+  if (!r.holds(v)) refuse_value(key, v, range_text(r));
+  return v;
 }
 
-std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def) {
-  return count_value(request_key(request, key), key, def);
+double opt_f64(const json::Value& request, std::string_view key, double def, const Range& r) {
+  const json::Value* v = request_key(request, key);
+  if (!v || v->is_null()) return def;
+  if (!v->is_number()) refuse_kind(key, *v, range_text(r));
+  return in_range(v->number(), key, r);
+}
+
+std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key, std::uint64_t least) {
+  if (!v || v->is_null()) return std::nullopt;
+  std::uint64_t n = 0;
+  if (v->kind() == json::Kind::U64) {
+    n = v->as_u64();
+  } else if (v->kind() == json::Kind::I64) {
+    refuse_value(key, double(v->as_i64()), count_text(least));
+  } else if (v->kind() == json::Kind::F64) {
+    const double d = v->as_f64();
+    if (!is_whole(d)) {
+      std::string e(key);
+      e += " is ";
+      text::append_shortest(e, d);
+      e += ", not a whole number";
+      throw RequestError(e);
+    }
+    if (!(d >= 0.0 && d < 18446744073709551616.0)) refuse_value(key, d, count_text(least));
+    n = static_cast<std::uint64_t>(d);
+  } else {
+    refuse_kind(key, *v, count_text(least));
+  }
+  if (n < least) refuse_value(key, double(n), count_text(least));
+  return n;
+}
+
+std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint64_t def, std::uint64_t least) {
+  return whole_count(v, key, least).value_or(def);
+}
+
+std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def, std::uint64_t least) {
+  return count_value(request_key(request, key), key, def, least);
 }
 
 bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept {
@@ -465,14 +553,19 @@ std::string opt_text(const json::Value& request, std::string_view key, std::stri
 MaxFeatures resolve_max_features(const json::Value& request) {
   const json::Value* v = request_key(request, "max_features");
   if (!v) return {};
+  if (v->is_null()) return {};
   if (v->is_string()) {
     const std::string& s = v->str();
     if (s == "log2") return {MaxFeaturesKind::log2, 0};
     if (s == "all" || s == "none") return {MaxFeaturesKind::all, 0};
-    return {};
+    if (s == "sqrt") return {};
+  } else if (v->is_number()) {
+    return {MaxFeaturesKind::fixed, count_value(v, "max_features", 0, 1)};
   }
-  if (v->is_number()) return {MaxFeaturesKind::fixed, count_value(v, "max_features", 0)};
-  return {};
+  // Any other word (a capitalised one too) is no setting: named, not read
+  // as the square root.
+  throw RequestError("max_features is " + json::found(*v) +
+                     ", expected a whole number of 1 or more, or \"sqrt\", \"log2\", \"all\" or \"none\"");
 }
 
 namespace {
@@ -647,9 +740,39 @@ std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap) 
   return s;
 }
 
+PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std::uint64_t steps_per_pass) {
+  PassBudget b;
+  const std::uint64_t granted = std::max(default_passes, kMaxWorkSteps / std::max<std::uint64_t>(steps_per_pass, 1));
+  b.cut = max_iter > granted;
+  b.granted = b.cut ? granted : max_iter;
+  // One pass more than granted tells a fit that converged on its last
+  // granted pass from one that would go on.
+  b.max_iter = b.cut ? granted + 1 : max_iter;
+  return b;
+}
+
+void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
+                        std::uint64_t cols) {
+  std::string e = "max_iter ";
+  text::append_uint(e, max_iter);
+  e += " is above the work cap for ";
+  text::append_uint(e, rows);
+  e += rows == 1 ? " row of " : " rows of ";
+  text::append_uint(e, cols);
+  e += cols == 1 ? " column: " : " columns: ";
+  e += "the fit did not converge within the ";
+  text::append_uint(e, b.granted);
+  e += " iterations that the cap of ";
+  text::append_uint(e, kMaxWorkSteps);
+  e += " arithmetic steps allows; raise tol, or lower max_iter to ";
+  text::append_uint(e, b.granted);
+  e += " or less for the unconverged fit";
+  put_error(out, e);
+}
+
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
-                                          std::uint64_t cap, std::string& out) {
-  const std::uint64_t v = opt_count(request, key, def);
+                                          std::uint64_t cap, std::string& out, std::uint64_t least) {
+  const std::uint64_t v = opt_count(request, key, def, least);
   if (v <= cap) return v;
   put_error(out, cap_error(key, v, cap));
   return std::nullopt;
@@ -660,19 +783,23 @@ std::optional<double> penalty(const json::Value& request, std::string_view key, 
   if (!(v < 0)) return v;
   std::string e(key);
   e += ' ';
-  text::append_shortest(e, v);
+  append_value(e, v);
   e += " is negative: a penalty weight is 0 or more";
   put_error(out, e);
   return std::nullopt;
 }
 
-std::optional<PenalisedSteps> penalised_steps(const json::Value& request, std::string_view key, double def,
-                                              std::uint64_t iterations, std::string& out) {
-  const std::optional<double> p = penalty(request, key, def, out);
+std::optional<PenalisedSteps> penalised_steps(const json::Value& request, const StepRules& rules, std::string& out) {
+  std::optional<double> p;
+  if (rules.inverse) p = opt_f64(request, rules.key, rules.def, kAboveZero);
+  else p = penalty(request, rules.key, rules.def, out);
   if (!p) return std::nullopt;
-  const std::optional<std::uint64_t> n = capped_count(request, "max_iter", iterations, kMaxIterations, out);
-  if (!n) return std::nullopt;
-  return PenalisedSteps{*p, *n};
+  const std::uint64_t n = opt_count(request, "max_iter", rules.iterations, rules.least_iterations);
+  if (n > kMaxIterations) {
+    put_error(out, cap_error("max_iter", n, kMaxIterations));
+    return std::nullopt;
+  }
+  return PenalisedSteps{*p, n};
 }
 
 }  // namespace korv::ml
@@ -710,9 +837,9 @@ void report_unread_keys(std::string_view called, const audit::CallAudit& a, std:
   bool first = true;
   for (std::size_t i = 0; i < a.given.size(); ++i) {
     const std::string_view key = a.given[i];
-    if (a.looked_up.contains(key)) continue;
+    if (a.looked_up.contains(key) && a.given.whole_size(i) == key.size()) continue;
     bool repeated = false;  // a key given twice is named once
-    for (std::size_t j = 0; j < i && !repeated; ++j) repeated = a.given[j] == key;
+    for (std::size_t j = 0; j < i && !repeated; ++j) repeated = a.given.same(i, j);
     if (repeated) continue;
     // Without its rows the operation stopped before its options: only a key
     // near one it did look up (the rows under another name) is named.
@@ -724,7 +851,7 @@ void report_unread_keys(std::string_view called, const audit::CallAudit& a, std:
       line += called;
       line += ": ";
     }
-    audit::append_unread(line, first, key, {}, hint);
+    audit::append_unread(line, first, key, {}, hint, a.given.whole_size(i));
   }
   if (first) return;
   line += '\n';

@@ -5,6 +5,7 @@
 // Rows of other widths and target counts other than the training rows are
 // refused with an error reply naming the key, so no core reads past a list.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -30,6 +31,10 @@ json::Value parse_request(std::string_view text, std::string* why = nullptr);
 // "the request does not read: <why>": the error of an operation that finds
 // nothing to work on in a request that did not read.
 std::string unread_request_error(std::string_view why);
+// The "name" a request object gives, "" when none can be read. A request
+// that names its metric, curve or transformer but does not read is told
+// why, rather than taken for one without a name ("unknown metric: ").
+std::string named_in(std::string_view text);
 
 // The call door's audit of a request: its top-level keys, noted once from
 // the first reading of the door's own text, and each key an operation looks
@@ -150,15 +155,37 @@ std::string ragged_error(std::string_view key, const Rows& rows) {
 // line of unread keys still follows this error.
 std::string no_rows_error(std::string_view what, std::string_view key, std::string_view alt = {});
 
-// Option kinds. A count is an unsigned integer or a float with no fraction
-// of the same value (2.0); a negative number or any other value leaves the
-// default, and a number with a fraction is a RequestError naming the key.
-double opt_f64(const json::Value& request, std::string_view key, double def) noexcept;
-std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def);
+// What a numeric setting takes: the numbers from lo to hi, each end in or
+// out of the range. The ranges are those the peers refuse beyond, so a
+// setting with no sound answer (a negative rate, a mixing weight past 1) is
+// refused by name rather than fitted.
+struct Range {
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  bool lo_in = true, hi_in = true;
+  bool holds(double v) const noexcept { return (lo_in ? v >= lo : v > lo) && (hi_in ? v <= hi : v < hi); }
+};
+inline constexpr Range kAnyNumber{};
+inline constexpr Range kZeroOrMore{0.0};
+inline constexpr Range kAboveZero{0.0, std::numeric_limits<double>::infinity(), false};
+inline constexpr Range kZeroToOne{0.0, 1.0};
+// "a number from 0 to 1", "a number above 0", ...
+std::string range_text(const Range& r);
+
+// Option kinds. A float option is a number; a count is an unsigned integer
+// or a float with no fraction of the same value (2.0). Absent or null, the
+// default holds. Any other value (a text, a flag, a list), a number outside
+// the option's range, a negative count and a count with a fraction are a
+// RequestError naming the key: a setting is never dropped for the default
+// without a word.
+double opt_f64(const json::Value& request, std::string_view key, double def, const Range& r = kAnyNumber);
+std::uint64_t opt_count(const json::Value& request, std::string_view key, std::uint64_t def, std::uint64_t least = 0);
 // The count rule for a value already found (null pointer: absent); the
 // optional form is empty where the default would be taken.
-std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint64_t def);
-std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key);
+std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint64_t def, std::uint64_t least = 0);
+std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key, std::uint64_t least = 0);
+// A float already read that must lie in r (a typed request's value).
+double in_range(double v, std::string_view key, const Range& r);
 bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept;
 std::string opt_text(const json::Value& request, std::string_view key, std::string_view def);
 
@@ -180,21 +207,52 @@ inline constexpr std::uint64_t kMinFoldCap = 100;       // folds allowed past th
 inline constexpr std::uint64_t kMaxIterations = 1000000;
 // "<key> <v> is above the cap of <cap>".
 std::string cap_error(std::string_view key, std::uint64_t v, std::uint64_t cap);
-// The count option, or nullopt after writing the cap error when it is above cap.
-std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
-                                          std::uint64_t cap, std::string& out);
 
-// A penalty weight ("alpha", "C"), refused with an error reply when it is
+// How much an iterative fit may work. Its default count of passes over the
+// rows is always granted; past that it may go on while its passes add up to
+// kMaxWorkSteps arithmetic steps (multiply-adds: a pass of gradient steps
+// over n rows of d columns is about 2·n·(d+1)), a second or two of work, so
+// that many passes over many rows end with a named error, not a call of
+// minutes. A fit that converges within its grant answers as it would
+// without the cap.
+inline constexpr std::uint64_t kMaxWorkSteps = 1000000000;
+struct PassBudget {
+  std::uint64_t max_iter = 0;  // what the fit runs with: one pass past the grant when it was cut
+  std::uint64_t granted = 0;   // the passes the cap allows
+  bool cut = false;            // the asked max_iter is more than the grant
+  // A fit cut short that used more than its grant did not converge within it.
+  bool exceeded(std::uint64_t passes) const noexcept { return cut && passes > granted; }
+};
+PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std::uint64_t steps_per_pass);
+// "max_iter <n> is above the work cap for <rows> rows of <cols> columns:
+// the fit did not converge within the <g> iterations the cap allows; raise
+// tol, or lower max_iter to <g> or less": the reply in place of the fit's.
+void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
+                        std::uint64_t cols);
+// The count option (of at least `least`), or nullopt after writing the cap
+// error when it is above cap.
+std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
+                                          std::uint64_t cap, std::string& out, std::uint64_t least = 0);
+
+// A penalty weight ("alpha"), refused with an error reply when it is
 // negative (a negative penalty rewards large weights); nullopt then.
 std::optional<double> penalty(const json::Value& request, std::string_view key, double def, std::string& out);
 // What an iterative penalised fit reads first: its penalty weight and its
 // "max_iter" (capped at kMaxIterations); nullopt after writing the error.
+// An inverse penalty ("C") takes a number above 0, and some fits need at
+// least one iteration.
+struct StepRules {
+  std::string_view key;
+  double def;
+  std::uint64_t iterations;            // max_iter's default
+  std::uint64_t least_iterations = 0;  // the fewest max_iter takes
+  bool inverse = false;                // the weight is C: above 0
+};
 struct PenalisedSteps {
   double penalty = 0;
   std::uint64_t max_iter = 0;
 };
-std::optional<PenalisedSteps> penalised_steps(const json::Value& request, std::string_view key, double def,
-                                              std::uint64_t iterations, std::string& out);
+std::optional<PenalisedSteps> penalised_steps(const json::Value& request, const StepRules& rules, std::string& out);
 
 // Reply forms.
 void put_f64_array(std::string& out, std::span<const double> v);

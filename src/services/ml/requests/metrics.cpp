@@ -66,18 +66,6 @@ std::int32_t label_of(const std::optional<json::Value>& v, std::string_view key,
   return class_label_value(v ? &*v : nullptr, key, def);
 }
 
-// The "name" a request object gives, "" when none can be read. A request
-// that names its metric or curve but does not read is told why, rather than
-// taken for one without a name ("unknown metric: ").
-std::string named_in(std::string_view text) {
-  std::string quoted;
-  json::Value v;
-  if (!json::try_parse(json::quote_non_finite_words_if_needed(text, quoted) ? std::string_view(quoted) : text, v))
-    return {};
-  const json::Value* name = v.is_object() ? v.find("name") : nullptr;
-  return name && name->is_string() ? name->str() : std::string();
-}
-
 // Geometric scores do not change with the scale of the coordinates: ones far
 // from 1 are brought near it by a power of two, which is exact, so that
 // squared distances neither overflow nor vanish.
@@ -273,6 +261,8 @@ void ml_metric_score(std::string_view json, std::string& out) {
   a.average = avg == "macro" ? AverageMode::Macro : avg == "weighted" ? AverageMode::Weighted : AverageMode::Binary;
   a.pos_label = label_of(r.pos_label, "pos_label", 1);
   a.beta = r.beta.value_or(1.0);
+  // A negative beta weighs recall below nothing.
+  if (name == "fbeta_score") in_range(a.beta, "beta", kZeroOrMore);
   a.alpha = r.alpha.value_or(0.5);
   a.eps = r.eps.value_or(1e-15);
   out += "{\"value\":";

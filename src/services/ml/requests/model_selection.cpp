@@ -17,14 +17,16 @@
 namespace korv::ml {
 namespace {
 
-constexpr std::string_view kNoFolds = "k must be at least 1";
 // Indices one split reply may list in all.
 constexpr std::uint64_t kMaxSplitEntries = std::uint64_t(1) << 27;
+
+// A split takes two folds or more (one fold would test on every row and
+// train on none).
+std::uint64_t fold_count(const json::Value& request) { return opt_count(request, "k", 5, 2); }
 
 // Folds past the sample count only add empty test lists: they are allowed
 // up to a small count, and refused beyond.
 std::string fold_count_error(std::uint64_t k, std::uint64_t samples) {
-  if (k == 0) return std::string(kNoFolds);
   const std::uint64_t cap = std::max(samples, kMinFoldCap);
   return k > cap ? cap_error("k", k, cap) : std::string();
 }
@@ -70,7 +72,7 @@ void ml_kfold_split(std::string_view json, std::string& out) {
   std::string unread;
   const json::Value req = parse_request(json, &unread);
   if (!unread.empty()) return put_error(out, unread_request_error(unread));
-  const std::uint64_t k = opt_count(req, "k", 5), seed = opt_count(req, "seed", 42);
+  const std::uint64_t k = fold_count(req), seed = opt_count(req, "seed", 42);
   const bool stratified = opt_flag(req, "stratified", false);
   std::vector<std::int32_t> labels;
   if (stratified) labels = ml_input_class_labels(req).values;
@@ -121,19 +123,18 @@ double fold_r2(std::span<const double> y, std::span<const double> p) {
 void ml_grid_search_cv(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const std::uint64_t k = opt_count(in.request, "k", 5), seed = opt_count(in.request, "seed", 42);
+  const std::uint64_t k = fold_count(in.request), seed = opt_count(in.request, "seed", 42);
   std::vector<double> alphas = {0.01, 0.1, 1, 10};
-  if (const json::Value* a = request_key(in.request, "alphas"); a && a->is_array()) {
-    std::vector<double> given;
-    bool numbers = true;
-    for (const json::Value& e : a->items()) {
-      if (!e.is_number()) {
-        numbers = false;
-        break;
-      }
-      given.push_back(e.number());
+  if (const json::Value* a = request_key(in.request, "alphas"); a && !a->is_null()) {
+    if (!a->is_array()) throw RequestError("alphas is " + json::found(*a) + ", expected a list of numbers");
+    alphas.clear();
+    for (std::size_t i = 0; i < a->items().size(); ++i) {
+      const json::Value& e = a->items()[i];
+      if (!e.is_number())
+        throw RequestError("alphas holds " + json::found(e) + " at position " + std::to_string(i) +
+                           ", expected a number");
+      alphas.push_back(e.number());
     }
-    if (numbers) alphas = std::move(given);
   }
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
@@ -175,6 +176,7 @@ void ml_grid_search_cv(std::string_view json, std::string& out) {
       sum += fold_r2(d.sy, m.predict(d.sx));
     }
     const double score = sum / double(data.size());
+    if (!scores_finite({&score, 1}, out)) return;
     if (score > best) {
       best = score;
       best_alpha = alpha;
@@ -190,7 +192,7 @@ void ml_grid_search_cv(std::string_view json, std::string& out) {
 void ml_cross_val_score(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const std::uint64_t k = opt_count(in.request, "k", 5), seed = opt_count(in.request, "seed", 42);
+  const std::uint64_t k = fold_count(in.request), seed = opt_count(in.request, "seed", 42);
   const bool classification = opt_flag(in.request, "classification", false);
   const std::optional<double> alpha = penalty(in.request, "alpha", 1.0, out);
   if (!alpha) return;
@@ -209,6 +211,7 @@ void ml_cross_val_score(std::string_view json, std::string& out) {
     folds = kfold_split_indices(in.n_train, k, seed);
     scores = cross_val_ridge_folds_par(folds, in.train, in.cols, y.values, *alpha);
   }
+  if (!scores_finite(scores, out)) return;
   double sum = 0;
   for (double s : scores) sum += s;
   out += "{\"scores\":";

@@ -20,18 +20,18 @@ void nb_operation(std::string_view json, std::string& out, Options&& options) {
 
 void ml_gaussian_nb(std::string_view json, std::string& out) {
   nb_operation<GaussianNB>(json, out, [](GaussianNB& m, const json::Value& r) {
-    m.var_smoothing = opt_f64(r, "var_smoothing", 1e-9);
+    m.var_smoothing = opt_f64(r, "var_smoothing", 1e-9, kZeroOrMore);
   });
 }
 void ml_bernoulli_nb(std::string_view json, std::string& out) {
   nb_operation<BernoulliNB>(json, out, [](BernoulliNB& m, const json::Value& r) {
-    m.alpha = opt_f64(r, "alpha", 1.0);
-    m.binarize = opt_f64(r, "binarize", 0.0);
+    m.alpha = opt_f64(r, "alpha", 1.0, kZeroOrMore);
+    m.binarize = opt_f64(r, "binarize", 0.0, kZeroOrMore);
   });
 }
 void ml_multinomial_nb(std::string_view json, std::string& out) {
   nb_operation<MultinomialNB>(json, out, [](MultinomialNB& m, const json::Value& r) {
-    m.alpha = opt_f64(r, "alpha", 1.0);
+    m.alpha = opt_f64(r, "alpha", 1.0, kZeroOrMore);
   });
 }
 

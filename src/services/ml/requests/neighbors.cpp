@@ -7,22 +7,17 @@ namespace korv::ml {
 namespace {
 
 template <class Model>
-bool knn_settings(Model& m, const MlInput& in, std::string& out) {
+void knn_settings(Model& m, const MlInput& in) {
   // Past the training rows every row is a neighbour already.
-  m.k = std::min(opt_count(in.request, "n_neighbors", 5), std::max<std::uint64_t>(in.n_train, 1));
+  m.k = std::min(opt_count(in.request, "n_neighbors", 5, 1), std::max<std::uint64_t>(in.n_train, 1));
   m.weights = opt_text(in.request, "weights", "uniform") == "distance" ? KnnWeights::distance : KnnWeights::uniform;
-  if (m.k == 0 && in.n_test > 0) {
-    put_error(out, "n_neighbors must be at least 1");
-    return false;
-  }
-  return true;
 }
 
 void ml_knn_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   KNeighborsRegressor m;
-  if (!knn_settings(m, in, out)) return;
+  knn_settings(m, in);
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   if (in.n_test == 0) return put_predictions(out, std::span<const double>{});
@@ -34,7 +29,7 @@ void ml_knn_classifier(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   KNeighborsClassifier m;
-  if (!knn_settings(m, in, out)) return;
+  knn_settings(m, in);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   if (in.n_test == 0) return put_predictions(out, std::span<const std::int32_t>{});

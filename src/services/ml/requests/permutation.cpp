@@ -9,24 +9,25 @@ namespace {
 void ml_permutation_importance(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const std::optional<std::uint64_t> repeats = capped_count(in.request, "n_repeats", 5, kMaxRepeats, out);
+  const std::optional<std::uint64_t> repeats = capped_count(in.request, "n_repeats", 5, kMaxRepeats, out, 1);
   if (!repeats) return;
   const std::uint64_t seed = opt_count(in.request, "seed", 42);
   const bool classification = opt_flag(in.request, "classification", false);
-  const double alpha = opt_f64(in.request, "alpha", 1.0);
+  const std::optional<double> alpha = penalty(in.request, "alpha", 1.0, out);
+  if (!alpha) return;
   std::vector<ImportancePair> imp;
   if (classification) {
     const ClassLabels y = ml_input_class_labels(in.request);
     if (const std::string e = count_mismatch(y.key, y.values.size(), in.n_train); !e.empty()) return put_error(out, e);
     RidgeClassifier m;
-    m.ridge.alpha = alpha;
+    m.ridge.alpha = *alpha;
     m.fit(in.train_view(), y.values);
     imp = permutation_importance_classification(m, in.train_view(), y.values, *repeats, seed);
   } else {
     const Targets y = ml_input_labels(in.request);
     if (!targets_fit(in, y, out)) return;
     Ridge m;
-    m.alpha = alpha;
+    m.alpha = *alpha;
     m.fit(in.train_view(), y.values);
     imp = permutation_importance_regression(m, in.train_view(), y.values, *repeats, seed);
   }

@@ -50,6 +50,14 @@ void ml_minmax_scaler(std::string_view json, std::string& out) {
   if (!in.error.empty()) return put_error(out, in.error);
   MinMaxScaler s;
   s.feature_range = {opt_f64(in.request, "feature_range_min", 0.0), opt_f64(in.request, "feature_range_max", 1.0)};
+  // An empty or upside-down range maps every value to one end.
+  if (!(s.feature_range.first < s.feature_range.second)) {
+    std::string e = "feature_range_min ";
+    text::append_shortest(e, s.feature_range.first);
+    e += " is not below feature_range_max ";
+    text::append_shortest(e, s.feature_range.second);
+    return put_error(out, e);
+  }
   s.fit(in.train, in.n_train, in.cols);
   scaler_reply(in, s, out);
   out += '}';
@@ -195,10 +203,15 @@ void ml_fit_transform(std::string_view json, std::string& out) {
   // The first missing cell (null, or NaN) and the first infinite one.
   std::optional<BadCell> first_missing, first_infinite;
   if (!read_plain_rows(json, r, x, R, C, ragged)) {
-    // A repeated key is named; any other unreadable request reads as empty.
-    if (std::string why;
-        !read_request_with_words(json, r, transform_spec(), &why) && why.starts_with("duplicate field"))
-      return put_error(out, why);
+    // A repeated key is named, and so is what does not read in a request
+    // that names its transformer (a text for a count); any other unreadable
+    // request reads as empty.
+    if (std::string why; !read_request_with_words(json, r, transform_spec(), &why)) {
+      if (why.starts_with("duplicate field")) return put_error(out, why);
+      const std::string named = named_in(json);
+      if (std::find(std::begin(kTransformers), std::end(kTransformers), named) != std::end(kTransformers))
+        return put_error(out, unread_request_error(why));
+    }
     const Cells cells = r.data.value_or(Cells{});
     R = cells.size();
     C = R ? cells[0].size() : 0;
@@ -250,7 +263,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
     return;
   }
   if (name == "KBinsDiscretizer") {
-    const std::uint64_t bins = count_value(r.n_bins ? &*r.n_bins : nullptr, "n_bins", 5);
+    const std::uint64_t bins = count_value(r.n_bins ? &*r.n_bins : nullptr, "n_bins", 5, 2);
     if (bins > kMaxBins) return put_error(out, cap_error("n_bins", bins, kMaxBins));
     const auto t = kbins_discretize(x, R, C, bins, r.strategy.value_or("quantile"));
     transform_reply(out, t, R, C);
@@ -258,7 +271,7 @@ void ml_fit_transform(std::string_view json, std::string& out) {
     return;
   }
   if (name == "QuantileTransformer") {
-    const std::uint64_t m = count_value(r.n_quantiles ? &*r.n_quantiles : nullptr, "n_quantiles", 1000);
+    const std::uint64_t m = count_value(r.n_quantiles ? &*r.n_quantiles : nullptr, "n_quantiles", 1000, 1);
     if (m > kMaxQuantiles) return put_error(out, cap_error("n_quantiles", m, kMaxQuantiles));
     const auto t = quantile_transform(x, R, C, m, r.output_distribution.value_or("uniform"));
     transform_reply(out, t, R, C);

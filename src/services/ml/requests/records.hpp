@@ -17,11 +17,32 @@ namespace korv::ml {
 // in *error when given, when anything does not read. `given` is the text
 // the call was handed (whose keys the call's audit notes), `text` the one
 // read, which a pre-pass may have made of it.
+// The key of the first member of an object request whose value its field
+// does not read, or "" (the fault lies elsewhere).
+template <class T>
+std::string_view failing_key(const json::Value& v, const json::RecordSpec<T>& spec) {
+  if (!v.is_object()) return {};
+  for (const json::Member& m : v.members())
+    for (const json::Field<T>& f : spec.fields) {
+      if (f.name != m.key) continue;
+      try {
+        T scratch{};
+        json::Object one;
+        one.push_back(json::Member{m.key, m.value});
+        json::read_record(json::Value(std::move(one)), scratch, spec);
+      } catch (const json::Error&) {
+        return f.name;
+      }
+    }
+  return {};
+}
+
 template <class T>
 bool read_typed_text(std::string_view given, std::string_view text, T& out, const json::RecordSpec<T>& spec,
                      std::string* error) {
+  json::Value v;
   try {
-    json::Value v = json::parse(text);
+    v = json::parse(text);
     note_request_keys(given, v);
     for (const json::Field<T>& f : spec.fields) note_looked_up(f.name);
     T r{};
@@ -30,7 +51,11 @@ bool read_typed_text(std::string_view given, std::string_view text, T& out, cons
     return true;
   } catch (const json::Error& e) {
     out = T{};
-    if (error) *error = e.text();
+    if (error) {
+      // A value a field does not read (a text for a count) is named by its key.
+      const std::string_view key = e.text().starts_with("duplicate field") ? std::string_view() : failing_key(v, spec);
+      *error = key.empty() ? e.text() : "'" + std::string(key) + "': " + e.text();
+    }
     return false;
   }
 }

@@ -54,7 +54,14 @@ void ml_load_model(std::string_view json, std::string& out) {
   const json::Value req = parse_request(json);
   const std::string name = opt_text(req, "name", "");
   std::optional<std::uint32_t> version;
-  if (const auto n = whole_count(request_key(req, "version"), "version")) version = static_cast<std::uint32_t>(*n);
+  const std::optional<std::uint64_t> n = whole_count(request_key(req, "version"), "version");
+  // No version passes 2^32 - 1: one past it names none (cut to 32 bits it
+  // would name another).
+  if (n && *n > UINT32_MAX) {
+    out += "{\"found\":false}";
+    return;
+  }
+  if (n) version = static_cast<std::uint32_t>(*n);
   const auto rec = registry_load(name, version);
   if (!rec) {
     out += "{\"found\":false}";

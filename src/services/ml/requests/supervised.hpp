@@ -33,15 +33,30 @@ inline bool labels_fit(const MlInput& in, const ClassLabels& y, std::string& out
   return false;
 }
 
-// A gradient-descent fit whose steps overshot until its weights overflowed
-// answers an error saying what to lower, not its non-finite weights (which,
-// written null, read as a model). False when the error is written.
-inline bool steps_converged(std::span<const double> coef, double intercept, std::string& out) {
+// A fit whose weights are not all finite numbers (steps that overshot until
+// they overflowed, a penalty weight that leaves nothing to fit, data near
+// the largest double) answers an error saying what to change, not its
+// weights: written null they would read as a model. False when the error is
+// written.
+inline bool weights_finite(std::span<const double> coef, double intercept, std::string_view advice,
+                           std::string& out) {
   bool finite = std::isfinite(intercept);
   for (const double w : coef) finite = finite && std::isfinite(w);
   if (finite) return true;
-  put_error(out, "the fit diverged (its weights overflowed): lower eta0 or alpha, or scale the data");
+  std::string e = "the fit diverged (its weights are not finite numbers): ";
+  e += advice;
+  put_error(out, e);
   return false;
+}
+// The same for the scores of a model search (a fold's R² of data that
+// overflowed): an error, never a null score to rank.
+inline bool scores_finite(std::span<const double> scores, std::string& out) {
+  for (const double v : scores)
+    if (!std::isfinite(v)) {
+      put_error(out, "a fold's score is not a finite number: the data overflowed its sums; scale the data");
+      return false;
+    }
+  return true;
 }
 
 inline void put_predictions(std::string& out, std::span<const std::int32_t> p) {

@@ -13,6 +13,8 @@
 namespace korv::ml {
 namespace {
 
+constexpr std::string_view kLowerC = "lower C, or scale the data";
+
 template <class T, class F>
 std::vector<T> rows_of(std::uint64_t m, std::uint64_t threshold, F&& one) {
   std::vector<T> out(m);
@@ -27,11 +29,11 @@ void ml_linear_svc(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   LinearSVC m;
-  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 1000, out);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, {"C", 1.0, 1000, 0, true}, out);
   if (!steps) return;
   m.c = steps->penalty;
   m.max_iter = steps->max_iter;
-  m.tol = opt_f64(in.request, "tol", 1e-4);
+  m.tol = opt_f64(in.request, "tol", 1e-4, kAboveZero);
   const ClassLabels y = ml_input_class_labels(in.request);
   if (!labels_fit(in, y, out)) return;
   m.classes = unique_class_labels(y.values);
@@ -60,20 +62,22 @@ void ml_linear_svc(std::string_view json, std::string& out) {
       m.intercepts.push_back(f.second);
     }
   }
+  for (std::size_t k = 0; k < m.coefs.size(); ++k)
+    if (!weights_finite(m.coefs[k], m.intercepts[k], kLowerC, out)) return;
   const MatrixView t = in.test_view();
   put_predictions(out, rows_of<std::int32_t>(in.n_test, 512, [&](std::uint64_t r) { return m.predict_row(t.row_span(r)); }));
 }
 
 // Dual coordinate descent; the visiting order is reshuffled every epoch by
-// the chained splitmix64 draws seeded 0xCAFEBABE.
-void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std::uint64_t max_iter, double tol,
-             std::vector<double>& w, double& b) {
+// the chained splitmix64 draws seeded 0xCAFEBABE. Returns the epochs run.
+std::uint64_t fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std::uint64_t max_iter,
+                      double tol, std::vector<double>& w, double& b) {
   const std::uint64_t n = x.rows, d = x.cols;
   w.assign(d, 0.0);
   b = 0;
-  if (n == 0) return;
+  if (n == 0) return 0;
   // An empty box [0, C] has nothing to move within: the model stays at zero.
-  if (!(c >= 0)) return;
+  if (!(c >= 0)) return 0;
   std::vector<double> ap(n, 0.0), am(n, 0.0), q(n);
   for (std::uint64_t i = 0; i < n; ++i) {
     double s = 1;
@@ -119,24 +123,29 @@ void fit_svr(MatrixView x, std::span<const double> y, double c, double eps, std:
     }
     if (e == 0) {
       h0 = h;
-      if (h < 1e-15) break;
+      if (h < 1e-15) return 1;
     }
-    if (h < tol * h0) break;
+    if (h < tol * h0) return e + 1;
   }
+  return max_iter;
 }
 
 void ml_linear_svr(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
-  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, "C", 1.0, 1000, out);
+  const std::optional<PenalisedSteps> steps = penalised_steps(in.request, {"C", 1.0, 1000, 0, true}, out);
   if (!steps) return;
-  const double eps = opt_f64(in.request, "epsilon", 0.1);
-  const double tol = opt_f64(in.request, "tol", 1e-4);
+  const double eps = opt_f64(in.request, "epsilon", 0.1, kZeroOrMore);
+  const double tol = opt_f64(in.request, "tol", 1e-4, kAboveZero);
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   std::vector<double> w;
   double b = 0;
-  fit_svr(in.train_view(), y.values, steps->penalty, eps, steps->max_iter, tol, w, b);
+  // Each row's two half-steps take a dot product and an update each.
+  const PassBudget budget = pass_budget(steps->max_iter, 1000, 4 * in.n_train * (in.cols + 1));
+  const std::uint64_t epochs = fit_svr(in.train_view(), y.values, steps->penalty, eps, budget.max_iter, tol, w, b);
+  if (budget.exceeded(epochs)) return put_work_cap_error(out, steps->max_iter, budget, in.n_train, in.cols);
+  if (!weights_finite(w, b, kLowerC, out)) return;
   const MatrixView t = in.test_view();
   put_predictions(out, rows_of<double>(in.n_test, 512, [&](std::uint64_t r) { return dot(t.row(r), w.data(), t.cols) + b; }));
 }

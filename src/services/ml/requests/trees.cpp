@@ -18,7 +18,8 @@ struct TreeSettings {
   std::uint64_t max_depth, min_samples_split, min_samples_leaf;
 };
 TreeSettings tree_settings(const json::Value& r) {
-  return {opt_count(r, "max_depth", kNoLimit), opt_count(r, "min_samples_split", 2), opt_count(r, "min_samples_leaf", 1)};
+  return {opt_count(r, "max_depth", kNoLimit, 1), opt_count(r, "min_samples_split", 2, 1),
+          opt_count(r, "min_samples_leaf", 1, 1)};
 }
 
 template <class Tree>
@@ -92,7 +93,7 @@ struct ForestSetup {
 };
 ForestSetup forest_setup(const MlInput& in) {
   ForestSetup f;
-  f.trees = opt_count(in.request, "n_estimators", 100);
+  f.trees = opt_count(in.request, "n_estimators", 100, 1);
   const TreeSettings s = tree_settings(in.request);
   f.settings.max_depth = s.max_depth;
   f.settings.min_samples_split = s.min_samples_split;
@@ -174,15 +175,14 @@ void ml_isolation_forest(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
   IsolationForest m;
-  const std::optional<std::uint64_t> trees = capped_count(in.request, "n_estimators", 100, kMaxEstimators, out);
+  // Scores need trees; without them no row can be judged.
+  const std::optional<std::uint64_t> trees = capped_count(in.request, "n_estimators", 100, kMaxEstimators, out, 1);
   if (!trees) return;
   m.n_estimators = *trees;
-  m.max_samples = opt_count(in.request, "max_samples", 256);
-  m.contamination = opt_f64(in.request, "contamination", 0.1);
+  m.max_samples = opt_count(in.request, "max_samples", 256, 1);
+  m.contamination = opt_f64(in.request, "contamination", 0.1, {0.0, 0.5, false, true});
   m.seed = opt_count(in.request, "seed", 42);
   const bool test = in.n_test > 0;
-  // Scores need trees; without them no row can be judged.
-  if (m.n_estimators == 0) return put_error(out, "n_estimators must be at least 1");
   m.fit(in.train, in.n_train, in.cols);
   put_predictions(out, test ? m.predict(in.test, in.n_test, in.cols) : m.predict(in.train, in.n_train, in.cols));
 }

@@ -5,12 +5,9 @@
 // point leaves an index whose every entry names a whole document. An index
 // that cannot be parsed is moved aside and rebuilt from the documents. A
 // load by name reads only a regular file inside the folder.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 
 #include "platform/diag.hpp"
@@ -93,7 +90,7 @@ const char* const kIndexName = "index.json";
 
 fs::FileLock lock_folder(const std::string& dir) {
   try {
-    return fs::FileLock(fs::join(dir, {".index.lock"}));
+    return fs::FileLock(dir, fs::join(dir, {".index.lock"}));
   } catch (const OSError& e) {
     throw OSError("cannot lock canvas folder '" + dir + "': " + e.what());
   }
@@ -123,19 +120,16 @@ std::uint64_t now_seconds() {
 // its file's time. Other files are left alone.
 CanvasIndex rebuild_index(const std::string& dir) {
   CanvasIndex idx;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string file = e.path().filename().string();
+  for (const std::string& file : fs::list_inside(dir, dir)) {
     if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".json") != 0) continue;
     const std::string name = file.substr(0, file.size() - 5);
     try {
       check_canvas_name(name);
       const std::string path = fs::join(dir, {file});
-      const std::optional<std::string> text = fs::read_inside(dir, path).text;
-      if (!text) continue;
-      parse_canvas_state(*text);
-      struct stat st;
-      const std::uint64_t when = ::stat(path.c_str(), &st) == 0 && st.st_mtime > 0 ? std::uint64_t(st.st_mtime) : 0;
+      const fs::InsideRead r = fs::read_inside(dir, path);
+      if (!r.text) continue;
+      parse_canvas_state(*r.text);
+      const std::uint64_t when = r.mtime > 0 ? std::uint64_t(r.mtime) : 0;
       idx.canvases.insert_or_assign(name, CanvasIndexEntry{path, when});
     } catch (const std::exception&) {
       // Not a document this store wrote, or a damaged one: no entry.
@@ -154,14 +148,14 @@ CanvasIndex read_index_locked(const std::string& dir) {
   try {
     return parse_index(*text);
   } catch (const json::Error& e) {
-    const std::string aside = fs::move_aside(path);
+    const std::string aside = fs::move_aside(dir, path);
     if (aside.empty()) throw ValueError("canvas index at '" + path + "' is corrupted: " + e.text());
     CanvasIndex idx = rebuild_index(dir);
     diag::write_line("korvanth: canvas index at '" + path + "' was corrupted (" + e.text() + "); it was moved to '" +
                      aside + "' and rebuilt from the " + std::to_string(idx.canvases.size()) +
                      " documents in the folder\n");
     try {
-      fs::write_file_atomic(path, write_index(idx), false);
+      fs::StagedFile(dir, path, write_index(idx)).commit();
     } catch (const OSError& w) {
       throw OSError("cannot write canvas index: " + std::string(w.what()));
     }
@@ -218,17 +212,17 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
   const std::string doc = write_canvas_state(c);  // a non-finite number fails here, before any write
   create_folder(dir);
   fs::FileLock lock = lock_folder(dir);
-  fs::remove_stale_temps(dir);
+  fs::remove_stale_temps(dir, dir);
   CanvasIndex idx = read_index_locked(dir);
   idx.canvases.insert_or_assign(std::string(name), CanvasIndexEntry{file, now_seconds()});
   std::optional<fs::StagedFile> doc_tmp, idx_tmp;
   try {
-    doc_tmp.emplace(file, doc);
+    doc_tmp.emplace(dir, file, doc);
   } catch (const OSError& e) {
     throw OSError("cannot write '" + file + "': " + e.what());
   }
   try {
-    idx_tmp.emplace(index_path_of(dir), write_index(idx));
+    idx_tmp.emplace(dir, index_path_of(dir), write_index(idx));
   } catch (const OSError& e) {
     throw OSError("cannot write canvas index: " + std::string(e.what()));
   }

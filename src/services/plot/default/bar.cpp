@@ -70,6 +70,13 @@ char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::strin
   return text::write_lit(p, "\" rx=\"2\"/>");
 }
 
+// Categories narrower than a pixel cannot each show a label: every k-th one
+// is labelled, k putting labels `room` px apart. 1 for slots of a pixel or more.
+std::size_t label_step(double slot, double room) noexcept {
+  if (!(slot < 1.0) || !(slot > 0.0)) return 1;
+  return static_cast<std::size_t>(std::ceil(room / slot));
+}
+
 }  // namespace
 
 std::string render_default_bar(std::string_view title, std::span<const std::string> labels,
@@ -135,6 +142,13 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   const std::int32_t Y0 = add32(T, PH);
   write_svg_open_plot_area(o, width, height, L, T, PW, PH);
   write_svg_title(o, title, add32(L, PW / 2), 24);
+  // Labels far enough apart to be read: the widest cut label of 9 px type
+  // across, 14 px rows down.
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < n; ++i) widest = std::max(widest, cut_name(s_labels[i], 12).size());
+  const std::size_t step = horizontal ? label_step(static_cast<double>(PH) / static_cast<double>(n), 14.0)
+                                      : label_step(static_cast<double>(PW) / static_cast<double>(n),
+                                                   6.0 * static_cast<double>(widest) + 8.0);
 
   if (!horizontal) {
     for (int k = 0; k <= 5; ++k) {
@@ -142,9 +156,11 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       if (k >= 1) write_h_grid_line(o, L, add32(L, PW), add32(T, y), gridlines);
       write_y_tick_label(o, L - 4, add32(39, y), scale, k);
     }
+    // Grid lines bound the labelled categories.
     for (std::size_t j = 0; j <= n; ++j)
-      write_v_grid_line(o, add32(L, to_px(static_cast<double>(j) * PW / static_cast<double>(n))), T, Y0,
-                        gridlines);
+      if (j % step == 0 || j == n)
+        write_v_grid_line(o, add32(L, to_px(static_cast<double>(j) * PW / static_cast<double>(n))), T, Y0,
+                          gridlines);
   } else {
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t x = add32(L, to_px(k / 5.0 * PW));
@@ -191,21 +207,25 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       const std::string_view cut = cut_name(label, 12);
       // A missing value draws no bar; its category keeps its slot and label.
       const bool present = is_present(v);
+      // The texts of a bar between labelled ones would only pile up.
+      const bool labelled = i % step == 0;
       {
         text::Room r(o, 512 + width_text.size() + 6 * (label.size() + cut.size()));
         char* p = r.p;
         if (present) p = write_bar(p, i, series, v, label, x, y, width_text, h, colour_of(i));
-        p = text::write_lit(p, "<text x=\"");
-        p = text::write_int(p, xc);
-        p = text::write_lit(p, "\" y=\"");
-        p = text::write_int(p, label_y);
-        p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                               "fill=\"#6b7280\" class=\"zk-xt\">");
-        p = text::write_xml_escaped(p, cut);
-        p = text::write_lit(p, "</text>");
+        if (labelled) {
+          p = text::write_lit(p, "<text x=\"");
+          p = text::write_int(p, xc);
+          p = text::write_lit(p, "\" y=\"");
+          p = text::write_int(p, label_y);
+          p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
+                                 "fill=\"#6b7280\" class=\"zk-xt\">");
+          p = text::write_xml_escaped(p, cut);
+          p = text::write_lit(p, "</text>");
+        }
         r.p = p;
       }
-      if (present && show_text && h >= 15) {
+      if (labelled && present && show_text && h >= 15) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
         put_i(o, "\" x=\"", xc);
         put_i(o, "\" y=\"", add32(v < 0.0 ? zero : y, -4));
@@ -216,7 +236,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     }
   } else {
     const double slot = static_cast<double>(PH) / static_cast<double>(n);
-    const std::int32_t t = to_px(0.62 * slot);
+    // A bar keeps a pixel row however many share the plot.
+    const std::int32_t t = std::max(to_px(0.62 * slot), 1);
     const double off = (slot - t) * 0.5;
     std::string height_text = "\" height=\"";
     append_int(height_text, t);
@@ -242,11 +263,14 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         text::append_hex_rgb(o, colour_of(i));
         o.append("\" rx=\"2\"/>");
       }
-      put_i(o, "<text x=\"127\" y=\"", yt);
-      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-      text::push_xml_escaped(o, cut_name(s_labels[i], 18));
-      o.append("</text>");
-      if (present && show_text && len >= 9) {
+      const bool labelled = i % step == 0;
+      if (labelled) {
+        put_i(o, "<text x=\"127\" y=\"", yt);
+        o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+        text::push_xml_escaped(o, cut_name(s_labels[i], 18));
+        o.append("</text>");
+      }
+      if (labelled && present && show_text && len >= 9) {
         put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
         put_i(o, "\" x=\"", add32(v < 0.0 ? zero : add32(zero, len), 4));
         put_i(o, "\" y=\"", yt);

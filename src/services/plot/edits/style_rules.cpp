@@ -12,8 +12,10 @@
 #include "services/plot/edits/page_primitives.hpp"
 #include "services/plot/settings/color_bindings.hpp"
 #include "services/plot/settings/wrap_scripts.hpp"
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
+#include "services/plot/html/hover/page.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
@@ -199,11 +201,21 @@ std::string edit_animate(std::string page, const Arg* a) {
       "<style>@keyframes zk-in{from{opacity:0;transform:translateY(8px)}to{opacity:1;transform:none}}"
       "svg rect[data-idx],svg circle[data-idx],svg path.zk-area{animation:zk-in ";
   text::append_int(st, a[0].integer);
-  st.append("ms ease-out both}</style>");
-  page = add_head_style(std::move(page), st);
+  st.append("ms ease-out both}</style></head>");
   std::string sc = "<script>";
-  sc.append(settings::scripts::stagger()).append("</script>");
-  return add_body_script(std::move(page), sc);
+  sc.append(settings::scripts::stagger()).append("</script></body>");
+  if (plot::html::is_still_page(page)) {
+    diag::write_line("korvanth: animate: a page of more than " + std::to_string(plot::html::kStillMarks) +
+                     " marks draws them still (an entrance of so many holds the browser); the chart is unchanged\n");
+    return page;
+  }
+  // Pages nested in this one that draw still stay so.
+  auto animate = [&](std::string p) {
+    if (plot::html::is_still_page(p)) return p;
+    p = plot::html::replace_first(std::move(p), "</head>", st);
+    return plot::html::replace_first(std::move(p), "</body>", sc);
+  };
+  return plot::html::transform_page_deep(std::move(page), animate);
 }
 
 std::string edit_inject_js(std::string page, const Arg* a) {

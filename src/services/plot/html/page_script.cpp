@@ -25,7 +25,9 @@ var selGen=0;
 function each(list,fn){Array.prototype.forEach.call(list,fn);}
 function idxOf(el){return parseInt(el.getAttribute('data-idx'),10);}
 function hide(){tip.classList.remove('zk-vis','zk-pin');tipIdxs=[];}
-// The entrance spans at most 0.6 s however many marks there are, and a
+)KJS";
+
+constexpr std::string_view kMotion = R"KJS(// The entrance spans at most 0.6 s however many marks there are, and a
 // reader who asks for reduced motion gets none.
 var still=!!(window.matchMedia&&window.matchMedia('(prefers-reduced-motion: reduce)').matches);
 function stagger(step){
@@ -35,7 +37,13 @@ function stagger(step){
     else el.style.animationDelay=(i*d)+'ms';
   });
 }
-// A polyline carrying data-pts is one mark for all its points; its hover
+)KJS";
+
+// A page of many marks has no entrance: its style holds every mark still.
+constexpr std::string_view kStillMotion = R"KJS(function stagger(){}
+)KJS";
+
+constexpr std::string_view kScript1b = R"KJS(// A polyline carrying data-pts is one mark for all its points; its hover
 // index is that of its first point, and each point's label stands in
 // data-lbls.
 function isLine(el){return el.tagName.toLowerCase()==='polyline'&&el.hasAttribute('data-pts');}
@@ -73,7 +81,27 @@ constexpr std::string_view kMarkAccess = R"KJS(dpts.forEach(function(el,i){
   el.setAttribute('aria-label',al.trim());
 });
 
-if(dpts.length)svg.addEventListener('keydown',function(e){
+)KJS";
+
+// The same for a page of many marks, where attributes on every mark at
+// start would hold the tab: the first mark is the tab stop, and a mark takes
+// its role and label when focus reaches it.
+constexpr std::string_view kLazyMarkAccess = R"KJS(function markAccess(el){
+  if(el.hasAttribute('aria-label'))return;
+  if(!el.hasAttribute('role'))el.setAttribute('role','img');
+  var lb=el.getAttribute('data-lbl'),v=el.getAttribute('data-v');
+  var x=el.getAttribute('data-x'),y=el.getAttribute('data-y'),al;
+  if(lb!==null||v!==null)al=(lb||'')+(v!==null?' '+v:'');
+  else if(x!==null||y!==null)al='x '+(x||'')+', y '+(y||'');
+  else al='Data point '+(dpts.indexOf(el)+1);
+  el.setAttribute('aria-label',al.trim());
+}
+if(dpts.length){dpts[0].setAttribute('tabindex','0');markAccess(dpts[0]);}
+svg.addEventListener('focusin',function(e){if(dpts.indexOf(e.target)>=0)markAccess(e.target);});
+
+)KJS";
+
+constexpr std::string_view kMarkKeys = R"KJS(if(dpts.length)svg.addEventListener('keydown',function(e){
   var i=dpts.indexOf(e.target),n=dpts.length,j;
   if(i<0)return;
   switch(e.key){
@@ -232,6 +260,20 @@ constexpr std::string_view kFocusTip = R"KJS(dpts.forEach(function(el){
   // A hidden tooltip cannot stay pinned, or hovering would stay dead.
   el.addEventListener('blur',function(){pinned=false;hide();});
 });
+
+)KJS";
+
+// The same through one pair of listeners on the svg, for a page of many marks.
+constexpr std::string_view kSharedFocusTip = R"KJS(svg.addEventListener('focusin',function(e){
+  var el=e.target;
+  if(dpts.indexOf(el)<0)return;
+  tipIdxs=[idxOf(el)];tipPos=0;
+  renderTip();
+  var r=el.getBoundingClientRect();
+  if(tip.classList.contains('zk-vis'))
+    placeTip({pageX:r.left+r.width/2+(window.pageXOffset||0),pageY:r.top+(window.pageYOffset||0)});
+});
+svg.addEventListener('focusout',function(e){if(dpts.indexOf(e.target)>=0){pinned=false;hide();}});
 
 )KJS";
 
@@ -791,22 +833,38 @@ svg.appendChild(grp);
 
 }  // namespace
 
+namespace {
+
+// The script from its pieces; a still page takes the pieces that do no work
+// per mark at start.
+std::string assemble(bool still) {
+  const bool access = build::page_forms().access;
+  const std::string_view motion = still ? kStillMotion : kMotion;
+  const std::string_view labels = still ? kLazyMarkAccess : kMarkAccess;
+  const std::string_view focus = still ? kSharedFocusTip : kFocusTip;
+  std::string s;
+  s.reserve(kScript1.size() + motion.size() + kScript1b.size() + kTickJs.size() + labels.size() + kMarkKeys.size() +
+            kScript2.size() + kTipAccess.size() + kScript3.size() + focus.size() + kScript4.size());
+  s.append(kScript1).append(motion).append(kScript1b);
+  s.append(kTickJs);
+  if (access) s.append(labels).append(kMarkKeys);
+  s.append(kScript2);
+  if (access) s.append(kTipAccess);
+  s.append(kScript3);
+  if (access) s.append(focus);
+  s.append(kScript4);
+  return s;
+}
+
+}  // namespace
+
 std::string_view page_script() {
-  static const std::string script = [] {
-    const bool access = build::page_forms().access;
-    std::string s;
-    s.reserve(kScript1.size() + kTickJs.size() + kMarkAccess.size() + kScript2.size() + kTipAccess.size() +
-              kScript3.size() + kFocusTip.size() + kScript4.size());
-    s.append(kScript1);
-    s.append(kTickJs);
-    if (access) s.append(kMarkAccess);
-    s.append(kScript2);
-    if (access) s.append(kTipAccess);
-    s.append(kScript3);
-    if (access) s.append(kFocusTip);
-    s.append(kScript4);
-    return s;
-  }();
+  static const std::string script = assemble(false);
+  return script;
+}
+
+std::string_view still_page_script() {
+  static const std::string script = assemble(true);
   return script;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/css_value.hpp"
+#include "services/plot/html/hover/page.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
@@ -73,14 +74,15 @@ std::string apply_global_settings(std::string page) {
     style += "svg rect[data-idx],svg circle[data-idx],svg path.zk-area{opacity:" + text::shortest(*op) + "!important}";
   if (on(c.responsive)) style += "svg{width:100%!important;height:auto!important}";
   if (std::int32_t v = rd(c.margin); v > 0) style += ".chart-container,.c3w{padding:" + text::int_text(v) + "px}";
-  const bool animation = on(c.animation);
-  if (animation)
-    style += "@keyframes zk-in{from{opacity:0;transform:translateY(8px)}to{opacity:1;transform:none}}svg "
+  // A page that draws still (too many marks for an entrance) takes no
+  // animation: it would hold the browser as the page's own would have.
+  std::string motion;
+  if (on(c.animation))
+    motion = "@keyframes zk-in{from{opacity:0;transform:translateY(8px)}to{opacity:1;transform:none}}svg "
              "rect[data-idx],svg circle[data-idx],svg path.zk-area{animation:zk-in " +
              text::int_text(rd(c.animation_duration)) + "ms ease-out both}";
 
   std::string script;
-  if (animation) script += scripts::stagger();
   if (on(c.crosshair)) (script += scripts::crosshair()) += ';';
   if (on(c.zoom)) (script += scripts::zoom()) += ';';
   if (on(c.export_button)) (script += scripts::download_button()) += ';';
@@ -107,13 +109,19 @@ std::string apply_global_settings(std::string page) {
   }
   (script += scripts::axis_label_classing()) += ';';
 
-  using plot::html::transform_page_deep;
-  if (!style.empty()) {
-    std::string snippet = "<style>" + style + "</style></head>";
-    page = transform_page_deep(std::move(page), plot::html::insert_before_head_end(snippet));
-  }
-  std::string snippet = "<script>" + script + "</script></body>";
-  return transform_page_deep(std::move(page), plot::html::insert_before_body_end(snippet));
+  // The style and script of a page that moves, and of one that draws still;
+  // each page, the outer one and those nested in it, takes its own.
+  const std::string style_of[2] = {style.empty() && motion.empty() ? "" : "<style>" + style + motion + "</style></head>",
+                                   style.empty() ? "" : "<style>" + style + "</style></head>"};
+  const std::string script_of[2] = {
+      "<script>" + std::string(motion.empty() ? "" : scripts::stagger()) + script + "</script></body>",
+      "<script>" + script + "</script></body>"};
+  auto wrap = [&](std::string p) {
+    const int still = !motion.empty() && plot::html::is_still_page(p);
+    if (!style_of[still].empty()) p = plot::html::replace_first(std::move(p), "</head>", style_of[still]);
+    return plot::html::replace_first(std::move(p), "</body>", script_of[still]);
+  };
+  return plot::html::transform_page_deep(std::move(page), wrap);
 }
 
 }  // namespace korv::settings

@@ -1,9 +1,11 @@
 #include "services/plot/html/hover/page.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/transform.hpp"
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -77,6 +79,51 @@ constexpr std::string_view kMotionCss =
     ".zk-bg{fill:#ffffff}"  // 36
     ;
 
+// What a page of many marks gives up, overwritten in place and at the same
+// length (so that edits that took positions in the head keep them): rules 23
+// to 35, the key frames, the entry animations and the hover transforms,
+// whose change on one mark repaints all of them, take the still rule; rule
+// 18, the hover highlight of the first style element, is blanked.
+constexpr std::size_t kMoveFrom = kMotionCss.find("@keyframes zk-i{");
+constexpr std::size_t kMoveTo = kMotionCss.find(".zk-bg{fill:#ffffff}");
+constexpr std::string_view kMoveCss = kMotionCss.substr(kMoveFrom, kMoveTo - kMoveFrom);
+constexpr std::string_view kHoverCss = "[data-idx]:hover{filter:brightness(1.12) saturate(1.08)}";
+constexpr std::size_t kHoverAt = kTooltipCss.find(kHoverCss);
+// Important, so that animations and transitions added to the page later
+// (a method's, the configuration's, the legend script's) stay off too.
+constexpr std::string_view kStillCss = "[data-idx]{animation:none!important;transition:none!important}";
+static_assert(kMoveFrom != std::string_view::npos && kMoveTo > kMoveFrom && kStillCss.size() < kMoveCss.size() &&
+              kHoverAt != std::string_view::npos);
+
+// The still rule padded with blanks to the length of the rules it stands for.
+std::string_view still_move_css() {
+  static const std::string s = [] {
+    std::string t(kStillCss);
+    t.resize(kMoveCss.size(), ' ');
+    return t;
+  }();
+  return s;
+}
+std::string_view blank_hover_css() {
+  static const std::string s(kHoverCss.size(), ' ');
+  return s;
+}
+
+// The rules css, with the part at `at` (as long as `with`) given as `with`.
+void append_rules(std::string& out, std::string_view css, std::size_t at, std::string_view with) {
+  out.append(css.substr(0, at)).append(with).append(css.substr(at + with.size()));
+}
+
+void append_tooltip_css(std::string& out, bool still) {
+  if (still) append_rules(out, kTooltipCss, kHoverAt, blank_hover_css());
+  else out.append(kTooltipCss);
+}
+
+void append_motion_css(std::string& out, bool still) {
+  if (still) append_rules(out, kMotionCss, kMoveFrom, still_move_css());
+  else out.append(kMotionCss);
+}
+
 constexpr std::string_view kAccessCss =
     "@media (prefers-contrast: more){.zk-xt,.zk-yt,.zk-xl,.zk-yl{fill:#1f2937!important}.zk-ax-x,.zk-ax-y{stroke:#000000!important;stroke-width:1.5!important}.zk-gl{stroke:#94a3b8!important}}"  // 37
     ".zk-sr-only{position:absolute;width:1px;height:1px;padding:0;margin:-1px;overflow:hidden;clip:rect(0,0,0,0);white-space:nowrap;border:0}"  // 38
@@ -141,12 +188,52 @@ std::string_view motion_css() { return kMotionCss; }
 std::string_view access_css() { return skeleton().access_css; }
 std::string_view responsive_css() { return kResponsiveCss; }
 
+std::size_t count_marks(std::string_view text, std::size_t enough) noexcept {
+  constexpr std::string_view kMark = "data-idx=\"";
+  std::size_t n = 0;
+  for (std::size_t at = find_text(text, kMark); at != std::string_view::npos && n < enough;
+       at = find_text(text, kMark, at + kMark.size()))
+    ++n;
+  return n;
+}
+
+bool crowded(std::string_view text) noexcept { return count_marks(text, kStillMarks + 1) > kStillMarks; }
+
+namespace {
+
+// Where text stands in the head of a page, or npos.
+std::size_t in_head(std::string_view page, std::string_view text) noexcept {
+  // The title is escaped, so the first "</title><style>" ends it.
+  const std::size_t t = find_text(page, "</title><style>");
+  if (t == std::string_view::npos) return t;
+  const std::size_t head_end = find_text(page, "</head>", t);
+  return find_text(page.substr(0, head_end), text, t);
+}
+
+void overwrite(std::string& page, std::size_t at, std::string_view text) noexcept {
+  std::copy(text.begin(), text.end(), page.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace
+
+bool still_head(std::string& page) noexcept {
+  const std::size_t move = in_head(page, kMoveCss);
+  if (move == std::string_view::npos) return is_still_page(page);
+  // The hover highlight stands before the motion rules, in the first style.
+  const std::size_t hover = find_text(std::string_view(page).substr(0, move), kHoverCss);
+  overwrite(page, move, still_move_css());
+  if (hover != std::string_view::npos) overwrite(page, hover, blank_hover_css());
+  return true;
+}
+
+bool is_still_page(std::string_view page) noexcept { return in_head(page, kStillCss) != std::string_view::npos; }
+
 std::size_t page_frame_size(std::string_view title) {
   const std::size_t t = page_title(title).size();
   return kDocOpen.size() + kTooltipCss.size() + kMotionCss.size() + kAccessCss.size() + kResponsiveCss.size() + 64 +
          kBodyOpen.size() + kWrapOpen.size() + kWrapStyle.size() + 2 * 6 * t + 40 +
-         kOverlayPanel.size() + kScriptOpen1.size() + kScriptOpen2.size() + page_script().size() +
-         kPageClose.size();
+         kOverlayPanel.size() + kScriptOpen1.size() + kScriptOpen2.size() +
+         std::max(page_script().size(), still_page_script().size()) + kPageClose.size();
 }
 
 namespace {
@@ -156,9 +243,9 @@ void write_head(std::string& out, std::string_view title, std::uint64_t chart_id
   out.append(skeleton().doc_open);
   text::push_html_quoted(out, title);
   out.append("</title><style>");
-  out.append(kTooltipCss);
+  append_tooltip_css(out, false);
   out.append("</style><style>");
-  out.append(kMotionCss);
+  append_motion_css(out, false);
   out.append(skeleton().access_css);
   out.append("</style>");
   if (responsive) out.append(kResponsiveCss);
@@ -187,10 +274,12 @@ std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys) {
   std::size_t keys = 0;
   for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
   return kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_bytes + keys + 24 +
-         page_script().size() + kPageClose.size() + kPageEditRoom;
+         std::max(page_script().size(), still_page_script().size()) + kPageClose.size() + kPageEditRoom;
 }
 
-void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
+namespace {
+
+void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys, bool still) {
   note_svg_width(std::numeric_limits<double>::infinity());
   // One growth for the whole tail: the page script alone is larger than
   // most charts' SVG, and growing in steps would copy the page each time.
@@ -210,23 +299,40 @@ void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view 
     }
     out.push_back(']');
   }
-  out.append(page_script());
+  out.append(still ? still_page_script() : page_script());
   out.append(skeleton().page_close);
 }
 
-void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
+}  // namespace
+
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
+  // The head and the SVG stand in `out` already: a page of many marks turns
+  // its entry motion off before the tail is written.
+  const bool still = crowded(out) && still_head(out);
+  append_tail(out, chart_id, hover_json, kv_keys, still);
+}
+
+namespace {
+
+void write_one_call_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive, bool still) {
   title = page_title(title);
   out.append(skeleton().doc_open);
   text::push_html_quoted(out, title);
   out.append("</title><style>");
-  out.append(kTooltipCss);
+  append_tooltip_css(out, still);
   out.append(skeleton().access_css);
   out.append("</style><style>");
-  out.append(kMotionCss);
+  append_motion_css(out, still);
   out.append("</style>");
   if (responsive) out.append(kResponsiveCss);
   out.append("</head><body>");
   write_body_open(out, title, id);
+}
+
+}  // namespace
+
+void write_chart_page_open(std::string& out, std::string_view title, std::uint64_t id, bool responsive) {
+  write_one_call_open(out, title, id, responsive, false);
 }
 
 std::string write_chart_page(std::string_view title, std::string_view svg, std::string_view hover_json,
@@ -236,9 +342,10 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   // The head's bound and the tail's own room, so that the tail does not move
   // the page again.
   out.reserve(page_frame_size(title) + svg.size() + page_tail_size(hover_json.size(), kv_keys));
-  write_chart_page_open(out, title, id, responsive);
+  const bool still = crowded(svg);
+  write_one_call_open(out, title, id, responsive, still);
   out.append(svg);
-  write_page_tail(out, id, hover_json, kv_keys);
+  append_tail(out, id, hover_json, kv_keys, still);
   return out;
 }
 

@@ -45,6 +45,25 @@ using KvKeys = std::span<const std::string_view>;
 // width of its frame.
 std::string_view responsive_css();
 
+// Past this many marks (elements carrying data-idx) a page draws still, as
+// for a reader who asks for reduced motion: an entrance or a transition of
+// every mark holds the browser for seconds and shows nothing a reader can
+// follow. Its head's entry rules and hover transforms give way to one rule
+// that turns animations and transitions of the marks off (a hover that
+// restyles one mark repaints them all), and its script sets the marks up as
+// they are reached instead of all at start. Pages up to it are unchanged.
+inline constexpr std::size_t kStillMarks = 1000;
+// Occurrences of `data-idx="` in text, counting no further than `enough`.
+std::size_t count_marks(std::string_view text, std::size_t enough) noexcept;
+// More than kStillMarks marks in text.
+bool crowded(std::string_view text) noexcept;
+// Turns the head's motion and hover rules into the still rule, in place
+// and at the same length; true when the page is still afterwards (false for
+// a text without the page head).
+bool still_head(std::string& page) noexcept;
+// The page's head carries the still rule.
+bool is_still_page(std::string_view page) noexcept;
+
 // Two-call form: head and wrapper opening, then the caller's SVG, then the
 // tail. This head lacks the responsive style: it is for pages that are not
 // finished as 2D chart pages.

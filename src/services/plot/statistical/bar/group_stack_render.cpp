@@ -174,7 +174,7 @@ void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double 
   put_v(o, "\" data-v=\"", shown(v));
   o.append("\" data-lbl=\"");
   push_tip_text(o, name, cut);
-  o.append(" \xE2\x80\x94 ");
+  o.append(kTipSeparator);
   push_tip_text(o, label, cut);
 }
 

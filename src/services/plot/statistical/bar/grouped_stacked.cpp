@@ -103,7 +103,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         push_tip_text(o, in.series[m].name, cut);
-        o.append(" \xE2\x80\x94 ");
+        o.append(kTipSeparator);
         push_tip_text(o, in.category_labels[c], cut);
         put_i(o, "\" x=\"", x);
         put_i(o, "\" y=\"", y);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/json/json.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
@@ -37,8 +38,11 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       const double v = s.values[c];
       if (is_present(v) && v > 0) totals[c] += v;
       if (is_present(v) && v < 0 && negatives++ < 8) {
-        left_out.append(negatives > 1 ? ", '" : "'").append(cut_name(s.name, 40)).append("' at '");
-        left_out.append(cut_name(in.category_labels[c], 40)).append("' (");
+        if (negatives > 1) left_out.append(", ");
+        json::append_quoted_excerpt(left_out, cut_name(s.name, 40), '\'');
+        left_out.append(" at ");
+        json::append_quoted_excerpt(left_out, cut_name(in.category_labels[c], 40), '\'');
+        left_out.append(" (");
         text::append_value(left_out, v);
         left_out.push_back(')');
       }

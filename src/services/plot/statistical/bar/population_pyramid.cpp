@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -33,7 +34,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   // Each side grows away from the centre by magnitude: a negative value is
   // drawn as its magnitude, so say which ones were.
   for (const BarSeries* side : {&ls, &rs})
-    name_negatives("bar population_pyramid", "the side '" + std::string(cut_name(side->name, 40)) + "' draws each value's magnitude",
+    name_negatives("bar population_pyramid", "the side " + json::quoted_excerpt(cut_name(side->name, 40), '\'') + " draws each value's magnitude",
                    std::span<const std::string>(in.category_labels),
                    std::span<const double>(side->values).first(std::min(n, side->values.size())));
   const std::int32_t W = in.width, H = in.height;

@@ -92,7 +92,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
       put_hex(o, "\" fill=\"", series_colour(in.palette, s));
       o.append("\" stroke=\"#fff\" stroke-width=\"0.5\" data-lbl=\"");
       push_tip_text(o, in.series[s].name, cut);
-      o.append(" \xE2\x80\x94 ");
+      o.append(kTipSeparator);
       push_tip_text(o, in.category_labels[c], cut);
       o.append("\" data-v=\"");
       const double mag = std::fabs(pct);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/json/json.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -22,7 +23,7 @@ std::size_t report_outside(std::string_view family, std::string_view verdict, st
     if (!(values[i] < lo || values[i] > hi)) continue;
     if (count < kNamed) {
       named.append(count == 0 ? "" : ", ");
-      if (i < labels.size()) named.append("'").append(cut_name(labels[i], 40)).append("'");
+      if (i < labels.size()) json::append_quoted_excerpt(named, cut_name(labels[i], 40), '\'');
       else named.append("#").append(text::int_text(static_cast<std::int64_t>(i)));
       named.append(" (");
       text::append_value(named, values[i]);

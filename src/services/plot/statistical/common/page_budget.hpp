@@ -28,6 +28,12 @@ constexpr std::size_t page_budget(std::size_t request_bytes) noexcept {
 // otherwise be written once per mark.
 inline constexpr std::size_t kTipTextCut = 256;
 
+// Between the series name and the category of a bar's tooltip title: an em
+// dash as a character reference, the same attribute in the document. One
+// character past ASCII in every mark would make the page's Python string
+// take two bytes a character.
+inline constexpr std::string_view kTipSeparator = " &#8212; ";
+
 // Appends text escaped for an attribute, cut at kTipTextCut bytes (on a
 // character boundary); adds the bytes it left out to left_out.
 void push_tip_text(std::string& out, std::string_view text, std::size_t& left_out);

@@ -32,7 +32,7 @@ std::optional<std::size_t> match_variant(std::string_view word, std::span<const 
     a->variant_noted = true;
     a->variants = variants;
     a->variant_row = row ? static_cast<int>(*row) : -1;
-    a->variant_word_resolved = a->variant_word.size() == 1 && a->variant_word[0] == word;
+    a->variant_word_resolved = a->variant_word.size() == 1 && a->variant_word.contains(word);
   }
   return row;
 }

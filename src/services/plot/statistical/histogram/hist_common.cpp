@@ -45,7 +45,7 @@ std::int32_t hist_bar_width(double slot, std::int32_t gap, std::int32_t floor, s
 
 void append_range(std::string& o, double lo, double hi) {
   text::append_label(o, lo);
-  o.append("\xE2\x80\x93");
+  o.append("&#8211;");  // an en dash; the page stays ASCII
   text::append_label(o, hi);
 }
 

@@ -54,7 +54,7 @@ std::string render_histogram_cumulative(const HistogramRender& r) {
   for (std::size_t i = 0; i < b; ++i) {
     const std::int32_t h = rise(i);
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
-    o.append("\" data-series=\"0\" data-lbl=\"\xE2\x89\xA4 ");
+    o.append("\" data-series=\"0\" data-lbl=\"&#8804; ");
     text::append_label(o, hb.edges[i + 1]);
     text::put_lbl(o, "\" data-kv-Cumulative=\"", cum[i]);
     o.append("\" data-kv-Count=\"");

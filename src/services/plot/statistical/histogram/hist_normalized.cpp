@@ -3,11 +3,13 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
+#include "services/plot/statistical/kde/kde_density.hpp"
 
 namespace korv::plot {
 
@@ -32,26 +34,29 @@ double curve_x(double lo, double hi, int k) {
 std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double hi) {
   const double range = hi - lo;
   std::array<double, kCurvePoints> f{};
-  std::size_t n = 0;
-  for (double v : values)
-    if (std::isfinite(v)) ++n;
+  std::vector<double> finite, ranks;
+  const std::span<const double> all = kde_finite(values, finite);
+  const std::size_t n = all.size();
   if (n == 0) return f;
   const double nd = static_cast<double>(n);
-  const double sigma = deviation(values, 0);
+  const double sigma = deviation(all, 0);
   double h = std::max(std::max(sigma, 1e-9) * 1.06 * std::pow(nd, -0.2), 1e-9);
   if (!(sigma > 0.0)) h = std::max(range * 0.1, 1e-9);
+  // The bandwidth comes from every value; the sum runs over the density
+  // estimator's samples, which past 10,000 values are evenly spaced ranks.
+  const std::span<const double> used = kde_sample_ranks(all, ranks);
+  const double m = static_cast<double>(used.size());
   const double inv_h = 1.0 / h;
-  const double norm = h * 2.5066282746310002 * nd;
+  const double norm = h * 2.5066282746310002 * m;
   for (int k = 0; k < kCurvePoints; ++k) {
     const double x = curve_x(lo, hi, k);
     double acc = 0.0;
-    for (double v : values) {
-      if (!std::isfinite(v)) continue;
+    for (double v : used) {
       const double u = (x - v) * inv_h;
       // Beyond this the term is exactly 0 in double precision.
       if (u * u < 1500.0) acc += std::exp(-0.5 * u * u);
     }
-    f[static_cast<std::size_t>(k)] = std::isfinite(norm) ? acc / norm : acc / h / (2.5066282746310002 * nd);
+    f[static_cast<std::size_t>(k)] = std::isfinite(norm) ? acc / norm : acc / h / (2.5066282746310002 * m);
   }
   return f;
 }

@@ -7,12 +7,16 @@
 
 namespace korv::plot {
 
-void draw_icicle_gapped(std::string& svg, const IcicleTree& t) {
+std::size_t draw_icicle_gapped(std::string& svg, const IcicleTree& t) {
+  std::size_t small = 0;
   const double L = t.left, T = t.top, PW = t.width, LH = t.level_height;
   for (const std::size_t p : t.order) {
     const IcicleNode& n = t.nodes[p];
     const double span = PW * (n.end - n.start);
-    if (span < 5) continue;
+    if (span < 5) {
+      ++small;
+      continue;
+    }
     const CellRect r{(L + PW * n.start) + 2, (T + static_cast<double>(n.depth) * LH) + 1, std::max(span - 4, 0.0),
                      std::max(LH - 2, 0.0)};
     svg.append("<rect");
@@ -22,6 +26,7 @@ void draw_icicle_gapped(std::string& svg, const IcicleTree& t) {
     svg.append("\"/>");
     write_icicle_label(svg, t, p, r, true);
   }
+  return small;
 }
 
 }  // namespace korv::plot

@@ -6,13 +6,17 @@
 
 namespace korv::plot {
 
-void draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
+std::size_t draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
+  std::size_t small = 0;
   const double L = t.left, T = t.top, PH = t.height;
   const double CW = static_cast<double>(t.width) / (static_cast<double>(t.max_depth) + 1.0);
   for (const std::size_t p : t.order) {
     const IcicleNode& n = t.nodes[p];
     const CellRect r{L + static_cast<double>(n.depth) * CW, T + PH * n.start, CW, PH * (n.end - n.start)};
-    if (r.h < 0.5) continue;
+    if (r.h < 0.5) {
+      ++small;
+      continue;
+    }
     write_icicle_rect_cell(svg, t, p, r, icicle_fill_color(t, p));
     if (!(CW > 22 && r.h > 14)) continue;
     const std::string_view shown = cut_label(n.label, label_budget(CW / 6.5));
@@ -24,6 +28,7 @@ void draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
     text::push_xml_escaped(svg, shown);
     svg.append("</text>");
   }
+  return small;
 }
 
 }  // namespace korv::plot

@@ -9,6 +9,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 #include "services/plot/statistical/icicle/icicle_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -25,13 +26,25 @@ std::string render_icicle(const IcicleSpec& spec) {
                                  html::hover_data_json(spec.hover));
   std::string& svg = f.out;
   write_icicle_svg_open(svg, spec, *tree);
+  std::size_t small = 0;
+  std::string_view why = "are narrower than half a pixel and are left out";
   switch (spec.variant) {
-    case ICICLE_GAPPED: draw_icicle_gapped(svg, *tree); break;
-    case ICICLE_HORIZONTAL: draw_icicle_horizontal(svg, *tree); break;
-    case ICICLE_RADIAL: draw_icicle_radial(svg, spec, *tree); break;
-    case ICICLE_RANK: draw_icicle_rank(svg, *tree); break;
-    default: draw_icicle_basic(svg, *tree); break;
+    case ICICLE_GAPPED:
+      small = draw_icicle_gapped(svg, *tree);
+      why = "are narrower than 5 px and are left out";
+      break;
+    case ICICLE_HORIZONTAL:
+      small = draw_icicle_horizontal(svg, *tree);
+      why = "are lower than half a pixel and are left out";
+      break;
+    case ICICLE_RADIAL:
+      small = draw_icicle_radial(svg, spec, *tree);
+      why = "span less than 0.08% of the turn and are left out";
+      break;
+    case ICICLE_RANK: small = draw_icicle_rank(svg, *tree); break;
+    default: small = draw_icicle_basic(svg, *tree); break;
   }
+  say_small_marks("icicle", small, tree->order.size(), "cells", why);
   return close_svg_in_page(std::move(f));
 }
 

@@ -9,7 +9,8 @@
 
 namespace korv::plot {
 
-void draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTree& t) {
+std::size_t draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTree& t) {
+  std::size_t small = 0;
   constexpr double kTurn = 6.283185307179586;
   constexpr double kQuarter = 1.5707963267948966;
   const double W = spec.width, H = spec.height;
@@ -20,7 +21,10 @@ void draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTr
   for (const std::size_t p : t.order) {
     const IcicleNode& n = t.nodes[p];
     const double s = n.start, e = n.end, M = e - s;
-    if (M < 0.0008) continue;
+    if (M < 0.0008) {
+      ++small;
+      continue;
+    }
     const double r_in = static_cast<double>(n.depth) * ring;
     const double r_out = ring + r_in;
     svg.append("<path");
@@ -41,6 +45,7 @@ void draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTr
     text::push_xml_escaped(svg, shown);
     svg.append("</text>");
   }
+  return small;
 }
 
 }  // namespace korv::plot

@@ -50,16 +50,21 @@ std::vector<double> icicle_ranks(const IcicleTree& t) {
   return rank;
 }
 
-void draw_icicle_rank(std::string& svg, const IcicleTree& t) {
+std::size_t draw_icicle_rank(std::string& svg, const IcicleTree& t) {
+  std::size_t small = 0;
   const std::vector<double> rank = icicle_ranks(t);
   const double L = t.left, T = t.top, PW = t.width, LH = t.level_height;
   for (const std::size_t p : t.order) {
     const IcicleNode& n = t.nodes[p];
     const CellRect r{L + PW * n.start, T + static_cast<double>(n.depth) * LH, PW * (n.end - n.start), LH};
-    if (r.w < 0.5) continue;
+    if (r.w < 0.5) {
+      ++small;
+      continue;
+    }
     write_icicle_rect_cell(svg, t, p, r, icicle_rank_color(rank[p]));
     write_icicle_label(svg, t, p, r, true);
   }
+  return small;
 }
 
 }  // namespace korv::plot

@@ -33,29 +33,35 @@ double kde_bandwidth(std::span<const double> samples, double bandwidth, double s
   return h >= 1e-12 ? h : 1e-12;
 }
 
+std::span<const double> kde_finite(std::span<const double> all_samples, std::vector<double>& keep) {
+  if (std::all_of(all_samples.begin(), all_samples.end(), [](double x) { return std::isfinite(x); }))
+    return all_samples;
+  keep.clear();
+  for (double x : all_samples)
+    if (std::isfinite(x)) keep.push_back(x);
+  return keep;
+}
+
+std::span<const double> kde_sample_ranks(std::span<const double> finite, std::vector<double>& keep) {
+  if (finite.size() <= kFullSampleLimit) return finite;
+  std::vector<double> ranks(finite.begin(), finite.end());
+  std::sort(ranks.begin(), ranks.end());
+  const double n = static_cast<double>(ranks.size());
+  for (std::size_t b = 0; b < kFullSampleLimit; ++b)
+    ranks[b] = ranks[static_cast<std::size_t>((static_cast<double>(b) + 0.5) * n / kFullSampleLimit)];
+  ranks.resize(kFullSampleLimit);
+  keep = std::move(ranks);
+  return keep;
+}
+
 void kde_density_into(std::vector<double>& out, std::span<const double> all_samples, std::span<const double> grid,
                       double bandwidth) {
   out.assign(grid.size(), 0.0);
-  // Non-finite samples take no part; a copy is made only when there are some.
-  std::vector<double> finite;
-  std::span<const double> samples = all_samples;
-  if (!std::all_of(all_samples.begin(), all_samples.end(), [](double x) { return std::isfinite(x); })) {
-    for (double x : all_samples)
-      if (std::isfinite(x)) finite.push_back(x);
-    samples = finite;
-  }
+  std::vector<double> finite, ranks;
+  std::span<const double> samples = kde_finite(all_samples, finite);
   const double span = grid.size() >= 2 ? grid.back() - grid.front() : 0.0;
   const double h = kde_bandwidth(samples, bandwidth, span);
-  std::vector<double> ranks;
-  if (samples.size() > kFullSampleLimit) {
-    ranks.assign(samples.begin(), samples.end());
-    std::sort(ranks.begin(), ranks.end());
-    const double n = static_cast<double>(ranks.size());
-    for (std::size_t b = 0; b < kFullSampleLimit; ++b)
-      ranks[b] = ranks[static_cast<std::size_t>((static_cast<double>(b) + 0.5) * n / kFullSampleLimit)];
-    ranks.resize(kFullSampleLimit);
-    samples = ranks;
-  }
+  samples = kde_sample_ranks(samples, ranks);
   const std::size_t m = samples.size();
   if (m == 0 || !(h > 0.0)) return;
   // Every used sample weighs 1/m, so the curve has unit area.

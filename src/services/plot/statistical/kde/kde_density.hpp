@@ -15,6 +15,13 @@ namespace korv::plot {
 // drawn over; 1 when it is not given). Never below 1e-12, never NaN.
 double kde_bandwidth(std::span<const double> samples, double bandwidth, double span = 0.0) noexcept;
 
+// The finite samples: `samples` itself when all are, else copied into keep.
+std::span<const double> kde_finite(std::span<const double> samples, std::vector<double>& keep);
+// The samples a density is summed over: all finite ones up to 10,000, past
+// that 10,000 evenly spaced ranks of them (sorted, copied into keep). Each
+// one used weighs 1/m of the density, m the count returned.
+std::span<const double> kde_sample_ranks(std::span<const double> finite, std::vector<double>& keep);
+
 // One density per grid point over the finite samples, of unit area; past
 // 10,000 samples, 10,000 evenly spaced ranks stand for them. Kernel terms at
 // |z| >= 4 are skipped.

@@ -10,6 +10,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
@@ -127,8 +128,12 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
   constexpr std::size_t kPerSlice = 1024;
   std::size_t slices = spec.values.size();
   for (const auto& pie : spec.series) slices += pie.size();  // the pies of a grid
-  std::string svg = alloc::take_page_buffer(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
-                                           kPerSlice * slices + 4096);
+  // A slice writes its label whole, beside its cut forms.
+  std::size_t label_bytes = 0;
+  for (const auto& l : spec.labels) label_bytes = sat_add(label_bytes, l.size());
+  std::string svg = alloc::take_page_buffer(sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()) +
+                                                        kPerSlice * slices + 4096,
+                                                    label_bytes));
   html::write_chart_page_open(svg, spec.title, id);
   html::take_planned_background(svg, svg.size());
   SinglePie pie = basic_single_pie(spec);
@@ -181,6 +186,7 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
       render_pie_basic(svg, spec);
       break;
   }
+  report_merged_slices(spec);
   html::write_page_tail(svg, id, hover);
   return svg;
 }

@@ -56,7 +56,17 @@ struct PieRenderSpec {
   bool show_pct = true;
   bool proportional = false;
   bool labeled = false;
+  // What the pies of the page drew as one slice: the dispatcher says it once.
+  struct Merged {
+    std::size_t slices = 0, of = 0, pies = 0;
+    double share = 0.0;  // of the one pie's total, when only one pie merged
+    std::string label;
+  };
+  mutable Merged merged;
 };
+
+// The line of a page whose pies merged slices narrower than a pixel.
+void report_merged_slices(const PieRenderSpec& spec);
 
 // Where and how draw_pie_sectors draws one pie or ring.
 struct SectorSpec {

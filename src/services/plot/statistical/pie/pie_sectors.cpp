@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "platform/json/json.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/point_texts.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -50,10 +54,11 @@ std::string_view hatch_of(std::string_view kind) {
 }
 
 void write_patterns(std::string& out, std::span<const std::uint32_t> palette, std::size_t n,
-                    const SectorSpec& s) {
+                    const SectorSpec& s, const std::vector<bool>& merged) {
   const std::string_view hatch = hatch_of(s.pattern);
   out.append("<defs>");
   for (std::size_t i = 0; i < n; ++i) {
+    if (!merged.empty() && merged[i]) continue;
     put_i(out, "<pattern id=\"zk-pat-", pattern_id(i, s.pattern_id_offset));
     out.append("\" patternUnits=\"userSpaceOnUse\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" fill=\"");
     text::append_hex_rgb(out, series_colour(palette, i + s.color_offset));
@@ -112,11 +117,54 @@ void write_centre_texts(std::string& out, double cx, double cy, double r, const 
   out.append("</text>");
 }
 
+// Slices narrower than a pixel, drawn together as one slice after the others.
+struct MergedSlices {
+  std::vector<bool> merged;  // by slice; empty when none is
+  std::size_t count = 0;
+  double value = 0.0;  // their sum
+  double part = 0.0;   // their share of the pie's total
+  std::size_t index = 0;  // its data-idx and legend key: past every slice and hover slot
+  std::string label;
+};
+
+constexpr std::uint32_t kMergedColour = 0x9ca3af;
+
+// Slices whose arc at the rim is shorter than a pixel (`rim` is the rim's
+// length for the whole total): two or more of them become one slice, as
+// they show nothing apart, and the line says how many. One such slice stays
+// as it is.
+MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double> values, const ScaledSum& total,
+                               double rim) {
+  MergedSlices m;
+  const std::size_t n = values.size();
+  auto thin = [&](double v) { return is_slice(v) && total.share(v) * rim < 1.0; };
+  const std::size_t count = static_cast<std::size_t>(std::count_if(values.begin(), values.end(), thin));
+  if (count < 2) return m;
+  m.merged.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i)
+    if (thin(values[i])) {
+      m.merged[i] = true;
+      m.value += values[i];
+      m.part += total.share(values[i]);
+    }
+  m.count = count;
+  m.index = std::max(n, spec.hover.size());
+  m.label = "Other (" + std::to_string(count) + " slices)";
+  PieRenderSpec::Merged& all = spec.merged;
+  all.slices += count;
+  all.share = m.part * 100.0;
+  all.label = m.label;
+  ++all.pies;
+  return m;
+}
+
 void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette, std::span<const std::string> labels,
-                       std::span<const double> values, std::size_t n, const ScaledSum& total, const SectorSpec& s) {
+                       std::span<const double> values, std::size_t n, const ScaledSum& total, const SectorSpec& s,
+                       const MergedSlices& m) {
+  const std::size_t rows = m.count ? n - m.count + 1 : n;
   const std::int32_t lx = text::to_px(s.left + 0.66 * s.width);
   const std::int32_t ly =
-      text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(n)) / 2.0, 30.0));
+      text::to_px(s.top + std::max((s.height - 22.0 * static_cast<double>(rows)) / 2.0, 30.0));
   std::uint32_t y = static_cast<std::uint32_t>(ly);
   // The two x texts are the same on every row: written once, copied at a
   // fixed size (each is at most 11 bytes, within the slack of a row).
@@ -128,24 +176,30 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
   constexpr std::size_t kRowMost = 336;  // 297 written besides the name, and 21 of the copies' slack
   // Rows go in blocks under one room: the room's setup is paid per block.
   constexpr std::size_t kBlock = 64;
-  for (std::size_t from = 0; from < n; from += kBlock) {
-    const std::size_t to = std::min(n, from + kBlock);
+  // Row k of n + 1 is the merged slices' when there are some.
+  const std::size_t last = m.count ? n + 1 : n;
+  for (std::size_t from = 0; from < last; from += kBlock) {
+    const std::size_t to = std::min(last, from + kBlock);
     std::size_t most = 0;
-    for (std::size_t i = from; i < to; ++i) most += kRowMost + 6 * cut_name(labels[i], 22).size();
+    for (std::size_t i = from; i < to; ++i)
+      most += kRowMost + 6 * (i < n ? cut_name(labels[i], 22).size() : cut_name(m.label, 22).size());
     text::Room w(out, most);
     char* q = w.p;
-    for (std::size_t i = from; i < to; ++i, y += 22u) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (i < n && !m.merged.empty() && m.merged[i]) continue;
+      const bool other = i == n;
       const std::int32_t yi = static_cast<std::int32_t>(y);
-      const std::string_view name = cut_name(labels[i], 22);
+      const std::string_view name = cut_name(other ? std::string_view(m.label) : std::string_view(labels[i]), 22);
+      const double v = other ? m.value : values[i];
       q = text::write_lit(q, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
-      q = text::write_int(q, static_cast<std::int64_t>(i));
+      q = text::write_int(q, static_cast<std::int64_t>(other ? m.index : i));
       q = text::write_lit(q, "\"><rect x=\"");
       std::memcpy(q, rect_x, kX);
       q += rect_x_len;
       q = text::write_lit(q, "\" y=\"");
       q = text::write_int(q, yi);
       q = text::write_lit(q, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"");
-      q = text::write_hex_rgb(q, series_colour(palette, i + s.color_offset));
+      q = text::write_hex_rgb(q, other ? kMergedColour : series_colour(palette, i + s.color_offset));
       q = text::write_lit(q, "\"/><text x=\"");
       std::memcpy(q, text_x, kX);
       q += text_x_len;
@@ -153,12 +207,13 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
       q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
       q = text::write_xml_escaped(q, name);
-      if (is_slice(values[i])) {  // a missing or negative item keeps its row, without a share
+      if (is_slice(v)) {  // a missing or negative item keeps its row, without a share
         q = text::write_lit(q, " (");
-        q = text::write_two_decimals(q, total.share(values[i]) * 100.0);
+        q = text::write_two_decimals(q, (other ? m.part : total.share(v)) * 100.0);
         q = text::write_lit(q, "%)");
       }
       q = text::write_lit(q, "</text></g>");
+      y += 22u;
     }
     w.p = q;
   }
@@ -203,6 +258,21 @@ char* raw_arc(char* p, const ArcLead& lead, SlicePoints& points, double cx, doub
 }
 
 }  // namespace
+
+void report_merged_slices(const PieRenderSpec& spec) {
+  const PieRenderSpec::Merged& m = spec.merged;
+  if (m.pies == 1) {
+    std::string what = "are narrower than a pixel and are drawn as one slice, '" + m.label + "' (";
+    text::append_two_decimals(what, m.share);
+    what += "% of the total)";
+    say_small_marks("pie", m.slices, m.of, "slices", what);
+  } else {
+    say_small_marks("pie", m.slices, m.of, "slices",
+                    "are narrower than a pixel and are drawn as one slice 'Other' in each of the " +
+                        std::to_string(m.pies) + " pies that hold them");
+  }
+  spec.merged = {};
+}
 
 void write_pie_arc(std::string& out, double cx, double cy, double rad, double from, double to, const char* large,
                char sweep_flag) {
@@ -254,7 +324,9 @@ void report_left_out_slices(std::span<const std::string> labels, std::span<const
   const std::size_t n = std::min(labels.size(), values.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_present(values[i]) || !(values[i] < 0.0)) continue;
-    line.append(count++ == 0 ? "" : ", ").append("'").append(cut_name(labels[i], 40)).append("' (");
+    line.append(count++ == 0 ? "" : ", ");
+    json::append_quoted_excerpt(line, cut_name(labels[i], 40), '\'');
+    line.append(" (");
     text::append_value(line, values[i]);
     line.push_back(')');
   }
@@ -284,7 +356,9 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   const double cy = s.top + reserve + (s.height - reserve) * k3;
   const bool ring = r > 0.0;
 
-  if (!s.pattern.empty()) write_patterns(out, palette, n, s);
+  spec.merged.of += n;
+  const MergedSlices merged = merge_thin_slices(spec, values.first(n), total, sweep * R);
+  if (!s.pattern.empty()) write_patterns(out, palette, n, s, merged.merged);
   if (reserve == 18.0) {
     put_f2(out, "<text x=\"", cx);
     put_f2(out, "\" y=\"", s.top + 14.0);
@@ -298,14 +372,13 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   double cb = std::cos(b), sb = std::sin(b);
   const ArcLead outer_lead(R), inner_lead(r);
   SlicePoints centres, outer, inner;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = values[i];
-    if (!is_slice(v)) continue;  // no sector; the others close the circle
-    const double f = total.share(v);
+  // One slice of share f from where the last one ended; `patterned` fills it
+  // with its hatch when the pie has one.
+  auto slice = [&](std::size_t i, double v, double f, std::string_view label, std::uint32_t colour, bool patterned,
+                   double p) {
     const double a = sweep * f;
     const double m = b + a / 2.0;
     const double e = b + a;
-    double p = i < pull.size() ? pull[i] : 0.0;
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 0.6);
     // The mid-angle is turned only when the slice is pulled or labelled: an
     // unpulled slice at a finite angle sits at the centre exactly.
@@ -320,11 +393,10 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     }
     const char* large = a > kPi ? "1" : "0";
     const double ce = std::cos(e), se = std::sin(e);
-    const std::uint32_t colour = series_colour(palette, i + s.color_offset);
 
     if (std::fabs(e - b) < kFullTurnMin) {
       // The common slice, written raw: path, label, value, share and colour.
-      text::Room w(out, kSliceMost + 6 * labels[i].size());
+      text::Room w(out, kSliceMost + 6 * label.size());
       char* q = text::write_lit(w.p, "<path data-idx=\"");
       q = text::write_int(q, static_cast<std::int64_t>(i));
       q = text::write_lit(q, "\" d=\"M");
@@ -341,12 +413,12 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         q = raw_arc(q, outer_lead, outer, sx, sy, R, ce, se, large, '1');
       }
       q = text::write_lit(q, " Z\" data-lbl=\"");
-      q = text::write_xml_escaped(q, labels[i]);
+      q = text::write_xml_escaped(q, label);
       q = text::write_lit(q, "\" data-v=\"");
       q = text::write_value(q, v);
       q = text::write_lit(q, "\" data-kv-Part=\"");
       q = text::write_two_decimals(q, f * 100.0);
-      if (s.pattern.empty()) {
+      if (!patterned) {
         q = text::write_lit(q, "%\" fill=\"");
         q = text::write_hex_rgb(q, colour);
       } else {
@@ -377,10 +449,10 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         out.append(" Z\"");
         out.append(" data-lbl=\"");
       }
-      text::push_xml_escaped(out, labels[i]);
+      text::push_xml_escaped(out, label);
       put_v(out, "\" data-v=\"", v);
       put_f2(out, "\" data-kv-Part=\"", f * 100.0);
-      if (s.pattern.empty()) {
+      if (!patterned) {
         text::put_hex(out, "%\" fill=\"", colour);
       } else {
         put_i(out, "%\" fill=\"url(#zk-pat-", pattern_id(i, s.pattern_id_offset));
@@ -390,7 +462,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     }
 
     if (s.labeled) {
-      write_floating_label(out, sx, sy, R, m, f, colour, labels[i]);
+      write_floating_label(out, sx, sy, R, m, f, colour, label);
     } else if (labelled) {
       const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
       put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);
@@ -403,10 +475,18 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     b = e;
     cb = ce;
     sb = se;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    if (!is_slice(v)) continue;  // no sector; the others close the circle
+    if (merged.count && merged.merged[i]) continue;
+    slice(i, v, total.share(v), labels[i], series_colour(palette, i + s.color_offset), !s.pattern.empty(),
+          i < pull.size() ? pull[i] : 0.0);
   }
+  if (merged.count) slice(merged.index, merged.value, merged.part, merged.label, kMergedColour, false, 0.0);
 
   if (!s.center_text.empty()) write_centre_texts(out, cx, cy, r, s);
-  if (s.side_legend) write_legend_rows(out, palette, labels, values, n, total, s);
+  if (s.side_legend) write_legend_rows(out, palette, labels, values, n, total, s, merged);
 }
 
 }  // namespace korv::plot

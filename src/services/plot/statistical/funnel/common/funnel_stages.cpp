@@ -1,12 +1,14 @@
 // The stage model of the single-column funnels and the three stage texts.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -18,10 +20,26 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   const std::size_t n = std::min(f.labels.size(), f.values.size());
   if (n == 0) return std::nullopt;
   FunnelLayout L;
-  L.count = n;
   L.order = sort_order(n, f.values, f.labels, f.sort_order);
-  L.labels.reserve(n);
-  L.values.reserve(n);
+  L.plot_width = sub32w(f.width, 160);
+  L.plot_height = sub32w(f.height, 66);
+  // A stage needs a pixel row besides its gap: the plot holds so many, and
+  // the stages past them are left out (a plot too low for one keeps them all,
+  // drawn flat).
+  const std::size_t fit = L.plot_height > 0
+                              ? static_cast<std::size_t>(L.plot_height + L.stage_gap) /
+                                    static_cast<std::size_t>(1 + L.stage_gap)
+                              : 0;
+  if (fit >= 1 && fit < n) {
+    say_small_marks("funnel", n - fit, n, "stages",
+                    "are left out: the plot's " + std::to_string(L.plot_height) + " px hold " + std::to_string(fit) +
+                        " stages of a pixel or more, and the first " + std::to_string(fit) +
+                        " are drawn (a taller height holds more)");
+    L.order.resize(fit);
+  }
+  L.count = L.order.size();
+  L.labels.reserve(L.count);
+  L.values.reserve(L.count);
   double m = 0.0;
   for (std::size_t i : L.order) {
     L.labels.push_back(f.labels[i]);
@@ -29,10 +47,8 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
     if (is_present(f.values[i]) && f.values[i] > m) m = f.values[i];
   }
   L.max_value = m > 1e-12 ? m : 1e-12;
-  L.plot_width = sub32w(f.width, 160);
-  L.plot_height = sub32w(f.height, 66);
-  const std::int32_t gaps = mul32w(L.stage_gap, sub32w(count32(n), 1));
-  L.stage_height = div32w(sub32w(L.plot_height, gaps), count32(n));
+  const std::int32_t gaps = mul32w(L.stage_gap, sub32w(count32(L.count), 1));
+  L.stage_height = div32w(sub32w(L.plot_height, gaps), count32(L.count));
   L.center_x = f.width / 2;
   return L;
 }

@@ -41,12 +41,13 @@ void write_icicle_rect_cell(std::string& out, const IcicleTree& tree, std::size_
 // its label (written whole and cut) and its data-path.
 std::size_t icicle_svg_bytes(const IcicleTree& tree, std::size_t per_node);
 
-// The variants; each appends its cells to the open SVG.
-void draw_icicle_basic(std::string& svg, const IcicleTree& tree);
-void draw_icicle_gapped(std::string& svg, const IcicleTree& tree);
-void draw_icicle_horizontal(std::string& svg, const IcicleTree& tree);
-void draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTree& tree);
-void draw_icicle_rank(std::string& svg, const IcicleTree& tree);
+// The variants; each appends its cells to the open SVG and returns how many
+// it left out for being too small to draw.
+std::size_t draw_icicle_basic(std::string& svg, const IcicleTree& tree);
+std::size_t draw_icicle_gapped(std::string& svg, const IcicleTree& tree);
+std::size_t draw_icicle_horizontal(std::string& svg, const IcicleTree& tree);
+std::size_t draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const IcicleTree& tree);
+std::size_t draw_icicle_rank(std::string& svg, const IcicleTree& tree);
 
 }  // namespace korv::plot
 

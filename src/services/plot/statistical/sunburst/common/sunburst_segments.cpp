@@ -10,6 +10,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/point_texts.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
 namespace korv::plot::sunburst {
@@ -205,13 +206,18 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
   std::string& svg = page.out;
   write_svg_open_titled(svg, spec, kTitleBaseline);
   Shared shared;
+  std::size_t small = 0;
   for (const std::size_t i : L.order) {
     const double start = L.angles[i].start, end = L.angles[i].end;
-    if (!(end - start >= style.min_span)) continue;
     const std::int32_t d = static_cast<std::int32_t>(std::min<std::uint64_t>(L.depth[i], INT32_MAX));
     const std::int32_t base = add32(L.hole, static_cast<std::int32_t>(std::uint32_t(L.ring) * std::uint32_t(d)));
     std::int32_t inner = base;
     std::int32_t outer = std::min(L.outer, add32(add32(base, L.ring), -1));
+    // Nor does a segment narrower than a pixel at its rim show anything.
+    if (!(end - start >= style.min_span) || (end - start) * static_cast<double>(outer) < 1.0) {
+      ++small;
+      continue;
+    }
     double a0 = start, a1 = end;
     if (style.gapped) {
       a0 = start + 0.018;
@@ -232,6 +238,9 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
     style.tail(svg, colour, L.depth[i]);
     write_segment_label(svg, L, i, style.light(L.depth[i]));
   }
+  say_small_marks("sunburst", small, L.order.size(), "segments",
+                  style.gapped ? "are narrower than their gaps or than a pixel and are left out"
+                               : "are narrower than a pixel and are left out");
   if (style.centre) {
     style.centre(svg, L);
   } else {

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
 namespace korv::plot {
@@ -195,9 +196,13 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
   std::string& svg = page.out;
   write_svg_open_titled(svg, spec, 24);
   if (before) before(svg, L);
+  std::size_t small = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const TreemapRect& r = L.tiles[k];
-    if (!(r.w >= 0.5) || !(r.h >= 0.5)) continue;
+    if (!(r.w >= 0.5) || !(r.h >= 0.5)) {
+      ++small;
+      continue;
+    }
     {
       text::Room w(svg, 5 + tile_data_attrs_most(L, k) + kRectAttrsMost);
       char* p = text::write_lit(w.p, "<rect");
@@ -208,6 +213,7 @@ void draw_treemap(std::string& out, const TreemapSpec& spec, const TreemapLook& 
     write_tile_label(svg, L, k, look.text_color, spec.show_text);
     if (after) after(svg, L, k);
   }
+  say_small_marks("treemap", small, n, "tiles", "are less than half a pixel across and are left out");
   constexpr std::string_view kKeys[] = {"Pct", "Group"};
   out = close_svg_with_tail(std::move(page), html::hover_data_json(tile_slots(spec, L)), kKeys);
 }

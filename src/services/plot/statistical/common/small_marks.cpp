@@ -1,0 +1,18 @@
+#include "services/plot/statistical/common/small_marks.hpp"
+
+#include <string>
+
+#include "platform/diag.hpp"
+
+namespace korv::plot {
+
+void say_small_marks(std::string_view family, std::size_t count, std::size_t total, std::string_view items,
+                     std::string_view what) {
+  if (count == 0) return;
+  std::string line = "korvanth: ";
+  line.append(family).append(": ").append(std::to_string(count)).append(" of ").append(std::to_string(total));
+  line.append(" ").append(items).append(" ").append(what).append("\n");
+  diag::write_line(line);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,14 @@
+#pragma once
+// Marks too small to see (slices, tiles, stages of less than a pixel) are
+// drawn as one or left out; the family says how many on stderr.
+#include <cstddef>
+#include <string_view>
+
+namespace korv::plot {
+
+// "korvanth: <family>: <count> of <total> <items> <what became of them>",
+// written only when count is above 0.
+void say_small_marks(std::string_view family, std::size_t count, std::size_t total, std::string_view items,
+                     std::string_view what);
+
+}  // namespace korv::plot
