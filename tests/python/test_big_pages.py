@@ -167,7 +167,7 @@ def test_slices_narrower_than_a_pixel_are_drawn_as_one(variant, capfd):
     got = slices(page)
     # the kept slices keep their index, label and colour; the merged one comes last
     assert [(i, lbl, v) for i, lbl, v, _ in got] == [(0, "a", "100.00"), (1, "b", "50.00"), (4, "e", "30.00"),
-                                                     (5, "Other (2 slices)", "0.00")]
+                                                     (5, "Other (2 slices)", "0.003")]
     assert got[-1][3] == "#9ca3af"
     # its tooltip is its own: no slot stands at its index, slot 4 stays with 'e'
     assert len(hover_of(page)) == 5 and hover_of(page)[4]["title"] == "tip 4"

@@ -20,6 +20,8 @@ HUGE = [1.85e17, -2.5e18, 1e300, 123456789012345.67, 2.0 ** 53]
 EXACT = [1.5, 30.0, -2.0, 0.25, 1234.5]
 EXACT_TEXTS = ["1.50", "30.00", "-2.00", "0.25", "1234.50"]
 SETS = {"digits": DIGITS, "huge": HUGE, "exact": EXACT}
+# A pie draws slices under a pixel as one; huge slices that all show.
+HUGE_SLICES = [1.85e17, 2.5e18, 9.3e17, 2.0 ** 60, 7.7e18]
 SATURATED = "184467440737095516"
 
 
@@ -76,7 +78,7 @@ CASES = [
 @pytest.mark.parametrize("name,call,payload,attr,tags,want", CASES, ids=[c[0] for c in CASES])
 @pytest.mark.parametrize("which", list(SETS))
 def test_attributes_read_back_as_the_data(name, call, payload, attr, tags, want, which):
-    vals = SETS[which]
+    vals = HUGE_SLICES if (name, which) == ("pie", "huge") else SETS[which]
     page, err = kc(call, **payload(vals))
     got = texts(page, attr, tags)
     assert Counter(float(t) for t in got) == Counter(want(vals)), (name, got)

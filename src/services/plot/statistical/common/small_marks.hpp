@@ -1,6 +1,7 @@
 #pragma once
 // Marks too small to see (slices, tiles, stages of less than a pixel) are
-// drawn as one or left out; the family says how many on stderr.
+// drawn as one or left out; the family says how many on stderr. A mark of
+// no size (a value of 0, or one already named as left out) is not counted.
 #include <cstddef>
 #include <string_view>
 

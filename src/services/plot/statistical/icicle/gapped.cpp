@@ -14,7 +14,7 @@ std::size_t draw_icicle_gapped(std::string& svg, const IcicleTree& t) {
     const IcicleNode& n = t.nodes[p];
     const double span = PW * (n.end - n.start);
     if (span < 5) {
-      ++small;
+      small += n.end > n.start;
       continue;
     }
     const CellRect r{(L + PW * n.start) + 2, (T + static_cast<double>(n.depth) * LH) + 1, std::max(span - 4, 0.0),

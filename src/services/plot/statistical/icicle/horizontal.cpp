@@ -14,7 +14,7 @@ std::size_t draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
     const IcicleNode& n = t.nodes[p];
     const CellRect r{L + static_cast<double>(n.depth) * CW, T + PH * n.start, CW, PH * (n.end - n.start)};
     if (r.h < 0.5) {
-      ++small;
+      small += n.end > n.start;
       continue;
     }
     write_icicle_rect_cell(svg, t, p, r, icicle_fill_color(t, p));

@@ -22,7 +22,7 @@ std::size_t draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const I
     const IcicleNode& n = t.nodes[p];
     const double s = n.start, e = n.end, M = e - s;
     if (M < 0.0008) {
-      ++small;
+      small += n.end > n.start;
       continue;
     }
     const double r_in = static_cast<double>(n.depth) * ring;

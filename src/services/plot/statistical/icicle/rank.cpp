@@ -58,7 +58,7 @@ std::size_t draw_icicle_rank(std::string& svg, const IcicleTree& t) {
     const IcicleNode& n = t.nodes[p];
     const CellRect r{L + PW * n.start, T + static_cast<double>(n.depth) * LH, PW * (n.end - n.start), LH};
     if (r.w < 0.5) {
-      ++small;
+      small += n.end > n.start;
       continue;
     }
     write_icicle_rect_cell(svg, t, p, r, icicle_rank_color(rank[p]));

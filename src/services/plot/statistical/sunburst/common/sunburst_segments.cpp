@@ -215,7 +215,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
     std::int32_t outer = std::min(L.outer, add32(add32(base, L.ring), -1));
     // Nor does a segment narrower than a pixel at its rim show anything.
     if (!(end - start >= style.min_span) || (end - start) * static_cast<double>(outer) < 1.0) {
-      ++small;
+      small += end > start;
       continue;
     }
     double a0 = start, a1 = end;
