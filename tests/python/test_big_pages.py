@@ -177,6 +177,14 @@ def test_slices_narrower_than_a_pixel_are_drawn_as_one(variant, capfd):
                                       "slice, 'Other (2 slices)' (0.00% of the total)\n")
 
 
+# The merged slice carries the sum of its slices, without the sum's rounding noise.
+@pytest.mark.parametrize("thin,value", [([0.001, 0.002, 0.0004], "0.0034"), ([0.1, 0.2], "0.30"),
+                                        ([1e-9, 2e-9, 4e-10], "3.4e-9")])
+def test_the_merged_slice_reads_its_sum(thin, value):
+    page = call_chart("pie", {"labels": [f"s{i}" for i in range(len(thin) + 2)], "values": [1e6, 5e5, *thin]})
+    assert slices(page)[-1][1:3] == (f"Other ({len(thin)} slices)", value)
+
+
 def test_one_thin_slice_stays_and_a_hundred_thousand_make_one(capfd):
     page = call_chart("pie", {"labels": ["a", "b", "c"], "values": [100, 50, 0.001]})
     assert [lbl for _, lbl, _, _ in slices(page)] == ["a", "b", "c"]

@@ -376,6 +376,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   // with its hatch when the pie has one.
   auto slice = [&](std::size_t i, double v, double f, std::string_view label, std::uint32_t colour, bool patterned,
                    double p) {
+    const bool summed = i >= n;  // the merged slice carries the sum of its slices
     const double a = sweep * f;
     const double m = b + a / 2.0;
     const double e = b + a;
@@ -415,7 +416,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
       q = text::write_lit(q, " Z\" data-lbl=\"");
       q = text::write_xml_escaped(q, label);
       q = text::write_lit(q, "\" data-v=\"");
-      q = text::write_value(q, v);
+      q = summed ? text::write_derived(q, v) : text::write_value(q, v);
       q = text::write_lit(q, "\" data-kv-Part=\"");
       q = text::write_two_decimals(q, f * 100.0);
       if (!patterned) {
@@ -450,7 +451,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         out.append(" data-lbl=\"");
       }
       text::push_xml_escaped(out, label);
-      put_v(out, "\" data-v=\"", v);
+      (summed ? text::put_derived : text::put_v)(out, "\" data-v=\"", v);
       put_f2(out, "\" data-kv-Part=\"", f * 100.0);
       if (!patterned) {
         text::put_hex(out, "%\" fill=\"", colour);
