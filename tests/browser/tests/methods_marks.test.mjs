@@ -36,6 +36,8 @@ out = {
       .iqr_band("#123456").percentile_band(5, 95, "#654321").html,
   "negative": bar([-3, -1, -2]).moving_average().hline(1).iqr_band().value_labels().html,
   "nearZero": bar([-0.344, 0.2, -2.6, -0.004]).value_labels().value_labels(2).html,
+  "zeroChanges": bar([2, 4, 3.02, 3.0188]).delta_labels().diff_from_mean().html,
+  "zeroShare": bar([-0.0001, 5, 5]).pct_of_total().html,
   "badges": b.growth_badge().rank_badges(2).delta_labels().html,
   "corr": page("scatter", x=[1, 2, 3, 4], y=[2, 4, 6, 8]).correlation_badge().scatter_regression().html,
   "log": bar([1, 10, 100]).log_scale().html,
@@ -193,6 +195,19 @@ test('a value label that rounds to 0 reads 0, never -0', { skip: !haveModule }, 
         .filter((t) => Math.abs(+t.getAttribute('x') - x) < 1e-6).map((t) => t.textContent);
     });`));
   assert.deepEqual(r, [['0', '-0.34'], ['0', '0.20'], ['-3', '-2.60'], ['0', '0.00']]);
+});
+
+test('changes and shares that round to 0 read 0, never -0', { skip: !haveModule }, async () => {
+  const labels = inPage(`
+    return bars.map((b) => {
+      const x = num(b, 'x') + num(b, 'width') / 2;
+      return [...svg.querySelectorAll('text[font-weight="700"]')]
+        .filter((t) => Math.abs(+t.getAttribute('x') - x) < 1e-6).map((t) => t.textContent);
+    });`);
+  // 3.0188 is 0.04 % below 3.02 and 0.0097 below the mean
+  assert.deepEqual(await run(pages.zeroChanges, labels),
+    [['-1.0'], ['+100.0%', '+1.0'], ['-24.5%', '+0.0'], ['+0.0%', '+0.0']]);
+  assert.deepEqual(await run(pages.zeroShare, labels), [['0.0%'], ['50.0%'], ['50.0%']]);
 });
 
 test('badges: growth, ranks and changes', { skip: !haveModule }, async () => {

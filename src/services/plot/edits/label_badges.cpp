@@ -18,26 +18,28 @@ using overlay::add_overlay;
 constexpr std::string_view kLabel =
     "function label(e,h,txt,fill,fs){var off=window.__zkStackClaim(e.getAttribute('data-idx'),h),"
     "y=num(e,'y')-off-4;var t=mk('text',{x:mid(e),y:y,'text-anchor':'middle','font-size':fs,'font-weight':'700',"
-    "fill:fill});t.textContent=txt;svg.appendChild(t)}";
+    "fill:fill});t.textContent=txt;svg.appendChild(t)}"
+    // A number that rounds to 0 at the label's decimals reads 0, never "-0";
+    // a signed one reads "+0.0".
+    "function fx(v,d){var s=v.toFixed(d);return /^-[0.]+$/.test(s)?s.slice(1):s}"
+    "function sfx(v,d){var s=fx(v,d);return s.charAt(0)==='-'?s:'+'+s}";
 
-// A value that rounds to 0 at the label's decimals reads 0, never "-0".
 constexpr std::string_view kValueLabels =
-    "bars().forEach(function(e){var v=raw(e);if(isNaN(v))return;var s=v.toFixed(g.d);"
-    "label(e,16,/^-[0.]+$/.test(s)?s.slice(1):s,g.c,'11')})";
+    "bars().forEach(function(e){var v=raw(e);if(isNaN(v))return;label(e,16,fx(v,g.d),g.c,'11')})";
 
 constexpr std::string_view kPctOfTotal =
     "var b=bars();if(!b.length)return;var tot=0;b.forEach(function(e){tot+=val(e)});if(!(tot>0))return;"
-    "b.forEach(function(e){label(e,16,(val(e)/tot*100).toFixed(g.d)+'%',g.c,'11')})";
+    "b.forEach(function(e){label(e,16,fx(val(e)/tot*100,g.d)+'%',g.c,'11')})";
 
 // A step is skipped when either side does not read as a number: a label
 // "NaN%" tells the reader nothing.
 constexpr std::string_view kDeltaLabels =
     "var b=byIdx(bars());for(var i=1;i<b.length;i++){var p=raw(b[i-1]),c=raw(b[i]);if(p===0||isNaN(p)||isNaN(c))"
-    "continue;var ch=(c-p)/Math.abs(p)*100;label(b[i],15,(ch>=0?'+':'')+ch.toFixed(1)+'%',ch>=0?g.pc:g.nc,'10.5')}";
+    "continue;var ch=(c-p)/Math.abs(p)*100;label(b[i],15,sfx(ch,1)+'%',ch>=0?g.pc:g.nc,'10.5')}";
 
 constexpr std::string_view kDiffFromMean =
     "var b=bars();if(b.length<2)return;var s=0;b.forEach(function(e){s+=val(e)});var mean=s/b.length;"
-    "b.forEach(function(e){var d=val(e)-mean;label(e,15,(d>=0?'+':'')+d.toFixed(1),d>=0?g.pc:g.nc,'10.5')})";
+    "b.forEach(function(e){var d=val(e)-mean;label(e,15,sfx(d,1),d>=0?g.pc:g.nc,'10.5')})";
 
 constexpr std::string_view kRankBadges =
     "var b=bars().map(function(e,i){return [val(e),i,e]});b.sort(function(p,q){return q[0]>p[0]?1:q[0]<p[0]?-1:"
