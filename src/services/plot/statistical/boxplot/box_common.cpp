@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -24,14 +26,16 @@ using text::put_i;
 LabelGroups group_by_label(std::span<const std::string> labels, std::span<const double> values) {
   LabelGroups g;
   const std::size_t m = std::min(labels.size(), values.size());
+  // Keyed by the caller's label texts, which outlive the map; a search of the
+  // names per value was quadratic in the number of boxes.
+  std::unordered_map<std::string_view, std::size_t> slot;
   for (std::size_t i = 0; i < m; ++i) {
-    std::size_t j = 0;
-    while (j < g.names.size() && g.names[j] != labels[i]) ++j;
-    if (j == g.names.size()) {
+    const auto [at, fresh] = slot.try_emplace(labels[i], g.names.size());
+    if (fresh) {
       g.names.push_back(labels[i]);
       g.groups.emplace_back();
     }
-    g.groups[j].push_back(values[i]);
+    g.groups[at->second].push_back(values[i]);
   }
   return g;
 }
