@@ -69,6 +69,7 @@ files) are written and read by both CSV readers as part of every run;
 --csv-share sets their share of the jobs.
 """
 import argparse
+import atexit
 import json
 import math
 import os
@@ -229,6 +230,22 @@ def _memory_total_mb():
 
 
 WORKER_MEMORY_MB = 16384
+PLAIN_BROWSER = None
+
+
+def plain_browser():
+    """A browser launcher without the sanitizer runtime: the exports start the
+    browser from the worker, and a browser with libasan preloaded hangs until
+    the export's time limit."""
+    browser = os.environ.get("KORV_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not browser:
+        return None
+    fd, path = tempfile.mkstemp(prefix="korv-fuzz-browser-", suffix=".sh")
+    with os.fdopen(fd, "w") as f:
+        f.write(f'#!/bin/sh\nunset LD_PRELOAD ASAN_OPTIONS UBSAN_OPTIONS\nexec "{browser}" "$@"\n')
+    os.chmod(path, 0o700)
+    atexit.register(lambda: os.path.exists(path) and os.unlink(path))
+    return path
 
 
 def module_env(module_dir, asan, **extra):
@@ -238,6 +255,11 @@ def module_env(module_dir, asan, **extra):
     if asan:
         env["LD_PRELOAD"] = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
                                            text=True).stdout.strip()
+        global PLAIN_BROWSER
+        if PLAIN_BROWSER is None:
+            PLAIN_BROWSER = plain_browser() or ""
+        if PLAIN_BROWSER:
+            env["KORV_CHROMIUM"] = PLAIN_BROWSER
         # A request past what can be allocated fails as in the plain build (std::bad_alloc), not as a report.
         # Each worker gets its share of the machine, so a runaway call fails
         # in its worker instead of the kernel killing whatever is biggest.
