@@ -11,32 +11,28 @@
 
 namespace korv {
 
+// The last bin in [a, b) whose lower edge is at most v, a when there is none.
+template <class Edge>
+[[gnu::noinline]] std::size_t search_edges(double v, std::size_t a, std::size_t b, const Edge& edge) noexcept {
+  while (b - a > 1) {
+    const std::size_t m = a + (b - a) / 2;
+    (edge(m) <= v ? a : b) = m;
+  }
+  return a;
+}
+
 // The bin of v among n bins whose ascending edges edge(0..n) are read
 // through `edge`, starting from the guess j: the last bin whose lower edge
-// is at most v, the first bin when there is none.
+// is at most v, the first bin when there is none. One step covers the
+// guess's rounding; edges closer than the values' own rounding are searched.
 template <class Edge>
 std::size_t place_on_edges(double v, std::size_t j, std::size_t n, const Edge& edge) noexcept {
-  if (j + 1 < n && v >= edge(j + 1)) {
+  if (j + 1 < n && v >= edge(j + 1)) [[unlikely]] {
     ++j;
-    if (j + 1 < n && v >= edge(j + 1)) {
-      // More than a bin off (edges closer than the values' rounding): search.
-      std::size_t a = j + 1, b = n;
-      while (b - a > 1) {
-        const std::size_t m = a + (b - a) / 2;
-        (edge(m) <= v ? a : b) = m;
-      }
-      j = a;
-    }
-  } else if (j > 0 && v < edge(j)) {
+    if (j + 1 < n && v >= edge(j + 1)) [[unlikely]] return search_edges(v, j + 1, n, edge);
+  } else if (j > 0 && v < edge(j)) [[unlikely]] {
     --j;
-    if (j > 0 && v < edge(j)) {
-      std::size_t a = 0, b = j;
-      while (b - a > 1) {
-        const std::size_t m = a + (b - a) / 2;
-        (edge(m) <= v ? a : b) = m;
-      }
-      j = a;
-    }
+    if (j > 0 && v < edge(j)) [[unlikely]] return search_edges(v, 0, j, edge);
   }
   return j;
 }

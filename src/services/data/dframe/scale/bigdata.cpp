@@ -75,13 +75,12 @@ FrameData histogram_frame(const FrameData& f, std::string_view col, std::uint64_
   // The bins live in memory: a count beyond what can be held is refused.
   if (B > (std::uint64_t(1) << 28)) throw ValueError("histogram: too many bins (" + std::to_string(B) + ")");
   const EqualBins eq = EqualBins::over(m.min, m.max, std::size_t(B));
+  std::vector<double> lo(std::size_t(B) + 1);
+  for (std::size_t i = 0; i <= std::size_t(B); ++i) lo[i] = eq.edge(i);
   std::vector<double> counts(std::size_t(B), 0.0);
-  for (const double x : v) counts[eq.bin(x)] += 1;
-  std::vector<double> lo(static_cast<std::size_t>(B)), hi(static_cast<std::size_t>(B));
-  for (std::size_t i = 0; i < std::size_t(B); ++i) {
-    lo[i] = eq.edge(i);
-    hi[i] = eq.edge(i + 1);
-  }
+  for (const double x : v) counts[eq.bin(x, lo)] += 1;
+  std::vector<double> hi(lo.begin() + 1, lo.end());
+  lo.pop_back();
   out.columns.emplace("bin_low", Column::num(std::move(lo)));
   out.columns.emplace("bin_high", Column::num(std::move(hi)));
   out.columns.emplace("count", Column::num(std::move(counts)));
