@@ -79,8 +79,9 @@ TEST(HistogramBins, CountIntoEdgesAndOverRange) {
   const std::vector<double> edges{0, 1, 2};
   EXPECT_EQ(count_into_edges(std::vector<double>{-5, 0.5, 1.5, 9, kNaN, kInf}, edges).counts,
             (std::vector<std::uint64_t>{2, 2}));
-  EXPECT_EQ(count_into_edges(std::vector<double>{2}, std::vector<double>{0, 1, 10}).counts,
-            (std::vector<std::uint64_t>{1, 0}));
+  // Uneven edges are the edges: 2 lies in [1, 10).
+  EXPECT_EQ(count_into_edges(std::vector<double>{2, 0.5, 10}, std::vector<double>{0, 1, 10}).counts,
+            (std::vector<std::uint64_t>{1, 2}));
   const HistogramBins one = count_into_edges(std::vector<double>{1}, std::vector<double>{3});
   EXPECT_TRUE(one.counts.empty());
   EXPECT_EQ(one.edges, std::vector<double>{3});
@@ -89,6 +90,43 @@ TEST(HistogramBins, CountIntoEdgesAndOverRange) {
                                                          std::vector<double>{10, kInf, kNaN}, 0);
   EXPECT_DOUBLE_EQ(over.edges.back(), 10.0);
   EXPECT_TRUE(compute_histogram_bins_over(std::vector<double>{kInf}, std::vector<double>{1}, 0).counts.empty());
+}
+
+TEST(HistogramBins, ValuesOnEdgesStartTheirBin) {
+  // Ranges whose edges come out just above or below a whole number of widths.
+  struct Case {
+    double lo, hi;
+    std::uint64_t bins;
+  };
+  for (const Case c : {Case{2.0, 4.4, 12}, Case{0, 1, 10}, Case{-1, 1, 20}, Case{0.1, 0.7, 6}, Case{4.3, 7.9, 8},
+                       Case{-0.1077, 0.1851, 5}, Case{1e-7, 3e-7, 20}, Case{-3e15, 7e15, 12}}) {
+    const std::vector<double> edges = compute_histogram_bins(std::vector<double>{c.lo, c.hi}, c.bins).edges;
+    ASSERT_EQ(edges.size(), c.bins + 1);
+    // Every written edge and the maximum: one a bin, two in the last.
+    std::vector<double> values(edges.begin(), edges.end() - 1);
+    values.push_back(c.hi);
+    std::vector<std::uint64_t> want(c.bins, 1);
+    want.back() = 2;
+    EXPECT_EQ(compute_histogram_bins(values, c.bins).counts, want) << c.lo << " " << c.hi << " " << c.bins;
+    EXPECT_EQ(count_into_edges(values, edges).counts, want) << c.lo << " " << c.hi << " " << c.bins;
+  }
+}
+
+TEST(EqualBins, EdgesCloserThanTheValuesRounding) {
+  // Bins of 1.6e-12 at 1e6, where the values step by 1.2e-10: the guess can
+  // be many bins off, and the bin is still the one whose edges hold the value.
+  const korv::EqualBins b(1e6, 1e-10, 64);
+  double v = std::nextafter(1e6, 0.0);
+  for (int i = 0; i < 8; ++i, v = std::nextafter(v, 2e6)) {
+    const std::size_t j = b.bin(v);
+    ASSERT_LT(j, 64u);
+    if (j > 0) {
+      EXPECT_LE(b.edge(j), v) << i;
+    }
+    if (j + 1 < 64) {
+      EXPECT_LT(v, b.edge(j + 1)) << i;
+    }
+  }
 }
 
 TEST(HistogramBins, EncodeCategories) {

@@ -1,5 +1,6 @@
 #include "services/data/dframe/scale/bigdata.hpp"
 
+#include "services/common/equal_bins.hpp"
 #include "services/common/moments.hpp"
 
 #include <tbb/blocked_range.h>
@@ -73,19 +74,13 @@ FrameData histogram_frame(const FrameData& f, std::string_view col, std::uint64_
   const std::uint64_t B = bins == 0 ? 1 : bins;
   // The bins live in memory: a count beyond what can be held is refused.
   if (B > (std::uint64_t(1) << 28)) throw ValueError("histogram: too many bins (" + std::to_string(B) + ")");
-  double span = m.max - m.min;
-  if (std::isnan(span) || span < 1e-12) span = std::isnan(span) ? 1e-12 : std::max(span, 1e-12);
-  const double w = span / double(B);
+  const EqualBins eq = EqualBins::over(m.min, m.max, std::size_t(B));
+  std::vector<double> lo(std::size_t(B) + 1);
+  for (std::size_t i = 0; i <= std::size_t(B); ++i) lo[i] = eq.edge(i);
   std::vector<double> counts(std::size_t(B), 0.0);
-  for (const double x : v) {
-    const std::uint64_t i = std::min<std::uint64_t>(to_u64_sat((x - m.min) / w), B - 1);
-    counts[std::size_t(i)] += 1;
-  }
-  std::vector<double> lo(static_cast<std::size_t>(B)), hi(static_cast<std::size_t>(B));
-  for (std::uint64_t i = 0; i < B; ++i) {
-    lo[std::size_t(i)] = double(i) * w + m.min;
-    hi[std::size_t(i)] = double(i + 1) * w + m.min;
-  }
+  for (const double x : v) counts[eq.bin(x, lo)] += 1;
+  std::vector<double> hi(lo.begin() + 1, lo.end());
+  lo.pop_back();
   out.columns.emplace("bin_low", Column::num(std::move(lo)));
   out.columns.emplace("bin_high", Column::num(std::move(hi)));
   out.columns.emplace("count", Column::num(std::move(counts)));

@@ -9,6 +9,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
+#include "services/common/equal_bins.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/series.hpp"
 
@@ -263,17 +264,11 @@ std::pair<double, double> min_range(const std::vector<double>& v) {
 
 FrameData frame_bin(const FrameData& f, std::string_view col, std::uint64_t n_bins) {
   const std::vector<double> v = column_as_f64(column_by_name(f, col));
-  const double k = double(n_bins ? n_bins : 1);
   const auto [lo, r] = min_range(v);
+  // Placed against the bins' edges, as `histogram` places a value.
+  const EqualBins bins(lo, r, std::size_t(n_bins ? n_bins : 1));
   std::vector<double> w(v.size());
-  par_each(v.size(), [&](std::size_t i) {
-    if (std::isnan(v[i])) {
-      w[i] = kNaN;
-      return;
-    }
-    const double b = std::floor(k * ((v[i] - lo) / r));
-    w[i] = std::clamp(b, 0.0, k - 1);
-  });
+  par_each(v.size(), [&](std::size_t i) { w[i] = std::isnan(v[i]) ? kNaN : double(bins.bin(v[i])); });
   return with_suffixed_column(f, col, "bin", Column::num(std::move(w)));
 }
 

@@ -35,25 +35,14 @@ HistogramBins bins_over(std::span<const double> values, const MinMax& mm, std::u
   }
   const std::uint64_t b = histogram_bin_count(requested, count_present(values));
   const std::size_t nb = static_cast<std::size_t>(b);
-  // A range wider than the largest double is measured at half scale, so
-  // that neither the width nor a value's offset overflows.
-  const double k = std::isfinite(hi - lo) ? 1.0 : 0.5;
-  const double width = std::max(hi * k - lo * k, 1e-12) / static_cast<double>(b);
+  const EqualBins bins = EqualBins::over(lo, hi, nb);
   out.edges.resize(nb + 1);
-  for (std::size_t j = 0; j <= nb; ++j) out.edges[j] = (static_cast<double>(j) * width + lo * k) / k;
+  for (std::size_t j = 0; j <= nb; ++j) out.edges[j] = bins.edge(j);
   out.counts.assign(nb, 0);
-  const double inv = 1.0 / width;
   std::uint64_t* c = out.counts.data();
-  if (k == 1.0) {
-    for (double v : values) {
-      if (!std::isfinite(v)) continue;
-      ++c[bin_of((v - lo) * inv, nb)];
-    }
-  } else {
-    for (double v : values) {
-      if (!std::isfinite(v)) continue;
-      ++c[bin_of((v * k - lo * k) * inv, nb)];
-    }
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    ++c[bins.bin(v, out.edges)];
   }
   return out;
 }
@@ -88,10 +77,10 @@ HistogramBins count_into_edges(std::span<const double> values, std::span<const d
   const std::size_t b = edges.size() < 2 ? 0 : edges.size() - 1;
   out.counts.assign(b, 0);
   if (b == 0 || values.empty()) return out;
-  const EdgeScale e(edges.front(), edges.back(), b);
+  const EqualBins guess = EqualBins::over(edges.front(), edges.back(), b);
   for (double v : values) {
     if (!std::isfinite(v)) continue;
-    ++out.counts[e.bin(v)];
+    ++out.counts[guess.bin(v, edges)];
   }
   return out;
 }

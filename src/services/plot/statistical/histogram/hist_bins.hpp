@@ -1,12 +1,12 @@
 #pragma once
 // Equal-width binning of histogram values, counting into given edges, and
 // the group codes of a label list.
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "services/common/equal_bins.hpp"
 
 namespace korv::plot {
 
@@ -36,30 +36,11 @@ HistogramBins compute_histogram_bins(std::span<const double> values, std::uint64
 HistogramBins compute_histogram_bins_over(std::span<const double> values, std::span<const double> also,
                                           std::uint64_t requested);
 
-// Counts of the finite values in equal parts of [first edge, last edge];
-// values outside go to the first or last bin.
+// Counts of the finite values among the edges (equal parts of [first edge,
+// last edge] are the first guess); values outside go to the first or last bin.
 HistogramBins count_into_edges(std::span<const double> values, std::span<const double> edges);
 
 // Code i is the category of labels[i] (the empty text past the end).
 CategoryCodes encode_categories(std::span<const std::string> labels, std::size_t n);
-
-// A bin of value v under lo and the reciprocal width: trunc, 0 below, capped.
-inline std::size_t bin_of(double t, std::size_t bins) noexcept {
-  if (!(t > 0.0)) return 0;
-  if (t >= static_cast<double>(bins)) return bins - 1;
-  const auto k = static_cast<std::size_t>(t);
-  return k < bins ? k : bins - 1;
-}
-
-// Equal parts of [first, last]: bin of v by division, at half scale when the
-// span is wider than the largest double.
-struct EdgeScale {
-  double lo, k, width;
-  std::size_t bins;
-  EdgeScale(double first, double last, std::size_t b) noexcept
-      : lo(first), k(std::isfinite(last - first) ? 1.0 : 0.5),
-        width(std::max(last * k - first * k, 1e-12) / static_cast<double>(b)), bins(b) {}
-  std::size_t bin(double v) const noexcept { return bin_of((v * k - lo * k) / width, bins); }
-};
 
 }  // namespace korv::plot

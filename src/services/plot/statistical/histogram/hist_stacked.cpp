@@ -30,12 +30,12 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     std::uint64_t count;
   };
   std::vector<Segment> segments;
-  const EdgeScale scale(hb.edges.front(), hb.edges.back(), b);
+  const EqualBins scale = EqualBins::over(hb.edges.front(), hb.edges.back(), b);
   if (g <= (std::size_t{1} << 22) / b) {
     std::vector<std::uint64_t> counts(g * b, 0);
     for (std::size_t j = 0; j < r.values.size(); ++j) {
       const double v = r.values[j];
-      if (std::isfinite(v)) ++counts[scale.bin(v) * g + codes.codes[j]];
+      if (std::isfinite(v)) ++counts[scale.bin(v, hb.edges) * g + codes.codes[j]];
     }
     for (std::size_t k = 0; k < b * g; ++k)
       if (counts[k] != 0) segments.push_back({k / g, k % g, counts[k]});
@@ -44,7 +44,7 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     keys.reserve(r.values.size());
     for (std::size_t j = 0; j < r.values.size(); ++j) {
       const double v = r.values[j];
-      if (std::isfinite(v)) keys.push_back(static_cast<std::uint64_t>(scale.bin(v)) * g + codes.codes[j]);
+      if (std::isfinite(v)) keys.push_back(static_cast<std::uint64_t>(scale.bin(v, hb.edges)) * g + codes.codes[j]);
     }
     std::sort(keys.begin(), keys.end());
     for (std::size_t i = 0; i < keys.size();) {

@@ -1,0 +1,195 @@
+"""Histogram counts on real data against numpy and pandas: every numeric
+column of four scikit-learn data sets at several bin counts, through every
+histogram variant and the deluxe look, in this module and both earlier
+builds, and through the frame's `histogram` and `bin`. Real measurements sit
+on the bin edges (iris widths step by 0.1 over bins 0.2 wide), where a bin
+index worked out from the width alone lands one bin low."""
+import functools
+import json
+import os
+
+import pytest
+
+import earlier_kit
+import hist_kit
+import korvanth
+
+np = pytest.importorskip("numpy")
+pd = pytest.importorskip("pandas")
+datasets = pytest.importorskip("sklearn.datasets")
+
+BINS = (5, 8, 10, 12, 20)
+SETS = ("iris", "wine", "diabetes", "breast_cancer")
+# Variant -> the payload keys it adds to values and bins. "paired" is the
+# basic chart with a second list; "deluxe" the themed renderer.
+VARIANTS = {
+    "basic": {},
+    "horizontal": {"variant": "horizontal"},
+    "normalized": {"variant": "normalized"},
+    "cumulative": {"variant": "cumulative"},
+    "step": {"variant": "step"},
+    "stacked": {"variant": "stacked"},
+    "overlay": {"variant": "overlay"},
+    "paired": {},
+    "deluxe": {"theme": "deluxe"},
+}
+GROUPED = ("stacked", "overlay")
+BUILDS = ("current",) + earlier_kit.FILES
+
+
+@functools.lru_cache(maxsize=None)
+def columns():
+    """(name, values, group labels) of every numeric column."""
+    out = []
+    for name in SETS:
+        d = getattr(datasets, "load_" + name)()
+        groups = d.target if name != "diabetes" else d.target > np.median(d.target)
+        labels = [f"g{int(g)}" for g in groups]
+        for j, col in enumerate(d.feature_names):
+            out.append((f"{name}:{col}", d.data[:, j].astype(float), labels))
+    return out
+
+
+def series_of(variant, x, labels):
+    """The value lists a variant draws, in the page's series order."""
+    if variant in GROUPED:
+        order = list(dict.fromkeys(labels))
+        lab = np.array(labels)
+        return [x[lab == g] for g in order]
+    if variant == "paired":
+        first = np.array(labels) == labels[0]
+        return [x[first], x[~first]]
+    return [x]
+
+
+def payload(variant, x, labels, bins):
+    p = dict(VARIANTS[variant], bins=bins)
+    if variant == "paired":
+        a, b = series_of(variant, x, labels)
+        return dict(p, values=a.tolist(), overlay=b.tolist())
+    p["values"] = x.tolist()
+    if variant in GROUPED:
+        p["color_groups"] = labels
+    return p
+
+
+@functools.lru_cache(maxsize=None)
+def cases():
+    """(what, variant, payload, edges, counts per series) of every column,
+    bin count and variant."""
+    out = []
+    for name, x, labels in columns():
+        for bins in BINS:
+            counts, edges = np.histogram(x, bins)
+            # pandas places every value as numpy does (the last bin closed).
+            cut = pd.cut(x, bins, right=False, labels=False)
+            assert np.bincount(cut, minlength=bins).tolist() == counts.tolist(), (name, bins)
+            for variant in VARIANTS:
+                per = [np.histogram(s, edges)[0] for s in series_of(variant, x, labels)]
+                out.append((f"{name} bins={bins}", variant, payload(variant, x, labels, bins), edges, per))
+    return out
+
+
+@functools.lru_cache(maxsize=None)
+def pages_read_by(build, tmp):
+    payloads = [c[2] for c in cases()]
+    if build == "current":
+        return hist_kit.read_pages(payloads)
+    path = os.path.join(tmp, "payloads.json")
+    if not os.path.exists(path):
+        with open(path, "w") as f:
+            json.dump(payloads, f)
+    return earlier_kit.run_json(f"import hist_kit; hist_kit.read_pages_from({path!r})", build)
+
+
+@pytest.fixture(scope="module")
+def tmp(tmp_path_factory):
+    return str(tmp_path_factory.mktemp("hist_real"))
+
+
+def within_text(text, want):
+    """Whether a written number is `want` to the digits it shows."""
+    mant, _, exp = text.replace(",", "").partition("e")
+    places = len(mant.partition(".")[2])
+    unit = 10.0 ** (-places + (int(exp) if exp else 0))
+    return abs(float(text.replace(",", "")) - want) <= unit / 2 * (1 + 1e-9) + 1e-300
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("build", BUILDS)
+def test_page_counts_match_numpy(build, variant, tmp):
+    read = pages_read_by(build, tmp)
+    wrong = []
+    for (what, v, _, edges, per), marks in zip(cases(), read):
+        if v != variant:
+            continue
+        nb = len(edges) - 1
+        # The overlay numbers its marks across series, series by series.
+        got = {(b % nb, s): c for b, s, c, _ in marks if c}
+        want = {(b, s): int(c) for s, counts in enumerate(per) for b, c in enumerate(counts) if c}
+        if got != want:
+            diff = sorted(k for k in set(got) | set(want) if got.get(k) != want.get(k))
+            wrong.append(f"{what}: {[(k, got.get(k, 0), want.get(k, 0)) for k in diff[:4]]}")
+            continue
+        if variant not in GROUPED and variant != "paired":
+            # Every bin is drawn, empty ones too.
+            assert sorted(b for b, _, _, _ in marks) == list(range(len(edges) - 1)), what
+        n, counts = sum(per[0]), per[0]
+        if variant == "normalized":
+            # Density: the share of the values over the bin's width.
+            share = counts / n / (edges[1] - edges[0])
+        elif variant == "cumulative":
+            share = np.cumsum(counts) / n
+        else:
+            continue
+        texts = [t for _, _, _, t in sorted(marks)]
+        bad = [(i, t, w) for i, (t, w) in enumerate(zip(texts, share)) if not within_text(t, w)]
+        if bad:
+            wrong.append(f"{what}: {variant} {bad[:3]}")
+    assert not wrong, f"{len(wrong)} pages differ from numpy, e.g. " + "; ".join(wrong[:6])
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_iris_sepal_width_in_twelve_bins(build, tmp):
+    # 26 flowers 3.0 wide sit on the edge 3.0, in the bin 3.0-3.2; the seven
+    # in 2.2-2.4 of 150 in a bin 0.2 wide are a density of 0.233.
+    pinned = [1, 7, 11, 28, 10, 37, 31, 10, 9, 2, 3, 1]
+    read = pages_read_by(build, tmp)
+    for (what, variant, _, _, _), marks in zip(cases(), read):
+        if what != "iris:sepal width (cm) bins=12" or variant in GROUPED or variant == "paired":
+            continue
+        assert [c for _, _, c, _ in sorted(marks)] == pinned, variant
+        if variant == "normalized":
+            assert sorted(marks)[1][3] == "0.23"
+
+
+def test_frame_histogram_and_bin_match_numpy_and_pandas():
+    wrong = []
+    for name, x, _ in columns():
+        f = korvanth.KorvDFrame({"v": x.tolist()})
+        for bins in BINS:
+            counts, edges = np.histogram(x, bins)
+            h = f.histogram("v", bins)
+            placed = f.bin("v", bins).column("v_bin")
+            cut = pd.cut(x, bins, right=False, labels=False)
+            # The frame's edges are numpy's, the last one to rounding.
+            assert h.column("bin_low") == edges[:-1].tolist(), (name, bins)
+            assert h.column("bin_high")[:-1] == edges[1:-1].tolist(), (name, bins)
+            assert h.column("bin_high")[-1] == pytest.approx(edges[-1], rel=1e-15), (name, bins)
+            if h.column("count") != counts.astype(float).tolist():
+                wrong.append(f"histogram {name} bins={bins}: {h.column('count')} != {counts.tolist()}")
+            moved = [(v, p, c) for v, p, c in zip(x, placed, cut) if p != c]
+            if moved:
+                wrong.append(f"bin {name} bins={bins}: (value, bin, pandas) {moved[:3]}")
+    assert not wrong, f"{len(wrong)} differ, e.g. " + "; ".join(wrong[:6])
+
+
+def test_frame_bin_of_iris_sepal_width_edges():
+    x = columns()[1][1]
+    f = korvanth.KorvDFrame({"v": x.tolist()})
+    placed = dict(zip(x.tolist(), f.bin("v", 12).column("v_bin")))
+    # 2.4 is the edge 2 + 2 × 0.2 and starts bin 2; the written edges
+    # 3.6000000000000005 and 4.2000000000000002 lie above 3.6 and 4.2.
+    assert [placed[v] for v in (2.0, 2.4, 3.0, 3.6, 4.2, 4.4)] == [0, 2, 5, 7, 10, 11]
+    assert np.bincount(np.array(list(f.bin("v", 12).column("v_bin")), dtype=int)).tolist() == \
+        f.histogram("v", 12).column("count")
