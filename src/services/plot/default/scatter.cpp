@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -39,19 +40,6 @@ Range range_of(const std::vector<double>& v, const std::vector<double>& other = 
   return r;
 }
 
-// Distinct names among the first `count`, and each point's position.
-std::vector<std::string_view> group_table(const std::vector<std::string>& groups, std::size_t count,
-                                          std::vector<std::size_t>& index) {
-  std::vector<std::string_view> names;
-  index.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto it = std::find(names.begin(), names.end(), std::string_view(groups[i]));
-    index[i] = static_cast<std::size_t>(it - names.begin());
-    if (it == names.end()) names.emplace_back(groups[i]);
-  }
-  return names;
-}
-
 }  // namespace
 
 void render_scatter(std::string& out, const DefaultScatterInput& in) {
@@ -63,7 +51,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const double span_x = std::max(rx.hi - rx.lo, 1.0), span_y = std::max(ry.hi - ry.lo, 1.0);
   std::vector<std::size_t> gidx;
   const std::size_t grouped = std::min(n, in.groups.size());
-  const std::vector<std::string_view> names = group_table(in.groups, grouped, gidx);
+  const std::vector<std::string_view> names = first_seen_names(in.groups, grouped, gidx);
   const bool has_groups = !in.groups.empty();
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t R = has_groups ? 180 : 20;
