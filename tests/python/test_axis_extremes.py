@@ -260,3 +260,47 @@ def test_the_earlier_build_draws_both_ends_alike():
     assert "2147483647" not in stack and tick_value(stack[-1]) > Decimal(LARGEST)
     paths = {k: [p.get("d") for p in pages[k].iter(NS + "path")] for k in ("density", "density at 1")}
     assert paths["density"] == paths["density at 1"]
+
+
+# ---- ticks of values past what two decimals hold ------------------------------------
+
+def huge_ticks(page, classes):
+    root = svg_of(page)
+    return {cls: tick_texts(root, cls) for cls in classes}
+
+
+# (call, payload, tick classes holding the values): values near 1e16 and 1e17
+HUGE_TICKS = [
+    ("histogram", {"values": [1e16, 2e16, 4e16, 1.2e17, 3e16, 2.59e16, 1e17, 5e16]}, ["zk-xt"]),
+    ("histogram", {"values": [1e16, 2e16, 4e16, 1.2e17, 3e16, 2.59e16, 1e17, 5e16], "variant": "overlay",
+                   "overlay": [9e15, 1.8e16, 3.6e16, 1.08e17]}, ["zk-xt"]),
+    ("histogram", {"values": [1e16, 2e16, 4e16, 1.2e17, 3e16, 2.59e16, 1e17, 5e16], "variant": "horizontal"},
+     ["zk-yt"]),
+    ("histogram", {"values": [2.5e14, 7e14, 1.1e15, 4.4e14]}, ["zk-xt"]),
+    ("scatter", {"x": [1e16, 2e16, 4e16, 1.2e17], "y": [3e16, 2.59e16, 1e17, 5e16]}, ["zk-xt", "zk-yt"]),
+    ("scatter", {"x": [-1e16, -2e16, -4e16, -1.2e17], "y": [-6e16, 3e16, 1e15, 5e16]}, ["zk-xt", "zk-yt"]),
+    ("scatter", {"x": [1.2e17, 1e16], "y": [1.2e17, 1e16], "variant": "basic"}, ["zk-xt", "zk-yt"]),
+    ("scatter", {"x": [-1.2e17, -1e16], "y": [-1.2e17, -1e16], "variant": "basic"}, ["zk-xt", "zk-yt"]),
+]
+
+
+def check_huge_ticks(ticks, payload):
+    for cls, texts in ticks.items():
+        # three digits with their power, never 17 digits and two decimals
+        assert all(len(t) <= 8 for t in texts), texts
+        values = payload["values"] + payload.get("overlay", []) if "values" in payload else \
+            payload["x" if cls == "zk-xt" else "y"]
+        check_axis(texts, values, from_zero=False)
+
+
+@pytest.mark.parametrize("name,payload,classes", HUGE_TICKS)
+def test_ticks_near_1e16_are_compact_and_distinct(name, payload, classes):
+    check_huge_ticks(huge_ticks(call(name, payload), classes), payload)
+
+
+def test_narrow_spans_of_huge_values_keep_ticks_apart():
+    # Three digits cannot tell ticks 2e11 apart at 1e17: those with room keep
+    # their long form (the two at the plot's ends have none).
+    x = [1e17, 1e17 + 1e12]
+    texts = tick_texts(svg_of(call("scatter", {"x": x, "y": [1, 2]})), "zk-xt")[1:-1]
+    assert len(set(texts)) == len(texts) == 4, texts
