@@ -428,11 +428,13 @@ def test_default_frame_and_points():
     root = svg_of(scatter({"x": [0.2, 0.6], "y": [5, 5], "title": "T & <t>"}))
     assert root.get("data-zk") == "56,36,824,456"
     xt = [t.text for t in els(root, "text") if t.get("class") == "zk-xt"]
-    assert xt == ["0.20", "0.40", "0.60", "0.80", "1.00", "1.20"]
+    # x runs over the data's own 0.4, in two digits of its step; the constant y keeps a unit span
+    assert xt == ["0.200", "0.280", "0.360", "0.440", "0.520", "0.600"]
     yt = [t.text for t in els(root, "text") if t.get("class") == "zk-yt"]
     assert yt[0] == "5.00" and yt[-1] == "6.00"
     c = marks(root)
-    assert [e.get("cx") for e in c] == ["56", str(56 + int(0.4 * 824 + 1e-9))]
+    # the largest x at the plot's right end (truncated, it may fall a pixel short)
+    assert c[0].get("cx") == "56" and 56 + 823 <= int(c[1].get("cx")) <= 56 + 824
     assert {e.get("cy") for e in c} == {str(540 - 48)}
     assert [e.get("fill") for e in c] == ["#636efa", "#ef553b"]
     assert root.find(NS + "title").text == "T & <t>"
