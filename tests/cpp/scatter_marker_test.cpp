@@ -73,8 +73,8 @@ TEST(ScatterMarker, CentresAtTheEndsOfTheRangeStillWrite) {
 
 TEST(ScatterLabels, DistinctAndPosition) {
   const std::vector<std::string> l{"b", "", "a", "b"};
-  EXPECT_EQ(distinct_labels(l, 4), (std::vector<std::string>{"b", "a"}));
-  EXPECT_EQ(distinct_labels(l, 2), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(distinct_labels(l, 4).names, (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(distinct_labels(l, 2).names, (std::vector<std::string>{"b"}));
   const auto c = distinct_labels(l, 4);
   EXPECT_EQ(label_position(c, l, 2), 1u);
   EXPECT_EQ(label_position(c, l, 1), 0u);

@@ -260,3 +260,119 @@ def test_the_earlier_build_draws_both_ends_alike():
     assert "2147483647" not in stack and tick_value(stack[-1]) > Decimal(LARGEST)
     paths = {k: [p.get("d") for p in pages[k].iter(NS + "path")] for k in ("density", "density at 1")}
     assert paths["density"] == paths["density at 1"]
+
+
+# ---- ticks of values past what two decimals hold ------------------------------------
+
+def huge_ticks(page, classes):
+    root = svg_of(page)
+    return {cls: tick_texts(root, cls) for cls in classes}
+
+
+# (call, payload, tick classes holding the values): values near 1e16 and 1e17
+HUGE_TICKS = [
+    ("histogram", {"values": [1e16, 2e16, 4e16, 1.2e17, 3e16, 2.59e16, 1e17, 5e16]}, ["zk-xt"]),
+    ("histogram", {"values": [1e16, 2e16, 4e16, 1.2e17, 3e16, 2.59e16, 1e17, 5e16], "variant": "overlay",
+                   "overlay": [9e15, 1.8e16, 3.6e16, 1.08e17]}, ["zk-xt"]),
+    ("histogram", {"values": [1e16, 2e16, 4e16, 1.2e17, 3e16, 2.59e16, 1e17, 5e16], "variant": "horizontal"},
+     ["zk-yt"]),
+    ("histogram", {"values": [2.5e14, 7e14, 1.1e15, 4.4e14]}, ["zk-xt"]),
+    ("scatter", {"x": [1e16, 2e16, 4e16, 1.2e17], "y": [3e16, 2.59e16, 1e17, 5e16]}, ["zk-xt", "zk-yt"]),
+    ("scatter", {"x": [-1e16, -2e16, -4e16, -1.2e17], "y": [-6e16, 3e16, 1e15, 5e16]}, ["zk-xt", "zk-yt"]),
+    ("scatter", {"x": [1.2e17, 1e16], "y": [1.2e17, 1e16], "variant": "basic"}, ["zk-xt", "zk-yt"]),
+    ("scatter", {"x": [-1.2e17, -1e16], "y": [-1.2e17, -1e16], "variant": "basic"}, ["zk-xt", "zk-yt"]),
+]
+
+
+def check_huge_ticks(ticks, payload):
+    for cls, texts in ticks.items():
+        # three digits with their power, never 17 digits and two decimals
+        assert all(len(t) <= 8 for t in texts), texts
+        values = payload["values"] + payload.get("overlay", []) if "values" in payload else \
+            payload["x" if cls == "zk-xt" else "y"]
+        check_axis(texts, values, from_zero=False)
+
+
+@pytest.mark.parametrize("name,payload,classes", HUGE_TICKS)
+def test_ticks_near_1e16_are_compact_and_distinct(name, payload, classes):
+    check_huge_ticks(huge_ticks(call(name, payload), classes), payload)
+
+
+def test_narrow_spans_of_huge_values_keep_ticks_apart():
+    # Three digits cannot tell ticks 2e11 apart at 1e17: those with room keep
+    # their long form (the two at the plot's ends have none).
+    x = [1e17, 1e17 + 1e12]
+    texts = tick_texts(svg_of(call("scatter", {"x": x, "y": [1, 2]})), "zk-xt")[1:-1]
+    assert len(set(texts)) == len(texts) == 4, texts
+
+
+# ---- the default scatter's axes: the data's own span -----------------------------------
+
+def real_columns(name, a, b, scale=1.0):
+    datasets = pytest.importorskip("sklearn.datasets")
+    data = getattr(datasets, name)().data
+    return [float(v) * scale for v in data[:, a]], [float(v) * scale for v in data[:, b]]
+
+
+# name: (x, y), each list drawn as its own axis
+SPANS = {
+    "diabetes bmi, bp": lambda: real_columns("load_diabetes", 2, 3),
+    "diabetes age, s5": lambda: real_columns("load_diabetes", 0, 8),
+    "iris x 1e-6": lambda: real_columns("load_iris", 0, 1, 1e-6),
+    "negative": lambda: ([-0.93, -0.41, -0.72, -0.55], [-3e-5, -1e-5, -2.2e-5, -1.5e-5]),
+    "crossing": lambda: ([-0.031, 0.012, 0.047, -0.008], [-4.4e-7, 2.9e-7, 1.1e-7, -1e-7]),
+    "constant 5 and 0.25": lambda: ([5.0] * 4, [0.25] * 4),
+    "constant 1e-6 and 0": lambda: ([1e-6] * 3, [0.0] * 3),
+    "constant -3, span 1 and more": lambda: ([-3.0] * 3, [0.0, 10.0, 4.0]),
+}
+
+
+def check_scatter_axes(page, x, y):
+    root = svg_of(page)
+    left, top, pw, ph = (int(v) for v in root.get("data-zk").split(","))
+    pts = [(int(c.get("cx")), int(c.get("cy"))) for c in root.iter(NS + "circle") if "data-idx" in c.attrib]
+    assert len(pts) == len(x)
+    for axis, values, cls, px, length in ((0, x, "zk-xt", [p[0] for p in pts], pw),
+                                          (1, y, "zk-yt", [p[1] for p in pts], ph)):
+        # every point inside the plot
+        lo_px, hi_px = (left, left + pw) if axis == 0 else (top, top + ph)
+        assert all(lo_px <= p <= hi_px for p in px), (cls, min(px), max(px), lo_px, hi_px)
+        got = check_axis(tick_texts(root, cls), values, from_zero=False)
+        lo, hi = Decimal(min(values)), Decimal(max(values))
+        step = (got[-1] - got[0]) / (len(got) - 1)
+        # evenly spaced ticks, each read to two digits of the step
+        assert all(abs(g - (got[0] + k * step)) <= step / 20 for k, g in enumerate(got)), got
+        # the axis starts at the data
+        assert abs(got[0] - lo) <= step / 20, (got, lo)
+        if hi > lo:
+            # and ends at it, the points spread over the whole plot
+            assert abs(got[-1] - hi) <= step / 20, (got, hi)
+            assert max(px) - min(px) >= length - 2
+        else:
+            # a constant column's axis is as wide as its size, 1 at most (and at 0)
+            assert 0 < got[-1] - got[0] <= max(min(abs(lo), 1), Decimal(1) if lo == 0 else 0) * Decimal("1.01")
+
+
+@pytest.mark.parametrize("case", list(SPANS))
+def test_default_scatter_axes_fit_the_data(case):
+    x, y = SPANS[case]()
+    check_scatter_axes(call("scatter", {"x": x, "y": y}), x, y)
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_fits_scatters_and_writes_huge_ticks_compact(which):
+    import json
+    import earlier_kit
+    spans = {k: SPANS[k]() for k in ("diabetes bmi, bp", "iris x 1e-6", "crossing", "constant 5 and 0.25")}
+    cases = {**{k: ("scatter", {"x": x, "y": y}) for k, (x, y) in spans.items()},
+             **{f"huge {i}": (n, p) for i, (n, p, _) in enumerate(HUGE_TICKS)}}
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+        "print(json.dumps({k: korvanth._korv_call(n, json.dumps(p)) for k, (n, p) in cases.items()}))", which)
+    assert rc == 0, err
+    pages = json.loads(out)
+    for k, (x, y) in spans.items():
+        check_scatter_axes(pages[k], x, y)
+    for i, (_, payload, classes) in enumerate(HUGE_TICKS):
+        check_huge_ticks(huge_ticks(pages[f"huge {i}"], classes), payload)

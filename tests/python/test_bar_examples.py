@@ -190,6 +190,23 @@ def test_circular_angles_and_colours(payload, want):
     assert [(a, b, c) for (a, b), c in zip(got, strokes)] == want
 
 
+@pytest.mark.parametrize("groups", [["b", "a", "b", "", "é", "a", "c", "B", "", "c"], ["g"] * 4 + ["h", "g"]])
+def test_circular_sectors_keep_first_appearance(groups):
+    # Bars gather into sectors in order of their group's first appearance,
+    # each sector in input order, one colour a sector.
+    n = len(groups)
+    root = svg_of(bar({"labels": [f"l{i}" for i in range(n)], "values": [1 + i % 3 for i in range(n)],
+                       "color_groups": groups, "variant": "circular_grouped"}))
+    order = list(dict.fromkeys(groups))
+    want = sorted(range(n), key=lambda i: order.index(groups[i]))
+    lines = marks(root, "line")
+    assert [int(l.get("data-idx")) for l in lines] == want
+    colour = {}
+    for l in lines:
+        assert colour.setdefault(groups[int(l.get("data-idx"))], l.get("stroke")) == l.get("stroke")
+    assert len(set(colour.values())) == len(order)
+
+
 def test_circular_one_bar_and_many_bars():
     one = marks(svg_of(bar({"labels": ["a"], "values": [1], "variant": "circular"})), "line")[0]
     assert one.get("x1") == one.get("x2") == "450.00" and one.get("stroke-width") == "26.00"

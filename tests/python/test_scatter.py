@@ -428,11 +428,13 @@ def test_default_frame_and_points():
     root = svg_of(scatter({"x": [0.2, 0.6], "y": [5, 5], "title": "T & <t>"}))
     assert root.get("data-zk") == "56,36,824,456"
     xt = [t.text for t in els(root, "text") if t.get("class") == "zk-xt"]
-    assert xt == ["0.20", "0.40", "0.60", "0.80", "1.00", "1.20"]
+    # x runs over the data's own 0.4, in two digits of its step; the constant y keeps a unit span
+    assert xt == ["0.200", "0.280", "0.360", "0.440", "0.520", "0.600"]
     yt = [t.text for t in els(root, "text") if t.get("class") == "zk-yt"]
     assert yt[0] == "5.00" and yt[-1] == "6.00"
     c = marks(root)
-    assert [e.get("cx") for e in c] == ["56", str(56 + int(0.4 * 824 + 1e-9))]
+    # the largest x at the plot's right end (truncated, it may fall a pixel short)
+    assert c[0].get("cx") == "56" and 56 + 823 <= int(c[1].get("cx")) <= 56 + 824
     assert {e.get("cy") for e in c} == {str(540 - 48)}
     assert [e.get("fill") for e in c] == ["#636efa", "#ef553b"]
     assert root.find(NS + "title").text == "T & <t>"
@@ -502,3 +504,56 @@ def test_categories_left_unread_by_the_default_route_are_named(extra, said, capf
     assert (line in err) == said, err
     if said:
         assert err.count("\n") == 1 and err.startswith("korvanth: ")
+
+
+# Group names are found by a hash of the name: the same groups, in order of
+# first appearance, as a search of the names seen so far finds.
+MIXED = ["b", "a", "b", "", "é", "a", "c", "B", "b ", "é", "", "c", "a"]
+
+
+def first_seen(names, skip_empty=False):
+    table, index = [], []
+    for g in names:
+        if g not in table and not (skip_empty and g == ""):
+            table.append(g)
+        index.append(table.index(g) if g in table else 0)
+    return table, index
+
+
+def legend_names(root):
+    return [list(g)[-1].text or "" for g in root.iter(NS + "g") if g.get("data-legend")]
+
+
+@pytest.mark.parametrize("groups", [MIXED, MIXED[:9], MIXED * 3])
+@pytest.mark.parametrize("variant", [None, "categorical", "symbols", "labeled", "dual_style"])
+def test_group_lookup_keeps_first_appearance(groups, variant):
+    n = len(groups)
+    p = {"x": list(range(n)), "y": [(i * 7) % 5 for i in range(n)]}
+    if variant is None:
+        # the default route, groups shorter than the points
+        p["color_groups"] = groups[:-2]
+        table, index = first_seen(groups[:-2])
+    else:
+        p.update(categories=groups, categories2=groups[::-1], labels=groups, variant=variant)
+        table, index = first_seen(groups, skip_empty=True)
+    root = svg_of(scatter(p))
+    if variant in (None, "categorical"):
+        assert [m.get("data-series") for m in marks(root)] == [str(k) for k in index] + [None] * (n - len(index))
+        assert legend_names(root) == table
+    # one colour (and in the symbols variant one shape) per group, another for the next
+    look = []
+    for m in marks(root):
+        e = list(m)[0] if len(m) else m
+        look.append((e.get("fill") or e.get("stroke"), e.tag if variant == "symbols" else None))
+    seen = {}
+    for k, v in zip(index, look):
+        assert seen.setdefault(k, v) == v, (k, v, seen[k])
+    assert len(set(seen.values())) == min(len(table), 10)
+
+
+def test_canvas_groups_keep_first_appearance():
+    groups = MIXED * 250
+    page = scatter({"x": list(range(len(groups))), "y": list(range(len(groups))), "color_groups": groups})
+    table, _ = first_seen(groups)
+    names = re.search(r"var GN=\[(.*?)\];var GL", page).group(1)
+    assert names == ",".join("'%s'" % g for g in table)

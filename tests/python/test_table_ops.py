@@ -235,6 +235,24 @@ def test_filter_in_and_errors():
         t.filter_gt("x", 1)
 
 
+MIXED_CELLS = {"v": [1, 1.0, 2.5, "1", "1.0", "x", nan, float("inf"), True, False, "True", "true", "", "nan",
+                     "None", 0, -0.0, 1e20, "é", 2.0000000001]}
+
+
+@pytest.mark.parametrize("values", [
+    ["1"], ["1.0"], ["nan", "NaN"], ["true", "True"], [""], ["None"], ["x", "x", "1"],
+    ["0", "-0", "1e20", "100000000000000000000"], ["é", "e"], ["2", "2.5", "inf"],
+])
+def test_filter_in_keeps_the_rows_filter_eq_keeps(values):
+    # Membership compares each cell's text byte for byte, as filter_eq does;
+    # a listed text twice changes nothing.
+    t = zk.Table(dict(MIXED_CELLS, r=list(range(len(MIXED_CELLS["v"])))))
+    kept = {r for v in values for r in t.filter_eq("v", v).column("r")}
+    got = t.filter_in("v", values)
+    assert got.column("r") == sorted(kept)
+    same(got.column("v"), [MIXED_CELLS["v"][int(r)] for r in sorted(kept)])
+
+
 def test_sort_stable_reverse_nan_last_and_top_n():
     t = zk.Table({"k": [2, 1, 2, nan], "r": ["r0", "r1", "r2", "r3"]})
     assert t.sort_by("k").column("r") == ["r1", "r0", "r2", "r3"]

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/errors.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
@@ -296,8 +298,10 @@ Table table_filter_cmp(const Table& t, std::string_view name, TableCmp op, doubl
 
 Table table_filter_in(const Table& t, std::string_view name, const std::vector<std::string>& values) {
   const std::vector<std::string> v = table_column_as_strings(t, name);
+  // A hash of the texts: scanning the list for every row was quadratic.
+  const std::unordered_set<std::string_view> set(values.begin(), values.end());
   std::vector<std::uint8_t> mask(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) mask[i] = std::find(values.begin(), values.end(), v[i]) != values.end();
+  for (std::size_t i = 0; i < v.size(); ++i) mask[i] = set.count(v[i]) != 0;
   return table_filter_rows(t, mask);
 }
 

@@ -8,10 +8,12 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
 namespace korv::plot {
@@ -39,17 +41,13 @@ Range range_of(const std::vector<double>& v, const std::vector<double>& other = 
   return r;
 }
 
-// Distinct names among the first `count`, and each point's position.
-std::vector<std::string_view> group_table(const std::vector<std::string>& groups, std::size_t count,
-                                          std::vector<std::size_t>& index) {
-  std::vector<std::string_view> names;
-  index.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto it = std::find(names.begin(), names.end(), std::string_view(groups[i]));
-    index[i] = static_cast<std::size_t>(it - names.begin());
-    if (it == names.end()) names.emplace_back(groups[i]);
-  }
-  return names;
+// The span an axis draws: the data's own, so that data under 1 wide fills
+// the plot; a constant column takes a floor (1 from a size of 1 up, below it
+// its own size), and no data at all 1.
+double axis_span(Range r) noexcept {
+  if (!(r.lo <= r.hi)) return 1.0;
+  const double d = r.hi - r.lo;
+  return d > 0.0 ? d : padded_spread(r.lo, r.hi);
 }
 
 }  // namespace
@@ -60,10 +58,10 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   if (n == 0) return;
   if (n > 3000) return render_scatter_canvas(out, in);
   const Range rx = range_of(in.x, in.y), ry = range_of(in.y, in.x);
-  const double span_x = std::max(rx.hi - rx.lo, 1.0), span_y = std::max(ry.hi - ry.lo, 1.0);
+  const double span_x = axis_span(rx), span_y = axis_span(ry);
   std::vector<std::size_t> gidx;
   const std::size_t grouped = std::min(n, in.groups.size());
-  const std::vector<std::string_view> names = group_table(in.groups, grouped, gidx);
+  const std::vector<std::string_view> names = first_seen_names(in.groups, grouped, gidx);
   const bool has_groups = !in.groups.empty();
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t R = has_groups ? 180 : 20;
@@ -108,6 +106,13 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     o.append("</text>");
   }
   const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
+  // Ticks sit at fifths of the data's span, not at round numbers: below a
+  // step of 0.1 two decimals would misstate them by up to half a step, so
+  // they take two digits of the step.
+  const auto tick = [&](double v, double step, double room) {
+    if (step < 0.1 && step > std::fabs(v) * 1e-6) append_fine_tick(o, v, step);
+    else append_tick(o, v, TickForm::two_decimals, room, 9.0, step);
+  };
   const std::int32_t bottom = add32(H, -48), right = sub32(W, R);
   for (int k = 0; k <= 5; ++k) {
     const double f = k / 5.0;
@@ -123,7 +128,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     put_i(o, "<text x=\"52\" y=\"", add32(yk, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-yt\">");
-    append_tick(o, ry.lo + f * span_y, TickForm::two_decimals, tick_room(52, TickAnchor::end));
+    tick(ry.lo + f * span_y, span_y / 5, tick_room(52, TickAnchor::end));
     o.append("</text>");
     const std::int32_t xk = add32(56, text::to_px(f * PW));
     if (k > 0) {
@@ -138,7 +143,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     put_i(o, "\" y=\"", add32(H, -34));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    append_tick(o, rx.lo + f * span_x, TickForm::two_decimals, tick_room(xk, TickAnchor::middle));
+    tick(rx.lo + f * span_x, span_x / 5, tick_room(xk, TickAnchor::middle));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"56\" y1=\"36\" x2=\"56\" y2=\"", bottom);

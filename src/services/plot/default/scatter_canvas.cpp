@@ -7,6 +7,7 @@
 #include "services/plot/default/canvas_layer.hpp"
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -25,16 +26,8 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t pw = add32(W, grouped ? -246 : -76), ph = add32(H, -84);
 
-  std::vector<std::string_view> names;
   std::vector<std::size_t> gi(n, 0);
-  if (grouped) {
-    const std::size_t m = std::min(n, in.groups.size());
-    for (std::size_t i = 0; i < m; ++i) {
-      const auto it = std::find(names.begin(), names.end(), std::string_view(in.groups[i]));
-      gi[i] = static_cast<std::size_t>(it - names.begin());
-      if (it == names.end()) names.emplace_back(in.groups[i]);
-    }
-  }
+  const std::vector<std::string_view> names = first_seen_names(in.groups, std::min(n, in.groups.size()), gi);
   const std::size_t ng = grouped ? std::max<std::size_t>(names.size(), 1) : 1;
   // Packed pairs per group, little-endian 16-bit.
   std::vector<std::vector<unsigned char>> packed(ng);

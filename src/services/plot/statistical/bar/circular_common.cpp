@@ -8,6 +8,7 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -33,14 +34,12 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
   std::vector<Sector> sectors;
   const bool by_group = grouped && in.color_groups.size() == n;
   if (by_group) {
+    FirstSeen seen;  // keyed by the group texts, which outlive it
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view g = in.color_groups[i];
-      auto it = std::find_if(sectors.begin(), sectors.end(), [&](const Sector& s) { return s.name == g; });
-      if (it == sectors.end()) {
-        sectors.push_back(Sector{g, {}});
-        it = sectors.end() - 1;
-      }
-      it->members.push_back(i);
+      const auto [k, fresh] = seen.add(g);
+      if (fresh) sectors.push_back(Sector{g, {}});
+      sectors[k].members.push_back(i);
     }
   } else {
     Sector all{{}, {}};

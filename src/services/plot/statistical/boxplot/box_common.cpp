@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
-#include <unordered_map>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -26,16 +25,14 @@ using text::put_i;
 LabelGroups group_by_label(std::span<const std::string> labels, std::span<const double> values) {
   LabelGroups g;
   const std::size_t m = std::min(labels.size(), values.size());
-  // Keyed by the caller's label texts, which outlive the map; a search of the
-  // names per value was quadratic in the number of boxes.
-  std::unordered_map<std::string_view, std::size_t> slot;
+  FirstSeen slot;  // keyed by the caller's label texts, which outlive it
   for (std::size_t i = 0; i < m; ++i) {
-    const auto [at, fresh] = slot.try_emplace(labels[i], g.names.size());
+    const auto [k, fresh] = slot.add(labels[i]);
     if (fresh) {
       g.names.push_back(labels[i]);
       g.groups.emplace_back();
     }
-    g.groups[at->second].push_back(values[i]);
+    g.groups[k].push_back(values[i]);
   }
   return g;
 }

@@ -186,6 +186,13 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
     return;
   }
   const double a = std::fabs(v);
+  // Two decimals hold a value while a hundred times it is a whole double,
+  // below 2^53 / 100; past that their last digits are rounding noise, and 18
+  // or more of them run into the next tick. The compact form takes such a
+  // tick wherever its three digits still tell it from a step away; past
+  // 1.8e17 the text saturates and always gives way.
+  const bool decimals_hold =
+      !(a >= 1.8e17) && (!(a >= 0x1p53 / 100) || (step > 0.0 && step < a * 0.01));
   bool exact = true;
   const std::size_t at = out.size();
   switch (form) {
@@ -194,11 +201,11 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
       append_y_tick_text(out, v);
       break;
     case TickForm::x_rule:
-      exact = !(v >= 2147483648000.0) && !(a >= 1.8e17);
+      exact = !(v >= 2147483648000.0) && decimals_hold;
       append_x_tick_text(out, v);
       break;
     case TickForm::two_decimals:
-      exact = !(a >= 1.8e17);
+      exact = decimals_hold;
       text::append_two_decimals(out, v);
       break;
     case TickForm::whole:
@@ -206,7 +213,7 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
       text::append_int(out, text::to_px(v));
       break;
     case TickForm::whole_from_1000:
-      exact = !(v >= 2147483648.0) && !(a >= 1.8e17);
+      exact = !(v >= 2147483648.0) && decimals_hold;
       if (v >= 1000.0) text::append_int(out, text::to_px(v));
       else text::append_two_decimals(out, v);
       break;

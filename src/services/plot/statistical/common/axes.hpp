@@ -17,7 +17,8 @@ void append_y_tick_text(std::string& out, double v);
 
 // Value tick labels stay on the page and read as their number. A label is
 // written in its usual form when that form holds the number (no saturated
-// digits) and fits in `room` (tick_room); otherwise in the compact form
+// digits, no two decimals of a value past 2^53 / 100 where three digits tell
+// the ticks apart) and fits in `room` (tick_room); otherwise in the compact form
 // ("3.81B", "-250M"), which fits wherever a plot has any margin at all.
 // Ordinary ticks keep their text.
 enum class TickForm : std::uint8_t {

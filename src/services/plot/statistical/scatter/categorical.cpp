@@ -12,8 +12,8 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const std::vector<std::string> cats = distinct_labels(spec.hue, n);
-  auto [f, xr, yr] = open_point_frame(spec, n, cats.empty() ? -76 : -196);
+  const LabelList cats = distinct_labels(spec.hue, n);
+  auto [f, xr, yr] = open_point_frame(spec, n, cats.names.empty() ? -76 : -196);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
     if (!point_present(spec, i)) continue;
@@ -33,8 +33,8 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
                          0.75);
     o.append("</g>");
   }
-  for (std::size_t k = 0; k < cats.size(); ++k)
-    write_legend_item(o, static_cast<std::int32_t>(k), cats[k], series_colour(spec.palette, k),
+  for (std::size_t k = 0; k < cats.names.size(); ++k)
+    write_legend_item(o, static_cast<std::int32_t>(k), cats.names[k], series_colour(spec.palette, k),
                       add32(spec.width, -130), add32(f.top, text::to_px(20.0 * static_cast<double>(k) + 4)), 20);
   out = close_scatter_frame(std::move(f));
 }

@@ -142,22 +142,20 @@ void write_scatter_marker(std::string& out, std::string_view shape, std::int32_t
   }
 }
 
-std::vector<std::string> distinct_labels(std::span<const std::string> labels, std::size_t n) {
-  std::vector<std::string> out;
+LabelList distinct_labels(std::span<const std::string> labels, std::size_t n) {
+  LabelList out;
   const std::size_t m = std::min(n, labels.size());
   for (std::size_t i = 0; i < m; ++i) {
     const std::string& l = labels[i];
-    if (l.empty() || std::find(out.begin(), out.end(), l) != out.end()) continue;
-    out.push_back(l);
+    if (!l.empty() && out.at.add(l).second) out.names.push_back(l);
   }
   return out;
 }
 
-std::size_t label_position(const std::vector<std::string>& list, std::span<const std::string> labels,
-                           std::size_t i) noexcept {
-  if (i >= labels.size() || list.empty() || labels[i].empty()) return 0;
-  const auto it = std::find(list.begin(), list.end(), labels[i]);
-  return it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin());
+std::size_t label_position(const LabelList& list, std::span<const std::string> labels, std::size_t i) {
+  if (i >= labels.size() || list.names.empty() || labels[i].empty()) return 0;
+  const std::size_t k = list.at.find(labels[i]);
+  return k == list.at.size() ? 0 : k;
 }
 
 Extremes extremes(std::span<const double> values, std::size_t n) noexcept {

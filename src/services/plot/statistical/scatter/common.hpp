@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
@@ -23,11 +24,15 @@ inline constexpr std::array<std::string_view, 8> SCATTER_SHAPES = {
 void write_scatter_marker(std::string& out, std::string_view shape, std::int32_t cx, std::int32_t cy, double size,
                           std::uint32_t fill, std::uint32_t stroke, double stroke_width, double opacity);
 
-// Distinct non-empty labels among the first n, in order of first appearance.
-std::vector<std::string> distinct_labels(std::span<const std::string> labels, std::size_t n);
+// Distinct non-empty labels among the first n, in order of first appearance,
+// found by a hash of the label (the table views the labels).
+struct LabelList {
+  std::vector<std::string> names;
+  FirstSeen at;
+};
+LabelList distinct_labels(std::span<const std::string> labels, std::size_t n);
 // Position of labels[i] in the list; 0 when absent, empty or out of range.
-std::size_t label_position(const std::vector<std::string>& list, std::span<const std::string> labels,
-                           std::size_t i) noexcept;
+std::size_t label_position(const LabelList& list, std::span<const std::string> labels, std::size_t i);
 
 // Running extremes over the present values; +inf / -inf when nothing counted.
 struct Extremes {

@@ -14,8 +14,8 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const std::vector<std::string> ch = distinct_labels(spec.hue, n);
-  const std::vector<std::string> cs = distinct_labels(spec.style, n);
+  const LabelList ch = distinct_labels(spec.hue, n);
+  const LabelList cs = distinct_labels(spec.style, n);
   auto [f, xr, yr] = open_point_frame(spec, n, -226);
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
@@ -40,19 +40,19 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     o.append("</text>");
   };
   heading(add32(t, 4), "HUE");
-  for (std::size_t k = 0; k < ch.size(); ++k)
-    write_legend_item(o, static_cast<std::int32_t>(k), ch[k], series_colour(spec.palette, k), lx,
+  for (std::size_t k = 0; k < ch.names.size(); ++k)
+    write_legend_item(o, static_cast<std::int32_t>(k), ch.names[k], series_colour(spec.palette, k), lx,
                       add32(add32(t, 22), text::to_px(20.0 * static_cast<double>(k))), 16);
-  const std::int32_t hue_rows = text::to_px(20.0 * static_cast<double>(ch.size()));
+  const std::int32_t hue_rows = text::to_px(20.0 * static_cast<double>(ch.names.size()));
   heading(add32(add32(t, 32), hue_rows), "STYLE");
-  for (std::size_t k = 0; k < cs.size(); ++k) {
+  for (std::size_t k = 0; k < cs.names.size(); ++k) {
     const std::int32_t ry = add32(add32(add32(t, 50), hue_rows), text::to_px(20.0 * static_cast<double>(k)));
     write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -152), add32(ry, -4), 6.0,
                          0x9ca3af, 0x9ca3af, 1.2, 0.85);
     text::put_i(o, "<text x=\"", add32(spec.width, -138));
     text::put_i(o, "\" y=\"", ry);
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    text::push_xml_escaped(o, cs[k]);
+    text::push_xml_escaped(o, cs.names[k]);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

@@ -16,7 +16,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  std::vector<std::string> facets = distinct_labels(spec.hue, n);
+  std::vector<std::string> facets = distinct_labels(spec.hue, n).names;
   if (facets.empty()) facets.emplace_back();
   const std::size_t nf = facets.size();
   const std::size_t cols = std::max<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nf)))), 1);

@@ -14,7 +14,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
   }
   auto [f, xr, yr] = open_point_frame(spec, n, -76);
   std::string& o = f.out;
-  const std::vector<std::string> cats = distinct_labels(spec.hue, n);
+  const LabelList cats = distinct_labels(spec.hue, n);
   const std::int32_t s = text::to_px(spec.point_size);
   for (std::size_t i = 0; i < n; ++i) {
     if (!point_present(spec, i)) continue;

@@ -14,15 +14,15 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const std::vector<std::string> cats = distinct_labels(spec.hue, n);
-  auto [f, xr, yr] = open_point_frame(spec, n, cats.empty() ? -76 : -216);
+  const LabelList cats = distinct_labels(spec.hue, n);
+  auto [f, xr, yr] = open_point_frame(spec, n, cats.names.empty() ? -76 : -216);
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
   for (std::size_t i = 0; i < n; ++i) {
     if (!point_present(spec, i)) continue;
     std::string_view shape;
     std::uint32_t c;
-    if (!cats.empty() && i < spec.hue.size()) {
+    if (!cats.names.empty() && i < spec.hue.size()) {
       const std::size_t k = label_position(cats, spec.hue, i);
       shape = SCATTER_SHAPES[k % SCATTER_SHAPES.size()];
       c = series_colour(spec.palette, k);
@@ -43,7 +43,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
                          scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, sw, 0.78);
     o.append("</g>");
   }
-  for (std::size_t k = 0; k < cats.size(); ++k) {
+  for (std::size_t k = 0; k < cats.names.size(); ++k) {
     const std::int32_t row = text::to_px(22.0 * static_cast<double>(k));
     const std::uint32_t c = series_colour(spec.palette, k);
     write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -142),
@@ -51,7 +51,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -128));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-    text::push_xml_escaped(o, cats[k]);
+    text::push_xml_escaped(o, cats.names[k]);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

@@ -1,0 +1,126 @@
+"""Calls that look up each row's or point's name among many: Table.filter_in
+against pandas isin (and KorvDFrame.filter_in), grouped circular bars against
+plotly's Barpolar, and scatters coloured by many group names against plotly
+Scattergl with a colour per point, in one run.
+
+Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_name_lookups.py [--reps 3] [--scale 1]
+Single calls, rotated round by round with an untimed gc.collect() before
+each (bench/_timing.rotated); every answer is checked (rows kept, marks and
+legend entries drawn) before anything is timed. --scale divides the sizes.
+plotly's express scatter makes one trace per colour name (10^5 traces here),
+so the peer is one Scattergl trace coloured by each name's code, as a user
+with that many names would draw it.
+"""
+import argparse
+import json
+import re
+
+import numpy as np
+import pandas as pd
+
+from _timing import rotated
+
+
+def names(n, distinct):
+    # every one of `distinct` names, in a scattered order (7919 is prime)
+    return [f"g{i * 7919 % distinct}" for i in range(n)]
+
+
+def table_case(rows, values):
+    import korvanth
+    rng = np.random.default_rng(1)
+    keys = [f"k{int(i)}" for i in rng.integers(0, 4 * values, rows)]
+    wanted = [f"k{i}" for i in range(0, 4 * values, 4)]
+    t = korvanth.Table({"k": keys, "v": list(range(rows))})
+    kf = korvanth.KorvDFrame.from_pandas(pd.DataFrame({"k": keys, "v": np.arange(rows)}))
+    df = pd.DataFrame({"k": keys, "v": np.arange(rows)})
+    expect = int(df.k.isin(wanted).sum())
+    runs = {
+        "Table.filter_in": (lambda: t.filter_in("k", wanted), lambda r: r.nrows == expect),
+        "KorvDFrame.filter_in": (lambda: kf.filter_in("k", wanted), lambda r: len(r) == expect),
+        "pandas isin": (lambda: df[df.k.isin(wanted)], lambda r: len(r) == expect),
+    }
+    return f"filter_in {values:,} values over {rows:,} rows", runs
+
+
+def circular_case(groups):
+    import korvanth
+    import plotly.graph_objects as go
+    labels = [f"b{i}" for i in range(groups)]
+    values = [float(1 + i % 17) for i in range(groups)]
+    payload = json.dumps({"labels": labels, "values": values, "color_groups": [f"g{i}" for i in range(groups)],
+                          "variant": "circular_grouped"})
+    codes = list(range(groups))
+
+    def korv():
+        return korvanth._korv_call("bar", payload)
+
+    def peer():
+        fig = go.Figure(go.Barpolar(r=values, theta=labels, marker_color=codes))
+        return fig.to_html(include_plotlyjs=False, full_html=True)
+
+    runs = {
+        "korvanth circular_grouped": (korv, lambda p: p.count('data-idx="') >= groups),
+        "plotly Barpolar": (peer, lambda p: '"type":"barpolar"' in p),
+    }
+    return f"circular grouped bars, {groups:,} groups", runs
+
+
+def scatter_case(n, distinct, variant):
+    import korvanth
+    import plotly.graph_objects as go
+    rng = np.random.default_rng(2)
+    x, y = rng.normal(0, 1, n).tolist(), rng.normal(0, 1, n).tolist()
+    g = names(n, distinct)
+    want = len(set(g))
+    if variant is None:
+        payload = json.dumps({"x": x, "y": y, "color_groups": g})
+        # the canvas page lists each group's name once
+        check = lambda p: (f"ctx.fillText('n={n}'" in p
+                           and re.search(r"var GN=\[(.*?)\];var GL", p).group(1).count("','") + 1 == want)
+        title = f"scatter color_groups, {n:,} points, {want:,} names"
+    else:
+        payload = json.dumps({"x": x, "y": y, "categories": g, "labels": g, "variant": variant})
+        check = lambda p: len(re.findall(r'<g data-idx="', p)) == n
+        title = f"scatter variant {variant}, {n:,} points, {want:,} names"
+    codes = pd.factorize(pd.Series(g))[0]
+
+    def korv():
+        return korvanth._korv_call("scatter", payload)
+
+    def peer():
+        marker = dict(color=codes, colorscale="Turbo")
+        trace = go.Scattergl(x=x, y=y, mode="markers", marker=marker, text=g if variant else None)
+        return go.Figure(trace).to_html(include_plotlyjs=False, full_html=True)
+
+    runs = {f"korvanth {variant or 'default'}": (korv, check),
+            "plotly Scattergl, colour per name": (peer, lambda p: '"type":"scattergl"' in p)}
+    return title, runs
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--reps", type=int, default=3)
+    ap.add_argument("--scale", type=int, default=1)
+    a = ap.parse_args()
+    s = a.scale
+    import korvanth  # noqa: F401  (loaded before timing)
+    import plotly.graph_objects  # noqa: F401
+    cases = [table_case(1_000_000 // s, 10_000 // s), circular_case(30_000 // s),
+             scatter_case(100_000 // s, 100_000 // s, None),
+             scatter_case(100_000 // s, 100_000 // s, "categorical"),
+             scatter_case(100_000 // s, 100_000 // s, "labeled")]
+    for title, runs in cases:
+        fns = []
+        for name, (fn, check) in runs.items():
+            assert check(fn()), f"{title}: {name} gave a wrong answer"
+            fns.append(fn)
+        times = rotated(fns, a.reps)
+        print(title)
+        first = times[0]
+        for (name, _), t in zip(runs.items(), times):
+            print(f"  {name:<36} {t * 1e3:>10.1f} ms   {t / first:>6.2f}x of {list(runs)[0]}")
+
+
+if __name__ == "__main__":
+    main()
