@@ -13,6 +13,7 @@ import time
 
 import pytest
 
+import earlier_kit
 import korvanth
 
 needs_browser = pytest.mark.skipif(not (shutil.which("chromium") or shutil.which("chromium-browser")),
@@ -22,10 +23,12 @@ BAR = "korvanth.Chart(korvanth._korv_call('bar', json.dumps({'labels': ['a', 'b'
 LOOPING = BAR + ".inject_js('for(;;){}')"
 
 
-def start(chart, out, temp, home):
-    """A caller exporting chart (an expression) to out in a fresh interpreter."""
+def start(chart, out, temp, home, build=None):
+    """A caller exporting chart (an expression) to out in a fresh interpreter,
+    with this module or the earlier build's file named by build."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k not in ("TEMP", "KORV_CHROMIUM")}
-    env.update(TMPDIR=str(temp), HOME=str(home), PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__)))
+    module = earlier_kit.module_dir(build) if build else os.path.dirname(os.path.abspath(korvanth.__file__))
+    env.update(TMPDIR=str(temp), HOME=str(home), PYTHONPATH=module)
     code = f"import json, korvanth\n{chart}.export_svg({str(out)!r})\n"
     return subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
@@ -121,9 +124,10 @@ def test_a_looping_page_times_out_and_leaves_nothing(places, tmp_path):
 
 
 @needs_browser
-def test_the_browser_writes_nothing_into_the_users_home(places, tmp_path):
+@pytest.mark.parametrize("build", [None, *earlier_kit.FILES], ids=["this build", *earlier_kit.FILES])
+def test_the_browser_writes_nothing_into_the_users_home(build, places, tmp_path):
     temp, home = places
-    caller = start(BAR, tmp_path / "a.svg", temp, home)
+    caller = start(BAR, tmp_path / "a.svg", temp, home, build)
     _, err = caller.communicate(timeout=300)
     assert caller.returncode == 0, err
     assert (tmp_path / "a.svg").read_text().startswith("<svg")
