@@ -171,10 +171,16 @@ Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
 
 // The picture the page shows once its scripts have run. The browser that
 // draws it takes a while, so other Python threads run meanwhile; the shared
-// borrow keeps the page in place.
+// borrow keeps the page in place. A canvas page the browser could not draw
+// has none, and the error says why.
 pages::Picture drawn(std::string_view page, std::string_view call) {
-  py::Unlocked free;
-  return pages::drawn_picture(page, call);
+  pages::Picture pic;
+  {
+    py::Unlocked free;
+    pic = pages::drawn_picture(page, call);
+  }
+  if (pic.svg.empty()) throw py::value_error(pic.failure.empty() ? std::string("No SVG in chart") : pic.failure);
+  return pic;
 }
 
 template <const char* Name>
@@ -184,7 +190,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   std::string path = path_arg(a[0]);
   ChartBorrow b = self_ref(self);
   refuse_empty(b->html);
-  if (!pages::extract_svg(b->html)) throw py::value_error("No SVG in chart");
+  if (!pages::extract_svg(b->html) && !pages::drawn_on_canvas(b->html)) throw py::value_error("No SVG in chart");
   pages::Picture pic = drawn(b->html, Name);
   fs::write_file_atomic(path, pic.svg, false);
   if (!pic.note.empty()) diag::write_line(pic.note);
@@ -201,10 +207,13 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   ChartBorrow b = self_ref(self);
   std::string_view page = b->html;
   refuse_empty(page);
-  std::size_t open = plot::html::find_text(page, "<svg");
-  if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
-  std::size_t close = page.rfind("</svg>");
-  if (close == std::string_view::npos || close < open) throw py::value_error("Malformed SVG");
+  // A canvas page's picture is the canvas the browser drew.
+  if (!pages::drawn_on_canvas(page)) {
+    std::size_t open = plot::html::find_text(page, "<svg");
+    if (open == std::string_view::npos) throw py::value_error("No SVG in chart");
+    std::size_t close = page.rfind("</svg>");
+    if (close == std::string_view::npos || close < open) throw py::value_error("Malformed SVG");
+  }
   Ref cairo = Ref::steal(PyImport_ImportModule("cairosvg"));
   if (!cairo) {
     PyErr_Clear();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,10 @@
 
 namespace korv::browser {
 namespace {
+
+constexpr std::string_view kFolderPrefix = "korvanth-export-";
+// What the browser puts after TMPDIR for its socket.
+constexpr std::string_view kSocketTail = "/org.chromium.Chromium.XXXXXX/SingletonSocket";
 
 // A loopback port held bound but never listening: a connection to it is
 // refused for as long as the browser runs.
@@ -29,6 +34,27 @@ int closed_port(proc::OwnedFd& holder) {
       ::getsockname(holder.fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
     return -1;
   return ntohs(a.sin_port);
+}
+
+// The folder, and the browser's socket folder the profile's link names where
+// that is not inside it (a browser killed at its time limit or with its
+// caller leaves it behind).
+void remove_folder(const std::string& dir) {
+  char target[4096];
+  const std::string link = dir + "/profile/SingletonSocket";
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n > 0) {
+    std::string_view socket(target, std::size_t(n));
+    const std::size_t slash = socket.rfind('/');
+    const std::string folder(socket.substr(0, slash == std::string_view::npos ? 0 : slash));
+    const std::size_t name = folder.rfind('/');
+    struct stat st {};
+    // only a folder of this user's that looks like the browser's own
+    if (name != std::string::npos && folder.compare(name + 1, 21, "org.chromium.Chromium") == 0 &&
+        ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+      fs::remove_tree(folder);
+  }
+  fs::remove_tree(dir);
 }
 
 std::string file_url(std::string_view path) {
@@ -70,17 +96,27 @@ Dump dump_dom(const std::string& browser, std::string_view html, unsigned width,
               std::chrono::milliseconds limit) {
   Dump d;
   std::string dir;
+  // What an export killed on the way left behind goes first.
+  for (const std::string& dead : fs::dead_private_dirs(kFolderPrefix)) remove_folder(dead);
   try {
-    dir = fs::make_private_dir("korvanth-export-");
+    dir = fs::make_private_dir(kFolderPrefix);
   } catch (const std::exception& e) {
     d.failure = std::string("had no private folder to open the page in (") + e.what() + ")";
     return d;
   }
   struct Cleanup {
     const std::string& dir;
-    ~Cleanup() { fs::remove_tree(dir); }
+    ~Cleanup() { remove_folder(dir); }
   } cleanup{dir};
   const std::string page = dir + "/page.html";
+  // The browser's home, caches and temporary files stay in the folder: it
+  // writes into them (crash reports, settings caches), and a browser killed
+  // at its time limit leaves them where the folder's removal takes them.
+  const std::string home = dir + "/home";
+  if (::mkdir(home.c_str(), 0700) != 0) {
+    d.failure = "had no private folder to open the page in (" + fs::sys_text(errno) + ")";
+    return d;
+  }
   try {
     fs::write_new_private_file(page, html);
   } catch (const std::exception& e) {
@@ -124,7 +160,19 @@ Dump dump_dom(const std::string& browser, std::string_view html, unsigned width,
   if (::geteuid() == 0) argv.emplace_back("--no-sandbox");
   argv.push_back(file_url(page));
   const std::size_t cap = html.size() * 16 + (std::size_t(64) << 20);
-  proc::Run r = proc::run(argv, limit, cap);
+  std::vector<std::string> env = {
+      "HOME=" + home,
+      "XDG_CONFIG_HOME=" + home + "/.config",
+      "XDG_CACHE_HOME=" + home + "/.cache",
+      "XDG_DATA_HOME=" + home + "/.local/share",
+      "XDG_STATE_HOME=" + home + "/.local/state",
+      "XDG_RUNTIME_DIR=" + home,
+  };
+  // Its socket lives in a folder of its own in TMPDIR, and a socket's path
+  // has room for 107 bytes: with a long folder name TMPDIR stays the
+  // caller's, and remove_folder finds that folder by the profile's link.
+  if (dir.size() + kSocketTail.size() <= 107) env.push_back("TMPDIR=" + dir);
+  proc::Run r = proc::run(argv, limit, cap, env);
   if (r.end != proc::Run::End::Exited || r.code != 0) {
     d.failure = proc::describe(r, limit, cap);
     return d;

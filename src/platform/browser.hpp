@@ -1,10 +1,12 @@
 #pragma once
 // A headless browser that opens a page, lets its scripts run and hands back
 // the document as it then stands. The page is a file in a private folder
-// (mode 0700) with a profile of its own, has no network (every request goes
-// to a proxy on a loopback port nothing listens on, and no name resolves),
-// and the browser is given a bounded time; its messages never reach the
-// user's terminal.
+// (mode 0700) that also holds the browser's profile, home and caches, has no
+// network (every request goes to a proxy on a loopback port nothing listens
+// on, and no name resolves), and the browser is given a bounded time and
+// ends with its caller; its messages never reach the user's terminal. The
+// folder goes with the call, or, when the caller was killed, with the next
+// call of any process.
 #include <chrono>
 #include <optional>
 #include <string>

@@ -573,9 +573,56 @@ std::string temp_base() {
 
 std::string make_private_dir(std::string_view prefix) {
   std::string tmpl = join(temp_base(), {prefix});
-  tmpl += "XXXXXX";
+  tmpl += std::to_string(::getpid());
+  tmpl += "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw OSError(sys_text(errno));
   return tmpl;
+}
+
+namespace {
+
+// The pid of "<prefix><pid>-XXXXXX", or 0 when the name is not of that form.
+long private_dir_owner(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash != 7) return 0;
+  long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> dead_private_dirs(std::string_view prefix) noexcept {
+  std::vector<std::string> gone;
+  try {
+    const std::string base = temp_base();
+    Fd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return gone;
+    DIR* d = ::fdopendir(fd.get());
+    if (!d) return gone;
+    (void)fd.release();
+    const long self = ::getpid();
+    const uid_t me = ::geteuid();
+    while (const dirent* e = ::readdir(d)) {
+      const long pid = private_dir_owner(e->d_name, prefix);
+      if (pid <= 0 || pid == self) continue;
+      // EPERM: the process lives under another user.
+      if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+      struct stat st;
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me)
+        continue;
+      gone.push_back(join(base, {e->d_name}));
+    }
+    ::closedir(d);
+  } catch (...) {
+    // out of memory for the names: the rest wait for the next call
+  }
+  return gone;
 }
 
 void write_new_private_file(const std::string& path, std::string_view data) {

@@ -154,9 +154,14 @@ std::string sys_text(int err);
 std::string home_base();
 // TEMP, else TMPDIR, else /tmp.
 std::string temp_base();
-// A new folder "<temp_base>/<prefix>XXXXXX" only this user can enter
-// (mode 0700), its path; throws OSError.
+// A new folder "<temp_base>/<prefix><pid>-XXXXXX" only this user can enter
+// (mode 0700), its path; throws OSError. The pid names its owner, so that
+// the folders of a process killed on the way can be found
+// (dead_private_dirs).
 std::string make_private_dir(std::string_view prefix);
+// The folders make_private_dir made with prefix for processes that are gone,
+// this user's folders only (never a link); never throws.
+std::vector<std::string> dead_private_dirs(std::string_view prefix) noexcept;
 // A new file (never one already there, never through a link) that only this
 // user can read, holding data; throws OSError.
 void write_new_private_file(const std::string& path, std::string_view data);

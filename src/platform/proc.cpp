@@ -6,7 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,56 +53,123 @@ int left_ms(Clock::time_point deadline) {
   return ms <= 0 ? 0 : ms > 1000 ? 1000 : int(ms);
 }
 
+// fd moved above the standard three, so that setting those up in the child
+// never overwrites it (a host may have closed its own standard output).
+int above_std(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
 }  // namespace
 
 OwnedFd::~OwnedFd() {
   if (fd >= 0) ::close(fd);
 }
 
-Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::size_t out_cap) {
+Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::size_t out_cap,
+        const std::vector<std::string>& env) {
   Run r;
   if (argv.empty()) {
     r.code = EINVAL;
     return r;
   }
-  int p[2];
+  int p[2], e[2];
   if (::pipe2(p, O_CLOEXEC) != 0) {
     r.code = errno;
     return r;
   }
-  OwnedFd rd(p[0]), wr(p[1]);
+  OwnedFd rd(p[0]), wr(above_std(p[1]));
+  // The child reports a failed exec here; the exec itself closes it.
+  if (::pipe2(e, O_CLOEXEC) != 0) {
+    r.code = errno;
+    return r;
+  }
+  OwnedFd err_rd(e[0]), err_wr(e[1]);
+  OwnedFd null(above_std(::open("/dev/null", O_RDWR | O_CLOEXEC)));
+  if (wr.fd < 0 || null.fd < 0) {
+    r.code = errno;
+    return r;
+  }
 
+  // Everything the child needs is made before the fork: after it, in a
+  // process with other threads, the child may only make calls that take no
+  // lock (another thread may have held the allocator's when it forked).
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  {
+    std::size_t n = 0;
+    while (environ && environ[n]) ++n;
+    envp.reserve(n + env.size() + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view var(environ[i]);
+      const std::string_view name = var.substr(0, var.find('='));
+      bool replaced = false;
+      for (const std::string& mine : env)
+        replaced = replaced || (mine.size() > name.size() && mine.compare(0, name.size(), name) == 0 &&
+                                mine[name.size()] == '=');
+      if (!replaced) envp.push_back(environ[i]);
+    }
+    for (const std::string& mine : env) envp.push_back(const_cast<char*>(mine.c_str()));
+    envp.push_back(nullptr);
+  }
 
-  posix_spawn_file_actions_t fa;
-  posix_spawnattr_t at;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawnattr_init(&at);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, wr.fd, 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  // A group of its own, so that its helpers end with it; default signal
-  // handling and an empty mask, whatever the host set for itself.
-  sigset_t none, all;
-  sigemptyset(&none);
+  // Signals wait until the child has put back the default handlers, so no
+  // handler of the host runs in the child.
+  sigset_t all, old;
   sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  posix_spawnattr_setpgroup(&at, 0);
-  posix_spawnattr_setsigmask(&at, &none);
-  posix_spawnattr_setsigdefault(&at, &all);
-  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int err = ::posix_spawn(&pid, args[0], &fa, &at, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&at);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::_Fork();
+  if (pid == 0) {
+    // A group of its own, so that its helpers end with it.
+    ::setpgid(0, 0);
+    // Killed when the thread that runs it ends; a parent already gone by
+    // now would never send the signal.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+      if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    if (::dup2(null.fd, 0) < 0 || ::dup2(wr.fd, 1) < 0 || ::dup2(null.fd, 2) < 0 ||
+        ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
+      const int err = errno;
+      (void)!::write(err_wr.fd, &err, sizeof err);
+      ::_exit(127);
+    }
+    ::execve(args[0], args.data(), envp.data());
+    const int err = errno;
+    (void)!::write(err_wr.fd, &err, sizeof err);
+    ::_exit(127);
+  }
+  const int fork_err = errno;
+  if (pid > 0) ::setpgid(pid, pid);  // either side may get there first
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ::close(wr.fd);
   wr.fd = -1;
-  if (err != 0) {
-    r.code = err;
+  ::close(err_wr.fd);
+  err_wr.fd = -1;
+  if (pid < 0) {
+    r.code = fork_err;
+    return r;
+  }
+  int exec_err = 0;
+  for (;;) {
+    const ssize_t got = ::read(err_rd.fd, &exec_err, sizeof exec_err);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != ssize_t(sizeof exec_err)) exec_err = 0;
+    break;
+  }
+  if (exec_err != 0) {
+    end_group(pid, true);
+    r.code = exec_err;
     return r;
   }
 

@@ -2,7 +2,8 @@
 // Running another program: straight from an argument vector (no shell reads
 // it), its standard output kept, its standard input and error on /dev/null,
 // in a process group of its own that is killed whole when its time is up or
-// when it ends, and always reaped.
+// when it ends, and always reaped. It is killed when the thread that started
+// it ends (a caller killed mid-run), so it never outlives its caller.
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -31,9 +32,13 @@ struct Run {
 };
 
 // Runs argv[0] (a path to an executable) with the given arguments and the
-// process's environment; gives up after `limit`, and when the output passes
-// `out_cap` bytes. Safe to call with the interpreter lock released.
-Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::size_t out_cap);
+// process's environment, where each "NAME=value" of `env` replaces or adds
+// its variable; gives up after `limit`, and when the output passes
+// `out_cap` bytes. Safe to call with the interpreter lock released and
+// beside other threads: the child makes no call that could wait on a lock
+// between its fork and its exec.
+Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, std::size_t out_cap,
+        const std::vector<std::string>& env = {});
 
 // The first executable file called `name` in the folders of PATH, the
 // relative ones skipped.

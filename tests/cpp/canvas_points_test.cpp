@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,30 @@ TEST(CanvasPoints, EmptyAndEscapes) {
   EXPECT_NE(page.find(",N=0,"), std::string::npos);
   EXPECT_NE(page.find("TITLE='a\\'b\\\\\\n\\x3C/script\\x3E'"), std::string::npos);
   EXPECT_NE(page.find("aria-label=\"a&#39;b\\\n&lt;/script&gt;\""), std::string::npos);
+}
+
+TEST(CanvasPoints, CardsCarryThePointsOwnTexts) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int mode;
+    bool index_x;
+    std::vector<double> xs, ys;
+    const char* texts;  // what follows "),VY=" up to the statement's end
+  };
+  const Case cases[] = {
+      // a line names the index and its value; a gap keeps its slot, empty
+      {"line", 1, true, {0, 1, 2, 3}, {4131693258540.1235, nan, -2.5, 1e-9}, "'4131693258540.1235,,-2.50,1e-9',VX=null;"},
+      // dots name x and y; a missing dot leaves both lists, as it leaves the pixels
+      {"dots", 0, false, {0.1, nan, 3e17, -7}, {5, 6, 7, 8}, "'5.00,7.00,8.00',VX='0.10,3e17,-7.00';"},
+      {"empty", 1, true, {}, {}, "'',VX=null;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasPointsSpec spec;
+    spec.mode = c.mode;
+    spec.index_x = c.index_x;
+    const std::string page = render_canvas_points(spec, c.xs, c.ys);
+    EXPECT_EQ(between(page, "'),VY=", ";") + ";", c.texts);
+  }
 }

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/proc.hpp"
 
 namespace proc = korv::proc;
@@ -35,8 +38,8 @@ bool stopped(long pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-bool stops_soon(long pid) {
-  for (int i = 0; i < 500; ++i) {
+bool stops_soon(long pid, int tries = 500) {
+  for (int i = 0; i < tries; ++i) {
     if (stopped(pid)) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -123,4 +126,41 @@ TEST(Proc, FindsProgramsOnAbsolutePathFoldersOnly) {
   EXPECT_EQ(proc::find_on_path(""), std::nullopt);
   ::setenv("PATH", keep.c_str(), 1);
   std::filesystem::remove_all(dir);
+}
+
+TEST(Proc, TheChildTakesTheGivenEnvironment) {
+  ::setenv("KORV_PROC_KEPT", "kept", 1);
+  ::setenv("KORV_PROC_SET", "old", 1);
+  const proc::Run r = proc::run({"/bin/sh", "-c", "echo \"$KORV_PROC_KEPT $KORV_PROC_SET $KORV_PROC_NEW\""}, 60s,
+                                1 << 20, {"KORV_PROC_SET=new=1", "KORV_PROC_NEW=added"});
+  EXPECT_EQ(r.out, "kept new=1 added\n");
+  // a name that only starts like another replaces nothing
+  const proc::Run s = proc::run({"/bin/sh", "-c", "echo \"$KORV_PROC_SET\""}, 60s, 1 << 20, {"KORV_PROC_SE=x"});
+  EXPECT_EQ(s.out, "old\n");
+  ::unsetenv("KORV_PROC_KEPT");
+  ::unsetenv("KORV_PROC_SET");
+}
+
+TEST(Proc, TheChildEndsWithItsCaller) {
+  // A caller killed while its program runs: the program goes with it.
+  const std::string note = std::filesystem::absolute("proc_test_child_pid").string();
+  std::filesystem::remove(note);
+  const pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    proc::run({"/bin/sh", "-c", "echo $$ > '" + note + "'.new && mv '" + note + "'.new '" + note + "' && exec sleep 600"},
+              120s, 1 << 20);
+    ::_exit(0);
+  }
+  long child = 0;
+  for (int i = 0; i < 3000 && child == 0; ++i) {
+    std::ifstream(note) >> child;
+    if (child == 0) std::this_thread::sleep_for(10ms);
+  }
+  ::kill(caller, SIGKILL);
+  ::waitpid(caller, nullptr, 0);
+  ASSERT_NE(child, 0) << "the program never started";
+  EXPECT_TRUE(stops_soon(child, 6000)) << "the program outlived its caller";
+  if (!stopped(child)) ::kill(pid_t(child), SIGKILL);
+  std::filesystem::remove(note);
 }

@@ -375,3 +375,103 @@ c.subtitle("mean by continent").hline(68.0, "#ef4444", "world").export_svg({str(
     assert rc == 0, err
     text = out.read_text()
     assert "mean by continent" in text and "world" in text
+
+
+# --- charts drawn on a canvas -----------------------------------------------------
+
+def _walk(n, seed):
+    import random
+    rnd = random.Random(seed)
+    out, v = [], 0.0
+    for _ in range(n):
+        v += rnd.gauss(0, 1)
+        out.append(v)
+    return out
+
+
+# (name, call, payload, canvas size): the long point sets each family draws on a canvas
+CANVAS_PAGES = [
+    ("line", "line", {"title": "Walk", "values": _walk(3500, 1)}, (900, 480)),
+    ("bubble", "bubble", {"title": "Cloud", "x": _walk(3500, 2), "y": _walk(3500, 3)}, (900, 500)),
+    ("scatter", "scatter", {"title": "Cloud", "x": _walk(5000, 4), "y": _walk(5000, 5)}, None),
+]
+
+
+def canvas_chart(call, payload):
+    c = korvanth.Chart(korvanth._korv_call(call, json.dumps(payload)))
+    assert "<svg" not in c.html and "<canvas" in c.html
+    return c
+
+
+def canvas_size(page):
+    m = re.search(r'<canvas id="zkcv\d+"[^>]*? width="(\d+)" height="(\d+)"', page)
+    return int(m.group(1)), int(m.group(2))
+
+
+@needs_browser
+@pytest.mark.parametrize("name,call,payload,size", CANVAS_PAGES, ids=[c[0] for c in CANVAS_PAGES])
+def test_a_canvas_chart_exports_as_the_canvas_the_page_drew(name, call, payload, size, tmp_path, capfd):
+    from PIL import Image
+    import io
+    c = canvas_chart(call, payload)
+    want = size or canvas_size(c.html)
+    text, root = svg_of(c, tmp_path)
+    assert capfd.readouterr().err == ""
+    images = list(root.iter(SVG_NS + "image"))
+    assert len(images) == 1
+    href = images[0].get("{http://www.w3.org/1999/xlink}href")
+    assert href.startswith("data:image/png;base64,")
+    png = Image.open(io.BytesIO(base64.b64decode(href.split(",", 1)[1]))).convert("RGB")
+    assert png.size == want
+    assert (float(images[0].get("width")), float(images[0].get("height"))) == want
+    # the marks were drawn into it: many pixels of the series colour, not a blank canvas
+    blue = sum(1 for r, g, b in png.getdata() if b > 200 and r < 160 and g < 160)
+    assert blue > 500, blue
+
+
+@pytest.mark.parametrize("env,why", [
+    ({"KORV_CHROMIUM": "/nonexistent/chromium"}, 'KORV_CHROMIUM names "/nonexistent/chromium"'),
+    ({"KORV_CHROMIUM": None, "PATH": "EMPTY"}, "no browser to run the page's scripts"),
+    ({"KORV_CHROMIUM": "FAKE:exit 1"}, "ended with status 1"),
+], ids=["unusable", "none", "failing"])
+@pytest.mark.parametrize("method", ["export_svg", "save_svg", "export_png"])
+def test_a_canvas_chart_without_a_picture_says_why(env, why, method, tmp_path, monkeypatch, fake_cairosvg):
+    for k, v in env.items():
+        if v is None:
+            monkeypatch.delenv(k, raising=False)
+        elif v == "EMPTY":
+            monkeypatch.setenv(k, str(tmp_path / "empty"))
+        elif v.startswith("FAKE:"):
+            monkeypatch.setenv(k, fake_browser(tmp_path, v[5:]))
+        else:
+            monkeypatch.setenv(k, v)
+    c = canvas_chart("line", {"values": _walk(3500, 1)})
+    out = tmp_path / "c.out"
+    with pytest.raises(ValueError) as e:
+        getattr(c, method)(str(out))
+    msg = str(e.value)
+    assert msg.startswith(method + ": the chart is drawn on a canvas, which only a browser can turn into a picture")
+    assert why in msg and msg.endswith("save_html writes the page itself")
+    assert not out.exists() and fake_cairosvg[1] == []
+
+
+@pytest.fixture
+def fake_cairosvg(monkeypatch):
+    import sys
+    import types
+    calls = []
+    mod = types.ModuleType("cairosvg")
+    mod.svg2png = lambda *a, **k: calls.append((a, k))
+    monkeypatch.setitem(sys.modules, "cairosvg", mod)
+    return mod, calls
+
+
+@needs_browser
+def test_a_canvas_chart_reaches_the_png_writer_as_its_picture(tmp_path, fake_cairosvg):
+    c = canvas_chart("line", {"values": _walk(3500, 1)})
+    c.export_png(str(tmp_path / "c.png"), scale=1)
+    [(args, kwargs)] = fake_cairosvg[1]
+    root = ET.fromstring(args[0])
+    [image] = root.iter(SVG_NS + "image")
+    assert image.get("{http://www.w3.org/1999/xlink}href").startswith("data:image/png;base64,")
+    assert kwargs == {"write_to": str(tmp_path / "c.png"), "scale": 1.0}

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   spec.x_label = "x";
   spec.y_label = "y";
   spec.mode = (argc == 2 && std::strcmp(argv[1], "line") == 0) ? 1 : 0;
+  spec.index_x = spec.mode == 1;  // as the line chart hands its points over
   spec.gridlines = true;
   std::vector<double> xs, ys;
   for (int i = 0; i < 4000; ++i) {

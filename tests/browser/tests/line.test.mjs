@@ -54,6 +54,24 @@ print(json.dumps(out))
   return pythonJson(code);
 }
 
+// Random walks on a canvas, scaled huge, tiny and negative, with their values.
+function makeWalks() {
+  return pythonJson(`
+import json, random, korvanth
+rnd = random.Random(7)
+walk, v = [], 0.0
+for _ in range(100000):
+    v += rnd.gauss(0, 1)
+    walk.append(v)
+out = {}
+for name, n, f in [("huge", 100000, lambda v: v * 1e10), ("tiny", 20000, lambda v: v * 1e-9),
+                   ("negative", 20000, lambda v: -abs(v) - 1000.5)]:
+    values = [f(v) for v in walk[:n]]
+    out[name] = {"page": korvanth._korv_call("line", json.dumps({"title": name, "values": values})), "values": values}
+print(json.dumps(out))
+`);
+}
+
 // A point inside the mark: the middle of a circle or rect, a quarter of the
 // way along a line, polyline or path (clear of the crossings in the middle of
 // a slope chart).
@@ -157,10 +175,41 @@ test('the canvas page draws and its tooltip reads the nearest point', { skip: !h
     return { opacity: t.style.opacity, html: t.innerHTML };
   });
   assert.equal(tip.opacity, '1');
-  assert.match(tip.html, /^<b>[\d,.]+<\/b>, [\d.]+$/);
+  assert.match(tip.html, /^<b>\d+<\/b>, \d+\.00$/);
   await page.mouse.wheel(0, -200);
   assertNoErrors(errors);
   await close();
+});
+
+test('the canvas card names one point: its index and that point\'s own value', { skip: !haveModule }, async () => {
+  const walks = makeWalks();
+  for (const [name, { page: html, values }] of Object.entries(walks)) {
+    const { page, errors, close } = await openPage(browser, { html });
+    const box = await page.locator('canvas').boundingBox();
+    const cardAt = async (fx, fy) => {
+      await page.mouse.move(box.x + 56 + fx * (box.width - 76), box.y + 36 + fy * (box.height - 84));
+      await page.waitForFunction(() => document.querySelector('[id^="zktip"]').style.opacity === '1');
+      return page.evaluate(() => document.querySelector('[id^="zktip"]').innerHTML);
+    };
+    const seen = new Set();
+    const check = (card, where) => {
+      // the value writer's text: digits, a point, an exponent; no grouping
+      const m = /^<b>(\d+)<\/b>, (-?\d+(?:\.\d+)?(?:e-?\d+)?)$/.exec(card);
+      assert.ok(m, `${name} ${where}: ${card}`);
+      const i = Number(m[1]);
+      assert.ok(i < values.length, `${name} ${where}: ${card}`);
+      assert.equal(Number(m[2]), values[i], `${name} ${where}: ${card} where point ${i} is ${values[i]}`);
+      seen.add(i);
+    };
+    for (const fx of [0.05, 0.3, 0.5, 0.7, 0.95])
+      for (const fy of [0.2, 0.8]) check(await cardAt(fx, fy), `at ${fx}, ${fy}`);
+    // zoomed in, the cards still name their own points
+    for (let k = 0; k < 5; ++k) await page.mouse.wheel(0, -100);
+    for (const fx of [0.4, 0.6]) check(await cardAt(fx, 0.5), `zoomed, at ${fx}`);
+    assert.ok(seen.size >= 5, `${name}: ${[...seen]}`);
+    assertNoErrors(errors);
+    await close();
+  }
 });
 
 test('a long line with missing values leaves its gap empty on the canvas', { skip: !haveModule }, async () => {
@@ -187,9 +236,11 @@ test('a long line with missing values leaves its gap empty on the canvas', { ski
   const box = await page.locator('canvas').boundingBox();
   await page.mouse.move(box.x + 470, box.y + 200, { steps: 4 });
   const tip = await page.evaluate(() => document.querySelector('[id^="zktip"]').innerHTML);
-  assert.match(tip, /^<b>[\d,.]+<\/b>, [\d.]+$/);
-  const x = Number(tip.slice(3, tip.indexOf('<', 3)).replace(/,/g, ''));
+  const m = /^<b>(\d+)<\/b>, ([\d.]+)$/.exec(tip);
+  assert.ok(m, tip);
+  const x = Number(m[1]);
   assert.ok(x < 2000 || x >= 3000, tip);
+  assert.equal(Number(m[2]), x % 100, tip);
   assertNoErrors(errors);
   await close();
 });
@@ -235,11 +286,8 @@ test('a long line draws at most four points per pixel column, and its tooltip re
       return page.evaluate(() => document.querySelector('[id^="zktip"]').innerHTML);
     };
     const expectTip = (tip, when) => {
-      const m = /^<b>([\d,.]+)<\/b>, ([\d.]+)$/.exec(tip);
-      assert.ok(m, `${when}: ${tip}`);
-      // x comes back from its pixel column (121 points wide), y exactly.
-      assert.ok(Math.abs(Number(m[1].replace(/,/g, '')) - 50001) <= 99999 / 824, `${when}: ${tip}`);
-      assert.equal(m[2], '0.5', `${when}: ${tip}`);
+      // the point itself: its index and its value
+      assert.equal(tip, '<b>50001</b>, 0.50', when);
     };
     if (name === 'canvas_long') {
       // Every column still shows the whole 0 to 1 span of its points.

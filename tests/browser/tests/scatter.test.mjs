@@ -130,7 +130,8 @@ test('the canvas point layer draws and answers hover', { skip: !existsSync(toolP
     const { px, py } = firstPoint(html, 'PTS');
     const tip = await canvasHover(page, px, py);
     assert.equal(tip.opacity, '1', mode);
-    assert.match(tip.html, /^<b>0<\/b>, /, mode);
+    // the first point's own texts: the line names its index, the dots their x
+    assert.equal(tip.html, mode === 'line' ? '<b>0</b>, 100.00' : '<b>0.00</b>, 100.00', mode);
     // Wheel zoom keeps the page working and the tooltip answering.
     const box = await page.locator('canvas').first().boundingBox();
     await page.mouse.wheel(0, -200);

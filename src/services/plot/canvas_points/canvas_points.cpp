@@ -82,6 +82,8 @@ constexpr std::string_view kDrawerMid =
     "else{ctx.fillStyle=COLOR;var rr=Math.max(0.8,2.2/scale);for(i=0;i<N;i++){ctx.beginPath();"
     "ctx.arc(PTS[2*i],PTS[2*i+1],rr,0,6.2832);ctx.fill();}}"
     "ctx.restore();ctx.setTransform(1,0,0,1,0,0);}"
+    // the points' own texts, split at the first card
+    "var VS=[VY,VX],VA=[];function pv(k,i){if(!VA[k])VA[k]=VS[k].split(',');return VA[k][i];}"
     "function nearest(mx,my){if(N===0)return -1;var lx=(mx-pL-offX)/scale,ly=(my-pT-offY)/scale,best=1e18,bi=-1;"
     "for(var i=0;i<N;i++){";
 constexpr std::string_view kGapSkip = "if(PTS[2*i]<0)continue;";
@@ -89,8 +91,9 @@ constexpr std::string_view kDrawerTail =
     "var ex=PTS[2*i]-lx,ey=PTS[2*i+1]-ly,d=ex*ex+ey*ey;if(d<best){best=d;bi=i;}}return bi;}"
     "function hideTip(){tip.style.opacity='0';}"
     "function showTip(mx,my){if(mx<pL||mx>pL+pW||my<pT||my>pT+pH){hideTip();return;}var bi=nearest(mx,my);"
-    "if(bi<0){hideTip();return;}var dx=minX+PTS[2*bi]/pW*rX,dy=maxY-PTS[2*bi+1]/pH*rY;"
-    "tip.innerHTML='<b>'+fmt(dx)+'</b>, '+fmt(dy);tip.style.left=(mx+12)+'px';tip.style.top=(my-8)+'px';"
+    "if(bi<0){hideTip();return;}"
+    "tip.innerHTML='<b>'+(VX===null?String(bi):pv(1,bi))+'</b>, '+pv(0,bi);"
+    "tip.style.left=(mx+12)+'px';tip.style.top=(my-8)+'px';"
     "tip.style.opacity='1';}"
     "function zoomAt(mx,my,f){var lx=(mx-pL-offX)/scale,ly=(my-pT-offY)/scale;"
     "scale=Math.min(maxScale,Math.max(1,scale*f));offX=mx-pL-lx*scale;offY=my-pT-ly*scale;draw();}"
@@ -216,6 +219,12 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
 
   std::vector<unsigned char> bytes;
   bytes.reserve(capped_reserve(0, 4, n));
+  // The cards' texts, comma-separated and paired with the packed points (a
+  // gap's text is empty).
+  const bool x_texts = !spec.index_x;
+  std::string vy, vx;
+  vy.reserve(capped_reserve(0, 12, n));
+  if (x_texts) vx.reserve(capped_reserve(0, 12, n));
   const double fx = pW / rX, fy = pH / rY;
   bool gaps = false;
   std::size_t drawn = 0;
@@ -224,9 +233,19 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
       if (dots) continue;  // a missing dot is left out
       gaps = true;         // a missing point of the line is a gap
       for (int k = 0; k < 4; ++k) bytes.push_back(0xff);
+      if (drawn) {
+        vy.push_back(',');
+        if (x_texts) vx.push_back(',');
+      }
       ++drawn;
       continue;
     }
+    if (drawn) {
+      vy.push_back(',');
+      if (x_texts) vx.push_back(',');
+    }
+    text::append_value(vy, ys[i]);
+    if (x_texts) text::append_value(vx, xs[i]);
     ++drawn;
     double px = (xs[i] - minX) * fx;
     double py = pH - (ys[i] - minY) * fy;
@@ -248,7 +267,8 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   // The head, the canvas with its texts escaped, the points in base64 and
   // the tail: all of it reserved, so that the page never moves.
   const std::size_t texts = spec.title.size() + spec.x_label.size() + spec.y_label.size();
-  const std::size_t body = capped_reserve(8192 + drawer_size + 12 * texts, 1, (nb + 2) / 3 * 4);
+  const std::size_t body =
+      capped_reserve(8192 + drawer_size + 12 * texts + vy.size() + vx.size(), 1, (nb + 2) / 3 * 4);
   std::string o = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + body + html::page_tail_size(2));
   o.append("<div style=\"position:relative;display:inline-block\">");
   put_i(o, "<canvas id=\"zkcv", static_cast<std::int64_t>(id));
@@ -290,7 +310,9 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   push_js_escaped(o, spec.title);
   o.append("';var PTS=b64('");
   append_base64(o, std::span<const unsigned char>(bytes.data(), nb));
-  o.append("');");
+  o.append("'),VY='").append(vy).append(x_texts ? "',VX='" : "',VX=null");
+  if (x_texts) o.append(vx).append("'");
+  o.append(";");
   append_canvas_tick_script(o);
   o.append(kDrawerHead);
   o.append(kColumnRuns);

@@ -18,9 +18,13 @@ struct CanvasPointsSpec {
   std::int32_t mode = 1;  // 1: one line through the points in order; else dots
   std::uint32_t color = 0x636efa;
   bool gridlines = false;
+  // xs are the points' positions 0, 1, 2, ...: the card names the index.
+  bool index_x = false;
 };
 
-// The whole page; never fails.
+// The whole page; never fails. A point's card names the point itself: its
+// index (index_x) or its x, and its y, as text::write_value writes them,
+// carried in the page beside the packed pixels.
 std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const double> xs,
                                  std::span<const double> ys);
 

@@ -183,35 +183,42 @@ std::string static_note(std::string_view call, std::string_view why, std::string
 
 }  // namespace
 
+bool drawn_on_canvas(std::string_view page) {
+  return find_text(page, "<svg") == npos && find_text(page, "<canvas") != npos;
+}
+
 Picture drawn_picture(std::string_view page, std::string_view call) {
   const std::optional<std::string_view> span = extract_svg(page);
   Picture p;
-  if (!span) return p;
-  auto fallback = [&](std::string note) {
-    p.svg = standalone_svg(page, *span);
-    p.note = std::move(note);
+  if (!span && !drawn_on_canvas(page)) return p;
+  // Without the browser's picture an SVG page gives its own SVG and a note of
+  // why; a canvas page has no such text and gives the why as its failure.
+  auto fallback = [&](std::string why) {
+    if (span) {
+      p.svg = standalone_svg(page, *span);
+      if (!why.empty()) p.note = static_note(call, why, page);
+    } else {
+      p.failure = std::string(call) + ": the chart is drawn on a canvas, which only a browser can turn into a picture, "
+                  "and " + why + "; save_html writes the page itself";
+    }
     return std::move(p);
   };
   const browser::Choice choice = browser::find();
   if (!choice.path) {
     if (choice.unusable)
-      return fallback(static_note(
-          call, "KORV_CHROMIUM names " + json::quoted_excerpt(*choice.unusable) + ", which is no program to run",
-          page));
-    if (methods::methods_drawn_by_scripts(page).empty()) return fallback({});
-    return fallback(static_note(call, "no browser to run the page's scripts (put chromium on PATH or name one in "
-                                      "KORV_CHROMIUM)", page));
+      return fallback("KORV_CHROMIUM names " + json::quoted_excerpt(*choice.unusable) + ", which is no program to run");
+    if (span && methods::methods_drawn_by_scripts(page).empty()) return fallback({});
+    return fallback("no browser to run the page's scripts (put chromium on PATH or name one in KORV_CHROMIUM)");
   }
   const std::optional<std::string> id = answer_id();
-  if (!id) return fallback(static_note(call, "no random source for the browser's answer", page));
+  if (!id) return fallback("no random source for the browser's answer");
   const PageSize size = chart_size(page);
   const browser::Dump dump = browser::dump_dom(*choice.path, capture_page(page, *id), size.width, size.height);
   const std::string who = "the browser " + json::quoted_excerpt(*choice.path);
-  if (!dump.ok) return fallback(static_note(call, who + " " + dump.failure, page));
+  if (!dump.ok) return fallback(who + " " + dump.failure);
   std::optional<Answer> a = read_answer(dump.dom, *id);
-  if (!a) return fallback(static_note(call, who + " gave no picture of the page", page));
-  if (!a->error.empty())
-    return fallback(static_note(call, who + " could not draw the page (" + json::quoted_excerpt(a->error) + ")", page));
+  if (!a) return fallback(who + " gave no picture of the page");
+  if (!a->error.empty()) return fallback(who + " could not draw the page (" + json::quoted_excerpt(a->error) + ")");
   p.svg = std::move(a->svg);
   if (const std::string left = left_out_text(a->left); !left.empty())
     p.note = "korvanth: " + std::string(call) + ": the picture leaves out " + left + "\n";

@@ -90,6 +90,7 @@ void build_into(std::string_view json, std::string& out) {
     c.width = width;
     c.height = height;
     c.mode = 1;
+    c.index_x = true;
     c.gridlines = grid;
     c.color = o.color_hex && *o.color_hex != 0 ? *o.color_hex : (!palette.empty() ? palette[0] : 0x636efa);
     std::vector<double> xs(values.size());
