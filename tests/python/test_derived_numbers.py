@@ -175,7 +175,8 @@ def test_sizes_are_relative(name, variants, children, capfd):
     for v in variants:
         payload = dict(tree(children), variant=v)
         if name == "treemap":
-            payload = {"labels": [f"c{i}" for i in range(len(children))], "values": children, "variant": v}
+            payload = {"labels": [f"c{i}" for i in range(len(children))], "values": children, "variant": v,
+                       "parents": ["G", "G", "H"]}  # groups of sums past the largest double too
         page = call_chart(name, payload)
         want = len(children) + (0 if name == "treemap" else 1)
         if name == "sunburst" and v == "zoomable":
