@@ -52,12 +52,15 @@ SIZES = [s * 1.2345 * 10.0 ** e for e in range(5, 31) for s in (1, -1)]
 
 def compact_calls(v):
     """Pages whose value labels are compact labels of v (and of 2v, the
-    waterfall's total): waterfalls, bullets, the donut's total, funnels."""
+    waterfall's total): waterfalls, bullets, default bars, the donut's
+    total, funnels."""
     calls = [("waterfall", {"labels": ["Start", "Step", "Total"], "values": [v, v, 0], "variant": w})
              for w in WATERFALLS]
     a = abs(v)
     calls += [("bullet", {"labels": ["r"], "values": [v], "targets": [a], "show_text": True,
                           "variant": b}) for b in BULLETS]
+    calls += [("bar", {"labels": ["r"], "values": [v], "show_text": True, "orientation": o})
+              for o in ("vertical", "horizontal")]
     if v > 0:
         calls.append(("sunburst", {"labels": ["a"], "parents": [""], "values": [v], "variant": "donut"}))
         calls.append(("funnel", {"labels": ["a", "b"], "values": [v, v / 2]}))

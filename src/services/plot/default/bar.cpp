@@ -25,8 +25,14 @@ using text::to_px;
 
 using text::put_i;
 
-// Value label: "12k" from 10000, "2.50k" from 1000, else two decimals.
+// Value label: "12k" from 10000, "2.50k" from 1000, else two decimals; the
+// compact label where whole thousands or two decimals would saturate
+// (2147483647k, 184467440737095516.15 for 6.02e23 and its negative).
 void append_value_text(std::string& o, double v) {
+  if (v >= 2147483648000.0 || !(v > -35184372088832.0)) {
+    text::append_compact_label(o, v);
+    return;
+  }
   if (v >= 1000.0) {
     const double q = v / 1000.0;
     if (q >= 10.0) append_int(o, to_px(q));
