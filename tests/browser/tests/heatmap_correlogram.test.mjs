@@ -85,7 +85,7 @@ test('every correlogram variant loads cleanly and each cell shows its own slot',
 // after them, never cover them, and the page makes room so that none is cut
 // by its edge. Long names (the wine set's correlation), every angle the
 // variants use (40 and 70 degrees), a title or none, the colour bar at the right or below, and
-// the clustered grid; in both builds.
+// the clustered grid, whose column tree stays above them; in both builds.
 test('heatmap column labels stand whole above the cells, inside the svg', { skip: !haveModule }, async () => {
   const code = `
 import json, korvanth
@@ -123,7 +123,10 @@ print(json.dumps(out))
           const b = t.getBoundingClientRect();
           return { text: t.textContent, top: b.top, bottom: b.bottom, left: b.left, right: b.right };
         });
-        return { svg: { top: s.top, bottom: s.bottom, left: s.left, right: s.right }, gridTop, labels };
+        // the clustered grid's column tree: the tree lines that stand above the grid
+        const tree = [...svg.querySelectorAll('line[stroke="#94a3b8"]')].map((l) => l.getBoundingClientRect())
+          .filter((b) => b.bottom <= gridTop).map((b) => b.bottom);
+        return { svg: { top: s.top, bottom: s.bottom, left: s.left, right: s.right }, gridTop, labels, tree };
       });
       const where = `${build} ${name}`;
       assert.ok(got.labels.length === 13, `${where}: ${got.labels.length} column labels`);
@@ -132,6 +135,9 @@ print(json.dumps(out))
         assert.ok(l.top >= got.svg.top && l.left >= got.svg.left && l.right <= got.svg.right,
           `${where}: "${l.text}" passes the svg's edge: ${JSON.stringify(l)} in ${JSON.stringify(got.svg)}`);
       }
+      const labelsTop = Math.min(...got.labels.map((l) => l.top));
+      for (const bottom of got.tree) assert.ok(bottom <= labelsTop, `${where}: the tree reaches ${bottom} under ${labelsTop}`);
+      if (name.startsWith('cluster')) assert.ok(got.tree.length > 0, where);
       assertNoErrors(errors);
       await close();
     }

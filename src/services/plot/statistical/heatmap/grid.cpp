@@ -203,9 +203,11 @@ ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::
   }
   constexpr double kAscent = 9.0, kGap = 2.0;
   const double rise = longest * sin_a + kAscent * std::fabs(cos_a) + kGap;
-  const double band = 80.0 - (spec.title.empty() ? 2.0 : 30.0);  // above the anchor, below the title
+  // above the anchor, below the title
+  const double band = 80.0 + spec.extra_pad_top - (spec.title.empty() ? 2.0 : 30.0);
   const double reach = longest * std::max(cos_a, 0.0) + kAscent * sin_a + kGap;
   const double margin = !spec.categorical && is_right_word(spec.colorbar_position) ? 90.0 : 24.0;
+  room.rise = text::to_px(std::ceil(rise));
   room.top = rise > band ? text::to_px(std::ceil(rise - band)) : 0;
   room.right = reach > margin ? text::to_px(std::ceil(reach - margin)) : 0;
   return room;
