@@ -10,21 +10,6 @@ namespace {
 
 using namespace korv::plot;
 
-TEST(BulletPieces, CompactValueTexts) {
-  const struct {
-    double v;
-    const char* want;
-  } cases[] = {
-      {1234.5, "1.23k"}, {1500000, "1.50M"}, {-2500, "-2.50k"}, {999.999, "1000.00"},
-      {0.125, "0.13"},   {-0.001, "-0.00"},  {80, "80.00"},     {-1e6, "-1.00M"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    append_compact_value(out, c.v);
-    EXPECT_EQ(out, c.want) << c.v;
-  }
-}
-
 TEST(BulletPieces, Utf8Cut) {
   EXPECT_EQ(cut_utf8("abcdefghijklmnopqrstuvw", 16), "abcdefghijklmnop");
   // the 16th and 17th bytes form one character: cut after 15

@@ -515,6 +515,37 @@ TEST(NumText, LabelTexts) {
   }
 }
 
+// The compact label of the value-labelled families: two decimals of the
+// millions or thousands as ever, and the value's own digits where those two
+// decimals would saturate or carry digits the value does not have.
+TEST(NumText, CompactLabelTexts) {
+  const Case cases[] = {
+      {1234.5, "1.23k"},    {1500000, "1.50M"},  {-2500, "-2.50k"},   {999.999, "1000.00"},
+      {0.125, "0.13"},      {-0.001, "-0.00"},   {80, "80.00"},       {-1e6, "-1.00M"},
+      {999999.999, "1000.00k"}, {1.2345e12, "1234500.00M"},
+      {3.5e19, "35000000000000.00M"}, {6.02e23, "6.02e23"}, {-1.85e23, "-1.85e23"},
+      {1e23, "1e23"},       {1.7976931348623157e308, "1.79769313486232e308"},
+      {kNaN, "0.00"},       {kInf, "0.00"},
+  };
+  for (const auto& c : cases) {
+    std::string o;
+    t::append_compact_label(o, c.v);
+    EXPECT_EQ(o, c.want) << c.v;
+  }
+  // Read back with its suffix, every label keeps the value's leading digits.
+  std::mt19937_64 g(23);
+  std::uniform_real_distribution<double> unit(-10, 10);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = unit(g) * std::pow(10.0, static_cast<int>(g() % 306));
+    char buf[t::kValueMax];
+    const char* end = t::write_compact_label(buf, v);
+    double back = 0;
+    const auto r = std::from_chars(buf, end, back);
+    const double unit_of = r.ptr == end ? 1.0 : *r.ptr == 'k' ? 1e3 : 1e6;
+    ASSERT_LE(std::fabs(back * unit_of - v), 0.005 * std::fabs(v) + 0.005) << v << " " << std::string(buf, static_cast<std::size_t>(end - buf));
+  }
+}
+
 // A derived value's text is the value to fifteen significant digits (within
 // half a unit of the fifteenth), in the value layout; wherever the value's
 // own shortest digits are fifteen or fewer it is the value text itself.

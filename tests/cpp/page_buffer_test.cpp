@@ -112,14 +112,15 @@ std::string labelled_values(std::size_t n, std::string_view variant = {}, std::s
 TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
   // Pages that used to be drawn as an SVG and then copied into a page.
   // A pie holds as many slices as its rim has pixels, and a funnel as many
-  // stages as its plot has rows: the pie's labels are long, the funnel tall.
+  // stages as its plot has rows: the pie's labels are long, the funnel tall
+  // (14 px a stage, so that every stage keeps its texts).
   const struct {
     const char* call;
     std::size_t items;
     const char* variant;
     std::size_t pad = 0;
     const char* extra = "";
-  } cases[] = {{"build_pie", 300, "", 40000},  {"build_funnel", 30000, "", 0, "\"height\":130000,"},
+  } cases[] = {{"build_pie", 300, "", 40000},  {"build_funnel", 30000, "", 0, "\"height\":430000,"},
                {"build_waterfall", 30000, ""},    {"build_treemap", 60000, ""},
                {"build_lollipop_chart", 40000, "basic"}, {"build_lollipop_chart", 30000, "cleveland"},
                {"build_lollipop_chart", 40000, "circular"}, {"build_lollipop_chart", 40000, "trend"},

@@ -148,7 +148,7 @@ TEST(TreemapLayout, GroupOwnItemIsNotATile) {
   EXPECT_EQ(kept_labels(*L), (std::vector<std::string>{"a1", "a2"}));
   ASSERT_EQ(L->groups.size(), 1u);
   EXPECT_EQ(L->groups[0].name, "A");
-  EXPECT_NEAR(L->total, 4, 1e-12);
+  EXPECT_NEAR(L->total.value(), 4, 1e-12);
 }
 
 TEST(TreemapLayout, GroupsNeedNoItemOfTheirName) {

@@ -59,7 +59,7 @@ TreemapLayout one_tile(TreemapRect r, std::string_view label) {
   L.tiles = {r};
   L.palette = {0x636efa};
   L.count = 1;
-  L.total = 1;
+  L.total.sum = 1;
   return L;
 }
 
@@ -100,7 +100,7 @@ TEST(TreemapTiles, DataAttributes) {
   TreemapLayout L = one_tile({0, 0, 10, 10}, "A&B");
   L.values = {3, 1};
   L.kept_values = {3};
-  L.total = 4;
+  L.total.sum = 4;
   L.parents = {"G"};
   L.grouped = true;
   std::string s;

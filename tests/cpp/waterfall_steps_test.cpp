@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_steps.hpp"
@@ -147,7 +148,7 @@ TEST(WaterfallAxis, TickAndValueTexts) {
   for (const Case& c : cases) {
     std::string t, l;
     append_tick_text(t, c.v);
-    append_value_label_text(l, c.v);
+    korv::text::append_compact_label(l, c.v);
     EXPECT_EQ(t, c.tick) << c.v;
     EXPECT_EQ(l, c.label) << c.v;
   }
@@ -192,7 +193,7 @@ TEST(WaterfallAxis, LabelsAndHover) {
   write_category_label(c, 0, 0, "a<b");
   EXPECT_NE(c.find(">a&lt;b</text>"), std::string::npos);
   std::string v;
-  write_value_label(v, 3, 4, 1500.75);
+  write_value_label(v, 3, 4, 1500.75, 0);
   EXPECT_EQ(v, "<text class=\"zk-val\" x=\"3\" y=\"4\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" "
                "font-size=\"8\" fill=\"#374151\" pointer-events=\"none\">1.50k</text>");
   Input in{{"x\"&", "b"}, {std::numeric_limits<double>::quiet_NaN(), 2}};

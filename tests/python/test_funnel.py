@@ -344,3 +344,31 @@ def test_grouped_cuts_and_palette():
     assert [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"][0] == "fifteen bytes!!"
     assert marks(root)[0].get("data-lbl") == "fifteen bytes!!éz"
     assert [m.get("fill") for m in marks(root)] == ["#000001", "#000002", "#000003", "#000001", "#000002"]
+
+
+# --- stages closer than their texts are tall ---------------------------------
+
+SINGLE = ["basic", "stepped", "rounded", "chevron", "pyramid", "inverted", "conversion"]
+
+
+def rows_of_texts(page):
+    """The baselines of each column of stage texts (names, percents, values)."""
+    cols = {}
+    for t in svg_of(page).iter(NS + "text"):
+        if t.get("font-size") in ("10", "11") and t.get("y"):
+            cols.setdefault((t.get("x"), t.get("text-anchor")), []).append(int(t.get("y")))
+    return cols
+
+
+# 3,000 stages keep 104 of them 4 px apart; 40 stages sit 10 px apart; 20 stages 20 px.
+@pytest.mark.parametrize("count", [3000, 40, 20])
+@pytest.mark.parametrize("variant", SINGLE)
+def test_stage_texts_are_no_closer_than_their_height(variant, count):
+    page = fn({"labels": [f"stage {i}" for i in range(count)], "values": [count - i for i in range(count)],
+               "variant": variant})
+    cols = rows_of_texts(page)
+    assert cols
+    for ys in cols.values():
+        gaps = [b - a for a, b in zip(sorted(ys), sorted(ys)[1:])]
+        # apart enough to read, and every k-th stage labelled, no sparser
+        assert all(14 <= g <= 28 for g in gaps), (variant, count, gaps[:5])

@@ -285,3 +285,40 @@ def test_large_grids_keep_every_cell_in_place(rows, cols, missing):
     want = [(str(k), f"{(k % 1000) / 4:.2f}", rl[k // cols], cl[k % cols])
             for k in range(rows * cols) if k not in missing]
     assert cells == want
+
+
+# --- column labels and the room they take -------------------------------------
+
+LONG = ["od280/od315_of_diluted", "nonflavanoid_phenols", "proanthocyanins", "color_intensity", "alcalinity_of_ash"]
+
+
+def grid_of(page):
+    root = ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
+    cells = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None]
+    turned = [e for e in root.iter(NS + "text") if (e.get("transform") or "").startswith("rotate")]
+    return root, cells, turned
+
+
+# Long names take room above the grid (the page grows by it) and at its right
+# (the grid narrows by it); the cells keep their height, so a correlation's
+# value texts stay; names that fit change nothing but the anchor.
+@pytest.mark.parametrize("variant,bar", [("correlation", "right"), ("basic", "bottom"), ("temporal", "right"),
+                                         ("categorical", "right"), ("cluster", "right")])
+def test_column_labels_rise_from_their_column_with_room_above(variant, bar):
+    def page(cols):
+        return hm({"labels": cols, "col_labels": cols, "values": [(i % 7) / 7 - 0.4 for i in range(25)],
+                   "variant": variant, "colorbar_position": bar, "title": "T"})
+    short = ["a", "b", "c", "d", "e"]
+    root_s, cells_s, turned_s = grid_of(page(short))
+    root_l, cells_l, turned_l = grid_of(page(LONG))
+    assert {t.get("text-anchor") for t in turned_l + turned_s} == {"start"}
+    assert [c.get("height") for c in cells_l] == [c.get("height") for c in cells_s]
+    grew = int(root_l.get("height")) - int(root_s.get("height"))
+    moved = int(cells_l[0].get("y")) - int(cells_s[0].get("y"))
+    assert grew == moved > 0, (grew, moved)
+    # each label starts over its own column's centre, 8 units above the grid
+    row = cells_l[:len(LONG)]
+    assert [int(t.get("x")) for t in turned_l] == [int(c.get("x")) + int(c.get("width")) // 2 for c in row]
+    assert {int(t.get("y")) for t in turned_l} == {int(row[0].get("y")) - 8}
+    assert len(re.findall(r'class="zk-val"', ET.tostring(root_l, encoding="unicode"))) == \
+        len(re.findall(r'class="zk-val"', ET.tostring(root_s, encoding="unicode")))

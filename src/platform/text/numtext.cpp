@@ -323,6 +323,22 @@ char* detail::write_label_wide(char* p, double v) noexcept {
   return write_rounded(p, v, 2);
 }
 
+char* write_compact_label(char* p, double v) noexcept {
+  const double a = std::fabs(v);
+  if (a >= 1000000.0) {
+    if (!(a < 35184372088832.0 * 1000000.0)) return write_derived(p, v);
+    p = write_two_decimals(p, v / 1000000.0);
+    *p++ = 'M';
+    return p;
+  }
+  if (a >= 1000.0) {
+    p = write_two_decimals(p, v / 1000.0);
+    *p++ = 'k';
+    return p;
+  }
+  return write_two_decimals(p, v);
+}
+
 char* detail::write_int_wide(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
 char* detail::write_uint_wide(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + 20, v).ptr; }
 

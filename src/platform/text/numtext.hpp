@@ -167,6 +167,15 @@ inline char* write_label(char* p, double v) noexcept {
   return detail::write_label_wide(p, v);
 }
 
+// A value label in the compact form of the value-labelled families
+// (waterfall steps, bullets, funnel stages, the donut's total): the value in
+// millions with two decimals and "M" from a million, in thousands and "k"
+// from a thousand, else two decimals ("2.50M", "-1.20k", "0.50"). From 2^45
+// millions on two decimals of the quotient would carry digits it does not
+// have and then saturate: there the value's fifteen digits as write_derived
+// writes them ("6.02e23"). Within kValueMax bytes of p.
+char* write_compact_label(char* p, double v) noexcept;
+
 template <std::size_t N>
 inline char* write_lit(char* p, const char (&lit)[N]) noexcept {
   std::memcpy(p, lit, N - 1);
@@ -245,7 +254,8 @@ inline void append_two_decimals(std::string& out, double v) {
 }
 std::string two_decimals(double v);
 
-// The append and text forms of write_value, write_derived and write_label.
+// The append and text forms of write_value, write_derived, write_label and
+// write_compact_label.
 namespace detail {
 template <char* (*Write)(char*, double) noexcept>
 inline void append_form(std::string& out, double v) {
@@ -256,6 +266,7 @@ inline void append_form(std::string& out, double v) {
 inline void append_value(std::string& out, double v) { detail::append_form<write_value>(out, v); }
 inline void append_derived(std::string& out, double v) { detail::append_form<write_derived>(out, v); }
 inline void append_label(std::string& out, double v) { detail::append_form<write_label>(out, v); }
+inline void append_compact_label(std::string& out, double v) { detail::append_form<write_compact_label>(out, v); }
 std::string value_text(double v);
 std::string derived_text(double v);
 std::string label_text(double v);

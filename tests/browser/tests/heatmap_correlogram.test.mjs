@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, assertOwnTooltips, hoverEachMark, hoverMark, tooltipCard, haveModule,
-  pythonJson }
+  pythonJson, pythonJsonIn, haveEarlierModule, earlierModuleDir }
   from '../lib/harness.mjs';
 
 const HEATMAP = ['basic', 'annotated', 'categorical', 'unequal', 'log', 'discrete', 'correlation', 'density',
@@ -78,5 +78,68 @@ test('every correlogram variant loads cleanly and each cell shows its own slot',
     }
     assertNoErrors(errors);
     await close();
+  }
+});
+
+// Column labels rise from their column away from the grid: the cells, drawn
+// after them, never cover them, and the page makes room so that none is cut
+// by its edge. Long names (the wine set's correlation), every angle the
+// variants use (40 and 70 degrees), a title or none, the colour bar at the right or below, and
+// the clustered grid, whose column tree stays above them; in both builds.
+test('heatmap column labels stand whole above the cells, inside the svg', { skip: !haveModule }, async () => {
+  const code = `
+import json, korvanth
+from sklearn.datasets import load_wine
+d = load_wine()
+names = [str(n) for n in d.feature_names]
+cols = list(zip(*d.data.tolist()))
+def corr(a, b):
+    ma, mb = sum(a) / len(a), sum(b) / len(b)
+    sab = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    return sab / (sum((x - ma) ** 2 for x in a) * sum((y - mb) ** 2 for y in b)) ** 0.5
+m = [corr(a, b) for a in cols for b in cols]
+out = {}
+for v in ["correlation", "basic", "temporal", "cluster", "categorical"]:
+    for title in ["Wine", ""]:
+        for bar in ["right", "bottom"]:
+            kw = dict(labels=names, col_labels=names, values=m, variant=v, title=title, colorbar_position=bar)
+            out[f"{v}/{title or 'untitled'}/{bar}"] = korvanth._korv_call("heatmap", json.dumps(kw))
+print(json.dumps(out))
+`;
+  const builds = [['current', pythonJson(code)]];
+  // the earlier build shares the grid: two of its pages suffice
+  const few = (all) => ({ a: all['correlation/Wine/right'], b: all['temporal/untitled/bottom'] });
+  for (const which of ['earlier', 'earlier2'])
+    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  for (const [build, made] of builds) {
+    for (const [name, html] of Object.entries(made)) {
+      const { page, errors, close } = await openPage(browser, { html });
+      const got = await page.evaluate(() => {
+        const svg = document.querySelector('svg');
+        const s = svg.getBoundingClientRect();
+        const cells = [...svg.querySelectorAll('rect[data-idx]')].map((r) => r.getBoundingClientRect());
+        const gridTop = Math.min(...cells.map((r) => r.top));
+        const labels = [...svg.querySelectorAll('text[transform^="rotate"]')].map((t) => {
+          const b = t.getBoundingClientRect();
+          return { text: t.textContent, top: b.top, bottom: b.bottom, left: b.left, right: b.right };
+        });
+        // the clustered grid's column tree: the tree lines that stand above the grid
+        const tree = [...svg.querySelectorAll('line[stroke="#94a3b8"]')].map((l) => l.getBoundingClientRect())
+          .filter((b) => b.bottom <= gridTop).map((b) => b.bottom);
+        return { svg: { top: s.top, bottom: s.bottom, left: s.left, right: s.right }, gridTop, labels, tree };
+      });
+      const where = `${build} ${name}`;
+      assert.ok(got.labels.length === 13, `${where}: ${got.labels.length} column labels`);
+      for (const l of got.labels) {
+        assert.ok(l.bottom <= got.gridTop, `${where}: "${l.text}" reaches ${l.bottom} under the grid top ${got.gridTop}`);
+        assert.ok(l.top >= got.svg.top && l.left >= got.svg.left && l.right <= got.svg.right,
+          `${where}: "${l.text}" passes the svg's edge: ${JSON.stringify(l)} in ${JSON.stringify(got.svg)}`);
+      }
+      const labelsTop = Math.min(...got.labels.map((l) => l.top));
+      for (const bottom of got.tree) assert.ok(bottom <= labelsTop, `${where}: the tree reaches ${bottom} under ${labelsTop}`);
+      if (name.startsWith('cluster')) assert.ok(got.tree.length > 0, where);
+      assertNoErrors(errors);
+      await close();
+    }
   }
 });

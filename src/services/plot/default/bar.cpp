@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -24,8 +25,14 @@ using text::to_px;
 
 using text::put_i;
 
-// Value label: "12k" from 10000, "2.50k" from 1000, else two decimals.
+// Value label: "12k" from 10000, "2.50k" from 1000, else two decimals; the
+// compact label where whole thousands or two decimals would saturate
+// (2147483647k, 184467440737095516.15 for 6.02e23 and its negative).
 void append_value_text(std::string& o, double v) {
+  if (v >= 2147483648000.0 || !(v > -35184372088832.0)) {
+    text::append_compact_label(o, v);
+    return;
+  }
   if (v >= 1000.0) {
     const double q = v / 1000.0;
     if (q >= 10.0) append_int(o, to_px(q));
@@ -71,11 +78,8 @@ char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::strin
 }
 
 // Categories narrower than a pixel cannot each show a label: every k-th one
-// is labelled, k putting labels `room` px apart. 1 for slots of a pixel or more.
-std::size_t label_step(double slot, double room) noexcept {
-  if (!(slot < 1.0) || !(slot > 0.0)) return 1;
-  return static_cast<std::size_t>(std::ceil(room / slot));
-}
+// is labelled. Slots of a pixel or more keep every label.
+std::size_t bar_label_step(double slot, double room) noexcept { return slot < 1.0 ? label_step(slot, room) : 1; }
 
 }  // namespace
 
@@ -146,8 +150,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   // across, 14 px rows down.
   std::size_t widest = 0;
   for (std::size_t i = 0; i < n; ++i) widest = std::max(widest, cut_name(s_labels[i], 12).size());
-  const std::size_t step = horizontal ? label_step(static_cast<double>(PH) / static_cast<double>(n), 14.0)
-                                      : label_step(static_cast<double>(PW) / static_cast<double>(n),
+  const std::size_t step = horizontal ? bar_label_step(static_cast<double>(PH) / static_cast<double>(n), 14.0)
+                                      : bar_label_step(static_cast<double>(PW) / static_cast<double>(n),
                                                    6.0 * static_cast<double>(widest) + 8.0);
 
   if (!horizontal) {

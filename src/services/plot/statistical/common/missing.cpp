@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "services/common/compensated_sum.hpp"
+
 namespace korv::plot {
 
 PresentRange present_range(std::span<const double> values) noexcept {
@@ -29,10 +31,10 @@ bool any_missing(std::span<const double> values) noexcept {
 }
 
 double present_sum(std::span<const double> values) noexcept {
-  double s = 0.0;
+  CompensatedSum s;
   for (double v : values)
     if (std::isfinite(v)) s += v;
-  return s;
+  return s.value();
 }
 
 std::vector<double> present_values(std::span<const double> values) {

@@ -46,7 +46,7 @@ PresentRange present_range(std::span<const std::vector<double>> rows) noexcept;
 
 std::size_t count_present(std::span<const double> values) noexcept;
 bool any_missing(std::span<const double> values) noexcept;
-// Sum of the present values (0 when none).
+// Sum of the present values (0 when none), compensated.
 double present_sum(std::span<const double> values) noexcept;
 // The present values in their order, for statistics.
 std::vector<double> present_values(std::span<const double> values);

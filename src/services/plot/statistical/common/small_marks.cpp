@@ -1,5 +1,6 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "platform/diag.hpp"
@@ -13,6 +14,11 @@ void say_small_marks(std::string_view family, std::size_t count, std::size_t tot
   line.append(family).append(": ").append(std::to_string(count)).append(" of ").append(std::to_string(total));
   line.append(" ").append(items).append(" ").append(what).append("\n");
   diag::write_line(line);
+}
+
+std::size_t label_step(double slot, double room) noexcept {
+  if (!(slot < room) || !(slot > 0.0)) return 1;
+  return static_cast<std::size_t>(std::ceil(room / slot));
 }
 
 }  // namespace korv::plot

@@ -12,4 +12,9 @@ namespace korv::plot {
 void say_small_marks(std::string_view family, std::size_t count, std::size_t total, std::string_view items,
                      std::string_view what);
 
+// Items closer than their labels can be read cannot each show one: every
+// k-th is labelled, k putting labels `room` px apart, for items `slot` px
+// apart. 1 for slots of `room` or more (or of no size).
+std::size_t label_step(double slot, double room) noexcept;
+
 }  // namespace korv::plot

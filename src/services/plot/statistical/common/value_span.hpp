@@ -60,6 +60,15 @@ double deviation(std::span<const double> values, int ddof) noexcept;
 // The mean of the finite values (NaN for none), likewise.
 double present_mean(std::span<const double> values) noexcept;
 
+// The power of two in whose units n values of at most `top` in size sum
+// below 1: an exact rescaling for sums that pass the largest double, or that
+// lie so far below 1 that their shares would lose digits.
+inline int sum_unit(double top, std::size_t n) noexcept {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < n && bits < 62) ++bits;
+  return std::ilogb(top) + 1 + bits;
+}
+
 // A sum of values that may pass the largest double (several near 1e308),
 // kept in units of an exact power of two so that shares of it stay finite.
 // A sum that fits takes unit 0 and the arithmetic of v / sum.
@@ -86,11 +95,7 @@ ScaledSum scaled_sum(const Values& values, Keep&& keep) noexcept {
       ++n;
     }
   if (std::isfinite(s.sum)) return s;
-  // Each value below 2^(ilogb(top) + 1): in units of that times the count,
-  // the sum stays below 1.
-  int bits = 0;
-  while ((std::size_t{1} << bits) < n && bits < 62) ++bits;
-  s.unit = std::ilogb(top) + 1 + bits;
+  s.unit = sum_unit(top, n);
   s.sum = 0.0;
   for (double v : values)
     if (keep(v)) s.sum += std::ldexp(v, -s.unit);

@@ -65,6 +65,8 @@ struct FunnelLayout {
   std::int32_t stage_gap = 3;
   std::int32_t stage_height = 0;
   std::int32_t center_x = 0;
+  // Stages closer than their texts are tall show them on every k-th stage.
+  std::size_t label_every = 1;
 };
 
 // The nine rows; the row position is the variant index.

@@ -178,14 +178,17 @@ void render_single_column(std::string& out, const FunnelRender& f) {
         }
       }
     }
-    if (!f.show_text) {
+    if (!f.show_text || j % L.label_every != 0) {
       w.p = p;
       continue;
     }
     if (name) p = raw_stage_name_label(p, c, mid, L.labels[i]);
     p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
     p = raw_stage_value_label(p, val_x, mid, L.values[i]);
-    if (v == FUNNEL_CONVERSION && i + 1 < n && L.values[i] > 0.0 && is_present(L.values[i + 1])) {
+    // The drop sits between two stages, under the name: stages too close for
+    // every label have no room for it.
+    if (v == FUNNEL_CONVERSION && L.label_every == 1 && i + 1 < n && L.values[i] > 0.0 &&
+        is_present(L.values[i + 1])) {
       const double d = (1.0 - L.values[i + 1] / L.values[i]) * 100.0;
       p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
       p = text::write_int(p, c);

@@ -74,7 +74,7 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
       p = text::write_hex_rgb(p, series_colour(f.palette, i));
       w.p = text::write_lit(p, "\" opacity=\"0.92\"/>");
     }
-    if (f.show_text) {
+    if (f.show_text && i % L.label_every == 0) {
       const std::int32_t ym = add32w(yt, half);
       text::Room w(svg, kStageLabelsMost);
       char* p = raw_stage_name_label(w.p, c, ym, L.labels[i]);

@@ -187,6 +187,32 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
 
 }  // namespace
 
+ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::string> cols) noexcept {
+  ColumnLabelRoom room;
+  const double a = static_cast<double>(spec.col_label_angle) * (3.141592653589793 / 180.0);
+  const double sin_a = std::sin(a), cos_a = std::cos(a);
+  if (!(sin_a > 0.0)) return room;  // labels turned down or flat are the caller's choice
+  // The widest any face may draw a label of 9 px: three quarters of an em
+  // for each character, a whole em for wide ones.
+  double longest = 0.0;
+  for (const std::string& label : cols) {
+    double em = 0.0;
+    for (unsigned char c : cut_name(label, 14))
+      if ((c & 0xC0) != 0x80) em += c >= 0xE1 ? 1.0 : 0.75;
+    longest = std::max(longest, em * 9.0);
+  }
+  constexpr double kAscent = 9.0, kGap = 2.0;
+  const double rise = longest * sin_a + kAscent * std::fabs(cos_a) + kGap;
+  // above the anchor, below the title
+  const double band = 80.0 + spec.extra_pad_top - (spec.title.empty() ? 2.0 : 30.0);
+  const double reach = longest * std::max(cos_a, 0.0) + kAscent * sin_a + kGap;
+  const double margin = !spec.categorical && is_right_word(spec.colorbar_position) ? 90.0 : 24.0;
+  room.rise = text::to_px(std::ceil(rise));
+  room.top = rise > band ? text::to_px(std::ceil(rise - band)) : 0;
+  room.right = reach > margin ? text::to_px(std::ceil(reach - margin)) : 0;
+  return room;
+}
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
@@ -206,7 +232,10 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     vmax = 1;
   }
   const std::int32_t W = spec.width;
-  const std::int32_t mr = !spec.categorical && is_right_word(spec.colorbar_position) ? 90 : 24;
+  const ColumnLabelRoom room = column_label_room(spec, cols);
+  const std::int32_t pad_top = add32(spec.extra_pad_top, room.top);
+  const bool bar_right = !spec.categorical && is_right_word(spec.colorbar_position);
+  const std::int32_t mr = add32(bar_right ? 90 : 24, room.right);
   const std::int32_t PW = sub32(sub32(W, spec.extra_pad_left), mr);
   std::int32_t GW = sub32(PW, 100);
   if (GW < 41) GW = 40;
@@ -214,14 +243,15 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   const std::int32_t Ri = static_cast<std::int32_t>(std::min<std::size_t>(R, INT32_MAX));
   std::int32_t cw = GW / Ci;
   if (cw < 5) cw = 4;
-  const std::int64_t auto_h = static_cast<std::int64_t>(spec.extra_pad_top) + static_cast<std::int64_t>(cw) * Ri + 140;
-  const std::int32_t H = spec.height > 0 ? spec.height
+  const std::int64_t auto_h = static_cast<std::int64_t>(pad_top) + static_cast<std::int64_t>(cw) * Ri + 140;
+  // The labels' room is added above the grid, which keeps its size.
+  const std::int32_t H = spec.height > 0 ? add32(spec.height, room.top)
                                          : static_cast<std::int32_t>(std::clamp<std::int64_t>(auto_h, INT32_MIN, INT32_MAX));
-  std::int32_t GH = sub32(sub32(H, spec.extra_pad_top), 140);
+  std::int32_t GH = sub32(sub32(H, pad_top), 140);
   if (GH < 41) GH = 40;
   std::int32_t ch = GH / Ri;
   if (ch < 5) ch = 4;
-  const std::int32_t x0 = add32(spec.extra_pad_left, 100), y0 = add32(spec.extra_pad_top, 88);
+  const std::int32_t x0 = add32(spec.extra_pad_left, 100), y0 = add32(pad_top, 88);
 
   std::vector<std::int32_t> colpos, rowpos;
   if (spec.x_widths.size() == C) {
@@ -259,12 +289,14 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     svg.append("</text>");
   }
   const std::int32_t A = spec.col_label_angle;
-  const std::int32_t LY = add32(spec.extra_pad_top, 80);
+  const std::int32_t LY = add32(pad_top, 80);
   for (std::size_t c = 0; c < C; ++c) {
     const std::int32_t X = add32(x0, static_cast<std::int32_t>((static_cast<std::int64_t>(colpos[c]) + colpos[c + 1]) / 2));
     put_i(svg, "<text x=\"", X);
     put_i(svg, "\" y=\"", LY);
-    put_i(svg, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\" transform=\"rotate(-", A);
+    // Anchored at its start, the label reads upward away from the cells,
+    // which are drawn after it and would cover a label turned into them.
+    put_i(svg, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\" transform=\"rotate(-", A);
     put_i(svg, ",", X);
     put_i(svg, ",", LY);
     svg.append(")\">");
@@ -319,8 +351,8 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     const double nd = static_cast<double>(n);
     // Steps take the colour of their place on the bar, through the cell rule.
     auto step_colour = [&](double t) { return heatmap_cell_color(t, spec); };
-    if (mr == 90) {
-      std::int32_t BH = sub32(sub32(H, spec.extra_pad_top), 140);
+    if (bar_right) {
+      std::int32_t BH = sub32(sub32(H, pad_top), 140);
       if (BH < 21) BH = 20;
       const double s = BH / nd;
       const std::int32_t len = std::max(add32(text::to_px(s), 1), 1);
@@ -349,7 +381,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
       }
       if (spec.log_scale) {
         put_i(svg, "<text x=\"", sub32(W, 68));
-        put_i(svg, "\" y=\"", add32(spec.extra_pad_top, 82));
+        put_i(svg, "\" y=\"", add32(pad_top, 82));
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6366f1\" "
                    "font-weight=\"700\">log</text>");
       }
@@ -364,7 +396,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
         text::put_hex(svg, "\" height=\"12\" fill=\"", step_colour(static_cast<double>(i) / (nd - 1)));
         svg.append("\" stroke=\"none\"/>");
       }
-      const std::int32_t xs[3] = {x0, add32(x0, span / 2), sub32(W, 24)};
+      const std::int32_t xs[3] = {x0, add32(x0, span / 2), sub32(W, mr)};
       const double vals[3] = {lo, mid, hi};
       for (int i = 0; i < 3; ++i) {
         put_i(svg, "<text x=\"", xs[i]);

@@ -42,7 +42,11 @@ void cluster_road(std::string& page, const HeatmapSpec& base) {
   grid.flat_matrix = matrix;
   grid.smooth = true;
   grid.extra_pad_left = 56;
-  grid.extra_pad_top = 52;
+  // The column tree takes the 52 units above the labels, which rise above
+  // their anchor by their own room; the grid keeps its height.
+  const std::int32_t rise = column_label_room(grid, col_labels).rise;
+  grid.extra_pad_top = 52 + rise;
+  if (grid.height > 0) grid.height += rise;
   render_heatmap_grid(page, grid);
   if (!page.empty()) page = write_cluster_dendrograms(std::move(page), rr, cr, grid, row_labels, col_labels);
 }

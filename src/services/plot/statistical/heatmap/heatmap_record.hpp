@@ -84,6 +84,19 @@ bool is_right_word(std::string_view s) noexcept;
 std::span<const ChartVariant> heatmap_variants();
 std::uint8_t resolve_heatmap_variant(std::string_view word) noexcept;
 
+// Column labels of the grid start at their column's centre, 8 units above
+// the grid, and rise away from it at the label angle. The room they need
+// past the usual label band, above the grid and right of the usual right
+// margin (0 where the band holds them), from a bound on each label's width.
+// The band runs from under the title to the anchor, `extra_pad_top` in it.
+// The page grows by the room above; the grid narrows by the room right.
+struct ColumnLabelRoom {
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t rise = 0;  // how far the labels reach above their anchor
+};
+ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::string> cols) noexcept;
+
 // Each writes the whole page into `out`, or leaves it empty when the matrix
 // is missing or short.
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec);

@@ -11,6 +11,7 @@
 #include "platform/json/json.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/common/compensated_sum.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -141,12 +142,15 @@ MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double
   const std::size_t count = static_cast<std::size_t>(std::count_if(values.begin(), values.end(), thin));
   if (count < 2) return m;
   m.merged.assign(n, false);
+  CompensatedSum value, part;
   for (std::size_t i = 0; i < n; ++i)
     if (thin(values[i])) {
       m.merged[i] = true;
-      m.value += values[i];
-      m.part += total.share(values[i]);
+      value += values[i];
+      part += total.share(values[i]);
     }
+  m.value = value.value();
+  m.part = part.value();
   m.count = count;
   m.index = std::max(n, spec.hover.size());
   m.label = "Other (" + std::to_string(count) + " slices)";

@@ -4,22 +4,6 @@
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
-namespace {
-
-void write_compact_total(std::string& svg, double t) {
-  if (t >= 1000000) {
-    text::append_two_decimals(svg, t / 1000000);
-    svg.push_back('M');
-  } else if (t >= 1000) {
-    text::append_two_decimals(svg, t / 1000);
-    svg.push_back('k');
-  } else {
-    text::append_two_decimals(svg, t);
-  }
-}
-
-}  // namespace
-
 void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
   sunburst::SegmentStyle st;
   st.hole_fraction = 0.2;
@@ -44,7 +28,7 @@ void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
                "font-weight=\"700\" fill=\"#1e293b\">");
     // The hole is see-through: the total takes dark ink to show on the page.
-    write_compact_total(svg, L.total);
+    text::append_compact_label(svg, L.value_of(L.total));
     svg.append("</text>");
   };
   sunburst::draw_static_sunburst(out, spec, st);

@@ -190,7 +190,7 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
     a.hc.push_back(hc ? '1' : '0');
     text::append_uint(a.idx, i);
     a.val.push_back('"');
-    text::append_derived(a.val, L.values[i]);
+    text::append_derived(a.val, L.value_of(L.values[i]));
     a.val.push_back('"');
     a.pct.push_back('"');
     text::append_two_decimals(a.pct, L.values[i] / L.total * 100.0);

@@ -21,11 +21,11 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_THIN);
         write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
         if (!spec.show_text) return;
-        if (g.raw_h > 10) write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 16), g.label_value);
+        if (g.raw_h > 10) write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 16), g.label_value, s.unit);
         if (k == 0 || s.is_total[k]) return;
         const double base = std::fabs(s.ends[k - 1]);
         if (!(base > 1e-9)) return;
-        const double change = s.values[k] / base * 100.0;
+        const double change = std::ldexp(s.values[k], -s.unit) / base * 100.0;
         const bool rise = change >= 0.0;
         put_i(svg, "<text class=\"zk-val\" x=\"", g.centre);
         put_i(svg, "\" y=\"", wrap32(std::int64_t{g.bar_top} - 4));

@@ -48,9 +48,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     put_i(svg, "<text x=\"", X);
     put_i(svg, "\" y=\"", tick_y);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    const std::size_t at = svg.size();
-    append_tick_text(svg, s.lo + f * span);
-    fit_tick(svg, at, s.lo + f * span, true, tick_room(X, TickAnchor::middle));
+    append_units_tick(svg, s.lo + f * span, s.unit, tick_room(X, TickAnchor::middle));
     svg.append("</text>");
   }
   const std::int32_t X0 = wrap32(std::int64_t{130} + px(0.0));
@@ -96,7 +94,10 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
       put_i(svg, "<text class=\"zk-val\" x=\"", wrap32(std::int64_t{136} + b));
       put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
       svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\" pointer-events=\"none\">");
-      append_value_label_text(svg, s.is_total[i] ? s.ends[i] : s.values[i]);
+      {
+        text::Room w(svg, text::kValueMax);
+        w.p = write_units_label(w.p, s.is_total[i] ? s.ends[i] : std::ldexp(s.values[i], -s.unit), s.unit);
+      }
       svg.append("</text>");
     }
   }

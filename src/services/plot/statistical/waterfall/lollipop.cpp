@@ -45,7 +45,7 @@ void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
         }
         write_category_label(svg, cx, category_label_y(s), s.labels[k]);
         if (spec.show_text)
-          write_value_label(svg, cx, wrap32(std::int64_t{std::min(g.y_start, g.y_end)} - 10), g.label_value);
+          write_value_label(svg, cx, wrap32(std::int64_t{std::min(g.y_start, g.y_end)} - 10), g.label_value, s.unit);
       },
       [](std::string&, const WaterfallSteps&) {});
 }

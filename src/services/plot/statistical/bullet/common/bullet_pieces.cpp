@@ -44,19 +44,6 @@ std::string_view cut_utf8(std::string_view s, std::size_t max_bytes) noexcept {
   return s.substr(0, cut);
 }
 
-void append_compact_value(std::string& out, double v) {
-  const double a = std::fabs(v);
-  if (a >= 1'000'000.0) {
-    text::append_two_decimals(out, v / 1'000'000.0);
-    out.push_back('M');
-  } else if (a >= 1000.0) {
-    text::append_two_decimals(out, v / 1000.0);
-    out.push_back('k');
-  } else {
-    text::append_two_decimals(out, v);
-  }
-}
-
 void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height) {
   write_svg_open(svg, bullet_size(width), bullet_size(height));
   if (title.empty()) return;
@@ -86,7 +73,7 @@ void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int3
   put_i(svg, open, x);
   put_i(svg, "\" y=\"", y);
   svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-  append_compact_value(svg, value);
+  text::append_compact_label(svg, value);
   svg.append("</text>");
 }
 

@@ -50,6 +50,8 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   const std::int32_t gaps = mul32w(L.stage_gap, sub32w(count32(L.count), 1));
   L.stage_height = div32w(sub32w(L.plot_height, gaps), count32(L.count));
   L.center_x = f.width / 2;
+  // Texts of 10 and 11 px read apart from 14 px on, as bar category rows do.
+  L.label_every = label_step(static_cast<double>(L.stage_height) + L.stage_gap, 14.0);
   return L;
 }
 
@@ -94,15 +96,7 @@ char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double valu
   p = text::write_int(p, add32w(y, 4));
   p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
                          "fill=\"#374151\">");
-  if (value >= 1000000.0) {
-    p = text::write_label(p, value / 1000000.0);
-    *p++ = 'M';
-  } else if (value >= 1000.0) {
-    p = text::write_two_decimals(p, value / 1000.0);
-    *p++ = 'k';
-  } else {
-    p = text::write_two_decimals(p, value);
-  }
+  p = text::write_compact_label(p, value);
   return text::write_lit(p, "</text>");
 }
 

@@ -1,6 +1,8 @@
 #include "services/plot/statistical/icicle/common/icicle_tree.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "platform/diag.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +15,12 @@ constexpr std::array<std::uint32_t, 20> kFallback{
     0x636efa, 0xef553b, 0x00cc96, 0xab63fa, 0xffa15a, 0x19d3f3, 0xff6692, 0xb6e880, 0xff97ff, 0xfecb52,
     0x818cf8, 0xfb7185, 0x34d399, 0xfbbf24, 0xa78bfa, 0x22d3ee, 0xf472b6, 0xa3e635, 0xf87171, 0x2dd4bf};
 
-// NaN and tiny sums divide by 1e-12 instead.
-double floor_sum(double s) { return s > 1e-12 ? s : 1e-12; }
+// NaN and a sum of nothing divide by 1e-12 instead: shares are relative, so
+// a tree of tiny values draws like any other.
+double floor_sum(double s) { return s > 0.0 ? s : 1e-12; }
+
+// Below this a sum of subnormal values keeps too few digits for its shares.
+constexpr double kSmallestShared = 0x1p-960;
 }  // namespace
 
 std::span<const std::uint32_t> icicle_fallback_palette() { return kFallback; }
@@ -67,32 +73,42 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
   }
 
   // Children before parents: the breadth-first order read backwards. Sums
-  // past the largest double (values near 1e308) are taken in units of a
-  // power of two that holds them; the layout needs only shares.
+  // are compensated, as they are written to fifteen digits. Sums past the
+  // largest double (values near 1e308), or among the subnormals, are taken
+  // in units of a power of two that holds them; the layout needs only shares.
+  const auto children_sum = [&](std::size_t p) {
+    CompensatedSum s(-0.0);
+    for (const std::size_t c : children[p]) s += t.nodes[c].value;
+    return s.value();
+  };
+  const auto roots_sum = [&] {
+    CompensatedSum s(-0.0);
+    for (const std::size_t r : t.roots) s += t.nodes[r].value;
+    return s.value();
+  };
   const auto sum_up = [&] {
     bool fits = true;
     for (auto it = t.order.rbegin(); it != t.order.rend(); ++it) {
       IcicleNode& node = t.nodes[*it];
-      double s = -0.0;
-      for (const std::size_t c : children[*it]) s += t.nodes[c].value;
+      const double s = children_sum(*it);
       if (s > node.value) node.value = s;
       fits = fits && std::isfinite(node.value);
     }
     return fits;
   };
-  if (!sum_up()) {
+  const bool fits = sum_up();
+  if (!fits || (roots_sum() > 0.0 && roots_sum() < kSmallestShared)) {
     double top = 0.0;
     for (std::size_t m = 0; m < n; ++m) top = std::max(top, std::fabs(present_or(values[m], 0.0)));
-    t.unit = std::ilogb(top) + 1 + std::ilogb(static_cast<double>(n)) + 1;
+    t.unit = sum_unit(top, n);
     for (std::size_t m = 0; m < n; ++m) t.nodes[m].value = std::ldexp(present_or(values[m], 0.0), -t.unit);
     sum_up();
-    diag::write_line("korvanth: icicle: values that sum past 1.8e308, the largest number a chart can hold, are "
-                     "drawn to scale, and the sums read 1.8e308 in their tooltips\n");
+    if (!fits)
+      diag::write_line("korvanth: icicle: values that sum past 1.8e308, the largest number a chart can hold, are "
+                       "drawn to scale, and the sums read 1.8e308 in their tooltips\n");
   }
 
-  double k_sum = -0.0;
-  for (const std::size_t r : t.roots) k_sum += t.nodes[r].value;
-  const double k_div = floor_sum(k_sum);
+  const double k_div = floor_sum(roots_sum());
   double c = 0;
   for (const std::size_t r : t.roots) {
     t.nodes[r].start = c;
@@ -101,9 +117,7 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
   }
   for (const std::size_t p : t.order) {
     if (children[p].empty()) continue;
-    double l_sum = -0.0;
-    for (const std::size_t ch : children[p]) l_sum += t.nodes[ch].value;
-    const double l_div = floor_sum(l_sum);
+    const double l_div = floor_sum(children_sum(p));
     const double w = t.nodes[p].end - t.nodes[p].start;
     double run = t.nodes[p].start;
     for (const std::size_t ch : children[p]) {

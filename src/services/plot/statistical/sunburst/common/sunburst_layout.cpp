@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 namespace {
@@ -14,7 +16,12 @@ namespace {
 constexpr double kTop = -1.5707963267948966;
 constexpr double kTurn = 6.283185307179586;
 
-double floor_total(double t) { return (t >= 1e-12) ? t : 1e-12; }  // NaN fails the test too
+// Only a sum of nothing (or NaN) is floored: shares are relative, so a tree
+// of tiny values draws like any other.
+double floor_total(double t) { return t > 0.0 ? t : 1e-12; }
+
+// Below this a sum of subnormal values keeps too few digits for its shares.
+constexpr double kSmallestShared = 0x1p-960;
 
 // Label -> the last node that bears it: open addressing over a power-of-two
 // table of node numbers, one allocation for the whole index.
@@ -100,19 +107,37 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
   // child before its parent.
   // A missing value adds nothing: a node without one takes its children's
   // sum, and a leaf without one gets no angle, so it is not drawn.
-  L.values.assign(spec.values.begin(), spec.values.begin() + static_cast<std::ptrdiff_t>(n));
-  for (double& v : L.values) v = present_or(v, 0.0);
-  for (std::size_t k = L.order.size(); k-- > 0;) {
-    const std::size_t u = L.order[k];
-    if (!L.has_children(u)) continue;
-    double s = -0.0;
+  // Sums are compensated, as they are written to fifteen digits; where they
+  // pass the largest double (or lie among the subnormals) the values are
+  // taken in units of a power of two that holds them, exactly.
+  const auto children_sum = [&](std::size_t u) {
+    CompensatedSum s(-0.0);
     for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) s += L.values[L.child_list[c]];
-    if (s > L.values[u]) L.values[u] = s;
+    return s.value();
+  };
+  const auto sum_up = [&] {
+    L.values.assign(spec.values.begin(), spec.values.begin() + static_cast<std::ptrdiff_t>(n));
+    for (double& v : L.values) v = std::ldexp(present_or(v, 0.0), -L.unit);
+    bool fits = true;
+    for (std::size_t k = L.order.size(); k-- > 0;) {
+      const std::size_t u = L.order[k];
+      if (L.has_children(u)) L.values[u] = std::max(L.values[u], children_sum(u));
+      fits = fits && std::isfinite(L.values[u]);
+    }
+    CompensatedSum t(-0.0);
+    for (std::size_t r : L.roots) t += L.values[r];
+    return fits && std::isfinite(t.value()) && !(t.value() > 0.0 && t.value() < kSmallestShared) ? t.value()
+                                                                                                  : NAN;
+  };
+  double t = sum_up();
+  if (std::isnan(t)) {
+    double top = 0.0;
+    for (std::size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(present_or(spec.values[i], 0.0)));
+    L.unit = sum_unit(top, n);
+    t = sum_up();
   }
 
   L.angles.assign(n, {});
-  double t = -0.0;
-  for (std::size_t r : L.roots) t += L.values[r];
   L.total = floor_total(t);
   double a = kTop;
   for (std::size_t r : L.roots) {
@@ -122,9 +147,7 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
   }
   for (std::size_t u : L.order) {
     if (!L.has_children(u)) continue;
-    double s = -0.0;
-    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) s += L.values[L.child_list[c]];
-    s = floor_total(s);
+    const double s = floor_total(children_sum(u));
     const double span = L.angles[u].end - L.angles[u].start;
     double l = L.angles[u].start;
     for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) {

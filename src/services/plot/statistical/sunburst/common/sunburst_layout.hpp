@@ -1,9 +1,12 @@
 #pragma once
 // The sunburst's hierarchy (parents named by label), effective values, the
 // breadth-first drawing order and the proportional angular partition.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +40,13 @@ struct SunburstLayout {
   std::int32_t cx = 0, cy = 0;
   std::int32_t hole = 0, outer = 0, ring = 1;
   double total = 1e-12;
+  // Values and the total in units of 2^unit: 0 but where the sums pass the
+  // largest double or lie among the subnormals.
+  int unit = 0;
 
+  // Node i's value (or the total) as the data gave it, saturated at the
+  // largest double.
+  double value_of(double v) const { return std::min(std::ldexp(v, unit), std::numeric_limits<double>::max()); }
   bool has_children(std::size_t i) const { return child_begin[i + 1] > child_begin[i]; }
 };
 

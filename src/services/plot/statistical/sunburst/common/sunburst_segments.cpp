@@ -48,7 +48,7 @@ char* raw_segment_data_attrs(char* p, const SunburstLayout& L, std::size_t i) no
   p = text::write_lit(p, " data-idx=\"");
   p = text::write_int(p, static_cast<std::int64_t>(i));
   p = text::write_lit(p, "\" data-y=\"");
-  p = text::write_derived(p, L.values[i]);
+  p = text::write_derived(p, L.value_of(L.values[i]));
   p = text::write_lit(p, "\" data-kv-pct=\"");
   p = text::write_two_decimals(p, L.values[i] / L.total * 100.0);
   p = text::write_lit(p, "%\" data-lbl=\"");

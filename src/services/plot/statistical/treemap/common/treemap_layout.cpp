@@ -84,11 +84,11 @@ std::vector<TreemapRect> squarify(std::span<const double> values, TreemapRect re
   const std::size_t n = values.size();
   if (n == 0) return {};
   if (n == 1) return {rect};
-  double total = 0;
-  for (double v : values) total += v;
-  if (!(total > 0)) return std::vector<TreemapRect>(n, TreemapRect{rect.x, rect.y, 0, 0});
+  // Areas are shares of the sum, which may pass the largest double.
+  const ScaledSum total = scaled_sum(values, [](double) { return true; });
+  if (!total.positive()) return std::vector<TreemapRect>(n, TreemapRect{rect.x, rect.y, 0, 0});
   std::vector<double> areas(n);
-  for (std::size_t i = 0; i < n; ++i) areas[i] = ((values[i] / total) * rect.w) * rect.h;
+  for (std::size_t i = 0; i < n; ++i) areas[i] = (total.share(values[i]) * rect.w) * rect.h;
   std::vector<TreemapRect> out(n);
   squarify_rows(areas, rect, out, 0, n);
   return out;
@@ -132,7 +132,7 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
     L.kept_values.push_back(v);
   }
   if (L.kept.empty()) return std::nullopt;
-  for (double v : L.kept_values) L.total += v;
+  L.total = scaled_sum(L.kept_values, [](double) { return true; });
 
   const double top = spec.title.empty() ? 8.0 : 38.0;
   L.area = {4.0, top, double(spec.width) - 8.0, double(spec.height) - top - 4.0};
@@ -169,8 +169,9 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
   std::vector<double> sizes;
   sizes.reserve(names.size());
   for (const Members& mb : members) {
+    // in the total's units, so that group sums past the largest double stay finite
     double s = 0;
-    for (double v : mb.values) s += v;
+    for (double v : mb.values) s += std::ldexp(v, -L.total.unit);
     sizes.push_back(s);
   }
   const std::vector<TreemapRect> grects = squarify(sizes, L.area);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/treemap/treemap_record.hpp"
 
 namespace korv::plot {
@@ -42,7 +43,8 @@ struct TreemapLayout {
   std::vector<std::uint32_t> kept_colors;  // grouped: each kept tile's group colour
   std::size_t count = 0;
   TreemapRect area;
-  double total = 0;
+  // The kept values' sum, in units that hold it past the largest double.
+  ScaledSum total;
   bool grouped = false;
 };
 

@@ -23,7 +23,9 @@ std::uint32_t treemap_tile_color(const TreemapLayout& L, std::size_t k) {
   return L.palette[k % L.palette.size()];
 }
 
-double tile_pct(const TreemapLayout& L, std::size_t k) { return L.total > 0 ? L.kept_values[k] / L.total * 100 : 0; }
+double tile_pct(const TreemapLayout& L, std::size_t k) {
+  return L.total.positive() ? L.total.share(L.kept_values[k]) * 100 : 0;
+}
 
 namespace {
 

@@ -19,8 +19,7 @@ using text::put_i;
 void append_tick_text(std::string& out, double v) {
   const double a = std::fabs(v);
   if (a >= 1'000'000.0) {
-    text::append_two_decimals(out, v / 1'000'000.0);
-    out.push_back('M');
+    text::append_compact_label(out, v);
   } else if (a >= 1000.0) {
     text::append_int(out, text::to_px(v));
   } else {
@@ -28,23 +27,26 @@ void append_tick_text(std::string& out, double v) {
   }
 }
 
-char* raw_value_label_text(char* p, double v) noexcept {
-  const double a = std::fabs(v);
-  if (a >= 1'000'000.0) {
-    p = text::write_two_decimals(p, v / 1'000'000.0);
-    *p++ = 'M';
-  } else if (a >= 1000.0) {
-    p = text::write_two_decimals(p, v / 1000.0);
-    *p++ = 'k';
-  } else {
-    p = text::write_two_decimals(p, v);
+
+void append_units_tick(std::string& out, double u, int unit, double room) {
+  const double v = std::ldexp(u, unit);
+  if (!std::isfinite(v)) {  // a tick past the largest double, from its units
+    append_scaled_number(out, u, unit);
+    return;
   }
-  return p;
+  const std::size_t at = out.size();
+  append_tick_text(out, v);
+  fit_tick(out, at, v, true, room);
 }
 
-void append_value_label_text(std::string& out, double v) {
-  text::Room w(out, 25);
-  w.p = raw_value_label_text(w.p, v);
+char* write_units_label(char* p, double u, int unit) noexcept {
+  const double v = std::ldexp(u, unit);
+  if (std::isfinite(v)) return text::write_compact_label(p, v);
+  // A total past the largest double, from its units: a dozen bytes at most,
+  // held by the string's own buffer.
+  std::string t;
+  append_scaled_number(t, u, unit);
+  return text::write_text(p, t);
 }
 
 void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
@@ -65,10 +67,7 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
     put_i(out, "<text x=\"", x);
     put_i(out, "\" y=\"", wrap32(std::int64_t{y} + 4));
     out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    const std::size_t at = out.size();
-    const double v = f * s.span + s.lo;
-    append_tick_text(out, v);
-    fit_tick(out, at, v, true, tick_room(x, TickAnchor::end));
+    append_units_tick(out, f * s.span + s.lo, s.unit, tick_room(x, TickAnchor::end));
     out.append("</text>");
   }
   put_i(out, "<line x1=\"", s.left);
@@ -83,20 +82,20 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
   out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
 }
 
-char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept {
+char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit) noexcept {
   p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, y);
   p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" "
                          "fill=\"#374151\" pointer-events=\"none\">");
-  p = raw_value_label_text(p, value);
+  p = write_units_label(p, value, unit);
   return text::write_lit(p, "</text>");
 }
 
-void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value) {
+void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit) {
   text::Room w(out, kValueLabelMost);
-  w.p = raw_value_label(w.p, x, y, value);
+  w.p = raw_value_label(w.p, x, y, value, unit);
 }
 
 char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept {
@@ -159,7 +158,7 @@ StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept {
   g.drawn_h = g.raw_h >= 3 ? g.raw_h : 2;
   g.bar_x = bar_x_of(s, k);
   g.centre = wrap32(std::int64_t{g.bar_x} + s.bar_w / 2);
-  g.label_value = s.is_total[k] ? s.ends[k] : s.values[k];
+  g.label_value = s.is_total[k] ? s.ends[k] : std::ldexp(s.values[k], -s.unit);
   return g;
 }
 

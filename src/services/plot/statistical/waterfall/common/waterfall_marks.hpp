@@ -15,13 +15,17 @@ namespace korv::plot {
 
 inline constexpr std::int32_t WATERFALL_TITLE_BASELINE = 26;
 
-// |v| >= 1e6: "<2dp of v/1e6>M"; >= 1000: the truncated integer; else 2dp.
+// |v| >= 1e6: the compact label (text::write_compact_label); >= 1000: the
+// truncated integer; else 2dp. Value labels are compact labels throughout.
 void append_tick_text(std::string& out, double v);
-// |v| >= 1e6: "<2dp of v/1e6>M"; >= 1000: "<2dp of v/1000>k"; else 2dp.
-void append_value_label_text(std::string& out, double v);
+// A value-axis tick of u in units of 2^unit, fitted to `room` (fit_tick); a
+// tick past the largest double is written from its units ("3.4e308").
+void append_units_tick(std::string& out, double u, int unit, double room);
+// The compact label of u in units of 2^unit, likewise.
+char* write_units_label(char* p, double u, int unit) noexcept;
 
 void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s);
-void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value);
+void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit);
 void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label);
 // ` data-idx=.. data-y=.. data-lbl=..` inside a tag the caller has opened.
 void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k);
@@ -37,7 +41,7 @@ struct StepGeometry {
   std::int32_t drawn_h;
   std::int32_t bar_x;
   std::int32_t centre;
-  double label_value;  // the running total for a total row, else its own value
+  double label_value;  // the running total for a total row, else its own value, in the steps' units
 };
 StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept;
 // The left edge of row k's bar.
@@ -64,7 +68,7 @@ inline constexpr std::size_t kCategoryLabelMost = 224;  // the label is cut to 1
 inline constexpr std::size_t kHoverAttrsMost = 96;
 inline constexpr std::size_t kConnectorMost = 96;
 inline constexpr std::size_t kStepBarMost = kHoverAttrsMost + 160;
-char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept;
+char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit) noexcept;
 char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept;
 char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noexcept;
 char* raw_bar_connector(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -31,27 +33,49 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.is_total.reserve(n);
   s.order = sort_order(n, spec.values.first(n), spec.labels.first(n), spec.sort_order);
   s.missing.reserve(n);
-  double sum = 0.0;
-  for (std::size_t k : s.order) {
-    s.labels.push_back(spec.labels[k]);
-    const double v = spec.values[k];
-    const bool total = is_total_label(spec.labels[k]);
-    s.is_total.push_back(total);
-    // A row without a value moves the running total by nothing and draws no
-    // bar; a total row is drawn from the sum whatever its own value.
-    const bool missing = !total && is_missing(v);
-    s.missing.push_back(missing);
-    s.values.push_back(total ? present_or(v, sum) : v);
-    if (total) {
-      s.starts.push_back(0.0);
-      s.ends.push_back(sum);
-    } else {
-      s.starts.push_back(sum);
-      if (!missing) sum += v;
-      s.ends.push_back(sum);
+  // The running total is compensated: its labels show fifteen digits. One
+  // that passes the largest double is taken in units of a power of two that
+  // holds it, exactly.
+  const auto run = [&] {
+    s.labels.clear();
+    s.values.clear();
+    s.starts.clear();
+    s.ends.clear();
+    s.is_total.clear();
+    s.missing.clear();
+    CompensatedSum running;
+    bool fits = true;
+    for (std::size_t k : s.order) {
+      const double sum = running.value();
+      s.labels.push_back(spec.labels[k]);
+      const double v = spec.values[k];
+      const bool total = is_total_label(spec.labels[k]);
+      s.is_total.push_back(total);
+      // A row without a value moves the running total by nothing and draws no
+      // bar; a total row is drawn from the sum whatever its own value.
+      const bool missing = !total && is_missing(v);
+      s.missing.push_back(missing);
+      s.values.push_back(total ? present_or(v, s.real(sum)) : v);
+      if (total) {
+        s.starts.push_back(0.0);
+        s.ends.push_back(sum);
+      } else {
+        s.starts.push_back(sum);
+        if (!missing) running += std::ldexp(v, -s.unit);
+        s.ends.push_back(running.value());
+      }
+      fits = fits && !std::isinf(s.ends.back());
     }
+    return fits;
+  };
+  if (!run()) {
+    double top = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+      if (std::isfinite(spec.values[k])) top = std::max(top, std::fabs(spec.values[k]));
+    s.unit = sum_unit(top, n);
+    run();
   }
-  double lo = 0.0, hi = 1.0;
+  double lo = 0.0, hi = std::ldexp(1.0, -s.unit);  // an axis of at least 1
   for (std::size_t k = 0; k < n; ++k) {
     for (double v : {s.starts[k], s.ends[k]}) {
       if (std::isnan(v)) continue;
@@ -69,6 +93,10 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   if (s.bar_w < 5) s.bar_w = 4;
   s.zero_y = wrap32(std::int64_t{46} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - (0.0 - lo) / s.span)));
   return s;
+}
+
+double WaterfallSteps::real(double u) const noexcept {
+  return unit == 0 ? u : std::clamp(std::ldexp(u, unit), -kLargestValue, kLargestValue);
 }
 
 std::int32_t plot_y(const WaterfallSteps& s, double v) noexcept {

@@ -34,6 +34,12 @@ struct WaterfallSteps {
   std::int32_t bar_w = 4;
   std::int32_t slot_w = 0;
   std::int32_t zero_y = 46;
+  // starts, ends, lo, hi and span are in units of 2^unit: 0 but where the
+  // running total passes the largest double (values is the data's own).
+  int unit = 0;
+
+  // A value in units as the data's number, saturated at the largest double.
+  double real(double u) const noexcept;
 };
 
 // Rows named "total", "net" or "final" anywhere, in any case.
