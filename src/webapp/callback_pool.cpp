@@ -1,8 +1,11 @@
 #include "webapp/callback_pool.hpp"
 
 #include <algorithm>
-#include <string>
+#include <cstdio>
+#include <cxxabi.h>
 #include <exception>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "platform/diag.hpp"
@@ -36,6 +39,16 @@ void CallbackPool::name_running(std::string what) {
   *t_current.name = std::move(what);
 }
 
+void CallbackPool::said_failed() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
+  } catch (...) {
+    diag::write_line("korvanth webapp: a callback or a timer tick failed with an error; it was dropped\n");
+  }
+}
+
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
   // While the kept threads stay free after this one, anything may run here.
   if (c.running + c.kept < c.max_threads) return c.ready.begin();
@@ -50,23 +63,35 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   if (c.closed) return;
   q->jobs.push_back(std::move(job));
   if (q->scheduled) return;
+  try {
+    c.ready.push_back(q);
+  } catch (...) {
+    q->jobs.pop_back();  // not taken: the caller learns it from the exception
+    throw;
+  }
   q->scheduled = true;
-  c.ready.push_back(q);
   if (c.ready.size() > c.idle && c.workers.size() < c.max_threads) {
-    ++c.idle;  // counted idle until it first looks for work
-    Worker& w = c.workers.emplace_back();
+    bool listed = false;
     try {
+      Worker& w = c.workers.emplace_back();
+      listed = true;
+      ++c.idle;  // counted idle until it first looks for work
       w.thread = std::thread(work, core_, &w);
       return;
     } catch (const std::exception& e) {
       // Out of threads or address space: the job waits for a thread that
       // runs already, or for the next one that can start.
-      c.workers.pop_back();
-      --c.idle;
+      if (listed) {
+        c.workers.pop_back();
+        --c.idle;
+      }
       if (!c.start_failed) {
         c.start_failed = true;
-        diag::write_line(std::string("korvanth webapp: a callback thread could not start (") + e.what() +
-                         "); events wait for a running thread\n");
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "korvanth webapp: a callback thread could not start (%s); events wait for a running thread\n",
+                      e.what());
+        diag::write_line(line);
       }
     }
     c.cv.notify_all();
@@ -94,7 +119,13 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     self->running = true;
     lk.unlock();
     const auto t0 = Clock::now();
-    job();
+    try {
+      job();
+    } catch (abi::__forced_unwind&) {
+      throw;  // a thread ended by force unwinds to its end
+    } catch (...) {
+      said_failed();
+    }
     job = nullptr;
     const bool quick = Clock::now() - t0 < kQuick;
     lk.lock();
@@ -106,11 +137,16 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     c.settled.notify_all();
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
+    q->scheduled = false;
     if (!q->jobs.empty() && !c.closed) {
-      c.ready.push_back(std::move(q));
-      c.cv.notify_all();
-    } else {
-      q->scheduled = false;
+      try {
+        c.ready.push_back(q);
+        q->scheduled = true;
+        c.cv.notify_all();
+      } catch (const std::bad_alloc&) {
+        // Its jobs wait for the queue's next submit, which schedules it again.
+        diag::write_line("korvanth webapp: memory ran out while callbacks were queued; they wait for the next event\n");
+      }
     }
     if (c.closed) break;
   }

@@ -42,7 +42,8 @@ class CallbackPool {
   CallbackPool& operator=(const CallbackPool&) = delete;
 
   std::shared_ptr<Queue> queue() { return std::make_shared<Queue>(); }
-  // Jobs must not throw. Ignored once the pool has closed.
+  // What a job throws fails that job alone, with one line. Ignored once the
+  // pool has closed.
   void submit(const std::shared_ptr<Queue>& q, std::function<void()> job);
   // Takes no more work and drops the jobs not yet begun.
   void close();
@@ -53,6 +54,9 @@ class CallbackPool {
   // Names the job running on the calling pool thread (for a stop that leaves
   // it behind); does nothing on other threads.
   static void name_running(std::string what);
+  // Writes the line for the exception being handled, which failed one job;
+  // allocates nothing, since memory may be what ran out.
+  static void said_failed() noexcept;
 
  private:
   struct Worker {

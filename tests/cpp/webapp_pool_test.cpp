@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,4 +123,27 @@ TEST(WebappPool, AThreadThatCannotStartLeavesTheJobWaiting) {
         std::exit(b.wait_for(2) ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "a callback thread could not start");
+}
+
+// What a job throws fails that job with one line; its queue goes on.
+TEST(WebappPool, AJobThatThrowsFailsAloneWithOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    void (*raise)();
+    const char* line;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "korvanth webapp: memory ran out in a callback or a timer tick; it was dropped"},
+      {[] { throw std::runtime_error("x"); }, "korvanth webapp: a callback or a timer tick failed with an error"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EXIT(
+        {
+          Board b;
+          CallbackPool pool(1, 0, nullptr);
+          auto q = pool.queue();
+          pool.submit(q, c.raise);
+          pool.submit(q, [&b] { b.mark("after"); });
+          std::exit(b.wait_for(1) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), c.line);
 }
