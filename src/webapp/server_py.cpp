@@ -82,8 +82,11 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(100);
 // session by session in the order they came.
 constexpr std::size_t kSessionThreads = 36;
 constexpr std::size_t kKeptThreads = 4;
-// Threads that run timer ticks and the outputs' first drawing.
+// Threads that run timer ticks and the outputs' first drawing; the last 4
+// free ones take only timers whose last tick was quick (a timer is presumed
+// quick until a tick of it runs long), so slow timers do not hold up quick ones.
 constexpr std::size_t kTimerThreads = 8;
+constexpr std::size_t kKeptTimerThreads = 4;
 // A session's events waiting for their callbacks past this pause its reads.
 constexpr std::uint64_t kPendingEvents = 64;
 // Sessions given their broadcast turn between two turns of everything else.
@@ -1211,7 +1214,7 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->timer_pool->queue();
+  auto queue = srv->timer_pool->queue(true);
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
@@ -1242,7 +1245,7 @@ awaitable<void> first_draw(std::shared_ptr<Server> srv) {
   AppHandle app = srv->app;
   std::function<void()> draw = [app] { draw_initial(*app); };
   try {
-    co_await run_timer_job(*srv, srv->timer_pool->queue(), std::move(draw));
+    co_await run_timer_job(*srv, srv->timer_pool->queue(true), std::move(draw));
   } catch (const std::bad_alloc&) {
     memory_ran_out("the outputs were first drawn");
   }
@@ -1451,7 +1454,7 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     set_current_run(r);
   };
   CallbackPool pool(kSessionThreads, kKeptThreads, start);
-  CallbackPool timer_pool(kTimerThreads, 0, start);
+  CallbackPool timer_pool(kTimerThreads, kKeptTimerThreads, start);
   struct StopPools {
     CallbackPool& a;
     CallbackPool& b;
