@@ -706,12 +706,12 @@ try:
             c = WsClient(port)
             c.send(1, b'{"id":"s","value":"%d"}' % (i % 10))
             request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-    except (OSError, EOFError, MemoryError, RuntimeError):
+    except Exception:
         pass  # short of memory the client may fail too; the server must not die
     time.sleep(0.5)
     app.stop()
-except (MemoryError, RuntimeError, OSError) as e:
-    print(type(e).__name__, e)
+except Exception as e:  # the interpreter itself runs short too
+    print(type(e).__name__)
 print("ended")
 """
 
@@ -721,6 +721,7 @@ def test_a_server_short_of_memory_fails_the_step_that_ran_short_and_never_aborts
         p = subprocess.run([sys.executable, "-c", SHORT_OF_MEMORY, str(limit)], env=child_env(),
                            capture_output=True, text=True, timeout=LIMIT * 2)
         assert p.returncode >= 0 and "terminate called" not in p.stderr, (limit, p.returncode, p.stderr[-2000:])
+        assert "ended" in p.stdout, (limit, p.stdout, p.stderr[-2000:])
         for line in p.stderr.splitlines():
             if "memory ran out" in line:
                 assert line.startswith("korvanth webapp: "), line
