@@ -103,8 +103,8 @@ constexpr auto kFirstDrawWait = std::chrono::seconds(5);
 
 // Formed without allocating: it may report that memory ran out.
 void report(std::string_view what) noexcept {
-  char l[512];
-  std::snprintf(l, sizeof l, "korvanth webapp: connection error: %.*s\n", int(std::min<std::size_t>(what.size(), 400)),
+  char l[1100];
+  std::snprintf(l, sizeof l, "korvanth webapp: connection error: %.*s\n", int(std::min<std::size_t>(what.size(), 1024)),
                 what.data());
   diag::write_line(l);
 }
@@ -839,21 +839,27 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
       case EventStatus::ok: break;
     }
     const std::uint64_t n = ++s->events_sent;
-    srv->pool->submit(s->jobs, [app = srv->app, gate = srv->gate, weak, id, n, ev = std::move(ev)] {
-      std::vector<AppUpdateMessage> ups;
-      try {
-        ups = on_event(*app, id, ev.id, ev.value);
-      } catch (abi::__forced_unwind&) {
-        throw;
-      } catch (...) {
-        // The event fails alone; its reply still goes, empty, so the
-        // session's count of answered events moves on.
-        CallbackPool::said_failed();
-      }
-      gate->post([weak, n, ups = std::move(ups)]() mutable {
-        if (auto p = weak.lock()) p->replied(n, ups);
+    // Without memory to queue it the event is dropped alone, as if never sent.
+    try {
+      srv->pool->submit(s->jobs, [app = srv->app, gate = srv->gate, weak, id, n, ev = std::move(ev)] {
+        std::vector<AppUpdateMessage> ups;
+        try {
+          ups = on_event(*app, id, ev.id, ev.value);
+        } catch (abi::__forced_unwind&) {
+          throw;
+        } catch (...) {
+          // The event fails alone; its reply still goes, empty, so the
+          // session's count of answered events moves on.
+          CallbackPool::said_failed();
+        }
+        gate->post([weak, n, ups = std::move(ups)]() mutable {
+          if (auto p = weak.lock()) p->replied(n, ups);
+        });
       });
-    });
+    } catch (const std::bad_alloc&) {
+      --s->events_sent;
+      memory_ran_out("an event was queued");
+    }
   };
   while (!closing && !s->ended) {
     error_code ec;
@@ -1482,9 +1488,10 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
         wake_due->store(false);
         if (auto s = weak_srv.lock()) s->wake_sessions();
       });
-    } catch (...) {
-      wake_due->store(false);  // the next publication tries again
-      throw;
+    } catch (const std::bad_alloc&) {
+      // The update is stored; the sessions get it with the next publication.
+      wake_due->store(false);
+      memory_ran_out("the sessions were woken for an update");
     }
   });
   {
