@@ -1333,13 +1333,18 @@ awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio:
   srv->timer_pool->close();
   error_code ec;
   acc.close(ec);
-  for (auto& w : srv->live)
-    if (auto s = w.lock()) s->close_with(close_code(1001));
-  asio::steady_timer t(io);
-  const auto until = Clock::now() + kStopClose;
-  while (!srv->live.empty() && Clock::now() < until) {
-    t.expires_after(std::chrono::milliseconds(10));
-    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+  // Short of memory for the close frames or the wait, the runtime ends at
+  // once: a stop always stops.
+  try {
+    for (auto& w : srv->live)
+      if (auto s = w.lock()) s->close_with(close_code(1001));
+    asio::steady_timer t(io);
+    const auto until = Clock::now() + kStopClose;
+    while (!srv->live.empty() && Clock::now() < until) {
+      t.expires_after(std::chrono::milliseconds(10));
+      co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+  } catch (const std::bad_alloc&) {
   }
   io.stop();
 }
@@ -1533,7 +1538,11 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   run.set_stopper([&io, &acc, &stop_at, srv] {
     std::int64_t none = 0;
     if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
-    asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+    try {
+      asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+    } catch (const std::bad_alloc&) {
+      io.stop();  // no memory for the orderly close: the runtime ends at once
+    }
   });
   if (main_thread) run_watching_signals(io, run);
   else run_io(io);
