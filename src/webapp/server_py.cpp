@@ -79,7 +79,9 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(100);
 // or waits holds its thread, not the interpreter). The last 4 free ones take
 // only sessions whose last callback was quick, so a burst from new sessions
 // leaves them to the sessions at work; callbacks past that wait their turn,
-// session by session in the order they came.
+// session by session in the order they came. A quick session's callback
+// that runs long is given a thread in its stead, so known-quick sessions
+// turning slow together cannot hold every thread.
 constexpr std::size_t kSessionThreads = 36;
 constexpr std::size_t kKeptThreads = 4;
 // Threads that run timer ticks and the outputs' first drawing; the last 4
