@@ -985,13 +985,18 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     if (oom) std::rethrow_exception(oom);
   }
   asio::co_spawn(s->socket.get_executor(), session_writer(s), [s](std::exception_ptr e) {
+    // The session ends below whether or not its error could be told.
     if (e && !s->ended && !s->watch->fired()) {
       try {
-        std::rethrow_exception(e);
-      } catch (const boost::system::system_error& x) {
-        if (!quiet_error(x.code())) report(x.code().message());
-      } catch (const std::exception& x) {
-        report(x.what());
+        try {
+          std::rethrow_exception(e);
+        } catch (const boost::system::system_error& x) {
+          if (!quiet_error(x.code())) report(x.code().message());
+        } catch (const std::exception& x) {
+          report(x.what());
+        }
+      } catch (const std::bad_alloc&) {
+        memory_ran_out("a session's error was told");
       }
     }
     s->writer_done = true;
