@@ -1,8 +1,11 @@
 #include "webapp/callback_pool.hpp"
 
 #include <algorithm>
-#include <string>
+#include <cstdio>
+#include <cxxabi.h>
 #include <exception>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "platform/diag.hpp"
@@ -14,6 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // A job that returns within this keeps its queue welcome on the kept threads.
 constexpr auto kQuick = std::chrono::milliseconds(100);
+// Threads started in the place of jobs that ran long, at most this many
+// times the pool's size in all.
+constexpr std::size_t kGrowth = 4;
 
 struct Current {
   std::mutex* mu = nullptr;
@@ -36,12 +42,56 @@ void CallbackPool::name_running(std::string what) {
   *t_current.name = std::move(what);
 }
 
+void CallbackPool::said_failed() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
+  } catch (...) {
+    diag::write_line("korvanth webapp: a callback or a timer tick failed with an error; it was dropped\n");
+  }
+}
+
+std::size_t CallbackPool::thread_limit(const Core& c) {
+  return std::min(c.max_threads + c.overran, kGrowth * c.max_threads);
+}
+
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
-  // While the kept threads stay free after this one, anything may run here.
-  if (c.running + c.kept < c.max_threads) return c.ready.begin();
+  // Jobs that ran long from a quick queue hold no place; the slow ones
+  // together keep to the threads not kept.
+  const std::size_t held = c.running - c.overran;
+  if (held + c.kept < c.max_threads && c.slow + c.kept < c.max_threads) return c.ready.begin();
+  if (held >= c.max_threads) return c.ready.end();
   for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
     if ((*it)->quick) return it;
   return c.ready.end();
+}
+
+void CallbackPool::grow(const std::shared_ptr<Core>& core) {
+  Core& c = *core;
+  if (c.ready.size() <= c.idle || c.workers.size() >= thread_limit(c)) return;
+  bool listed = false;
+  try {
+    Worker& w = c.workers.emplace_back();
+    listed = true;
+    ++c.idle;  // counted idle until it first looks for work
+    w.thread = std::thread(work, core, &w);
+  } catch (const std::exception& e) {
+    // Out of threads or address space: the job waits for a thread that
+    // runs already, or for the next one that can start.
+    if (listed) {
+      c.workers.pop_back();
+      --c.idle;
+    }
+    if (!c.start_failed) {
+      c.start_failed = true;
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "korvanth webapp: a callback thread could not start (%s); events wait for a running thread\n",
+                    e.what());
+      diag::write_line(line);
+    }
+  }
 }
 
 void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()> job) {
@@ -50,29 +100,57 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   if (c.closed) return;
   q->jobs.push_back(std::move(job));
   if (q->scheduled) return;
+  try {
+    c.ready.push_back(q);
+  } catch (...) {
+    q->jobs.pop_back();  // not taken: the caller learns it from the exception
+    throw;
+  }
   q->scheduled = true;
-  c.ready.push_back(q);
-  if (c.ready.size() > c.idle && c.workers.size() < c.max_threads) {
-    ++c.idle;  // counted idle until it first looks for work
-    Worker& w = c.workers.emplace_back();
+  if (!c.watching) {
     try {
-      w.thread = std::thread(work, core_, &w);
-      return;
-    } catch (const std::exception& e) {
-      // Out of threads or address space: the job waits for a thread that
-      // runs already, or for the next one that can start.
-      c.workers.pop_back();
-      --c.idle;
-      if (!c.start_failed) {
-        c.start_failed = true;
-        diag::write_line(std::string("korvanth webapp: a callback thread could not start (") + e.what() +
-                         "); events wait for a running thread\n");
+      c.watcher = std::thread(watch, core_);
+      c.watching = true;
+    } catch (const std::exception&) {
+      // Without it a quick queue's job that runs long keeps its place.
+    }
+  }
+  grow(core_);
+  // Only some threads may take some queues: let each look.
+  c.cv.notify_all();
+  c.watch.notify_all();
+}
+
+void CallbackPool::watch(std::shared_ptr<Core> core) {
+  Core& c = *core;
+  std::unique_lock<std::mutex> lk(c.mu);
+  while (!c.closed) {
+    // Only a job waiting for a place needs the long runs marked.
+    if (c.fresh == 0 || c.ready.empty()) {
+      c.watch.wait(lk);
+      continue;
+    }
+    const auto now = Clock::now();
+    auto next = Clock::time_point::max();
+    bool marked = false;
+    for (Worker& w : c.workers) {
+      if (!w.running || w.share != Share::fresh) continue;
+      if (now - w.began >= kQuick) {
+        w.share = Share::overran;
+        --c.fresh;
+        ++c.overran;
+        ++c.slow;
+        marked = true;
+      } else {
+        next = std::min(next, w.began + kQuick);
       }
     }
-    c.cv.notify_all();
-  } else {
-    // Only some threads may take some queues: let each look.
-    c.cv.notify_all();
+    if (marked) {
+      grow(core);
+      c.cv.notify_all();
+    }
+    if (next != Clock::time_point::max()) c.watch.wait_until(lk, next);
+    else c.watch.wait(lk);
   }
 }
 
@@ -83,8 +161,18 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
   std::unique_lock<std::mutex> lk(c.mu);
   for (;;) {
     auto it = c.ready.end();
-    c.cv.wait(lk, [&] { return c.closed || (it = pick(c)) != c.ready.end(); });
+    c.cv.wait(lk, [&] {
+      return c.closed || (it = pick(c)) != c.ready.end() || c.workers.size() > thread_limit(c);
+    });
     if (c.closed) break;
+    if (it == c.ready.end()) {
+      // One of the threads started for jobs that ran long, no longer needed.
+      --c.idle;
+      t_current = Current{};
+      self->thread.detach();
+      c.workers.remove_if([self](const Worker& w) { return &w == self; });
+      return;
+    }
     std::shared_ptr<Queue> q = std::move(*it);
     c.ready.erase(it);
     std::function<void()> job = std::move(q->jobs.front());
@@ -92,12 +180,32 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     --c.idle;
     ++c.running;
     self->running = true;
+    self->began = Clock::now();
+    self->share = q->quick ? Share::fresh : Share::slow;
+    if (q->quick) {
+      ++c.fresh;
+      c.watch.notify_all();
+    } else {
+      ++c.slow;
+    }
     lk.unlock();
-    const auto t0 = Clock::now();
-    job();
+    try {
+      job();
+    } catch (abi::__forced_unwind&) {
+      throw;  // a thread ended by force unwinds to its end
+    } catch (...) {
+      said_failed();
+    }
     job = nullptr;
-    const bool quick = Clock::now() - t0 < kQuick;
+    const bool quick = Clock::now() - self->began < kQuick;
     lk.lock();
+    // A job that ran long leaves fewer threads wanted: the spare ones may go.
+    bool wake = self->share == Share::overran;
+    switch (self->share) {
+      case Share::fresh: --c.fresh; break;
+      case Share::overran: --c.overran; --c.slow; break;
+      case Share::slow: --c.slow; break;
+    }
     self->running = false;
     self->name.clear();
     --c.running;
@@ -106,12 +214,20 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     c.settled.notify_all();
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
+    q->scheduled = false;
     if (!q->jobs.empty() && !c.closed) {
-      c.ready.push_back(std::move(q));
-      c.cv.notify_all();
-    } else {
-      q->scheduled = false;
+      try {
+        c.ready.push_back(q);
+        q->scheduled = true;
+        wake = true;
+        grow(core);
+      } catch (const std::bad_alloc&) {
+        // Its jobs wait for the queue's next submit, which schedules it again.
+        diag::write_line("korvanth webapp: memory ran out while callbacks were queued; they wait for the next event\n");
+      }
     }
+    if (wake) c.cv.notify_all();
+    c.watch.notify_all();
     if (c.closed) break;
   }
   --c.idle;
@@ -126,6 +242,7 @@ void CallbackPool::close() {
     dropped.swap(core_->ready);
   }
   core_->cv.notify_all();
+  core_->watch.notify_all();
   // The jobs never begun go here, outside the lock.
   for (auto& q : dropped) q->jobs.clear();
 }
@@ -135,10 +252,12 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
   Core& c = *core_;
   std::vector<std::string> left;
   std::list<Worker> workers;
+  std::thread watcher;
   {
     std::unique_lock<std::mutex> lk(c.mu);
     if (c.stopped) return left;
     c.stopped = true;
+    watcher = std::move(c.watcher);
     c.settled.wait_until(lk, deadline, [&] { return c.running == 0; });
     for (const Worker& w : c.workers)
       if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
@@ -151,6 +270,7 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
     for (Worker& w : c.workers)
       if (w.thread.joinable()) w.thread.detach();
   }
+  if (watcher.joinable()) watcher.join();
   for (Worker& w : workers) w.thread.join();
   return left;
 }

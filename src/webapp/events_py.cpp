@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cxxabi.h>
 
+#include "platform/alloc/alloc.hpp"
 #include "webapp/callback_pool.hpp"
 
 namespace korv::webapp {
@@ -117,7 +118,10 @@ using Values = std::map<std::string, std::string, std::less<>>;
 // registered value, else the empty text.
 Ref callback_args(const AppState& st, const CallbackEntry& cb, const Values* session) {
   Ref args = Ref::steal(PyTuple_New(Py_ssize_t(cb.inputs.size())));
-  if (!args) throw py::ErrorAlreadySet();
+  if (!args) {
+    PyErr_Clear();
+    throw alloc::OutOfMemory();
+  }
   for (std::size_t i = 0; i < cb.inputs.size(); ++i) {
     const std::string& in = cb.inputs[i];
     std::string_view text;
@@ -138,28 +142,45 @@ Ref callback_args(const AppState& st, const CallbackEntry& cb, const Values* ses
   return args;
 }
 
+// Publishes under the state lock; memory running out fails this one
+// publication (see whole_on_oom).
+// A poisoned lock is warned of as `poisoned_as`, or passed over in silence.
+void publish_whole(AppShared& app, const std::string& output, std::string html, const char* poisoned_as) {
+  std::exception_ptr oom;
+  {
+    auto g = app.state.lock();
+    if (!g) {
+      if (poisoned_as) warn_poisoned_once(poisoned_as);
+      return;
+    }
+    oom = whole_on_oom([&] { publish_output(**g, output, std::move(html)); });
+  }
+  if (oom) std::rethrow_exception(oom);
+}
+
 }  // namespace
 
 void draw_initial(AppShared& app) {
   auto gil = ServerGil::take();
   if (!gil) return;
   std::vector<Job> jobs;
+  std::exception_ptr oom;
   {
     auto g = app.state.lock();
     if (!g) return;
     const AppState& st = **g;
-    for (const auto& cb : st.callbacks) {
-      auto o = st.outputs.find(cb.output);
-      if (o != st.outputs.end() && !o->second.empty()) continue;
-      jobs.push_back(Job{cb.output, cb.handler, callback_args(st, cb, nullptr)});
-    }
+    oom = whole_on_oom([&] {
+      for (const auto& cb : st.callbacks) {
+        auto o = st.outputs.find(cb.output);
+        if (o != st.outputs.end() && !o->second.empty()) continue;
+        jobs.push_back(Job{cb.output, cb.handler, callback_args(st, cb, nullptr)});
+      }
+    });
   }
+  if (oom) std::rethrow_exception(oom);
   for (auto& j : jobs)
     if (auto u = run_callback(j.output, j.handler.get(), j.args.get()))
-      run_without_gil([&] {
-        auto g = app.state.lock();
-        if (g) publish_output(**g, j.output, std::move(u->html));
-      });
+      run_without_gil([&] { publish_whole(app, j.output, std::move(u->html), nullptr); });
 }
 
 std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args) {
@@ -217,6 +238,7 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     auto gil = ServerGil::take();
     if (!gil) return out;
     std::vector<Job> jobs;
+    std::exception_ptr oom;
     {
       auto g = app.state.lock();
       if (!g) {
@@ -224,19 +246,22 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
         return out;
       }
       AppState& st = **g;
-      bool named = st.input_kinds.count(id) || st.input_values.count(id);
-      for (const auto& cb : st.callbacks)
-        if (std::find(cb.inputs.begin(), cb.inputs.end(), id) != cb.inputs.end()) named = true;
-      // Only ids that some widget or callback names are kept, so a client
-      // cannot grow the map with made-up ids.
-      if (named) st.session_values[session][id] = value;
-      const auto sv = st.session_values.find(session);
-      for (const auto& cb : st.callbacks) {
-        if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
-        Ref args = callback_args(st, cb, sv != st.session_values.end() ? &sv->second : nullptr);
-        jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
-      }
+      oom = whole_on_oom([&] {
+        bool named = st.input_kinds.count(id) || st.input_values.count(id);
+        for (const auto& cb : st.callbacks)
+          if (std::find(cb.inputs.begin(), cb.inputs.end(), id) != cb.inputs.end()) named = true;
+        // Only ids that some widget or callback names are kept, so a client
+        // cannot grow the map with made-up ids.
+        if (named) st.session_values[session][id] = value;
+        const auto sv = st.session_values.find(session);
+        for (const auto& cb : st.callbacks) {
+          if (std::find(cb.inputs.begin(), cb.inputs.end(), id) == cb.inputs.end()) continue;
+          Ref args = callback_args(st, cb, sv != st.session_values.end() ? &sv->second : nullptr);
+          jobs.push_back(Job{cb.output, cb.handler, std::move(args)});
+        }
+      });
     }
+    if (oom) std::rethrow_exception(oom);
     for (auto& j : jobs)
       if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) {
         out.push_back(std::move(*u));
@@ -247,10 +272,16 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     // of busy callbacks every taking of it is a wait.
   }
   if (!out.empty()) {
-    auto g = app.state.lock();
-    if (!g) warn_poisoned_once("on_event");
-    else
-      for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[outputs[k]] = out[k].html;
+    std::exception_ptr oom;
+    {
+      auto g = app.state.lock();
+      if (!g) warn_poisoned_once("on_event");
+      else
+        oom = whole_on_oom([&] {
+          for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[outputs[k]] = out[k].html;
+        });
+    }
+    if (oom) std::rethrow_exception(oom);
   }
   return out;
 }
@@ -262,6 +293,7 @@ void tick_once(AppShared& app, std::size_t position) {
     auto gil = ServerGil::take();
     if (!gil) return;
     Job job;
+    std::exception_ptr oom;
     {
       auto g = app.state.lock();
       if (!g) {
@@ -270,20 +302,22 @@ void tick_once(AppShared& app, std::size_t position) {
       }
       if (position >= (**g).timers.size()) return;
       const Timer& t = (**g).timers[position];
-      job.output = t.output;
+      oom = whole_on_oom([&] { job.output = t.output; });
       job.handler = t.handler;
     }
+    if (oom) std::rethrow_exception(oom);
     job.args = Ref::steal(PyTuple_New(0));
-    if (!job.args) throw py::ErrorAlreadySet();
+    if (!job.args) {
+      PyErr_Clear();
+      throw alloc::OutOfMemory();
+    }
     u = run_callback(job.output, job.handler.get(), job.args.get());
     output = std::move(job.output);
   }
   if (!u) return;
   // Published with the interpreter lock released: another thread's App.push
   // may hold the state lock while it waits for nothing else.
-  auto g = app.state.lock();
-  if (!g) warn_poisoned_once("tick_timer");
-  else publish_output(**g, output, std::move(u->html));
+  publish_whole(app, output, std::move(u->html), "tick_timer");
 }
 
 }  // namespace korv::webapp

@@ -3,6 +3,8 @@
 // one lock with a poisoned mark, the update channel, the widget markup and the
 // page writer.
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +75,21 @@ struct AppShared {
 };
 
 using AppHandle = std::shared_ptr<AppShared>;
+
+// Runs body while its caller holds a guard of the state lock. Memory that
+// runs out inside it is handed back, to be thrown once the guard has gone,
+// not through it: the server's steps either make each change or leave it
+// when an allocation fails, so running short fails that one step and does
+// not poison the lock. Any other fault still poisons it.
+template <class Body>
+std::exception_ptr whole_on_oom(Body&& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
 
 // ---- widgets ---------------------------------------------------------------
 // "&" -> "&amp;", '"' -> "&quot;", "<" -> "&lt;"; nothing else.

@@ -143,13 +143,9 @@ const std::string_view BOOT_SCRIPT =
     "};\n"
     "})();";
 
-std::optional<std::string> page_html(AppShared& app, std::string_view path) {
-  auto g = app.state.lock();
-  if (!g) {
-    warn_poisoned_once("page_html");
-    return std::nullopt;
-  }
-  const AppState& st = **g;
+namespace {
+
+std::optional<std::string> build_page(const AppState& st, std::string_view path) {
   auto p = st.pages.find(path);
   if (p == st.pages.end()) return std::nullopt;
   std::string out;
@@ -170,6 +166,23 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   out += "<script>";
   out += BOOT_SCRIPT;
   out += "</script></body></html>";
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> page_html(AppShared& app, std::string_view path) {
+  std::optional<std::string> out;
+  std::exception_ptr oom;
+  {
+    auto g = app.state.lock();
+    if (!g) {
+      warn_poisoned_once("page_html");
+      return std::nullopt;
+    }
+    oom = whole_on_oom([&] { out = build_page(**g, path); });
+  }
+  if (oom) std::rethrow_exception(oom);
   return out;
 }
 

@@ -19,6 +19,7 @@
 // own replies past a bound pause its reads, and at the connection cap a new
 // client takes the place of the oldest one still reading its head (else the
 // session idle longest).
+#include <cxxabi.h>
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -38,6 +39,7 @@
 #include <thread>
 
 #include "lib/classes.hpp"
+#include "platform/diag.hpp"
 #include "platform/net/base64.hpp"
 #include "platform/text/unicode.hpp"
 #include "webapp/app_py.hpp"
@@ -77,11 +79,16 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(100);
 // or waits holds its thread, not the interpreter). The last 4 free ones take
 // only sessions whose last callback was quick, so a burst from new sessions
 // leaves them to the sessions at work; callbacks past that wait their turn,
-// session by session in the order they came.
+// session by session in the order they came. A quick session's callback
+// that runs long is given a thread in its stead, so known-quick sessions
+// turning slow together cannot hold every thread.
 constexpr std::size_t kSessionThreads = 36;
 constexpr std::size_t kKeptThreads = 4;
-// Threads that run timer ticks and the outputs' first drawing.
+// Threads that run timer ticks and the outputs' first drawing; the last 4
+// free ones take only timers whose last tick was quick (a timer is presumed
+// quick until a tick of it runs long), so slow timers do not hold up quick ones.
 constexpr std::size_t kTimerThreads = 8;
+constexpr std::size_t kKeptTimerThreads = 4;
 // A session's events waiting for their callbacks past this pause its reads.
 constexpr std::uint64_t kPendingEvents = 64;
 // Sessions given their broadcast turn between two turns of everything else.
@@ -96,9 +103,19 @@ constexpr auto kStopGrace = std::chrono::seconds(2);
 // drawing; a drawing that takes longer reaches them as an update.
 constexpr auto kFirstDrawWait = std::chrono::seconds(5);
 
-void report(const std::string& what) {
-  std::string l = "korvanth webapp: connection error: " + what + "\n";
-  std::fwrite(l.data(), 1, l.size(), stderr);
+// Formed without allocating: it may report that memory ran out.
+void report(std::string_view what) noexcept {
+  char l[1100];
+  std::snprintf(l, sizeof l, "korvanth webapp: connection error: %.*s\n", int(std::min<std::size_t>(what.size(), 1024)),
+                what.data());
+  diag::write_line(l);
+}
+
+// A step of the runtime that ran out of memory fails alone.
+void memory_ran_out(const char* where) noexcept {
+  char l[256];
+  std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; that one was dropped\n", where);
+  diag::write_line(l);
 }
 
 // A plain-text answer whose body is its status text.
@@ -773,14 +790,33 @@ awaitable<void> fan_out(std::shared_ptr<Server> srv) {
 // thread once it is done (never, when the server ends first).
 awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
   auto done = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
   std::weak_ptr<asio::steady_timer> weak = done;
-  srv.timer_pool->submit(q, [job = std::move(job), weak, gate = srv.gate] {
+  srv.timer_pool->submit(q, [job = std::move(job), weak, finished, gate = srv.gate] {
+    // Whether the job returns or throws (the pool reports what it throws),
+    // its waiter is woken.
+    struct Wake {
+      const std::shared_ptr<std::atomic<bool>>& finished;
+      const std::weak_ptr<asio::steady_timer>& weak;
+      PostGate& gate;
+      ~Wake() {
+        finished->store(true);
+        try {
+          gate.post([weak = weak] {
+            if (auto t = weak.lock()) t->cancel();
+          });
+        } catch (...) {
+          // Out of memory for the wake: the waiter sees the flag on its next look.
+        }
+      }
+    } wake{finished, weak, *gate};
     job();
-    gate->post([weak] {
-      if (auto t = weak.lock()) t->cancel();
-    });
   });
-  co_await wait_on(*done);
+  while (!finished->load()) {
+    error_code ec;
+    done->expires_after(std::chrono::seconds(1));
+    co_await done->async_wait(asio::redirect_error(use_awaitable, ec));
+  }
 }
 
 awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t id,
@@ -805,16 +841,27 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
       case EventStatus::ok: break;
     }
     const std::uint64_t n = ++s->events_sent;
-    srv->pool->submit(s->jobs, [app = srv->app, gate = srv->gate, weak, id, n, ev = std::move(ev)] {
-      std::vector<AppUpdateMessage> ups;
-      try {
-        ups = on_event(*app, id, ev.id, ev.value);
-      } catch (...) {
-      }
-      gate->post([weak, n, ups = std::move(ups)]() mutable {
-        if (auto p = weak.lock()) p->replied(n, ups);
+    // Without memory to queue it the event is dropped alone, as if never sent.
+    try {
+      srv->pool->submit(s->jobs, [app = srv->app, gate = srv->gate, weak, id, n, ev = std::move(ev)] {
+        std::vector<AppUpdateMessage> ups;
+        try {
+          ups = on_event(*app, id, ev.id, ev.value);
+        } catch (abi::__forced_unwind&) {
+          throw;
+        } catch (...) {
+          // The event fails alone; its reply still goes, empty, so the
+          // session's count of answered events moves on.
+          CallbackPool::said_failed();
+        }
+        gate->post([weak, n, ups = std::move(ups)]() mutable {
+          if (auto p = weak.lock()) p->replied(n, ups);
+        });
       });
-    });
+    } catch (const std::bad_alloc&) {
+      --s->events_sent;
+      memory_ran_out("an event was queued");
+    }
   };
   while (!closing && !s->ended) {
     error_code ec;
@@ -930,17 +977,26 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     else sid = (**g).next_session_id++;
   }
   {
-    auto g = app->state.lock();
-    if (g) s->rx = app->updates.subscribe();
+    std::exception_ptr oom;
+    {
+      auto g = app->state.lock();
+      if (g) oom = whole_on_oom([&] { s->rx = app->updates.subscribe(); });
+    }
+    if (oom) std::rethrow_exception(oom);
   }
   asio::co_spawn(s->socket.get_executor(), session_writer(s), [s](std::exception_ptr e) {
+    // The session ends below whether or not its error could be told.
     if (e && !s->ended && !s->watch->fired()) {
       try {
-        std::rethrow_exception(e);
-      } catch (const boost::system::system_error& x) {
-        if (!quiet_error(x.code())) report(x.code().message());
-      } catch (const std::exception& x) {
-        report(x.what());
+        try {
+          std::rethrow_exception(e);
+        } catch (const boost::system::system_error& x) {
+          if (!quiet_error(x.code())) report(x.code().message());
+        } catch (const std::exception& x) {
+          report(x.what());
+        }
+      } catch (const std::bad_alloc&) {
+        memory_ran_out("a session's error was told");
       }
     }
     s->writer_done = true;
@@ -1171,20 +1227,27 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
   asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->timer_pool->queue();
+  auto queue = srv->timer_pool->queue(true);
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
-    t.expires_at(due);
-    co_await t.async_wait(use_awaitable);
-    // A server still sending the last publication is behind: the tick waits
-    // for that round (one, so pushes from other threads cannot hold it off),
-    // and the ticks that fall due meanwhile are this one.
-    if (srv->behind()) co_await wait_on(*srv->round_done);
-    // Named, not a temporary of the co_await expression: this compiler
-    // destroys such temporaries twice.
-    std::function<void()> tick = [app, position] { tick_once(*app, position); };
-    co_await run_timer_job(*srv, queue, std::move(tick));
+    // A tick that runs out of memory is dropped; the timer goes on.
+    bool failed = false;
+    try {
+      t.expires_at(due);
+      co_await t.async_wait(use_awaitable);
+      // A server still sending the last publication is behind: the tick waits
+      // for that round (one, so pushes from other threads cannot hold it off),
+      // and the ticks that fall due meanwhile are this one.
+      if (srv->behind()) co_await wait_on(*srv->round_done);
+      // Named, not a temporary of the co_await expression: this compiler
+      // destroys such temporaries twice.
+      std::function<void()> tick = [app, position] { tick_once(*app, position); };
+      co_await run_timer_job(*srv, queue, std::move(tick));
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    if (failed) memory_ran_out("a timer ticked");
     due = std::max(due + period, Clock::now());
   }
 }
@@ -1194,7 +1257,11 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
 awaitable<void> first_draw(std::shared_ptr<Server> srv) {
   AppHandle app = srv->app;
   std::function<void()> draw = [app] { draw_initial(*app); };
-  co_await run_timer_job(*srv, srv->timer_pool->queue(), std::move(draw));
+  try {
+    co_await run_timer_job(*srv, srv->timer_pool->queue(true), std::move(draw));
+  } catch (const std::bad_alloc&) {
+    memory_ran_out("the outputs were first drawn");
+  }
   srv->drawing = false;
 }
 
@@ -1210,10 +1277,32 @@ void admit(tcp::socket sock, const std::shared_ptr<Server>& srv) {
   asio::co_spawn(exec, handle_connection(std::move(sock), srv), asio::detached);
 }
 
+// Without memory for its task the client is closed; the server goes on.
+void admit_or_drop(tcp::socket sock, const std::shared_ptr<Server>& srv) {
+  try {
+    admit(std::move(sock), srv);
+  } catch (const std::bad_alloc&) {
+    memory_ran_out("a client was let in");
+  }
+}
+
 awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
   for (;;) {
     error_code ec;
-    tcp::socket sock = co_await acc.async_accept(asio::redirect_error(use_awaitable, ec));
+    tcp::socket sock(acc.get_executor());
+    bool failed = false;
+    try {
+      sock = co_await acc.async_accept(asio::redirect_error(use_awaitable, ec));
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    if (failed) {
+      // No memory to wait for the next client: a moment, then again.
+      memory_ran_out("the server waited for clients");
+      asio::steady_timer t(acc.get_executor(), std::chrono::milliseconds(50));
+      co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+      continue;
+    }
     if (ec) {
       if (srv->stopping) co_return;
       if (ec == asio::error::would_block || ec == asio::error::try_again ||
@@ -1229,7 +1318,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       error = ec.message();
       co_return;
     }
-    admit(std::move(sock), srv);
+    admit_or_drop(std::move(sock), srv);
     // The rest of the backlog is taken in the same turn (the acceptor does
     // not block): a crowd connecting at once is not let in one per turn of
     // everything else. An error here is met again by the wait above.
@@ -1237,7 +1326,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
       tcp::socket more(acc.get_executor());
       acc.accept(more, ec);
       if (ec) break;
-      admit(std::move(more), srv);
+      admit_or_drop(std::move(more), srv);
     }
   }
 }
@@ -1251,13 +1340,18 @@ awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio:
   srv->timer_pool->close();
   error_code ec;
   acc.close(ec);
-  for (auto& w : srv->live)
-    if (auto s = w.lock()) s->close_with(close_code(1001));
-  asio::steady_timer t(io);
-  const auto until = Clock::now() + kStopClose;
-  while (!srv->live.empty() && Clock::now() < until) {
-    t.expires_after(std::chrono::milliseconds(10));
-    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+  // Short of memory for the close frames or the wait, the runtime ends at
+  // once: a stop always stops.
+  try {
+    for (auto& w : srv->live)
+      if (auto s = w.lock()) s->close_with(close_code(1001));
+    asio::steady_timer t(io);
+    const auto until = Clock::now() + kStopClose;
+    while (!srv->live.empty() && Clock::now() < until) {
+      t.expires_after(std::chrono::milliseconds(10));
+      co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+  } catch (const std::bad_alloc&) {
   }
   io.stop();
 }
@@ -1274,6 +1368,19 @@ awaitable<void> accept_after_first_draw(tcp::acceptor& acc, std::shared_ptr<Serv
   co_await accept_loop(acc, srv, error);
 }
 
+// A handler of the runtime that runs out of memory fails alone: the runtime
+// goes on with the next one (a run that threw may be run again).
+void run_io(asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::bad_alloc&) {
+      memory_ran_out("the server answered");
+    }
+  }
+}
+
 // Signal handlers run only on the main thread, inside the interpreter: a
 // server there runs its sockets on a thread of its own and gives the
 // handlers their turn from the main thread, so the wait for the interpreter
@@ -1287,7 +1394,7 @@ void run_watching_signals(asio::io_context& io, ServerRun& run) {
   std::thread sockets([&] {
     in_server_thread() = true;
     try {
-      io.run();
+      run_io(io);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -1365,7 +1472,7 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     set_current_run(r);
   };
   CallbackPool pool(kSessionThreads, kKeptThreads, start);
-  CallbackPool timer_pool(kTimerThreads, 0, start);
+  CallbackPool timer_pool(kTimerThreads, kKeptTimerThreads, start);
   struct StopPools {
     CallbackPool& a;
     CallbackPool& b;
@@ -1388,10 +1495,16 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   std::weak_ptr<Server> weak_srv = srv;
   auto listener = app->updates.listen([gate, wake_due, weak_srv] {
     if (wake_due->exchange(true)) return;
-    gate->post([wake_due, weak_srv] {
+    try {
+      gate->post([wake_due, weak_srv] {
+        wake_due->store(false);
+        if (auto s = weak_srv.lock()) s->wake_sessions();
+      });
+    } catch (const std::bad_alloc&) {
+      // The update is stored; the sessions get it with the next publication.
       wake_due->store(false);
-      if (auto s = weak_srv.lock()) s->wake_sessions();
-    });
+      memory_ran_out("the sessions were woken for an update");
+    }
   });
   {
     error_code e;
@@ -1400,9 +1513,15 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   }
   std::vector<double> secs;
   {
-    auto g = app->state.lock();
-    if (g)
-      for (const auto& t : (**g).timers) secs.push_back(t.seconds);
+    std::exception_ptr oom;
+    {
+      auto g = app->state.lock();
+      if (g)
+        oom = whole_on_oom([&] {
+          for (const auto& t : (**g).timers) secs.push_back(t.seconds);
+        });
+    }
+    if (oom) std::rethrow_exception(oom);
   }
   asio::co_spawn(io, fan_out(srv), asio::detached);
   srv->drawing = true;
@@ -1426,10 +1545,14 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   run.set_stopper([&io, &acc, &stop_at, srv] {
     std::int64_t none = 0;
     if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
-    asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+    try {
+      asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+    } catch (const std::bad_alloc&) {
+      io.stop();  // no memory for the orderly close: the runtime ends at once
+    }
   });
   if (main_thread) run_watching_signals(io, run);
-  else io.run();
+  else run_io(io);
   run.clear_stopper();
   // A callback still running has a moment to return; one that does not is
   // left behind, and named, so the stop never waits on it.
@@ -1458,11 +1581,14 @@ py::Ref serve(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   const bool main_thread = _PyOS_IsMainThread() != 0;
   ServerRun run(app.get());
   std::optional<std::string> error;
+  std::exception_ptr out_of_memory;
   PyThreadState* ts = PyEval_SaveThread();
   in_server_thread() = true;
   set_current_run(&run);
   try {
     error = run_server(host, std::uint16_t(p), app, run, main_thread);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = std::current_exception();  // MemoryError, once the interpreter is back
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -1471,6 +1597,7 @@ py::Ref serve(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   run.mark_closed();
   restore_after_serve(ts);
   if (run.restore_interrupt()) throw py::ErrorAlreadySet();
+  if (out_of_memory) std::rethrow_exception(out_of_memory);
   if (error) throw py::runtime_error(*error);
   return py::none();
 }

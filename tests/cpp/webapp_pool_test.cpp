@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,9 @@ struct Board {
     open = true;
     cv.notify_all();
   }
-  bool wait_for(std::size_t n) {
+  bool wait_for(std::size_t n, std::chrono::seconds limit = kLimit) {
     std::unique_lock<std::mutex> lk(mu);
-    return cv.wait_for(lk, kLimit, [&] { return began.size() >= n; });
+    return cv.wait_for(lk, limit, [&] { return began.size() >= n; });
   }
   std::vector<std::string> seen() {
     std::lock_guard<std::mutex> lk(mu);
@@ -121,4 +123,49 @@ TEST(WebappPool, AThreadThatCannotStartLeavesTheJobWaiting) {
         std::exit(b.wait_for(2) ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "a callback thread could not start");
+}
+
+// Queues whose last jobs were quick may all turn slow at once: the one that
+// stays quick still finds a thread while they run.
+TEST(WebappPool, QuickQueuesTurnedSlowLeaveAThreadForTheOneStillQuick) {
+  Board b;
+  CallbackPool pool(3, 1, nullptr);
+  std::vector<std::shared_ptr<CallbackPool::Queue>> qs;
+  for (int i = 0; i < 4; ++i) {
+    qs.push_back(pool.queue());
+    pool.submit(qs.back(), [&b] { b.mark("warm"); });
+  }
+  ASSERT_TRUE(b.wait_for(4));
+  for (int i = 0; i < 3; ++i) pool.submit(qs[i], [&b] { b.hold("slow"); });
+  ASSERT_TRUE(b.wait_for(7));
+  pool.submit(qs[3], [&b] { b.mark("quick"); });
+  const bool answered = b.wait_for(8, std::chrono::seconds(10));
+  b.release();
+  EXPECT_TRUE(answered);
+  ASSERT_TRUE(b.wait_for(8));
+  EXPECT_EQ(b.seen()[7], "quick");
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// What a job throws fails that job with one line; its queue goes on.
+TEST(WebappPool, AJobThatThrowsFailsAloneWithOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    void (*raise)();
+    const char* line;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "korvanth webapp: memory ran out in a callback or a timer tick; it was dropped"},
+      {[] { throw std::runtime_error("x"); }, "korvanth webapp: a callback or a timer tick failed with an error"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EXIT(
+        {
+          Board b;
+          CallbackPool pool(1, 0, nullptr);
+          auto q = pool.queue();
+          pool.submit(q, c.raise);
+          pool.submit(q, [&b] { b.mark("after"); });
+          std::exit(b.wait_for(1) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), c.line);
 }

@@ -785,8 +785,9 @@ def recv_update(c, output):
 
 
 # Sessions fresh, or known quick: a session's quick callbacks before tell
-# nothing of its next one.
-@pytest.mark.parametrize("slow_sessions,known_quick", [(4, False), (8, False), (8, True), (16, True)])
+# nothing of its next one, and a burst of them may be larger than the pool.
+@pytest.mark.parametrize("slow_sessions,known_quick", [(4, False), (8, False), (8, True), (16, True), (40, True),
+                                                      (80, True)])
 def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions, known_quick):
     app = korvanth.App("T")
     app.slider("s", 0, 10).chart("o", "")
@@ -884,6 +885,27 @@ def test_late_ticks_coalesce_into_one_call_then_the_period_resumes():
     # (half a period of margin for a late start on a loaded machine)
     gaps = [b - a for a, b in zip(calls[1:], calls[2:])]
     assert all(g > period / 2 for g in gaps), gaps
+
+
+@pytest.mark.parametrize("slow_timers", [8, 12])
+def test_slow_timers_leave_threads_for_a_quick_one(slow_timers):
+    app = korvanth.App()
+    release = threading.Event()
+    for i in range(slow_timers):
+        app.interval(0.1, f"slow{i}", lambda: "slow" if not release.wait(3) else "")
+    ticks = []
+    app.interval(0.1, "quick", lambda: ticks.append(time.monotonic()) or "quick")
+    serve(app)
+    try:
+        wait_until(lambda: ticks)
+        t0, n0 = time.monotonic(), len(ticks)
+        time.sleep(2)  # while the slow ticks run
+        window, n = time.monotonic() - t0, len(ticks) - n0
+    finally:
+        release.set()
+        app.stop()
+    # half its ticks, generous for a loaded machine; idle, nearly all
+    assert n >= window / 0.1 / 2, (n, window)
 
 
 @pytest.mark.parametrize("seconds", [0, -1, float("nan")])

@@ -684,3 +684,65 @@ def test_repeated_failed_logins_from_one_address_wait_longer_each_time(capfd):
     assert get(b"user:s3cret-word").startswith(b"HTTP/1.1 200 OK")
     err = capfd.readouterr().err
     assert "s3cret" not in err and "guess" not in err
+
+
+# A served App whose process may map only `limit` MB, served from a thread
+# or from the main thread: ticks, sessions, pages and the stop run short of
+# memory, and what runs short must fail alone.
+SHORT_OF_MEMORY = r"""
+import resource, sys, threading, time
+limit = int(sys.argv[1]) << 20
+on_main = sys.argv[2] == "main"
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+def drive(port):
+    try:
+        for i in range(20):
+            c = WsClient(port)
+            c.send(1, b'{"id":"s","value":"%d"}' % (i % 10))
+            request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    except Exception:
+        pass  # short of memory the client may fail too; the server must not die
+    time.sleep(0.5)
+    for _ in range(100):  # the call itself may find no memory in the interpreter
+        try:
+            app.stop()
+            return
+        except Exception:
+            time.sleep(0.05)
+
+
+try:
+    import korvanth
+    from webapp_client import WsClient, free_port, request, serve
+    app = korvanth.App("T")
+    app.slider("s", 0, 10).chart("o", "")
+    app.add_callback(["s"], "o", lambda v: f"<b>{v}</b>" * 2000)
+    app.interval(0.02, "big", lambda: "x" * 200000)
+    app.interval(0.05, "small", lambda: "<i>tick</i>")
+    if on_main:
+        port = free_port()
+        threading.Thread(target=lambda: (time.sleep(0.5), drive(port))).start()
+        try:
+            app.serve(port)
+        except RuntimeError:
+            pass  # stopped
+    else:
+        drive(serve(app))
+except Exception as e:  # the interpreter itself runs short too
+    print(type(e).__name__)
+print("ended")
+"""
+
+
+@pytest.mark.parametrize("where", ["thread", "main"])
+def test_a_server_short_of_memory_fails_the_step_that_ran_short_and_never_aborts(where):
+    for limit in (256, 260, 264, 268, 272):
+        p = subprocess.run([sys.executable, "-c", SHORT_OF_MEMORY, str(limit), where], env=child_env(),
+                           capture_output=True, text=True, timeout=LIMIT * 2)
+        assert p.returncode >= 0 and "terminate called" not in p.stderr, (limit, p.returncode, p.stderr[-2000:])
+        assert "ended" in p.stdout, (limit, p.stdout, p.stderr[-2000:])
+        for line in p.stderr.splitlines():
+            if "memory ran out" in line:
+                assert line.startswith("korvanth webapp: "), line
