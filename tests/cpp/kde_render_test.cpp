@@ -227,18 +227,19 @@ TEST(KdeRender, HistogramBarsAndCurves) {
 }
 
 TEST(KdeRender, HistogramBinning) {
-  // lo = 0, span = 10, 10 bins of width 1; n counts the finite values only
+  // lo = 0, span = 10, 10 bins of width 1; n counts the finite values only,
+  // and every one of them is counted: past the ends in the end bins
   const std::vector<double> v{0.5, 0.7, 9.99, 10.0, -1.5, NAN, 3.2};
   const auto h = density_histogram(v, 0.0, 10.0, 10);
   ASSERT_EQ(h.heights.size(), 10u);
   const double n = 6;
-  EXPECT_DOUBLE_EQ(h.heights[0], 2 / n);
+  EXPECT_DOUBLE_EQ(h.heights[0], 3 / n);
   EXPECT_DOUBLE_EQ(h.heights[3], 1 / n);
-  EXPECT_DOUBLE_EQ(h.heights[9], 1 / n);
-  EXPECT_DOUBLE_EQ(h.max_height, 2 / n);
+  EXPECT_DOUBLE_EQ(h.heights[9], 2 / n);
+  EXPECT_DOUBLE_EQ(h.max_height, 3 / n);
   double area = 0;
   for (double x : h.heights) area += x * 1.0;
-  EXPECT_DOUBLE_EQ(area, 4 / n);  // the finite values inside the bins
+  EXPECT_DOUBLE_EQ(area, 1.0);
   EXPECT_EQ(density_histogram(std::vector<double>{}, 0, 1, 10).max_height, 0.0);
   // all equal: the bin width comes from the 1e-12 floor
   const double lo = 7 - 0.12e-12;

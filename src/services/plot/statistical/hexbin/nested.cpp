@@ -6,9 +6,9 @@
 #include <span>
 
 #include "platform/text/numtext.hpp"
+#include "services/common/equal_bins.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
-#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
 namespace korv::plot {
@@ -26,12 +26,11 @@ int magnitude(std::uint32_t c) {
   return static_cast<int>(std::min(std::floor(std::log10(static_cast<double>(c))), 4.0));
 }
 
-// Bin of v among `bins` equal slices of [lo, hi]; outside values go to the ends.
-std::size_t bin_of(double v, double lo, double hi, std::size_t bins) {
+// `bins` equal slices of the padded bounds [lo, hi], at least 1e-9 wide in
+// all; a value is placed against their edges, outside values at the ends.
+EqualBins margin_bins(double lo, double hi, std::size_t bins) noexcept {
   const double s = hi - lo;
-  const double f = (std::isfinite(s) ? (v - lo) / std::max(s, 1e-9) : span_part(v, lo, hi)) * static_cast<double>(bins);
-  if (!(f > 0)) return 0;
-  return f >= static_cast<double>(bins - 1) ? bins - 1 : static_cast<std::size_t>(f);
+  return std::isfinite(s) ? EqualBins(lo, std::max(s, 1e-9), bins) : EqualBins::over(lo, hi, bins);
 }
 
 }  // namespace
@@ -101,10 +100,11 @@ std::string render_hexbin_marginals(const HexbinSpec& spec) {
   auto counted = [](std::span<const double> v, std::span<const double> other, std::size_t i) {
     return is_present(v[i]) && (i >= other.size() || is_present(other[i]));
   };
+  const EqualBins bx = margin_bins(b.x0, b.x1, hx.size()), by = margin_bins(b.y0, b.y1, hy.size());
   for (std::size_t i = 0; i < spec.x.size(); ++i)
-    if (counted(spec.x, spec.y, i)) ++hx[bin_of(spec.x[i], b.x0, b.x1, 40)];
+    if (counted(spec.x, spec.y, i)) ++hx[bx.bin(spec.x[i])];
   for (std::size_t i = 0; i < spec.y.size(); ++i)
-    if (counted(spec.y, spec.x, i)) ++hy[bin_of(spec.y[i], b.y0, b.y1, 30)];
+    if (counted(spec.y, spec.x, i)) ++hy[by.bin(spec.y[i])];
   const double mx = std::max<double>(static_cast<double>(*std::max_element(hx.begin(), hx.end())), 1);
   const double my = std::max<double>(static_cast<double>(*std::max_element(hy.begin(), hy.end())), 1);
   const double L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;

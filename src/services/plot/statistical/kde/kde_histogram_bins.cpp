@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text/numtext.hpp"
+#include "services/common/equal_bins.hpp"
 
 namespace korv::plot {
 
@@ -17,12 +17,12 @@ DensityHistogram density_histogram(std::span<const double> values, double lo, do
   const std::size_t b = static_cast<std::size_t>(bins);
   std::vector<std::uint64_t> counts(b, 0);
   const double width = std::max(span, 1e-12);
-  const double per = static_cast<double>(bins) / width;
-  for (double v : values) {
-    if (!std::isfinite(v)) continue;
-    const std::int64_t k = text::to_i64_sat((v - lo) * per);
-    if (k >= 0 && static_cast<std::uint64_t>(k) < bins) ++counts[static_cast<std::size_t>(k)];
-  }
+  // Each value is placed against the bins' own edges, and none is lost: the
+  // maximum reaches the top edge where the padded top is held at the
+  // largest double.
+  const EqualBins eq(lo, width, b);
+  for (double v : values)
+    if (std::isfinite(v)) ++counts[eq.bin(v)];
   // Only the finite values make up the sample the heights are shares of.
   const auto finite = static_cast<std::size_t>(
       std::count_if(values.begin(), values.end(), [](double v) { return std::isfinite(v); }));
