@@ -1,0 +1,113 @@
+"""Saves to a path that is already something: a device node, a FIFO, a
+symbolic link (to a file, or dangling) or a socket. The save writes through
+the device or FIFO, writes the link's target and leaves the link a link, and
+refuses the socket; it never puts a regular file in the special file's place."""
+import ctypes
+import os
+
+import pytest
+
+import earlier_kit
+import korvanth
+from korvanth import Canvas, Chart, KorvDFrame
+from save_targets_kit import TARGETS, expected
+
+LIB = ctypes.CDLL(korvanth.__file__)
+LIB.korv_html_export_create.restype = ctypes.c_void_p
+LIB.korv_html_export_create.argtypes = [ctypes.c_int32, ctypes.c_int32, ctypes.c_char_p, ctypes.c_uint8]
+LIB.korv_html_export_save.restype = ctypes.c_bool
+LIB.korv_html_export_save.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+LIB.korv_html_export_free.argtypes = [ctypes.c_void_p]
+
+# More than a pipe holds, so a FIFO's reader must drain it while the save writes.
+BIG = 300_000
+
+
+def big_chart():
+    c = Chart()
+    c.__setstate__("<p>" + "x" * BIG + "</p><svg><g>" + "y" * BIG + "</g></svg>")
+    return c
+
+
+def big_canvas():
+    c = Canvas(40, 30)
+    c.text("z" * BIG, 1, 1, name="t")
+    return c
+
+
+CHART = big_chart()
+CANVAS = big_canvas()
+FRAME = KorvDFrame({"n": [float(i) for i in range(40_000)], "s": ["row %d" % i for i in range(40_000)]})
+
+
+def c_export(path):
+    h = LIB.korv_html_export_create(800, 600, b"t", 0)
+    try:
+        if not LIB.korv_html_export_save(h, path.encode()):
+            raise OSError("korv_html_export_save refused " + path)
+    finally:
+        LIB.korv_html_export_free(h)
+
+
+WRITERS = {
+    **{name: getattr(CHART, name)
+       for name in ("save", "save_html", "write", "export_html", "save_svg", "write_svg", "export_svg", "svg_export")},
+    "Canvas.save": CANVAS.save,
+    "KorvDFrame.to_csv": FRAME.to_csv,
+    "_alias_save": korvanth._alias_save,
+    "korv_html_export_save": c_export,
+}
+
+
+@pytest.fixture(autouse=True)
+def no_browser(monkeypatch):
+    # The SVG writers keep the page's own SVG: no browser draws it.
+    monkeypatch.setenv("KORV_CHROMIUM", "/nonexistent/chromium")
+
+
+@pytest.mark.parametrize("target", TARGETS)
+@pytest.mark.parametrize("writer", WRITERS)
+def test_a_save_never_replaces_what_the_path_is(tmp_path, writer, target):
+    if target == "device" and os.geteuid() != 0:
+        pytest.skip("making a device node needs root")
+    write = WRITERS[writer]
+    want = expected(tmp_path, write)
+    TARGETS[target](tmp_path, write, want)
+
+
+def test_a_loop_of_links_is_refused(tmp_path):
+    os.symlink("b", tmp_path / "a")
+    os.symlink("a", tmp_path / "b")
+    with pytest.raises(OSError, match="symbolic links"):
+        CHART.save(str(tmp_path / "a"))
+    assert os.readlink(tmp_path / "a") == "b" and os.readlink(tmp_path / "b") == "a"
+
+
+EARLIER = """
+import os, pathlib, tempfile
+import pytest
+import korvanth
+from save_targets_kit import TARGETS, expected
+c = korvanth.Chart()
+c.__setstate__("<p>" + "x" * 300000 + "</p><svg><g>" + "y" * 300000 + "</g></svg>")
+writers = [getattr(c, n) for n in ("save", "save_html", "write", "export_html",
+                                   "save_svg", "write_svg", "export_svg", "svg_export")]
+writers.append(korvanth._alias_save)
+for write in writers:
+    for name, check in TARGETS.items():
+        if name == "device" and os.geteuid() != 0:
+            continue
+        with tempfile.TemporaryDirectory() as d:
+            try:
+                check(pathlib.Path(d), write, expected(pathlib.Path(d), write))
+            except pytest.skip.Exception:
+                pass
+print("checked", len(writers))
+"""
+
+
+@pytest.mark.parametrize("which", earlier_kit.FILES)
+def test_the_earlier_build_saves_the_same_way(which):
+    out, err, code = earlier_kit.run(EARLIER, which)
+    assert code == 0, err
+    assert out == "checked 9\n"
