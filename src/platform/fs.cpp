@@ -477,9 +477,11 @@ void write_through(int fd, std::string_view data) {
   sigpending(&pending);
   const bool had_pipe = sigismember(&pending, SIGPIPE) == 1;
   int e = 0;
-  if (write_all(fd, data, e)) e = sync_fd(fd);
-  // A character device or a FIFO has nothing to flush.
-  if (e == EINVAL || e == ENOTSUP || e == EROFS) e = 0;
+  if (write_all(fd, data, e)) {
+    e = sync_fd(fd);
+    // A character device or a FIFO has nothing to flush.
+    if (e == EINVAL || e == ENOTSUP || e == EROFS) e = 0;
+  }
   if (!had_pipe) {
     const timespec none{};
     while (::sigtimedwait(&pipe_only, nullptr, &none) == SIGPIPE) {

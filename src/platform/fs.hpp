@@ -1,7 +1,8 @@
 #pragma once
 // Files the library writes land whole and stay after a power loss: the data
 // goes to a temporary file beside the target, which is flushed to disk, renamed
-// over the target, and the folder is flushed so the rename itself is kept.
+// over the target, and the folder is flushed so the rename itself is kept. Only
+// a regular file (or nothing) is ever renamed over; see write_file_atomic.
 // Failures throw korv::OSError with the system text.
 #include <sys/stat.h>
 

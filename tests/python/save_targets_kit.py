@@ -24,18 +24,36 @@ def left_over(folder):
     return [n for n in os.listdir(folder) if ".tmp" in n]
 
 
-def through_device(tmp_path, write, want):
-    node = tmp_path / "dev" / "null"
+def device_node(tmp_path, minor):
+    """A new node of the memory devices (3: null, 7: full), never the system's own."""
+    node = tmp_path / "dev" / "node"
     node.parent.mkdir()
-    os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, minor))
     try:
         os.close(os.open(node, os.O_WRONLY))
     except PermissionError:
         pytest.skip("device nodes cannot be opened on this file system")
-    write(str(node))
+    return node
+
+
+def still_device(node, minor):
     st = os.lstat(node)
-    assert stat.S_ISCHR(st.st_mode) and st.st_rdev == os.makedev(1, 3)
+    assert stat.S_ISCHR(st.st_mode) and st.st_rdev == os.makedev(1, minor)
     assert left_over(node.parent) == []
+
+
+def through_device(tmp_path, write, want):
+    node = device_node(tmp_path, 3)
+    write(str(node))
+    still_device(node, 3)
+
+
+def full_device(tmp_path, write, want):
+    # What the device answers reaches the caller: the save did not happen.
+    node = device_node(tmp_path, 7)
+    with pytest.raises(OSError, match="No space left on device|refused"):
+        write(str(node))
+    still_device(node, 7)
 
 
 def through_fifo(tmp_path, write, want):
@@ -109,5 +127,5 @@ def refused_socket(tmp_path, write, want):
     assert left_over(place.parent) == []
 
 
-TARGETS = {"device": through_device, "fifo": through_fifo, "link": through_link,
+TARGETS = {"device": through_device, "full device": full_device, "fifo": through_fifo, "link": through_link,
            "dangling link": through_dangling_link, "socket": refused_socket}

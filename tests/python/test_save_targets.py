@@ -1,7 +1,8 @@
-"""Saves to a path that is already something: a device node, a FIFO, a
-symbolic link (to a file, or dangling) or a socket. The save writes through
-the device or FIFO, writes the link's target and leaves the link a link, and
-refuses the socket; it never puts a regular file in the special file's place."""
+"""Saves to a path that is already something: a device node (one that
+takes the write, one that refuses it), a FIFO, a symbolic link (to a file,
+or dangling) or a socket. The save writes through the device or FIFO, writes
+the link's target and leaves the link a link, and refuses the socket; it
+never puts a regular file in the special file's place."""
 import ctypes
 import os
 
@@ -68,7 +69,7 @@ def no_browser(monkeypatch):
 @pytest.mark.parametrize("target", TARGETS)
 @pytest.mark.parametrize("writer", WRITERS)
 def test_a_save_never_replaces_what_the_path_is(tmp_path, writer, target):
-    if target == "device" and os.geteuid() != 0:
+    if "device" in target and os.geteuid() != 0:
         pytest.skip("making a device node needs root")
     write = WRITERS[writer]
     want = expected(tmp_path, write)
@@ -95,7 +96,7 @@ writers = [getattr(c, n) for n in ("save", "save_html", "write", "export_html",
 writers.append(korvanth._alias_save)
 for write in writers:
     for name, check in TARGETS.items():
-        if name == "device" and os.geteuid() != 0:
+        if "device" in name and os.geteuid() != 0:
             continue
         with tempfile.TemporaryDirectory() as d:
             try:
