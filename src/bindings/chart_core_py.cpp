@@ -166,7 +166,7 @@ Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   ChartBorrow b = self_ref(self);
   refuse_empty(b->html);
   // A FIFO's reader may be a thread of this process.
-  py::unlocked([&] { fs::write_file_atomic(path, b->html, false); });
+  py::unlocked_waiting([&] { fs::write_file_atomic(path, b->html, false); });
   return py::none();
 }
 
@@ -193,7 +193,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   refuse_empty(b->html);
   if (!pages::extract_svg(b->html) && !pages::drawn_on_canvas(b->html)) throw py::value_error("No SVG in chart");
   pages::Picture pic = drawn(b->html, Name);
-  py::unlocked([&] { fs::write_file_atomic(path, pic.svg, false); });
+  py::unlocked_waiting([&] { fs::write_file_atomic(path, pic.svg, false); });
   if (!pic.note.empty()) diag::write_line(pic.note);
   return py::none();
 }

@@ -111,7 +111,7 @@ Ref alias_save_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   KORV_PARAMS(spec, "_alias_save", 0, 1, "path");
   auto a = py::parse<1>(spec, args, nargs, kw);
   const std::optional<std::string> path = opt_path(a[0]);
-  return py::str(py::unlocked([&] { return alias_save(path); }));
+  return py::str(py::unlocked_waiting([&] { return alias_save(path); }));
 }
 
 Ref alias_load_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {

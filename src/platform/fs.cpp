@@ -511,7 +511,7 @@ void write_file_atomic(const std::string& path, std::string_view data, bool crea
       if (fd < 0) {
         // Swapped for a link or taken away meanwhile: look again.
         if (errno == ELOOP || errno == ENOENT) continue;
-        // An interrupted wait for a reader ends the save, so Ctrl+C reaches the caller.
+        if (errno == EINTR) throw Interrupted(sys_text(EINTR));
         throw OSError(sys_text(errno));
       }
       const Fd open(fd);

@@ -5,6 +5,11 @@ the link's target and leaves the link a link, and refuses the socket; it
 never puts a regular file in the special file's place."""
 import ctypes
 import os
+import signal
+import stat
+import subprocess
+import sys
+import time
 
 import pytest
 
@@ -112,3 +117,53 @@ def test_the_earlier_build_saves_the_same_way(which):
     out, err, code = earlier_kit.run(EARLIER, which)
     assert code == 0, err
     assert out == "checked 9\n"
+
+
+WAITING_SAVES = {
+    "save": "c = korvanth.Chart()\nc.__setstate__('<p>page</p>')\nc.save(sys.argv[1])",
+    "Canvas.save": "korvanth.Canvas(2, 2).save(sys.argv[1])",
+    "KorvDFrame.to_csv": "korvanth.KorvDFrame({'x': [1.0]}).to_csv(sys.argv[1])",
+    "_alias_save": "korvanth._alias_save(sys.argv[1])",
+}
+
+WAITER = """
+import signal, sys
+import korvanth
+signal.signal(signal.SIGUSR1, lambda *a: print("handled", flush=True))
+print("saving", flush=True)
+{save}
+print("saved", flush=True)
+"""
+
+
+def wait_until(cond, what):
+    deadline = time.monotonic() + 60
+    while not cond():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.02)
+
+
+@pytest.mark.parametrize("writer", WAITING_SAVES)
+def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
+    # With no reader yet the save waits, as any writer of a FIFO does; a
+    # signal whose handler returns leaves it waiting, Ctrl+C ends it.
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    p = subprocess.Popen([sys.executable, "-c", WAITER.format(save=WAITING_SAVES[writer]), str(fifo)],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert p.stdout.readline() == "saving\n"
+        def waiting():
+            assert p.poll() is None, p.communicate()  # the save returned without a reader
+            return open(f"/proc/{p.pid}/wchan").read() == "wait_for_partner"
+        wait_until(waiting, "the save never waited for a reader")
+        p.send_signal(signal.SIGUSR1)
+        assert p.stdout.readline() == "handled\n"
+        wait_until(waiting, "the save stopped waiting after a handled signal")
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=60)
+    finally:
+        p.kill()
+        p.wait()
+    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)

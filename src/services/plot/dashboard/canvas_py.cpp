@@ -299,7 +299,7 @@ METHOD(save) {
   if (!PyUnicode_Check(a[0])) py::throw_arg_error("path", "'" + py::type_name(a[0]) + "' object cannot be converted to 'PyString'");
   const std::string path(py::as_path(a[0], "path"));
   // A FIFO's reader may be a thread of this process.
-  py::unlocked([&] { save_canvas_state(b->c, path); });
+  py::unlocked_waiting([&] { save_canvas_state(b->c, path); });
   return py::none();
 }
 
