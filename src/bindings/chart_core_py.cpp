@@ -165,7 +165,8 @@ Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   std::string path = path_arg(a[0]);
   ChartBorrow b = self_ref(self);
   refuse_empty(b->html);
-  fs::write_file_atomic(path, b->html, false);
+  // A FIFO's reader may be a thread of this process.
+  py::unlocked_waiting([&] { fs::write_file_atomic(path, b->html, false); });
   return py::none();
 }
 
@@ -192,7 +193,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   refuse_empty(b->html);
   if (!pages::extract_svg(b->html) && !pages::drawn_on_canvas(b->html)) throw py::value_error("No SVG in chart");
   pages::Picture pic = drawn(b->html, Name);
-  fs::write_file_atomic(path, pic.svg, false);
+  py::unlocked_waiting([&] { fs::write_file_atomic(path, pic.svg, false); });
   if (!pic.note.empty()) diag::write_line(pic.note);
   return py::none();
 }

@@ -110,7 +110,8 @@ Ref alias_resolve_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 Ref alias_save_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "_alias_save", 0, 1, "path");
   auto a = py::parse<1>(spec, args, nargs, kw);
-  return py::str(alias_save(opt_path(a[0])));
+  const std::optional<std::string> path = opt_path(a[0]);
+  return py::str(py::unlocked_waiting([&] { return alias_save(path); }));
 }
 
 Ref alias_load_py(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {

@@ -209,14 +209,9 @@ struct Walked {
 // one before without following a link and checked to be a folder of the
 // store's device. With `whole`, every step is a folder; otherwise the last
 // is left for the caller. With `make`, a missing folder is made.
-Walked walk(const std::string& store, const sfs::path& rel, bool whole, bool make) {
+Walked walk(const Store& store, const sfs::path& rel, bool whole, bool make) {
   Walked w;
-  const int root = ::open(store.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) {
-    if (errno == ENOENT) throw MissingStep(sys_text(ENOENT));
-    throw OSError(sys_text(errno));
-  }
-  w.dir = Fd(root);
+  w.dir = store.open();
   const dev_t dev = device_of(w.dir.get());
   std::vector<std::string> steps;
   for (const sfs::path& part : rel) steps.push_back(part.string());
@@ -246,13 +241,30 @@ Walked walk(const std::string& store, const sfs::path& rel, bool whole, bool mak
   return w;
 }
 
-sfs::path relative_or_throw(const std::string& store, const std::string& path) {
-  std::optional<sfs::path> rel = relative_inside(store, path);
-  if (!rel) throw OSError("it leads outside the store folder '" + store + "'");
+sfs::path relative_or_throw(const Store& store, const std::string& path) {
+  std::optional<sfs::path> rel = relative_inside(store.path(), path);
+  if (!rel) throw OSError("it leads outside the store folder '" + store.path() + "'");
   return *rel;
 }
 
 }  // namespace
+
+Store::Store(std::string path) : path_(std::move(path)) {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) err_ = errno;
+  fd_ = Fd(fd);
+}
+
+Fd Store::open() const {
+  if (!fd_) {
+    if (err_ == ENOENT) throw MissingStep(sys_text(ENOENT));
+    throw OSError(sys_text(err_));
+  }
+  // A new open of the same folder, not a dup: a listing has an offset of its own.
+  const int fd = ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw OSError(sys_text(errno));
+  return Fd(fd);
+}
 
 Place place_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -263,19 +275,18 @@ Place place_of(const std::string& path) {
   return p;
 }
 
-Place place_inside(const std::string& store, const std::string& path, bool make) {
+Place place_inside(const Store& store, const std::string& path, bool make) {
   Walked w = walk(store, relative_or_throw(store, path), false, make);
   return Place{std::move(w.dir), std::move(w.last), path};
 }
 
-void make_dirs_inside(const std::string& store, const std::string& dir) {
-  make_dirs(store);
-  if (std::optional<sfs::path> rel = relative_inside(store, dir)) walk(store, *rel, true, true);
+void make_dirs_inside(const Store& store, const std::string& dir) {
+  if (std::optional<sfs::path> rel = relative_inside(store.path(), dir)) walk(store, *rel, true, true);
 }
 
 StagedFile::StagedFile(std::string target, std::string_view data) : StagedFile(place_of(target), data) {}
 
-StagedFile::StagedFile(const std::string& store, std::string target, std::string_view data)
+StagedFile::StagedFile(const Store& store, std::string target, std::string_view data)
     : StagedFile(place_inside(store, target), data) {}
 
 StagedFile::StagedFile(Place place, std::string_view data) : place_(std::move(place)) {
@@ -305,6 +316,13 @@ void sync_folder_fd(int fd) {
 }
 
 }  // namespace
+
+void Store::sync() const { sync_folder_fd(open().get()); }
+
+int Store::stat_at(const std::string& name, struct stat& st) const {
+  if (!fd_) return err_;
+  return ::fstatat(fd_.get(), name.c_str(), &st, 0) == 0 ? 0 : errno;
+}
 
 void StagedFile::commit(bool flush_folder) {
   const int dir = place_.dir.get();
@@ -387,7 +405,7 @@ void check_regular(int fd) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& store, const std::string& path) {
+FileLock::FileLock(const Store& store, const std::string& path) {
   const Place p = place_inside(store, path);
   // Never created through a link, never a FIFO waited on.
   const int fd = ::openat(p.dir.get(), p.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -402,7 +420,7 @@ FileLock::FileLock(const std::string& store, const std::string& path) {
 
 FileLock::~FileLock() = default;
 
-std::string move_aside(const std::string& store, const std::string& path) {
+std::string move_aside(const Store& store, const std::string& path) {
   std::optional<Place> p;
   try {
     p.emplace(place_inside(store, path));
@@ -430,19 +448,96 @@ std::string move_aside(const std::string& store, const std::string& path) {
   return {};
 }
 
+namespace {
+
+// Where a link read from dir points: a relative target lies beside the link.
+std::string link_target(const Place& p) {
+  std::string to(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(p.dir.get(), p.name.c_str(), to.data(), to.size());
+    if (n < 0) throw OSError(sys_text(errno));
+    if (std::size_t(n) < to.size()) {
+      to.resize(std::size_t(n));
+      break;
+    }
+    to.resize(to.size() * 2);
+  }
+  if (to.empty() || to[0] == '/') return to;
+  const std::size_t slash = p.shown.find_last_of('/');
+  return slash == std::string::npos ? to : p.shown.substr(0, slash + 1) + to;
+}
+
+// Writes data into an open device or FIFO. A reader that leaves midway is
+// an error of this write (EPIPE), never a SIGPIPE that ends the host.
+void write_through(int fd, std::string_view data) {
+  sigset_t pipe_only, old, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+  sigpending(&pending);
+  const bool had_pipe = sigismember(&pending, SIGPIPE) == 1;
+  int e = 0;
+  if (write_all(fd, data, e)) {
+    e = sync_fd(fd);
+    // A character device or a FIFO has nothing to flush.
+    if (e == EINVAL || e == ENOTSUP || e == EROFS) e = 0;
+  }
+  if (!had_pipe) {
+    const timespec none{};
+    while (::sigtimedwait(&pipe_only, nullptr, &none) == SIGPIPE) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (e) throw OSError(sys_text(e));
+}
+
+}  // namespace
+
 void write_file_atomic(const std::string& path, std::string_view data, bool create_parents) {
   if (create_parents) make_parents(path);
-  StagedFile(path, data).commit();
+  std::string target = path;
+  // As many links as the system follows in one path.
+  for (int hops = 0; hops <= 40; ++hops) {
+    Place p = place_of(target);
+    struct stat st;
+    if (::fstatat(p.dir.get(), p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) throw OSError(sys_text(errno));
+    } else if (S_ISLNK(st.st_mode)) {
+      target = link_target(p);
+      continue;
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      // Open as it is: no O_CREAT, no O_TRUNC, and a FIFO waits for its reader.
+      const int fd = ::openat(p.dir.get(), p.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) {
+        // Swapped for a link or taken away meanwhile: look again.
+        if (errno == ELOOP || errno == ENOENT) continue;
+        if (errno == EINTR) throw Interrupted(sys_text(EINTR));
+        throw OSError(sys_text(errno));
+      }
+      const Fd open(fd);
+      if (::fstat(fd, &st) != 0) throw OSError(sys_text(errno));
+      if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)) return write_through(fd, data);
+      continue;
+    } else if (S_ISDIR(st.st_mode)) {
+      throw OSError(sys_text(EISDIR));
+    } else if (!S_ISREG(st.st_mode)) {
+      throw OSError("it is a socket, not a file a save can write");
+    }
+    // Absent or a regular file: a whole new file takes its place.
+    StagedFile(std::move(p), data).commit();
+    return;
+  }
+  throw OSError(sys_text(ELOOP));
 }
 
 namespace {
 
 // The folder dir of store, open; an empty Fd when it cannot be reached.
-Fd folder_inside(const std::string& store, const std::string& dir) {
+Fd folder_inside(const Store& store, const std::string& dir) {
   try {
-    std::optional<sfs::path> rel = relative_inside(store, dir);
+    std::optional<sfs::path> rel = relative_inside(store.path(), dir);
     if (rel) return std::move(walk(store, *rel, true, false).dir);
-    if (normal_absolute(dir) == normal_absolute(store)) return open_folder(store);
+    if (normal_absolute(dir) == normal_absolute(store.path())) return store.open();
   } catch (const OSError&) {
   }
   return Fd();
@@ -450,7 +545,7 @@ Fd folder_inside(const std::string& store, const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::string> list_inside(const std::string& store, const std::string& dir) {
+std::vector<std::string> list_inside(const Store& store, const std::string& dir) {
   std::vector<std::string> names;
   Fd fd = folder_inside(store, dir);
   if (!fd) return names;
@@ -463,7 +558,7 @@ std::vector<std::string> list_inside(const std::string& store, const std::string
   return names;
 }
 
-void remove_stale_temps(const std::string& store, const std::string& dir) {
+void remove_stale_temps(const Store& store, const std::string& dir) {
   Fd fd = folder_inside(store, dir);
   if (!fd) return;
   DIR* d = ::fdopendir(fd.get());
@@ -525,9 +620,9 @@ std::optional<std::string> read_file(const std::string& path) {
   return read_fd(fd, false);
 }
 
-InsideRead read_inside(const std::string& dir, const std::string& path) {
+InsideRead read_inside(const Store& dir, const std::string& path) {
   InsideRead r;
-  const std::optional<sfs::path> rel = relative_inside(dir, path);
+  const std::optional<sfs::path> rel = relative_inside(dir.path(), path);
   if (!rel) {
     r.outside = true;
     return r;

@@ -1,8 +1,11 @@
 #pragma once
 // Files the library writes land whole and stay after a power loss: the data
 // goes to a temporary file beside the target, which is flushed to disk, renamed
-// over the target, and the folder is flushed so the rename itself is kept.
+// over the target, and the folder is flushed so the rename itself is kept. Only
+// a regular file (or nothing) is ever renamed over; see write_file_atomic.
 // Failures throw korv::OSError with the system text.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,11 +41,33 @@ class Fd {
 // folder before it, with no link followed (a link met on the way is refused,
 // wherever it leads), and the file reached must be a regular file on the
 // store folder's own device. The store folder itself is opened by its path,
-// links and all: a folder reached through a linked home is still itself.
+// links and all (a folder reached through a linked home is still itself),
+// once per call: every step of the call starts from that descriptor, so a
+// folder swapped meanwhile moves the whole call or none of it.
 //
 // A path names a place inside the store when it lies under the store folder
 // once "." and ".." are taken out of both (and, failing that, under the
 // folder's resolved place); the folder itself and anything else is outside.
+class Store {
+ public:
+  // Never throws: a folder that cannot be opened fails the first step taken
+  // from it (one that is not there yet reads as no file).
+  explicit Store(std::string path);
+  const std::string& path() const noexcept { return path_; }
+  // A descriptor of the folder (opened from the one held, never by the
+  // path again); throws OSError.
+  Fd open() const;
+  // Flushes the folder's entries.
+  void sync() const;
+  // stat of the entry `name` of the folder, links followed: 0 or the errno.
+  int stat_at(const std::string& name, struct stat& st) const;
+
+ private:
+  std::string path_;
+  Fd fd_;
+  int err_ = 0;
+};
+
 // A file reached from a store: its folder, open, and its name in it.
 struct Place {
   Fd dir;
@@ -54,16 +79,13 @@ Place place_of(const std::string& path);
 // The place of path inside store. With `make`, the folders on the way that
 // are missing are made; otherwise a missing one is ENOENT. Throws OSError
 // for a path outside the store, a link on the way, or a folder that is none.
-Place place_inside(const std::string& store, const std::string& path, bool make = false);
+Place place_inside(const Store& store, const std::string& path, bool make = false);
 
-// A temporary file "<target>.tmp<pid>.<n>" holding data, flushed to disk.
-// commit() puts it in the target's place; dropped uncommitted it is removed.
-// Several of them committed one after the other reach the disk in that order.
 class StagedFile {
  public:
   StagedFile(std::string target, std::string_view data);
   // A file of a store (see Place): the target's folder is reached from it.
-  StagedFile(const std::string& store, std::string target, std::string_view data);
+  StagedFile(const Store& store, std::string target, std::string_view data);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -72,10 +94,11 @@ class StagedFile {
   void commit(bool flush_folder = true);
   // Like commit, but fails with false when the target exists; nothing is replaced.
   bool commit_new();
+  // A file at a place already open.
+  StagedFile(Place place, std::string_view data);
   const std::string& target() const noexcept { return place_.shown; }
 
  private:
-  StagedFile(Place place, std::string_view data);
   Place place_;
   std::string tmp_;
 };
@@ -89,7 +112,7 @@ class StagedFile {
 // (remove_stale_temps). All targets lie in one folder.
 class StagedBatch {
  public:
-  explicit StagedBatch(std::string store) : store_(std::move(store)) {}
+  explicit StagedBatch(const Store& store) : store_(store) {}
   ~StagedBatch();
   StagedBatch(const StagedBatch&) = delete;
   StagedBatch& operator=(const StagedBatch&) = delete;
@@ -97,34 +120,39 @@ class StagedBatch {
   void commit();
 
  private:
-  std::string store_;
+  const Store& store_;
   Fd dir_;
   std::vector<std::pair<std::string, std::string>> files_;  // (temporary, target) names, not yet renamed
 };
 
-// Creates the parent folders of path as needed (unless told not to), then
-// writes data atomically.
+// Writes data to a path the caller named. An absent path or a regular file
+// gets the data atomically (a temporary file beside it renamed over it); a
+// device or a FIFO is written through, never replaced (a FIFO waits for its
+// reader); a symbolic link is followed and its target written so, the link
+// left a link (a dangling one gets its target made). A folder, a socket and
+// a loop of links are refused. With create_parents, the missing folders of
+// path are made first.
 void write_file_atomic(const std::string& path, std::string_view data, bool create_parents = true);
 // The folder and its missing ancestors.
 void make_dirs(const std::string& dir);
-// The same for a folder inside a store, made step by step from the store
-// folder, none of the steps a link.
-void make_dirs_inside(const std::string& store, const std::string& dir);
+// The same for a folder inside a store (which is there already), made step
+// by step from the store folder, none of the steps a link.
+void make_dirs_inside(const Store& store, const std::string& dir);
 // Flushes a folder's entries (after a rename or an unlink in it).
 void sync_dir(const std::string& dir);
 // Removes the temporary files in dir, a folder of store, that a process
 // which is gone left behind (a save killed between its write and its
 // rename). Call it under the lock that the folder's writers take, so no
 // live save loses its file.
-void remove_stale_temps(const std::string& store, const std::string& dir);
+void remove_stale_temps(const Store& store, const std::string& dir);
 // The names in dir, a folder of store; none when it cannot be read.
-std::vector<std::string> list_inside(const std::string& store, const std::string& dir);
+std::vector<std::string> list_inside(const Store& store, const std::string& dir);
 // An exclusive lock on the file at path inside store (created when missing,
 // never through a link, and refused unless a regular file), held while the
 // object lives. The writers of one folder all take the same file.
 class FileLock {
  public:
-  FileLock(const std::string& store, const std::string& path);
+  FileLock(const Store& store, const std::string& path);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -135,7 +163,7 @@ class FileLock {
 // Moves a damaged file of store out of the way to
 // "<path>.corrupt-<ms>-<pid>", a name no other file has, and returns that
 // name; "" when it could not be moved.
-std::string move_aside(const std::string& store, const std::string& path);
+std::string move_aside(const Store& store, const std::string& path);
 // Whole file; nullopt when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
 
@@ -144,10 +172,10 @@ struct InsideRead {
   bool outside = false;             // path leads out of dir: nothing was read
   std::int64_t mtime = 0;           // of the file read, in seconds
 };
-// The file at path inside dir, read whole from its place (see Place),
+// The file at path inside store, read whole from its place (see Place),
 // without waiting on a FIFO or a device; a link on the way or anything but
-// a regular file of dir's device is refused with an OSError.
-InsideRead read_inside(const std::string& dir, const std::string& path);
+// a regular file of the store's device is refused with an OSError.
+InsideRead read_inside(const Store& store, const std::string& path);
 // The system's text of an errno value, with its number.
 std::string sys_text(int err);
 // USERPROFILE, else HOME (set means set, even empty), else ".".

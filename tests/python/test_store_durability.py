@@ -338,6 +338,129 @@ def test_a_folder_swapped_for_a_link_mid_load_leads_no_load_outside(tmp_path, mo
     assert seen[True] == 0, seen
 
 
+LINK_SWAPPER = """
+import os, sys
+place, first, second = sys.argv[1:]
+print("ready", flush=True)
+while True:
+    for folder in (second, first):
+        os.symlink(folder, place + ".next")
+        os.rename(place + ".next", place)
+"""
+
+
+def point(place, folder):
+    nxt = str(place) + ".next"
+    if os.path.lexists(nxt):  # left by a swapper killed between its two steps
+        os.unlink(nxt)
+    os.symlink(folder, nxt)
+    os.rename(nxt, place)
+
+
+def canvas_saves(home):
+    def save(i):
+        korvanth.canvas_save_named(korvanth.Canvas(i + 1, 2), "c%d" % i)
+
+    def load(i, strict=False):
+        try:
+            return json.loads(korvanth.canvas_load_named("c%d" % i).to_json())["width"] == i + 1
+        except KeyError:
+            return False
+        except OSError:  # listed without its document
+            if strict:
+                raise
+            return False
+    return home / ".korvanth" / "canvas", save, load
+
+
+def registry_saves(home):
+    def save(i):
+        r = json.loads(korvanth._korv_call("ml_save_model", json.dumps({"name": "m%d" % i, "payload": "p%d" % i})))
+        if "error" in r:
+            raise OSError(r["error"])
+
+    def load(i, strict=False):
+        # A record the index names but that cannot be read is said on stderr.
+        r = json.loads(korvanth._korv_call("ml_load_model", json.dumps({"name": "m%d" % i})))
+        return r.get("payload") == "p%d" % i and r.get("version") == 1
+    return home / "reg", save, load
+
+
+@pytest.mark.parametrize("store", [canvas_saves, registry_saves], ids=["canvas store", "model registry"])
+def test_a_store_folder_swapped_mid_save_moves_the_whole_save(tmp_path, monkeypatch, capfd, store):
+    # Another process points the store folder, a link, at one folder and
+    # the other as fast as it can; each acknowledged save lands whole in one
+    # of them: its record and the index that names it.
+    monkeypatch.setenv("HOME", str(tmp_path))
+    monkeypatch.delenv("USERPROFILE", raising=False)
+    monkeypatch.setenv("KORVANTH_REGISTRY_DIR", str(tmp_path / "reg"))
+    place, save, load = store(tmp_path)
+    first, second = tmp_path / "first", tmp_path / "second"
+    first.mkdir()
+    second.mkdir()
+    place.parent.mkdir(parents=True, exist_ok=True)
+    point(place, first)
+    swapper = subprocess.Popen([sys.executable, "-c", LINK_SWAPPER, str(place), str(first), str(second)],
+                               stdout=subprocess.PIPE, text=True)
+    acked, refused = [], []
+    try:
+        assert swapper.stdout.readline() == "ready\n"
+        started = time.monotonic()
+        for i in range(400):
+            try:
+                save(i)
+                acked.append(i)
+            except OSError as e:
+                refused.append(str(e))
+            if time.monotonic() - started > 60:
+                break
+    finally:
+        swapper.kill()
+        swapper.wait()
+    capfd.readouterr()
+    assert len(acked) >= 50, refused[:3]
+    found = []
+    for folder in (first, second):
+        point(place, folder)
+        found.append({i for i in acked if load(i)})
+    assert [i for i in acked if i not in found[0] | found[1]] == []
+    # Else the swaps never met a save.
+    assert found[0] and found[1]
+
+
+@pytest.mark.parametrize("store", [canvas_saves, registry_saves], ids=["canvas store", "model registry"])
+def test_a_store_folder_swapped_mid_load_reads_one_folder(tmp_path, monkeypatch, capfd, store):
+    # One folder holds the save and the other nothing: a load that read the
+    # index in one and the record in the other would fail on a missing file.
+    monkeypatch.setenv("HOME", str(tmp_path))
+    monkeypatch.delenv("USERPROFILE", raising=False)
+    monkeypatch.setenv("KORVANTH_REGISTRY_DIR", str(tmp_path / "reg"))
+    place, save, load = store(tmp_path)
+    first, second = tmp_path / "first", tmp_path / "second"
+    first.mkdir()
+    second.mkdir()
+    place.parent.mkdir(parents=True, exist_ok=True)
+    point(place, first)
+    save(0)
+    swapper = subprocess.Popen([sys.executable, "-c", LINK_SWAPPER, str(place), str(first), str(second)],
+                               stdout=subprocess.PIPE, text=True)
+    torn, seen = [], {True: 0, False: 0}
+    try:
+        assert swapper.stdout.readline() == "ready\n"
+        started = time.monotonic()
+        while time.monotonic() - started < 2 or not (seen[True] and seen[False]):
+            try:
+                seen[load(0, strict=True)] += 1
+            except OSError as e:
+                torn.append(str(e))
+            assert time.monotonic() - started < 60, seen
+    finally:
+        swapper.kill()
+        swapper.wait()
+    torn += [ln for ln in capfd.readouterr().err.splitlines() if "cannot read" in ln]
+    assert torn == [], (len(torn), torn[:2], seen)
+
+
 @pytest.mark.parametrize("store", ["canvas", "registry"])
 def test_a_lock_file_that_is_a_link_is_not_followed(tmp_path, monkeypatch, store):
     monkeypatch.setenv("HOME", str(tmp_path))

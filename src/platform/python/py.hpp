@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/errors.hpp"
+
 namespace korv::py {
 
 // An owned (strong) reference.
@@ -120,6 +122,20 @@ template <class F>
 auto unlocked(F&& f) {
   const Unlocked u;
   return f();
+}
+
+// The same for a call that may wait on another process (a FIFO's reader):
+// a signal that cuts the wait short runs its Python handler, whose error
+// (KeyboardInterrupt) ends the call; otherwise f runs again.
+template <class F>
+auto unlocked_waiting(F&& f) {
+  for (;;) {
+    try {
+      return unlocked(f);
+    } catch (const korv::Interrupted&) {
+      if (PyErr_CheckSignals() < 0) throw ErrorAlreadySet();
+    }
+  }
 }
 
 // --- conversions (argument name prefixes every refusal) -------------------

@@ -344,13 +344,23 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
-Stamp stamp_of(const std::string& path) {
+std::string folder_of(const std::string& index_path) { return sfs::path(index_path).parent_path().string(); }
+
+// The registry as one call sees it: the index file, and its folder opened
+// once, every step of the call taken from that descriptor.
+struct Files {
+  std::string path;  // the index file
+  fs::Store folder;
+  explicit Files(const std::string& index) : path(index), folder(folder_of(index)) {}
+};
+
+Stamp stamp_of(const Files& f) {
   Stamp s;
-  s.path = path;
+  s.path = f.path;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  if (const int e = f.folder.stat_at(sfs::path(f.path).filename().string(), st)) {
     // Unreachable for another reason than absence: read it to learn why.
-    s.present = errno != ENOENT;
+    s.present = e != ENOENT;
     return s;
   }
   s.present = true;
@@ -371,7 +381,6 @@ Registry& registry() {
   return *r;
 }
 
-std::string folder_of(const std::string& index_path) { return sfs::path(index_path).parent_path().string(); }
 std::string models_dir(const std::string& index_path) { return fs::join(folder_of(index_path), {"models"}); }
 std::string model_path(const std::string& index_path, std::uint64_t file) {
   return fs::join(models_dir(index_path), {std::to_string(file) + ".json"});
@@ -379,26 +388,25 @@ std::string model_path(const std::string& index_path, std::uint64_t file) {
 
 // A regular file inside the registry folder, whole; nullopt when it does not
 // exist. Throws OSError with the reason otherwise.
-std::optional<std::string> read_store(const std::string& index_path, const std::string& path) {
-  const std::string folder = folder_of(index_path);
-  fs::InsideRead r = fs::read_inside(folder, path);
-  if (r.outside) throw OSError("it leads outside the registry folder '" + folder + "'");
+std::optional<std::string> read_store(const Files& f, const std::string& path) {
+  fs::InsideRead r = fs::read_inside(f.folder, path);
+  if (r.outside) throw OSError("it leads outside the registry folder '" + f.folder.path() + "'");
   return std::move(r.text);
 }
 
 // The same as UTF-8 text.
-std::optional<std::string> read_text(const std::string& index_path, const std::string& path) {
-  std::optional<std::string> text = read_store(index_path, path);
+std::optional<std::string> read_text(const Files& f, const std::string& path) {
+  std::optional<std::string> text = read_store(f, path);
   if (text && !fs::valid_utf8(*text)) throw OSError("stream did not contain valid UTF-8");
   return text;
 }
 
 // The folder the record files are written to, made when missing; refused
 // when it leads outside the registry folder (a link put in its place).
-std::string writable_models_dir(const std::string& index_path) {
-  const std::string models = models_dir(index_path), folder = folder_of(index_path);
+std::string writable_models_dir(const Files& f) {
+  const std::string models = models_dir(f.path), &folder = f.folder.path();
   try {
-    fs::make_dirs_inside(folder, models);
+    fs::make_dirs_inside(f.folder, models);
   } catch (const OSError& e) {
     throw OSError("the models folder '" + models + "' cannot be written (" + e.what() +
                   "); model files are written only inside the registry folder '" + folder + "'");
@@ -419,17 +427,17 @@ std::uint64_t file_number(std::string_view name) {
 
 // The index of every record file that can be read, each name's versions in
 // the order they were saved. `files` counts the record files seen.
-Index rebuild_from_files(const std::string& index_path, std::size_t& files) {
+Index rebuild_from_files(const Files& f, std::size_t& files) {
   std::vector<std::pair<std::uint64_t, Stored>> found;
   std::vector<std::string> names;
   files = 0;
-  const std::string models = models_dir(index_path);
-  for (const std::string& name : fs::list_inside(folder_of(index_path), models)) {
+  const std::string models = models_dir(f.path);
+  for (const std::string& name : fs::list_inside(f.folder, models)) {
     const std::uint64_t n = file_number(name);
     if (n == 0) continue;
     ++files;
     try {
-      const std::optional<std::string> text = read_text(index_path, fs::join(models, {name}));
+      const std::optional<std::string> text = read_text(f, fs::join(models, {name}));
       if (!text) continue;
       ModelRecord rec = read_model_record(*text);
       names.push_back(std::move(rec.name));
@@ -452,20 +460,20 @@ std::size_t count_models(const Index& index) {
   return n;
 }
 
-bool refresh(Registry& reg, const std::string& path, bool locked);
+bool refresh(Registry& reg, const Files& f, bool locked);
 
 // A file index that names one version of a name twice (a save that wrapped
 // past the highest version once gave two version 0): each repeat that can
 // be read is taken into memory, for give_distinct_versions to renumber and
 // the move to write to a file of its own. True when one was.
-bool take_repeated_versions(Parsed& parsed, const std::string& path) {
+bool take_repeated_versions(Parsed& parsed, const Files& f) {
   bool any = false;
   for (auto& [name, list] : parsed.index) {
     std::unordered_set<std::uint32_t> seen;
     for (Stored& s : list) {
       if (seen.insert(s.version).second) continue;
       try {
-        const std::optional<std::string> text = read_text(path, model_path(path, s.file));
+        const std::optional<std::string> text = read_text(f, model_path(f.path, s.file));
         if (!text) continue;
         ModelRecord rec = read_model_record(*text);
         if (rec.name != name || rec.version != s.version) continue;
@@ -483,38 +491,38 @@ bool take_repeated_versions(Parsed& parsed, const std::string& path) {
 
 // The same read again under the folder lock, when the lock can be had; none
 // when it cannot, and then nothing is mended.
-std::optional<bool> refresh_under_lock(Registry& reg, const std::string& path) {
+std::optional<bool> refresh_under_lock(Registry& reg, const Files& f) {
   std::optional<fs::FileLock> lock;
   try {
-    lock.emplace(folder_of(path), path + ".lock");
+    lock.emplace(f.folder, f.path + ".lock");
   } catch (const OSError&) {
     return std::nullopt;
   }
-  return refresh(reg, path, true);
+  return refresh(reg, f, true);
 }
 
 // The highest record file number under models/, 0 when there is none.
-std::uint64_t last_file_on_disk(const std::string& index_path) {
+std::uint64_t last_file_on_disk(const Files& f) {
   std::uint64_t top = 0;
-  for (const std::string& name : fs::list_inside(folder_of(index_path), models_dir(index_path)))
+  for (const std::string& name : fs::list_inside(f.folder, models_dir(f.path)))
     top = std::max(top, file_number(name));
   return top;
 }
 
 // The record files under models/ that the index names none of, by their
 // text: what a move killed after its renames and before its index left.
-std::unordered_map<std::string, std::uint64_t> unnamed_files(const Index& index, const std::string& path) {
+std::unordered_map<std::string, std::uint64_t> unnamed_files(const Index& index, const Files& f) {
   std::unordered_set<std::uint64_t> named;
   for (const auto& kv : index)
     for (const Stored& s : kv.second)
       if (s.file) named.insert(s.file);
   std::unordered_map<std::string, std::uint64_t> out;
-  const std::string models = models_dir(path);
-  for (const std::string& name : fs::list_inside(folder_of(path), models)) {
+  const std::string models = models_dir(f.path);
+  for (const std::string& name : fs::list_inside(f.folder, models)) {
     const std::uint64_t n = file_number(name);
     if (n == 0 || named.contains(n)) continue;
     try {
-      if (std::optional<std::string> text = read_store(path, fs::join(models, {name}))) out.emplace(std::move(*text), n);
+      if (std::optional<std::string> text = read_store(f, fs::join(models, {name}))) out.emplace(std::move(*text), n);
     } catch (const OSError&) {
     }
   }
@@ -528,8 +536,8 @@ std::unordered_map<std::string, std::uint64_t> unnamed_files(const Index& index,
 // until the record files are on disk; with `aside` it is then moved aside
 // rather than replaced. Returns the aside name; throws OSError, leaving the
 // records in memory and the older index untouched. Under the folder lock.
-std::string move_to_record_files(Index& index, const std::string& path, bool aside) {
-  std::uint64_t next = last_file_on_disk(path);
+std::string move_to_record_files(Index& index, const Files& f, bool aside) {
+  std::uint64_t next = last_file_on_disk(f);
   for (const auto& kv : index)
     for (const Stored& s : kv.second) next = std::max(next, s.file);
   std::vector<Stored*> moved;
@@ -538,12 +546,12 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
       if (s.record) moved.push_back(&s);
   std::string kept;
   try {
-    const std::string models = writable_models_dir(path);
-    fs::sync_dir(folder_of(path));
-    fs::remove_stale_temps(folder_of(path), models);
-    std::unordered_map<std::string, std::uint64_t> left = next ? unnamed_files(index, path)
+    const std::string models = writable_models_dir(f);
+    f.folder.sync();
+    fs::remove_stale_temps(f.folder, models);
+    std::unordered_map<std::string, std::uint64_t> left = next ? unnamed_files(index, f)
                                                                : std::unordered_map<std::string, std::uint64_t>{};
-    fs::StagedBatch batch(folder_of(path));
+    fs::StagedBatch batch(f.folder);
     std::string text;
     for (Stored* s : moved) {
       text.clear();
@@ -554,14 +562,14 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
         continue;
       }
       s->file = ++next;
-      batch.add(model_path(path, s->file), text);
+      batch.add(model_path(f.path, s->file), text);
     }
     batch.commit();
     text.clear();
     write_index(index, text);
-    fs::StagedFile staged(folder_of(path), path, text);
+    fs::StagedFile staged(f.folder, f.path, text);
     if (aside) {
-      kept = fs::move_aside(folder_of(path), path);
+      kept = fs::move_aside(f.folder, f.path);
       if (kept.empty()) throw OSError("the older index could not be moved aside");
     }
     try {
@@ -584,16 +592,17 @@ std::string move_to_record_files(Index& index, const std::string& path, bool asi
 // records it holds that cannot be read are named, and the file, which the
 // new index must not silently replace, is moved aside. Without the lock the
 // records are read from memory and the file stays as it is.
-bool take_older(Registry& reg, const std::string& path, bool locked, Parsed parsed, const Stamp& now) {
+bool take_older(Registry& reg, const Files& f, bool locked, Parsed parsed, const Stamp& now) {
+  const std::string& path = f.path;
   if (!locked)
-    if (std::optional<bool> r = refresh_under_lock(reg, path)) return *r;
+    if (std::optional<bool> r = refresh_under_lock(reg, f)) return *r;
   reg.index = std::move(parsed.index);
   reg.seen = now;
   std::string why, aside;
   if (locked) {
     try {
-      aside = move_to_record_files(reg.index, path, !parsed.lost.empty());
-      reg.seen = stamp_of(path);
+      aside = move_to_record_files(reg.index, f, !parsed.lost.empty());
+      reg.seen = stamp_of(f);
     } catch (const OSError& e) {
       why = e.what();
     }
@@ -622,7 +631,7 @@ bool take_older(Registry& reg, const std::string& path, bool locked, Parsed pars
     line += "its other " + count + " records were moved to model files; the file was moved to '" + aside + "'";
   } else {
     line += "its other " + count + " records are read from it (" + why + ")";
-    if (stamp_of(path).present) line += "; the file is left in place";
+    if (stamp_of(f).present) line += "; the file is left in place";
   }
   diag::write_line(line + "\n");
   reg.usable = why.empty();
@@ -635,12 +644,13 @@ bool take_older(Registry& reg, const std::string& path, bool locked, Parsed pars
 // be saving, or have mended it), then moved aside and rebuilt from the
 // record files. False when the file is there but can be neither read nor
 // mended.
-bool refresh(Registry& reg, const std::string& path, bool locked) {
-  const Stamp now = stamp_of(path);
+bool refresh(Registry& reg, const Files& f, bool locked) {
+  const std::string& path = f.path;
+  const Stamp now = stamp_of(f);
   if (reg.seen && *reg.seen == now) return reg.usable;
   std::optional<std::string> text;
   try {
-    text = read_store(path, path);
+    text = read_store(f, path);
   } catch (const std::exception& e) {
     diag::write_line("korvanth: cannot read model registry index at '" + path + "': " + e.what() + "\n");
     reg.seen = now;
@@ -653,7 +663,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
   } else if (text) {
     try {
       Parsed parsed = parse_index(*text);
-      if (parsed.older || take_repeated_versions(parsed, path)) return take_older(reg, path, locked, std::move(parsed), now);
+      if (parsed.older || take_repeated_versions(parsed, f)) return take_older(reg, f, locked, std::move(parsed), now);
       reg.index = std::move(parsed.index);
       reg.seen = now;
       reg.usable = true;
@@ -663,7 +673,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
     }
   }
   std::size_t files = 0;
-  Index rebuilt = rebuild_from_files(path, files);
+  Index rebuilt = rebuild_from_files(f, files);
   if (!text && files == 0) {
     reg.index.clear();
     reg.seen = now;
@@ -671,7 +681,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
     return true;
   }
   if (!locked)
-    if (std::optional<bool> r = refresh_under_lock(reg, path)) return *r;
+    if (std::optional<bool> r = refresh_under_lock(reg, f)) return *r;
   reg.index = std::move(rebuilt);
   reg.seen = now;
   const std::string count = std::to_string(count_models(reg.index));
@@ -681,7 +691,7 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
     diag::write_line("korvanth: model registry index at '" + path + "' is missing -- rebuilt from the " + count +
                      " model files that could be read\n");
   } else {
-    const std::string aside = locked ? fs::move_aside(folder_of(path), path) : std::string();
+    const std::string aside = locked ? fs::move_aside(f.folder, path) : std::string();
     std::string line = "korvanth: model registry index at '" + path + "' is corrupted (" + damage +
                        ") -- rebuilt from the " + count + " model files that could be read";
     line += aside.empty() ? "; the file could not be moved aside and is left in place"
@@ -694,11 +704,11 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
   std::string out;
   write_index(reg.index, out);
   try {
-    fs::StagedFile(folder_of(path), path, out).commit();
+    fs::StagedFile(f.folder, path, out).commit();
   } catch (const OSError& e) {
     diag::write_line("korvanth: failed to write model registry index: " + std::string(e.what()) + "\n");
   }
-  reg.seen = stamp_of(path);
+  reg.seen = stamp_of(f);
   return true;
 }
 
@@ -707,7 +717,8 @@ bool refresh(Registry& reg, const std::string& path, bool locked) {
 SaveResult registry_save(ModelRecord record) {
   Registry& reg = registry();
   std::lock_guard<std::mutex> guard(reg.lock);
-  const std::string path = registry_dir();
+  const Files f(registry_dir());
+  const std::string& path = f.path;
   SaveResult res;
   auto fail = [&](const std::string& why) {
     res.error = "failed to write model registry index: " + why;
@@ -716,28 +727,28 @@ SaveResult registry_save(ModelRecord record) {
   };
   std::optional<fs::FileLock> file_lock;
   try {
-    file_lock.emplace(folder_of(path), path + ".lock");
+    file_lock.emplace(f.folder, path + ".lock");
   } catch (const OSError& e) {
     return fail(e.what());
   }
-  fs::remove_stale_temps(folder_of(path), folder_of(path));
+  fs::remove_stale_temps(f.folder, f.folder.path());
   // Saves of other processes since the last read are in the file.
-  if (!refresh(reg, path, true)) {
+  if (!refresh(reg, f, true)) {
     res.error = "failed to write model registry index: the index at '" + path + "' cannot be read or moved aside";
     return res;
   }
   std::string models;
   try {
-    models = writable_models_dir(path);
-    fs::remove_stale_temps(folder_of(path), models);
+    models = writable_models_dir(f);
+    fs::remove_stale_temps(f.folder, models);
     // Records of an index of the older layout that its read could not move
     // get their own files first.
     bool in_memory = false;
     for (const auto& kv : reg.index)
       for (const Stored& s : kv.second) in_memory = in_memory || s.record;
     if (in_memory) {
-      move_to_record_files(reg.index, path, false);
-      reg.seen = stamp_of(path);
+      move_to_record_files(reg.index, f, false);
+      reg.seen = stamp_of(f);
     }
   } catch (const OSError& e) {
     return fail(e.what());
@@ -769,26 +780,27 @@ SaveResult registry_save(ModelRecord record) {
   try {
     std::string text;
     write_model_record(record, text);
-    fs::StagedFile(folder_of(path), model_path(path, list.back().file), text).commit();
+    fs::StagedFile(f.folder, model_path(path, list.back().file), text).commit();
     // The index names only files already on disk.
     text.clear();
     write_index(reg.index, text);
-    fs::StagedFile(folder_of(path), path, text).commit();
+    fs::StagedFile(f.folder, path, text).commit();
   } catch (const OSError& e) {
     // Nothing is kept that the file does not hold.
     list.pop_back();
     if (is_new) reg.index.erase(record.name);
     return fail(e.what());
   }
-  reg.seen = stamp_of(path);
+  reg.seen = stamp_of(f);
   return res;
 }
 
 std::optional<ModelRecord> registry_load(std::string_view name, std::optional<std::uint32_t> version) {
   Registry& reg = registry();
   std::lock_guard<std::mutex> guard(reg.lock);
-  const std::string path = registry_dir();
-  refresh(reg, path, false);
+  const Files f(registry_dir());
+  const std::string& path = f.path;
+  refresh(reg, f, false);
   auto it = reg.index.find(std::string(name));
   if (it == reg.index.end() || it->second.empty()) return std::nullopt;
   const auto& list = it->second;
@@ -809,7 +821,7 @@ std::optional<ModelRecord> registry_load(std::string_view name, std::optional<st
   const std::string file = model_path(path, hit->file);
   std::string why;
   try {
-    const std::optional<std::string> text = read_text(path, file);
+    const std::optional<std::string> text = read_text(f, file);
     if (!text) throw OSError(fs::sys_text(ENOENT));
     ModelRecord rec = read_model_record(*text);
     if (rec.name == name && rec.version == hit->version) return rec;

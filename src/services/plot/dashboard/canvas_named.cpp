@@ -88,18 +88,18 @@ std::string write_index(const CanvasIndex& idx) {
 
 const char* const kIndexName = "index.json";
 
-fs::FileLock lock_folder(const std::string& dir) {
+fs::FileLock lock_folder(const fs::Store& dir) {
   try {
-    return fs::FileLock(dir, fs::join(dir, {".index.lock"}));
+    return fs::FileLock(dir, fs::join(dir.path(), {".index.lock"}));
   } catch (const OSError& e) {
-    throw OSError("cannot lock canvas folder '" + dir + "': " + e.what());
+    throw OSError("cannot lock canvas folder '" + dir.path() + "': " + e.what());
   }
 }
 
 std::string index_path_of(const std::string& dir) { return fs::join(dir, {kIndexName}); }
 
 // The index file's text; nullopt when there is none.
-std::optional<std::string> read_index_text(const std::string& dir, const std::string& path) {
+std::optional<std::string> read_index_text(const fs::Store& dir, const std::string& path) {
   fs::InsideRead r;
   try {
     r = fs::read_inside(dir, path);
@@ -118,14 +118,14 @@ std::uint64_t now_seconds() {
 
 // An index of the documents in the folder that can be read, each dated by
 // its file's time. Other files are left alone.
-CanvasIndex rebuild_index(const std::string& dir) {
+CanvasIndex rebuild_index(const fs::Store& dir) {
   CanvasIndex idx;
-  for (const std::string& file : fs::list_inside(dir, dir)) {
+  for (const std::string& file : fs::list_inside(dir, dir.path())) {
     if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".json") != 0) continue;
     const std::string name = file.substr(0, file.size() - 5);
     try {
       check_canvas_name(name);
-      const std::string path = fs::join(dir, {file});
+      const std::string path = fs::join(dir.path(), {file});
       const fs::InsideRead r = fs::read_inside(dir, path);
       if (!r.text) continue;
       parse_canvas_state(*r.text);
@@ -141,8 +141,8 @@ CanvasIndex rebuild_index(const std::string& dir) {
 // Under the folder lock: the index, with a corrupt one moved aside and
 // rebuilt from the documents (and written back). When it cannot be moved
 // aside, the corruption is the caller's error.
-CanvasIndex read_index_locked(const std::string& dir) {
-  const std::string path = index_path_of(dir);
+CanvasIndex read_index_locked(const fs::Store& dir) {
+  const std::string path = index_path_of(dir.path());
   const std::optional<std::string> text = read_index_text(dir, path);
   if (!text) return CanvasIndex{};
   try {
@@ -191,9 +191,8 @@ void check_canvas_name(std::string_view name) {
     throw ValueError("invalid canvas name '" + std::string(name) + "': it is the name of the canvas index");
 }
 
-CanvasIndex read_canvas_index() {
-  const std::string dir = canvas_dir();
-  const std::string path = index_path_of(dir);
+CanvasIndex read_canvas_index(const fs::Store& dir) {
+  const std::string path = index_path_of(dir.path());
   const std::optional<std::string> text = read_index_text(dir, path);
   if (!text) return CanvasIndex{};
   try {
@@ -207,12 +206,12 @@ CanvasIndex read_canvas_index() {
 
 std::string canvas_save_named(const Canvas& c, std::string_view name) {
   check_canvas_name(name);
-  const std::string dir = canvas_dir();
-  const std::string file = fs::join(dir, {std::string(name) + ".json"});
+  const std::string folder = canvas_dir();
+  const std::string file = fs::join(folder, {std::string(name) + ".json"});
   const std::string doc = write_canvas_state(c);  // a non-finite number fails here, before any write
-  create_folder(dir);
+  const fs::Store dir(create_folder(folder));
   fs::FileLock lock = lock_folder(dir);
-  fs::remove_stale_temps(dir, dir);
+  fs::remove_stale_temps(dir, folder);
   CanvasIndex idx = read_index_locked(dir);
   idx.canvases.insert_or_assign(std::string(name), CanvasIndexEntry{file, now_seconds()});
   std::optional<fs::StagedFile> doc_tmp, idx_tmp;
@@ -222,7 +221,7 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
     throw OSError("cannot write '" + file + "': " + e.what());
   }
   try {
-    idx_tmp.emplace(dir, index_path_of(dir), write_index(idx));
+    idx_tmp.emplace(dir, index_path_of(folder), write_index(idx));
   } catch (const OSError& e) {
     throw OSError("cannot write canvas index: " + std::string(e.what()));
   }
@@ -266,11 +265,11 @@ Canvas canvas_load_path(const std::string& path) {
 // holds are not trusted to stay there: "..", an absolute path and a link
 // that leads out are all refused, and only a regular file is read.
 Canvas canvas_load_named(std::string_view name) {
-  CanvasIndex idx = read_canvas_index();
+  const fs::Store dir(canvas_dir());
+  CanvasIndex idx = read_canvas_index(dir);
   auto it = idx.canvases.find(std::string(name));
   if (it == idx.canvases.end()) throw KeyError("no saved canvas named '" + std::string(name) + "'");
   const std::string& path = it->second.path;
-  const std::string dir = canvas_dir();
   fs::InsideRead r;
   try {
     r = fs::read_inside(dir, path);
@@ -279,7 +278,7 @@ Canvas canvas_load_named(std::string_view name) {
   }
   if (r.outside)
     throw ValueError("saved canvas '" + std::string(name) + "' points to '" + path +
-                     "', which is not inside the canvas folder '" + dir + "'; only documents inside it are loaded");
+                     "', which is not inside the canvas folder '" + dir.path() + "'; only documents inside it are loaded");
   return parse_document(r.text, path);
 }
 
@@ -295,6 +294,8 @@ void save_canvas_state(const Canvas& c, const std::string& path) {
   const std::string doc = write_canvas_state(c);
   try {
     fs::write_file_atomic(path, doc, false);
+  } catch (const Interrupted&) {
+    throw;  // its caller tries again
   } catch (const OSError& e) {
     throw OSError("cannot write '" + path + "': " + e.what());
   }

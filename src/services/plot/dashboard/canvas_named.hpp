@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/fs.hpp"
 #include "services/plot/dashboard/pretty.hpp"
 #include "services/plot/dashboard/canvas.hpp"
 
@@ -16,7 +17,8 @@ struct CanvasIndex {
 
 // ValueError unless the name can be a file name inside the folder.
 void check_canvas_name(std::string_view name);
-CanvasIndex read_canvas_index();
+// The index of the canvas folder opened once for the call.
+CanvasIndex read_canvas_index(const fs::Store& dir);
 std::string canvas_save_named(const Canvas& c, std::string_view name);
 Canvas canvas_load_path(const std::string& path);
 Canvas canvas_load_named(std::string_view name);

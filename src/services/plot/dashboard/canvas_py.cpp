@@ -297,7 +297,9 @@ METHOD(save) {
   ARGS(1, "save", 1, "path");
   auto b = shared(self);
   if (!PyUnicode_Check(a[0])) py::throw_arg_error("path", "'" + py::type_name(a[0]) + "' object cannot be converted to 'PyString'");
-  save_canvas_state(b->c, std::string(py::as_path(a[0], "path")));
+  const std::string path(py::as_path(a[0], "path"));
+  // A FIFO's reader may be a thread of this process.
+  py::unlocked_waiting([&] { save_canvas_state(b->c, path); });
   return py::none();
 }
 

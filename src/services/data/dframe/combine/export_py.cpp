@@ -71,7 +71,7 @@ py::Ref to_csv(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   auto a = py::parse<1>(spec, args, nargs, kw);
   auto b = borrow_dframe(self, "self");
   const std::string path(py::as_path(a[0], "path"));
-  py::unlocked([&] { write_frame_csv(*b->frame, path); });
+  py::unlocked_waiting([&] { write_frame_csv(*b->frame, path); });
   return py::none();
 }
 

@@ -1,0 +1,169 @@
+"""Saves to a path that is already something: a device node (one that
+takes the write, one that refuses it), a FIFO, a symbolic link (to a file,
+or dangling) or a socket. The save writes through the device or FIFO, writes
+the link's target and leaves the link a link, and refuses the socket; it
+never puts a regular file in the special file's place."""
+import ctypes
+import os
+import signal
+import stat
+import subprocess
+import sys
+import time
+
+import pytest
+
+import earlier_kit
+import korvanth
+from korvanth import Canvas, Chart, KorvDFrame
+from save_targets_kit import TARGETS, expected
+
+LIB = ctypes.CDLL(korvanth.__file__)
+LIB.korv_html_export_create.restype = ctypes.c_void_p
+LIB.korv_html_export_create.argtypes = [ctypes.c_int32, ctypes.c_int32, ctypes.c_char_p, ctypes.c_uint8]
+LIB.korv_html_export_save.restype = ctypes.c_bool
+LIB.korv_html_export_save.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+LIB.korv_html_export_free.argtypes = [ctypes.c_void_p]
+
+# More than a pipe holds, so a FIFO's reader must drain it while the save writes.
+BIG = 300_000
+
+
+def big_chart():
+    c = Chart()
+    c.__setstate__("<p>" + "x" * BIG + "</p><svg><g>" + "y" * BIG + "</g></svg>")
+    return c
+
+
+def big_canvas():
+    c = Canvas(40, 30)
+    c.text("z" * BIG, 1, 1, name="t")
+    return c
+
+
+CHART = big_chart()
+CANVAS = big_canvas()
+FRAME = KorvDFrame({"n": [float(i) for i in range(40_000)], "s": ["row %d" % i for i in range(40_000)]})
+
+
+def c_export(path):
+    h = LIB.korv_html_export_create(800, 600, b"t", 0)
+    try:
+        if not LIB.korv_html_export_save(h, path.encode()):
+            raise OSError("korv_html_export_save refused " + path)
+    finally:
+        LIB.korv_html_export_free(h)
+
+
+WRITERS = {
+    **{name: getattr(CHART, name)
+       for name in ("save", "save_html", "write", "export_html", "save_svg", "write_svg", "export_svg", "svg_export")},
+    "Canvas.save": CANVAS.save,
+    "KorvDFrame.to_csv": FRAME.to_csv,
+    "_alias_save": korvanth._alias_save,
+    "korv_html_export_save": c_export,
+}
+
+
+@pytest.fixture(autouse=True)
+def no_browser(monkeypatch):
+    # The SVG writers keep the page's own SVG: no browser draws it.
+    monkeypatch.setenv("KORV_CHROMIUM", "/nonexistent/chromium")
+
+
+@pytest.mark.parametrize("target", TARGETS)
+@pytest.mark.parametrize("writer", WRITERS)
+def test_a_save_never_replaces_what_the_path_is(tmp_path, writer, target):
+    if "device" in target and os.geteuid() != 0:
+        pytest.skip("making a device node needs root")
+    write = WRITERS[writer]
+    want = expected(tmp_path, write)
+    TARGETS[target](tmp_path, write, want)
+
+
+def test_a_loop_of_links_is_refused(tmp_path):
+    os.symlink("b", tmp_path / "a")
+    os.symlink("a", tmp_path / "b")
+    with pytest.raises(OSError, match="symbolic links"):
+        CHART.save(str(tmp_path / "a"))
+    assert os.readlink(tmp_path / "a") == "b" and os.readlink(tmp_path / "b") == "a"
+
+
+EARLIER = """
+import os, pathlib, tempfile
+import pytest
+import korvanth
+from save_targets_kit import TARGETS, expected
+c = korvanth.Chart()
+c.__setstate__("<p>" + "x" * 300000 + "</p><svg><g>" + "y" * 300000 + "</g></svg>")
+writers = [getattr(c, n) for n in ("save", "save_html", "write", "export_html",
+                                   "save_svg", "write_svg", "export_svg", "svg_export")]
+writers.append(korvanth._alias_save)
+for write in writers:
+    for name, check in TARGETS.items():
+        if "device" in name and os.geteuid() != 0:
+            continue
+        with tempfile.TemporaryDirectory() as d:
+            try:
+                check(pathlib.Path(d), write, expected(pathlib.Path(d), write))
+            except pytest.skip.Exception:
+                pass
+print("checked", len(writers))
+"""
+
+
+@pytest.mark.parametrize("which", earlier_kit.FILES)
+def test_the_earlier_build_saves_the_same_way(which):
+    out, err, code = earlier_kit.run(EARLIER, which)
+    assert code == 0, err
+    assert out == "checked 9\n"
+
+
+WAITING_SAVES = {
+    "save": "c = korvanth.Chart()\nc.__setstate__('<p>page</p>')\nc.save(sys.argv[1])",
+    "Canvas.save": "korvanth.Canvas(2, 2).save(sys.argv[1])",
+    "KorvDFrame.to_csv": "korvanth.KorvDFrame({'x': [1.0]}).to_csv(sys.argv[1])",
+    "_alias_save": "korvanth._alias_save(sys.argv[1])",
+}
+
+WAITER = """
+import signal, sys
+import korvanth
+signal.signal(signal.SIGUSR1, lambda *a: print("handled", flush=True))
+print("saving", flush=True)
+{save}
+print("saved", flush=True)
+"""
+
+
+def wait_until(cond, what):
+    deadline = time.monotonic() + 60
+    while not cond():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.02)
+
+
+@pytest.mark.parametrize("writer", WAITING_SAVES)
+def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
+    # With no reader yet the save waits, as any writer of a FIFO does; a
+    # signal whose handler returns leaves it waiting, Ctrl+C ends it.
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    p = subprocess.Popen([sys.executable, "-c", WAITER.format(save=WAITING_SAVES[writer]), str(fifo)],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert p.stdout.readline() == "saving\n"
+        def waiting():
+            assert p.poll() is None, p.communicate()  # the save returned without a reader
+            return open(f"/proc/{p.pid}/wchan").read() == "wait_for_partner"
+        wait_until(waiting, "the save never waited for a reader")
+        p.send_signal(signal.SIGUSR1)
+        assert p.stdout.readline() == "handled\n"
+        wait_until(waiting, "the save stopped waiting after a handled signal")
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=60)
+    finally:
+        p.kill()
+        p.wait()
+    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
