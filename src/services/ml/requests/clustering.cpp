@@ -90,7 +90,7 @@ void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
   DbscanRequest r;
   if (!clustering_rows(json, r, dbscan_spec(), out)) return;
   const std::uint64_t min_samples = count_of(r.min_samples, "min_samples", 5, 1);
-  const double eps = in_range(r.eps.value_or(0.5), "eps", kAboveZero);
+  const double eps = in_range(r.eps.value_or(0.5), "eps", kFiniteAboveZero);
   const Rows& rows = *r.data;
   const DbscanResult res = dbscan_fit(rows, eps, min_samples);
   std::uint64_t noise = 0;

@@ -474,7 +474,7 @@ std::string count_text(std::uint64_t least) {
 }  // namespace
 
 std::string range_text(const Range& r) {
-  std::string s = "a number";
+  std::string s = r.finite ? "a finite number" : "a number";
   const bool low = std::isfinite(r.lo), high = std::isfinite(r.hi);
   if (low && high && r.lo_in && r.hi_in) {
     s += " from ";

@@ -4,6 +4,7 @@
 // matrices come flat and row-major with the first training row's width.
 // Rows of other widths and target counts other than the training rows are
 // refused with an error reply naming the key, so no core reads past a list.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -163,11 +164,17 @@ struct Range {
   double lo = -std::numeric_limits<double>::infinity();
   double hi = std::numeric_limits<double>::infinity();
   bool lo_in = true, hi_in = true;
-  bool holds(double v) const noexcept { return (lo_in ? v >= lo : v > lo) && (hi_in ? v <= hi : v < hi); }
+  bool finite = false;  // the infinities are refused even at an open end
+  bool holds(double v) const noexcept {
+    return (lo_in ? v >= lo : v > lo) && (hi_in ? v <= hi : v < hi) && (!finite || std::isfinite(v));
+  }
 };
 inline constexpr Range kAnyNumber{};
 inline constexpr Range kZeroOrMore{0.0};
 inline constexpr Range kAboveZero{0.0, std::numeric_limits<double>::infinity(), false};
+// A distance or a size that has to be a number above 0: Infinity would take
+// every point for a neighbour of every other.
+inline constexpr Range kFiniteAboveZero{0.0, std::numeric_limits<double>::infinity(), false, true, true};
 inline constexpr Range kZeroToOne{0.0, 1.0};
 // "a number from 0 to 1", "a number above 0", ...
 std::string range_text(const Range& r);
