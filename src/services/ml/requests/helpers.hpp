@@ -138,6 +138,13 @@ struct Counted {
 // Error text when the count differs from the count it pairs with, else
 // empty: "<key> has <count> values for <rows> training rows".
 std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows, Counted of = {});
+// "<key> <v> is above the <n> training rows: <why>" for a count the rows
+// cannot hold (more clusters or neighbours than rows), as the peers refuse
+// it. A default that does not fit is said to be one ("<key> 5, the
+// default, is above ..."), and the unread keys near it are named after the
+// error, as one of them may be that setting under another name.
+std::string above_count_error(std::string_view key, std::uint64_t v, std::uint64_t n, Counted of,
+                              std::string_view why, bool by_default);
 
 // "<key> row <i> has <n> values, expected <width>": the one check of the
 // rows of a matrix, each as wide as its first row.
@@ -234,8 +241,9 @@ PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std
 // "max_iter <n> is above the work cap for <rows> rows of <cols> columns:
 // the fit did not converge within the <g> iterations the cap allows; raise
 // tol, or lower max_iter to <g> or less": the reply in place of the fit's.
+// A fit with no tol to raise (k-means) leaves that advice out.
 void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
-                        std::uint64_t cols);
+                        std::uint64_t cols, bool has_tol = true);
 // The count option (of at least `least`), or nullopt after writing the cap
 // error when it is above cap.
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,

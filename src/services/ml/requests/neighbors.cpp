@@ -8,8 +8,12 @@ namespace {
 
 template <class Model>
 void knn_settings(Model& m, const MlInput& in) {
-  // Past the training rows every row is a neighbour already.
-  m.k = std::min(opt_count(in.request, "n_neighbors", 5, 1), std::max<std::uint64_t>(in.n_train, 1));
+  m.k = opt_count(in.request, "n_neighbors", 5, 1);
+  if (m.k > in.n_train) {
+    const json::Value* given = request_key(in.request, "n_neighbors");
+    throw RequestError(above_count_error("n_neighbors", m.k, in.n_train, {}, "no row has more neighbours than that",
+                                         !given || given->is_null()));
+  }
   m.weights = opt_text(in.request, "weights", "uniform") == "distance" ? KnnWeights::distance : KnnWeights::uniform;
 }
 
