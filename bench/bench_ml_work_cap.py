@@ -101,6 +101,7 @@ CLUSTER_CASES = [
     ("dbscan 100,000 x 2 in 0..100", "dbscan", 100000, 2, [], {"eps": 0.5, "min_samples": 5}, 3),
     ("dbscan 100,000 x 2 and one at 1e9", "dbscan", 100000, 2, [[1e9, 1e9]], {"eps": 0.5, "min_samples": 5}, 3),
     ("dbscan 100,000 x 2 and one at -1e9", "dbscan", 100000, 2, [[-1e9, 50.0]], {"eps": 0.5, "min_samples": 5}, 3),
+    ("dbscan 100,000 x 2, eps 1e-50", "dbscan", 100000, 2, [], {"eps": 1e-50, "min_samples": 5}, 1),
     ("kmeans 5,000 x 2, k 5,000, n_init 1,000", "kmeans", 5000, 2, [], {"k": 5000, "n_init": 1000}, 1),
     ("kmeans 5,000 x 2, k 5,000, n_init 5 (the cap)", "kmeans", 5000, 2, [], {"k": 5000, "n_init": 5}, 3),
     ("kmeans 20,000 x 10, k 8, n_init 10", "kmeans", 20000, 10, [], {"k": 8, "n_init": 10}, 3),

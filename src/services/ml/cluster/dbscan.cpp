@@ -94,47 +94,6 @@ std::uint64_t renumber_clusters(std::vector<std::int32_t>& labels) {
 
 namespace {
 
-// Exact all-pairs DBSCAN on the converted coordinates: the fallback for an
-// eps below the single-precision range, which gives the cells no side.
-DbscanResult all_pairs_2d(const std::vector<float>& xs, const std::vector<float>& ys, float eps2,
-                          std::uint32_t min_samples) {
-  const std::size_t n = xs.size();
-  std::vector<std::uint8_t> core(n, 0);
-  const auto near = [&](std::size_t i, std::size_t j) {
-    const float dx = xs[i] - xs[j], dy = ys[i] - ys[j];
-    return dx * dx + dy * dy <= eps2;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t c = 0;
-    for (std::size_t j = 0; j < n && c < min_samples; ++j) c += near(i, j);
-    core[i] = c >= min_samples;
-  }
-  AtomicUnionFind uf(n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (core[i])
-      for (std::size_t j = i + 1; j < n; ++j)
-        if (core[j] && near(i, j)) uf.unite(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
-  DbscanResult r;
-  r.labels.assign(n, -1);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (core[i]) {
-      r.labels[i] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(i)));
-      continue;
-    }
-    float best = std::numeric_limits<float>::infinity();
-    for (std::size_t j = 0; j < n; ++j) {
-      if (!core[j]) continue;
-      const float dx = xs[i] - xs[j], dy = ys[i] - ys[j], d = dx * dx + dy * dy;
-      if (d <= eps2 && d < best) {
-        best = d;
-        r.labels[i] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(j)));
-      }
-    }
-  }
-  r.n_clusters = renumber_clusters(r.labels);
-  return r;
-}
-
 // The points grouped by cell, cells in row-major order, members in input
 // order; a block of rows and columns around a cell is found per row. Only
 // occupied cells are held: one point far from the rest adds one cell, not
@@ -251,9 +210,13 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   }
   // Cells a hair wider than eps/2: two points of one cell are always within
   // eps, and every neighbour lies within two cells even after rounding.
-  const double inv = (2.0 / static_cast<double>(eps_f)) * (1 - 1e-6);
+  // An eps below the single-precision range gives the cells no side: they
+  // take 2^-75 instead, below which a square rounds to 0, so that what the
+  // zero eps2 measures as near lies within two cells and one cell's points
+  // are all near.
+  const float side = eps_f > 0 ? eps_f : 0x1p-75f;
+  const double inv = (2.0 / static_cast<double>(side)) * (1 - 1e-6);
   const double wx = (static_cast<double>(xmax) - xmin) * inv, wy = (static_cast<double>(ymax) - ymin) * inv;
-  if (!(eps_f > 0) || !std::isfinite(wx) || !std::isfinite(wy)) return all_pairs_2d(xs, ys, eps2, min_samples);
 
   Grid g;
   std::vector<double> prow(n), pcol(n);
