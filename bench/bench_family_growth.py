@@ -28,6 +28,7 @@ CASES = {
     "sunburst3d": [1_000, 10_000, 100_000],
     "pie3d": [1_000, 10_000, 100_000],
     "ternary": [1_000, 10_000, 100_000],
+    "chord": [1_000, 10_000, 20_000],
 }
 
 CHILD = r"""
@@ -63,6 +64,9 @@ def payload(name, n):
     if name == "ternary":
         return "scatterternary", {"x": [rnd.random() for _ in range(n)], "y": [rnd.random() for _ in range(n)],
                                   "z": [rnd.random() for _ in range(n)]}
+    if name == "chord":
+        # rows of five flows each: the groups past the cap are cut
+        return "chord", {"labels": labels, "matrix": [[rnd.randint(0, 9) for _ in range(5)] for _ in range(n)]}
     raise KeyError(name)
 
 # Every case once first, so each page takes the same chart id in both builds;

@@ -115,6 +115,30 @@ TEST(Dbscan, NoLinkWithoutMeasuring) {
   EXPECT_EQ(w.labels, (std::vector<std::int32_t>{-1, -1, -1, -1}));
 }
 
+TEST(Dbscan, OneFarPointLeavesTheRestAsTheyWere) {
+  // The grid holds occupied cells only, and an axis with one point far below
+  // the rest is taken from its median: the rest keep their clusters.
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(0, 30);
+  std::vector<double> x, y;
+  for (int i = 0; i < 3000; ++i) {
+    x.push_back(u(rng));
+    y.push_back(u(rng));
+  }
+  const std::vector<std::int32_t> ref = reference(x, y, 0.5, 4);
+  const double far[][2] = {{1e9, 1e9}, {-1e9, 3}, {3, -1e12}, {1e30, -1e30}, {-3e38, 3e38}};
+  for (const auto& f : far) {
+    std::vector<double> fx = x, fy = y;
+    fx.push_back(f[0]);
+    fy.push_back(f[1]);
+    const DbscanResult r = dbscan_grid_2d(fx, fy, 0.5, 4);
+    ASSERT_EQ(r.labels.size(), fx.size()) << f[0] << ", " << f[1];
+    EXPECT_EQ(r.labels.back(), -1);
+    EXPECT_TRUE(same_partition(std::vector<std::int32_t>(r.labels.begin(), r.labels.end() - 1), ref))
+        << f[0] << ", " << f[1];
+  }
+}
+
 TEST(Dbscan, EdgeCases) {
   const std::vector<double> one{0.0};
   EXPECT_TRUE(dbscan_grid_2d({}, {}, 1, 1).labels.empty());
@@ -124,6 +148,10 @@ TEST(Dbscan, EdgeCases) {
   EXPECT_EQ(dbscan_grid_2d(one, one, 1, 2).labels, (std::vector<std::int32_t>{-1}));
   EXPECT_EQ(dbscan_grid_2d(std::vector<double>{0, 0.5}, std::vector<double>{0, 0}, 0.5, 2).labels,
             (std::vector<std::int32_t>{0, 0}));
+  // An eps below the single-precision range: near is what a zero eps² measures
+  // (squares that round to 0), found on the grid, not by every pair.
+  EXPECT_EQ(dbscan_grid_2d(std::vector<double>{0, 0, 1e-30, 3e-23, 5}, std::vector<double>(5, 0), 1e-50, 2).labels,
+            (std::vector<std::int32_t>{0, 0, 0, -1, -1}));
   // Numbers follow the lowest index, border points included: point 0 is a
   // border point of the cluster whose core points start at index 3.
   const std::vector<double> x{10.45, 0, 0.1, 10, 10.1, 10.2, 0.2};

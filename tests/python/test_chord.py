@@ -114,3 +114,29 @@ def test_large_matrix_is_drawn():
     m = [[(i * j) % 5 for j in range(n)] for i in range(n)]
     page = ch({"labels": [str(i) for i in range(n)], "matrix": m})
     assert len(groups(page)) == n
+
+
+NOT_SQUARE = "; missing cells read as 0, and rows and cells past the labels are left out"
+
+
+# (labels, matrix, groups drawn, stderr lines): a matrix that does not pair
+# with its labels is drawn as before but said; past the cap of groups the
+# diagram is cut to the first ones, and said.
+@pytest.mark.parametrize("labels,matrix,drawn,said", [
+    (list("ABCD"), SYM["matrix"], 4, []),
+    (list("ABC"), SYM["matrix"], 3,
+     ["korvanth: chord chart: the matrix is not square for its 3 labels: 4 rows, row 0 has 4 cells" + NOT_SQUARE]),
+    (list("ABCDE"), SYM["matrix"], 4,
+     ["korvanth: chord chart: the matrix is not square for its 5 labels: 4 rows, row 0 has 4 cells" + NOT_SQUARE]),
+    (list("ABCD"), [r[:3] if i == 2 else r for i, r in enumerate(SYM["matrix"])], 4,
+     ["korvanth: chord chart: the matrix is not square for its 4 labels: row 2 has 3 cells" + NOT_SQUARE]),
+    # 20,000 groups of 5-cell rows took 6 GB and 22 s in their 20,000² sub-arcs
+    ([f"g{i}" for i in range(20000)], [[1, 2, 3, 4, 5]] * 20000, 1000,
+     ["korvanth: chord chart: the matrix is not square for its 20000 labels: row 0 has 5 cells" + NOT_SQUARE,
+      "korvanth: chord chart cut to the first 1000 of 20000 groups, the cap of groups whose n by n flows it lays out"]),
+    ([f"g{i}" for i in range(1000)], [[1] * 1000] * 1000, 1000, []),
+])
+def test_a_matrix_that_does_not_fit_its_labels_is_said(labels, matrix, drawn, said, capfd):
+    page = ch({"labels": labels, "matrix": matrix, "variant": "arc"})
+    assert len(groups(page)) == drawn
+    assert capfd.readouterr().err.splitlines() == said

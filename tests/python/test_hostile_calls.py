@@ -265,11 +265,13 @@ def test_kfold_split_reply_size_is_bounded():
 
 
 @pytest.mark.parametrize("call", ["ml_knn_regressor", "ml_knn_classifier"])
-def test_neighbours_past_the_training_rows_are_every_row(call):
+def test_neighbours_past_the_training_rows_are_refused(call):
+    # as the peer refuses them; every row as a neighbour is asked with 3
     req = {"x": [[0.0], [1.0], [5.0]], "y": [1, 2, 9], "x_test": [[0.2], [4.0]]}
-    every = korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=3)))
+    assert "predictions" in json.loads(korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=3))))
     for k in (4, 2 ** 31, 2 ** 64 - 1):
-        assert korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=k))) == every
+        assert json.loads(korvanth._korv_call(call, json.dumps(dict(req, n_neighbors=k)))) == {
+            "error": f"n_neighbors {k} is above the 3 training rows: no row has more neighbours than that"}
 
 
 @pytest.mark.parametrize("call,payload,diagnostic", [

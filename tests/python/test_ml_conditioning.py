@@ -451,6 +451,20 @@ def test_kmeans_and_dbscan_on_offset_blobs(shift):
     assert got["n_noise"] == int(np.sum(peer.labels_ == -1))
 
 
+# One point far from the rest, above or below it on either axis: the rest
+# keep their clusters (single precision taken from the far point would have
+# merged them) and the far point is noise, as the peer finds.
+@pytest.mark.parametrize("far", [[1e9, 1e9], [-1e9, 3.0], [3.0, -1e12], [1e30, -1e30], [-3e38, 3e38]])
+def test_dbscan_beside_one_far_point(far):
+    from sklearn.metrics import adjusted_rand_score
+    x = np.vstack([blobs(0.0), [far]])
+    got = call("ml_dbscan_fit_predict", data=x.tolist(), eps=1.0, min_samples=5)
+    peer = cluster.DBSCAN(eps=1.0, min_samples=5).fit(x)
+    assert adjusted_rand_score(got["labels"], peer.labels_) == 1.0
+    assert got["labels"][-1] == -1 and got["n_noise"] == int(np.sum(peer.labels_ == -1))
+    assert got["n_clusters"] == len(set(peer.labels_) - {-1})
+
+
 @pytest.mark.parametrize("name", DESIGNS)
 def test_cross_validated_ridge(name):
     from sklearn.model_selection import cross_val_score

@@ -18,8 +18,9 @@ CASES = [
     ("ml_gaussian_nb", '{"x":[[1],[2]],"y":[-3,-7],"x_test":[[1],[2]]}', '{"predictions":[-3,-7]}'),
     # a request that is not JSON is refused with the reader's reason
     ("ml_gaussian_nb", "", '{"error":"the request does not read: EOF while parsing a value at line 1 column 0"}'),
+    # a bare NaN, which no JSON number writes, is named by its key
     ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"z":NaN}',
-     '{"error":"the request does not read: expected value at line 1 column 24"}'),
+     '{"error":"the request does not read: \'z\' is NaN, not a finite number"}'),
     ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]],"z":1e400}',
      '{"error":"the request does not read: number out of range at line 1 column 43"}'),
     ("ml_gaussian_nb", '{"x":[[1]],"y":[1],"x_test":[[1]]} x',
@@ -164,7 +165,9 @@ CASES = [
     ("ml_isolation_forest", '{"x_test":[[1]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("ml_isolation_forest", '{}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     # neighbours
-    ("knn_reg", '{"x":[[0],[10]],"y":[1,3],"n_neighbors":5,"x_test":[[1]]}', '{"predictions":[2.0]}'),
+    ("knn_reg", '{"x":[[0],[10]],"y":[1,3],"n_neighbors":2,"x_test":[[1]]}', '{"predictions":[2.0]}'),
+    ("knn_reg", '{"x":[[0],[10]],"y":[1,3],"n_neighbors":5,"x_test":[[1]]}',
+     '{"error":"n_neighbors 5 is above the 2 training rows: no row has more neighbours than that"}'),
     ("knn_regressor", '{"x_test":[[1]]}', '{"error":"no training rows: give \'x_train\' (or \'x\')"}'),
     ("knn_cls", '{"x":[[0],[2]],"y":[8,3],"n_neighbors":2,"x_test":[[1]]}', '{"predictions":[3]}'),
     ("knn_classifier", '{"x":[[0],[2]],"y":[8,3],"n_neighbors":0,"x_test":[[1]]}', '{"error":"n_neighbors 0 is out of range: it takes a whole number of 1 or more"}'),
@@ -258,7 +261,10 @@ CASES = [
     ("ml_dbscan_fit_predict", '{"data":[[0,0],[0,2],[1,-Infinity]],"eps":1}',
      '{"error":"row 2 of \'data\' holds -Infinity: clustering takes finite numbers only (drop or fill the missing values first)"}'),
     ("ml_dbscan_fit_predict", '{"data":[[0,0],[0,0.1]],"eps":NaN,"min_samples":2}',
-     '{"error":"eps NaN is out of range: it takes a number above 0"}'),
+     '{"error":"eps NaN is out of range: it takes a finite number above 0"}'),
+    # every point a neighbour of every other: no clustering, not every row lost
+    ("ml_dbscan_fit_predict", '{"data":[[0,0],[0,0.1]],"eps":Infinity,"min_samples":2}',
+     '{"error":"eps Infinity is out of range: it takes a finite number above 0"}'),
     # permutation importance
     ("permutation_importance", '{"x":[[1,5],[2,5],[3,5],[4,5]],"y":[1,2,3,4],"n_repeats":0}', '{"error":"n_repeats 0 is out of range: it takes a whole number of 1 or more"}'),
     ("ml_permutation_importance", '{"x":[[1],[2]],"y":[1,2],"n_repeats":3}'.replace('[[1],[2]]', '[[7]]')

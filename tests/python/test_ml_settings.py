@@ -5,6 +5,7 @@ names the setting. A text where a number goes is refused as well, never
 taken for the default; a fit whose weights are not finite numbers answers
 an error, never null weights."""
 import json
+import math
 import warnings
 
 import numpy as np
@@ -96,19 +97,27 @@ SETTINGS = [
      lambda v: fit_cls(lambda: ensemble.GradientBoostingClassifier(n_estimators=v))),
     ("ml_gradient_boosting_classifier", CLS, "min_samples_split", [0],
      lambda v: fit_cls(lambda: ensemble.GradientBoostingClassifier(min_samples_split=v))),
-    ("ml_knn_regressor", REG, "n_neighbors", [0], lambda v: fit(lambda: neighbors.KNeighborsRegressor(n_neighbors=v))),
+    # more neighbours than training rows: the peer refuses them when it predicts
+    ("ml_knn_regressor", REG, "n_neighbors", [0, 13],
+     lambda v: lambda: neighbors.KNeighborsRegressor(n_neighbors=v).fit(X, Y).predict(X[:2])),
+    ("ml_knn_classifier", CLS, "n_neighbors", [13],
+     lambda v: lambda: neighbors.KNeighborsClassifier(n_neighbors=v).fit(X, LABELS).predict(X[:2])),
     ("ml_gaussian_nb", CLS, "var_smoothing", [-1], lambda v: fit_cls(lambda: naive_bayes.GaussianNB(var_smoothing=v))),
     ("ml_bernoulli_nb", CLS, "alpha", [-1], lambda v: fit_cls(lambda: naive_bayes.BernoulliNB(alpha=v))),
     ("ml_bernoulli_nb", CLS, "binarize", [-1], lambda v: fit_cls(lambda: naive_bayes.BernoulliNB(binarize=v))),
     ("ml_multinomial_nb", {**CLS, "x_train": np.abs(X).tolist()}, "alpha", [-1],
      lambda v: lambda: naive_bayes.MultinomialNB(alpha=v).fit(np.abs(X), LABELS)),
-    ("ml_kmeans_fit_predict", DATA, "k", [0], lambda v: fit(lambda: cluster.KMeans(n_clusters=v, n_init=1))),
+    ("ml_kmeans_fit_predict", DATA, "k", [0, 13], lambda v: fit(lambda: cluster.KMeans(n_clusters=v, n_init=1))),
     ("ml_kmeans_fit_predict", DATA, "max_iter", [0], lambda v: fit(lambda: cluster.KMeans(max_iter=v, n_init=1))),
     ("ml_kmeans_fit_predict", DATA, "n_init", [0], lambda v: fit(lambda: cluster.KMeans(n_init=v))),
-    ("ml_dbscan_fit_predict", DATA, "eps", [0, -1], lambda v: fit(lambda: cluster.DBSCAN(eps=v))),
+    ("ml_dbscan_fit_predict", DATA, "eps", [0, -1, math.inf], lambda v: fit(lambda: cluster.DBSCAN(eps=v))),
     ("ml_dbscan_fit_predict", DATA, "min_samples", [0], lambda v: fit(lambda: cluster.DBSCAN(min_samples=v))),
-    ("ml_pca", BASE, "n_components", [-1], lambda v: fit(lambda: decomposition.PCA(n_components=v))),
-    ("ml_truncated_svd", BASE, "n_components", [0], lambda v: fit(lambda: decomposition.TruncatedSVD(n_components=v))),
+    # more components than min(rows, columns), or than the columns for the SVD
+    ("ml_pca", BASE, "n_components", [-1, 3], lambda v: fit(lambda: decomposition.PCA(n_components=v))),
+    ("ml_pca", {"x_train": X[:2].tolist()}, "n_components", [3],
+     lambda v: lambda: decomposition.PCA(n_components=v).fit(X[:2])),
+    ("ml_truncated_svd", BASE, "n_components", [0, 3],
+     lambda v: fit(lambda: decomposition.TruncatedSVD(n_components=v))),
     ("ml_minmax_scaler", {**BASE, "feature_range_max": 0}, "feature_range_min", [1, 0],
      lambda v: transform(lambda: preprocessing.MinMaxScaler(feature_range=(v, 0)))),
     ("ml_kfold_split", {"n": 12}, "k", [1, 0], lambda v: lambda: list(model_selection.KFold(v).split(X))),
@@ -192,6 +201,9 @@ DIVERGED = [
     ("ml_linear_regression", {**REG, "x_train": (X * 1e-300).tolist(), "y_train": (Y * 1e300).tolist()},
      "scale the data"),
     ("ml_ridge", {**REG, "x_train": (X * 1e150).tolist(), "y_train": (Y * 1e300).tolist()}, "scale the data"),
+    # stages scaled past the largest double: predictions that overflowed
+    ("ml_adaboost_regressor", {**REG, "learning_rate": 1e308}, "lower learning_rate"),
+    ("ml_gradient_boosting_regressor", {**REG, "learning_rate": 1e308}, "lower learning_rate"),
 ]
 
 
@@ -253,3 +265,44 @@ def test_a_fit_that_converges_answers_the_same_under_any_max_iter(op, request_, 
     plain = korvanth._korv_call(op, json.dumps({**request_, **settings}))
     assert "error" not in json.loads(plain)
     assert korvanth._korv_call(op, json.dumps({**request_, **settings, "max_iter": 1000000})) == plain
+
+
+# A setting or a list written with a bare NaN or Infinity (json.dumps writes
+# them) reads as no JSON: the error names the key that holds the word.
+NON_FINITE = [
+    ("ml_knn_regressor", REG, "n_neighbors", math.nan, "'n_neighbors' is NaN, not a finite number"),
+    ("ml_adaboost_regressor", REG, "learning_rate", math.inf, "'learning_rate' is Infinity, not a finite number"),
+    ("ml_ridge", REG, "alpha", -math.inf, "'alpha' is -Infinity, not a finite number"),
+    ("ml_pca", BASE, "n_components", math.nan, "'n_components' is NaN, not a finite number"),
+    ("ml_cross_val_score", REG, "k", math.inf, "'k' is Infinity, not a finite number"),
+    ("ml_ridge", REG, "y_train", Y[:11].tolist() + [math.nan],
+     "'y_train' holds NaN: its values are finite numbers (drop or fill the missing values first)"),
+]
+
+
+@pytest.mark.parametrize("op,request_,key,value,why", NON_FINITE, ids=[f"{r[0]}-{r[2]}" for r in NON_FINITE])
+def test_a_non_finite_word_is_named_by_its_key(op, request_, key, value, why):
+    reply = json.loads(korvanth._korv_call(op, json.dumps({**request_, key: value})))
+    assert reply == {"error": "the request does not read: " + why}
+
+
+# The seeding of every k-means restart runs whatever the tolerance: many
+# restarts of many clusters over many rows are refused past the work cap,
+# with the most restarts (or clusters) that it allows.
+@pytest.mark.parametrize("n,d,k,n_init,advice", [
+    (5000, 2, 5000, 1000, "n_init"),
+    (2000, 3, 1000, 200, "n_init"),
+    (12000, 10, 12000, 1, "k"),
+])
+def test_kmeans_restarts_past_the_work_cap_are_refused(n, d, k, n_init, advice):
+    data = np.random.default_rng(3).uniform(0, 100, size=(n, d)).round(2).tolist()
+    kmeans = lambda **s: json.loads(korvanth._korv_call("ml_kmeans_fit_predict", json.dumps({"data": data, **s})))
+    got = kmeans(k=k, n_init=n_init)
+    assert got["error"].startswith(f"n_init {n_init} with k {k} is above the work cap for {n} rows of {d} columns: "
+                                   "seeding its restarts takes "), got
+    most = int(got["error"].split(f"lower {advice} to ")[1].split()[0])
+    assert 1 <= most < (n_init if advice == "n_init" else k)
+    if advice == "n_init":
+        # the advised count is answered, one more is not
+        assert "labels" in kmeans(k=k, n_init=most)
+        assert "error" in kmeans(k=k, n_init=most + 1)

@@ -282,13 +282,14 @@ def test_an_unreadable_payload_says_what_comes_back(call, payload, drawn, capfd)
 
 
 @pytest.mark.parametrize("call,request_text,line", [
-    ("ml_kmeans_fit_predict", {"data": [[0, 0], [1, 1]], "n_clusters": 2},
+    ("ml_kmeans_fit_predict", {"data": [[0, 0], [1, 1], [2, 2]], "n_clusters": 2},
      "korvanth ml: ml_kmeans_fit_predict: 'n_clusters' is not read (did you mean 'k'?)"),
     ("ml_ridge", {"x": [[1], [2]], "y": [1, 2], "alpah": 0.5},
      "korvanth ml: ml_ridge: 'alpah' is not read (did you mean 'alpha'?)"),
     # lasso has no l1_ratio of its own; a repeated key is named once
     ("ml_lasso", '{"x":[[1],[2]],"y":[1,2],"l1_ratio":0.2,"l1_ratio":0.3}', "korvanth ml: ml_lasso: 'l1_ratio' is not read"),
-    ("ml_knn_classifier", {"x": [[1], [2]], "y": [0, 1], "x_test": [[1]], "n_neighbours": 1, "random_state": 3},
+    ("ml_knn_classifier", {"x": [[1], [2], [3], [4], [5]], "y": [0, 1, 0, 1, 0], "x_test": [[1]], "n_neighbours": 1,
+                           "random_state": 3},
      "korvanth ml: ml_knn_classifier: 'n_neighbours' is not read (did you mean 'n_neighbors'?), "
      "'random_state' is not read"),
     ("ml_metric_score", {"name": "accuracy_score", "y_true": [1], "y_pred": [1], "y_prob": [0.5]},
@@ -301,6 +302,21 @@ def test_request_keys_an_operation_does_not_read_are_named(call, request_text, l
     reply = korvanth._korv_call(call, text)
     assert lines(capfd.readouterr().err) == [line]
     assert not reply.startswith('{"error"')
+
+
+# A default that the rows cannot hold is refused; the key the caller likely
+# meant for it is named after the error all the same.
+@pytest.mark.parametrize("call,request_text,reply,line", [
+    ("ml_kmeans_fit_predict", {"data": [[0, 0], [1, 1]], "n_clusters": 2},
+     "k 3, the default, is above the 2 rows of 'data': there cannot be more clusters than rows",
+     "korvanth ml: ml_kmeans_fit_predict: 'n_clusters' is not read (did you mean 'k'?)"),
+    ("ml_knn_classifier", {"x": [[1], [2]], "y": [0, 1], "x_test": [[1]], "n_neighbours": 1, "random_state": 3},
+     "n_neighbors 5, the default, is above the 2 training rows: no row has more neighbours than that",
+     "korvanth ml: ml_knn_classifier: 'n_neighbours' is not read (did you mean 'n_neighbors'?)"),
+])
+def test_a_default_the_rows_cannot_hold_names_the_key_meant_for_it(call, request_text, reply, line, capfd):
+    assert json.loads(korvanth._korv_call(call, json.dumps(request_text))) == {"error": reply}
+    assert lines(capfd.readouterr().err) == [line]
 
 
 @pytest.mark.parametrize("call,request_text", [

@@ -32,7 +32,7 @@ void CallAudit::reset() noexcept {
   request_read = false;
   given.clear();
   looked_up.clear();
-  rows_missing = false;
+  value_missing = false;
 }
 
 CallAudit* for_payload(std::string_view text) noexcept {

@@ -96,10 +96,11 @@ struct CallAudit {
   bool request_read = false;
   KeyList<64, 4096> given;
   KeyList<128, 2048> looked_up;
-  // The reply is an error for rows the request did not give: the unread
-  // keys are named after it all the same, since one of them is likely
-  // the rows under another name.
-  bool rows_missing = false;
+  // The reply is an error for a value the request did not give (its rows,
+  // or a setting whose default does not fit the data): the unread keys near
+  // one looked up are named after it all the same, since one of them is
+  // likely that value under another name.
+  bool value_missing = false;
 
   void reset() noexcept;
 };

@@ -94,76 +94,58 @@ std::uint64_t renumber_clusters(std::vector<std::int32_t>& labels) {
 
 namespace {
 
-// Exact all-pairs DBSCAN on the converted coordinates: the fallback for
-// extents whose cell numbers would not fit 64 bits.
-DbscanResult all_pairs_2d(const std::vector<float>& xs, const std::vector<float>& ys, float eps2,
-                          std::uint32_t min_samples) {
-  const std::size_t n = xs.size();
-  std::vector<std::uint8_t> core(n, 0);
-  const auto near = [&](std::size_t i, std::size_t j) {
-    const float dx = xs[i] - xs[j], dy = ys[i] - ys[j];
-    return dx * dx + dy * dy <= eps2;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t c = 0;
-    for (std::size_t j = 0; j < n && c < min_samples; ++j) c += near(i, j);
-    core[i] = c >= min_samples;
-  }
-  AtomicUnionFind uf(n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (core[i])
-      for (std::size_t j = i + 1; j < n; ++j)
-        if (core[j] && near(i, j)) uf.unite(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
-  DbscanResult r;
-  r.labels.assign(n, -1);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (core[i]) {
-      r.labels[i] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(i)));
-      continue;
-    }
-    float best = std::numeric_limits<float>::infinity();
-    for (std::size_t j = 0; j < n; ++j) {
-      if (!core[j]) continue;
-      const float dx = xs[i] - xs[j], dy = ys[i] - ys[j], d = dx * dx + dy * dy;
-      if (d <= eps2 && d < best) {
-        best = d;
-        r.labels[i] = static_cast<std::int32_t>(uf.find_root(static_cast<std::uint32_t>(j)));
-      }
-    }
-  }
-  r.n_clusters = renumber_clusters(r.labels);
-  return r;
-}
-
 // The points grouped by cell, cells in row-major order, members in input
-// order; a block of rows and columns around a cell is found per row.
+// order; a block of rows and columns around a cell is found per row. Only
+// occupied cells are held: one point far from the rest adds one cell, not
+// the empty rows and columns between them.
 struct Grid {
-  std::uint64_t nx = 0, ny = 0;
-  std::vector<std::uint64_t> cell_key;    // ascending, one per non-empty cell
+  std::uint64_t nx = 0, ny = 0;           // dense grids: the bounding box in cells
+  std::vector<std::uint64_t> dense_pos;   // dense grids: key -> first cell with key >= it
+  // Each occupied cell's row and column. Whole numbers held in double:
+  // past 2^53 cells from the corner distinct single-precision values lie
+  // 2^29 cells apart or more, so a coordinate there still names one cell.
+  std::vector<double> cell_row, cell_col;
   std::vector<std::uint32_t> cell_start;  // cells + 1 entries into the sorted arrays
-  std::vector<std::uint32_t> dense_pos;   // key -> first cell with key >= it (dense grids)
   std::vector<float> sx, sy;              // coordinates in cell order
   std::vector<std::uint32_t> sidx;        // input index in cell order
-  std::vector<std::uint32_t> point_cell;  // cell of each sorted position
 
-  // Cells with keys in [k1, k2], as a range of cell numbers.
-  std::pair<std::uint32_t, std::uint32_t> cells_between(std::uint64_t k1, std::uint64_t k2) const {
-    if (!dense_pos.empty())
-      return {dense_pos[static_cast<std::size_t>(k1)], dense_pos[static_cast<std::size_t>(k2) + 1]};
-    const auto a = std::lower_bound(cell_key.begin(), cell_key.end(), k1);
-    const auto b = std::upper_bound(a, cell_key.end(), k2);
-    return {static_cast<std::uint32_t>(a - cell_key.begin()), static_cast<std::uint32_t>(b - cell_key.begin())};
-  }
-
-  // Calls f(first cell, end cell) for each of the five block rows around a key.
+  // Calls f(first cell, end cell) for each of the five block rows around a
+  // cell, rows ascending.
   template <class F>
-  void for_block(std::uint64_t key, F&& f) const {
-    const std::uint64_t r = key / nx, c = key % nx;
-    const std::uint64_t r0 = r >= 2 ? r - 2 : 0, r1 = std::min(r + 2, ny - 1);
-    const std::uint64_t c0 = c >= 2 ? c - 2 : 0, c1 = std::min(c + 2, nx - 1);
-    for (std::uint64_t rr = r0; rr <= r1; ++rr) {
-      const auto [a, b] = cells_between(rr * nx + c0, rr * nx + c1);
-      f(a, b);
+  void for_block(std::size_t cell, F&& f) const {
+    const double r = cell_row[cell], c = cell_col[cell];
+    if (!dense_pos.empty()) {
+      const std::uint64_t ri = static_cast<std::uint64_t>(r), ci = static_cast<std::uint64_t>(c);
+      const std::uint64_t r0 = ri >= 2 ? ri - 2 : 0, r1 = std::min(ri + 2, ny - 1);
+      const std::uint64_t c0 = ci >= 2 ? ci - 2 : 0, c1 = std::min(ci + 2, nx - 1);
+      for (std::uint64_t rr = r0; rr <= r1; ++rr)
+        f(static_cast<std::uint32_t>(dense_pos[rr * nx + c0]), static_cast<std::uint32_t>(dense_pos[rr * nx + c1 + 1]));
+      return;
+    }
+    const auto below = [&](std::size_t k, double row, double col) {
+      return cell_row[k] < row || (cell_row[k] == row && cell_col[k] < col);
+    };
+    const std::size_t cells = cell_row.size();
+    double last = -std::numeric_limits<double>::infinity();
+    for (int dr = -2; dr <= 2; ++dr) {
+      // Far from the origin r - 2 and r + 2 round to r: each row is met once.
+      const double rr = r + dr;
+      if (rr == last) continue;
+      last = rr;
+      std::size_t lo = 0, hi = cells;
+      while (lo < hi) {
+        const std::size_t m = lo + (hi - lo) / 2;
+        if (below(m, rr, c - 2)) lo = m + 1;
+        else hi = m;
+      }
+      std::size_t end = lo;
+      hi = cells;
+      while (end < hi) {
+        const std::size_t m = end + (hi - end) / 2;
+        if (below(m, rr, c + 2) || (cell_row[m] == rr && cell_col[m] == c + 2)) end = m + 1;
+        else hi = m;
+      }
+      f(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(end));
     }
   }
 };
@@ -180,6 +162,8 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   // at their magnitude passes a thousandth of eps they are taken relative to
   // their smallest value, in double, before the conversion; distances do not
   // change and coordinates near zero convert as they are.
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return {};
   double ox = 0, oy = 0, big = 0;
   double lox = x[0], loy = y[0];
   for (std::size_t i = 0; i < n; ++i) {
@@ -190,6 +174,23 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   if (big * 0x1p-24 > eps * 1e-3 && std::isfinite(lox) && std::isfinite(loy)) {
     ox = lox;
     oy = loy;
+  }
+  // One point far below the rest would leave the rest with nothing but
+  // spacing beside it: where the middle point's spacing would pass eps/4,
+  // that axis is taken relative to its median instead, and its cells are
+  // counted from 0, not from its far smallest value.
+  bool mid_x = false, mid_y = false;
+  const auto median_origin = [&](std::span<const double> v, double lo, double& o) {
+    std::vector<double> c(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+    std::nth_element(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(n / 2), c.end());
+    const double mid = c[n / 2];
+    if (!std::isfinite(mid) || !((mid - lo) * 0x1p-24 > eps * 0.25)) return false;
+    o = mid;
+    return true;
+  };
+  if (ox != 0 || oy != 0) {
+    mid_x = median_origin(x, lox, ox);
+    mid_y = median_origin(y, loy, oy);
   }
   std::vector<float> xs(n), ys(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -209,38 +210,43 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   }
   // Cells a hair wider than eps/2: two points of one cell are always within
   // eps, and every neighbour lies within two cells even after rounding.
-  const double inv = (2.0 / static_cast<double>(eps_f)) * (1 - 1e-6);
+  // An eps below the single-precision range gives the cells no side: they
+  // take 2^-75 instead, below which a square rounds to 0, so that what the
+  // zero eps2 measures as near lies within two cells and one cell's points
+  // are all near.
+  const float side = eps_f > 0 ? eps_f : 0x1p-75f;
+  const double inv = (2.0 / static_cast<double>(side)) * (1 - 1e-6);
   const double wx = (static_cast<double>(xmax) - xmin) * inv, wy = (static_cast<double>(ymax) - ymin) * inv;
-  if (!(eps_f > 0) || !std::isfinite(inv) || !(wx < 4e9) || !(wy < 4e9) || (wx + 1) * (wy + 1) > 1.8e18)
-    return all_pairs_2d(xs, ys, eps2, min_samples);
 
   Grid g;
-  g.nx = static_cast<std::uint64_t>(wx) + 1;
-  g.ny = static_cast<std::uint64_t>(wy) + 1;
-  const auto cell_of = [&](std::size_t i) {
-    const std::uint64_t cx =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<double>(xs[i]) - xmin) * inv), g.nx - 1);
-    const std::uint64_t cy =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<double>(ys[i]) - ymin) * inv), g.ny - 1);
-    return cy * g.nx + cx;
-  };
-  std::vector<std::uint64_t> key(n);
-  for (std::size_t i = 0; i < n; ++i) key[i] = cell_of(i);
+  std::vector<double> prow(n), pcol(n);
+  const double ybase = mid_y ? 0.0 : ymin, xbase = mid_x ? 0.0 : xmin;
+  for (std::size_t i = 0; i < n; ++i) {
+    prow[i] = std::floor((static_cast<double>(ys[i]) - ybase) * inv);
+    pcol[i] = std::floor((static_cast<double>(xs[i]) - xbase) * inv);
+  }
   std::vector<std::uint32_t> order(n);
-  const std::uint64_t total_cells = g.nx * g.ny;
-  if (total_cells <= 4 * static_cast<std::uint64_t>(n) + 65536) {
+  const double nxd = std::floor(wx) + 1, nyd = std::floor(wy) + 1;
+  if (!mid_x && !mid_y && nxd * nyd <= 4 * static_cast<double>(n) + 65536) {
     // Counting sort: stable, so members stay in input order.
+    g.nx = static_cast<std::uint64_t>(nxd);
+    g.ny = static_cast<std::uint64_t>(nyd);
+    const std::uint64_t total_cells = g.nx * g.ny;
+    std::vector<std::uint64_t> key(n);
+    for (std::size_t i = 0; i < n; ++i)
+      key[i] = static_cast<std::uint64_t>(prow[i]) * g.nx + static_cast<std::uint64_t>(pcol[i]);
     std::vector<std::uint32_t> count(total_cells + 1, 0);
     for (std::size_t i = 0; i < n; ++i) ++count[key[i] + 1];
     for (std::uint64_t k = 0; k < total_cells; ++k) count[k + 1] += count[k];
     std::vector<std::uint32_t> cursor(count.begin(), count.end() - 1);
     for (std::size_t i = 0; i < n; ++i) order[cursor[key[i]]++] = static_cast<std::uint32_t>(i);
     g.dense_pos.resize(total_cells + 1);
-    std::uint32_t cells = 0;
+    std::uint64_t cells = 0;
     for (std::uint64_t k = 0; k < total_cells; ++k) {
       g.dense_pos[k] = cells;
       if (count[k + 1] > count[k]) {
-        g.cell_key.push_back(k);
+        g.cell_row.push_back(static_cast<double>(k / g.nx));
+        g.cell_col.push_back(static_cast<double>(k % g.nx));
         g.cell_start.push_back(count[k]);
         ++cells;
       }
@@ -249,26 +255,25 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   } else {
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
     par::parallel_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return key[a] != key[b] ? key[a] < key[b] : a < b;
+      if (prow[a] != prow[b]) return prow[a] < prow[b];
+      return pcol[a] != pcol[b] ? pcol[a] < pcol[b] : a < b;
     });
     for (std::size_t p = 0; p < n; ++p)
-      if (p == 0 || key[order[p]] != key[order[p - 1]]) {
-        g.cell_key.push_back(key[order[p]]);
+      if (p == 0 || prow[order[p]] != prow[order[p - 1]] || pcol[order[p]] != pcol[order[p - 1]]) {
+        g.cell_row.push_back(prow[order[p]]);
+        g.cell_col.push_back(pcol[order[p]]);
         g.cell_start.push_back(static_cast<std::uint32_t>(p));
       }
   }
   g.cell_start.push_back(static_cast<std::uint32_t>(n));
-  const std::size_t ncell = g.cell_key.size();
+  const std::size_t ncell = g.cell_row.size();
   g.sx.resize(n);
   g.sy.resize(n);
   g.sidx = std::move(order);
-  g.point_cell.resize(n);
-  for (std::size_t c = 0; c < ncell; ++c)
-    for (std::uint32_t p = g.cell_start[c]; p < g.cell_start[c + 1]; ++p) {
-      g.sx[p] = xs[g.sidx[p]];
-      g.sy[p] = ys[g.sidx[p]];
-      g.point_cell[p] = static_cast<std::uint32_t>(c);
-    }
+  for (std::size_t p = 0; p < n; ++p) {
+    g.sx[p] = xs[g.sidx[p]];
+    g.sy[p] = ys[g.sidx[p]];
+  }
 
   // Pass 1: core points. A cell with min_samples members is core whole: its
   // members are within eps of one another. Others count measured neighbours.
@@ -283,7 +288,7 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
       const float px = g.sx[p], py = g.sy[p];
       std::uint32_t cnt = 0;
       bool done = false;
-      g.for_block(g.cell_key[c], [&](std::uint32_t c0, std::uint32_t c1) {
+      g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
         if (done) return;
         const std::uint32_t q0 = g.cell_start[c0], q1 = g.cell_start[c1];
         for (std::uint32_t q = q0; q < q1; ++q) {
@@ -321,7 +326,7 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   auto link_pass = [&](std::uint64_t c) {
     if (core_start[c] == core_start[c + 1]) return;
     const std::uint32_t a0 = core_pos[core_start[c]];
-    g.for_block(g.cell_key[c], [&](std::uint32_t c0, std::uint32_t c1) {
+    g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
       for (std::uint32_t d = std::max<std::uint32_t>(c0, static_cast<std::uint32_t>(c) + 1); d < c1; ++d) {
         if (core_start[d] == core_start[d + 1]) continue;
         if (uf.find_root(a0) == uf.find_root(core_pos[core_start[d]])) continue;
@@ -355,7 +360,7 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
       float best = std::numeric_limits<float>::infinity();
       std::uint32_t pick = 0;
       bool found = false;
-      g.for_block(g.cell_key[c], [&](std::uint32_t c0, std::uint32_t c1) {
+      g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
         for (std::uint32_t j = core_start[c0]; j < core_start[c1]; ++j) {
           const std::uint32_t q = core_pos[j];
           const float dx = g.sx[p] - g.sx[q], dy = g.sy[p] - g.sy[q], dd = dx * dx + dy * dy;

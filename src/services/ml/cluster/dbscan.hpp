@@ -46,7 +46,8 @@ void run_dbscan_pass(std::uint64_t count, F& f) {
 std::uint64_t renumber_clusters(std::vector<std::int32_t>& labels);
 
 // Two-dimensional points, in single precision, on a grid of cells of about
-// eps/2. Empty result for no points, eps not finite and above 0, or a
+// eps/2, of which only the occupied ones are held, so that the work stays
+// near-linear however far apart the points lie. Empty result for no points, eps not finite and above 0, or a
 // coordinate that is not finite in single precision. Border points join the
 // nearest core point within eps (the first met in row, column, cell order).
 DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y, double eps,

@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 
 #include "platform/sync/chunked_reduce.hpp"
+#include "services/ml/linalg/linalg.hpp"
 
 namespace korv::ml {
 namespace {
@@ -171,7 +172,9 @@ KMeansResult lloyd_bounds(const double* data, std::uint64_t n, std::uint64_t d, 
     l[i] = r.d2;
   });
   std::vector<double> shift(k);
+  std::uint64_t passes = 0;
   for (std::uint64_t it = 0; it < max_iter; ++it) {
+    ++passes;
     const std::vector<double> old = cent;
     cent = update_centroids(data, n, d, k, label, old, parallel);
     double y = 0, moved = 0;
@@ -209,6 +212,7 @@ KMeansResult lloyd_bounds(const double* data, std::uint64_t n, std::uint64_t d, 
   });
   res.labels = std::move(label);
   res.centroids = std::move(cent);
+  res.n_iter = passes;
   return res;
 }
 
@@ -273,6 +277,7 @@ KMeansResult lloyd_dots(const double* data, std::uint64_t n, std::uint64_t d, st
   res.labels.resize(n);
   res.inertia = assign_by_dot_products(data, n, d, cent, k, xn, cn, res.labels, parallel);
   for (std::uint64_t it = 0; it < max_iter; ++it) {
+    ++res.n_iter;
     const std::vector<double> old = cent;
     cent = update_centroids(data, n, d, k, res.labels, old, parallel);
     double m = 0;
@@ -317,13 +322,22 @@ KMeansResult best_restart(const double* data, std::uint64_t n, std::uint64_t d, 
 
 }  // namespace
 
+namespace {
+
+// Candidate draws per seeded centroid.
+std::uint64_t seeding_draws(std::uint64_t k) noexcept {
+  return k > 99 ? 2 : static_cast<std::uint64_t>(std::floor(std::log(static_cast<double>(k)))) + 2;
+}
+
+}  // namespace
+
 std::vector<double> kmeans_plus_plus_init(const double* data, std::uint64_t rows, std::uint64_t d, std::uint64_t k,
                                           std::uint64_t seed, bool parallel) {
   const std::uint64_t kk = std::min(rows, k);
   std::vector<double> out;
   if (kk == 0) return out;
   out.reserve(kk * d);
-  const std::uint64_t T = kk > 99 ? 2 : static_cast<std::uint64_t>(std::floor(std::log(static_cast<double>(kk)))) + 2;
+  const std::uint64_t T = seeding_draws(kk);
   std::uint64_t state = (rows + seed) * 0xcafebabeULL + kGolden;
   const auto push_row = [&](std::uint64_t r) { out.insert(out.end(), data + r * d, data + r * d + d); };
   push_row(kmeans_mix(state) % rows);
@@ -399,6 +413,35 @@ KMeansResult kmeans_run(const double* data, std::uint64_t n, std::uint64_t d, st
   return kmeans_lloyd(data, n, d, kk, std::move(c), max_iter, tol, parallel);
 }
 
+namespace {
+
+// The rows each restart fits: all of them, or from 50,000 rows on with
+// restarts a sample (never fewer rows than clusters, so the fit keeps its k).
+std::uint64_t restart_rows(std::uint64_t n, std::uint64_t kk, std::uint64_t n_init) noexcept {
+  if (n_init <= 1 || n < 50000) return n;
+  const std::uint64_t m = kk <= 99 ? n / 5 : std::max<std::uint64_t>(n / 20, 5000);
+  return std::min(std::max(m, kk), n);
+}
+
+}  // namespace
+
+KMeansWork kmeans_work(std::uint64_t n, std::uint64_t d, std::uint64_t k, std::uint64_t n_init) noexcept {
+  KMeansWork w;
+  const std::uint64_t kk = std::min(n, k);
+  if (kk == 0 || d == 0) return w;
+  const std::uint64_t restarts = std::max<std::uint64_t>(n_init, 1);
+  const std::uint64_t one_pass = sat_mul(sat_mul(restart_rows(n, kk, n_init), kk), d);
+  // Seeding measures every row against each new centroid and each of its
+  // candidates; the first assignment measures it against every centroid.
+  w.per_restart = sat_mul(one_pass, seeding_draws(kk) + 2);
+  w.seeding = sat_mul(w.per_restart, restarts);
+  // A Lloyd pass measures at most every row against every centroid, and
+  // the centroids' gaps against one another.
+  const std::uint64_t all = sat_mul(one_pass, restarts), gaps = sat_mul(sat_mul(kk, kk), d);
+  w.per_pass = all > ~std::uint64_t{0} - gaps ? ~std::uint64_t{0} : all + gaps;
+  return w;
+}
+
 KMeansResult kmeans_fit(const double* data, std::uint64_t n, std::uint64_t d, std::uint64_t k,
                         std::uint64_t max_iter, double tol, std::uint64_t n_init) {
   if (k == 0 || d == 0 || n == 0) return {};
@@ -412,9 +455,7 @@ KMeansResult kmeans_fit(const double* data, std::uint64_t n, std::uint64_t d, st
   const double tol2 = tol * (std::isnan(v) ? 1.0 : std::max(v, 1.0));
   if (n_init <= 1) return kmeans_run(data, n, d, kk, max_iter, s0, false, tol2);
   if (n < 50000) return best_restart(data, n, d, kk, max_iter, s0, restarts, tol2);
-  std::uint64_t m = kk <= 99 ? n / 5 : std::max<std::uint64_t>(n / 20, 5000);
-  // A sample never holds fewer rows than clusters: the fit keeps its k.
-  m = std::min(std::max(m, kk), n);
+  const std::uint64_t m = restart_rows(n, kk, n_init);
   const std::uint64_t z = n / m;
   std::vector<double> sample(m * d);
   std::uint64_t state = s0 * 0xdead1234ULL;

@@ -12,7 +12,18 @@ struct KMeansResult {
   std::vector<std::uint32_t> labels;  // one per row
   std::vector<double> centroids;      // k' rows of d values
   double inertia = 0;
+  std::uint64_t n_iter = 0;           // Lloyd passes of the run kept
 };
+
+// The arithmetic steps (multiply-adds) a fit's arguments ask for, an upper
+// bound in the fit's own paths, saturating: the seeding and first assignment
+// of every restart, which no tolerance cuts short, and each Lloyd pass.
+struct KMeansWork {
+  std::uint64_t seeding = 0;
+  std::uint64_t per_restart = 0;
+  std::uint64_t per_pass = 0;
+};
+KMeansWork kmeans_work(std::uint64_t n, std::uint64_t d, std::uint64_t k, std::uint64_t n_init) noexcept;
 
 // Iteration limit applied to every run whatever the caller asks.
 inline constexpr std::uint64_t KMEANS_MAX_ITER_CAP = 10000;

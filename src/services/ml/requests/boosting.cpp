@@ -12,6 +12,10 @@
 namespace korv::ml {
 namespace {
 
+// Predictions that overflowed (a rate near the largest double scaling each
+// stage, targets near it) are no answer: written null they read as one.
+constexpr std::string_view kOvershot = "its predictions overflowed; lower learning_rate, or scale the targets";
+
 void ml_adaboost_regressor(std::string_view json, std::string& out) {
   MlInput in = ml_input_matrices(json);
   if (!rows_fit(in, out)) return;
@@ -24,7 +28,9 @@ void ml_adaboost_regressor(std::string_view json, std::string& out) {
   const Targets y = ml_input_labels(in.request);
   if (!targets_fit(in, y, out)) return;
   m.fit(in.train_view(), y.values);
-  put_predictions(out, m.predict(in.test_view()));
+  const auto pred = m.predict(in.test_view());
+  if (!weights_finite(pred, 0.0, kOvershot, out)) return;
+  put_predictions(out, pred);
 }
 
 void ml_adaboost_classifier(std::string_view json, std::string& out) {
@@ -86,6 +92,7 @@ void ml_gradient_boosting_regressor(std::string_view json, std::string& out) {
     for (std::uint64_t row = 0; row < in.n_test; ++row) one(row);
   else
     par::parallel_for(std::uint64_t(0), in.n_test, one);
+  if (!weights_finite(pred, 0.0, kOvershot, out)) return;
   put_predictions(out, pred);
 }
 

@@ -90,7 +90,7 @@ void ml_dbscan_fit_predict(std::string_view json, std::string& out) {
   DbscanRequest r;
   if (!clustering_rows(json, r, dbscan_spec(), out)) return;
   const std::uint64_t min_samples = count_of(r.min_samples, "min_samples", 5, 1);
-  const double eps = in_range(r.eps.value_or(0.5), "eps", kAboveZero);
+  const double eps = in_range(r.eps.value_or(0.5), "eps", kFiniteAboveZero);
   const Rows& rows = *r.data;
   const DbscanResult res = dbscan_fit(rows, eps, min_samples);
   std::uint64_t noise = 0;
@@ -112,9 +112,51 @@ void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
   const Rows& rows = *r.data;
   if (n_init > kMaxRestarts) return put_error(out, cap_error("n_init", n_init, kMaxRestarts));
   const std::uint64_t n = rows.size(), d = rows[0].size();
+  if (k > n && d > 0)
+    return put_error(out, above_count_error("k", k, n, {"row of 'data'", "rows of 'data'"},
+                                            "there cannot be more clusters than rows", !r.k || r.k->is_null()));
+  // The seeding of every restart runs whatever the tolerance: past the work
+  // cap (the default k and n_init on these rows are always granted) it is
+  // refused, and the Lloyd passes past the default 300 share the cap.
+  const KMeansWork work = kmeans_work(n, d, k, n_init);
+  const std::uint64_t allowed = std::max(kMaxWorkSteps, kmeans_work(n, d, 3, 10).seeding);
+  if (work.seeding > allowed) {
+    const std::uint64_t fits = allowed / std::max<std::uint64_t>(work.per_restart, 1);
+    std::string e = "n_init ";
+    text::append_uint(e, n_init);
+    e += " with k ";
+    text::append_uint(e, k);
+    e += " is above the work cap for ";
+    text::append_uint(e, n);
+    e += n == 1 ? " row of " : " rows of ";
+    text::append_uint(e, d);
+    e += d == 1 ? " column: " : " columns: ";
+    e += "seeding its restarts takes ";
+    text::append_uint(e, work.seeding);
+    e += " arithmetic steps, past the cap of ";
+    text::append_uint(e, allowed);
+    if (fits >= 1) {
+      e += "; lower n_init to ";
+      text::append_uint(e, fits);
+      e += " or less, or k";
+    } else {
+      // The most clusters one restart may seed within the cap.
+      std::uint64_t lo = 1, hi = k;
+      while (lo + 1 < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (kmeans_work(n, d, mid, n_init).seeding <= allowed ? lo : hi) = mid;
+      }
+      e += "; lower k to ";
+      text::append_uint(e, lo);
+      e += " or less";
+    }
+    return put_error(out, e);
+  }
+  const PassBudget budget = pass_budget(max_iter, 300, work.per_pass);
   std::vector<double> flat(n * d);
   for (std::uint64_t i = 0; i < n; ++i) std::copy(rows[i].begin(), rows[i].end(), flat.begin() + std::ptrdiff_t(i * d));
-  const KMeansResult res = kmeans_fit(flat.data(), n, d, k, max_iter, 1e-4, n_init);
+  const KMeansResult res = kmeans_fit(flat.data(), n, d, k, budget.max_iter, 1e-4, n_init);
+  if (budget.exceeded(res.n_iter)) return put_work_cap_error(out, max_iter, budget, n, d, false);
   out += "{\"labels\":[";
   for (std::size_t i = 0; i < res.labels.size(); ++i) {
     if (i) out += ',';

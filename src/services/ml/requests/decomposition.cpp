@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/sync/parallel.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/ml/requests/helpers.hpp"
 #include "services/ml/decomposition/decomposition.hpp"
@@ -17,6 +18,19 @@ struct Projected {
   std::span<const double> values;
   std::uint64_t rows;
 };
+// "n_components 5 is above the 2 columns: ...": more components than the
+// rows or columns span, which the peers refuse.
+std::string components_error(std::uint64_t asked, std::uint64_t most, std::string_view of) {
+  std::string e = "n_components ";
+  text::append_uint(e, asked);
+  e += " is above the ";
+  text::append_uint(e, most);
+  e += ' ';
+  e += of;
+  e += ": the rows span no more components than that";
+  return e;
+}
+
 Projected target_rows(const MlInput& in) {
   if (in.n_test > 0) return {in.test, in.n_test};
   return {in.train, in.n_train};
@@ -28,6 +42,9 @@ void ml_truncated_svd(std::string_view json, std::string& out) {
   const std::uint64_t rows = in.n_train, cols = in.cols;
   TruncatedSVD m;
   m.n_components = opt_count(in.request, "n_components", std::min<std::uint64_t>(cols, 2), 1);
+  // The peer's randomized solver takes as many components as columns, also
+  // past the rows (the components past the rank are 0 there, left out here).
+  if (m.n_components > cols) return put_error(out, components_error(m.n_components, cols, "columns"));
   const std::uint64_t k = std::min({m.n_components, rows, cols});
   // From the SVD of the rows' QR triangle, not the eigenvectors of XᵀX: rows
   // far from zero put nearly all their weight on one component, and the
@@ -68,6 +85,9 @@ void ml_pca(std::string_view json, std::string& out) {
   const MatrixView x = in.train_view();
   PCA m;
   m.n_components = opt_count(in.request, "n_components", std::min<std::uint64_t>(cols, 2));
+  if (m.n_components > std::min(rows, cols))
+    return put_error(out, components_error(m.n_components, std::min(rows, cols),
+                                           rows < cols ? "training rows" : "columns"));
   m.n_features = cols;
   const std::uint64_t k = std::min({m.n_components, rows, cols});
   const double a = double(std::max<std::uint64_t>(rows, 2) - 1);

@@ -44,9 +44,57 @@ const json::Value* request_key(const json::Value& request, std::string_view key)
   return found;
 }
 
+namespace {
+
+// The word NaN, Infinity or -Infinity that a value holds, if any (the words
+// as the pre-pass quotes them), searched in text order.
+std::string_view word_in(const json::Value& v) {
+  if (v.is_string()) {
+    const std::string& w = v.str();
+    return w == "NaN" || w == "Infinity" || w == "-Infinity" ? std::string_view(w) : std::string_view();
+  }
+  if (v.is_array())
+    for (const json::Value& e : v.items())
+      if (const std::string_view w = word_in(e); !w.empty()) return w;
+  if (v.is_object())
+    for (const json::Member& m : v.members())
+      if (const std::string_view w = word_in(m.value); !w.empty()) return w;
+  return {};
+}
+
+// A request that reads but for a bare NaN or Infinity, which JSON has no
+// number for: the reader's "expected value at line 1 column 909" becomes
+// the key that holds it.
+void name_non_finite_word(std::string_view text, std::string& why) {
+  std::string quoted;
+  if (!json::quote_non_finite_words_if_needed(text, quoted)) return;
+  json::Value v;
+  if (!json::try_parse(quoted, v) || !v.is_object()) return;
+  for (const json::Member& m : v.members()) {
+    const std::string_view w = word_in(m.value);
+    if (w.empty()) continue;
+    why = "'" + m.key + "'";
+    if (m.value.is_string()) {
+      why += " is ";
+      why += w;
+      why += ", not a finite number";
+    } else {
+      why += " holds ";
+      why += w;
+      why += ": its values are finite numbers (drop or fill the missing values first)";
+    }
+    return;
+  }
+}
+
+}  // namespace
+
 json::Value parse_request(std::string_view text, std::string* why) {
   json::Value v;
-  if (!json::try_parse(text, v, why)) return json::Value();
+  if (!json::try_parse(text, v, why)) {
+    if (why) name_non_finite_word(text, *why);
+    return json::Value();
+  }
   note_request_keys(text, v);
   return v;
 }
@@ -120,8 +168,26 @@ std::string row_error(std::string_view key, std::uint64_t row, std::uint64_t len
   return s;
 }
 
+std::string above_count_error(std::string_view key, std::uint64_t v, std::uint64_t n, Counted of,
+                              std::string_view why, bool by_default) {
+  std::string e(key);
+  e += ' ';
+  text::append_uint(e, v);
+  if (by_default) {
+    e += ", the default,";
+    if (audit::CallAudit* a = audit::request_audit()) a->value_missing = true;
+  }
+  e += " is above the ";
+  text::append_uint(e, n);
+  e += ' ';
+  e += n == 1 ? of.one : of.many;
+  e += ": ";
+  e += why;
+  return e;
+}
+
 std::string no_rows_error(std::string_view what, std::string_view key, std::string_view alt) {
-  if (audit::CallAudit* a = audit::request_audit()) a->rows_missing = true;
+  if (audit::CallAudit* a = audit::request_audit()) a->value_missing = true;
   std::string s = "no ";
   s += what;
   s += ": give '";
@@ -474,7 +540,7 @@ std::string count_text(std::uint64_t least) {
 }  // namespace
 
 std::string range_text(const Range& r) {
-  std::string s = "a number";
+  std::string s = r.finite ? "a finite number" : "a number";
   const bool low = std::isfinite(r.lo), high = std::isfinite(r.hi);
   if (low && high && r.lo_in && r.hi_in) {
     s += " from ";
@@ -752,7 +818,7 @@ PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std
 }
 
 void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
-                        std::uint64_t cols) {
+                        std::uint64_t cols, bool has_tol) {
   std::string e = "max_iter ";
   text::append_uint(e, max_iter);
   e += " is above the work cap for ";
@@ -764,7 +830,7 @@ void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudg
   text::append_uint(e, b.granted);
   e += " iterations that the cap of ";
   text::append_uint(e, kMaxWorkSteps);
-  e += " arithmetic steps allows; raise tol, or lower max_iter to ";
+  e += has_tol ? " arithmetic steps allows; raise tol, or lower max_iter to " : " arithmetic steps allows; lower max_iter to ";
   text::append_uint(e, b.granted);
   e += " or less for the unconverged fit";
   put_error(out, e);
@@ -832,7 +898,7 @@ std::string_view hint_for(std::string_view key, const audit::CallAudit& a) {
 
 void report_unread_keys(std::string_view called, const audit::CallAudit& a, std::string_view reply) {
   const bool error = reply.starts_with("{\"error\":");
-  if (!a.request_read || (error && !a.rows_missing)) return;
+  if (!a.request_read || (error && !a.value_missing)) return;
   std::string line;
   bool first = true;
   for (std::size_t i = 0; i < a.given.size(); ++i) {

@@ -4,6 +4,7 @@
 // matrices come flat and row-major with the first training row's width.
 // Rows of other widths and target counts other than the training rows are
 // refused with an error reply naming the key, so no core reads past a list.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -137,6 +138,13 @@ struct Counted {
 // Error text when the count differs from the count it pairs with, else
 // empty: "<key> has <count> values for <rows> training rows".
 std::string count_mismatch(std::string_view key, std::uint64_t count, std::uint64_t rows, Counted of = {});
+// "<key> <v> is above the <n> training rows: <why>" for a count the rows
+// cannot hold (more clusters or neighbours than rows), as the peers refuse
+// it. A default that does not fit is said to be one ("<key> 5, the
+// default, is above ..."), and the unread keys near it are named after the
+// error, as one of them may be that setting under another name.
+std::string above_count_error(std::string_view key, std::uint64_t v, std::uint64_t n, Counted of,
+                              std::string_view why, bool by_default);
 
 // "<key> row <i> has <n> values, expected <width>": the one check of the
 // rows of a matrix, each as wide as its first row.
@@ -163,11 +171,17 @@ struct Range {
   double lo = -std::numeric_limits<double>::infinity();
   double hi = std::numeric_limits<double>::infinity();
   bool lo_in = true, hi_in = true;
-  bool holds(double v) const noexcept { return (lo_in ? v >= lo : v > lo) && (hi_in ? v <= hi : v < hi); }
+  bool finite = false;  // the infinities are refused even at an open end
+  bool holds(double v) const noexcept {
+    return (lo_in ? v >= lo : v > lo) && (hi_in ? v <= hi : v < hi) && (!finite || std::isfinite(v));
+  }
 };
 inline constexpr Range kAnyNumber{};
 inline constexpr Range kZeroOrMore{0.0};
 inline constexpr Range kAboveZero{0.0, std::numeric_limits<double>::infinity(), false};
+// A distance or a size that has to be a number above 0: Infinity would take
+// every point for a neighbour of every other.
+inline constexpr Range kFiniteAboveZero{0.0, std::numeric_limits<double>::infinity(), false, true, true};
 inline constexpr Range kZeroToOne{0.0, 1.0};
 // "a number from 0 to 1", "a number above 0", ...
 std::string range_text(const Range& r);
@@ -227,8 +241,9 @@ PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std
 // "max_iter <n> is above the work cap for <rows> rows of <cols> columns:
 // the fit did not converge within the <g> iterations the cap allows; raise
 // tol, or lower max_iter to <g> or less": the reply in place of the fit's.
+// A fit with no tol to raise (k-means) leaves that advice out.
 void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
-                        std::uint64_t cols);
+                        std::uint64_t cols, bool has_tol = true);
 // The count option (of at least `least`), or nullopt after writing the cap
 // error when it is above cap.
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,

@@ -1,5 +1,6 @@
 // The `chord` command and catalog entry: a square flow matrix between the
 // labelled groups.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/diag.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
@@ -47,6 +49,39 @@ std::span<const ChartVariant> build_table() {
 std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kChordFamily{"chord", &variants_op, &default_basic_variant};
 
+// The flows of n groups are n × n cells, each a sub-arc of the layout (and
+// in the earlier build's gradient form a gradient of the page): past this
+// many groups a page would take gigabytes, and the ring a pixel a group.
+constexpr std::size_t kMaxChordGroups = 1000;
+
+// One line when the matrix does not pair with the labels, rows by labels
+// and cells by labels: short rows read as 0 and the rest is left out, as
+// always, but not without a word.
+void report_not_square(std::size_t labels, const std::vector<std::vector<double>>& matrix) {
+  const std::size_t n = std::min(labels, matrix.size());
+  std::size_t odd = n;
+  for (std::size_t i = 0; i < n && odd == n; ++i)
+    if (matrix[i].size() != labels) odd = i;
+  if (matrix.size() == labels && odd == n) return;
+  std::string line = "korvanth: chord chart: the matrix is not square for its ";
+  line += std::to_string(labels);
+  line += labels == 1 ? " label: " : " labels: ";
+  if (matrix.size() != labels) {
+    line += std::to_string(matrix.size());
+    line += matrix.size() == 1 ? " row" : " rows";
+    if (odd < n) line += ", ";
+  }
+  if (odd < n) {
+    line += "row ";
+    line += std::to_string(odd);
+    line += " has ";
+    line += std::to_string(matrix[odd].size());
+    line += matrix[odd].size() == 1 ? " cell" : " cells";
+  }
+  line += "; missing cells read as 0, and rows and cells past the labels are left out\n";
+  diag::write_line(line);
+}
+
 void build_chord_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -56,6 +91,14 @@ void build_chord_into(std::string_view json, std::string& out) {
   const ChordVariant v = resolve_chord_variant(o.variant ? SV(*o.variant) : SV("basic"));
   std::vector<std::uint32_t> palette = resolve_palette(o);
   if (all.data.labels) in.labels = *all.data.labels;
+  if (all.data.matrix && !in.labels.empty()) report_not_square(in.labels.size(), *all.data.matrix);
+  if (all.data.matrix && std::min(in.labels.size(), all.data.matrix->size()) > kMaxChordGroups) {
+    diag::write_line("korvanth: chord chart cut to the first " + std::to_string(kMaxChordGroups) + " of " +
+                     std::to_string(std::min(in.labels.size(), all.data.matrix->size())) +
+                     " groups, the cap of groups whose n by n flows it lays out\n");
+    in.labels = in.labels.first(kMaxChordGroups);
+    all.data.matrix->resize(kMaxChordGroups);
+  }
   if (all.data.matrix) {
     // the first row that holds a negative flow names them; every row leaves its own out
     bool named = false;
