@@ -197,7 +197,12 @@ test('a canvas scatter or cluster card names the point under the pointer: its ow
       await page.waitForFunction(() => document.querySelector('[id^="zktip"]').style.opacity === '0');
       await page.mouse.move(box.x + at[t][0] + 0.5, box.y + at[t][1] + 0.5);
       await page.waitForFunction(() => document.querySelector('[id^="zktip"]').style.opacity === '1', null, { timeout: 30000 });
-      const [card, [mx, my]] = await page.evaluate(() => [document.querySelector('[id^="zktip"]').innerHTML, window.pointerAt]);
+      const [card, [mx, my], left, width] = await page.evaluate(() => {
+        const t = document.querySelector('[id^="zktip"]');
+        return [t.innerHTML, window.pointerAt, t.offsetLeft, t.offsetWidth];
+      });
+      // the card, as wide as its texts, stays on the canvas
+      assert.ok(left >= 0 && left + width <= box.width, `${name}: card at ${left}, ${width} wide`);
       // the value writer's texts: digits, a point, an exponent; no grouping
       const num = '(-?\\d+(?:\\.\\d+)?(?:e-?\\d+)?)';
       const m = new RegExp(`^<b>x:</b> ${num}&nbsp;&nbsp;<b>y:</b> ${num}(?:<br>|$)`).exec(card);

@@ -185,7 +185,9 @@ void write_canvas_hover(std::string& o, bool debounced, const CanvasGroups& grou
            "var h='<b>x:</b> '+pv(GD.length+best[0],best[3])+'&nbsp;&nbsp;<b>y:</b> '+pv(best[0],best[3]);"
            "var nm=GN[best[0]];"
            "if(nm)h+='<br><span style=\"color:#94a3b8\">'+esc(nm)+'</span>';tip.innerHTML=h;"
-           "var tx=best[1]+12,ty=best[2]-28;if(tx+160>W)tx=best[1]-170;if(ty<0)ty=best[2]+8;"
+           // a card as wide as its texts turns left where it would pass the edge
+           "var tw=tip.offsetWidth,tx=best[1]+12,ty=best[2]-28;if(tx+tw>W)tx=Math.max(0,best[1]-tw-10);"
+           "if(ty<0)ty=best[2]+8;"
            "tip.style.left=tx+'px';tip.style.top=ty+'px';tip.style.opacity=1;");
   o.append(debounced ? "},60);});" : "});");
   o.append("cv.addEventListener('mouseleave',function(){tip.style.opacity=0;});})();</script>");
