@@ -120,3 +120,63 @@ def test_huge_canvas_sizes_do_not_reserve_by_size(name, extra):
               "width": 2_000_000_000, "height": 2_000_000_000}, **extra)
     page = call(name, p)
     assert "<canvas" in page and "W=2000000000" in page
+
+
+def _canvas_cases():
+    r = __import__("random").Random(5)
+    n = 60000
+    # many points per pixel with their own values: the thinning keeps the first of each
+    xs = [(i % 700) * 1e10 + r.random() for i in range(n)]
+    ys = [(i % 300) * -1e-9 + r.random() * 1e-19 for i in range(n)]
+    gx = [r.gauss(0, 1) for _ in range(4000)]
+    gy = [r.gauss(0, 1) * 1e-9 for _ in range(4000)]
+    for i in range(0, 4000, 97):
+        gx[i] = float("nan")  # left out of the pixels, so of the texts too
+    return [
+        ("kmeans", {"x": xs, "y": ys, "k": 2, "max_iter": 5}, lambda v, lo, s, p: (v - lo) * p / s),
+        ("dbscan", {"x": xs[:51000], "y": ys[:51000], "eps": 1e9, "min_samples": 1000000},
+         lambda v, lo, s, p: p / s * (v - lo)),
+        ("scatter", {"x": gx, "y": gy, "color_groups": ["a", "b", "c"] * 1333 + ["a"]},
+         lambda v, lo, s, p: (v - lo) * p / s),
+    ]
+
+
+@pytest.mark.parametrize("name,payload,scale", _canvas_cases(), ids=[c[0] for c in _canvas_cases()])
+def test_canvas_cards_carry_each_drawn_points_own_texts(name, payload, scale):
+    import base64
+    import math
+    import struct
+    page = call(name, payload)
+    packed = script_array(page, "GD")
+    ng = len(packed)
+    texts = re.findall(r"'([^']*)'", re.search(r"var VS=\[([^\]]*)\]", page).group(1))
+    assert len(texts) == 2 * ng
+    xs, ys = payload["x"], payload["y"]
+    pts = [(x, y) for x, y in zip(xs, ys) if math.isfinite(x) and math.isfinite(y)]
+    lo_x, lo_y = min(p[0] for p in pts), min(p[1] for p in pts)
+    rx = max(max(p[0] for p in pts) - lo_x, 1e-12)
+    ry = max(max(p[1] for p in pts) - lo_y, 1e-12)
+    pw, ph = (int(v) for v in re.search(r"pW=(-?\d+),pH=(-?\d+)", page).groups())
+    at = {}
+    for i, p in enumerate(pts):
+        at.setdefault(p, i)
+    kept = 0
+    for g in range(ng):
+        raw = base64.b64decode(packed[g])
+        pixels = [struct.unpack_from("<hh", raw, 4 * k) for k in range(len(raw) // 4)]
+        gy = texts[g].split(",") if texts[g] else []
+        gx = texts[ng + g].split(",") if texts[ng + g] else []
+        assert len(gx) == len(gy) == len(pixels), (name, g)
+        last = -1
+        for k, (tx, ty) in enumerate(zip(gx, gy)):
+            p = (float(tx), float(ty))
+            # a data point's own value, in input order, on the pixel it was drawn at
+            assert p in at and at[p] > last, (name, g, k, tx, ty)
+            last = at[p]
+            px = math.trunc(min(max(scale(p[0], lo_x, rx, pw), 0), pw - 1))
+            py = math.trunc(min(max(ph - scale(p[1], lo_y, ry, ph), 0), ph - 1))
+            assert pixels[k] == (px, py), (name, g, k)
+        kept += len(pixels)
+    assert 0 < kept <= len(pts)
+    if name != "scatter":
+        assert kept < len(pts)  # thinned

@@ -141,3 +141,82 @@ test('the canvas point layer draws and answers hover', { skip: !existsSync(toolP
     await close();
   }
 });
+
+// Canvas scatter and cluster pages of 5,000 points, huge, tiny and crossing
+// zero, with the data they were made of.
+function makeCardPages() {
+  return pythonJson(`
+import json, random, korvanth
+rnd = random.Random(11)
+gx = [rnd.gauss(i % 3 * 4, 1) for i in range(5000)]
+gy = [rnd.gauss(i % 3 * 2, 1) for i in range(5000)]
+sets = {"huge": ([v * 1e10 for v in gx], [v * 3e10 for v in gy]),
+        "tiny": ([v * 1e-9 for v in gx], [v * 2e-9 for v in gy]),
+        "crossing": ([v - 4.25 for v in gx], [-abs(v) * 1e3 - 0.5 for v in gy])}
+out = {}
+for name, (x, y) in sets.items():
+    out["scatter " + name] = {"page": korvanth._korv_call("scatter", json.dumps({"x": x, "y": y})), "x": x, "y": y}
+g = ["a", "b", "c"] * 1666 + ["a", "b"]
+x, y = sets["huge"]
+out["grouped scatter"] = {"page": korvanth._korv_call("scatter", json.dumps({"x": x, "y": y, "color_groups": g})), "x": x, "y": y}
+x, y = sets["tiny"]
+out["kmeans tiny"] = {"page": korvanth._korv_call("kmeans", json.dumps({"x": x, "y": y, "k": 3})), "x": x, "y": y}
+x, y = sets["crossing"]
+out["dbscan crossing"] = {"page": korvanth._korv_call("dbscan", json.dumps({"x": x, "y": y, "eps": 0.4, "min_samples": 5})), "x": x, "y": y}
+print(json.dumps(out))
+`);
+}
+
+test('a canvas scatter or cluster card names the point under the pointer: its own x and y', { skip: !haveModule }, async () => {
+  for (const [name, { page: html, x, y }] of Object.entries(makeCardPages())) {
+    const { page, errors, close } = await openPage(browser, { html });
+    const [pW, pH] = /pW=(\d+),pH=(\d+)/.exec(html).slice(1).map(Number);
+    const lo = (v) => v.reduce((a, b) => Math.min(a, b)), hi = (v) => v.reduce((a, b) => Math.max(a, b));
+    const minX = lo(x), minY = lo(y), rX = Math.max(hi(x) - minX, 1e-12), rY = Math.max(hi(y) - minY, 1e-12);
+    // each point's canvas position, as the page packs it
+    const dbscan = name.startsWith('dbscan');
+    const at = x.map((xv, i) => {
+      const fx = dbscan ? pW / rX * (xv - minX) : (xv - minX) * pW / rX;
+      const fy = dbscan ? pH - pH / rY * (y[i] - minY) : pH - (y[i] - minY) * pH / rY;
+      return [56 + Math.trunc(Math.min(Math.max(fx, 0), pW - 1)), 36 + Math.trunc(Math.min(Math.max(fy, 0), pH - 1))];
+    });
+    await page.evaluate(() => {
+      const cv = document.querySelector('canvas');
+      cv.addEventListener('mousemove', (e) => {
+        const r = cv.getBoundingClientRect();
+        window.pointerAt = [e.clientX - r.left, e.clientY - r.top];
+      });
+    });
+    const box = await page.locator('canvas').first().boundingBox();
+    // the extremes and points in between
+    const order = x.map((_, i) => i).sort((a, b) => x[a] - x[b]);
+    const targets = [order[0], order[order.length - 1], ...[0.2, 0.4, 0.5, 0.6, 0.8].map((f) => order[Math.floor(f * order.length)]),
+      y.indexOf(lo(y)), y.indexOf(hi(y))];
+    for (const t of targets) {
+      await page.mouse.move(box.x + 4, box.y + 4);
+      await page.waitForFunction(() => document.querySelector('[id^="zktip"]').style.opacity === '0');
+      await page.mouse.move(box.x + at[t][0] + 0.5, box.y + at[t][1] + 0.5);
+      await page.waitForFunction(() => document.querySelector('[id^="zktip"]').style.opacity === '1', null, { timeout: 30000 });
+      const [card, [mx, my], left, width] = await page.evaluate(() => {
+        const t = document.querySelector('[id^="zktip"]');
+        return [t.innerHTML, window.pointerAt, t.offsetLeft, t.offsetWidth];
+      });
+      // the card, as wide as its texts, stays on the canvas
+      assert.ok(left >= 0 && left + width <= box.width, `${name}: card at ${left}, ${width} wide`);
+      // the value writer's texts: digits, a point, an exponent; no grouping
+      const num = '(-?\\d+(?:\\.\\d+)?(?:e-?\\d+)?)';
+      const m = new RegExp(`^<b>x:</b> ${num}&nbsp;&nbsp;<b>y:</b> ${num}(?:<br>|$)`).exec(card);
+      assert.ok(m, `${name}: ${card}`);
+      const cx = Number(m[1]), cy = Number(m[2]);
+      // the page's nearest point: none lies nearer the pointer than the one the card names
+      const d2 = (i) => (at[i][0] - mx) ** 2 + (at[i][1] - my) ** 2;
+      let best = Infinity;
+      for (let i = 0; i < x.length; ++i) best = Math.min(best, d2(i));
+      const named = x.map((_, i) => i).filter((i) => x[i] === cx && y[i] === cy);
+      assert.ok(named.length > 0, `${name}: ${card} is no data point (aimed at ${x[t]}, ${y[t]})`);
+      assert.ok(named.some((i) => d2(i) === best), `${name}: ${card} is not the point under the pointer (${x[t]}, ${y[t]})`);
+    }
+    assertNoErrors(errors);
+    await close();
+  }
+});

@@ -82,8 +82,8 @@ constexpr std::string_view kDrawerMid =
     "else{ctx.fillStyle=COLOR;var rr=Math.max(0.8,2.2/scale);for(i=0;i<N;i++){ctx.beginPath();"
     "ctx.arc(PTS[2*i],PTS[2*i+1],rr,0,6.2832);ctx.fill();}}"
     "ctx.restore();ctx.setTransform(1,0,0,1,0,0);}"
-    // the points' own texts, split at the first card
-    "var VS=[VY,VX],VA=[];function pv(k,i){if(!VA[k])VA[k]=VS[k].split(',');return VA[k][i];}"
+    "var VS=[VY,VX],VA=[];";
+constexpr std::string_view kDrawerNearest =
     "function nearest(mx,my){if(N===0)return -1;var lx=(mx-pL-offX)/scale,ly=(my-pT-offY)/scale,best=1e18,bi=-1;"
     "for(var i=0;i<N;i++){";
 constexpr std::string_view kGapSkip = "if(PTS[2*i]<0)continue;";
@@ -135,6 +135,11 @@ constexpr std::string_view kTipStyle =
     "box-shadow:0 4px 16px rgba(0,0,0,.4);z-index:10";
 
 }  // namespace
+
+void append_card_text(std::string& list, bool first, double v) {
+  if (!first) list.push_back(',');
+  text::append_value(list, v);
+}
 
 void put_range_number(std::string& out, std::string_view lit, double v, double span) {
   const double a = std::fabs(v);
@@ -240,12 +245,8 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
       ++drawn;
       continue;
     }
-    if (drawn) {
-      vy.push_back(',');
-      if (x_texts) vx.push_back(',');
-    }
-    text::append_value(vy, ys[i]);
-    if (x_texts) text::append_value(vx, xs[i]);
+    append_card_text(vy, drawn == 0, ys[i]);
+    if (x_texts) append_card_text(vx, drawn == 0, xs[i]);
     ++drawn;
     double px = (xs[i] - minX) * fx;
     double py = pH - (ys[i] - minY) * fy;
@@ -263,7 +264,7 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   const std::uint64_t id = next_chart_id();
   const std::size_t drawer_size =
       html::kTickJs.size() + html::kTickFineJs.size() + kCanvasTick.size() + kDrawerHead.size() + kColumnRuns.size() + kColumnGap.size() + kColumnStep.size() + kDrawerMid.size() +
-      kGapSkip.size() + kDrawerTail.size();
+      CARD_TEXTS_SPLIT.size() + kDrawerNearest.size() + kGapSkip.size() + kDrawerTail.size();
   // The head, the canvas with its texts escaped, the points in base64 and
   // the tail: all of it reserved, so that the page never moves.
   const std::size_t texts = spec.title.size() + spec.x_label.size() + spec.y_label.size();
@@ -319,6 +320,8 @@ std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const d
   if (gaps) o.append(kColumnGap);
   o.append(kColumnStep);
   o.append(kDrawerMid);
+  o.append(CARD_TEXTS_SPLIT);
+  o.append(kDrawerNearest);
   if (gaps) o.append(kGapSkip);
   o.append(kDrawerTail);
   o.append("})();</script>");

@@ -28,6 +28,16 @@ struct CanvasPointsSpec {
 std::string render_canvas_points(const CanvasPointsSpec& spec, std::span<const double> xs,
                                  std::span<const double> ys);
 
+// Cards name a point by its own texts, carried as comma-separated lists in
+// the page script's VS (one list per coordinate, and per group where points
+// come in groups) and split the first time a card needs one: pv(list, k) is
+// the k-th point's text. The script declares VS and VA=[] before it.
+inline constexpr std::string_view CARD_TEXTS_SPLIT =
+    "function pv(k,i){if(!VA[k])VA[k]=VS[k].split(',');return VA[k][i];}";
+// Appends one point's text, as text::write_value writes it, to such a list
+// (after a comma unless it is the list's first).
+void append_card_text(std::string& list, bool first, double v);
+
 // The body of a single-quoted script string: \ ' line breaks escaped, and
 // < > & as \x3C \x3E \x26 so that no text can close the script element.
 void push_js_escaped(std::string& out, std::string_view s);

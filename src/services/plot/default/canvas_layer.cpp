@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -69,11 +70,34 @@ void put_canvas_geometry(std::string& o, std::int32_t pw, std::int32_t ph, std::
   put_range_number(o, ",rY=", r.ry, r.max_y - r.min_y > 1e-12 ? r.ry : 0.0);
 }
 
-void put_packed_groups(std::string& o, std::span<const std::vector<unsigned char>> packed) {
-  for (std::size_t g = 0; g < packed.size(); ++g) {
+void CanvasGroups::reserve(std::size_t g, std::size_t points) {
+  packed[g].reserve(capped_reserve(0, 4, points));
+  xs[g].reserve(capped_reserve(0, 12, points));
+  ys[g].reserve(capped_reserve(0, 12, points));
+}
+
+void CanvasGroups::add(std::size_t g, std::uint16_t px, std::uint16_t py, double x, double y) {
+  const bool first = packed[g].empty();
+  std::vector<unsigned char>& p = packed[g];
+  p.push_back(static_cast<unsigned char>(px & 0xff));
+  p.push_back(static_cast<unsigned char>(px >> 8));
+  p.push_back(static_cast<unsigned char>(py & 0xff));
+  p.push_back(static_cast<unsigned char>(py >> 8));
+  append_card_text(xs[g], first, x);
+  append_card_text(ys[g], first, y);
+}
+
+std::size_t CanvasGroups::text_bytes() const noexcept {
+  std::size_t b = 0;
+  for (std::size_t g = 0; g < xs.size(); ++g) b += xs[g].size() + ys[g].size() + 6;
+  return b;
+}
+
+void put_packed_groups(std::string& o, const CanvasGroups& groups) {
+  for (std::size_t g = 0; g < groups.packed.size(); ++g) {
     if (g) o.push_back(',');
     o.push_back('\'');
-    append_base64(o, packed[g]);
+    append_base64(o, groups.packed[g]);
     o.push_back('\'');
   }
 }
@@ -135,25 +159,35 @@ void write_canvas_legend_toggle(std::string& o, std::int64_t lx, std::size_t row
            "hidden[gi]=!hidden[gi];draw();return;}}});");
 }
 
-void write_canvas_hover(std::string& o, bool debounced) {
+void write_canvas_hover(std::string& o, bool debounced, const CanvasGroups& groups) {
+  // The cards' texts: every group's y list, then every group's x list.
+  o.append("var VS=[");
+  const std::size_t ng = groups.ys.size();
+  for (std::size_t k = 0; k < 2 * ng; ++k) {
+    if (k) o.push_back(',');
+    o.push_back('\'');
+    o.append(k < ng ? groups.ys[k] : groups.xs[k - ng]);
+    o.push_back('\'');
+  }
+  o.append("],VA=[];");
+  o.append(CARD_TEXTS_SPLIT);
   if (debounced) o.append("var _htimer=0;");
   o.append("var allPts=[];for(var gi=0;gi<GD.length;gi++){if(!GD[gi])continue;var a=b64(GD[gi]);"
-           "for(var j=0;j<a.length;j+=2)allPts.push([gi,pL+a[j],pT+a[j+1]]);}"
+           "for(var j=0;j<a.length;j+=2)allPts.push([gi,pL+a[j],pT+a[j+1],j>>1]);}"
            "function esc(s){return String(s).replace(/&/g,'&amp;').replace(/</g,'&lt;').replace(/>/g,'&gt;')"
            ".replace(/\"/g,'&quot;');}"
-           // A point's value is read back from its pixel: as many decimals
-           // as one pixel is worth, two at least.
-           "function hv(v,px){return v.toFixed(Math.min(20,Math.max(2,Math.ceil(-Math.log10(px)))));}"
            "cv.addEventListener('mousemove',function(e){var r=cv.getBoundingClientRect(),mx=e.clientX-r.left,"
            "my=e.clientY-r.top;if(mx<pL||mx>pL+pW||my<pT||my>pT+pH){tip.style.opacity=0;return;}");
   if (debounced) o.append("clearTimeout(_htimer);_htimer=setTimeout(function(){");
   o.append("var best=null,bd=1e9;for(var k=0;k<allPts.length;k++){var p=allPts[k];if(hidden[p[0]])continue;"
            "var dx=p[1]-mx,dy=p[2]-my,d=dx*dx+dy*dy;if(d<bd){bd=d;best=p;}}"
            "if(!best||bd>400){tip.style.opacity=0;return;}"
-           "var xv=(best[1]-pL)/pW*rX+minX,yv=(1-(best[2]-pT)/pH)*rY+minY;"
-           "var h='<b>x:</b> '+hv(xv,rX/pW)+'&nbsp;&nbsp;<b>y:</b> '+hv(yv,rY/pH);var nm=GN[best[0]];"
+           "var h='<b>x:</b> '+pv(GD.length+best[0],best[3])+'&nbsp;&nbsp;<b>y:</b> '+pv(best[0],best[3]);"
+           "var nm=GN[best[0]];"
            "if(nm)h+='<br><span style=\"color:#94a3b8\">'+esc(nm)+'</span>';tip.innerHTML=h;"
-           "var tx=best[1]+12,ty=best[2]-28;if(tx+160>W)tx=best[1]-170;if(ty<0)ty=best[2]+8;"
+           // a card as wide as its texts turns left where it would pass the edge
+           "var tw=tip.offsetWidth,tx=best[1]+12,ty=best[2]-28;if(tx+tw>W)tx=Math.max(0,best[1]-tw-10);"
+           "if(ty<0)ty=best[2]+8;"
            "tip.style.left=tx+'px';tip.style.top=ty+'px';tip.style.opacity=1;");
   o.append(debounced ? "},60);});" : "});");
   o.append("cv.addEventListener('mouseleave',function(){tip.style.opacity=0;});})();</script>");

@@ -22,13 +22,17 @@ struct CanvasRange {
 };
 CanvasRange canvas_range(std::span<const double> x, std::span<const double> y) noexcept;
 
-// Appends one pixel pair to a group's bytes, little-endian.
-inline void pack_pixel(std::vector<unsigned char>& p, std::uint16_t px, std::uint16_t py) {
-  p.push_back(static_cast<unsigned char>(px & 0xff));
-  p.push_back(static_cast<unsigned char>(px >> 8));
-  p.push_back(static_cast<unsigned char>(py & 0xff));
-  p.push_back(static_cast<unsigned char>(py >> 8));
-}
+// Each group's points: their pixel pairs, packed little-endian, and their
+// own x and y texts for the cards, written together so that a point left
+// out leaves all three.
+struct CanvasGroups {
+  std::vector<std::vector<unsigned char>> packed;
+  std::vector<std::string> xs, ys;  // comma-separated, one list per group
+  explicit CanvasGroups(std::size_t groups) : packed(groups), xs(groups), ys(groups) {}
+  void reserve(std::size_t g, std::size_t points);
+  void add(std::size_t g, std::uint16_t px, std::uint16_t py, double x, double y);
+  std::size_t text_bytes() const noexcept;
+};
 
 // The canvas, the tooltip box and the script's opening, up to
 // "var cv=document.getElementById('zkcv<id>".
@@ -41,7 +45,7 @@ inline constexpr std::string_view CANVAS_DECODER =
     "var hidden={};function b64(s){var b=atob(s),n=b.length,a=new Int16Array(n/2);for(var i=0;i<n;i+=2)"
     "a[i/2]=b.charCodeAt(i)|(b.charCodeAt(i+1)<<8);return a;}";
 // The groups' packed pairs as quoted base64 items, comma-separated.
-void put_packed_groups(std::string& out, std::span<const std::vector<unsigned char>> packed);
+void put_packed_groups(std::string& out, const CanvasGroups& groups);
 // Inside draw(): axes, tick labels, axis titles, chart title, then every
 // visible group's points.
 void write_canvas_axes_and_points(std::string& out, std::string_view title, std::string_view x_label,
@@ -55,8 +59,9 @@ inline constexpr std::string_view CANVAS_CLICK_OPEN =
 // After CANVAS_CLICK_OPEN: toggles the legend row under the pointer, rows
 // 150 wide from lx.
 void write_canvas_legend_toggle(std::string& out, std::int64_t lx, std::size_t rows);
-// The nearest-point tooltip and the script's end; `debounced` waits 60 ms
-// after the last move before searching.
-void write_canvas_hover(std::string& out, bool debounced);
+// The nearest-point tooltip, whose card names the point's own x and y, and
+// the script's end; `debounced` waits 60 ms after the last move before
+// searching.
+void write_canvas_hover(std::string& out, bool debounced, const CanvasGroups& groups);
 
 }  // namespace korv::plot

@@ -57,8 +57,8 @@ std::string write_layer(const Layer& L) {
   const std::int32_t W = L.W, H = L.H, pw = add32(W, -246), ph = add32(H, -84);
   const double pwd = pw, phd = ph, hx = std::max(pwd - 1, 0.0), hy = std::max(phd - 1, 0.0);
   const std::size_t ng = L.names.size();
-  std::vector<std::vector<unsigned char>> packed(ng);
-  for (auto& p : packed) p.reserve(std::min<std::size_t>(n / std::max<std::size_t>(ng, 1) + 64, n + 64) * 4);
+  CanvasGroups packed(ng);
+  for (std::size_t g = 0; g < ng; ++g) packed.reserve(g, std::min<std::size_t>(n / std::max<std::size_t>(ng, 1) + 64, n + 64));
   // Above 50,000 points a pixel already used by the same group is skipped.
   const bool dedup = n > 50000;
   std::unordered_set<std::uint64_t> seen;
@@ -70,15 +70,15 @@ std::string write_layer(const Layer& L) {
     const std::uint16_t py = static_cast<std::uint16_t>(saturate16(std::clamp(fy, 0.0, hy)));
     const std::uint32_t g = L.group[i];
     if (dedup && !seen.insert((std::uint64_t{g} << 40) | (std::uint64_t{px} << 20) | py).second) continue;
-    pack_pixel(packed[g], px, py);
+    packed.add(g, px, py, x[i], y[i]);
   }
   const std::uint64_t id = next_chart_id();
-  // The points go out in base64, under 6 bytes each; a group adds its packed
-  // list's frame and its legend entry with its name escaped. The head and
-  // tail are reserved too, so that the page never moves.
+  // The points go out in base64, under 6 bytes each, beside their texts; a
+  // group adds its packed list's frame and its legend entry with its name
+  // escaped. The head and tail are reserved too, so that the page never moves.
   std::size_t name_bytes = 0;
   for (const std::string& g : L.names) name_bytes += g.size();
-  const std::size_t body = capped_reserve(32768 + 12 * name_bytes + 400 * ng, 6, n);
+  const std::size_t body = capped_reserve(32768 + 12 * name_bytes + 400 * ng + packed.text_bytes(), 6, n);
   std::string o = alloc::take_page_buffer(html::page_frame_size(L.title) + body + html::page_tail_size(2));
   html::write_page_head(o, L.title, id);
   open_canvas_layer(o, id, W, H);
@@ -158,7 +158,7 @@ std::string write_layer(const Layer& L) {
   } else {
     write_canvas_legend_toggle(o, static_cast<std::int64_t>(W) - 178, ng);
   }
-  write_canvas_hover(o, false);
+  write_canvas_hover(o, false, packed);
   html::write_page_tail(o, id, "[]");
   return o;
 }

@@ -29,29 +29,31 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   std::vector<std::size_t> gi(n, 0);
   const std::vector<std::string_view> names = first_seen_names(in.groups, std::min(n, in.groups.size()), gi);
   const std::size_t ng = grouped ? std::max<std::size_t>(names.size(), 1) : 1;
-  // Packed pairs per group, little-endian 16-bit.
-  std::vector<std::vector<unsigned char>> packed(ng);
+  // Packed pairs and card texts per group.
+  CanvasGroups packed(ng);
   {
     std::vector<std::size_t> counts(ng, 0);
     for (std::size_t i = 0; i < n; ++i) ++counts[gi[i]];
-    for (std::size_t g = 0; g < ng; ++g) packed[g].reserve(counts[g] * 4);
+    for (std::size_t g = 0; g < ng; ++g) packed.reserve(g, counts[g]);
   }
   const double pw_d = pw, ph_d = ph;
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(in.x[i]) || is_missing(in.y[i])) continue;  // not drawn
     const double fx = std::clamp((in.x[i] - min_x) * pw_d / rx, 0.0, std::max(pw_d - 1, 0.0));
     const double fy = std::clamp(ph_d - (in.y[i] - min_y) * ph_d / ry, 0.0, std::max(ph_d - 1, 0.0));
-    pack_pixel(packed[gi[i]], static_cast<std::uint16_t>(saturate16(fx)), static_cast<std::uint16_t>(saturate16(fy)));
+    packed.add(gi[i], static_cast<std::uint16_t>(saturate16(fx)), static_cast<std::uint16_t>(saturate16(fy)), in.x[i],
+               in.y[i]);
   }
   std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> curve;
   if (in.fit) curve = regression_curve(in.x, in.y, in.fit_kind, min_x, range.max_x, rx, min_y, ry, pw, ph);
 
-  // The points go out in base64, under 6 bytes each; a group adds its packed
-  // list's frame and its legend entry with its name escaped. The head and
-  // tail are reserved too, so that the page never moves.
+  // The points go out in base64, under 6 bytes each, beside their texts; a
+  // group adds its packed list's frame and its legend entry with its name
+  // escaped. The head and tail are reserved too, so that the page never moves.
   std::size_t name_bytes = 0;
   for (std::string_view g : names) name_bytes += g.size();
-  const std::size_t body = capped_reserve(32768 + 12 * name_bytes + 400 * names.size(), 6, n);
+  const std::size_t body =
+      capped_reserve(32768 + 12 * name_bytes + 400 * names.size() + packed.text_bytes(), 6, n);
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + body + html::page_tail_size(2));
   std::string& o = out;
@@ -108,7 +110,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
     o.append(CANVAS_CLICK_OPEN);
     write_canvas_legend_toggle(o, static_cast<std::int64_t>(pw) + 68, names.size());
   }
-  write_canvas_hover(o, true);
+  write_canvas_hover(o, true, packed);
   html::write_page_tail(o, id, "[]");
 }
 
