@@ -602,10 +602,12 @@ MODULES = {"current": viewerkit.module_path, "earlier": lambda: earlier_kit.modu
            "earlier2": lambda: earlier_kit.module_file("earlier2")}
 
 # A loop of shows on the loading thread beside threads that take the
-# chart-type registry's lock all the time: three whose shows are refused and
-# four reading the chart types. A window whose process needed a lock one of
-# them held at the fork waited for it in its first frame forever (about one
-# show in ten hung so). Each window is closed once it has drawn a frame.
+# chart-type registry's locks all the time: three whose shows are refused,
+# two reading the chart types and two that register a type with a name of
+# 4 MB, which holds the type lock a while at each call. A window whose
+# process needed a lock one of them held at the fork waited for it in its
+# first frame forever (the first or one of the first few shows hung so in
+# every run). Each window is closed once it has drawn a frame.
 BESIDE = r"""
 import ctypes, os, sys, threading, time
 from Xlib import X, display, protocol
@@ -624,6 +626,10 @@ def refused_shows():
     while not done.is_set():
         lib.korv_show_chart_data_full(labels, values, 3, b"Elsewhere", b"map", items, 255, 255, 255, 255, 0, 0, 0, 255)
         refused[0] += 1
+long_name = b"n" * (4 << 20)
+def registrars():  # a key of no group, so the window draws none of it
+    while not done.is_set():
+        lib.korv_register_chart_type(250, long_name, 2)
 def readers():
     while not done.is_set():
         lib.korv_list_chart_types()
@@ -656,7 +662,7 @@ def closer():
         except Exception:
             pass
         time.sleep(0.05)
-for f in [refused_shows] * 3 + [readers] * 4 + [closer]:
+for f in [refused_shows] * 3 + [readers] * 2 + [registrars] * 2 + [closer]:
     threading.Thread(target=f, daemon=True).start()
 for i in range(shows):
     if os.path.exists(trace):

@@ -28,6 +28,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
@@ -96,7 +97,16 @@ void fit_software_renderer(const ChartViewerApp& app) {
   const std::size_t spare = left > kStack + chart ? left - kStack - chart : 0;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   if (spare / kPerThread >= cores) return;
-  ::setenv("LP_NUM_THREADS", std::to_string(spare / kPerThread).c_str(), 1);
+  // Not setenv: it takes the C library's environment lock, which another
+  // thread of the caller's may have held at the fork. This process has one
+  // thread, so it hands the renderer a list of its own.
+  static std::string entry;
+  static std::vector<char*> list;
+  entry = "LP_NUM_THREADS=" + std::to_string(spare / kPerThread);
+  for (char** e = environ; *e; ++e) list.push_back(*e);
+  list.push_back(entry.data());
+  list.push_back(nullptr);
+  environ = list.data();
 }
 
 [[noreturn]] void window_process(ChartViewerApp& app, const gui::WindowOptions& opt, Shared* shared,
@@ -162,8 +172,9 @@ gui::OpenResult wait_for_window(pid_t pid, Shared& shared) {
     if (now - polled >= kSignalPoll) {
       polled = now;
       if (sync::host_asks_to_stop())
-        return end_window(pid, "korvanth viewer: a signal handler of this process ended the wait for the viewer window; "
-                                      "the window is closed\n");
+        return end_window(pid,
+                          "korvanth viewer: a signal handler of this process ended the wait for the viewer "
+                          "window; the window is closed\n");
     }
     // Reaped by another waiter of the host's: gone once it cannot be signalled.
     if (r < 0 && errno == ECHILD && ::kill(pid, 0) != 0 && errno == ESRCH) break;
