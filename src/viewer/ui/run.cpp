@@ -137,9 +137,6 @@ void fit_software_renderer(const ChartViewerApp& app) {
   ::_exit(0);
 }
 
-// Waits for the window's process, carrying the current chart kind: a kind
-// the window picked goes to the caller's state, one set in the caller's
-// process (from another of its threads) goes to the window's next frame.
 // Ends the window's process for a caller that stops waiting, with the line
 // that says why.
 gui::OpenResult end_window(pid_t pid, const std::string& line) {
@@ -150,6 +147,9 @@ gui::OpenResult end_window(pid_t pid, const std::string& line) {
   return gui::OpenResult::Ended;
 }
 
+// Waits for the window's process, carrying the current chart kind: a kind
+// the window picked goes to the caller's state, one set in the caller's
+// process (from another of its threads) goes to the window's next frame.
 gui::OpenResult wait_for_window(pid_t pid, Shared& shared) {
   using Clock = std::chrono::steady_clock;
   const auto wait = first_frame_wait();
@@ -165,19 +165,20 @@ gui::OpenResult wait_for_window(pid_t pid, Shared& shared) {
       have_status = true;
       break;
     }
-    const auto now = Clock::now();
-    if (!shared.drawn.load() && now - started >= wait)
+    // Reaped by another waiter of the host's: gone once it cannot be signalled.
+    if (r < 0 && errno == ECHILD && ::kill(pid, 0) != 0 && errno == ESRCH) break;
+    // A window stuck before its first frame, or a host that asks to stop.
+    const auto at = Clock::now();
+    if (!shared.drawn.load() && at - started >= wait)
       return end_window(pid, "korvanth viewer: the viewer window's process drew no frame in " +
                                  std::to_string(wait.count()) + " s; it is ended and no window is shown\n");
-    if (now - polled >= kSignalPoll) {
-      polled = now;
+    if (at - polled >= kSignalPoll) {
+      polled = at;
       if (sync::host_asks_to_stop())
         return end_window(pid,
                           "korvanth viewer: a signal handler of this process ended the wait for the viewer "
                           "window; the window is closed\n");
     }
-    // Reaped by another waiter of the host's: gone once it cannot be signalled.
-    if (r < 0 && errno == ECHILD && ::kill(pid, 0) != 0 && errno == ESRCH) break;
     if (const std::uint32_t n = shared.kind.window_writes.load(); n != window_writes) {
       window_writes = n;
       set_current_chart_kind(shared.kind.from_window.load());
