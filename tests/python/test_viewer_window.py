@@ -15,6 +15,7 @@ import time
 
 import pytest
 
+import earlier_kit
 import viewerkit
 
 PALETTE = [(0x1F, 0x77, 0xB4), (0xFF, 0x7F, 0x0E), (0x2C, 0xA0, 0x2C)]
@@ -343,12 +344,15 @@ def test_rubber_band_keeps_the_bars_it_overlaps(viewer, tmp_path):
 
 
 def test_show_from_another_thread_opens_nothing(xserver, tmp_path):
-    v = viewerkit.Viewer(xserver, tmp_path, {"labels": ["A"], "values": [1.0], "thread": True})
+    v = viewerkit.Viewer(xserver, tmp_path, {"labels": ["A"], "values": [1.0], "thread": True, "report_kind": True})
     try:
         out, err = v.finish(timeout=20)
     finally:
         v.kill()
     assert out.startswith("result False"), (out, err)
+    # Refused before its group steps: the kind is still the one of a fresh
+    # process, not the first type of the default group (0).
+    assert out.splitlines()[1] == "kind 1", out
     assert ("korvanth: the viewer window opens only on the thread that imported korvanth, not on another "
             "thread; show the chart from that thread\n") in err
     assert not os.path.exists(tmp_path / "gui_trace.txt")  # no frame was drawn
@@ -583,3 +587,170 @@ def test_a_window_that_cannot_fit_beside_its_graphics_stack_is_refused_unshown(x
                         r"and this process can get \d+ MB beside the window's graphics stack; no window shown "
                         r"\(show fewer values: sample or aggregate them first\)\n", err), err
     assert not v.items()  # no frame was drawn
+
+
+def running(pid):
+    """pid is a process that has not ended (an ended one not yet reaped does not count)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+MODULES = {"current": viewerkit.module_path, "earlier": lambda: earlier_kit.module_file("earlier"),
+           "earlier2": lambda: earlier_kit.module_file("earlier2")}
+
+# A loop of shows on the loading thread beside threads that take the
+# chart-type registry's locks all the time: three whose shows are refused,
+# two reading the chart types and two that register a type with a name of
+# 4 MB, which holds the type lock a while at each call. A window whose
+# process needed a lock one of them held at the fork waited for it in its
+# first frame forever (the first or one of the first few shows hung so in
+# every run). Each window is closed once it has drawn a frame.
+BESIDE = r"""
+import ctypes, os, sys, threading, time
+from Xlib import X, display, protocol
+lib = ctypes.CDLL(sys.argv[1])
+shows = int(sys.argv[2])
+trace = os.environ["KORVANTH_GUI_TRACE"]
+lib.korv_show_chart_data_full.restype = ctypes.c_bool
+class Item(ctypes.Structure):
+    _fields_ = [("index", ctypes.c_uint32), ("key", ctypes.c_char_p), ("value", ctypes.c_char_p)]
+labels = (ctypes.c_char_p * 3)(b"A", b"B", b"C")
+values = (ctypes.c_double * 3)(5.0, 15.0, 8.0)
+items = (Item * 1)(Item(0xFFFFFFFF, None, None))
+done = threading.Event()
+refused = [0]
+def refused_shows():
+    while not done.is_set():
+        lib.korv_show_chart_data_full(labels, values, 3, b"Elsewhere", b"map", items, 255, 255, 255, 255, 0, 0, 0, 255)
+        refused[0] += 1
+long_name = b"n" * (4 << 20)
+def registrars():  # a key of no group, so the window draws none of it
+    while not done.is_set():
+        lib.korv_register_chart_type(250, long_name, 2)
+def readers():
+    while not done.is_set():
+        lib.korv_list_chart_types()
+        lib.korv_get_chart_type(2)
+def windows(w):
+    try:
+        kids = w.query_tree().children
+    except Exception:
+        return []
+    out = []
+    for c in kids:
+        try:
+            if c.get_wm_name() == "Korvanth":
+                out.append(c)
+        except Exception:
+            pass
+        out += windows(c)
+    return out
+def closer():
+    d = display.Display()
+    protocols, delete = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("WM_DELETE_WINDOW")
+    while not done.is_set():
+        try:  # the trace and the window may go meanwhile
+            if os.path.getsize(trace) > 0:  # a frame was drawn
+                for w in windows(d.screen().root):
+                    w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
+                                 data=(32, [delete, X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask,
+                                 onerror=lambda *a: None)
+                d.sync()
+        except Exception:
+            pass
+        time.sleep(0.05)
+for f in [refused_shows] * 3 + [readers] * 2 + [registrars] * 2 + [closer]:
+    threading.Thread(target=f, daemon=True).start()
+for i in range(shows):
+    if os.path.exists(trace):
+        os.remove(trace)
+    r = lib.korv_show_chart_data_full(labels, values, 3, b"Beside", None, items, 255, 255, 255, 255, 0, 0, 0, 255)
+    print("show", i, r, flush=True)
+done.set()
+print("refused", refused[0], "kind", lib.korv_get_current_chart_kind(), flush=True)
+"""
+
+
+@pytest.mark.parametrize("which", list(MODULES))
+def test_shows_beside_threads_that_hold_the_chart_types_all_return(xserver, tmp_path, which):
+    module = MODULES[which]()
+    assert os.path.exists(module), f"{module} is missing: build with scripts/build.sh"
+    shows = 24
+    env = dict(os.environ, DISPLAY=xserver.display, KORVANTH_GUI_TRACE=str(tmp_path / "gui_trace.txt"),
+               TEMP=str(tmp_path), LIBGL_ALWAYS_SOFTWARE="1")
+    p = subprocess.Popen([sys.executable, "-c", BESIDE, module, str(shows)], cwd=tmp_path, env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        out, err = p.communicate(timeout=300)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out, err = p.communicate()
+        pytest.fail(f"a show never returned; returned: {out.splitlines()[-3:]}")
+    lines = out.splitlines()
+    assert lines[:shows] == [f"show {i} True" for i in range(shows)], (out, err[-2000:])
+    # The refused shows ran all along and changed nothing: the kind is still
+    # the default group's first (0), not the map group's (20).
+    refused, kind = lines[shows].split()[1::2]
+    assert int(refused) > 0 and kind == "0", lines[shows]
+    assert set(err.splitlines()) == {"korvanth: the viewer window opens only on the thread that imported korvanth, "
+                                     "not on another thread; show the chart from that thread"}, err[-2000:]
+
+
+@pytest.fixture
+def silent_display():
+    d = viewerkit.SilentDisplay()
+    why = d.start()
+    if why:
+        pytest.skip(why)
+    yield d
+    d.stop()
+
+
+def stuck_window(silent_display, tmp_path, payload=None, env=None):
+    """A show whose window process waits for a display that never answers;
+    gives the viewer and its window's process once that one has connected."""
+    v = viewerkit.Viewer(silent_display, tmp_path, dict({"labels": ["A"], "values": [1.0]}, **(payload or {})), env)
+    pid = window_process(v)
+    assert until(lambda: silent_display.connections), v.proc.poll()
+    return v, pid
+
+
+# What ends the wait of a host whose window is stuck before its first frame,
+# and how the host ends: Ctrl+C and a SIGTERM handler that exits return from
+# the show (the handler's exception raised once it has returned); a SIGTERM
+# without a handler and SIGKILL end the host at once. The window's process
+# goes with the wait in every case.
+@pytest.mark.parametrize("sig, payload, returncode, out", [
+    (signal.SIGINT, {}, 0, "KeyboardInterrupt"),
+    (signal.SIGTERM, {"exit_on_term": True}, 3, ""),
+    (signal.SIGTERM, {}, -signal.SIGTERM, ""),
+    (signal.SIGKILL, {}, -signal.SIGKILL, ""),
+], ids=["ctrl-c", "term-handler", "term", "kill"])
+def test_a_waiting_host_answers_its_signals_and_its_window_goes_with_it(silent_display, tmp_path, sig, payload,
+                                                                         returncode, out):
+    v, pid = stuck_window(silent_display, tmp_path, payload)
+    try:
+        os.kill(v.proc.pid, sig)
+        got, err = v.finish(timeout=60)
+    finally:
+        v.kill()
+    assert v.proc.returncode == returncode and got.startswith(out), (v.proc.returncode, got, err)
+    if returncode >= 0:
+        assert err == ("korvanth viewer: a signal handler of this process ended the wait for the viewer window; "
+                       "the window is closed\n"), err
+    assert until(lambda: not running(pid), 30), f"the window's process {pid} outlived its host"
+
+
+def test_a_window_that_draws_no_first_frame_is_ended_at_its_deadline(silent_display, tmp_path):
+    v, pid = stuck_window(silent_display, tmp_path, env={"KORVANTH_VIEWER_FIRST_FRAME_SECONDS": "2"})
+    try:
+        out, err = v.finish(timeout=120)
+    finally:
+        v.kill()
+    assert v.proc.returncode == 0 and out.startswith("result False"), (out, err)
+    assert err == ("korvanth viewer: the viewer window's process drew no frame in 2 s; it is ended and no window "
+                   "is shown\n"), err
+    assert not running(pid)

@@ -8,12 +8,15 @@ import shutil
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
 CHILD = r'''
-import ctypes, json, resource, sys, threading, time
+import ctypes, json, resource, signal, sys, threading, time
 payload = json.loads(sys.argv[2])
+if payload.get("exit_on_term"):  # a host whose SIGTERM handler ends it
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(3))
 if payload.get("limit"):  # an address-space limit, in bytes
     resource.setrlimit(resource.RLIMIT_AS, (payload["limit"], payload["limit"]))
 if payload.get("many"):  # a document of n values with fields hover rows each, made here
@@ -39,25 +42,29 @@ if payload.get("kind") is not None:
         lib.korv_set_current_chart_kind(payload["kind"])
     threading.Thread(target=later, daemon=True).start()
 t0 = time.time()
-if payload.get("thread"):
-    box = []
-    th = threading.Thread(target=lambda: box.append(lib.korv_show_chart_data_full(
-        labels, values, n, b"T", None, items, 255, 255, 255, 255, 0, 0, 0, 255)))
-    lib.korv_show_chart_data_full.restype = ctypes.c_bool
-    th.start()
-    th.join()
-    r = box[0]
-elif "document" in payload:
-    lib.korv_show_chart_value.restype = ctypes.c_bool
-    r = lib.korv_show_chart_value(payload["document"].encode())
-elif "hover_json" in payload:
-    raw = (ctypes.c_char_p * max(n, 1))(*[None if l is None else l.encode() for l in payload["raw_labels"]])
-    lib.korv_show_chart_data_json.restype = ctypes.c_bool
-    r = lib.korv_show_chart_data_json(raw, values, n, payload.get("title", "Chart").encode(), None,
-                                      payload["hover_json"].encode())
-else:
-    r = lib.korv_show_chart_data_full(labels, values, n, payload.get("title", "Chart").encode(), None, items,
-                                      255, 255, 255, 255, *payload.get("text_color", [255, 255, 255, 255]))
+try:
+    if payload.get("thread"):
+        box = []
+        th = threading.Thread(target=lambda: box.append(lib.korv_show_chart_data_full(
+            labels, values, n, b"T", None, items, 255, 255, 255, 255, 0, 0, 0, 255)))
+        lib.korv_show_chart_data_full.restype = ctypes.c_bool
+        th.start()
+        th.join()
+        r = box[0]
+    elif "document" in payload:
+        lib.korv_show_chart_value.restype = ctypes.c_bool
+        r = lib.korv_show_chart_value(payload["document"].encode())
+    elif "hover_json" in payload:
+        raw = (ctypes.c_char_p * max(n, 1))(*[None if l is None else l.encode() for l in payload["raw_labels"]])
+        lib.korv_show_chart_data_json.restype = ctypes.c_bool
+        r = lib.korv_show_chart_data_json(raw, values, n, payload.get("title", "Chart").encode(), None,
+                                          payload["hover_json"].encode())
+    else:
+        r = lib.korv_show_chart_data_full(labels, values, n, payload.get("title", "Chart").encode(), None, items,
+                                          255, 255, 255, 255, *payload.get("text_color", [255, 255, 255, 255]))
+except KeyboardInterrupt:  # raised once the interrupted call has returned
+    print("KeyboardInterrupt", round(time.time() - t0, 2), flush=True)
+    sys.exit(0)
 print("result", r, round(time.time() - t0, 2), flush=True)
 if payload.get("report_kind"):
     print("kind", lib.korv_get_current_chart_kind(), flush=True)
@@ -105,8 +112,54 @@ class XServer:
             self.proc = None
 
 
+class SilentDisplay:
+    """A display server that takes connections and never answers: a window
+    process that connects to it waits in its first steps for good."""
+
+    def __init__(self):
+        self.sock = None
+        self.path = None
+        self.display = None
+        self.connections = []
+
+    def start(self):
+        import socket
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        for num in range(200, 260):
+            path = f"/tmp/.X11-unix/X{num}"
+            if os.path.exists(path) or os.path.exists(f"/tmp/.X{num}-lock"):
+                continue
+            self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                self.sock.bind(path)
+            except OSError:
+                self.sock.close()
+                continue
+            self.sock.listen(16)
+            self.path, self.display = path, f":{num}"
+            threading.Thread(target=self._accept, daemon=True).start()
+            return None
+        return "no display number was free"
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.connections.append(conn)  # held open, never answered
+
+    def stop(self):
+        if self.sock:
+            self.sock.close()
+            os.remove(self.path)
+            self.sock = None
+        for c in self.connections:
+            c.close()
+
+
 class Viewer:
-    def __init__(self, xs, workdir, payload, extra_env=None):
+    def __init__(self, xs, workdir, payload, extra_env=None, module=None):
         self.xs = xs
         self.workdir = str(workdir)
         self.trace = os.path.join(self.workdir, "gui_trace.txt")
@@ -116,7 +169,7 @@ class Viewer:
         env.update({"DISPLAY": xs.display, "KORVANTH_GUI_TRACE": self.trace, "TEMP": self.workdir,
                     "LIBGL_ALWAYS_SOFTWARE": "1"})
         env.update(extra_env or {})
-        self.proc = subprocess.Popen([sys.executable, "-c", CHILD, module_path(), json.dumps(payload)],
+        self.proc = subprocess.Popen([sys.executable, "-c", CHILD, module or module_path(), json.dumps(payload)],
                                      cwd=self.workdir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)
 

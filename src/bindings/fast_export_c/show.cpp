@@ -26,6 +26,8 @@ using korv::viewer::HoverRows;
 // Lossy UTF-8 of the interface; NULL is the empty text.
 std::string c_text(const char* s) { return s ? korv::capi::c_text(s) : std::string(); }
 
+// Called only on the window's thread: a call from another is refused
+// before it changes the current group or kind.
 void prepare_group(const std::string& group) {
   auto& r = korv::plot::chart_registries();
   korv::plot::init_group_loaders(r);
@@ -80,7 +82,7 @@ static bool show_chart_data_full_body(const char* const* labels, const double* v
                                            const char* title, const char* group, const ViewerHoverItem* items,
                                            uint8_t bg_r, uint8_t bg_g, uint8_t bg_b, uint8_t bg_a, uint8_t text_r,
                                            uint8_t text_g, uint8_t text_b, uint8_t text_a) {
-  if (!labels || !values || !title) return false;
+  if (!labels || !values || !title || !korv::gui::window_thread_or_say()) return false;
   prepare_group(group ? c_text(group) : "default");
   ChartPayload p;
   p.title = c_text(title);
@@ -105,7 +107,7 @@ KORV_EXPORT bool korv_show_chart_data(const char* const* labels, const double* v
 
 static bool show_chart_data_json_body(const char* const* labels, const double* values, uint32_t count,
                                            const char* title, const char* group, const char* hover_json) {
-  if (!labels || !values || !title) return false;
+  if (!labels || !values || !title || !korv::gui::window_thread_or_say()) return false;
   prepare_group(group ? c_text(group) : "default");
   ChartPayload p;
   p.title = c_text(title);
@@ -168,7 +170,7 @@ static std::optional<ChartPayload> payload_of_document(const char* document) {
 }
 
 static bool show_chart_value_body(const char* document) {
-  if (!document) return false;
+  if (!document || !korv::gui::window_thread_or_say()) return false;
   std::optional<ChartPayload> p = payload_of_document(document);
   if (!p) return false;
   const std::size_t n = p->labels.size();

@@ -126,6 +126,13 @@ void toolkit_free(void* p, void*) { alloc::release(p); }
 
 bool on_loader_thread() { return std::this_thread::get_id() == g_loader_thread; }
 
+bool window_thread_or_say() {
+  if (on_loader_thread()) return true;
+  diag::write_line("korvanth: the viewer window opens only on the thread that imported korvanth, not on "
+                   "another thread; show the chart from that thread\n");
+  return false;
+}
+
 void set_text_log(std::vector<std::string>* log) { g_log = log; }
 void log_text(std::string_view s) {
   if (g_log) g_log->emplace_back(s);
@@ -155,11 +162,7 @@ ImFont* proportional_font() { return g_prop; }
 ImFont* mono_font() { return g_mono; }
 
 OpenResult run_window(const WindowOptions& opt, const std::function<void()>& frame) {
-  if (!on_loader_thread()) {
-    diag::write_line("korvanth: the viewer window opens only on the thread that imported korvanth, not on "
-                     "another thread; show the chart from that thread\n");
-    return OpenResult::OtherThread;
-  }
+  if (!window_thread_or_say()) return OpenResult::OtherThread;
   if (g_toolkit_dead) {
     diag::write_line("korvanth: the viewer lost its display earlier in this process; no window opens again "
                      "until a new process starts\n");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/sync/sync.hpp"
 #include "services/plot/map/world_map_resource.hpp"
 
 namespace korv::plot::map {
@@ -256,9 +257,15 @@ std::vector<CountryShape> parse_world_map(std::string_view text) {
 
 std::vector<CountryShape> parse_world_map() { return parse_world_map(world_map_svg()); }
 
+namespace {
+// Built under call_once, not as a function's static: a viewer window's
+// process forked while another thread builds it builds its own, where a
+// static's guard would stay taken in it for good.
+sync::OnceCell<std::vector<CountryShape>> g_world_map;
+}  // namespace
+
 const std::vector<CountryShape>& WORLD_MAP() {
-  static const std::vector<CountryShape> map = parse_world_map();
-  return map;
+  return g_world_map.get_or_init([] { return parse_world_map(); });
 }
 
 std::string_view country_alpha3(std::string_view code) {

@@ -42,6 +42,14 @@ ChartRegistries& chart_registries() {
   return r;
 }
 
+HeldRegistries hold_all(ChartRegistries& r) {
+  // A braced list is evaluated in order: loaders, then each family's groups
+  // before its types.
+  return HeldRegistries{r.loaders.lock_ignoring_poison(), r.chart_groups.lock_ignoring_poison(),
+                        r.chart_types.lock_ignoring_poison(), r.plot3d_groups.lock_ignoring_poison(),
+                        r.plot3d_types.lock_ignoring_poison()};
+}
+
 std::optional<std::string> ChartTypeBuilder::build(ChartRegistries& r) const {
   if (name.empty()) return std::string("Name required");
   if (!renderer) return std::string("Renderer required");

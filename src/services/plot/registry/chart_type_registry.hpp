@@ -66,6 +66,18 @@ struct ChartRegistries {
 
 ChartRegistries& chart_registries();
 
+// Every lock of a registry set, taken in lock order and held for the life
+// of the result: a process forked meanwhile finds each of them free, where
+// one held by another thread at the fork would stay held in it for good.
+struct HeldRegistries {
+  sync::PoisonMutex<std::unordered_map<std::string, std::function<void()>>>::Guard loaders;
+  sync::PoisonMutex<GroupRegistry>::Guard chart_groups;
+  sync::PoisonMutex<ChartTypeMaps>::Guard chart_types;
+  sync::PoisonMutex<GroupRegistry>::Guard plot3d_groups;
+  sync::PoisonMutex<Plot3DTypeMaps>::Guard plot3d_types;
+};
+HeldRegistries hold_all(ChartRegistries& r);
+
 struct ChartTypeBuilder {
   std::string name;
   std::uint8_t type_key = 0;
