@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -111,6 +112,11 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     svg.append("</text>");
     const std::int32_t sc = count32(s.values.size());
     const std::int32_t sh = div32w(sub32w(plot_h, mul32w(2, sub32w(sc, 1))), sc);
+    // A stage's texts, a value and under it its name 12 px lower, read apart
+    // from the next stage's 14 px on: stages closer than that show them on
+    // every k-th stage.
+    const bool named = stage_labels && !stage_labels->empty();
+    const std::size_t label_every = label_step(static_cast<double>(sh) + 2.0, named ? 26.0 : 14.0);
     double prev_ratio = 1.0;
     for (std::size_t j = 0; j < s.values.size(); ++j) {
       const double v = s.values[j];
@@ -143,7 +149,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       prev_ratio = ratio;
       const double before = previous;
       previous = v;
-      if (!f.show_text) continue;
+      if (!f.show_text || j % label_every != 0) continue;
       text_buf.clear();
       value_text(text_buf, f.text_info, StageNumbers{v, first, before, total});
       put_i(svg, "<text class=\"zk-val\" x=\"", c);

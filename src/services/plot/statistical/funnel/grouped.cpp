@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -39,6 +40,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const std::int32_t AH = std::max(sub32w(H, 40), 1);
   const std::int32_t RH = div32w(sub32w(AH, mul32w(3, std::max(sub32w(count32(n), 1), 0))), count32(n));
   const double CX = 150.0 + static_cast<double>(PW / 2);
+  // A row's texts (its name and the values inside it) share one baseline;
+  // rows closer than 14 px show them on every k-th row.
+  const std::size_t label_every = label_step(static_cast<double>(RH) + 3.0, 14.0);
 
   std::vector<double> totals(n, 0.0);
   double t_max = 0.0;
@@ -76,6 +80,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const std::int32_t top = add32w(20, mul32w(count32(s), add32w(RH, 3)));
     const std::int32_t bottom = add32w(top, RH);
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
+    const bool labelled = f.show_text && s % label_every == 0;
     double prev_sum = 0.0;
     for (double p : prev) prev_sum += p;
     double xT = CX - prev_sum * scale / 2.0;
@@ -108,7 +113,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       put_i(svg, ",", bottom);
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append("\" opacity=\"0.9\"/>");
-      if (w > 16.0 && f.show_text) {
+      if (w > 16.0 && labelled) {
         put_f2(svg, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
         put_i(svg, "\" y=\"", baseline);
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
@@ -121,6 +126,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       xB += w;
       ++k;
     }
+    if (s % label_every != 0) continue;
     put_i(svg, "<text x=\"138\" y=\"", baseline);
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
     text::push_xml_escaped(svg, cut_name(f.labels[s], 22));
