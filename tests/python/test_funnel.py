@@ -1,4 +1,5 @@
 import json
+import re
 
 import pytest
 
@@ -409,9 +410,24 @@ def test_the_earlier_build_keeps_stage_texts_apart(which):
         check_text_blocks(page, variant)
 
 
+def covered_texts(page):
+    """Stage texts whose middle a stage drawn after them covers."""
+    covered, seen = [], []
+    for e in svg_of(page).iter():
+        if e.tag == NS + "text" and e.get("y"):
+            seen.append((float(e.get("x")), int(e.get("y")) - 4, e.text))
+        elif e.tag == NS + "path" and seen:
+            nums = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", e.get("d"))]
+            xs, ys = nums[0::2], nums[1::2]
+            covered += [t for t in seen if min(xs) <= t[0] <= max(xs) and min(ys) <= t[1] <= max(ys)]
+    return covered
+
+
 def check_text_blocks(page, variant):
     cols = text_blocks(page, variant)
     assert cols
+    if variant in ("compare", "grouped"):
+        assert not covered_texts(page)[:3]
     for blocks in cols.values():
         assert len(blocks) > 1
         height = blocks[0][1] - blocks[0][0]

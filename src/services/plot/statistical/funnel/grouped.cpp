@@ -74,6 +74,10 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);
 
+  // Texts reaching into the rows below go on top of them once drawn.
+  std::string later;
+  std::string& tx = label_every > 1 ? later : svg;
+
   std::uint64_t k = 0;
   std::size_t cut = 0;  // tooltip text left out
   for (std::size_t s = 0; s < n; ++s) {
@@ -114,12 +118,12 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append("\" opacity=\"0.9\"/>");
       if (w > 16.0 && labelled) {
-        put_f2(svg, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
-        put_i(svg, "\" y=\"", baseline);
-        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-                   "fill=\"#fff\" pointer-events=\"none\">");
-        text::append_label(svg, c);
-        svg.append("</text>");
+        put_f2(tx, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
+        put_i(tx, "\" y=\"", baseline);
+        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
+                  "fill=\"#fff\" pointer-events=\"none\">");
+        text::append_label(tx, c);
+        tx.append("</text>");
       }
       prev[j] = c;
       xT += pw;
@@ -127,11 +131,12 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       ++k;
     }
     if (s % label_every != 0) continue;
-    put_i(svg, "<text x=\"138\" y=\"", baseline);
-    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    text::push_xml_escaped(svg, cut_name(f.labels[s], 22));
-    svg.append("</text>");
+    put_i(tx, "<text x=\"138\" y=\"", baseline);
+    tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    text::push_xml_escaped(tx, cut_name(f.labels[s], 22));
+    tx.append("</text>");
   }
+  svg.append(later);
 
   const std::int32_t lx = sub32w(W, 106);
   put_i(svg, "<text x=\"", lx);
