@@ -1,4 +1,5 @@
 import json
+import re
 
 import pytest
 
@@ -351,24 +352,85 @@ def test_grouped_cuts_and_palette():
 SINGLE = ["basic", "stepped", "rounded", "chevron", "pyramid", "inverted", "conversion"]
 
 
-def rows_of_texts(page):
-    """The baselines of each column of stage texts (names, percents, values)."""
+def text_blocks(page, variant):
+    """Each column of stage texts as its labelled stages' (first, last) baselines, top down.
+
+    Single columns: names, percents and values, one text a stage in each column. Compare:
+    a column a series, a stage's value over its name 12 px lower. Grouped: a row's name and
+    the values inside it share one baseline."""
     cols = {}
     for t in svg_of(page).iter(NS + "text"):
-        if t.get("font-size") in ("10", "11") and t.get("y"):
-            cols.setdefault((t.get("x"), t.get("text-anchor")), []).append(int(t.get("y")))
-    return cols
+        size, y = t.get("font-size"), t.get("y")
+        if variant == "compare":
+            if size == "9.5":
+                cols.setdefault(t.get("x"), []).append([int(y), int(y)])
+            elif size == "8.5":
+                block = cols[t.get("x")][-1]
+                assert int(y) - block[0] == 12, (block, y)
+                block[1] = int(y)
+        elif variant == "grouped":
+            # row names and the values inside the rows, not the legend's heading
+            if size == "11" and t.get("font-weight") != "700" or t.get("class") == "zk-val":
+                rows = cols.setdefault("rows", [])
+                if [int(y), int(y)] not in rows:
+                    rows.append([int(y), int(y)])
+        elif size in ("10", "11") and y:
+            cols.setdefault((t.get("x"), t.get("text-anchor")), []).append([int(y), int(y)])
+    return {k: sorted(v) for k, v in cols.items()}
 
 
-# 3,000 stages keep 104 of them 4 px apart; 40 stages sit 10 px apart; 20 stages 20 px.
+def stages(count, variant):
+    p = {"labels": [f"stage {i}" for i in range(count)], "values": [count - i for i in range(count)],
+         "variant": variant}
+    if variant in ("compare", "grouped"):
+        # compare: the first series names its stages, the second does not
+        p.update(series=[[2 * count - i for i in range(count)], [count - i for i in range(count)]],
+                 category_series=[[f"c{i}" for i in range(count)]] if variant == "compare" else [])
+    return p
+
+
+# 3,000 stages keep 104 of them 4 px apart (compare and grouped keep them all, a pixel
+# apart); 40 stages sit 10 or 11 px apart; 20 stages 20 to 22 px.
 @pytest.mark.parametrize("count", [3000, 40, 20])
-@pytest.mark.parametrize("variant", SINGLE)
+@pytest.mark.parametrize("variant", SINGLE + ["compare", "grouped"])
 def test_stage_texts_are_no_closer_than_their_height(variant, count):
-    page = fn({"labels": [f"stage {i}" for i in range(count)], "values": [count - i for i in range(count)],
-               "variant": variant})
-    cols = rows_of_texts(page)
+    check_text_blocks(fn(stages(count, variant)), variant)
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_keeps_stage_texts_apart(which):
+    import earlier_kit
+    cases = [(v, n) for v in ("basic", "compare", "grouped") for n in (3000, 40, 20)]
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        "from test_funnel import stages\n"
+        f"print(json.dumps([korvanth._korv_call('funnel', json.dumps(stages(n, v))) for v, n in {cases!r}]))", which)
+    assert rc == 0, err
+    for (variant, count), page in zip(cases, json.loads(out), strict=True):
+        check_text_blocks(page, variant)
+
+
+def covered_texts(page):
+    """Stage texts whose middle a stage drawn after them covers."""
+    covered, seen = [], []
+    for e in svg_of(page).iter():
+        if e.tag == NS + "text" and e.get("y"):
+            seen.append((float(e.get("x")), int(e.get("y")) - 4, e.text))
+        elif e.tag == NS + "path" and seen:
+            nums = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", e.get("d"))]
+            xs, ys = nums[0::2], nums[1::2]
+            covered += [t for t in seen if min(xs) <= t[0] <= max(xs) and min(ys) <= t[1] <= max(ys)]
+    return covered
+
+
+def check_text_blocks(page, variant):
+    cols = text_blocks(page, variant)
     assert cols
-    for ys in cols.values():
-        gaps = [b - a for a, b in zip(sorted(ys), sorted(ys)[1:])]
-        # apart enough to read, and every k-th stage labelled, no sparser
-        assert all(14 <= g <= 28 for g in gaps), (variant, count, gaps[:5])
+    if variant in ("compare", "grouped"):
+        assert not covered_texts(page)[:3]
+    for blocks in cols.values():
+        assert len(blocks) > 1
+        height = blocks[0][1] - blocks[0][0]
+        for a, b in zip(blocks, blocks[1:]):
+            # apart enough to read, and every k-th stage labelled, no sparser
+            assert 14 <= b[0] - a[1] and b[0] - a[0] <= 2 * (height + 14), (variant, a, b)

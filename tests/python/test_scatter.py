@@ -456,6 +456,62 @@ def test_default_groups_sizes_and_text():
     assert [list(g)[1].text for g in legend] == ["a", "b"]
 
 
+
+def diabetes_sizes(column):
+    datasets = pytest.importorskip("sklearn.datasets")
+    return [float(v) for v in datasets.load_diabetes().data[:60, column]]
+
+
+# name: sizes, one a point; each under 1 apart unless named so
+SIZES = {
+    "0.01 to 0.05": lambda: [0.03, 0.01, 0.05, 0.02, 0.04],
+    "negative": lambda: [-0.3, -0.1, -0.25, -0.2],
+    "1e-9 apart": lambda: [2e-9, 1e-9, 3e-9],
+    "missing one": lambda: [float("nan"), 0.4, 0.2, 0.3],
+    "diabetes s1": lambda: diabetes_sizes(4),
+    "diabetes bmi": lambda: diabetes_sizes(2),
+    "1 and more apart": lambda: [1.0, 3.0, 2.0, 1.5],
+}
+
+
+def check_radii(page, sizes):
+    radii = {int(c.get("data-idx")): int(c.get("r")) for c in marks(svg_of(page))}
+    present = [(s, radii[i]) for i, s in enumerate(sizes) if not math.isnan(s)]
+    assert len(radii) == len(present)
+    by_size = sorted(present)
+    # the smallest size takes the smallest radius, the largest the largest, in order between
+    assert by_size[0][1] == 3 and by_size[-1][1] == 21, by_size
+    assert all(a[1] <= b[1] for a, b in zip(by_size, by_size[1:])), by_size
+    if len(present) <= 5:
+        # a few sizes spread over the range each get a radius of their own
+        assert len({r for _, r in present}) == len({s for s, _ in present}), present
+
+
+@pytest.mark.parametrize("case", list(SIZES))
+def test_default_radii_span_the_sizes(case):
+    sizes = SIZES[case]()
+    n = len(sizes)
+    check_radii(scatter({"x": list(range(n)), "y": list(range(n)), "sizes": sizes}), sizes)
+    # equal sizes all take the smallest radius, whatever their value
+    for v in (0.5, 1e-9, 7.0):
+        root = svg_of(scatter({"x": [1, 2, 3], "y": [1, 2, 3], "sizes": [v] * 3}))
+        assert [c.get("r") for c in marks(root)] == ["3"] * 3
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_spans_the_sizes(which):
+    import earlier_kit
+    cases = {k: f() for k, f in SIZES.items() if not k.startswith("diabetes")}
+    payloads = {k: {"x": list(range(len(v))), "y": list(range(len(v))), "sizes": v} for k, v in cases.items()}
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps(json.dumps(payloads))})\n"
+        "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
+    assert rc == 0, err
+    pages = json.loads(out)
+    for k, sizes in cases.items():
+        check_radii(pages[k], sizes)
+
 def test_default_fit_curve():
     root = svg_of(scatter({"x": [0, 10], "y": [0, 10], "show_regression": True}))
     pts = els(root, "polyline")[0].get("points").split()

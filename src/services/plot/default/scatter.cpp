@@ -41,10 +41,11 @@ Range range_of(const std::vector<double>& v, const std::vector<double>& other = 
   return r;
 }
 
-// The span an axis draws: the data's own, so that data under 1 wide fills
-// the plot; a constant column takes a floor (1 from a size of 1 up, below it
-// its own size), and no data at all 1.
-double axis_span(Range r) noexcept {
+// The span an axis or the point sizes run over: the data's own, so that data
+// under 1 wide fills the plot and sizes under 1 apart still differ; a
+// constant column takes a floor (1 from a size of 1 up, below it its own
+// size), and no data at all 1.
+double data_span(Range r) noexcept {
   if (!(r.lo <= r.hi)) return 1.0;
   const double d = r.hi - r.lo;
   return d > 0.0 ? d : padded_spread(r.lo, r.hi);
@@ -58,7 +59,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   if (n == 0) return;
   if (n > 3000) return render_scatter_canvas(out, in);
   const Range rx = range_of(in.x, in.y), ry = range_of(in.y, in.x);
-  const double span_x = axis_span(rx), span_y = axis_span(ry);
+  const double span_x = data_span(rx), span_y = data_span(ry);
   std::vector<std::size_t> gidx;
   const std::size_t grouped = std::min(n, in.groups.size());
   const std::vector<std::string_view> names = first_seen_names(in.groups, grouped, gidx);
@@ -71,7 +72,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const auto colour = [&](std::size_t k) { return series_colour(in.palette, k % L); };
   Range rs;
   if (!in.sizes.empty()) rs = range_of(in.sizes);
-  const double span_s = std::max(rs.hi - rs.lo, 1.0);
+  const double span_s = data_span(rs);
 
   // A point writes its circle with its data and, when labelled, a text:
   // about 300 bytes past its label, written twice; each group adds a legend

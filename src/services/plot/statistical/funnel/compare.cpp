@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -86,7 +87,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   const std::int32_t col_w = div32w(sub32w(sub32w(f.width, 40), gaps), n32);
   const std::int32_t plot_h = sub32w(f.height, 80);
   std::uint64_t k = 0;
-  std::string text_buf;
+  std::string text_buf, later;
   for (std::size_t i = 0; i < n; ++i) {
     const FunnelSeries& s = f.series[i];
     if (s.values.empty()) continue;
@@ -111,6 +112,13 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     svg.append("</text>");
     const std::int32_t sc = count32(s.values.size());
     const std::int32_t sh = div32w(sub32w(plot_h, mul32w(2, sub32w(sc, 1))), sc);
+    // A stage's texts, a value and under it its name 12 px lower, read apart
+    // from the next stage's 14 px on: stages closer than that show them on
+    // every k-th stage.
+    const bool named = stage_labels && !stage_labels->empty();
+    const std::size_t label_every = label_step(static_cast<double>(sh) + 2.0, named ? 26.0 : 14.0);
+    // Texts reaching into the stages below go on top of them once drawn.
+    std::string& tx = label_every > 1 ? later : svg;
     double prev_ratio = 1.0;
     for (std::size_t j = 0; j < s.values.size(); ++j) {
       const double v = s.values[j];
@@ -143,24 +151,26 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       prev_ratio = ratio;
       const double before = previous;
       previous = v;
-      if (!f.show_text) continue;
+      if (!f.show_text || j % label_every != 0) continue;
       text_buf.clear();
       value_text(text_buf, f.text_info, StageNumbers{v, first, before, total});
-      put_i(svg, "<text class=\"zk-val\" x=\"", c);
-      put_i(svg, "\" y=\"", sub32w(mid, 2));
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
-                 "fill=\"#ffffff\" pointer-events=\"none\">");
-      text::push_xml_escaped(svg, text_buf);
-      svg.append("</text>");
+      put_i(tx, "<text class=\"zk-val\" x=\"", c);
+      put_i(tx, "\" y=\"", sub32w(mid, 2));
+      tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
+                "fill=\"#ffffff\" pointer-events=\"none\">");
+      text::push_xml_escaped(tx, text_buf);
+      tx.append("</text>");
       if (stage_labels && j < stage_labels->size()) {
-        put_i(svg, "<text x=\"", c);
-        put_i(svg, "\" y=\"", add32w(mid, 10));
-        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"#ffffff\" "
-                   "fill-opacity=\"0.9\" pointer-events=\"none\">");
-        text::push_xml_escaped(svg, cut_name((*stage_labels)[j], 16));
-        svg.append("</text>");
+        put_i(tx, "<text x=\"", c);
+        put_i(tx, "\" y=\"", add32w(mid, 10));
+        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"#ffffff\" "
+                  "fill-opacity=\"0.9\" pointer-events=\"none\">");
+        text::push_xml_escaped(tx, cut_name((*stage_labels)[j], 16));
+        tx.append("</text>");
       }
     }
+    svg.append(later);
+    later.clear();
   }
   out = close_svg_in_page(std::move(page));
 }

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -39,6 +40,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const std::int32_t AH = std::max(sub32w(H, 40), 1);
   const std::int32_t RH = div32w(sub32w(AH, mul32w(3, std::max(sub32w(count32(n), 1), 0))), count32(n));
   const double CX = 150.0 + static_cast<double>(PW / 2);
+  // A row's texts (its name and the values inside it) share one baseline;
+  // rows closer than 14 px show them on every k-th row.
+  const std::size_t label_every = label_step(static_cast<double>(RH) + 3.0, 14.0);
 
   std::vector<double> totals(n, 0.0);
   double t_max = 0.0;
@@ -70,12 +74,17 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   std::string& svg = page.out;
   write_svg_open_titled(svg, f, 26);
 
+  // Texts reaching into the rows below go on top of them once drawn.
+  std::string later;
+  std::string& tx = label_every > 1 ? later : svg;
+
   std::uint64_t k = 0;
   std::size_t cut = 0;  // tooltip text left out
   for (std::size_t s = 0; s < n; ++s) {
     const std::int32_t top = add32w(20, mul32w(count32(s), add32w(RH, 3)));
     const std::int32_t bottom = add32w(top, RH);
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
+    const bool labelled = f.show_text && s % label_every == 0;
     double prev_sum = 0.0;
     for (double p : prev) prev_sum += p;
     double xT = CX - prev_sum * scale / 2.0;
@@ -108,24 +117,26 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       put_i(svg, ",", bottom);
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append("\" opacity=\"0.9\"/>");
-      if (w > 16.0 && f.show_text) {
-        put_f2(svg, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
-        put_i(svg, "\" y=\"", baseline);
-        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-                   "fill=\"#fff\" pointer-events=\"none\">");
-        text::append_label(svg, c);
-        svg.append("</text>");
+      if (w > 16.0 && labelled) {
+        put_f2(tx, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
+        put_i(tx, "\" y=\"", baseline);
+        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
+                  "fill=\"#fff\" pointer-events=\"none\">");
+        text::append_label(tx, c);
+        tx.append("</text>");
       }
       prev[j] = c;
       xT += pw;
       xB += w;
       ++k;
     }
-    put_i(svg, "<text x=\"138\" y=\"", baseline);
-    svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    text::push_xml_escaped(svg, cut_name(f.labels[s], 22));
-    svg.append("</text>");
+    if (s % label_every != 0) continue;
+    put_i(tx, "<text x=\"138\" y=\"", baseline);
+    tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    text::push_xml_escaped(tx, cut_name(f.labels[s], 22));
+    tx.append("</text>");
   }
+  svg.append(later);
 
   const std::int32_t lx = sub32w(W, 106);
   put_i(svg, "<text x=\"", lx);
