@@ -47,3 +47,26 @@ TEST(ChordLayout, SelectionAndArcs) {
   EXPECT_DOUBLE_EQ(one->groups[0].start, -1.5707963267948966);
   EXPECT_DOUBLE_EQ(one->groups[0].end - one->groups[0].start, 6.283185307179586 - 2.0 * 3.141592653589793 / 180);
 }
+
+// Group arcs of n groups with positive flows (the first row far heavier):
+// every arc runs forward and none overlaps the next, up to the cap of groups.
+// The 2-degree gap holds while n of them take at most a quarter of the ring.
+TEST(ChordLayout, ManyGroupsKeepForwardArcs) {
+  const double pi = 3.141592653589793, two_deg = 2.0 * pi / 180;
+  for (const std::size_t n : {10u, 45u, 46u, 180u, 181u, 500u, 1000u}) {
+    std::vector<std::vector<double>> m(n, std::vector<double>(n));
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) m[i][j] = (i == 0 ? 1e6 : 1.0) + double((i * 7 + j * 3) % 5);
+    const auto L = layout_chord(n, m, 2.0);
+    ASSERT_TRUE(L) << n;
+    const double gap = L->groups[1].start - L->groups[0].end;
+    if (n <= 45) EXPECT_NEAR(gap, two_deg, 1e-12) << n;
+    else EXPECT_NEAR(gap * double(n), pi / 2, 1e-9) << n;
+    for (std::size_t k = 0; k < n; ++k) {
+      const ChordArc& g = L->groups[k];
+      EXPECT_GT(g.end - g.start, 0.0) << n << " group " << k;
+      const double next = k + 1 < n ? L->groups[k + 1].start : L->groups[0].start + 2 * pi;
+      EXPECT_LT(g.end, next) << n << " group " << k;
+    }
+  }
+}

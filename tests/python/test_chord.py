@@ -1,9 +1,12 @@
+import inspect
 import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
 import pytest
 
+import earlier_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -140,3 +143,46 @@ def test_a_matrix_that_does_not_fit_its_labels_is_said(labels, matrix, drawn, sa
     page = ch({"labels": labels, "matrix": matrix, "variant": "arc"})
     assert len(groups(page)) == drawn
     assert capfd.readouterr().err.splitlines() == said
+
+
+RING_D = re.compile(r"M(-?[\d.]+),(-?[\d.]+)A[\d.]+,[\d.]+ 0 ([01]) 1 (-?[\d.]+),(-?[\d.]+)L")
+MANY = [10, 180, 181, 500, 1000]
+
+
+def many_groups(n, variant="arc"):
+    m = [[1 + (i * 7 + j * 3) % 5 for j in range(n)] for i in range(n)]
+    return {"labels": [f"g{i}" for i in range(n)], "matrix": m, "variant": variant, "width": 2000, "height": 2000}
+
+
+def assert_forward_arcs(ds, n):
+    """Every ring segment (centre 1000, 1000) runs forward, and each ends
+    before the next begins; the groups fill the ring less its gaps."""
+    arcs = []
+    for d in ds:
+        x0, y0, large, x1, y1 = RING_D.match(d).groups()
+        assert large == "0"
+        arcs.append((math.atan2(float(y0) - 1000, float(x0) - 1000), math.atan2(float(y1) - 1000, float(x1) - 1000)))
+    assert len(arcs) == n
+    ahead = lambda a, b: (b - a) % (2 * math.pi)  # the clockwise turn from a to b
+    for k, (a0, a1) in enumerate(arcs):
+        assert 0 < ahead(a0, a1) < math.pi, (n, k)
+        assert 0 < ahead(a1, arcs[(k + 1) % n][0]) < math.pi, (n, k)
+    assert sum(ahead(a0, a1) for a0, a1 in arcs) == pytest.approx(2 * math.pi * (0.75 if n > 45 else 1 - n / 180),
+                                                                   abs=1e-3)
+
+
+# Past 180 groups the fixed 2-degree gaps took the whole ring and drew the
+# arcs backwards; the gaps now share a quarter of it.
+@pytest.mark.parametrize("n", MANY)
+def test_many_groups_keep_forward_arcs(n):
+    assert_forward_arcs([g.get("d") for g in groups(ch(many_groups(n)))], n)
+
+
+# The earlier build lays its chords out the same way, its gradient ribbons too.
+@pytest.mark.parametrize("which", earlier_kit.FILES)
+def test_many_groups_keep_forward_arcs_in_the_earlier_build(which):
+    code = ("import json, re, korvanth\n" + inspect.getsource(many_groups) +
+            "print(json.dumps([re.findall(r'data-idx=\"\\d+\" d=\"([^\"]+)\"', korvanth._korv_call('chord', "
+            "json.dumps(many_groups(n, 'gradient')))) for n in (181, 500)]))")
+    for n, ds in zip((181, 500), earlier_kit.run_json(code, which)):
+        assert_forward_arcs(ds, n)

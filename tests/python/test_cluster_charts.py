@@ -1,4 +1,5 @@
 import json
+import math
 import re
 
 import pytest
@@ -180,3 +181,34 @@ def test_canvas_cards_carry_each_drawn_points_own_texts(name, payload, scale):
     assert 0 < kept <= len(pts)
     if name != "scatter":
         assert kept < len(pts)  # thinned
+
+
+KMEANS_FOUR = {"x": [0, 1, 2, 3], "y": [0, 5, 0, 5]}
+
+
+# A setting no clustering can use drew an empty page (or every point as
+# noise) without a word; each now says why, in the ML request's words, and
+# what the chart draws instead. (call, payload, page drawn, the ML request's
+# refusal of the same setting or None, the line.)
+@pytest.mark.parametrize("name,payload,drawn,ml,line", [
+    ("dbscan", TWO, True, None, None),
+    *[("dbscan", dict(TWO, eps=eps), False, {"eps": eps}, "korvanth: dbscan chart: {}; no chart is drawn")
+      for eps in [math.inf, -math.inf, math.nan, 0, -1]],
+    ("dbscan", dict(TWO, eps=math.inf, normalize=True), False, {"eps": math.inf},
+     "korvanth: dbscan chart: {}; no chart is drawn"),
+    ("dbscan3d", dict(TWO, z=[0] * 6, eps=math.inf), True, {"eps": math.inf},
+     "korvanth: dbscan3d chart: {}; every point is drawn as noise"),
+    ("kmeans", dict(KMEANS_FOUR, k=4), True, None, None),
+    ("kmeans", dict(KMEANS_FOUR, k=10), True, None,
+     "korvanth: kmeans chart: k 10 is above the 4 points: there cannot be more clusters than points; "
+     "drawn with 4 clusters"),
+    ("kmeans", dict(KMEANS_FOUR, k=0), False, {"k": 0}, "korvanth: kmeans chart: {}; no chart is drawn"),
+])
+def test_a_setting_no_clustering_can_use_is_said(name, payload, drawn, ml, line, capfd):
+    capfd.readouterr()
+    assert (call(name, payload) != "") == drawn
+    said = capfd.readouterr().err.splitlines()
+    if ml is not None:
+        request = "ml_dbscan_fit_predict" if "eps" in ml else "ml_kmeans_fit_predict"
+        line = line.format(json.loads(call(request, dict(ml, data=[[0, 0], [1, 1]])))["error"])
+    assert said == ([line] if line else [])

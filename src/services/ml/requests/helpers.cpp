@@ -521,13 +521,17 @@ void append_bound(std::string& s, double v) { append_value(s, v); }
   throw RequestError(e);
 }
 
-[[noreturn]] void refuse_value(std::string_view key, double v, std::string_view what) {
+std::string out_of_range(std::string_view key, double v, std::string_view what) {
   std::string e(key);
   e += ' ';
   append_value(e, v);
   e += " is out of range: it takes ";
   e += what;
-  throw RequestError(e);
+  return e;
+}
+
+[[noreturn]] void refuse_value(std::string_view key, double v, std::string_view what) {
+  throw RequestError(out_of_range(key, v, what));
 }
 
 std::string count_text(std::uint64_t least) {
@@ -559,6 +563,14 @@ std::string range_text(const Range& r) {
     append_bound(s, r.hi);
   }
   return s;
+}
+
+std::string range_error(std::string_view key, double v, const Range& r) {
+  return r.holds(v) ? std::string() : out_of_range(key, v, range_text(r));
+}
+
+std::string count_error(std::string_view key, std::uint64_t v, std::uint64_t least) {
+  return v >= least ? std::string() : out_of_range(key, double(v), count_text(least));
 }
 
 double in_range(double v, std::string_view key, const Range& r) {

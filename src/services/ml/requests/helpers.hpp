@@ -200,6 +200,11 @@ std::uint64_t count_value(const json::Value* v, std::string_view key, std::uint6
 std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key, std::uint64_t least = 0);
 // A float already read that must lie in r (a typed request's value).
 double in_range(double v, std::string_view key, const Range& r);
+// The text in_range refuses v with ("<key> <v> is out of range: it takes
+// ..."), or empty when r holds v: for callers that answer rather than throw.
+std::string range_error(std::string_view key, double v, const Range& r);
+// Likewise for a count below `least` ("... it takes a whole number of 1 or more").
+std::string count_error(std::string_view key, std::uint64_t v, std::uint64_t least);
 bool opt_flag(const json::Value& request, std::string_view key, bool def) noexcept;
 std::string opt_text(const json::Value& request, std::string_view key, std::string_view def);
 

@@ -9,10 +9,13 @@
 #include <unordered_set>
 
 #include "platform/alloc/page_buffer.hpp"
+#include "platform/diag.hpp"
 #include "platform/sync/chunked_reduce.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/ml/cluster/dbscan.hpp"
 #include "services/ml/cluster/kmeans.hpp"
+#include "services/ml/requests/helpers.hpp"
+#include "services/plot/default/dbscan3d_chart.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/canvas_layer.hpp"
 #include "services/plot/default/scatter.hpp"
@@ -215,7 +218,7 @@ void build_dbscan_into(std::string_view json, std::string& out) {
   keep_present_pairs(x, y);  // a point missing a coordinate is not clustered
   const std::size_t n = std::min(x.size(), y.size());
   std::string page;
-  if (n > 0) {
+  if (n > 0 && dbscan_eps_usable("dbscan chart", as_written(o, ChartOptionId::eps, eps), "no chart is drawn")) {
     const ml::DbscanResult r =
         normalize ? ml::dbscan_grid_2d(min_max_scaled(x), min_max_scaled(y), eps, min_samples)
                   : ml::dbscan_grid_2d(x, y, eps, min_samples);
@@ -325,6 +328,7 @@ void build_kmeans_into(std::string_view json, std::string& out) {
   keep_present_pairs(x, y);  // a point missing a coordinate is not clustered
   const std::size_t n = std::min(x.size(), y.size());
   std::string page;
+  if (n > 0 && k == 0) diag::write_line("korvanth: kmeans chart: " + ml::count_error("k", k, 1) + "; no chart is drawn");
   if (n > 0 && k > 0) {
     std::vector<double> pts(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -345,6 +349,12 @@ void build_kmeans_into(std::string_view json, std::string& out) {
     L.y = &y;
     L.group = std::move(r.labels);
     const std::size_t kc = r.centroids.size() / 2;
+    // More clusters than points cannot be: the chart draws what there are.
+    if (k > n)
+      diag::write_line("korvanth: kmeans chart: " +
+                       ml::above_count_error("k", k, n, {"point", "points"}, "there cannot be more clusters than points",
+                                             false) +
+                       "; drawn with " + std::to_string(kc) + (kc == 1 ? " cluster" : " clusters"));
     for (std::size_t c = 0; c < kc; ++c) {
       L.names.push_back("Cluster " + std::to_string(c + 1));
       L.centroids.emplace_back(r.centroids[2 * c], r.centroids[2 * c + 1]);

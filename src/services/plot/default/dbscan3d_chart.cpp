@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/diag.hpp"
+#include "services/ml/requests/helpers.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/settings/color_bindings.hpp"
 #include "services/ml/cluster/dbscan.hpp"
@@ -56,6 +58,19 @@ void dbscan3d_groups(const std::vector<std::int32_t>& labels, std::uint64_t clus
   if (noise) names.emplace_back("Noise");
 }
 
+bool dbscan_eps_usable(std::string_view chart, double eps, std::string_view instead) {
+  const std::string e = ml::range_error("eps", eps, ml::kFiniteAboveZero);
+  if (e.empty()) return true;
+  std::string line = "korvanth: ";
+  line += chart;
+  line += ": ";
+  line += e;
+  line += "; ";
+  line += instead;
+  diag::write_line(line);
+  return false;
+}
+
 void build_dbscan_chart_3d(std::string_view json, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -73,6 +88,7 @@ void build_dbscan_chart_3d(std::string_view json, std::string& out) {
   std::vector<double> colour;
   std::vector<std::string> names;
   if (n > 0) {
+    dbscan_eps_usable("dbscan3d chart", as_written(o, ChartOptionId::eps, eps), "every point is drawn as noise");
     std::vector<std::vector<double>> rows(n);
     for (std::size_t i = 0; i < n; ++i) rows[i] = {x[i], y[i], z[i]};
     const ml::DbscanResult r = ml::dbscan_fit(rows, eps, min_samples);

@@ -334,6 +334,11 @@ void OptionsBuilder::take_from_cursor(std::uint8_t id, json::Cursor& c) {
     }
     return;
   }
+  if (CHART_OPTION_KINDS[id] == OptionKind::F64) {
+    WordTrack words(words_, next_word_);
+    double word;
+    if (words.ahead() && words.take(c.text(), c.offset(), word)) out_.number_words.emplace_back(id, word);
+  }
   json::Value v = c.read_value();
   take_value(id, v);
 }

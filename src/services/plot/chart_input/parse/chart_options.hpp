@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/plot/chart_input/annotate/annotation.hpp"
@@ -62,6 +63,10 @@ struct ChartOptions {
 #include "services/plot/chart_input/parse/chart_options_fields.inc"
 #undef KORV_OPTION
 
+  // Number options the payload wrote as NaN or Infinity, which read as 0:
+  // the option's id and the word's value, so that a line can name it.
+  std::vector<std::pair<std::uint8_t, double>> number_words;
+
   // True when `orientation` names a horizontal chart ("h", "hbar", ...).
   bool is_horizontal() const;
 };
@@ -79,6 +84,14 @@ inline constexpr std::size_t CHART_OPTION_COUNT = 0
 #undef KORV_OPTION
     ;
 static_assert(CHART_OPTION_COUNT == 221);
+
+// The option as the payload wrote it: the word's value where it was one of
+// the number words, else `read`, the value the chart took.
+inline double as_written(const ChartOptions& o, ChartOptionId id, double read) noexcept {
+  for (const auto& [at, v] : o.number_words)
+    if (at == static_cast<std::uint8_t>(id)) return v;
+  return read;
+}
 
 // "Not an option" field number.
 inline constexpr std::uint8_t CHART_OPTION_NONE = CHART_OPTION_COUNT;

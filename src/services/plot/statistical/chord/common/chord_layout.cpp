@@ -9,6 +9,7 @@ namespace korv::plot {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr double kGapShare = 0.25;  // of the ring, at most, between groups
 
 void pt(std::string& out, double x, double y) {
   text::append_two_decimals(out, x);
@@ -49,7 +50,12 @@ std::optional<ChordLayout> layout_chord(std::size_t label_count, std::span<const
     add_up();
   }
   if (0 >= T) return std::nullopt;
-  const double gap = gap_deg * kPi / 180;
+  // The gaps take at most a quarter of the ring: past 45 groups of 2 degrees
+  // they shrink to share that quarter, so the groups always keep three
+  // quarters (fixed gaps ate the whole ring at 180 groups and drew later
+  // arcs backwards). Up to there the gap is gap_deg exactly.
+  const double fit = double(n) * gap_deg <= kGapShare * 360 ? gap_deg : kGapShare * 360 / double(n);
+  const double gap = fit * kPi / 180;
   const double avail = 6.283185307179586 - double(n) * gap;
   L.groups.resize(n);
   L.sub.resize(n * n);

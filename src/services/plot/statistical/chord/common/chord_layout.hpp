@@ -33,6 +33,8 @@ inline double chord_cell(std::span<const std::vector<double>> m, std::size_t i, 
 }
 
 // Nothing when there is no node or the grand total is not above zero.
+// gap_deg separates the groups, narrowed where n of them would take more
+// than a quarter of the ring.
 std::optional<ChordLayout> layout_chord(std::size_t label_count, std::span<const std::vector<double>> matrix,
                                         double gap_deg);
 
