@@ -124,13 +124,7 @@ void ml_kmeans_fit_predict(std::string_view json, std::string& out) {
     const std::uint64_t fits = allowed / std::max<std::uint64_t>(work.per_restart, 1);
     std::string e = "n_init ";
     text::append_uint(e, n_init);
-    e += " with k ";
-    text::append_uint(e, k);
-    e += " is above the work cap for ";
-    text::append_uint(e, n);
-    e += n == 1 ? " row of " : " rows of ";
-    text::append_uint(e, d);
-    e += d == 1 ? " column: " : " columns: ";
+    append_work_cap_head(e, " with k", k, n, d);
     e += "seeding its restarts takes ";
     text::append_uint(e, work.seeding);
     e += " arithmetic steps, past the cap of ";

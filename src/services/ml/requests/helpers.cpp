@@ -829,15 +829,22 @@ PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std
   return b;
 }
 
-void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
-                        std::uint64_t cols, bool has_tol) {
-  std::string e = "max_iter ";
-  text::append_uint(e, max_iter);
+void append_work_cap_head(std::string& e, std::string_view key, std::uint64_t value, std::uint64_t rows,
+                          std::uint64_t cols) {
+  e += key;
+  e += ' ';
+  text::append_uint(e, value);
   e += " is above the work cap for ";
   text::append_uint(e, rows);
   e += rows == 1 ? " row of " : " rows of ";
   text::append_uint(e, cols);
   e += cols == 1 ? " column: " : " columns: ";
+}
+
+void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
+                        std::uint64_t cols, bool has_tol) {
+  std::string e;
+  append_work_cap_head(e, "max_iter", max_iter, rows, cols);
   e += "the fit did not converge within the ";
   text::append_uint(e, b.granted);
   e += " iterations that the cap of ";

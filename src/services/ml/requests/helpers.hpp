@@ -249,6 +249,10 @@ PassBudget pass_budget(std::uint64_t max_iter, std::uint64_t default_passes, std
 // A fit with no tol to raise (k-means) leaves that advice out.
 void put_work_cap_error(std::string& out, std::uint64_t max_iter, const PassBudget& b, std::uint64_t rows,
                         std::uint64_t cols, bool has_tol = true);
+// "<key> <value> is above the work cap for <rows> rows of <cols> columns: ",
+// the head every work-cap refusal starts with.
+void append_work_cap_head(std::string& e, std::string_view key, std::uint64_t value, std::uint64_t rows,
+                          std::uint64_t cols);
 // The count option (of at least `least`), or nullopt after writing the cap
 // error when it is above cap.
 std::optional<std::uint64_t> capped_count(const json::Value& request, std::string_view key, std::uint64_t def,
