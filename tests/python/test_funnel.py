@@ -462,6 +462,8 @@ def check_left_out(page, err, variant, count):
         assert 0 <= min(xs) and max(xs) <= W and 0 <= min(ys) and max(ys) <= H, (m.get("data-idx"), m.get("d"))
         top, bottom = min(ys), max(ys)
         assert bottom - top >= 1 and ys[0] == ys[1] == top and ys[2] == ys[3] == bottom, m.get("d")
+        # an outline as wide as the stage is tall hides its fill
+        assert bottom - top > float(m.get("stroke-width", "0")), m.attrib
         rows.setdefault(m.get("data-group"), []).append((int(m.get("data-idx")), top, bottom))
     for t in root.iter(NS + "text"):
         assert 0 <= int(t.get("y")) <= H, t.get("y")

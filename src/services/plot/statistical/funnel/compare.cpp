@@ -133,6 +133,8 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const std::size_t label_every = label_step(static_cast<double>(sh) + 2.0, named ? 26.0 : 14.0);
     // Texts reaching into the stages below go on top of them once drawn.
     std::string& tx = label_every > 1 ? later : svg;
+    // A white outline covers a stage of one pixel whole; the gaps part them.
+    const bool outlined = sh != 1;
     double prev_ratio = 1.0;
     for (std::size_t j = 0; j < shown; ++j) {
       const double v = s.values[j];
@@ -160,7 +162,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       put_i(svg, " L ", sub32w(c, bot_w / 2));
       put_i(svg, " ", b);
       text::put_hex(svg, " Z\" fill=\"", colour);
-      svg.append("\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>");
+      svg.append(outlined ? "\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>" : "\" opacity=\"0.9\"/>");
       ++k;
       prev_ratio = ratio;
       const double before = previous;
