@@ -389,8 +389,8 @@ def stages(count, variant):
     return p
 
 
-# 3,000 stages keep 104 of them 4 px apart (compare and grouped keep them all, a pixel
-# apart); 40 stages sit 10 or 11 px apart; 20 stages 20 to 22 px.
+# 3,000 stages keep 104 of them 4 px apart (compare 134 of each series 3 px apart, grouped
+# 110 rows 4 px apart); 40 stages sit 10 or 11 px apart; 20 stages 20 to 22 px.
 @pytest.mark.parametrize("count", [3000, 40, 20])
 @pytest.mark.parametrize("variant", SINGLE + ["compare", "grouped"])
 def test_stage_texts_are_no_closer_than_their_height(variant, count):
@@ -434,3 +434,98 @@ def check_text_blocks(page, variant):
         for a, b in zip(blocks, blocks[1:]):
             # apart enough to read, and every k-th stage labelled, no sparser
             assert 14 <= b[0] - a[1] and b[0] - a[0] <= 2 * (height + 14), (variant, a, b)
+
+
+# --- compare and grouped funnels past what the plot holds ---------------------
+
+LEFT_OUT = re.compile(r"korvanth: funnel: (\d+) of (\d+) stages are left out: the plot's (\d+) px hold (\d+) stages "
+                      r"of a pixel or more, and the first \4( of each series)? are drawn \(a taller height holds "
+                      r"more\)\n")
+
+
+def tipped(count, variant):
+    p = stages(count, variant)
+    p["hover_json"] = json.dumps([{"title": f"tip {k}", "kv": []} for k in range(2 * count)])
+    return p
+
+
+def check_left_out(page, err, variant, count):
+    """Every stage drawn lies inside the svg with a height of a pixel or more; the stages
+    kept are the first of each column, as many as the plot holds a pixel each apart by the
+    column's gap, each with its own index; stderr names the rest once."""
+    root = svg_of(page)
+    W, H = int(root.get("width")), int(root.get("height"))
+    rows = {}
+    for m in marks(root):
+        nums = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", m.get("d"))]
+        xs, ys = nums[0::2], nums[1::2]
+        assert 0 <= min(xs) and max(xs) <= W and 0 <= min(ys) and max(ys) <= H, (m.get("data-idx"), m.get("d"))
+        top, bottom = min(ys), max(ys)
+        assert bottom - top >= 1 and ys[0] == ys[1] == top and ys[2] == ys[3] == bottom, m.get("d")
+        # an outline as wide as the stage is tall hides its fill
+        assert bottom - top > float(m.get("stroke-width", "0")), m.attrib
+        rows.setdefault(m.get("data-group"), []).append((int(m.get("data-idx")), top, bottom))
+    for t in root.iter(NS + "text"):
+        assert 0 <= int(t.get("y")) <= H, t.get("y")
+    # compare: series j's stage s is input stage j * count + s; grouped: row s, group j
+    gap, plot = (2, H - 80) if variant == "compare" else (3, H - 40)
+    kept = len(rows["S1"])
+    for j, name in enumerate(["S1", "S2"]):
+        idx = [k for k, _, _ in rows[name]]
+        assert idx == ([j * count + s for s in range(kept)] if variant == "compare" else
+                       [2 * s + j for s in range(kept)])
+        tops = [t for _, t, _ in rows[name]]
+        assert len(set(b - t for _, t, b in rows[name])) == 1 and len(set(b - a for a, b in zip(tops, tops[1:]))) <= 1
+    hover = hover_of(page)
+    assert [hover[k]["title"] for k, _, _ in rows["S2"][:2]] == [f"tip {k}" for k, _, _ in rows["S2"][:2]]
+    if kept == count:
+        assert err == ""
+        return
+    # the plot holds the kept stages a pixel each, and not one more
+    assert kept * (1 + gap) - gap <= plot < (kept + 1) * (1 + gap) - gap
+    m = LEFT_OUT.fullmatch(err)
+    assert m, err
+    left, total, px, held = (int(g) for g in m.groups()[:4])
+    stages_in_all = 2 * count if variant == "compare" else count
+    assert (total, px, held) == (stages_in_all, plot, kept)
+    assert left == stages_in_all - (2 * kept if variant == "compare" else kept)
+    assert (m.group(5) is not None) == (variant == "compare")
+
+
+# A 480 px page: compare's plot of 400 px holds 134 stages, grouped's 440 px 110; 40
+# stages fit both, every stage kept and nothing said.
+@pytest.mark.parametrize("count", [3000, 600, 40])
+@pytest.mark.parametrize("variant", ["compare", "grouped"])
+def test_compare_and_grouped_leave_out_stages_past_the_plot(variant, count, capfd):
+    page = fn(tipped(count, variant))
+    check_left_out(page, capfd.readouterr().err, variant, count)
+
+
+EARLIER_CALLS = """
+import json, os, tempfile, korvanth
+from test_funnel import tipped
+
+def call(n, v):
+    with tempfile.TemporaryFile() as t:
+        saved = os.dup(2)
+        os.dup2(t.fileno(), 2)
+        try:
+            page = korvanth._korv_call('funnel', json.dumps(tipped(n, v)))
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        t.seek(0)
+        return page, t.read().decode()
+
+print(json.dumps([call(n, v) for v, n in CASES]))
+"""
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_leaves_out_compare_and_grouped_stages(which):
+    import earlier_kit
+    cases = [(v, n) for v in ("compare", "grouped") for n in (3000, 600, 40)]
+    out, err, rc = earlier_kit.run(f"CASES = {cases!r}\n" + EARLIER_CALLS, which)
+    assert rc == 0, err
+    for (variant, count), (page, page_err) in zip(cases, json.loads(out), strict=True):
+        check_left_out(page, page_err, variant, count)

@@ -56,7 +56,9 @@ CASES = [
     # written twice into each of 200,000 segments, most of them past the groups' ends
     ("funnel", {"labels": [str(i) for i in range(100000)], "series": [[1, 2, 3], [4, 5]],
                 "series_names": ["a", "n" * 60000], "variant": "grouped"}, "tooltip titles keep the first 256 bytes"),
-    ("funnel", {"labels": [str(i) for i in range(300)], "series": [[1, 2, 3, 4]] * 300, "variant": "grouped"}, None),
+    # 300 stages of 300 groups, tall enough to hold every stage
+    ("funnel", {"labels": [str(i) for i in range(300)], "series": [[1, 2, 3, 4]] * 300, "variant": "grouped",
+                "height": 1240}, None),
 ] + [
     # one 4 KB label and 3,000 one-value series: the label in every bar's tooltip
     ("bar", {"labels": ["L" * 4000], "series": [[1]] * 3000, "variant": v}, "tooltip titles keep the first 256 bytes")

@@ -68,8 +68,18 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
 void render_funnel_compare(std::string& out, const FunnelRender& f) {
   const std::size_t n = f.series.size();
   if (n == 0) return;
-  std::size_t all_values = 0;
-  for (const auto& s : f.series) all_values += std::min<std::size_t>(s.values.size(), 1u << 20);
+  const std::int32_t plot_h = sub32w(f.height, 80);
+  // Each funnel draws the stages the plot holds at a pixel each, as a single
+  // column does; the stages past them are left out.
+  const std::size_t held = stages_held(plot_h, 2);
+  const auto shown_of = [&](const FunnelSeries& s) {
+    return held >= 1 ? std::min(s.values.size(), held) : s.values.size();
+  };
+  std::size_t all_values = 0, all_stages = 0;
+  for (const auto& s : f.series) {
+    all_values += std::min<std::size_t>(shown_of(s), 1u << 20);
+    all_stages += s.values.size();
+  }
   // About 520 bytes a value.
   PlotFrame page = open_svg_in_page(f.title, 640 * std::min<std::size_t>(all_values, 1u << 20) + 2048,
                                     html::hover_data_json(f.hover));
@@ -85,18 +95,22 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   const std::int32_t n32 = count32(n);
   const std::int32_t gaps = mul32w(24, std::max(sub32w(n32, 1), 0));
   const std::int32_t col_w = div32w(sub32w(sub32w(f.width, 40), gaps), n32);
-  const std::int32_t plot_h = sub32w(f.height, 80);
   std::uint64_t k = 0;
+  std::size_t left_out = 0;
   std::string text_buf, later;
   for (std::size_t i = 0; i < n; ++i) {
     const FunnelSeries& s = f.series[i];
     if (s.values.empty()) continue;
     const std::vector<std::string>* stage_labels = i < f.category_series.size() ? &f.category_series[i] : nullptr;
-    // Missing stages take no part in the scale, the totals or the ratios.
+    const std::size_t shown = shown_of(s);
+    left_out += s.values.size() - shown;
+    // Missing stages take no part in the scale, the totals or the ratios. The
+    // scale is that of the stages drawn; the total stays the series' own.
     double largest = 0.0, total = 0.0;
-    for (double v : s.values) {
+    for (std::size_t j = 0; j < s.values.size(); ++j) {
+      const double v = s.values[j];
       if (is_missing(v)) continue;
-      if (v > largest) largest = v;
+      if (j < shown && v > largest) largest = v;
       total += v;
     }
     const double scale = std::max(1e-12, largest);
@@ -110,7 +124,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
                "font-weight=\"700\" fill=\"#374151\">");
     text::push_xml_escaped(svg, s.name);
     svg.append("</text>");
-    const std::int32_t sc = count32(s.values.size());
+    const std::int32_t sc = count32(shown);
     const std::int32_t sh = div32w(sub32w(plot_h, mul32w(2, sub32w(sc, 1))), sc);
     // A stage's texts, a value and under it its name 12 px lower, read apart
     // from the next stage's 14 px on: stages closer than that show them on
@@ -119,8 +133,10 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const std::size_t label_every = label_step(static_cast<double>(sh) + 2.0, named ? 26.0 : 14.0);
     // Texts reaching into the stages below go on top of them once drawn.
     std::string& tx = label_every > 1 ? later : svg;
+    // A white outline covers a stage of one pixel whole; the gaps part them.
+    const bool outlined = sh != 1;
     double prev_ratio = 1.0;
-    for (std::size_t j = 0; j < s.values.size(); ++j) {
+    for (std::size_t j = 0; j < shown; ++j) {
       const double v = s.values[j];
       if (is_missing(v)) {
         ++k;
@@ -146,7 +162,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       put_i(svg, " L ", sub32w(c, bot_w / 2));
       put_i(svg, " ", b);
       text::put_hex(svg, " Z\" fill=\"", colour);
-      svg.append("\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>");
+      svg.append(outlined ? "\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>" : "\" opacity=\"0.9\"/>");
       ++k;
       prev_ratio = ratio;
       const double before = previous;
@@ -169,9 +185,12 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         tx.append("</text>");
       }
     }
+    // Stages left out keep their indices: a later series' stage keeps its tooltip.
+    k += s.values.size() - shown;
     svg.append(later);
     later.clear();
   }
+  say_stages_left_out(left_out, all_stages, plot_h, held, " of each series");
   out = close_svg_in_page(std::move(page));
 }
 

@@ -74,6 +74,14 @@ std::span<const ChartVariant> funnel_variants();
 // Index 0..8 of a variant word; anything unknown is basic.
 std::uint8_t resolve_funnel_variant(std::string_view word) noexcept;
 
+// Stages of a pixel or more, `gap` px apart, that a plot `plot_height` px
+// tall holds; 0 when it holds none.
+std::size_t stages_held(std::int32_t plot_height, std::int32_t gap) noexcept;
+// Says on stderr that `left` of `total` stages past the first `held` (of each
+// column: `of_each` reads " of each series") are left out.
+void say_stages_left_out(std::size_t left, std::size_t total, std::int32_t plot_height, std::size_t held,
+                         std::string_view of_each);
+
 // Nothing when there is no stage.
 std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f);
 // The record's hover slots in the layout's stage order.

@@ -38,15 +38,20 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const std::int32_t W = f.width, H = f.height;
   const std::int32_t PW = std::max(sub32w(W, 280), 1);
   const std::int32_t AH = std::max(sub32w(H, 40), 1);
-  const std::int32_t RH = div32w(sub32w(AH, mul32w(3, std::max(sub32w(count32(n), 1), 0))), count32(n));
+  // The rows the plot holds at a pixel each, as a single column does; the
+  // stages past them are left out (a plot too low for one keeps them all).
+  const std::size_t held = stages_held(sub32w(H, 40), 3);
+  const std::size_t rows = held >= 1 ? std::min(n, held) : n;
+  say_stages_left_out(n - rows, n, AH, held, "");
+  const std::int32_t RH = div32w(sub32w(AH, mul32w(3, std::max(sub32w(count32(rows), 1), 0))), count32(rows));
   const double CX = 150.0 + static_cast<double>(PW / 2);
   // A row's texts (its name and the values inside it) share one baseline;
   // rows closer than 14 px show them on every k-th row.
   const std::size_t label_every = label_step(static_cast<double>(RH) + 3.0, 14.0);
 
-  std::vector<double> totals(n, 0.0);
+  std::vector<double> totals(rows, 0.0);
   double t_max = 0.0;
-  for (std::size_t s = 0; s < n; ++s) {
+  for (std::size_t s = 0; s < rows; ++s) {
     for (const auto& g : f.series) totals[s] += clamped(g, s);
     if (totals[s] > t_max) t_max = totals[s];
   }
@@ -59,14 +64,14 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     // holding it are alive together.
     std::size_t seg = 0;
     for (const auto& g : f.series) {
-      std::size_t drawn = std::min(n, g.values.size());
-      for (std::size_t s = 0; s < std::min(n, g.values.size()); ++s) drawn -= is_missing(g.values[s]) ? 1 : 0;
+      std::size_t drawn = std::min(rows, g.values.size());
+      for (std::size_t s = 0; s < std::min(rows, g.values.size()); ++s) drawn -= is_missing(g.values[s]) ? 1 : 0;
       seg = sat_add(seg, sat_mul(drawn, sat_add(sat_mul(std::min(g.name.size(), kTipTextCut), 2), 60)));
     }
     alloc::require(sat_mul(seg, 2));
   }
 
-  const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(n, 1u << 20)) *
+  const std::uint64_t cells = static_cast<std::uint64_t>(std::min<std::size_t>(rows, 1u << 20)) *
                               std::min<std::size_t>(m, 1u << 16);
   // About 380 bytes a cell.
   PlotFrame page = open_svg_in_page(f.title, static_cast<std::size_t>(std::min<std::uint64_t>(cells * 480, std::uint64_t{1} << 30)) + 2048,
@@ -80,7 +85,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
 
   std::uint64_t k = 0;
   std::size_t cut = 0;  // tooltip text left out
-  for (std::size_t s = 0; s < n; ++s) {
+  for (std::size_t s = 0; s < rows; ++s) {
     const std::int32_t top = add32w(20, mul32w(count32(s), add32w(RH, 3)));
     const std::int32_t bottom = add32w(top, RH);
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);

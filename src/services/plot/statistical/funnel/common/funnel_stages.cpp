@@ -16,6 +16,22 @@ namespace korv::plot {
 
 using text::put_i;
 
+// A stage needs a pixel row besides its gap: the plot holds so many, and
+// the stages past them are left out (a plot too low for one keeps them all).
+std::size_t stages_held(std::int32_t plot_height, std::int32_t gap) noexcept {
+  if (plot_height <= 0) return 0;
+  return static_cast<std::size_t>(static_cast<std::int64_t>(plot_height) + gap) / static_cast<std::size_t>(1 + gap);
+}
+
+void say_stages_left_out(std::size_t left, std::size_t total, std::int32_t plot_height, std::size_t held,
+                         std::string_view of_each) {
+  const std::string h = std::to_string(held);
+  std::string what = "are left out: the plot's " + std::to_string(plot_height) + " px hold " + h +
+                     " stages of a pixel or more, and the first " + h;
+  what.append(of_each).append(" are drawn (a taller height holds more)");
+  say_small_marks("funnel", left, total, "stages", what);
+}
+
 std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   const std::size_t n = std::min(f.labels.size(), f.values.size());
   if (n == 0) return std::nullopt;
@@ -23,18 +39,9 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   L.order = sort_order(n, f.values, f.labels, f.sort_order);
   L.plot_width = sub32w(f.width, 160);
   L.plot_height = sub32w(f.height, 66);
-  // A stage needs a pixel row besides its gap: the plot holds so many, and
-  // the stages past them are left out (a plot too low for one keeps them all,
-  // drawn flat).
-  const std::size_t fit = L.plot_height > 0
-                              ? static_cast<std::size_t>(L.plot_height + L.stage_gap) /
-                                    static_cast<std::size_t>(1 + L.stage_gap)
-                              : 0;
+  const std::size_t fit = stages_held(L.plot_height, L.stage_gap);
   if (fit >= 1 && fit < n) {
-    say_small_marks("funnel", n - fit, n, "stages",
-                    "are left out: the plot's " + std::to_string(L.plot_height) + " px hold " + std::to_string(fit) +
-                        " stages of a pixel or more, and the first " + std::to_string(fit) +
-                        " are drawn (a taller height holds more)");
+    say_stages_left_out(n - fit, n, L.plot_height, fit, "");
     L.order.resize(fit);
   }
   L.count = L.order.size();
