@@ -322,3 +322,32 @@ def test_column_labels_rise_from_their_column_with_room_above(variant, bar):
     assert {int(t.get("y")) for t in turned_l} == {int(row[0].get("y")) - 8}
     assert len(re.findall(r'class="zk-val"', ET.tostring(root_l, encoding="unicode"))) == \
         len(re.findall(r'class="zk-val"', ET.tostring(root_s, encoding="unicode")))
+
+
+# The marginal and bubble heatmaps end their turned column labels just above
+# the grid: a label that would reach down into it (at least 0.5 em a
+# character in any sans face) ends under the grid instead, inside the page.
+@pytest.mark.parametrize("variant", ["marginal", "bubble"])
+@pytest.mark.parametrize("cols,under", [(["alcohol", "malic_acid", "ash", "magnesium"], True),
+                                        (["a", "b", "c", "d"], False)])
+def test_turned_column_labels_end_under_the_grid_when_they_would_reach_into_it(variant, cols, under):
+    vals = [(i % 5) / 5 - 0.3 for i in range(16)]
+    page = hm({"labels": cols, "col_labels": cols, "values": vals, "variant": variant, "title": "T"})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    labels = [t for t in root.iter(NS + "text") if (t.get("transform") or "").startswith("rotate(-40,")]
+    assert [t.text for t in labels] == cols
+    marks = [e for e in root.iter() if e.get("data-idx") is not None]
+    if marks[0].tag == NS + "rect":
+        bottom = max(float(e.get("y")) + float(e.get("height")) for e in marks)
+        top = min(float(e.get("y")) for e in marks)
+    else:
+        bottom = max(float(e.get("cy")) for e in marks)
+        top = min(float(e.get("cy")) - float(e.get("r")) for e in marks)
+    height = float(root.get("height"))
+    for t in labels:
+        y, fs = float(t.get("y")), float(t.get("font-size"))
+        reach = 0.5 * len(t.text) * fs * math.sin(math.radians(40))
+        if under:
+            assert y > bottom and y + reach <= height, t.text
+        else:
+            assert y + reach <= top, t.text
