@@ -351,3 +351,31 @@ def test_turned_column_labels_end_under_the_grid_when_they_would_reach_into_it(v
             assert y > bottom and y + reach <= height, t.text
         else:
             assert y + reach <= top, t.text
+
+
+# The polar wheel labels every third column at its tick: a long label at the
+# wheel's sides starts past the ring and reads away from it, inside the
+# page, where centred it ran back over the ring; short ones stay centred.
+@pytest.mark.parametrize("cols,side", [(["alcohol", "malic_acid", "ash", "alcalinity_of_ash", "magnesium", "total_phenols",
+                                         "flavanoids", "nonflavanoid_phenols", "proanthocyanins", "color_intensity",
+                                         "hue", "od280/od315_of_diluted_wines"], True),
+                                       ([f"{h}h" for h in range(12)], False)])
+def test_polar_side_labels_read_away_from_the_wheel(cols, side):
+    vals = [(i % 7) / 7 for i in range(3 * len(cols))]
+    page = hm({"labels": ["a", "b", "c"], "col_labels": cols, "values": vals, "variant": "polar"})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    width = float(root.get("width"))
+    ring = max((c for c in root.iter(NS + "circle")), key=lambda c: float(c.get("r")))
+    cx, radius = float(ring.get("cx")), float(ring.get("r"))
+    texts = [t for t in root.iter(NS + "text") if t.get("font-size") == "7.5" and t.get("fill") == "#334155"]
+    assert len(texts) == len(cols[0::3]) and all(c.startswith(t.text) for c, t in zip(cols[0::3], texts))
+    for name, t in zip(cols[0::3], texts):
+        x = float(t.get("x"))
+        if abs(x - cx) < 0.5 * radius:
+            continue  # above or under the wheel
+        w = 0.5 * len(t.text) * 7.5
+        if side:
+            assert t.get("text-anchor") == ("start" if x > cx else "end"), name
+            assert abs(x - cx) > radius and (x + w <= width if x > cx else x - w >= 0), name
+        else:
+            assert t.get("text-anchor") == "middle", name

@@ -164,7 +164,7 @@ for v in ${JSON.stringify(CORRELOGRAM)}:
 out["correlogram/circle/values"] = korvanth._korv_call("correlogram", json.dumps(dict(labels=names, matrix=m, show_values=True)))
 out["correlogram/circle/narrow"] = korvanth._korv_call("correlogram", json.dumps(dict(labels=names, matrix=m, width=360, height=360)))
 flat = [x for row in m for x in row]
-for v in ["correlation", "annotated", "confusion", "marginal", "bubble"]:
+for v in ["correlation", "annotated", "confusion", "marginal", "bubble", "pivot"]:
     kw = dict(labels=names, col_labels=names, values=flat, variant=v, title="Wine")
     out[f"heatmap/{v}"] = korvanth._korv_call("heatmap", json.dumps(kw))
 print(json.dumps(out))
