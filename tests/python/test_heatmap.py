@@ -379,3 +379,29 @@ def test_polar_side_labels_read_away_from_the_wheel(cols, side):
             assert abs(x - cx) > radius and (x + w <= width if x > cx else x - w >= 0), name
         else:
             assert t.get("text-anchor") == "middle", name
+
+
+# The wheel's row legend is one line of 120-unit entries: more rows than the
+# page is wide for wrap into centred lines inside it, the page growing so
+# that the colour bar under them stays on it; a line that fits is unchanged.
+@pytest.mark.parametrize("rows,width", [(13, 720), (7, 400), (40, 720)])
+def test_polar_legend_wraps_inside_the_page(rows, width):
+    names = [f"row{r}" for r in range(rows)]
+    page = hm({"labels": names, "col_labels": HOURS, "values": [(i % 9) / 9 for i in range(rows * len(HOURS))],
+               "variant": "polar", "width": width})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    keys = [r for r in root.iter(NS + "rect") if r.get("width") == "8" and r.get("height") == "8"]
+    assert len(keys) == rows
+    xs = [int(k.get("x")) for k in keys]
+    assert min(xs) >= 0 and max(xs) + 120 <= width
+    bar = next(r for r in root.iter(NS + "rect") if r.get("fill") == "url(#ph-cscale)")
+    assert int(bar.get("y")) + 5 <= int(root.get("height"))
+    assert max(int(k.get("y")) for k in keys) < int(bar.get("y"))
+
+
+def test_polar_legend_that_fits_stays_one_line():
+    page = hm({"labels": ROWS, "col_labels": HOURS, "values": VALS, "variant": "polar"})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    keys = [r for r in root.iter(NS + "rect") if r.get("width") == "8" and r.get("height") == "8"]
+    assert [int(k.get("x")) for k in keys] == [120 + 120 * r for r in range(4)]
+    assert {k.get("y") for k in keys} == {"428"} and root.get("height") == "440"

@@ -205,7 +205,13 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   constexpr double delta = 0.006108652381980153;
   constexpr double pi = std::numbers::pi;
   const std::int64_t ly = text::to_px(cy + R + 34);
-  const std::int64_t lx0 = (static_cast<std::int64_t>(spec.width) - static_cast<std::int64_t>(rows) * 120) / 2;
+  // A legend line wider than the page would run off both its edges: it
+  // wraps into lines of as many entries as fit, each centred, the colour
+  // bar and the page moving down by the lines added.
+  const std::int64_t Wi = spec.width, Ri = static_cast<std::int64_t>(std::min<std::size_t>(rows, INT32_MAX));
+  const std::int64_t per_line = Ri * 120 > Wi ? std::max<std::int64_t>((Wi - 20) / 120, 1) : Ri;
+  const std::int64_t more = (Ri - 1) / per_line * 14;
+  const std::int64_t page_h = more > 0 ? std::max<std::int64_t>(spec.height, ly + more + 40) : spec.height;
   const std::int64_t bx = (static_cast<std::int64_t>(spec.width) - 200) / 2;
   auto col_label = [&](std::size_t c) -> std::string_view {
     return spec.col_labels.empty() ? std::string_view() : std::string_view(spec.col_labels[c]);
@@ -223,7 +229,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   PlotFrame f = open_svg_in_page(spec.title, capped_reserve(base, 256 + 160, cells));
   std::string& o = f.out;
   put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
-  put_i(o, "\" height=\"", spec.height);
+  put_i(o, "\" height=\"", page_h);
   text::put_hex(o, "\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><linearGradient id=\"ph-cscale\" "
                    "x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" stop-color=\"", spec.color_low);
   text::put_hex(o, "\"/><stop offset=\"1\" stop-color=\"", spec.color_high);
@@ -321,7 +327,9 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     }
   }
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::int64_t x = lx0 + 120 * static_cast<std::int64_t>(r);
+    const std::int64_t ri = static_cast<std::int64_t>(r), line = ri / per_line;
+    const std::int64_t in_line = std::min(per_line, Ri - line * per_line);
+    const std::int64_t x = (Wi - in_line * 120) / 2 + 120 * (ri % per_line), ky = ly + line * 14;
     // The row's key colour is the mean of its present cells.
     double sum = -0.0, count = 0.0;
     for (std::size_t c = 0; c < cols; ++c)
@@ -331,22 +339,22 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       }
     const double m = sum / count;
     put_i(o, "<rect x=\"", x);
-    put_i(o, "\" y=\"", ly - 5);
+    put_i(o, "\" y=\"", ky - 5);
     text::put_hex(o, "\" width=\"8\" height=\"8\" rx=\"2\" fill=\"", heatmap_cell_color(norm(m), spec));
     put_i(o, "\"/><text x=\"", x + 12);
-    put_i(o, "\" y=\"", ly + 2);
+    put_i(o, "\" y=\"", ky + 2);
     o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
     text::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
     o.append("</text>");
   }
   put_i(o, "<rect x=\"", bx);
-  put_i(o, "\" y=\"", ly + 22);
+  put_i(o, "\" y=\"", ly + more + 22);
   put_i(o, "\" width=\"200\" height=\"5\" rx=\"2\" fill=\"url(#ph-cscale)\"/><text x=\"", bx);
-  put_i(o, "\" y=\"", ly + 36);
+  put_i(o, "\" y=\"", ly + more + 36);
   o.append("\" text-anchor=\"start\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
   text::push_xml_escaped(o, text::shortest(std::nearbyint(vmin)));
   put_i(o, "</text><text x=\"", bx + 200);
-  put_i(o, "\" y=\"", ly + 36);
+  put_i(o, "\" y=\"", ly + more + 36);
   o.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
   text::push_xml_escaped(o, text::shortest(std::nearbyint(vmax)) + " gCO2e/kWh");
   o.append("</text>");
