@@ -1,4 +1,5 @@
 import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
@@ -155,3 +156,56 @@ def test_ragged_rows_are_padded_or_cut_to_the_row_length():
     # row 0 is padded (its third cell has no value and stays empty), row 1 is
     # cut: row 2 keeps its own values
     assert vals == ["1.00", "0.50", "0.50", "1.00", "0.20", "0.30", "0.20", "1.00"]
+
+
+# The wine set's names, up to 28 characters. A name of k characters at f px
+# is at least 0.5·k·f wide in any sans face (lower-case letters and "_"), so
+# a row name ending at x < 0.5·k·f is cut by the left edge, and column names
+# wider than their column run into each other unless they are turned.
+# (The labels-in-page test in the browser measures the drawn boxes.)
+WINE = ["alcohol", "malic_acid", "ash", "alcalinity_of_ash", "magnesium", "total_phenols", "flavanoids",
+        "nonflavanoid_phenols", "proanthocyanins", "color_intensity", "hue", "od280/od315_of_diluted_wines",
+        "proline"]
+
+
+def name_texts(root):
+    texts = [t for t in root.iter(NS + "text") if t.get("fill") == "#374151"]
+    return texts[0::2], texts[1::2]
+
+
+@pytest.mark.parametrize("kw", [{}, {"title": "Wine"}, {"variant": "circle_legend"}, {"width": 360, "height": 360},
+                                {"width": 900, "height": 300}, {"variant": "text", "title": "Wine"}])
+def test_long_names_stay_inside_the_page_and_turn_under_narrow_columns(kw):
+    n = len(WINE)
+    m = [[1.0 if i == j else 0.1 for j in range(n)] for i in range(n)]
+    root = svg_of(cg({"labels": WINE, "matrix": m, **kw}))
+    rows, cols = name_texts(root)
+    # whole, but on a page too small for the longest, which keeps 40 % of its width
+    shown = [t.text for t in rows]
+    assert shown == [t.text for t in cols] and all(w.startswith(s) for w, s in zip(WINE, shown))
+    assert shown == WINE or kw.get("width", 560) < 560
+    for t in rows:
+        assert float(t.get("x")) >= 0.5 * len(t.text) * float(t.get("font-size")), t.text
+    centres = [float(t.get("x")) for t in rows]
+    # the longest names are wider than a column on each of these pages
+    assert all((t.get("transform") or "").startswith("rotate(-") for t in cols)
+    fs = float(cols[0].get("font-size"))
+    height = float(root.get("height"))
+    row_y = [float(t.get("y")) for t in rows]
+    for t in cols:
+        angle = float(re.match(r"rotate\(-([\d.]+),", t.get("transform")).group(1))
+        x, y = float(t.get("x")), float(t.get("y"))
+        assert t.get("text-anchor") == "end" and y > row_y[-1]
+        # turned down to the left from its end, it stays inside the page
+        w = 0.5 * len(t.text) * fs
+        assert y + w * math.sin(math.radians(angle)) <= height, t.text
+        assert x - w * math.cos(math.radians(angle)) >= 0, t.text
+    assert centres == [centres[0]] * n
+
+
+def test_short_names_stay_flat_under_their_columns():
+    root = svg_of(cg({"labels": ["a", "b", "c", "d"], "matrix": M}))
+    rows, cols = name_texts(root)
+    assert [t.get("x") for t in rows] == ["48.00"] * 4
+    assert all(t.get("transform") is None and t.get("text-anchor") == "middle" for t in cols)
+    assert root.get("height") == "520"

@@ -322,3 +322,86 @@ def test_column_labels_rise_from_their_column_with_room_above(variant, bar):
     assert {int(t.get("y")) for t in turned_l} == {int(row[0].get("y")) - 8}
     assert len(re.findall(r'class="zk-val"', ET.tostring(root_l, encoding="unicode"))) == \
         len(re.findall(r'class="zk-val"', ET.tostring(root_s, encoding="unicode")))
+
+
+# The marginal and bubble heatmaps end their turned column labels just above
+# the grid: a label that would reach down into it (at least 0.5 em a
+# character in any sans face) ends under the grid instead, inside the page.
+@pytest.mark.parametrize("variant", ["marginal", "bubble"])
+@pytest.mark.parametrize("cols,under", [(["alcohol", "malic_acid", "ash", "magnesium"], True),
+                                        (["a", "b", "c", "d"], False)])
+def test_turned_column_labels_end_under_the_grid_when_they_would_reach_into_it(variant, cols, under):
+    vals = [(i % 5) / 5 - 0.3 for i in range(16)]
+    page = hm({"labels": cols, "col_labels": cols, "values": vals, "variant": variant, "title": "T"})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    labels = [t for t in root.iter(NS + "text") if (t.get("transform") or "").startswith("rotate(-40,")]
+    assert [t.text for t in labels] == cols
+    marks = [e for e in root.iter() if e.get("data-idx") is not None]
+    if marks[0].tag == NS + "rect":
+        bottom = max(float(e.get("y")) + float(e.get("height")) for e in marks)
+        top = min(float(e.get("y")) for e in marks)
+    else:
+        bottom = max(float(e.get("cy")) for e in marks)
+        top = min(float(e.get("cy")) - float(e.get("r")) for e in marks)
+    height = float(root.get("height"))
+    for t in labels:
+        y, fs = float(t.get("y")), float(t.get("font-size"))
+        reach = 0.5 * len(t.text) * fs * math.sin(math.radians(40))
+        if under:
+            assert y > bottom and y + reach <= height, t.text
+        else:
+            assert y + reach <= top, t.text
+
+
+# The polar wheel labels every third column at its tick: a long label at the
+# wheel's sides starts past the ring and reads away from it, inside the
+# page, where centred it ran back over the ring; short ones stay centred.
+@pytest.mark.parametrize("cols,side", [(["alcohol", "malic_acid", "ash", "alcalinity_of_ash", "magnesium", "total_phenols",
+                                         "flavanoids", "nonflavanoid_phenols", "proanthocyanins", "color_intensity",
+                                         "hue", "od280/od315_of_diluted_wines"], True),
+                                       ([f"{h}h" for h in range(12)], False)])
+def test_polar_side_labels_read_away_from_the_wheel(cols, side):
+    vals = [(i % 7) / 7 for i in range(3 * len(cols))]
+    page = hm({"labels": ["a", "b", "c"], "col_labels": cols, "values": vals, "variant": "polar"})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    width = float(root.get("width"))
+    ring = max((c for c in root.iter(NS + "circle")), key=lambda c: float(c.get("r")))
+    cx, radius = float(ring.get("cx")), float(ring.get("r"))
+    texts = [t for t in root.iter(NS + "text") if t.get("font-size") == "7.5" and t.get("fill") == "#334155"]
+    assert len(texts) == len(cols[0::3]) and all(c.startswith(t.text) for c, t in zip(cols[0::3], texts))
+    for name, t in zip(cols[0::3], texts):
+        x = float(t.get("x"))
+        if abs(x - cx) < 0.5 * radius:
+            continue  # above or under the wheel
+        w = 0.5 * len(t.text) * 7.5
+        if side:
+            assert t.get("text-anchor") == ("start" if x > cx else "end"), name
+            assert abs(x - cx) > radius and (x + w <= width if x > cx else x - w >= 0), name
+        else:
+            assert t.get("text-anchor") == "middle", name
+
+
+# The wheel's row legend is one line of 120-unit entries: more rows than the
+# page is wide for wrap into centred lines inside it, the page growing so
+# that the colour bar under them stays on it; a line that fits is unchanged.
+@pytest.mark.parametrize("rows,width", [(13, 720), (7, 400), (40, 720)])
+def test_polar_legend_wraps_inside_the_page(rows, width):
+    names = [f"row{r}" for r in range(rows)]
+    page = hm({"labels": names, "col_labels": HOURS, "values": [(i % 9) / 9 for i in range(rows * len(HOURS))],
+               "variant": "polar", "width": width})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    keys = [r for r in root.iter(NS + "rect") if r.get("width") == "8" and r.get("height") == "8"]
+    assert len(keys) == rows
+    xs = [int(k.get("x")) for k in keys]
+    assert min(xs) >= 0 and max(xs) + 120 <= width
+    bar = next(r for r in root.iter(NS + "rect") if r.get("fill") == "url(#ph-cscale)")
+    assert int(bar.get("y")) + 5 <= int(root.get("height"))
+    assert max(int(k.get("y")) for k in keys) < int(bar.get("y"))
+
+
+def test_polar_legend_that_fits_stays_one_line():
+    page = hm({"labels": ROWS, "col_labels": HOURS, "values": VALS, "variant": "polar"})
+    root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
+    keys = [r for r in root.iter(NS + "rect") if r.get("width") == "8" and r.get("height") == "8"]
+    assert [int(k.get("x")) for k in keys] == [120 + 120 * r for r in range(4)]
+    assert {k.get("y") for k in keys} == {"428"} and root.get("height") == "440"

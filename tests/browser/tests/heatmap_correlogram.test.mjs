@@ -143,3 +143,91 @@ print(json.dumps(out))
     }
   }
 });
+
+// The wine set's names (up to 28 characters) and correlations (values like
+// "-0.072" and "0.0039") on the correlogram and the heatmaps that draw their
+// own labels: every name inside the svg, no two names over each other, no
+// name under a mark, and every value text no wider than its cell, as shown.
+test('long names and value texts stand whole and apart on correlograms and heatmaps', { skip: !haveModule }, async () => {
+  const code = `
+import json, korvanth
+from sklearn.datasets import load_wine
+import pandas as pd
+d = load_wine(as_frame=True).frame.drop(columns=["target"])
+c = d.corr()
+names = [str(n) for n in c.columns]
+m = c.values.tolist()
+out = {}
+for v in ${JSON.stringify(CORRELOGRAM)}:
+    for title in ["Wine", ""]:
+        out[f"correlogram/{v}/{title}"] = korvanth._korv_call("correlogram", json.dumps(dict(labels=names, matrix=m, variant=v, title=title)))
+out["correlogram/circle/values"] = korvanth._korv_call("correlogram", json.dumps(dict(labels=names, matrix=m, show_values=True)))
+out["correlogram/circle/narrow"] = korvanth._korv_call("correlogram", json.dumps(dict(labels=names, matrix=m, width=360, height=360)))
+flat = [x for row in m for x in row]
+for v in ["correlation", "annotated", "confusion", "marginal", "bubble", "pivot", "polar"]:
+    kw = dict(labels=names, col_labels=names, values=flat, variant=v, title="Wine")
+    out[f"heatmap/{v}"] = korvanth._korv_call("heatmap", json.dumps(kw))
+print(json.dumps(out))
+`;
+  const builds = [['current', pythonJson(code)]];
+  const few = (all) => ({ a: all['correlogram/circle/Wine'], b: all['correlogram/text/'], c: all['heatmap/correlation'],
+    d: all['heatmap/marginal'] });
+  for (const which of ['earlier', 'earlier2'])
+    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  for (const [build, made] of builds) {
+    for (const [name, html] of Object.entries(made)) {
+      const { page, errors, close } = await openPage(browser, { html });
+      const got = await page.evaluate(() => {
+        const svg = document.querySelector('svg');
+        const s = svg.getBoundingClientRect();
+        // a text's box as the four corners it is drawn at, turned with it
+        const quad = (t) => {
+          const b = t.getBBox(), m = t.getScreenCTM();
+          return [[b.x, b.y], [b.x + b.width, b.y], [b.x + b.width, b.y + b.height], [b.x, b.y + b.height]]
+            .map(([x, y]) => new DOMPoint(x, y).matrixTransform(m)).map((p) => [p.x, p.y]);
+        };
+        const shown = (t) => t.textContent.trim() && getComputedStyle(t).display !== 'none';
+        const names = [...svg.querySelectorAll('text')].filter((t) => shown(t) && !t.classList.contains('zk-val')
+          && t.getAttribute('font-size') !== '15' && t.getAttribute('font-size') !== '13'
+          && !/^-?[\d.]+$/.test(t.textContent) && !/totals$/.test(t.textContent))
+          .map((t) => ({ text: t.textContent, q: quad(t) }));
+        const marks = [...svg.querySelectorAll('[data-idx]')].map((e) => {
+          const b = e.getBoundingClientRect();
+          return [[b.left, b.top], [b.right, b.top], [b.right, b.bottom], [b.left, b.bottom]];
+        });
+        const values = [...svg.querySelectorAll('text.zk-val')].filter(shown).map((t) => {
+          const cell = t.previousElementSibling;
+          const b = t.getBoundingClientRect();
+          return { text: t.textContent, width: b.width, x: b.left + b.width / 2,
+            cell: cell && cell.matches('[data-idx]') && cell.tagName === 'rect' ? cell.getBoundingClientRect().width : null };
+        });
+        return { svg: [s.left, s.top, s.right, s.bottom], names, marks, values };
+      });
+      const where = `${build} ${name}`;
+      // Two convex outlines overlap unless one of their edges' normals parts them (by more than a hair).
+      const apart = (a, b) => [a, b].some((poly) => poly.some((p, i) => {
+        const q = poly[(i + 1) % poly.length], nx = q[1] - p[1], ny = p[0] - q[0], len = Math.hypot(nx, ny) || 1;
+        const proj = (pts) => pts.map(([x, y]) => (x * nx + y * ny) / len);
+        const pa = proj(a), pb = proj(b);
+        return Math.max(...pa) <= Math.min(...pb) + 0.5 || Math.max(...pb) <= Math.min(...pa) + 0.5;
+      }));
+      assert.ok(got.names.length >= 13, `${where}: ${got.names.length} names`);
+      const [l, t, r, b] = got.svg;
+      for (const n of got.names)
+        for (const [x, y] of n.q)
+          assert.ok(x >= l - 0.5 && x <= r + 0.5 && y >= t - 0.5 && y <= b + 0.5,
+            `${where}: "${n.text}" passes the svg's edge at ${x.toFixed(1)},${y.toFixed(1)} of ${got.svg}`);
+      for (let i = 0; i < got.names.length; i++) {
+        for (let j = i + 1; j < got.names.length; j++)
+          assert.ok(apart(got.names[i].q, got.names[j].q), `${where}: "${got.names[i].text}" over "${got.names[j].text}"`);
+        for (const mark of got.marks) assert.ok(apart(got.names[i].q, mark), `${where}: "${got.names[i].text}" under a mark`);
+      }
+      for (const v of got.values)
+        if (v.cell !== null) assert.ok(v.width <= v.cell, `${where}: "${v.text}" is ${v.width} wide in a ${v.cell} cell`);
+      if (name.startsWith('heatmap/correlation') || name.startsWith('heatmap/annotated'))
+        assert.ok(got.values.length >= 150, `${where}: ${got.values.length} value texts`);
+      assertNoErrors(errors);
+      await close();
+    }
+  }
+});

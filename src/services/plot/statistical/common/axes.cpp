@@ -82,10 +82,21 @@ double tick_room(double x, TickAnchor anchor) noexcept {
   return right;
 }
 
-double number_text_width(std::string_view s, double font_px) noexcept {
+double number_text_width(std::string_view s, double font_px, bool bold) noexcept {
   // Advance widths in ems, the larger of Arial's and of the wider sans
   // serif faces a browser falls back to, so that a label fits either way.
   double em = 0;
+  if (bold) {
+    for (char c : s) {
+      if (c >= '0' && c <= '9') em += 0.696;
+      else if (c == '.' || c == ',') em += 0.381;
+      else if (c == '-') em += 0.415;
+      else if (c == '+') em += 0.838;
+      else if (c == 'M') em += 0.995;
+      else em += 0.78;
+    }
+    return em * font_px;
+  }
   for (char c : s) {
     if (c >= '0' && c <= '9') em += 0.636;
     else if (c == '.' || c == ',') em += 0.318;
@@ -98,6 +109,39 @@ double number_text_width(std::string_view s, double font_px) noexcept {
     else em += 0.65;
   }
   return em * font_px;
+}
+
+namespace {
+// Ems of one character from its first byte; continuation bytes count 0.
+double label_char_em(unsigned char c) noexcept {
+  if ((c & 0xC0) == 0x80) return 0.0;
+  return c >= 0xE1 ? 1.0 : 0.75;
+}
+}  // namespace
+
+double label_text_width(std::string_view s, double font_px) noexcept {
+  double em = 0.0;
+  for (unsigned char c : s) em += label_char_em(c);
+  return em * font_px;
+}
+
+std::string_view label_prefix_within(std::string_view s, double font_px, double room) noexcept {
+  double em = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double e = label_char_em(static_cast<unsigned char>(s[i]));
+    if (e > 0.0 && (em + e) * font_px > room) return s.substr(0, i);
+    em += e;
+  }
+  return s;
+}
+
+double value_text_px(std::string_view s, double room) noexcept {
+  constexpr double kFloorPx = 7.0;
+  const double avail = room - 2.0;
+  const double w = number_text_width(s, kValueShownPx, true);
+  if (w <= avail) return kValueShownPx;
+  const double px = std::floor(kValueShownPx * avail / w * 2.0) / 2.0;
+  return px >= kFloorPx ? px : 0.0;
 }
 
 void append_compact_number(std::string& out, double v) {

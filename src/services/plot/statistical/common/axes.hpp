@@ -51,8 +51,23 @@ void fit_tick(std::string& out, std::size_t at, double v, bool exact, double roo
 // beyond a thousand T; below 1000 two decimals.
 void append_compact_number(std::string& out, double v);
 // The width of a number text at font_px (digits, signs, the point and the
-// unit letters), as wide as it may come out in Arial or a fallback face.
-double number_text_width(std::string_view s, double font_px) noexcept;
+// unit letters), as wide as it may come out in Arial or a fallback face,
+// in its bold face where `bold`.
+double number_text_width(std::string_view s, double font_px, bool bold = false) noexcept;
+// A bound on the width of any text at font_px in any face a browser may
+// draw it with: three quarters of an em for each character, a whole em
+// for wide ones.
+double label_text_width(std::string_view s, double font_px) noexcept;
+// Value texts (class zk-val) show at the page's 12 px, semi-bold: the
+// tooltip card's rule for that class reaches them past their own
+// font-size. The size at which `text` fits `room` pixels with one to spare
+// each side: 12 where it fits as shown, else smaller in half pixels down to
+// 7, else 0 (the text is left out; its card still holds the value).
+inline constexpr double kValueShownPx = 12.0;
+double value_text_px(std::string_view text, double room) noexcept;
+// The longest start of s, cut between characters, whose label_text_width
+// is at most `room`.
+std::string_view label_prefix_within(std::string_view s, double font_px, double room) noexcept;
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);

@@ -1,9 +1,11 @@
 // One correlogram cell in each of its marks, and the correlogram colours.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/correlogram/correlogram_record.hpp"
 
 namespace korv::plot {
@@ -37,11 +39,26 @@ std::uint32_t correlogram_color(double r) noexcept {
   return (chan(0.35 * m) << 16) | (chan(0.55 * m) << 8) | m;
 }
 
-void write_correlogram_value_text(std::string& o, double x, double y, double size, double r) {
+void write_correlogram_value_text(std::string& o, double x, double y, double size, double r, bool mark) {
+  double px = kValueShownPx;
+  if (std::isfinite(r) && std::fabs(r) < 1e15) {
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2).ptr;
+    px = value_text_px(std::string_view(buf, static_cast<std::size_t>(end - buf)), size);
+    if (px == 0.0) {
+      if (mark) return;
+      px = 7.0;
+    }
+  }
   put_f2(o, "<text class=\"zk-val\" x=\"", x);
   put_f2(o, "\" y=\"", y + 4);
   put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", std::clamp(0.28 * size, 7.0, 11.0));
-  o.append("\" fill=\"#1e293b\">");
+  o.append("\" fill=\"#1e293b\"");
+  if (px < kValueShownPx) {
+    put_f2(o, " style=\"font-size:", px);
+    o.append("px\"");
+  }
+  o.append(">");
   text::append_fixed(o, r, 2);
   o.append("</text>");
 }
@@ -49,7 +66,7 @@ void write_correlogram_value_text(std::string& o, double x, double y, double siz
 void write_correlogram_cell(std::string& o, std::string_view method, std::size_t index, double r, double cx,
                             double cy, double size, bool show_values) {
   if (method == "number") {
-    write_correlogram_value_text(o, cx, cy, size, r);
+    write_correlogram_value_text(o, cx, cy, size, r, false);
     return;
   }
   if (method == "pie") {
@@ -108,7 +125,7 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     put_f2(o, "\" r=\"", rad);
     put_colour_idx_tail(o, r, "\" fill-opacity=\"0.80", index);
   }
-  if (show_values) write_correlogram_value_text(o, cx, cy, size, r);
+  if (show_values) write_correlogram_value_text(o, cx, cy, size, r, true);
 }
 
 }  // namespace korv::plot

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <numbers>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
@@ -22,6 +24,56 @@ namespace korv::plot {
 
 using text::put_f2;
 
+namespace {
+
+constexpr double kNameGap = 8;  // from the grid's bottom to a turned name's end
+
+// Where the names go. The grid moves right by the room the widest row name
+// needs; column names wider than their column turn down to the left (40
+// degrees, upright where neighbours at 40 would touch) and the page grows
+// below by their room, the grid moving right again where the first ones
+// would pass the left edge. Widths are bounds at the largest font size the
+// cells allow (the font shrinks with the cells), and a name keeps at most
+// 40 % of the width.
+struct NameLayout {
+  double left = 52, cell = 0, fs = 0, room = 0;
+  std::int32_t angle = 0;  // 0: flat, centred under its column
+  std::int32_t below = 0;  // added to the page's height
+};
+
+NameLayout lay_out_names(const CorrelogramSpec& spec, double top, double right) {
+  NameLayout L;
+  const double nd = static_cast<double>(spec.labels.size());
+  const double H = spec.height;
+  auto cell_at = [&](double left) { return std::min((spec.width - left - right) / nd, (H - top - 52) / nd); };
+  L.fs = std::clamp(0.3 * cell_at(52), 7.5, 10.5);
+  L.room = std::max(0.4 * spec.width, 40.0);
+  double widest = 0;
+  for (const std::string& l : spec.labels)
+    widest = std::max(widest, label_text_width(label_prefix_within(l, L.fs, L.room), L.fs));
+  if (widest + 6 > L.left) L.left = std::ceil(widest + 6);
+  L.cell = cell_at(L.left);
+  if (!(widest > L.cell - 2)) return L;
+  L.angle = L.cell * std::sin(40 * (std::numbers::pi / 180.0)) >= 1.25 * L.fs ? 40 : 90;
+  const double a = L.angle * (std::numbers::pi / 180.0), sin_a = std::sin(a), cos_a = std::cos(a);
+  for (int pass = 0; pass < 8; ++pass) {
+    double need = L.left;
+    for (std::size_t k = 0; k < spec.labels.size(); ++k) {
+      const double w = label_text_width(label_prefix_within(spec.labels[k], L.fs, L.room), L.fs);
+      need = std::max(need, w * cos_a + L.fs * sin_a + 2 - (static_cast<double>(k) + 0.5) * L.cell);
+    }
+    if (!(need > L.left)) break;
+    L.left = std::ceil(need);
+    L.cell = cell_at(L.left);
+  }
+  const double reach = kNameGap + widest * sin_a + L.fs * cos_a + 2;
+  const double under = H - top - nd * L.cell;
+  if (reach > under) L.below = text::to_px(std::ceil(reach - under));
+  return L;
+}
+
+}  // namespace
+
 std::string render_correlogram(const CorrelogramSpec& spec, std::string_view first, std::string_view second,
                                std::string_view layout, bool legend) {
   const std::size_t n = spec.labels.size();
@@ -35,8 +87,12 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       sat_add(capped_reserve(8192 + 4 * label_bytes, 400, n), capped_reserve(0, 600, sat_mul(n, n)));
   const std::uint64_t id = next_chart_id();
   std::string o = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + svg + html::page_tail_size(hover.size()));
+  const double top = spec.title.empty() ? 12 : 34;
+  const double right = legend ? 44 : 12;
+  const NameLayout names = lay_out_names(spec, top, right);
+  const double left = names.left, cell = names.cell;
   text::put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
-  text::put_i(o, "\" height=\"", spec.height);
+  text::put_i(o, "\" height=\"", add32(spec.height, names.below));
   o.append("\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (!spec.title.empty()) {
     put_f2(o, "<text x=\"", spec.width / 2.0);
@@ -46,9 +102,6 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
     o.append("</text>");
   }
   const double nd = static_cast<double>(n);
-  const double top = spec.title.empty() ? 12 : 34;
-  const double right = legend ? 44 : 12;
-  const double cell = std::min((spec.width - 52 - right) / nd, (spec.height - top - 52) / nd);
   const double fs = std::clamp(0.3 * cell, 7.5, 10.5);
   const bool five = layout.size() == 5;
   const bool upper = five && layout == "upper", lower = five && layout == "lower", mixed = five && layout == "mixed";
@@ -58,24 +111,40 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
       if (is_missing(spec.matrix[i * n + j])) continue;  // an empty cell: no mark, no number
       const std::string_view method = mixed && j < i ? below : first;
-      write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], 52 + (static_cast<double>(j) + 0.5) * cell,
+      write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], left + (static_cast<double>(j) + 0.5) * cell,
                              top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values);
     }
+  const double sin_a = std::sin(names.angle * (std::numbers::pi / 180.0));
+  const double cos_a = std::cos(names.angle * (std::numbers::pi / 180.0));
   for (std::size_t k = 0; k < n; ++k) {
     const double kk = static_cast<double>(k) + 0.5;
-    put_f2(o, "<text x=\"48.00\" y=\"", top + kk * cell + 3.5);
+    const std::string_view name = label_prefix_within(spec.labels[k], names.fs, names.room);
+    put_f2(o, "<text x=\"", left - 4);
+    put_f2(o, "\" y=\"", top + kk * cell + 3.5);
     put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
     o.append("\" fill=\"#374151\">");
-    text::push_xml_escaped(o, spec.labels[k]);
-    put_f2(o, "</text><text x=\"", 52 + kk * cell);
-    put_f2(o, "\" y=\"", top + nd * cell + 14);
-    put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
-    o.append("\" fill=\"#374151\">");
-    text::push_xml_escaped(o, spec.labels[k]);
+    text::push_xml_escaped(o, name);
+    if (names.angle == 0) {
+      put_f2(o, "</text><text x=\"", left + kk * cell);
+      put_f2(o, "\" y=\"", top + nd * cell + 14);
+      put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
+      o.append("\" fill=\"#374151\">");
+    } else {
+      // Ending under its column, its middle line through the column's centre.
+      const double x = left + kk * cell + 0.35 * fs * sin_a, y = top + nd * cell + kNameGap + 0.35 * fs * cos_a;
+      put_f2(o, "</text><text x=\"", x);
+      put_f2(o, "\" y=\"", y);
+      put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
+      text::put_i(o, "\" fill=\"#374151\" transform=\"rotate(-", names.angle);
+      put_f2(o, ",", x);
+      put_f2(o, ",", y);
+      o.append(")\">");
+    }
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
   if (legend) {
-    const double lx = 52 + nd * cell + 14, ly = top + 4, lh = nd * cell - 8, seg = lh / 40;
+    const double lx = left + nd * cell + 14, ly = top + 4, lh = nd * cell - 8, seg = lh / 40;
     for (int k = 0; k < 40; ++k) {
       const double r = std::clamp(1 + 2 * (k / -39.0), -1.0, 1.0);
       put_f2(o, "<rect x=\"", lx);

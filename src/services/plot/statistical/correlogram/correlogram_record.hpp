@@ -35,7 +35,10 @@ struct CorrelogramSpec {
 
 // Black to red for positive values, black to blue for negative ones.
 std::uint32_t correlogram_color(double r) noexcept;
-void write_correlogram_value_text(std::string& out, double x, double y, double size, double r);
+// The value text of a cell; it shrinks where it is wider than the cell as
+// shown (value_text_px), down to 7 px, and past that is left out where
+// `mark` says the cell's mark carries its value, or stays at 7 px.
+void write_correlogram_value_text(std::string& out, double x, double y, double size, double r, bool mark);
 void write_correlogram_cell(std::string& out, std::string_view method, std::size_t index, double r, double cx,
                             double cy, double size, bool show_values);
 

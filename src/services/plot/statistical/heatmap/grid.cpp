@@ -73,6 +73,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   std::vector<std::string> col_a(C), col_b(C);
   std::vector<std::int32_t> col_mid(C);
   std::vector<std::uint8_t> col_wide(C);
+  std::vector<double> col_room(C);
   std::size_t col_most = 0;
   for (std::size_t c = 0; c < C; ++c) {
     const std::int32_t x = add32(x0, colpos[c]);
@@ -83,6 +84,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     put_i(col_b[c], "\" width=\"", w);
     col_mid[c] = add32(x, w / 2);
     col_wide[c] = w >= T;
+    col_room[c] = w;
     col_most = std::max(col_most, col_a[c].size() + col_b[c].size());
   }
   const std::string_view tail = spec.smooth ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
@@ -99,7 +101,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     row_most = std::max(row_most, row_as[r].size());
     label_most = std::max(label_most, 6 * std::min<std::size_t>(spec.row_labels[r].size(), 64));
   }
-  const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + 16 + 2 + 24 + 8;
+  const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + 16 + 40 + 2 + 24 + 8;
   auto cell_bound = [&](std::size_t ra, std::size_t ry, std::size_t rh, bool tall) {
     return 16 + 24 + 10 + text::kValueMax + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
   };
@@ -149,15 +151,25 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       p = text::write_hex_rgb(p, colour);
       p = text::write_text(p, tail);
       if (tall && col_wide[c]) {
-        p = text::write_lit(p, kValueOpen);
-        p = text::write_int(p, col_mid[c]);
-        p = text::write_lit(p, "\" y=\"");
-        p = text::write_int(p, cy);
-        p = text::write_lit(p, kValueStyle);
-        p = text::write_text(p, value_text_colour(colour));
-        p = text::write_lit(p, "\">");
-        p = text::write_label(p, val);
-        p = text::write_lit(p, "</text>");
+        char num[text::kValueMax];
+        const std::string_view label(num, static_cast<std::size_t>(text::write_label(num, val) - num));
+        const double px = value_text_px(label, col_room[c]);
+        if (px > 0) {
+          p = text::write_lit(p, kValueOpen);
+          p = text::write_int(p, col_mid[c]);
+          p = text::write_lit(p, "\" y=\"");
+          p = text::write_int(p, cy);
+          p = text::write_lit(p, kValueStyle);
+          p = text::write_text(p, value_text_colour(colour));
+          if (px < kValueShownPx) {
+            p = text::write_lit(p, "\" style=\"font-size:");
+            p = text::write_two_decimals(p, px);
+            p = text::write_lit(p, "px");
+          }
+          p = text::write_lit(p, "\">");
+          p = text::write_text(p, label);
+          p = text::write_lit(p, "</text>");
+        }
       }
     }
     room.p = p;
@@ -192,15 +204,9 @@ ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::
   const double a = static_cast<double>(spec.col_label_angle) * (3.141592653589793 / 180.0);
   const double sin_a = std::sin(a), cos_a = std::cos(a);
   if (!(sin_a > 0.0)) return room;  // labels turned down or flat are the caller's choice
-  // The widest any face may draw a label of 9 px: three quarters of an em
-  // for each character, a whole em for wide ones.
+  // The widest any face may draw a label of 9 px.
   double longest = 0.0;
-  for (const std::string& label : cols) {
-    double em = 0.0;
-    for (unsigned char c : cut_name(label, 14))
-      if ((c & 0xC0) != 0x80) em += c >= 0xE1 ? 1.0 : 0.75;
-    longest = std::max(longest, em * 9.0);
-  }
+  for (const std::string& label : cols) longest = std::max(longest, label_text_width(cut_name(label, 14), 9.0));
   constexpr double kAscent = 9.0, kGap = 2.0;
   const double rise = longest * sin_a + kAscent * std::fabs(cos_a) + kGap;
   // above the anchor, below the title

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -69,6 +70,24 @@ void title_text(std::string& o, std::string_view title, std::int32_t W, std::str
 
 void label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, cut_name(s, limit)); }
 
+// Column labels turned by 40 degrees end at their column's centre, above
+// the grid. Where the longest would reach down into the grid, which covers
+// it, they end 8 units under the grid instead, reading down and away from
+// it, and the page grows by the room they take there. Gives the labels'
+// anchor y and the page height.
+struct TurnedLabels {
+  std::int64_t y, height;
+};
+TurnedLabels turned_labels(std::span<const std::string> cols, std::size_t limit, double font_px, std::int64_t y,
+                           std::int64_t grid_top, std::int64_t grid_bottom, std::int64_t H) {
+  constexpr double kSin = 0.6427876096865393, kCos = 0.766044443118978;
+  double longest = 0;
+  for (const std::string& c : cols) longest = std::max(longest, label_text_width(cut_name(c, limit), font_px));
+  if (longest * kSin + 0.3 * font_px * kCos <= static_cast<double>(grid_top - y)) return {y, H};
+  const std::int64_t under = grid_bottom + 8;
+  return {under, std::max(H, under + text::to_px(std::ceil(longest * kSin + font_px * kCos + 2)))};
+}
+
 double position(double v, double vmin, double span) {
   if (!std::isfinite(v)) return 0.5;
   return std::clamp((v - vmin) / span, 0.0, 1.0);
@@ -104,7 +123,8 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
                                  capped_reserve(4096 + 6 * spec.title.size() + 400 * (R + C) + labels, 160, R * C),
                                  heatmap_hover_json(spec));
   std::string& o = f.out;
-  svg_open(o, i32(W), i32(H));
+  const TurnedLabels turned = turned_labels(sh.cols, 12, 9, 100, 110, 110 + static_cast<std::int64_t>(R) * ch, H);
+  svg_open(o, i32(W), i32(turned.height));
   title_text(o, spec.title, i32(W), "22");
   for (std::size_t c = 0; c < C; ++c) {
     const std::int32_t L = text::to_px(std::max(ct[c], 0.0) / std::max(cmax, 1e-12) * 60);
@@ -125,9 +145,11 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   for (std::size_t c = 0; c < C; ++c) {
     const std::int64_t X = 100 + static_cast<std::int64_t>(c) * cw + cw / 2;
     put_i(o, "<text x=\"", X);
-    o.append("\" y=\"100\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\" ");
+    put_i(o, "\" y=\"", turned.y);
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\" ");
     put_i(o, "transform=\"rotate(-40,", X);
-    o.append(",100)\">");
+    put_i(o, ",", turned.y);
+    o.append(")\">");
     label(o, sh.cols[c], 12);
     o.append("</text>");
   }
@@ -181,14 +203,17 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
                                  capped_reserve(8192 + 6 * spec.title.size() + 256 * (R + C) + labels, 320, R * C),
                                  heatmap_hover_json(spec));
   std::string& o = f.out;
-  svg_open(o, i32(W), i32(H));
+  const TurnedLabels turned = turned_labels(sh.cols, 14, 10, 78, 88, 88 + static_cast<std::int64_t>(R) * ch, H);
+  svg_open(o, i32(W), i32(turned.height));
   title_text(o, spec.title, i32(W), "24");
   for (std::size_t c = 0; c < C; ++c) {
     const std::int64_t xc = 100 + cw / 2 + static_cast<std::int64_t>(c) * cw;
     put_i(o, "<text x=\"", xc);
-    o.append("\" y=\"78\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#4b5563\" ");
+    put_i(o, "\" y=\"", turned.y);
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#4b5563\" ");
     put_i(o, "transform=\"rotate(-40,", xc);
-    o.append(",78)\">");
+    put_i(o, ",", turned.y);
+    o.append(")\">");
     label(o, sh.cols[c], 14);
     o.append("</text>");
   }

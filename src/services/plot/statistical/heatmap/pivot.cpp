@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -86,10 +87,20 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::int64_t W = spec.width;
   const std::int64_t Ci = static_cast<std::int64_t>(C), Ri = static_cast<std::int64_t>(R);
   const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(W - 210, 40) / (Ci + 1), 6);
-  const std::int64_t H = spec.height > 0 ? spec.height : (Ri + 1) * cw + 150;
-  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H - 150, 40) / (Ri + 1), 6);
+  const std::int64_t H0 = spec.height > 0 ? spec.height : (Ri + 1) * cw + 150;
+  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H0 - 150, 40) / (Ri + 1), 6);
+  // Column labels wider than their column turn and rise from it, as the
+  // grid's do; the grid and the page move down by what they need past the
+  // band under the title.
+  double longest = 0;
+  for (const std::string& c : cols) longest = std::max(longest, label_text_width(cut_name(c, 12), 10));
+  const bool turned = longest > static_cast<double>(cw) - 2;
+  constexpr double kSin = 0.6427876096865393, kCos = 0.766044443118978;
+  const double rise = longest * kSin + 10 * kCos + 2, band = 82.0 - (spec.title.empty() ? 2.0 : 30.0);
+  const std::int64_t down = turned && rise > band ? text::to_px(std::ceil(rise - band)) : 0;
+  const std::int64_t H = H0 + down, gy = 90 + down, ly = 82 + down;
   auto xc = [&](std::int64_t c) { return 110 + c * cw + cw / 2; };
-  auto yb = [&](std::int64_t r) { return 90 + r * ch + ch / 2 + 3; };
+  auto yb = [&](std::int64_t r) { return gy + r * ch + ch / 2 + 3; };
   // Under 300 bytes a cell with its value; a row or column adds its label
   // and its total.
   const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(cols);
@@ -110,14 +121,24 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     o.append("</text>");
   }
   for (std::size_t c = 0; c < C; ++c) {
-    put_i(o, "<text x=\"", xc(static_cast<std::int64_t>(c)));
-    o.append("\" y=\"82\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
-             "font-weight=\"600\">");
+    const std::int64_t x = xc(static_cast<std::int64_t>(c));
+    put_i(o, "<text x=\"", x);
+    put_i(o, "\" y=\"", ly);
+    if (turned) {
+      put_i(o, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
+               "font-weight=\"600\" transform=\"rotate(-40,", x);
+      put_i(o, ",", ly);
+      o.append(")\">");
+    } else {
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
+               "font-weight=\"600\">");
+    }
     text::push_xml_escaped(o, cut_name(cols[c], 12));
     o.append("</text>");
   }
   put_i(o, "<text x=\"", xc(Ci));
-  o.append("\" y=\"82\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
+  put_i(o, "\" y=\"", ly);
+  o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
            "font-weight=\"800\">TOTAL</text>");
   constexpr std::string_view kTotalText =
       "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fde68a\" font-weight=\"700\">";
@@ -138,7 +159,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       text::append_uint(o, r * C + c);
       put_v(o, "\" data-v=\"", val);
       put_i(o, "\" x=\"", 110 + cj * cw);
-      put_i(o, "\" y=\"", 90 + ri * ch);
+      put_i(o, "\" y=\"", gy + ri * ch);
       put_i(o, "\" width=\"", cw);
       put_i(o, "\" height=\"", ch);
       text::put_hex(o, "\" fill=\"", colour);
@@ -149,16 +170,16 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       text::append_label(o, val);
       o.append("</text>");
     }
-    total_cell(o, 110 + Ci * cw, 90 + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText);
+    total_cell(o, 110 + Ci * cw, gy + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText);
   }
   put_i(o, "<text x=\"104\" y=\"", yb(Ri));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
            "font-weight=\"800\">TOTAL</text>");
   for (std::size_t c = 0; c < C; ++c) {
     const std::int64_t cj = static_cast<std::int64_t>(c);
-    total_cell(o, 110 + cj * cw, 90 + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText);
+    total_cell(o, 110 + cj * cw, gy + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText);
   }
-  total_cell(o, 110 + Ci * cw, 90 + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
+  total_cell(o, 110 + Ci * cw, gy + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
              "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#fef3c7\" "
              "font-weight=\"800\">");
   out = close_svg_in_page(std::move(f));
@@ -184,7 +205,13 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   constexpr double delta = 0.006108652381980153;
   constexpr double pi = std::numbers::pi;
   const std::int64_t ly = text::to_px(cy + R + 34);
-  const std::int64_t lx0 = (static_cast<std::int64_t>(spec.width) - static_cast<std::int64_t>(rows) * 120) / 2;
+  // A legend line wider than the page would run off both its edges: it
+  // wraps into lines of as many entries as fit, each centred, the colour
+  // bar and the page moving down by the lines added.
+  const std::int64_t Wi = spec.width, Ri = static_cast<std::int64_t>(std::min<std::size_t>(rows, INT32_MAX));
+  const std::int64_t per_line = Ri * 120 > Wi ? std::max<std::int64_t>((Wi - 20) / 120, 1) : Ri;
+  const std::int64_t more = (Ri - 1) / per_line * 14;
+  const std::int64_t page_h = more > 0 ? std::max<std::int64_t>(spec.height, ly + more + 40) : spec.height;
   const std::int64_t bx = (static_cast<std::int64_t>(spec.width) - 200) / 2;
   auto col_label = [&](std::size_t c) -> std::string_view {
     return spec.col_labels.empty() ? std::string_view() : std::string_view(spec.col_labels[c]);
@@ -202,7 +229,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   PlotFrame f = open_svg_in_page(spec.title, capped_reserve(base, 256 + 160, cells));
   std::string& o = f.out;
   put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", spec.width);
-  put_i(o, "\" height=\"", spec.height);
+  put_i(o, "\" height=\"", page_h);
   text::put_hex(o, "\"><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/><defs><linearGradient id=\"ph-cscale\" "
                    "x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" stop-color=\"", spec.color_low);
   text::put_hex(o, "\"/><stop offset=\"1\" stop-color=\"", spec.color_high);
@@ -276,15 +303,33 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_f2(o, "\" y2=\"", (R + 7) * std::sin(a) + cy);
     o.append("\" stroke=\"#1e293b\" stroke-width=\"0.6\"/>");
     if (c % 3 == 0) {
-      put_f2(o, "<text x=\"", (R + 19) * std::cos(a) + cx);
-      put_f2(o, "\" y=\"", (R + 19) * std::sin(a) + cy + 3.5);
-      o.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
-      text::push_xml_escaped(o, col_label(c));
+      // Centred on its tick, a label wider than the gap beside the wheel
+      // would run back over the ring or past the page's edge: at the sides
+      // it starts just past the tick and reads away from the wheel, cut to
+      // the room left to the edge.
+      const double ca = std::cos(a), sa = std::sin(a);
+      std::string_view name = col_label(c);
+      const bool side = std::fabs(ca) > 0.3 && label_text_width(name, 7.5) / 2 > 17;
+      if (!side) {
+        put_f2(o, "<text x=\"", (R + 19) * ca + cx);
+        put_f2(o, "\" y=\"", (R + 19) * sa + cy + 3.5);
+        o.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+      } else {
+        const double x = (R + 10) * ca + cx;
+        name = label_prefix_within(name, 7.5, (ca > 0 ? spec.width - x : x) - 2);
+        put_f2(o, "<text x=\"", x);
+        put_f2(o, "\" y=\"", (R + 10) * sa + cy + 3.5);
+        o.append(ca > 0 ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
+        o.append(" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+      }
+      text::push_xml_escaped(o, name);
       o.append("</text>");
     }
   }
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::int64_t x = lx0 + 120 * static_cast<std::int64_t>(r);
+    const std::int64_t ri = static_cast<std::int64_t>(r), line = ri / per_line;
+    const std::int64_t in_line = std::min(per_line, Ri - line * per_line);
+    const std::int64_t x = (Wi - in_line * 120) / 2 + 120 * (ri % per_line), ky = ly + line * 14;
     // The row's key colour is the mean of its present cells.
     double sum = -0.0, count = 0.0;
     for (std::size_t c = 0; c < cols; ++c)
@@ -294,22 +339,22 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       }
     const double m = sum / count;
     put_i(o, "<rect x=\"", x);
-    put_i(o, "\" y=\"", ly - 5);
+    put_i(o, "\" y=\"", ky - 5);
     text::put_hex(o, "\" width=\"8\" height=\"8\" rx=\"2\" fill=\"", heatmap_cell_color(norm(m), spec));
     put_i(o, "\"/><text x=\"", x + 12);
-    put_i(o, "\" y=\"", ly + 2);
+    put_i(o, "\" y=\"", ky + 2);
     o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
     text::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
     o.append("</text>");
   }
   put_i(o, "<rect x=\"", bx);
-  put_i(o, "\" y=\"", ly + 22);
+  put_i(o, "\" y=\"", ly + more + 22);
   put_i(o, "\" width=\"200\" height=\"5\" rx=\"2\" fill=\"url(#ph-cscale)\"/><text x=\"", bx);
-  put_i(o, "\" y=\"", ly + 36);
+  put_i(o, "\" y=\"", ly + more + 36);
   o.append("\" text-anchor=\"start\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
   text::push_xml_escaped(o, text::shortest(std::nearbyint(vmin)));
   put_i(o, "</text><text x=\"", bx + 200);
-  put_i(o, "\" y=\"", ly + 36);
+  put_i(o, "\" y=\"", ly + more + 36);
   o.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
   text::push_xml_escaped(o, text::shortest(std::nearbyint(vmax)) + " gCO2e/kWh");
   o.append("</text>");
