@@ -338,7 +338,9 @@ TEST(MlSgd, BatchRoadFindsTheSquaredErrorMinimiser) {
       worst = std::max(worst, std::fabs(got[i] - want));
     }
     EXPECT_LT(worst, 1e-4);
-    if (!c.intercept) EXPECT_EQ(m.intercept, 0.0);
+    if (!c.intercept) {
+      EXPECT_EQ(m.intercept, 0.0);
+    }
   }
 }
 
@@ -398,8 +400,10 @@ TEST(MlSgd, BatchRoadLimitsAndRepeats) {
       m.max_iter = cap;
       m.fit(rows.x, rows.y);
       EXPECT_LE(m.n_iter, cap);
-      if (cap == 0) EXPECT_EQ(m.coef, std::vector<double>(5, 0.0));
-      if (cap == 0) EXPECT_EQ(m.intercept, 0.0);
+      if (cap == 0) {
+        EXPECT_EQ(m.coef, std::vector<double>(5, 0.0));
+        EXPECT_EQ(m.intercept, 0.0);
+      }
     }
   }
   SGDRegressor none;
