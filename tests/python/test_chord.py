@@ -186,3 +186,76 @@ def test_many_groups_keep_forward_arcs_in_the_earlier_build(which):
             "json.dumps(many_groups(n, 'gradient')))) for n in (181, 500)]))")
     for n, ds in zip((181, 500), earlier_kit.run_json(code, which)):
         assert_forward_arcs(ds, n)
+
+
+def woven(n, name="g"):
+    """n groups of uneven flows, as many named groups tend to be."""
+    return {"labels": [f"{name}{i}" for i in range(n)], "matrix": [[(i * j) % 7 + 1 for j in range(n)] for i in range(n)]}
+
+
+def text_width(s):
+    return 11 * sum(0.636 if c.isdigit() else 0.65 for c in s)
+
+
+def label_boxes(page):
+    """Each group label's box as the renderer estimates it: 11 px type whose
+    digits take 0.636 em and other letters 0.65 em, running level from its
+    anchor, a line of 13 px."""
+    out = []
+    for t in svg_of(page).iter(NS + "text"):
+        if t.get("class") == "zk-ttl":
+            continue
+        x, y = float(t.get("x")), float(t.get("y"))
+        w = text_width(t.text)
+        x0 = x if t.get("text-anchor") == "start" else x - w
+        out.append((t.text, x0, x0 + w, y))
+    return out
+
+
+def assert_labels_apart(page, labels):
+    """No two labels' boxes meet, and the labels are the groups' own."""
+    boxes = label_boxes(page)
+    names = [b[0] for b in boxes]
+    # Only whole labels of their own groups, in group order, each beside its arc.
+    assert names == sorted(names, key=lambda s: labels.index(s)) and set(names) <= set(labels)
+    for i, (a, ax0, ax1, ay) in enumerate(boxes):
+        for b, bx0, bx1, by in boxes[i + 1:]:
+            assert not (abs(ay - by) < 13 and ax0 < bx1 and bx0 < ax1), (a, b)
+    return names
+
+
+# (groups, their names, variant, all labelled): a ring of many groups ran their labels
+# into each other near its top and bottom; now a label that would meet one
+# already written is left out, while its arc stays.
+@pytest.mark.parametrize("n,name,variant,every", [(10, "g", "basic", True), (60, "g", "basic", True),
+                                                  (60, "region ", "basic", False), (300, "g", "basic", False),
+                                                  (1000, "g", "arc", False)])
+def test_labels_of_many_groups_keep_apart(n, name, variant, every):
+    payload = dict(woven(n, name), variant=variant)
+    labels = payload["labels"]
+    page = ch(payload)
+    names = assert_labels_apart(page, labels)
+    assert len(groups(page)) == n
+    assert (len(names) == n) == every
+    # A group goes without its label only where that label would meet one written.
+    written = label_boxes(page)
+    for k, g in enumerate(groups(page)):
+        if labels[k] in names:
+            continue
+        x0, y0, _, x1, y1 = RING_D.match(g.get("d")).groups()
+        a0, a1 = math.atan2(float(y0) - 350, float(x0) - 350), math.atan2(float(y1) - 350, float(x1) - 350)
+        m = a0 + ((a1 - a0) % (2 * math.pi)) / 2
+        x, y = math.cos(m) * 324 + 350, math.sin(m) * 324 + 354
+        w = text_width(labels[k])
+        bx0 = x if math.cos(m) >= 0 else x - w
+        assert any(abs(y - wy) < 13.05 and bx0 < wx1 + 2.05 and wx0 < bx0 + w + 2.05 for _, wx0, wx1, wy in written), k
+
+
+@pytest.mark.parametrize("which", earlier_kit.FILES)
+def test_labels_of_many_groups_keep_apart_in_the_earlier_build(which):
+    code = ("import json, korvanth\n" + inspect.getsource(woven) +
+            "print(json.dumps(korvanth._korv_call('chord', json.dumps(dict(woven(300), variant='gradient')))))")
+    # the same labels as this build writes, the gradient ribbons laid out alike
+    labels = woven(300)["labels"]
+    names = assert_labels_apart(earlier_kit.run_json(code, which), labels)
+    assert names == assert_labels_apart(ch(woven(300)), labels) and len(names) < 300

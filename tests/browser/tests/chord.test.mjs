@@ -1,6 +1,7 @@
 // Chord pages made by the built module load without console errors in every
 // variant, and each group arc shows its own tooltip.
 import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'ribbon', 'arc', 'mono', 'directed'];
@@ -32,4 +33,28 @@ test('every chord variant loads cleanly and each group arc shows its own slot', 
     assertNoErrors(errors);
     await close();
   }
+});
+
+// 300 groups of 11 px labels: the labels written keep apart as drawn, where
+// every group's label ran into its neighbours' near the top and bottom.
+test('the labels of a ring of many groups do not meet', { skip: !haveModule }, async () => {
+  const html = pythonJson(`
+import json, korvanth
+n = 300
+print(json.dumps(korvanth._korv_call("chord", json.dumps({"labels": ["g%d" % i for i in range(n)],
+    "matrix": [[(i * j) % 7 + 1 for j in range(n)] for i in range(n)], "variant": "arc"}))))
+`);
+  const { page, errors, close } = await openPage(browser, { html, viewport: { width: 760, height: 760 } });
+  const boxes = await page.evaluate(() => [...document.querySelectorAll('svg text')].map((t) => {
+    const b = t.getBBox();
+    return [t.textContent, b.x, b.y, b.x + b.width, b.y + b.height];
+  }));
+  assert.ok(boxes.length > 50 && boxes.length < 300, String(boxes.length));
+  for (let i = 0; i < boxes.length; i++)
+    for (let j = i + 1; j < boxes.length; j++) {
+      const [a, ax0, ay0, ax1, ay1] = boxes[i], [b, bx0, by0, bx1, by1] = boxes[j];
+      assert.ok(!(ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1), `${a} meets ${b}`);
+    }
+  assertNoErrors(errors);
+  await close();
 });

@@ -1,6 +1,7 @@
 // The chord renderer: ribbons inside a ring of group arcs, labels outside.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -8,6 +9,7 @@
 #include "services/plot/statistical/chord/chord_record.hpp"
 #include "services/plot/statistical/chord/common/chord_layout.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -21,6 +23,19 @@ void pt(std::string& out, double x, double y) {
   text::append_two_decimals(out, x);
   out.push_back(',');
   text::append_two_decimals(out, y);
+}
+
+// A label's text runs level from its anchor: two labels meet when their
+// baselines are closer than a line of 11 px type and their estimated
+// widths come within 2 px. Near the top and bottom of the ring neighbours
+// sit side by side, so there their widths part them, at the sides their
+// lines.
+struct LabelBox {
+  double x0, x1, y;
+};
+
+bool labels_meet(const LabelBox& a, const LabelBox& b) noexcept {
+  return std::fabs(a.y - b.y) < 13.0 && a.x0 < b.x1 + 2.0 && b.x0 < a.x1 + 2.0;
 }
 
 }  // namespace
@@ -95,6 +110,10 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
       write_arrowhead(out, (p1x + p2x) * 0.5, (p1y + p2y) * 0.5, theta, 10, hex);
     }
   }
+  // Groups too close to label each are labelled where a label has room: one
+  // that would meet a label already written is left out; its arc stays.
+  std::vector<LabelBox> written;
+  if (in.show_labels) written.reserve(n);
   std::string rr, ri;
   pt(rr, R, R);
   pt(ri, r, r);
@@ -114,9 +133,15 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     out.append("Z\"/>");
     if (!in.show_labels) continue;
     const double m = (a0 + a1) * 0.5;
-    text::put_f2(out, "<text x=\"", std::cos(m) * lr + cx);
-    text::put_f2(out, "\" y=\"", std::sin(m) * lr + cy + 4);
-    out.append(std::cos(m) >= 0 ? "\" text-anchor=\"start" : "\" text-anchor=\"end");
+    const double x = std::cos(m) * lr + cx, y = std::sin(m) * lr + cy + 4;
+    const bool right = std::cos(m) >= 0;
+    const double w = number_text_width(in.labels[k], 11.0);
+    const LabelBox box{right ? x : x - w, right ? x + w : x, y};
+    if (std::any_of(written.begin(), written.end(), [&](const LabelBox& b) { return labels_meet(box, b); })) continue;
+    written.push_back(box);
+    text::put_f2(out, "<text x=\"", x);
+    text::put_f2(out, "\" y=\"", y);
+    out.append(right ? "\" text-anchor=\"start" : "\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
     text::push_xml_escaped(out, in.labels[k]);
     out.append("</text>");
