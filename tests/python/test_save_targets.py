@@ -129,6 +129,8 @@ WAITING_SAVES = {
 WAITER = """
 import signal, sys
 import korvanth
+# Started with Ctrl+C ignored (a background job), Python installs no handler of its own.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 signal.signal(signal.SIGUSR1, lambda *a: print("handled", flush=True))
 print("saving", flush=True)
 {save}

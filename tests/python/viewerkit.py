@@ -15,6 +15,8 @@ import zlib
 CHILD = r'''
 import ctypes, json, resource, signal, sys, threading, time
 payload = json.loads(sys.argv[2])
+# Started with Ctrl+C ignored (a background job), Python installs no handler of its own.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 if payload.get("exit_on_term"):  # a host whose SIGTERM handler ends it
     signal.signal(signal.SIGTERM, lambda *a: sys.exit(3))
 if payload.get("limit"):  # an address-space limit, in bytes
