@@ -650,6 +650,9 @@ def windows(w):
     return out
 def closer():
     d = display.Display()
+    # A window that closes between the look-up and the message makes an
+    # asynchronous BadWindow, which the default handler prints on stderr.
+    d.set_error_handler(lambda *a, **k: None)
     protocols, delete = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("WM_DELETE_WINDOW")
     while not done.is_set():
         try:  # the trace and the window may go meanwhile
