@@ -40,7 +40,10 @@ TEST(HistogramBins, TableOfCases) {
        {1, 1, 1, 0, 1},
        0,
        4},
-      {"request 1 gives 2", {0, 4}, 1, {1, 1}, 0, 4},
+      {"request 1 draws one bin", {0, 4}, 1, {2}, 0, 4},
+      // A span below 1e-12 is binned as it is, not lumped under a floor.
+      {"tiny span", {0, 1e-13, 2e-13, 3e-13}, 3, {1, 1, 2}, 0, 3e-13},
+      {"tiny values", {4.3e-300, 5e-300, 7.9e-300}, 2, {2, 1}, 4.3e-300, 7.9e-300},
       {"equal values: unit range", {3, 3, 3}, 0, {0, 0, 3, 0, 0}, 2.5, 3.5},
       {"one value", {7}, 0, {0, 0, 1, 0, 0}, 6.5, 7.5},
   };

@@ -12,7 +12,7 @@ def test_histogram():
     h = k.KorvDFrame({"v": [1, 2, 3, 4]}).histogram("v", 3)
     assert h.columns() == ["bin_low", "bin_high", "count"]
     assert (h.column("bin_low"), h.column("bin_high"), h.column("count")) == ([1, 2, 3], [2, 3, 4], [1, 1, 2])
-    assert k.KorvDFrame({"v": [1, 2, NAN, 9]}).histogram("v", 0).column("count") == [3.0]
+    assert k.KorvDFrame({"v": [1, 2, NAN, 9]}).histogram("v", 1).column("count") == [3.0]
     same = k.KorvDFrame({"v": [5, 5, 5]}).histogram("v").column("count")
     assert same == [3.0] + [0.0] * 9
     assert k.KorvDFrame({"t": ["a", "b"]}).histogram("t").shape == (0, 3)

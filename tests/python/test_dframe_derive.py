@@ -100,7 +100,7 @@ def test_shift(p, want):
 def test_bin_and_errors():
     f = zk.KorvDFrame({"c": [0.0, 5.0, 10.0, nan]})
     same(f.bin("c", 2).column("c_bin"), [0.0, 1.0, 1.0, nan])
-    same(f.bin("c", 0).column("c_bin"), [0.0, 0.0, 0.0, nan])
+    same(f.bin("c", 1).column("c_bin"), [0.0, 0.0, 0.0, nan])
     assert f.bin("c").column("c_bin")[2] == 9.0
     with pytest.raises(OverflowError):
         f.bin("c", -1)

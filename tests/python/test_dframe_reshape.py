@@ -67,9 +67,11 @@ def test_qcut_and_interpolate():
     f = zk.KorvDFrame({"v": [5.0, 1.0, 9.0, 3.0, 7.0, 2.0, 8.0, 4.0, 6.0, 10.0]})
     q = f.qcut("v", 4)
     by_value = [b for _, b in sorted(zip(q.column("v"), q.column("v_qbin")))]
-    assert by_value == [0, 0, 0, 1, 1, 2, 2, 2, 3, 3]
-    assert set(f.qcut("v", 0).column("v_qbin")) == {0.0}
-    assert zk.KorvDFrame({"v": [1.0, 2.0, 3.0]}).qcut("v", 10).column("v_qbin") == [0.0, 3.0, 6.0]
+    # Right-closed quartiles of 1..10 (edges 1, 3.25, 5.5, 7.75, 10), as pandas.qcut.
+    assert by_value == [0, 0, 0, 1, 1, 2, 2, 3, 3, 3]
+    with pytest.raises(ValueError, match="q must be at least 1"):
+        f.qcut("v", 0)
+    assert zk.KorvDFrame({"v": [1.0, 2.0, 3.0]}).qcut("v", 10).column("v_qbin") == [0.0, 4.0, 9.0]
     assert q.qcut("v").columns() == ["v", "v_qbin"]
     same(zk.KorvDFrame({"v": [nan, 1.0, nan, nan, 4.0, nan]}).interpolate("v").column("v"),
          [1.0, 1.0, 2.0, 3.0, 4.0, 4.0])
@@ -141,3 +143,72 @@ def test_melt_repeats_every_kind_over_many_stretches():
     same(m.column("s"), ([float(i) for i in range(100_000)] + [nan] * 50_000) * 2)
     assert m.column("variable") == ["x"] * n + ["y"] * n
     same(m.column("value"), [i * 0.5 for i in range(n)] + [float(-i) for i in range(120_000)] + [nan] * 30_000)
+
+
+def qcut_against_pandas(f, col, values, q):
+    """None when qcut answers pandas.qcut(labels=False) row for row, a
+    refusal on both sides included; else what differs."""
+    pd = pytest.importorskip("pandas")
+    np = pytest.importorskip("numpy")
+    try:
+        want = pd.qcut(values, q, labels=False)
+    except ValueError as e:
+        assert "Bin edges must be unique" in str(e)
+        with pytest.raises(ValueError, match="bin edges must be unique"):
+            f.qcut(col, q)
+        return None
+    got = np.array(f.qcut(col, q).column(col + "_qbin"))
+    same = (got == want) | (np.isnan(got) & np.isnan(want))
+    return None if same.all() else [(v, g, w) for v, g, w, s in zip(values, got, want, same) if not s][:4]
+
+
+def test_qcut_of_tips_with_missing_values_matches_pandas():
+    np = pytest.importorskip("numpy")
+    px_data = pytest.importorskip("plotly.data")
+    tips = px_data.tips()["tip"].to_numpy(dtype=float)
+    tips[0:240:6] = nan
+    assert np.isnan(tips).sum() == 40
+    f = zk.KorvDFrame({"tip": tips.tolist()})
+    wrong = {q: d for q in range(2, 11) if (d := qcut_against_pandas(f, "tip", tips, q))}
+    assert not wrong, wrong
+    # A bin is a function of the value: the tips of exactly 2.0 share one,
+    # and the missing rows take none.
+    b = np.array(f.qcut("tip", 4).column("tip_qbin"))
+    assert len(set(b[tips == 2.0])) == 1 and np.isnan(b[np.isnan(tips)]).all()
+    # The deciles repeat the edge 2.0, which pandas refuses: so does qcut, naming it.
+    with pytest.raises(ValueError, match=r"column 'tip' at q=10 repeat 2\.00 \(edges 1\.00, "):
+        f.qcut("tip", 10)
+
+
+@pytest.mark.parametrize("values,q", [
+    ([5.0, 5.0, 5.0], 1),                       # one bin of a constant column: edges 5, 5 and no repeat
+    ([5.0, 5.0, 5.0], 2),                       # refused
+    ([1.0, 2.0, 3.0], 10),                      # more bins than values: the bins skip
+    ([3.0, nan, 1.0, 2.0, 2.0, nan], 3),
+    ([x * 1e-300 for x in (5.1, 4.9, 4.7, 4.6, 5.0, 5.4, 4.6, 5.0)], 4),
+    ([x * 1e300 for x in (5.1, 4.9, 4.7, 4.6, 5.0, 5.4, 4.6, 5.0)], 4),
+])
+def test_qcut_edge_cases_match_pandas(values, q):
+    f = zk.KorvDFrame({"v": values})
+    assert qcut_against_pandas(f, "v", values, q) is None
+
+
+@pytest.mark.parametrize("values,q", [([-9e307, 9e307], 2), ([-9e307, 9e307, 0.0, 1.0, -1e300], 3),
+                                      ([-1.7e308, 1.7e308, 5.0, 1e308, -1e308, 0.0], 4)])
+def test_qcut_of_quantiles_past_the_largest_double(values, q):
+    # Neighbours further apart than the largest double interpolate at half
+    # scale: the bins of the values halved, where pandas' quantile overflows
+    # (it puts -9e307 and 9e307 both in bin 1).
+    f = zk.KorvDFrame({"v": values})
+    pd = pytest.importorskip("pandas")
+    want = pd.qcut([v / 2 for v in values], q, labels=False).tolist()
+    assert f.qcut("v", q).column("v_qbin") == want
+
+
+def test_qcut_refuses_what_it_cannot_bin():
+    with pytest.raises(ValueError, match=r"qcut: row 1 of column 'v' is -Infinity"):
+        zk.KorvDFrame({"v": [1.0, -math.inf, 2.0]}).qcut("v", 2)
+    with pytest.raises(ValueError, match="q must be at least 1"):
+        zk.KorvDFrame({"v": [1.0, 2.0]}).qcut("v", 0)
+    # No number at all: every row missing, no edge to place one against.
+    same(zk.KorvDFrame({"v": ["a", "b"]}).qcut("v", 3).column("v_qbin"), [nan, nan])

@@ -109,11 +109,29 @@ def test_automatic_bin_count(n, bins):
     assert len(marks(svg_of(hist({"values": list(range(n))})))) == bins
 
 
-@pytest.mark.parametrize("request_,bins", [(1, 2), (3, 3), (511, 511), (512, 512), (600, 512),
-                                           # Negative requests take the automatic count.
-                                           (-3, 5), (-2147483648, 5)])
-def test_requested_bin_count_is_bounded(request_, bins):
-    assert len(marks(svg_of(hist({"values": [0, 1, 2, 3, 4], "bins": request_})))) == bins
+# A count that cannot be drawn as asked is named on stderr with the count drawn.
+@pytest.mark.parametrize("request_,bins,said", [
+    (1, 1, None), (3, 3, None), (511, 511, None), (512, 512, None), (0, 11, None),
+    (600, 512, "korvanth: histogram: bins 600 is more than the 512 a histogram draws; 512 bins are drawn\n"),
+    (-3, 11, "korvanth: histogram: bins -3 is not a count of bins; the automatic 11 bins are drawn\n"),
+    (-2147483648, 11, "korvanth: histogram: bins -2147483648 is not a count of bins; the automatic 11 bins are drawn\n"),
+])
+@pytest.mark.parametrize("variant", ["basic", "horizontal", "normalized", "cumulative", "step", "stacked", "overlay",
+                                     "deluxe"])
+def test_requested_bin_count_is_drawn_or_named(variant, request_, bins, said, capfd):
+    # 1024 values fill every bin, so grouped variants draw each one too.
+    p = {"values": list(range(1024)), "bins": request_}
+    if variant == "deluxe":
+        p["theme"] = "deluxe"
+    elif variant != "basic":
+        p["variant"] = variant
+    if variant in ("stacked", "overlay"):
+        p["color_groups"] = ["a"] * 1024
+    capfd.readouterr()
+    drawn = hist(p)
+    assert len(marks(svg_of(drawn))) == bins
+    err = capfd.readouterr().err
+    assert err == (said or ""), err
 
 
 @pytest.mark.parametrize("variant", ["basic", "stacked", "overlay", "normalized", "cumulative", "step"])

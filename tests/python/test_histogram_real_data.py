@@ -73,13 +73,27 @@ def payload(variant, x, labels, bins):
     return p
 
 
+# Iris in tiny and huge units: bins as narrow as the data are, however
+# small, and spans near the largest double.
+SCALES = (1e-13, 1e-14, 1e-300, 1e300)
+
+
 @functools.lru_cache(maxsize=None)
-def cases():
+def scaled_columns():
+    return [(f"{name} x{s:g}", x * s, labels) for name, x, labels in columns()[:4] for s in SCALES]
+
+
+KINDS = {"real": (columns, BINS), "scaled": (scaled_columns, (8, 12))}
+
+
+@functools.lru_cache(maxsize=None)
+def cases(kind="real"):
     """(what, variant, payload, edges, counts per series) of every column,
     bin count and variant."""
     out = []
-    for name, x, labels in columns():
-        for bins in BINS:
+    cols, counts_of_bins = KINDS[kind]
+    for name, x, labels in cols():
+        for bins in counts_of_bins:
             counts, edges = np.histogram(x, bins)
             # pandas places every value as numpy does (the last bin closed).
             cut = pd.cut(x, bins, right=False, labels=False)
@@ -91,11 +105,11 @@ def cases():
 
 
 @functools.lru_cache(maxsize=None)
-def pages_read_by(build, tmp):
-    payloads = [c[2] for c in cases()]
+def pages_read_by(build, tmp, kind="real"):
+    payloads = [c[2] for c in cases(kind)]
     if build == "current":
         return hist_kit.read_pages(payloads)
-    path = os.path.join(tmp, "payloads.json")
+    path = os.path.join(tmp, f"payloads-{kind}.json")
     if not os.path.exists(path):
         with open(path, "w") as f:
             json.dump(payloads, f)
@@ -108,19 +122,22 @@ def tmp(tmp_path_factory):
 
 
 def within_text(text, want):
-    """Whether a written number is `want` to the digits it shows."""
+    """Whether a written number is `want` to the digits it shows, or to the
+    rounding of a share of a bin width, where two decimals of a density
+    near 1e13 show more digits than the arithmetic holds."""
     mant, _, exp = text.replace(",", "").partition("e")
     places = len(mant.partition(".")[2])
     unit = 10.0 ** (-places + (int(exp) if exp else 0))
-    return abs(float(text.replace(",", "")) - want) <= unit / 2 * (1 + 1e-9) + 1e-300
+    return abs(float(text.replace(",", "")) - want) <= max(unit / 2 * (1 + 1e-9), abs(want) * 1e-14) + 1e-300
 
 
+@pytest.mark.parametrize("kind", list(KINDS))
 @pytest.mark.parametrize("variant", list(VARIANTS))
 @pytest.mark.parametrize("build", BUILDS)
-def test_page_counts_match_numpy(build, variant, tmp):
-    read = pages_read_by(build, tmp)
+def test_page_counts_match_numpy(build, variant, kind, tmp):
+    read = pages_read_by(build, tmp, kind)
     wrong = []
-    for (what, v, _, edges, per), marks in zip(cases(), read):
+    for (what, v, _, edges, per), marks in zip(cases(kind), read):
         if v != variant:
             continue
         nb = len(edges) - 1
@@ -163,9 +180,10 @@ def test_iris_sepal_width_in_twelve_bins(build, tmp):
             assert sorted(marks)[1][3] == "0.23"
 
 
-def test_frame_histogram_and_bin_match_numpy_and_pandas():
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_frame_histogram_and_bin_match_numpy_and_pandas(kind):
     wrong = []
-    for name, x, _ in columns():
+    for name, x, _ in KINDS[kind][0]():
         f = korvanth.KorvDFrame({"v": x.tolist()})
         for bins in BINS:
             counts, edges = np.histogram(x, bins)
@@ -193,3 +211,54 @@ def test_frame_bin_of_iris_sepal_width_edges():
     assert [placed[v] for v in (2.0, 2.4, 3.0, 3.6, 4.2, 4.4)] == [0, 2, 5, 7, 10, 11]
     assert np.bincount(np.array(list(f.bin("v", 12).column("v_bin")), dtype=int)).tolist() == \
         f.histogram("v", 12).column("count")
+
+
+INF, NAN = float("inf"), float("nan")
+
+
+@pytest.mark.parametrize("col,row,sign", [([1, 2, 3, INF, 4, 5], 3, ""), ([1, 2, 3, -INF, 4, 5], 3, "-"),
+                                          ([NAN, INF], 1, ""), ([-INF, 1.0, INF], 0, "-")])
+def test_frame_bins_refuse_an_infinite_value_as_numpy_does(col, row, sign):
+    with pytest.raises(ValueError, match="is not finite"):
+        np.histogram(col, 3)
+    f = korvanth.KorvDFrame({"v": col})
+    for call in ("histogram", "bin"):
+        with pytest.raises(ValueError, match=f"^{call}: row {row} of column 'v' is {sign}Infinity"):
+            getattr(f, call)("v", 3)
+
+
+@pytest.mark.parametrize("col", [[-9e307, 9e307, 0.0], [-1.7e308, 1.7e308, 1e308, -5e307, 0.0, 3.0]])
+@pytest.mark.parametrize("bins", [3, 7])
+def test_frame_bins_of_a_span_past_the_largest_double(col, bins):
+    # numpy cannot span these; halving is exact, so the bins of the halved
+    # values are the answer, edges doubled.
+    half = np.array(col) / 2
+    counts, edges = np.histogram(half, bins)
+    f = korvanth.KorvDFrame({"v": col})
+    h = f.histogram("v", bins)
+    assert h.column("count") == counts.astype(float).tolist()
+    assert h.column("bin_low") == (edges[:-1] * 2).tolist()
+    placed = f.bin("v", bins).column("v_bin")
+    assert placed == pd.cut(half, bins, right=False, labels=False).astype(float).tolist()
+
+
+def test_frame_bins_refuse_zero_bins_as_numpy_does():
+    with pytest.raises(ValueError):
+        np.histogram([1.0, 2.0], 0)
+    f = korvanth.KorvDFrame({"v": [1.0, 2.0, 3.0]})
+    with pytest.raises(ValueError, match="histogram: bins must be at least 1"):
+        f.histogram("v", 0)
+    with pytest.raises(ValueError, match="bin: n_bins must be at least 1"):
+        f.bin("v", 0)
+
+
+@pytest.mark.parametrize("v", [0.0, 5.0, -1e6, 1e300, -1.7e308, 1e-300])
+def test_frame_bins_of_a_constant_column_at_every_scale(v):
+    # The one floor left: a constant column has bins of its own that part,
+    # and every row falls in the first.
+    f = korvanth.KorvDFrame({"v": [v] * 3})
+    h = f.histogram("v", 4)
+    low = h.column("bin_low") + h.column("bin_high")[-1:]
+    assert low == sorted(set(low)) and low[0] == v, low
+    assert h.column("count") == [3.0, 0.0, 0.0, 0.0]
+    assert f.bin("v", 4).column("v_bin") == [0.0] * 3

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 namespace korv {
@@ -47,10 +48,17 @@ struct EqualBins {
       : lo(first), width(span / static_cast<double>(bins)), k(scale), n(bins), lok_(first * scale),
         inv_(1.0 / width), rk_(1.0 / scale) {}
 
-  // Bins over [lo, hi], at least 1e-12 wide in all.
+  // Bins over [lo, hi]. A span at the rounding of the values' own scale is
+  // none (a constant column): it takes a floor of 1e-12, widened where the
+  // values are so large that such bins would not part, so that every value
+  // falls in the first bin. Any other span is taken as it is, however small:
+  // values in tiny units bin as values in ordinary ones do.
   static EqualBins over(double lo, double hi, std::size_t bins) noexcept {
     const double k = std::isfinite(hi - lo) ? 1.0 : 0.5;
-    return EqualBins(lo, std::max(hi * k - lo * k, 1e-12), bins, k);
+    const double span = hi * k - lo * k;
+    const double none = 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(lo), std::fabs(hi)) * k;
+    if (span > none && span > 0) return EqualBins(lo, span, bins, k);
+    return EqualBins(lo, std::max(1e-12, 2 * none * static_cast<double>(bins)), bins, k);
   }
 
   // Edge j as pages write it: the product first, then the sum.

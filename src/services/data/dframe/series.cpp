@@ -1,10 +1,12 @@
 #include "services/data/dframe/series.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/decimal.hpp"
 #include "platform/text/numtext.hpp"
@@ -132,6 +134,19 @@ void for_each_value(std::size_t n, F&& f) {
 }
 
 }  // namespace
+
+void refuse_infinite(const std::vector<double>& v, std::string_view call, std::string_view col) {
+  const auto it = std::find_if(v.begin(), v.end(), [](double x) { return std::isinf(x); });
+  if (it == v.end()) return;
+  std::string e(call);
+  e += ": row ";
+  text::append_uint(e, std::uint64_t(it - v.begin()));
+  e += " of column '";
+  e.append(col);
+  e += *it > 0 ? "' is Infinity" : "' is -Infinity";
+  e += ", and bins span finite values only";
+  throw ValueError(e);
+}
 
 std::vector<double> column_as_f64(const Column& c) {
   switch (c.kind()) {

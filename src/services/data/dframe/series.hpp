@@ -24,6 +24,10 @@ void append_cell(std::string& out, const Column& c, std::size_t row);
 std::string format_cell(const Column& c, std::size_t row);
 
 std::vector<double> column_as_f64(const Column& c);
+// Bins and quantiles span finite values: the first infinite value of a
+// column is refused by its row (ValueError "<call>: row R of column '<col>'
+// is Infinity ..."). NaN is missing and passes.
+void refuse_infinite(const std::vector<double>& v, std::string_view call, std::string_view col);
 
 // The same without copying a Num column: its own values are borrowed (the
 // column must outlive this), the other kinds are converted.

@@ -2,6 +2,7 @@
 
 #include <tbb/blocked_range.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/select/sort.hpp"
 #include "services/data/dframe/series.hpp"
@@ -167,19 +169,70 @@ FrameData frame_melt(const FrameData& f, const std::vector<std::string>& id_vars
   return out;
 }
 
+namespace {
+// The quantile p of ascending values by linear interpolation between the
+// two nearest ranks, in numpy's arithmetic (the weight taken from the far
+// end past one half), so that edges equal the peers' to the last bit.
+double linear_quantile(const std::vector<double>& sorted, double p) {
+  const double at = double(sorted.size() - 1) * p;
+  if (at >= double(sorted.size() - 1)) return sorted.back();
+  const double below = std::floor(at);
+  const double t = at - below;
+  const double a = sorted[std::size_t(below)], b = sorted[std::size_t(below) + 1];
+  const double d = b - a;
+  if (std::isfinite(d)) return t >= 0.5 ? b - d * (1 - t) : a + d * t;
+  // Neighbours further apart than the largest double: the same at half scale.
+  const double h = b * 0.5 - a * 0.5;
+  return (t >= 0.5 ? b * 0.5 - h * (1 - t) : a * 0.5 + h * t) * 2;
+}
+}  // namespace
+
 FrameData frame_qcut(const FrameData& f, std::string_view col, std::uint64_t q) {
   const std::vector<double> v = column_as_f64(column_by_name(f, col));
-  const std::size_t n = v.size();
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs(n);
-  for (std::size_t i = 0; i < n; ++i) pairs[i] = {f64_sort_key(v[i]), i};
-  // Ties broken by row, so the bins do not depend on the pool.
-  par::parallel_sort(pairs.begin(), pairs.end());
-  const std::uint64_t qe = std::max<std::uint64_t>(q, 1);
-  std::vector<double> bins(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    // k * qe / n without overflow: 128-bit product.
-    const unsigned __int128 b = (unsigned __int128)k * qe / n;
-    bins[pairs[k].second] = double(std::min<std::uint64_t>(qe - 1, std::uint64_t(b)));
+  if (q == 0) throw ValueError("qcut: q must be at least 1");
+  // The edges live in memory: a count beyond what can be held is refused.
+  if (q > (std::uint64_t(1) << 28)) throw ValueError("qcut: too many bins (" + std::to_string(q) + ")");
+  refuse_infinite(v, "qcut", col);
+  std::vector<double> sorted;
+  sorted.reserve(v.size());
+  for (const double x : v)
+    if (!std::isnan(x)) sorted.push_back(x);
+  std::vector<double> bins(v.size(), kNaN);
+  if (!sorted.empty()) {
+    // Edges at the quantiles k / q of the present values; a value's bin is
+    // the interval (edge j, edge j + 1] it lies in, the lowest edge
+    // included, so equal values share a bin and missing rows stay missing.
+    par::parallel_sort(sorted.begin(), sorted.end());
+    const double step = 1.0 / double(q);
+    std::vector<double> edges(std::size_t(q) + 1);
+    for (std::size_t k = 0; k < q; ++k) edges[k] = linear_quantile(sorted, double(k) * step);
+    edges[std::size_t(q)] = sorted.back();
+    // Repeated edges leave a bin that no value can fall in: refused, where
+    // one bin of a constant column (edges v, v) is no repeat.
+    const auto dup = std::adjacent_find(edges.begin(), edges.end());
+    if (q > 1 && dup != edges.end()) {
+      std::string e = "qcut: bin edges must be unique, and the quantiles of column '";
+      e.append(col);
+      e += "' at q=";
+      text::append_uint(e, q);
+      e += " repeat ";
+      text::append_derived(e, *dup);
+      e += " (edges ";
+      for (std::size_t k = 0; k < edges.size() && k < 12; ++k) {
+        if (k) e += ", ";
+        text::append_derived(e, edges[k]);
+      }
+      if (edges.size() > 12) e += ", ...";
+      e += "); use fewer bins";
+      throw ValueError(e);
+    }
+    par::parallel_for(tbb::blocked_range<std::size_t>(0, v.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i < r.end(); ++i) {
+        if (std::isnan(v[i])) continue;
+        const auto j = std::size_t(std::lower_bound(edges.begin(), edges.end(), v[i]) - edges.begin());
+        bins[i] = double(j == 0 ? 0 : j - 1);
+      }
+    });
   }
   return with_suffixed_column(f, col, "qbin", Column::num(std::move(bins)));
 }

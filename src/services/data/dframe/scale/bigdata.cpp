@@ -63,7 +63,11 @@ std::vector<std::uint64_t> sample_row_indices(std::uint64_t n, std::uint64_t k, 
 }
 
 FrameData histogram_frame(const FrameData& f, std::string_view col, std::uint64_t bins) {
-  const std::vector<double> v = numbers(f, col);
+  std::vector<double> v = column_as_f64(column_by_name(f, col));
+  // Refused before anything is counted, as numpy refuses them.
+  if (bins == 0) throw ValueError("histogram: bins must be at least 1");
+  refuse_infinite(v, "histogram", col);
+  v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
   FrameData out;
   out.names = {"bin_low", "bin_high", "count"};
   if (v.empty()) {
@@ -71,7 +75,7 @@ FrameData histogram_frame(const FrameData& f, std::string_view col, std::uint64_
     return out;
   }
   const MinMaxSum m = column_min_max_sum(v);
-  const std::uint64_t B = bins == 0 ? 1 : bins;
+  const std::uint64_t B = bins;
   // The bins live in memory: a count beyond what can be held is refused.
   if (B > (std::uint64_t(1) << 28)) throw ValueError("histogram: too many bins (" + std::to_string(B) + ")");
   const EqualBins eq = EqualBins::over(m.min, m.max, std::size_t(B));

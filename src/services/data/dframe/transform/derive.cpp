@@ -264,9 +264,12 @@ std::pair<double, double> min_range(const std::vector<double>& v) {
 
 FrameData frame_bin(const FrameData& f, std::string_view col, std::uint64_t n_bins) {
   const std::vector<double> v = column_as_f64(column_by_name(f, col));
-  const auto [lo, r] = min_range(v);
-  // Placed against the bins' edges, as `histogram` places a value.
-  const EqualBins bins(lo, r, std::size_t(n_bins ? n_bins : 1));
+  if (n_bins == 0) throw ValueError("bin: n_bins must be at least 1");
+  refuse_infinite(v, "bin", col);
+  const MinMaxSum m = column_min_max_sum(v);
+  // The bins of `histogram`, each value placed against their edges as it
+  // places one.
+  const EqualBins bins = EqualBins::over(m.min, m.max, std::size_t(n_bins));
   std::vector<double> w(v.size());
   par_each(v.size(), [&](std::size_t i) { w[i] = std::isnan(v[i]) ? kNaN : double(bins.bin(v[i])); });
   return with_suffixed_column(f, col, "bin", Column::num(std::move(w)));

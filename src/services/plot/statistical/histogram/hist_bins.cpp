@@ -50,7 +50,6 @@ HistogramBins bins_over(std::span<const double> values, const MinMax& mm, std::u
 }  // namespace
 
 std::uint64_t histogram_bin_count(std::uint64_t requested, std::size_t n) noexcept {
-  if (requested == 1) return 2;
   if (requested > 0) return std::min(requested, HISTOGRAM_MAX_BINS);
   const double auto_b = std::ceil(std::log2(static_cast<double>(n))) + 1.0;
   return static_cast<std::uint64_t>(std::clamp(std::isnan(auto_b) ? 5.0 : auto_b, 5.0, 128.0));

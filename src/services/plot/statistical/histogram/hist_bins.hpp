@@ -22,8 +22,8 @@ struct CategoryCodes {
 
 inline constexpr std::uint64_t HISTOGRAM_MAX_BINS = 512;
 
-// The bin count of a request: 1 gives 2, 0 the automatic ceil(log2 n) + 1
-// within [5, 128], anything else at most 512.
+// The bin count of a request: 0 gives the automatic ceil(log2 n) + 1
+// within [5, 128], anything else itself, at most 512.
 std::uint64_t histogram_bin_count(std::uint64_t requested, std::size_t n) noexcept;
 
 // Bins over [min, max] of the present values (missing values are skipped;

@@ -1,12 +1,15 @@
 // The `histogram` command: reads the payload into the histogram record,
 // routes it to one renderer and finishes the page.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/diag.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/histogram/hist_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -15,6 +18,21 @@
 namespace korv::plot {
 namespace {
 
+// The bins setting as drawn: 0 the automatic count, 1 to 512 as asked. A
+// count that cannot be drawn as asked is named, with the count drawn
+// instead: past 512 the most a histogram draws, below 0 (no count at all)
+// the automatic one.
+std::uint64_t drawn_bins(std::int32_t asked, std::size_t present) {
+  if (asked >= 0 && static_cast<std::uint64_t>(asked) <= HISTOGRAM_MAX_BINS) return static_cast<std::uint64_t>(asked);
+  const std::uint64_t drawn = asked > 0 ? HISTOGRAM_MAX_BINS : histogram_bin_count(0, present);
+  std::string line = "korvanth: histogram: bins " + std::to_string(asked);
+  if (asked > 0) line += " is more than the " + std::to_string(HISTOGRAM_MAX_BINS) + " a histogram draws; ";
+  else line += " is not a count of bins; the automatic ";
+  line += std::to_string(drawn) + " bins are drawn\n";
+  diag::write_line(line);
+  return drawn;
+}
+
 void build_histogram_into(std::string_view json, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -22,9 +40,7 @@ void build_histogram_into(std::string_view json, std::string& out) {
   read_axis_head(r, all);
   if (all.data.values) r.values = *all.data.values;
   if (all.data.overlay) r.overlay_values = *all.data.overlay;
-  // A negative request is no count at all: it takes the automatic rule
-  // instead of turning into a huge request.
-  if (o.bins && *o.bins > 0) r.bins = static_cast<std::uint64_t>(*o.bins);
+  if (o.bins) r.bins = drawn_bins(*o.bins, count_present(r.values));
   r.width = o.width.value_or(860);
   r.height = o.height.value_or(380);
   r.sort_order = o.sort_order.value_or("none");

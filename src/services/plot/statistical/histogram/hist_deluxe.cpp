@@ -44,7 +44,7 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
            "<feGaussianBlur stdDeviation=\"3\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/>"
            "<feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
   for (std::size_t i = 0; i < b; ++i) {
-    const double pos = static_cast<double>(i) / static_cast<double>(b - 1) * 5.0;
+    const double pos = b > 1 ? static_cast<double>(i) / static_cast<double>(b - 1) * 5.0 : 0.0;  // one bar: the first pair
     const GradientPair& g = kPairs[static_cast<std::size_t>(std::clamp(text::to_px(pos), 0, 5))];
     put_i(o, "<linearGradient id=\"dlxhg", static_cast<std::int64_t>(i));
     o.append("\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\"><stop offset=\"0\" stop-color=\"");

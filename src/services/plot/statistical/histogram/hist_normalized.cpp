@@ -40,8 +40,9 @@ std::array<double, kCurvePoints> density_curve(std::span<const double> values, d
   if (n == 0) return f;
   const double nd = static_cast<double>(n);
   const double sigma = deviation(all, 0);
-  double h = std::max(std::max(sigma, 1e-9) * 1.06 * std::pow(nd, -0.2), 1e-9);
-  if (!(sigma > 0.0)) h = std::max(range * 0.1, 1e-9);
+  // Values in tiny units keep a bandwidth of their own scale.
+  double h = sigma * 1.06 * std::pow(nd, -0.2);
+  if (!(h > 0.0)) h = std::max(range * 0.1, 1e-9);
   // The bandwidth comes from every value; the sum runs over the density
   // estimator's samples, which past 10,000 values are evenly spaced ranks.
   const std::span<const double> used = kde_sample_ranks(all, ranks);
@@ -69,7 +70,8 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   const std::size_t b = hb.counts.size();
   if (b == 0) return {};
   const double t = count_total(hb.counts);
-  const double w = hb.edges.size() >= 2 ? std::max(hb.edges[1] - hb.edges[0], 1e-12) : 1.0;
+  // Bins are as narrow as the values' span, however small.
+  const double w = hb.edges.size() >= 2 && hb.edges[1] > hb.edges[0] ? hb.edges[1] - hb.edges[0] : 1.0;
   std::vector<double> density(b);
   double bar_max = 0.0;
   for (std::size_t i = 0; i < b; ++i) {
@@ -112,7 +114,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
     o.append("\" rx=\"2\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
   }
   o.append("<path d=\"");
-  const double span = std::max(range, 1e-12);
+  const double span = range > 0.0 ? range : 1.0;
   for (int k = 0; k < kCurvePoints; ++k) {
     const double x = curve_x(lo, hi, k);
     // At half scale the offset of point k is k / 95 of the plot by construction.
