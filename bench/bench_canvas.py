@@ -6,6 +6,10 @@ Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_canvas.py
    traces (to_html) and matplotlib's 12-subplot figure saved as SVG.
 2. The state round trip of a 10,000-element canvas: to_json() + canvas_load()
    against json.dumps + json.loads of the same document.
+3. The Voronoi cells of 10,000 random sites in an 800 x 600 rectangle:
+   Canvas.voronoi() against scipy.spatial.Voronoi, single calls taking turns;
+   every cell that scipy's diagram holds whole inside the rectangle is
+   checked corner for corner against korvanth's.
 """
 import io
 import json
@@ -14,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from _timing import timed  # noqa: E402
+from _timing import rotated, timed  # noqa: E402
 
 import korvanth  # noqa: E402
 
@@ -76,6 +80,60 @@ def big_canvas():
     return cv
 
 
+VORONOI_W, VORONOI_H = 800.0, 600.0
+
+
+def voronoi_sites(n, seed=11):
+    import random
+    rng = random.Random(seed)
+    return [(rng.uniform(0, VORONOI_W), rng.uniform(0, VORONOI_H)) for _ in range(n)]
+
+
+def korv_voronoi(sites):
+    cv = korvanth.Canvas(int(VORONOI_W), int(VORONOI_H))
+    cv.voronoi(sites, 0, 0, VORONOI_W, VORONOI_H)
+    return cv
+
+
+def corner_set(pts, tol=1e-6):
+    """A cell's corners without repeats and without points on a straight side."""
+    out = [tuple(p) for p in pts]
+    changed = True
+    while changed and len(out) >= 3:
+        changed = False
+        for k in range(len(out)):
+            a, b, c = out[k - 1], out[k], out[(k + 1) % len(out)]
+            cross = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+            if abs(cross) <= tol * (1 + abs(c[0] - a[0]) + abs(c[1] - a[1])):
+                del out[k]
+                changed = True
+                break
+    return sorted((round(x, 5), round(y, 5)) for x, y in out)
+
+
+def check_voronoi(cv, diagram, sites):
+    """Every cell scipy's diagram holds whole inside the rectangle has the
+    same corners in korvanth's; the count of such cells checked."""
+    cells = {}
+    for e in json.loads(cv.to_json())["elements"]:
+        poly = e["Polygon"]
+        cells[int(poly["name"][4:])] = poly["pts"]
+    checked = 0
+    for i in range(len(sites)):
+        region = diagram.regions[diagram.point_region[i]]
+        if not region or -1 in region:
+            continue
+        corners = [tuple(diagram.vertices[v]) for v in region]
+        if not all(0 < x < VORONOI_W and 0 < y < VORONOI_H for x, y in corners):
+            continue
+        want = corner_set(corners)
+        got = corner_set(cells[i])
+        assert len(got) == len(want) and all(abs(a[0] - b[0]) < 1e-4 and abs(a[1] - b[1]) < 1e-4
+                                             for a, b in zip(got, want)), (i, got, want)
+        checked += 1
+    return checked
+
+
 def main():
     k = timed(korv_dashboard, 5)
     p = timed(plotly_dashboard, 5)
@@ -104,6 +162,16 @@ def main():
     jr = timed(json_round, 7)
     print(f"state round trip (10,000 elements, {len(text) / 1e6:.1f} MB): korvanth {kr * 1e3:.1f} ms, "
           f"json module {jr * 1e3:.1f} ms ({jr / kr:.1f}x)")
+
+    from scipy.spatial import Voronoi
+    import numpy as np
+    for n in (1_000, 10_000):
+        sites = voronoi_sites(n)
+        arr = np.array(sites)
+        checked = check_voronoi(korv_voronoi(sites), Voronoi(arr), sites)
+        kv, sv = rotated([lambda: korv_voronoi(sites), lambda: Voronoi(arr)], 7)
+        print(f"voronoi ({n:,} sites, {checked:,} whole cells checked against scipy): korvanth {kv * 1e3:.1f} ms, "
+              f"scipy.spatial.Voronoi {sv * 1e3:.1f} ms ({sv / kv:.2f}x)")
 
 
 if __name__ == "__main__":

@@ -45,6 +45,9 @@ bool korv_state_storage_save(void* store, const char* key, const char* json);
 char* korv_state_storage_load(void* store, const char* key);
 
 /* ---- fast chart and fast export */
+/* An SVG of the values with their labels, marked by the kind's mark writer
+   (line 0 and 40, scatter 1 and 41, bar 2 and 42); NULL for a kind that has
+   none, rather than a frame without data. */
 char* korv_create_fast_chart(int32_t kind, const char* title, const char* const* labels, const double* values,
                              uint32_t count);
 void* korv_fast_export_create(int32_t width, int32_t height, const char* title);

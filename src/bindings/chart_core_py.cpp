@@ -33,11 +33,7 @@ Ref attr(const Ref& o, const char* name) {
 
 void auto_display(std::string_view page) {
   try {
-    Ref ipy = import("IPython");
-    Ref shell = Ref::steal(PyObject_CallNoArgs(attr(ipy, "get_ipython").get()));
-    if (!shell) throw py::ErrorAlreadySet();
-    if (py::is_none(shell.get())) return;
-    display_page_in_ipython(page);
+    if (ipython_shell_running()) display_page_in_ipython(page);
   } catch (...) {
     // Showing is a convenience; the chart exists either way.
   }
@@ -45,6 +41,16 @@ void auto_display(std::string_view page) {
 }
 
 }  // namespace
+
+bool ipython_shell_running() {
+  PyObject* ipy = PyDict_GetItemString(PyImport_GetModuleDict(), "IPython");  // borrowed
+  if (!ipy || py::is_none(ipy)) return false;
+  Ref get = Ref::steal(PyObject_GetAttrString(ipy, "get_ipython"));
+  Ref shell = get ? Ref::steal(PyObject_CallNoArgs(get.get())) : Ref();
+  const bool running = shell && !py::is_none(shell.get());
+  PyErr_Clear();
+  return running;
+}
 
 void display_page_in_ipython(std::string_view page) {
   Ref disp = import("IPython.display");

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cmath>
 
+#include "bindings/chart_core_py.hpp"
 #include "lib/classes.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/default/line_chart.hpp"
 #include "services/registry/call_registry.hpp"
 
 namespace korv {
@@ -48,7 +50,8 @@ std::string redraw_live_stream(const LiveStreamRecord& s) {
   p.reserve(128 + s.xs.size() * 24);
   const bool scatter = s.kind == "scatter";
   const std::size_t n = std::min(s.xs.size(), s.ys.size());
-  auto keep = [&](std::size_t i) { return std::isfinite(s.ys[i]) && (!scatter || std::isfinite(s.xs[i])); };
+  // Both charts place x by its number, so a sample needs both finite.
+  auto keep = [&](std::size_t i) { return std::isfinite(s.ys[i]) && std::isfinite(s.xs[i]); };
   p += "{\"color_hex\":";
   text::append_uint(p, s.color_hex);
   p += ",\"height\":";
@@ -88,8 +91,18 @@ std::string redraw_live_stream(const LiveStreamRecord& s) {
   }
   p += '}';
   std::string page;
-  // The builders are reached through their call rows, as `_korv_call` reaches them.
-  const CallEntry* e = find_call(scatter ? "build_scatter_chart" : "build_line_chart");
+  if (!scatter) {
+    // The x samples are numbers: each point stands at its x on a linear
+    // axis, where label texts would space 0, 1, 2, 100, 1000 evenly.
+    std::vector<double> at;
+    at.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+      if (keep(i)) at.push_back(s.xs[i]);
+    plot::build_line_chart_at(p, at, page);
+    return page;
+  }
+  // The builder is reached through its call row, as `_korv_call` reaches it.
+  const CallEntry* e = find_call("build_scatter_chart");
   if (!e) throw py::Fault("chart builder not registered");
   e->handler(p, page);
   return page;
@@ -109,7 +122,11 @@ std::string live_frame(const LiveStreamRecord& s, std::string_view page) {
          ";border:none;display:block;border-radius:8px;overflow:hidden\" frameborder=\"0\"></iframe>";
 }
 
+// Shown only in a running IPython shell: a plain script, where display
+// would print the HTML object's text and a warning per redraw, gets no
+// output, and one without IPython no error.
 void show_live_stream(LiveStreamRecord& s) {
+  if (!ipython_shell_running()) return;
   std::string frame = live_frame(s, redraw_live_stream(s));
   Ref mod = Ref::steal(PyImport_ImportModule("IPython.display"));
   if (!mod) throw py::ErrorAlreadySet();

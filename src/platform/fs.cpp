@@ -1,6 +1,7 @@
 #include "platform/fs.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -577,9 +578,15 @@ void remove_stale_temps(const Store& store, const std::string& dir) {
 
 namespace {
 
+std::string too_large(std::uint64_t size, std::uint64_t limit) {
+  return "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+         " bytes that are read";
+}
+
 // The rest of an open file, which is closed; a folder, and with `regular`
-// anything but a regular file, is refused.
-std::string read_fd(int fd, bool regular) {
+// anything but a regular file, is refused, and so is a file past `limit`
+// bytes (one that grows past it while read too).
+std::string read_fd(int fd, bool regular, std::uint64_t limit = UINT64_MAX) {
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0) {
@@ -591,10 +598,18 @@ std::string read_fd(int fd, bool regular) {
       ::close(fd);
       throw OSError(S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
     }
+    if (std::uint64_t(st.st_size) > limit) {
+      ::close(fd);
+      throw OSError(too_large(std::uint64_t(st.st_size), limit));
+    }
     out.reserve(std::size_t(st.st_size));
   }
   char buf[65536];
   for (;;) {
+    if (out.size() > limit) {
+      ::close(fd);
+      throw OSError(too_large(out.size(), limit));
+    }
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -618,6 +633,16 @@ std::optional<std::string> read_file(const std::string& path) {
     throw OSError(sys_text(errno));
   }
   return read_fd(fd, false);
+}
+
+std::optional<std::string> read_regular_file(const std::string& path, std::uint64_t limit) {
+  // Opened without waiting: a FIFO with no writer would block the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw OSError(sys_text(errno));
+  }
+  return read_fd(fd, true, limit);
 }
 
 InsideRead read_inside(const Store& dir, const std::string& path) {

@@ -166,6 +166,10 @@ class FileLock {
 std::string move_aside(const Store& store, const std::string& path);
 // Whole file; nullopt when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
+// Whole regular file of at most `limit` bytes; nullopt when it does not
+// exist. Anything else (a device, a FIFO, a folder) and a larger file are
+// refused with an OSError, without waiting on a FIFO.
+std::optional<std::string> read_regular_file(const std::string& path, std::uint64_t limit);
 
 struct InsideRead {
   std::optional<std::string> text;  // nullopt: no file there, or outside

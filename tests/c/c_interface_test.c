@@ -1,6 +1,7 @@
 /* A plain C program over the whole C interface: every export, on the worked
    examples. Exits non-zero when a check fails. */
 #define _GNU_SOURCE
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -123,6 +124,21 @@ static void fast_outputs(void) {
   CHECK(!contains(svg, "interactive-"));
   korv_fast_chart_free(svg);
   CHECK(korv_create_fast_chart(1, NULL, labels, values, 3) == NULL);
+  /* Marks and labels without any group loaded; no chart for a kind that
+     draws none. */
+  svg = korv_create_fast_chart(2, "T", labels, values, 3);
+  int marks = 0;
+  for (const char* p = svg; p && (p = strstr(p, "class=\"interactive-bar\"")) != NULL; ++p) ++marks;
+  CHECK(marks == 3);
+  CHECK(contains(svg, "class=\"label cat\" text-anchor=\"middle\">b</text>"));
+  korv_fast_chart_free(svg);
+  CHECK(korv_create_fast_chart(60, "T", labels, values, 3) == NULL);
+  CHECK(korv_create_fast_chart(20, "T", labels, values, 3) == NULL);
+  const double odd[] = {NAN, INFINITY, -1e308, 5};
+  const char* four[] = {"a", "b", "c", "d"};
+  svg = korv_create_fast_chart(1, "T", four, odd, 4);
+  CHECK(contains(svg, ">5.0</text>") && !contains(svg, "inf") && !contains(svg, "NaN"));
+  korv_fast_chart_free(svg);
 
   void* fx = korv_fast_export_create(800, 600, "page");
   char* html = korv_fast_build_html(fx, labels, values, 2);

@@ -51,9 +51,8 @@ TEST(CInterfacePoison, ChartTypeRegistryReportsNoSuccess) {
         EXPECT_EQ(korv_list_chart_types(), 0u);
         const char* labels[] = {"a"};
         const double values[] = {1};
-        char* svg = korv_create_fast_chart(2, "t", labels, values, 1);
-        EXPECT_EQ(std::string(svg).find("interactive-"), std::string::npos);
-        korv_free_html(svg);
+        // No mark writer can be had: no chart, rather than an empty frame.
+        EXPECT_EQ(korv_create_fast_chart(2, "t", labels, values, 1), nullptr);
       },
       warned("^korvanth: chart registry lock poisoned in ChartTypeBuilder::build -- chart type lookups/registration "
              "will silently fail from here on; this warning prints once\n$"));

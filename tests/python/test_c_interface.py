@@ -267,9 +267,8 @@ def test_export_page_of_a_fresh_handle():
     assert page.startswith("<!DOCTYPE html><html><head><meta charset=UTF-8><title>Korvanth</title><style>")
     assert "<script>window.__KORVANTH_STATE__={}</script>" in page
     assert page.endswith("</script></body></html>")
-    # Theme, size and data do not change the page.
+    # Theme and size do not change the page.
     others = [LIB.korv_html_export_create_dark(1, 2), LIB.korv_html_export_create(5, 5, b"Korvanth", 2)]
-    LIB.korv_html_export_set_data(others[0], texts(b"a", None, b"c"), doubles(1, 2, 3), 3)
     for o in others:
         assert build(o) == page
         LIB.korv_html_export_free(o)
@@ -328,9 +327,12 @@ def grid_of(svg):
 @pytest.mark.parametrize("kind, values, ys, labels", [
     (1, [], [820, 672, 524, 376, 227, 80], ["0.0", "0.2", "0.4", "0.6", "0.8", "1.0"]),
     (0, [], [500, 460, 420, 380, 339, 300], ["0.0", "0.2", "0.4", "0.6", "0.8", "1.0"]),
-    (7, [float("nan"), 0.5], [820, 672, 524, 376, 227, 80], ["0.0", "0.2", "0.4", "0.6", "0.8", "1.0"]),
+    (41, [float("nan"), 0.5], [820, 672, 524, 376, 227, 80], ["0.0", "0.2", "0.4", "0.6", "0.8", "1.0"]),
     (2, [10, 2.5], [820, 672, 524, 376, 227, 80], ["0.0", "2.0", "4.0", "6.0", "8.0", "10.0"]),
-    (2, [float("inf")], [820, 672, 524, 376, 227, 80], ["NaN", "inf", "inf", "inf", "inf", "inf"]),
+    # The grid is written from the finite values only.
+    (2, [float("inf")], [820, 672, 524, 376, 227, 80], ["0.0", "0.2", "0.4", "0.6", "0.8", "1.0"]),
+    (1, [float("nan"), float("inf"), -1e308, 5], [820, 672, 524, 376, 227, 80],
+     ["0.0", "1.0", "2.0", "3.0", "4.0", "5.0"]),
 ])
 def test_fast_chart_frame(kind, values, ys, labels):
     svg = fast_chart(kind, b"A & B", values)
@@ -339,6 +341,55 @@ def test_fast_chart_frame(kind, values, ys, labels):
     assert f'<text x="{w // 2}" y="30" class="title" text-anchor="middle">A &amp; B</text>' in svg
     assert grid_of(svg) == (ys, labels)
     assert svg.endswith("</svg>")
+
+
+FRESH_FAST_CHART = textwrap.dedent("""
+    import ctypes, json, re, sys
+    L = ctypes.CDLL(sys.argv[1])
+    L.korv_create_fast_chart.restype = ctypes.c_void_p
+    L.korv_html_export_create.restype = ctypes.c_void_p
+    L.korv_html_export_build.restype = ctypes.c_void_p
+    vals = (ctypes.c_double * 3)(1, 3, 2)
+    labels = (ctypes.c_char_p * 3)(b"a&b", b"beta", b"c")
+    out = {}
+    for kind in (0, 1, 2, 20, 21, 40, 41, 42, 60, 61, 62, 63, 7, 255):
+        p = L.korv_create_fast_chart(kind, b"t", labels, vals, 3)
+        if not p:
+            out[kind] = None
+            continue
+        svg = ctypes.string_at(p).decode()
+        L.korv_free_html(ctypes.c_void_p(p))
+        out[kind] = [len(re.findall(r'class="interactive-(?:point|bar)"', svg)),
+                     re.findall(r'class="label cat"[^>]*>([^<]*)</text>', svg)]
+    h = ctypes.c_void_p(L.korv_html_export_create(800, 600, b"t", 0))
+    L.korv_html_export_set_data(h, (ctypes.c_char_p * 3)(b"x", None, b"</script>"),
+                                (ctypes.c_double * 3)(1.5, float("nan"), -2), ctypes.c_size_t(3))
+    p = L.korv_html_export_build(h)
+    page = ctypes.string_at(p).decode()
+    L.korv_free_html(ctypes.c_void_p(p))
+    L.korv_html_export_free(h)
+    state = page.split("window.__KORVANTH_STATE__=", 1)[1].split("</script>", 1)[0]
+    out["state"] = json.loads(state)
+    print(json.dumps(out))
+""")
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+def test_fast_chart_has_marks_and_labels_in_a_process_that_never_showed(which):
+    from earlier_kit import module_file
+    path = korvanth.__file__ if which == "current" else module_file(which)
+    out = subprocess.run([sys.executable, "-c", FRESH_FAST_CHART, path], capture_output=True, text=True,
+                         check=True, timeout=60)
+    got = json.loads(out.stdout)
+    labels = ["a&amp;b", "beta", "c"]
+    # A mark per value for each kind with a mark writer; kinds without one
+    # give no chart at all rather than an empty frame.
+    for kind in ("0", "1", "2", "40", "41", "42"):
+        assert got[kind] == [3, labels], kind
+    for kind in ("20", "21", "60", "61", "62", "63", "7", "255"):
+        assert got[kind] is None, kind
+    assert got["state"] == {"labels": ["x", "", "</script>"], "values": [1.5, None, -2]}
+    assert "</script>" not in out.stdout.split('"state"')[0]
 
 
 SHOW_WITHOUT_DISPLAY = textwrap.dedent("""
@@ -355,13 +406,17 @@ SHOW_WITHOUT_DISPLAY = textwrap.dedent("""
         svg = ctypes.string_at(p).decode()
         L.korv_free_html(ctypes.c_void_p(p))
         return len(re.findall(r'class="interactive-', svg))
+    def drawn(kind):
+        p = L.korv_create_fast_chart(kind, b"t", labels, vals, 3)
+        L.korv_free_html(ctypes.c_void_p(p))
+        return bool(p)
     out = [marks(0), marks(1), marks(2)]
     L.korv_set_current_chart_kind(9)
     out.append(L.korv_show_chart_data(labels, vals, 3, b"t", b"default", None))
     n = ctypes.c_int32()
     p = L.korv_get_chart_group_types(b"default", ctypes.byref(n))
     out += [[p[i] for i in range(n.value)], L.korv_get_chart_type(2), L.korv_get_current_chart_kind()]
-    out += [marks(0), marks(1), marks(2), marks(2 + 256), marks(99)]
+    out += [marks(0), marks(1), marks(2), marks(2 + 256), drawn(99)]
     print(out)
 """)
 
@@ -371,10 +426,11 @@ def test_show_without_a_display_loads_the_group_and_gives_the_fast_chart_its_mar
     env["PYTHONPATH"] = os.path.dirname(korvanth.__file__)
     out = subprocess.run([sys.executable, "-c", SHOW_WITHOUT_DISPLAY], capture_output=True, text=True, env=env,
                          check=True, timeout=60)
-    # No marks before the group is loaded; the show call returns false with
-    # no window, after loading "default" and making its first type current.
-    # Line: 3 points and 2 segments; scatter: 3 points; bar: 3 bars.
-    assert out.stdout.strip() == "[0, 0, 0, False, [0, 1, 2], True, 0, 5, 3, 3, 3, 0]"
+    # Marks before and after the group is loaded; the show call returns
+    # false with no window, after loading "default" and making its first
+    # type current. Line: 3 points and 2 segments; scatter: 3 points; bar: 3
+    # bars. A key without a mark writer gives no chart.
+    assert out.stdout.strip() == "[5, 3, 3, False, [0, 1, 2], True, 0, 5, 3, 3, 3, False]"
 
 
 FAST_CASES = [

@@ -211,6 +211,53 @@ def test_voronoi_cells():
                 assert pts == wpts
 
 
+def test_voronoi_cells_match_scipy():
+    spatial = pytest.importorskip("scipy.spatial")
+    import random
+    rng = random.Random(5)
+    sites = [[rng.uniform(0, 400), rng.uniform(0, 300)] for _ in range(2000)]
+    cv = Canvas(1, 1)
+    assert len(cv.voronoi(sites, 0, 0, 400, 300)) == len(sites)
+    cells = {f["name"]: f["pts"] for _, f in elements(cv)}
+    diagram = spatial.Voronoi(sites)
+    checked = 0
+    for i in range(len(sites)):
+        region = diagram.regions[diagram.point_region[i]]
+        if not region or -1 in region:
+            continue
+        want = [tuple(diagram.vertices[v]) for v in region]
+        if not all(0 < x < 400 and 0 < y < 300 for x, y in want):
+            continue
+        got = cells[f"cell{i}"]
+        # Every corner scipy names is one of the cell's, and every point of
+        # the cell is one of scipy's corners or on a side between two.
+        for x, y in want:
+            assert min(math.hypot(x - a, y - b) for a, b in got) < 1e-6, i
+        assert len(got) >= len(want)
+        checked += 1
+    assert checked > 1500
+
+
+@pytest.mark.parametrize("args, words", [
+    ((0, 0, 400, 300, 10000, 10000), ["10000 rows by 10000 columns", "more than 1000000 cells"]),
+    ((0, 0, 400, 300, 1000, 10), ["1000 rows by 10 columns in 400 x 300 px", "cells of 40 x 0.3 px",
+                                  "at least 1 px"]),
+    ((0, 0, 100, 100, 2, 2, 200), ["cells of -50 x 50 px"]),
+    ((0, 0, 100, 100, 1 << 40, 1 << 40), ["more than 1000000 cells"]),
+])
+def test_grid_refuses_cells_under_a_pixel_and_past_the_cap(args, words):
+    cv = Canvas(1, 1)
+    with pytest.raises(ValueError) as e:
+        cv.grid(*args)
+    for w in words:
+        assert w in str(e.value)
+    assert cv.grid(0, 0, 400, 300, 300, 400)[-1] == "cell_299_399"  # cells of exactly 1 px
+
+
+def test_grid_of_the_largest_size():
+    assert len(Canvas(1, 1).grid(0, 0, 1000, 1000, 1000, 1000)) == 1_000_000
+
+
 # ---------------------------------------------------------------- placement and pins
 
 @pytest.mark.parametrize("svg,box,native", [
@@ -563,6 +610,26 @@ def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, pl
     with pytest.raises(error[0]) as e:
         korvanth.canvas_load_named("a")
     assert str(e.value) == error[1].format(path=path, folder=folder)
+
+
+def test_load_reads_only_a_regular_file_of_bounded_size(run_python, tmp_path):
+    fifo = tmp_path / "pipe.json"
+    os.mkfifo(fifo)
+    big = tmp_path / "big.json"
+    with open(big, "wb") as f:
+        f.truncate((256 << 20) + 1)
+    cases = [("/dev/zero", "it is not a regular file"), (str(fifo), "it is a FIFO, not a regular file"),
+             (str(big), f"it holds {(256 << 20) + 1} bytes, more than the {256 << 20} bytes that are read"),
+             (str(tmp_path), "Is a directory")]
+    # In a child: /dev/zero was read until memory ran out, a FIFO waited.
+    code = ("import korvanth, sys\nfor p in sys.argv[1:]:\n    try:\n        korvanth.canvas_load(p)\n"
+            "    except OSError as e:\n        print(e)\n")
+    r = run_python(f"import sys; sys.argv += {[p for p, _ in cases]!r}\n" + code, env={"KORV_X": "1"})
+    assert r.returncode == 0, r.stderr
+    lines = r.stdout.splitlines()
+    assert len(lines) == len(cases)
+    for line, (path, why) in zip(lines, cases):
+        assert line.startswith(f"cannot read '{path}': ") and why in line, line
 
 
 @pytest.mark.parametrize("file,message", [

@@ -13,7 +13,10 @@ ipd = pytest.importorskip("IPython.display")
 
 @pytest.fixture
 def shown(monkeypatch):
+    """A notebook shell seen through IPython, recording the display calls."""
+    import IPython
     calls = []
+    monkeypatch.setattr(IPython, "get_ipython", lambda: object())
     monkeypatch.setattr(ipd, "HTML", lambda text: ("HTML", text))
     monkeypatch.setattr(ipd, "display", lambda obj, **kw: calls.append(("display", obj, kw)))
     monkeypatch.setattr(ipd, "update_display", lambda obj, **kw: calls.append(("update_display", obj, kw)))
@@ -21,7 +24,10 @@ def shown(monkeypatch):
 
 
 def norm(page):
-    """Pages differ only in their process-wide chart numbers."""
+    """Pages differ only in their process-wide chart numbers, and in the x
+    ticks: the stream's x is a number on a linear axis, the payload's labels
+    are category texts (on evenly spaced x the points stand alike)."""
+    page = re.sub(r'<text [^>]*class="zk-xt">[^<]*</text>', "", page)
     return re.sub(r"(zk[A-Za-z_-]*?)\d+", r"\1N", page)
 
 
@@ -42,12 +48,12 @@ def test_display_then_update_under_one_id(shown):
     assert len(ids) == 1 and ids.pop().startswith("zk-live-")
     page = line_page({"color_hex": 6516474, "height": 420, "labels": ["1", "2.5"], "show_points": True,
                       "title": "T", "values": [10.5, -3], "width": 900})
-    esc = page.replace("&", "&amp;").replace('"', "&quot;")
+    assert norm(s.html) == page
+    esc = s.html.replace("&", "&amp;").replace('"', "&quot;")
     frame = (f'<iframe id="{shown[-1][2]["display_id"]}" srcdoc="{esc}" style="width:100%;'
              'max-width:900px;aspect-ratio:900/420;border:none;display:block;border-radius:8px;overflow:hidden" '
              'frameborder="0"></iframe>')
     assert norm(shown[-1][1][1]) == norm(frame)
-    assert norm(s.html) == page
 
 
 def test_display_ids_count_up(shown):
@@ -137,10 +143,33 @@ def test_render_and_html_never_display(shown):
     assert shown == []
 
 
-def test_without_ipython_the_import_error_comes_after_the_change():
-    code = ("import sys; sys.modules['IPython'] = None; sys.modules['IPython.display'] = None\n"
-            "import korvanth\ns = korvanth.LiveStream()\n"
-            "try:\n    s.push(1, 2)\nexcept ImportError:\n    print('ImportError', s.n)\n")
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+@pytest.mark.parametrize("prelude", [
+    "",                                                   # IPython installed, no shell
+    "import IPython\n",                                   # imported, get_ipython() is None
+    "import sys; sys.modules['IPython'] = None; sys.modules['IPython.display'] = None\n",  # none at all
+], ids=["installed", "imported", "absent"])
+def test_a_plain_script_pushes_without_output(prelude):
+    code = (prelude + "import korvanth\ns = korvanth.LiveStream()\n"
+            "for i in range(300):\n    s.push(i, i % 7)\ns.extend([1, 2], [3, 4])\ns.clear()\n"
+            "import sys; sys.stderr.write(str(s.n))\n")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
                          env={"PYTHONPATH": ":".join(sys.path)})
-    assert out.stdout.strip() == "ImportError 1"
+    assert out.returncode == 0, out.stderr
+    assert out.stdout == ""
+    assert out.stderr == "0"
+
+
+def test_numeric_x_stands_by_value(shown):
+    xs = [0, 1, 2, 100, 1000]
+    s = korvanth.LiveStream()
+    s.extend(xs, [5, 4, 3, 2, 1])
+    cx = [int(c) for c in re.findall(r'<circle data-idx="\d+"[^>]*? cx="(-?\d+)"', s.html)]
+    assert len(cx) == len(xs)
+    for x, c in zip(xs, cx):
+        assert abs((c - cx[0]) - x / 1000 * (cx[-1] - cx[0])) <= 1, (x, cx)
+    ticks = re.findall(r'class="zk-xt">([^<]*)</text>', s.html)
+    assert [float(t) for t in ticks] == [0, 200, 400, 600, 800, 1000]
+    # A non-finite x cannot be placed: its sample is left out of the chart.
+    s.clear()
+    s.extend([1, float("inf"), 3], [1, 2, 3])
+    assert s.n == 3 and len(re.findall(r"<circle data-idx=", s.html)) == 2

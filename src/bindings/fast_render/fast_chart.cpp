@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "bindings/utils/c_frame.hpp"
-#include "services/plot/utils/simd_ops.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/default/chart_types.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::capi {
 
@@ -20,13 +22,61 @@ const std::array<std::string, 10>& fast_chart_palette() {
   return p;
 }
 
+// The ceiling of the grid: the largest finite value, at least 1. An
+// infinite value would make every tick past the first "inf".
+double finite_ceiling(std::span<const double> values) {
+  double M = 1.0;
+  for (double v : values)
+    if (std::isfinite(v) && v > M) M = v;
+  return M;
+}
+
+// One label per mark along the category axis, every k-th where they would
+// overlap. Bars stand in the middle of n slots; the point renderers spread
+// their marks over n - 1 steps.
+void write_labels(std::string& out, std::span<const std::string> labels, bool slots, std::int32_t m,
+                  std::int32_t pw, std::int32_t ph, bool vertical) {
+  const std::size_t n = labels.size();
+  if (n == 0) return;
+  const double extent = vertical ? pw : ph;
+  const double slot = extent / static_cast<double>(slots ? n : std::max<std::size_t>(n - 1, 1));
+  double room = 12.0;
+  if (vertical)
+    for (const std::string& l : labels) room = std::max(room, plot::label_text_width(l, 11.0) + 4.0);
+  const std::size_t step = plot::label_step(slot, room);
+  for (std::size_t i = 0; i < n; i += step) {
+    if (labels[i].empty()) continue;
+    const std::int64_t at = static_cast<std::int64_t>(m) + text::to_px(static_cast<double>(i) * slot);
+    out += "<text x=\"";
+    if (vertical) {
+      text::append_int(out, at);
+      out += "\" y=\"";
+      text::append_int(out, static_cast<std::int64_t>(m) + ph + 18);
+      out += "\" class=\"label cat\" text-anchor=\"middle\">";
+    } else {
+      // Left of the value labels of the grid.
+      text::append_int(out, static_cast<std::int64_t>(m) - 60);
+      out += "\" y=\"";
+      text::append_int(out, at + 4);
+      out += "\" class=\"label cat\" text-anchor=\"end\">";
+    }
+    text::push_html_quoted(out, labels[i]);
+    out += "</text>";
+  }
+}
+
 }  // namespace
 
-std::string build_fast_chart(std::int32_t kind, std::string_view title, std::span<const double> values) {
+std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view title,
+                                            std::span<const std::string> labels, std::span<const double> values) {
+  // A kind without marks of its own is refused: a frame with no data would
+  // pass for a chart.
+  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind & 0xff));
+  if (!r || r == plot::draw_nothing_svg) return std::nullopt;
   const bool wide = kind != 0;
   const std::int32_t W = wide ? 1600 : 1000, H = wide ? 900 : 800, m = wide ? 80 : 300;
   const std::int32_t pw = std::max(W - 2 * m, 1), ph = std::max(H - 2 * m, 1);
-  const double M = max_not_nan(values, 1.0);
+  const double M = finite_ceiling(values);
 
   std::string out;
   out.reserve(65536);
@@ -83,8 +133,8 @@ std::string build_fast_chart(std::int32_t kind, std::string_view title, std::spa
   out += "\" y2=\"";
   num(m + ph);
   out += "\" class=\"axis\"/>";
-  if (const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind & 0xff)))
-    r(out, values, fast_chart_palette(), m, pw, ph, M, wide);
+  r(out, values, fast_chart_palette(), m, pw, ph, M, wide);
+  write_labels(out, labels, r == plot::bar_type_svg, m, pw, ph, wide);
   out += "</svg>";
   return out;
 }
@@ -96,6 +146,8 @@ KORV_EXPORT char* korv_create_fast_chart(int32_t kind, const char* title, const 
   if (!title || !labels || !values) return nullptr;
   return korv::capi::guarded([&] {
     const std::vector<double> copy(values, values + count);
-    return korv::capi::new_c_string(korv::capi::build_fast_chart(kind, korv::capi::c_text(title), copy));
+    const std::vector<std::string> texts = korv::capi::c_texts(labels, count);
+    const auto svg = korv::capi::build_fast_chart(kind, korv::capi::c_text(title), texts, copy);
+    return svg ? korv::capi::new_c_string(*svg) : nullptr;
   });
 }

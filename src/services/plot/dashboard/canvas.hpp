@@ -69,9 +69,16 @@ std::uint64_t add_element(Canvas& c, El e, const std::string& name);
 
 // ---- geometry
 std::pair<double, double> polar_point(double cx, double cy, double r, double deg) noexcept;
+// The cell of each site inside the rectangle (fewer than three points:
+// none). `exhaustive` clips each by every other site's bisector, the
+// reference the neighbour-only form must match.
+std::vector<Points> voronoi_cells(const Points& sites, double x, double y, double w, double h, bool exhaustive);
 std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
                                    const std::vector<std::string>& fills, const std::string& stroke, double sw,
                                    double opacity, Layer layer, const std::string& prefix);
+// A grid makes at most this many cells, each at least 1 px each way;
+// others are refused with a ValueError.
+inline constexpr std::uint64_t kMaxGridCells = 1'000'000;
 std::vector<std::string> grid(Canvas& c, double x, double y, double w, double h, std::uint64_t rows,
                               std::uint64_t cols, double gap_x, double gap_y);
 

@@ -9,8 +9,10 @@
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
 #include "platform/errors.hpp"
+#include "platform/text/numtext.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/plot/dashboard/canvas.hpp"
+#include "services/plot/dashboard/delaunay.hpp"
 
 namespace korv::canvas {
 
@@ -45,42 +47,101 @@ std::pair<double, double> polar_point(double cx, double cy, double r, double deg
   return {std::cos(phi) * r + cx, cy + r * std::sin(phi)};
 }
 
+namespace {
+
+// The rectangle cut by the half-plane of each candidate's bisector that
+// holds site i, candidates taken in ascending order. A bisector that does
+// not cross the cell leaves it exactly as it was.
+void clip_cell(const Points& sites, std::size_t i, const std::vector<std::uint32_t>* candidates, Points& cell,
+               Points& next) {
+  const Point s = sites[i];
+  const std::size_t m = candidates ? candidates->size() : sites.size();
+  for (std::size_t k0 = 0; k0 < m && !cell.empty(); ++k0) {
+    const std::size_t j = candidates ? (*candidates)[k0] : k0;
+    if (j == i) continue;
+    const Point t = sites[j];
+    const Point C{t.x - s.x, t.y - s.y};
+    const Point M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
+    const double D = C.x * M.x + C.y * M.y;
+    next.clear();
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+      const Point F = cell[k];
+      const Point G = cell[k == 0 ? cell.size() - 1 : k - 1];
+      const double H = C.x * F.x + C.y * F.y;
+      const double I = C.x * G.x + C.y * G.y;
+      const bool fin = H <= D, gin = I <= D;
+      if (fin != gin) {
+        const double J = (I - D) - (H - D);
+        if (std::fabs(J) >= 1e-12) {
+          const double u = (I - D) / J;
+          next.push_back({G.x + u * (F.x - G.x), G.y + u * (F.y - G.y)});
+        }
+      }
+      if (fin) next.push_back(F);
+    }
+    std::swap(cell, next);
+  }
+}
+
+}  // namespace
+
+std::vector<Points> voronoi_cells(const Points& sites, double x, double y, double w, double h, bool exhaustive) {
+  const Points rect{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  std::vector<Points> cells(sites.size());
+  if (sites.empty()) return cells;
+  Points next;
+  bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
+  for (const Point& s : sites) finite = finite && std::isfinite(s.x) && std::isfinite(s.y);
+  if (exhaustive || !finite) {
+    // A site that is no number leaves every cell empty, as it always has.
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      cells[i] = rect;
+      clip_cell(sites, i, nullptr, cells[i], next);
+    }
+    return cells;
+  }
+  // Only a Delaunay neighbour's bisector can bound a cell. Sites at one
+  // place share their neighbours: each is clipped by every copy of them.
+  std::vector<std::uint32_t> order(sites.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return sites[a].x != sites[b].x ? sites[a].x < sites[b].x : sites[a].y < sites[b].y;
+  });
+  std::vector<std::uint32_t> group(sites.size());
+  Points unique;
+  std::vector<std::vector<std::uint32_t>> members;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Point q = sites[order[k]];
+    if (unique.empty() || unique.back().x != q.x || unique.back().y != q.y) {
+      unique.push_back(q);
+      members.emplace_back();
+    }
+    group[order[k]] = std::uint32_t(unique.size() - 1);
+    members.back().push_back(order[k]);
+  }
+  const std::vector<std::vector<std::uint32_t>> nb =
+      delaunay_neighbours(unique, std::max({std::fabs(w), std::fabs(h), std::fabs(x - unique[0].x),
+                                            std::fabs(y - unique[0].y)}) * 2.0);
+  std::vector<std::uint32_t> cand;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    cand.clear();
+    for (std::uint32_t g : nb[group[i]]) cand.insert(cand.end(), members[g].begin(), members[g].end());
+    std::sort(cand.begin(), cand.end());
+    cells[i] = rect;
+    clip_cell(sites, i, &cand, cells[i], next);
+  }
+  return cells;
+}
+
 std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
                                    const std::vector<std::string>& fills, const std::string& stroke, double sw,
                                    double opacity, Layer layer, const std::string& prefix) {
-  const Points rect{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  std::vector<Points> cells = voronoi_cells(sites, x, y, w, h, false);
   std::vector<std::uint64_t> out;
-  Points cell, next;
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    const Point s = sites[i];
-    cell = rect;
-    for (std::size_t j = 0; j < sites.size() && !cell.empty(); ++j) {
-      if (j == i) continue;
-      const Point t = sites[j];
-      const Point C{t.x - s.x, t.y - s.y};
-      const Point M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
-      const double D = C.x * M.x + C.y * M.y;
-      next.clear();
-      for (std::size_t k = 0; k < cell.size(); ++k) {
-        const Point F = cell[k];
-        const Point G = cell[k == 0 ? cell.size() - 1 : k - 1];
-        const double H = C.x * F.x + C.y * F.y;
-        const double I = C.x * G.x + C.y * G.y;
-        const bool fin = H <= D, gin = I <= D;
-        if (fin != gin) {
-          const double J = (I - D) - (H - D);
-          if (std::fabs(J) >= 1e-12) {
-            const double u = (I - D) / J;
-            next.push_back({G.x + u * (F.x - G.x), G.y + u * (F.y - G.y)});
-          }
-        }
-        if (fin) next.push_back(F);
-      }
-      std::swap(cell, next);
-    }
-    if (cell.size() < 3) continue;
+    if (cells[i].size() < 3) continue;
     el::Polygon p;
-    p.pts = cell;
+    p.pts = std::move(cells[i]);
     p.fill = i < fills.size() ? fills[i] : "none";
     p.stroke = stroke;
     p.sw = sw;
@@ -102,6 +163,16 @@ std::vector<std::string> grid(Canvas& c, double x, double y, double w, double h,
   if (cols == 0) cols = 1;
   const double cw = (w - double(cols - 1) * gap_x) / double(cols);
   const double ch = (h - double(rows - 1) * gap_y) / double(rows);
+  // Each cell becomes a named slot: cells no one could place into, or more
+  // slots than a page can carry, are refused before any is made.
+  const std::uint64_t cells = rows > kMaxGridCells / cols ? kMaxGridCells + 1 : rows * cols;
+  if (cells > kMaxGridCells)
+    throw ValueError("grid: " + std::to_string(rows) + " rows by " + std::to_string(cols) +
+                     " columns are more than " + std::to_string(kMaxGridCells) + " cells");
+  if (!(cw >= 1.0) || !(ch >= 1.0))
+    throw ValueError("grid: " + std::to_string(rows) + " rows by " + std::to_string(cols) + " columns in " +
+                     text::shortest(w) + " x " + text::shortest(h) + " px give cells of " + text::shortest(cw) +
+                     " x " + text::shortest(ch) + " px; a cell must be at least 1 px each way");
   const double sx = cw + gap_x, sy = ch + gap_y;
   std::vector<std::string> out;
   out.reserve(std::size_t(std::min<std::uint64_t>(rows * cols, 1u << 16)));

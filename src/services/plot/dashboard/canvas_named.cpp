@@ -254,7 +254,7 @@ Canvas parse_document(const std::optional<std::string>& text, const std::string&
 Canvas canvas_load_path(const std::string& path) {
   std::optional<std::string> text;
   try {
-    text = fs::read_file(path);
+    text = fs::read_regular_file(path, kMaxCanvasDocumentBytes);
   } catch (const OSError& e) {
     throw OSError("cannot read '" + path + "': " + e.what());
   }

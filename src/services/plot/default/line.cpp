@@ -32,9 +32,10 @@ std::string render_default_line(std::string_view title, std::span<const std::str
                                 std::span<const double> values, std::int32_t width, std::int32_t height,
                                 const std::vector<HoverSlot>& hover, std::uint32_t colour, std::string_view x_label,
                                 std::string_view y_label, bool gridlines, bool show_points,
-                                std::string_view sort_mode) {
+                                std::string_view sort_mode, std::span<const double> positions) {
   const std::size_t n = std::min(labels.size(), values.size());
   if (n < 2) return {};
+  const bool by_value = positions.size() >= n && (sort_mode.empty() || sort_mode == "none");
 
   const SortedLabelsValues sorted = sort_labels_values(labels.first(n), values.first(n), sort_mode);
   const std::vector<std::string>& lab = sorted.labels;
@@ -127,7 +128,19 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   }
 
   const double step = static_cast<double>(PW) / static_cast<double>(n - 1);
-  auto xi = [&](std::size_t i) { return add32(to_px(static_cast<double>(i) * step), 52); };
+  // A linear x axis over the positions' range; halves keep a range wider
+  // than the largest double finite. One position alone stands mid-axis.
+  double lo = 0.0, hi = 0.0;
+  if (by_value) {
+    lo = hi = positions[0];
+    for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, positions[i]), hi = std::max(hi, positions[i]);
+  }
+  const double half_span = hi / 2 - lo / 2;
+  auto share_x = [&](double v) { return half_span > 0 ? (v / 2 - lo / 2) / half_span : 0.5; };
+  auto xi = [&](std::size_t i) {
+    if (by_value) return add32(to_px(share_x(positions[i]) * PW), 52);
+    return add32(to_px(static_cast<double>(i) * step), 52);
+  };
   auto yi = [&](std::size_t i) { return sub32(zero, to_px(scale.share(val[i]) * PH)); };
 
   // The line breaks at a missing value: one polyline per run of two or more
@@ -175,6 +188,27 @@ std::string render_default_line(std::string_view title, std::span<const std::str
       put_hex(o, "\" r=\"4\" fill=\"", DEFAULT_PALETTE[i % DEFAULT_PALETTE.size()]);
       o.append("\" stroke=\"#fff\" stroke-width=\"1.5\"/>");
     }
+  }
+  if (by_value) {
+    // Ticks at fifths of the range, as the scatter chart writes them.
+    const double span = half_span > 0 ? half_span * 2 : 0.0;
+    const int last = span > 0 ? 5 : 0;
+    for (int k = 0; k <= last; ++k) {
+      const double f = last ? k / 5.0 : 0.5;
+      const double v = last ? lo + (hi / 5 - lo / 5) * k : lo;
+      const std::int32_t xk = add32(to_px(f * PW), 52);
+      put_i(o, "<text x=\"", xk);
+      put_i(o, "\" y=\"", add32(height, -34));
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+               "class=\"zk-xt\">");
+      const double tick_step = span / 5;
+      if (tick_step > 0 && tick_step < 0.1 && tick_step > std::fabs(v) * 1e-6) append_fine_tick(o, v, tick_step);
+      else append_tick(o, v, TickForm::two_decimals, tick_room(xk, TickAnchor::middle), 9.0, tick_step);
+      o.append("</text>");
+    }
+    o.append("</svg>");
+    html::write_page_tail(o, id, hover_json);
+    return o;
   }
   const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
   for (std::size_t i = 0; i < n; i += t) {

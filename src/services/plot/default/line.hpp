@@ -13,12 +13,14 @@
 namespace korv::plot {
 
 // The whole page, or an empty text (no chart id taken) when fewer than two
-// (label, value) pairs exist. colour 0 means 0x636efa.
+// (label, value) pairs exist. colour 0 means 0x636efa. With `positions`
+// (finite, one per point, unsorted points only) each point stands at its
+// number on a linear x axis instead of in the next of evenly spaced slots.
 std::string render_default_line(std::string_view title, std::span<const std::string> labels,
                                 std::span<const double> values, std::int32_t width, std::int32_t height,
                                 const std::vector<HoverSlot>& hover, std::uint32_t colour, std::string_view x_label,
                                 std::string_view y_label, bool gridlines, bool show_points,
-                                std::string_view sort_mode);
+                                std::string_view sort_mode, std::span<const double> positions = {});
 
 // Marks only (a dot per point, a segment between neighbours) inside a plot
 // area the caller frames. Colours are used in turn; with none, nothing is

@@ -15,7 +15,9 @@
 
 namespace korv::plot {
 
-void build_line_chart(std::string_view json, std::string& out) {
+void build_line_chart(std::string_view json, std::string& out) { build_line_chart_at(json, {}, out); }
+
+void build_line_chart_at(std::string_view json, std::span<const double> positions, std::string& out) {
   const All all = parse_chart_input(json);
   const ChartOptions& opt = all.options;
   static const std::vector<std::string> no_texts;
@@ -25,7 +27,7 @@ void build_line_chart(std::string_view json, std::string& out) {
       all.title, all.data.labels ? *all.data.labels : no_texts, all.data.values ? *all.data.values : no_values,
       opt.width.value_or(900), opt.height.value_or(480), hover, opt.color_hex.value_or(0), opt.x_label.value_or(""),
       opt.y_label.value_or(""), resolve_gridlines(opt.gridlines), opt.show_points.value_or(true),
-      opt.sort_order.value_or("none"));
+      opt.sort_order.value_or("none"), positions);
   append_page(out, finish_chart_page(std::move(page), opt));
 }
 

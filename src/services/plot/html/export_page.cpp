@@ -1,5 +1,7 @@
 #include "services/plot/html/export_page.hpp"
 
+#include <cmath>
+
 #include "platform/text/escape.hpp"
 
 namespace korv::plot {
@@ -31,7 +33,23 @@ std::string build_export_page(const HtmlExport& e) {
   opt.sort_keys = true;
   std::string state;
   if (e.page_state.is_object()) {
-    state = json::to_string(e.page_state, opt);
+    // The data a C caller set reaches the page script, which names the
+    // marks' labels and values in its tooltips; a state that already
+    // carries them (the viewer's) is kept as it is.
+    if ((e.labels.empty() && e.values.empty()) || e.page_state.find("labels") || e.page_state.find("values")) {
+      state = json::to_string(e.page_state, opt);
+    } else {
+      json::Value s = e.page_state;
+      json::Array labels;
+      labels.reserve(e.labels.size());
+      for (const std::string& l : e.labels) labels.emplace_back(l);
+      json::Array values;
+      values.reserve(e.values.size());
+      for (double v : e.values) values.emplace_back(std::isfinite(v) ? json::Value(v) : json::Value());
+      s.set("labels", json::Value(std::move(labels)));
+      s.set("values", json::Value(std::move(values)));
+      state = json::to_string(s, opt);
+    }
   } else {
     json::Array labels;
     for (const std::string& l : e.labels) labels.emplace_back(l);

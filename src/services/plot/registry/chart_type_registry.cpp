@@ -39,6 +39,15 @@ reg::List<Plot3DTypeRecord>& plot3d_type_records() { return g_records; }
 
 ChartRegistries& chart_registries() {
   static ChartRegistries r;
+  // The mark writers of the built-in types are data, not a window: they are
+  // there from load, so a C caller that never shows a chart gets its marks.
+  // The types and groups still arrive with their group's loader.
+  static const bool svg = [] {
+    auto g = r.chart_types.lock_ignoring_poison();
+    register_builtin_svg_renderers(*g);
+    return true;
+  }();
+  (void)svg;
   return r;
 }
 

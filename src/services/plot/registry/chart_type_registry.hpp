@@ -122,6 +122,9 @@ inline void init_group_loaders() { init_group_loaders(chart_registries()); }
 inline void load_group(const std::string& name) { load_group(chart_registries(), name); }
 
 void register_default_types(ChartRegistries& r);
+// The SVG mark writers of the default and seaborn types (caller holds the
+// 2D type lock).
+void register_builtin_svg_renderers(ChartTypeMaps& maps);
 void register_map_types(ChartRegistries& r);
 void register_seaborn_types(ChartRegistries& r);
 void register_statistical_types(ChartRegistries& r);
