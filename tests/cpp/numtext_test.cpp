@@ -516,15 +516,16 @@ TEST(NumText, LabelTexts) {
 }
 
 // The compact label of the value-labelled families: two decimals of the
-// millions or thousands as ever, and the value's own digits where those two
-// decimals would saturate or carry digits the value does not have.
+// thousands, millions, billions or trillions, and past a thousand trillions
+// the value's own leading digits with the exponent.
 TEST(NumText, CompactLabelTexts) {
   const Case cases[] = {
       {1234.5, "1.23k"},    {1500000, "1.50M"},  {-2500, "-2.50k"},   {999.999, "1000.00"},
       {0.125, "0.13"},      {-0.001, "-0.00"},   {80, "80.00"},       {-1e6, "-1.00M"},
-      {999999.999, "1000.00k"}, {1.2345e12, "1234500.00M"},
-      {3.5e19, "35000000000000.00M"}, {6.02e23, "6.02e23"}, {-1.85e23, "-1.85e23"},
-      {1e23, "1e23"},       {1.7976931348623157e308, "1.79769313486232e308"},
+      {999999.999, "1000.00k"}, {1.2345e12, "1.23T"},  {2.0707949957614855e13, "20.71T"},
+      {8.073140890233031e11, "807.31B"}, {-4.5e9, "-4.50B"}, {999.99e12, "999.99T"},
+      {1e15, "1e15"},       {3.5e19, "3.5e19"},  {6.02e23, "6.02e23"}, {-1.85e23, "-1.85e23"},
+      {1e23, "1e23"},       {1.7976931348623157e308, "1.79e308"}, {-1.796e308, "-1.79e308"}, {1.794e308, "1.79e308"},
       {kNaN, "0.00"},       {kInf, "0.00"},
   };
   for (const auto& c : cases) {
@@ -541,7 +542,8 @@ TEST(NumText, CompactLabelTexts) {
     const char* end = t::write_compact_label(buf, v);
     double back = 0;
     const auto r = std::from_chars(buf, end, back);
-    const double unit_of = r.ptr == end ? 1.0 : *r.ptr == 'k' ? 1e3 : 1e6;
+    const double unit_of = r.ptr == end ? 1.0 : *r.ptr == 'k' ? 1e3 : *r.ptr == 'M' ? 1e6 : *r.ptr == 'B' ? 1e9 : 1e12;
+    ASSERT_LE(end - buf, 9) << v;
     ASSERT_LE(std::fabs(back * unit_of - v), 0.005 * std::fabs(v) + 0.005) << v << " " << std::string(buf, static_cast<std::size_t>(end - buf));
   }
 }

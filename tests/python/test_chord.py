@@ -194,13 +194,13 @@ def woven(n, name="g"):
 
 
 def text_width(s):
-    return 11 * sum(0.636 if c.isdigit() else 0.65 for c in s)
+    """The bound on an 11 px label's width in any face: three quarters of an
+    em a character, a whole em for a wide one."""
+    return 11 * sum(0 if 0x80 <= b < 0xC0 else 1.0 if b >= 0xE1 else 0.75 for b in s.encode())
 
 
 def label_boxes(page):
-    """Each group label's box as the renderer estimates it: 11 px type whose
-    digits take 0.636 em and other letters 0.65 em, running level from its
-    anchor, a line of 13 px."""
+    """Each group label's estimated box, running level from its anchor."""
     out = []
     for t in svg_of(page).iter(NS + "text"):
         if t.get("class") == "zk-ttl":
@@ -212,22 +212,64 @@ def label_boxes(page):
     return out
 
 
+def own_label(shown, labels):
+    """The group whose label a written text is: whole, or cut with an ellipsis."""
+    if shown in labels:
+        return labels.index(shown)
+    assert shown.endswith("\u2026"), shown
+    return next(k for k, l in enumerate(labels) if l.startswith(shown[:-1]) and l != shown[:-1])
+
+
 def assert_labels_apart(page, labels):
-    """No two labels' boxes meet, and the labels are the groups' own."""
+    """No two labels' boxes meet, every one keeps inside the page, and the
+    labels are the groups' own, in group order."""
+    root = svg_of(page)
+    width = float(root.get("width"))
     boxes = label_boxes(page)
     names = [b[0] for b in boxes]
-    # Only whole labels of their own groups, in group order, each beside its arc.
-    assert names == sorted(names, key=lambda s: labels.index(s)) and set(names) <= set(labels)
+    owners = [own_label(n, labels) for n in names]
+    assert owners == sorted(owners)
     for i, (a, ax0, ax1, ay) in enumerate(boxes):
+        assert 0 <= ax0 and ax1 <= width, (a, ax0, ax1)
         for b, bx0, bx1, by in boxes[i + 1:]:
             assert not (abs(ay - by) < 13 and ax0 < bx1 and bx0 < ax1), (a, b)
     return names
 
 
+def ring(page):
+    """Centre and outer radius of the ring, from its first arc."""
+    root = svg_of(page)
+    d = groups(page)[0].get("d")
+    R = float(re.search(r"A([\d.]+),", d).group(1))
+    return float(root.get("width")) / 2, float(root.get("height")) / 2, R
+
+
+def assert_left_out_meet_larger(page, payload):
+    """A group goes without its label only where that label, as it would be
+    written, meets the label of a group at least as large."""
+    labels, m = payload["labels"], payload["matrix"]
+    totals = [sum(row) for row in m]
+    cx, cy, R = ring(page)
+    width = float(svg_of(page).get("width"))
+    written = {own_label(t, labels): (x0, x1, y) for t, x0, x1, y in label_boxes(page)}
+    for k, g in enumerate(groups(page)):
+        if k in written:
+            continue
+        x0, y0, _, x1, y1 = RING_D.match(g.get("d")).groups()
+        a0, a1 = math.atan2(float(y0) - cy, float(x0) - cx), math.atan2(float(y1) - cy, float(x1) - cx)
+        mid = a0 + ((a1 - a0) % (2 * math.pi)) / 2
+        x, y = math.cos(mid) * (R + 14) + cx, math.sin(mid) * (R + 14) + cy + 4
+        right = math.cos(mid) >= 0
+        w = min(text_width(labels[k]), (width - 2 - x) if right else (x - 2))
+        bx0 = x if right else x - w
+        assert any(totals[j] >= totals[k] and abs(y - wy) < 13.05 and bx0 < wx1 + 2.05 and wx0 < bx0 + w + 2.05
+                   for j, (wx0, wx1, wy) in written.items()), k
+
+
 # (groups, their names, variant, all labelled): a ring of many groups ran their labels
-# into each other near its top and bottom; now a label that would meet one
-# already written is left out, while its arc stays.
-@pytest.mark.parametrize("n,name,variant,every", [(10, "g", "basic", True), (60, "g", "basic", True),
+# into each other near its top and bottom; now a label that would meet a larger
+# group's is left out, while its arc stays.
+@pytest.mark.parametrize("n,name,variant,every", [(10, "g", "basic", True), (40, "g", "basic", True),
                                                   (60, "region ", "basic", False), (300, "g", "basic", False),
                                                   (1000, "g", "arc", False)])
 def test_labels_of_many_groups_keep_apart(n, name, variant, every):
@@ -237,18 +279,41 @@ def test_labels_of_many_groups_keep_apart(n, name, variant, every):
     names = assert_labels_apart(page, labels)
     assert len(groups(page)) == n
     assert (len(names) == n) == every
-    # A group goes without its label only where that label would meet one written.
-    written = label_boxes(page)
-    for k, g in enumerate(groups(page)):
-        if labels[k] in names:
-            continue
-        x0, y0, _, x1, y1 = RING_D.match(g.get("d")).groups()
-        a0, a1 = math.atan2(float(y0) - 350, float(x0) - 350), math.atan2(float(y1) - 350, float(x1) - 350)
-        m = a0 + ((a1 - a0) % (2 * math.pi)) / 2
-        x, y = math.cos(m) * 324 + 350, math.sin(m) * 324 + 354
-        w = text_width(labels[k])
-        bx0 = x if math.cos(m) >= 0 else x - w
-        assert any(abs(y - wy) < 13.05 and bx0 < wx1 + 2.05 and wx0 < bx0 + w + 2.05 for _, wx0, wx1, wy in written), k
+    assert_left_out_meet_larger(page, payload)
+
+
+COUNTRIES = ["People's Republic of China", "India", "United States of America", "Indonesia", "Pakistan", "Brazil",
+             "Nigeria", "Bangladesh", "Russian Federation", "Mexico"]
+
+
+# Ten countries of long names: the labels at the ring's sides ran past the
+# page ("akistan", "razil"); now the ring shrinks for them, and a label that
+# still has no room is cut at the side with an ellipsis.
+@pytest.mark.parametrize("size", [(700, 700), (500, 500), (900, 400), (300, 900)])
+def test_long_labels_keep_inside_the_page(size):
+    w, h = size
+    m = [[0 if i == j else (i + 1) * (j + 2) % 9 + 1 for j in range(10)] for i in range(10)]
+    payload = {"labels": COUNTRIES, "matrix": m, "width": w, "height": h}
+    page = ch(payload)
+    names = assert_labels_apart(page, COUNTRIES)
+    assert len(names) == 10
+    # the ring keeps at least three fifths of its radius, the cut labels their start
+    R0 = max(min(w, h) / 2 - 40, 50)
+    assert ring(page)[2] >= min(R0, max(0.6 * R0, 50)) - 0.01
+    assert all(n in COUNTRIES or len(n) >= 7 for n in names) and sum(n in COUNTRIES for n in names) >= 5
+
+
+# Three hundred groups, a few of them large: their labels are written first,
+# whatever their place on the ring.
+def test_the_largest_groups_keep_their_labels():
+    n = 300
+    big = {7, 8, 9, 150, 151, 299}
+    m = [[(50 if i in big else 1) for j in range(n)] for i in range(n)]
+    payload = {"labels": [f"group {i}" for i in range(n)], "matrix": m}
+    page = ch(payload)
+    names = assert_labels_apart(page, payload["labels"])
+    assert {f"group {i}" for i in big} <= set(names) and len(names) < n
+    assert_left_out_meet_larger(page, payload)
 
 
 @pytest.mark.parametrize("which", earlier_kit.FILES)

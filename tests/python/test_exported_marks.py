@@ -475,3 +475,26 @@ def test_a_canvas_chart_reaches_the_png_writer_as_its_picture(tmp_path, fake_cai
     [image] = root.iter(SVG_NS + "image")
     assert image.get("{http://www.w3.org/1999/xlink}href").startswith("data:image/png;base64,")
     assert kwargs == {"write_to": str(tmp_path / "c.png"), "scale": 1.0}
+
+
+# A 3D scene without a background is drawn on a transparent canvas over the
+# page; its picture was 90 % transparent, and its title white. Taken as a
+# picture it now lies on the page's white, and its title is dark there.
+@needs_browser
+@pytest.mark.parametrize("call", ["scatter3d", "pie3d"])
+def test_a_transparent_3d_scene_exports_on_the_pages_background(call, tmp_path):
+    pytest.importorskip("cairosvg")
+    image = pytest.importorskip("PIL.Image")
+    c = korvanth.Chart(korvanth._korv_call(call, json.dumps(
+        {"title": "Sample cloud", "x": _walk(200, 1), "y": _walk(200, 2), "z": _walk(200, 3),
+         "labels": ["a", "b", "c"], "values": [3, 1, 2]})))
+    out = tmp_path / "scene.png"
+    c.export_png(str(out), scale=1.0)
+    png = image.open(out).convert("RGBA")
+    px = list(png.getdata())
+    assert sum(1 for p in px if p[3] < 255) == 0
+    assert png.getpixel((2, 2)) == (255, 255, 255, 255)
+    # the title's band, centred near the top: dark ink on the white
+    w = png.size[0]
+    band = [png.getpixel((x, y)) for x in range(w // 2 - 60, w // 2 + 60) for y in range(10, 28)]
+    assert sum(1 for r, g, b, _ in band if r + g + b < 300) > 30

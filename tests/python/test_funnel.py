@@ -322,11 +322,15 @@ def test_grouped_worked_example():
 
 
 def test_grouped_value_label_threshold_and_short_series():
-    # Widths 16 and 16.01 px of 520.
+    # Widths of 16, 30 and 40 px of 520: no text in a segment of 16 px or less,
+    # a smaller one where the value fits only so, the shown size where it fits.
     root = svg_of(fn({"labels": ["s"], "series": [[16], [504]], "variant": "grouped"}))
     assert texts(root, "zk-val") == ["504.00"]
-    root = svg_of(fn({"labels": ["s"], "series": [[16.01], [503.99]], "variant": "grouped"}))
-    assert texts(root, "zk-val") == ["16.01", "503.99"]
+    root = svg_of(fn({"labels": ["s"], "series": [[30], [490]], "variant": "grouped"}))
+    assert [(e.text, e.get("style")) for e in root.iter(NS + "text") if e.get("class") == "zk-val"] == [
+        ("30.00", "font-size:8.50px"), ("490.00", None)]
+    root = svg_of(fn({"labels": ["s"], "series": [[40], [480]], "variant": "grouped"}))
+    assert texts(root, "zk-val") == ["40.00", "480.00"]
     root = svg_of(fn({"labels": ["a", "b"], "series": [[5], [-3, float("nan")]], "variant": "grouped",
                       "sort_order": "desc"}))
     # The missing stage draws nothing, nor does the negative one (left out like
@@ -529,3 +533,112 @@ def test_the_earlier_build_leaves_out_compare_and_grouped_stages(which):
     assert rc == 0, err
     for (variant, count), (page, page_err) in zip(cases, json.loads(out), strict=True):
         check_left_out(page, page_err, variant, count)
+
+
+# --- value texts inside the page ----------------------------------------------------
+
+# Advance widths in ems of the bold digits, point, sign and unit letters, the
+# widest of the faces a browser may draw them with: value texts (class zk-val)
+# show at 12 px semi-bold whatever their own font-size says.
+BOLD_EM = {**{d: 0.696 for d in "0123456789"}, ".": 0.381, ",": 0.381, "-": 0.415, "+": 0.838, "M": 0.995}
+UNITS = {"k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
+
+
+def value_box(e):
+    """The estimated horizontal extent of a value text, at its shown size."""
+    style = e.get("style") or ""
+    px = float(style[len("font-size:"):-2]) if style.startswith("font-size:") else 12.0
+    w = sum(BOLD_EM.get(c, 0.78) for c in e.text) * px
+    x = float(e.get("x"))
+    anchor = e.get("text-anchor")
+    return (x, x + w) if anchor == "start" else (x - w, x) if anchor == "end" else (x - w / 2, x + w / 2)
+
+
+def read_value(t):
+    """A value text read back with its unit, and a unit of its last digit;
+    None for a percentage."""
+    t = t.split(" \u00b7 ")[0]
+    if t.endswith("%"):
+        return None
+    unit = UNITS.get(t[-1], 1.0)
+    digits = t[:-1] if t[-1] in UNITS else t
+    mantissa, _, exp = digits.partition("e")
+    decimals = len(mantissa.partition(".")[2])
+    return float(digits) * unit, 10.0 ** (int(exp or 0) - decimals) * unit
+
+
+def gdp_2007():
+    data = pytest.importorskip("plotly.data")
+    df = data.gapminder()
+    d = df[df.year == 2007]
+    gdp = (d["pop"] * d["gdpPercap"]).groupby(d["continent"]).sum().sort_values(ascending=False)
+    return [str(k) for k in gdp.index], [float(v) for v in gdp.values]
+
+
+def big_funnels():
+    names, gdp = gdp_2007()
+    trillions = [9.87e14, 3.2e13, 7.5e12, 1.01e12]
+    huge = [1.5e308, 1e300, 6.02e23, 3.5e19, 1e15]
+    # the 104 stages the plot holds run through every unit down to ones
+    many = [10.0 ** (16 - i * 0.15) * (1 + i % 7 / 10) for i in range(3000)]
+    out = []
+    for label, values in (("gdp", gdp), ("trillions", trillions), ("huge", huge), ("3000", many)):
+        stages = names if label == "gdp" else [f"stage {i}" for i in range(len(values))]
+        for v in SINGLE + ["compare", "grouped"]:
+            p = {"labels": stages, "values": values, "variant": v}
+            if v == "compare":
+                p.update(series=[values, [x / 3 for x in values]], category_series=[stages])
+            elif v == "grouped":
+                p.update(series=[values, [x / 7 for x in values]])
+            out.append((label, v, p))
+    # eight funnels side by side, and groups of one row: narrow columns and segments
+    out.append(("gdp8", "compare", {"labels": names, "values": gdp, "variant": "compare", "category_series": [names],
+                                    "series": [[x / (k + 1) for x in gdp] for k in range(8)]}))
+    out.append(("gdp5", "grouped", {"labels": ["2007"], "values": gdp, "variant": "grouped",
+                                    "series": [[x] for x in gdp]}))
+    return out
+
+
+def check_value_texts(page, payload):
+    root = svg_of(page)
+    width = float(root.get("width"))
+    values = payload["values"] + [x for s in payload.get("series", []) for x in s]
+    shown = [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+    assert shown
+    rows = {}
+    for e in shown:
+        rows.setdefault(e.get("y"), []).append(value_box(e))
+    for boxes in rows.values():
+        boxes.sort()
+        assert all(a[1] <= b[0] for a, b in zip(boxes, boxes[1:])), boxes
+    for e in shown:
+        x0, x1 = value_box(e)
+        assert 0 <= x0 and x1 <= width, (e.text, x0, x1)
+        read = read_value(e.text)
+        if read is None:
+            continue
+        # the text holds the leading digits of a value of the funnel, to its last digit
+        back, last = read
+        assert any(abs(back - v) <= last * 1.000001 for v in values), e.text
+    return shown
+
+
+@pytest.mark.parametrize("label,variant,payload", big_funnels(), ids=lambda x: x if isinstance(x, str) else "")
+def test_value_texts_keep_inside_the_page_and_read_as_their_values(label, variant, payload):
+    shown = check_value_texts(fn(payload), payload)
+    if label == "gdp" and variant in SINGLE:
+        assert sorted(e.text for e in shown if e.get("text-anchor") == "start") == [
+            "14.80T", "19.42T", "2.38T", "20.71T", "807.31B"]
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_keeps_value_texts_inside_the_page(which):
+    import earlier_kit
+    cases = big_funnels()
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        "from test_funnel import big_funnels\n"
+        "print(json.dumps([korvanth._korv_call('funnel', json.dumps(p)) for _, _, p in big_funnels()]))", which)
+    assert rc == 0, err
+    for (_, _, payload), page in zip(cases, json.loads(out), strict=True):
+        check_value_texts(page, payload)

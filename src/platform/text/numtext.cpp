@@ -290,8 +290,8 @@ namespace {
 
 // The value to `digits` significant digits, correctly rounded, without
 // trailing zeros, laid out by write_reader_digits. A finite value other
-// than 0.
-char* write_rounded(char* p, double v, int digits) noexcept {
+// than 0; `exponent` writes it in the exponent form whatever its size.
+char* write_rounded(char* p, double v, int digits, bool exponent = false) noexcept {
   if (v < 0) *p++ = '-';
   char sci[32];  // "d.ddddddddddddddde-308"
   const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, digits - 1).ptr;
@@ -305,6 +305,7 @@ char* write_rounded(char* p, double v, int digits) noexcept {
     sig /= 10;
     --n;
   }
+  if (exponent) return write_exponent_form(p, sig, n, e, false);
   return write_reader_digits(p, sig, n, e);
 }
 
@@ -325,15 +326,22 @@ char* detail::write_label_wide(char* p, double v) noexcept {
 
 char* write_compact_label(char* p, double v) noexcept {
   const double a = std::fabs(v);
-  if (a >= 1000000.0) {
-    if (!(a < 35184372088832.0 * 1000000.0)) return write_derived(p, v);
-    p = write_two_decimals(p, v / 1000000.0);
-    *p++ = 'M';
-    return p;
-  }
   if (a >= 1000.0) {
-    p = write_two_decimals(p, v / 1000.0);
-    *p++ = 'k';
+    if (!std::isfinite(a)) return write_lit(p, "0.00");
+    // Past a thousand T a unit would give a quotient as long as the value:
+    // its leading digits with the exponent are shorter.
+    if (a >= 1e15) {
+      // Three digits of the largest doubles round up past them ("1.8e308"
+      // reads as infinity): theirs are cut instead.
+      if (a >= 1.795e308) return v < 0 ? write_lit(p, "-1.79e308") : write_lit(p, "1.79e308");
+      return write_rounded(p, v, 3, true);
+    }
+    static constexpr double kUnit[] = {1e3, 1e6, 1e9, 1e12};
+    static constexpr char kName[] = {'k', 'M', 'B', 'T'};
+    int u = 3;
+    while (u > 0 && a < kUnit[u]) --u;
+    p = write_two_decimals(p, v / kUnit[u]);
+    *p++ = kName[u];
     return p;
   }
   return write_two_decimals(p, v);

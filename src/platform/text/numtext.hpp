@@ -168,12 +168,13 @@ inline char* write_label(char* p, double v) noexcept {
 }
 
 // A value label in the compact form of the value-labelled families
-// (waterfall steps, bullets, funnel stages, the donut's total): the value in
-// millions with two decimals and "M" from a million, in thousands and "k"
-// from a thousand, else two decimals ("2.50M", "-1.20k", "0.50"). From 2^45
-// millions on two decimals of the quotient would carry digits it does not
-// have and then saturate: there the value's fifteen digits as write_derived
-// writes them ("6.02e23"). Within kValueMax bytes of p.
+// (waterfall steps, bullets, funnel stages, the donut's total): two decimals
+// of the value in the largest unit it reaches, "k" from a thousand, "M" from
+// a million, "B" from a billion, "T" from a trillion, else two decimals
+// ("2.50M", "-1.20k", "20.71T", "0.50"). From a thousand T on, where the
+// quotient would be as long as the value, its three leading digits with the
+// exponent ("6.02e23", "1.79e308": the largest doubles' digits are cut, not
+// rounded past them). Within kValueMax bytes of p.
 char* write_compact_label(char* p, double v) noexcept;
 
 template <std::size_t N>

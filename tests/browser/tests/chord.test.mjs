@@ -37,24 +37,44 @@ test('every chord variant loads cleanly and each group arc shows its own slot', 
 
 // 300 groups of 11 px labels: the labels written keep apart as drawn, where
 // every group's label ran into its neighbours' near the top and bottom.
-test('the labels of a ring of many groups do not meet', { skip: !haveModule }, async () => {
-  const html = pythonJson(`
+// Ten countries of long names: the labels at the ring's sides ran past the
+// page ("akistan", "razil"). Every label written keeps inside the svg as drawn.
+test('the labels of a ring of many groups do not meet and keep inside the page', { skip: !haveModule }, async () => {
+  const pages = pythonJson(`
 import json, korvanth
 n = 300
-print(json.dumps(korvanth._korv_call("chord", json.dumps({"labels": ["g%d" % i for i in range(n)],
-    "matrix": [[(i * j) % 7 + 1 for j in range(n)] for i in range(n)], "variant": "arc"}))))
+countries = ["People's Republic of China", "India", "United States of America", "Indonesia", "Pakistan", "Brazil",
+             "Nigeria", "Bangladesh", "Russian Federation", "Mexico"]
+ten = [[0 if i == j else (i + 1) * (j + 2) % 9 + 1 for j in range(10)] for i in range(10)]
+out = [korvanth._korv_call("chord", json.dumps({"labels": ["g%d" % i for i in range(n)],
+    "matrix": [[(i * j) % 7 + 1 for j in range(n)] for i in range(n)], "variant": "arc"}))]
+out += [korvanth._korv_call("chord", json.dumps({"labels": countries, "matrix": ten, "width": w, "height": h}))
+        for w, h in ((700, 700), (500, 500), (300, 900))]
+print(json.dumps(out))
 `);
-  const { page, errors, close } = await openPage(browser, { html, viewport: { width: 760, height: 760 } });
-  const boxes = await page.evaluate(() => [...document.querySelectorAll('svg text')].map((t) => {
-    const b = t.getBBox();
-    return [t.textContent, b.x, b.y, b.x + b.width, b.y + b.height];
-  }));
-  assert.ok(boxes.length > 50 && boxes.length < 300, String(boxes.length));
-  for (let i = 0; i < boxes.length; i++)
-    for (let j = i + 1; j < boxes.length; j++) {
-      const [a, ax0, ay0, ax1, ay1] = boxes[i], [b, bx0, by0, bx1, by1] = boxes[j];
-      assert.ok(!(ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1), `${a} meets ${b}`);
+  for (const [k, html] of pages.entries()) {
+    const { page, errors, close } = await openPage(browser, { html, viewport: { width: 960, height: 960 } });
+    const { boxes, width, height } = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      return {
+        width: svg.width.baseVal.value, height: svg.height.baseVal.value,
+        boxes: [...svg.querySelectorAll('text:not(.zk-ttl)')].map((t) => {
+          const b = t.getBBox();
+          return [t.textContent, b.x, b.y, b.x + b.width, b.y + b.height];
+        }),
+      };
+    });
+    if (k === 0) assert.ok(boxes.length > 50 && boxes.length < 300, String(boxes.length));
+    else assert.equal(boxes.length, 10);
+    for (let i = 0; i < boxes.length; i++) {
+      const [a, ax0, ay0, ax1, ay1] = boxes[i];
+      assert.ok(ax0 >= 0 && ay0 >= 0 && ax1 <= width && ay1 <= height, `${a} passes the page: ${boxes[i]}`);
+      for (let j = i + 1; j < boxes.length; j++) {
+        const [b, bx0, by0, bx1, by1] = boxes[j];
+        assert.ok(!(ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1), `${a} meets ${b}`);
+      }
     }
-  assertNoErrors(errors);
-  await close();
+    assertNoErrors(errors);
+    await close();
+  }
 });

@@ -294,3 +294,68 @@ for (const mode of ['webgl', 'canvas']) {
     }
   });
 }
+
+// A scene without a background lies on the page: on a white page its title was
+// drawn white on white. The title's band now holds dark ink on a light page and
+// light ink on a dark one, and the scene taken as a picture is opaque, on the
+// page's colour. With WebGL and without; in a page of its own and in a frame.
+test('a transparent scene takes the inks and picture ground of the page behind it', { skip: !haveModule }, async () => {
+  const got = pythonJson(`
+import json, korvanth
+p = {"title": "Sample cloud", "x": [0, 4, 1, 3, 2], "y": [0, 1, 4, 2, 3], "z": [1, 3, 0, 4, 2]}
+q = {"title": "Sample shares", "labels": ["a", "b", "c"], "values": [3, 1, 2]}
+print(json.dumps([korvanth._korv_call("scatter3d", json.dumps(p)), korvanth._korv_call("pie3d", json.dumps(q))]))
+`);
+  const dark = (html) => html.replace('<head>', '<head><style>html{background:#101418}</style>');
+  const framed = (html, ground) => `<!DOCTYPE html><html><body style="margin:0;background:${ground}">` +
+    `<iframe style="border:0;width:960px;height:620px" srcdoc="${html.replace(/&/g, '&amp;').replace(/"/g, '&quot;')}"></iframe></body></html>`;
+  const cases = [];
+  for (const html of got) {
+    assert.ok(html.includes('<canvas'));
+    cases.push([html, false, [255, 255, 255], false], [dark(html), true, [16, 20, 24], false],
+      [framed(html, '#1c1f26'), true, [28, 31, 38], true], [framed(html, '#f5f5f0'), false, [245, 245, 240], true]);
+  }
+  for (const mode of ['webgl', 'canvas']) {
+    for (const [html, onDark, ground, inFrame] of cases) {
+      const { page, errors, close } = await openPage(browsers[mode], { html, viewport: { width: 960, height: 640 } });
+      const label = `${mode} ${onDark ? 'dark' : 'light'}${inFrame ? ' framed' : ''}`;
+      const frame = inFrame ? page.frames().find((f) => f !== page.mainFrame()) : page.mainFrame();
+      assert.ok(frame, label);
+      // the framed page loads after the page holding it
+      for (let t = Date.now(); !(await frame.evaluate(() => !!document.querySelector('canvas'))); ) {
+        assert.ok(Date.now() - t < 60000, label);
+        await page.waitForTimeout(50);
+      }
+      const seen = await frame.evaluate(() => new Promise((done) => {
+        const cv = document.querySelector('canvas[id$="c"]');
+        const img = new Image();
+        img.onload = () => {
+          const o = document.createElement('canvas');
+          o.width = img.width; o.height = img.height;
+          const g = o.getContext('2d');
+          g.drawImage(img, 0, 0);
+          const px = g.getImageData(0, 0, o.width, o.height).data;
+          const dpr = img.width / parseFloat(getComputedStyle(cv).width) || 1;
+          let ink = 0, clear = 0, sure = 0;
+          for (let k = 3; k < px.length; k += 4) if (px[k] < 255) clear++;
+          // the title's band: 15 px type centred at the top
+          for (let y = Math.round(10 * dpr); y < 28 * dpr; y++) {
+            for (let x = Math.round(o.width / 2 - 60 * dpr); x < o.width / 2 + 60 * dpr; x++) {
+              const i = (y * o.width + x) * 4, s = px[i] + px[i + 1] + px[i + 2];
+              if (s < 300) ink++;
+              else if (s > 600) sure++;
+            }
+          }
+          done({ ink, sure, clear, corner: [px[0], px[1], px[2]] });
+        };
+        img.src = cv.toDataURL('image/png');
+      }));
+      assert.equal(seen.clear, 0, label);
+      assert.deepEqual(seen.corner, ground, label);
+      // dark ink on the light ground, light ink on the dark one
+      assert.ok(onDark ? seen.ink > 1000 && seen.sure > 30 : seen.sure > 1000 && seen.ink > 30, `${label} ${JSON.stringify(seen)}`);
+      assertNoErrors(errors);
+      await close();
+    }
+  }
+});

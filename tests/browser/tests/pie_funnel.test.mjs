@@ -106,3 +106,57 @@ test('without slots a slice tooltip shows its label and share', { skip: !haveMod
   assertNoErrors(errors);
   await close();
 });
+
+// A funnel of 2007 GDP by continent wrote "20707949.96M" past the page's
+// edge, and the screen read "20707949." for 2.07e13. Every value text of
+// every funnel variant keeps inside the svg as drawn and apart from the others,
+// for that funnel, one of trillions, one of the largest doubles and one of 3,000 stages.
+test('funnel value texts keep inside the page and apart as drawn', { skip: !haveModule }, async () => {
+  const got = pythonJson(`
+import json, korvanth
+import plotly.data
+df = plotly.data.gapminder()
+d = df[df.year == 2007]
+gdp = (d["pop"] * d["gdpPercap"]).groupby(d["continent"]).sum().sort_values(ascending=False)
+names, values = [str(k) for k in gdp.index], [float(v) for v in gdp.values]
+sets = [(names, values), (["a", "b", "c", "d"], [9.87e14, 3.2e13, 7.5e12, 1.01e12]),
+        (["a", "b", "c", "d", "e"], [1.5e308, 1e300, 6.02e23, 3.5e19, 1e15]),
+        (["s%d" % i for i in range(3000)], [10.0 ** (16 - i * 0.15) * (1 + i % 7 / 10) for i in range(3000)])]
+out = []
+for labels, vals in sets:
+    for v in ${JSON.stringify(FUNNELS)}:
+        p = {"labels": labels, "values": vals, "variant": v}
+        if v == "compare":
+            p.update(series=[[x / (k + 1) for x in vals] for k in range(8)], category_series=[labels])
+        elif v == "grouped":
+            p.update(series=[vals, [x / 7 for x in vals]])
+        out.append([v, korvanth._korv_call("funnel", json.dumps(p))])
+out.append(["grouped row", korvanth._korv_call("funnel", json.dumps(
+    {"labels": ["2007"], "values": values, "variant": "grouped", "series": [[x] for x in values]}))])
+print(json.dumps(out))
+`);
+  for (const [variant, html] of got) {
+    const { page, errors, close } = await openPage(browser, { html, viewport: { width: 1000, height: 700 } });
+    const { width, boxes } = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      return {
+        width: svg.width.baseVal.value,
+        boxes: [...svg.querySelectorAll('text.zk-val')].map((t) => {
+          const b = t.getBBox();
+          return [t.textContent, b.x, b.y, b.x + b.width, b.y + b.height];
+        }),
+      };
+    });
+    assert.ok(boxes.length > 0, variant);
+    for (let i = 0; i < boxes.length; i++) {
+      const [a, ax0, ay0, ax1, ay1] = boxes[i];
+      assert.ok(ax0 >= 0 && ax1 <= width, `${variant}: ${a} passes the page (${ax0}..${ax1} of ${width})`);
+      for (let j = i + 1; j < boxes.length; j++) {
+        const [b, bx0, by0, bx1, by1] = boxes[j];
+        assert.ok(!(ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1), `${variant}: ${a} meets ${b}`);
+      }
+    }
+    assertNoErrors(errors);
+    await close();
+  }
+});

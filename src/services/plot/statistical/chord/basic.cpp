@@ -1,6 +1,8 @@
 // The chord renderer: ribbons inside a ring of group arcs, labels outside.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/numtext.hpp"
@@ -38,6 +40,53 @@ bool labels_meet(const LabelBox& a, const LabelBox& b) noexcept {
   return std::fabs(a.y - b.y) < 13.0 && a.x0 < b.x1 + 2.0 && b.x0 < a.x1 + 2.0;
 }
 
+constexpr double kLabelPx = 11.0;
+constexpr double kEdge = 2.0;  // between a label and the page's side
+
+// The labels a ring of radius R writes: the largest groups' first, each
+// that has room beside the labels already placed; a label longer than its
+// room to the page's side is cut there, with an ellipsis. shown[k] is the
+// length of group k's label as written, npos for none.
+struct RingLabels {
+  std::vector<std::size_t> shown;
+  // The largest radius at which every label placed keeps whole inside the
+  // page (R itself when they all do).
+  double fit_radius = 0;
+};
+
+RingLabels place_labels(const ChordInput& in, const ChordLayout& L, std::span<const std::size_t> order, double R,
+                        double cx, double cy) {
+  RingLabels out;
+  out.shown.assign(L.n, std::string::npos);
+  out.fit_radius = R;
+  std::vector<LabelBox> placed;
+  placed.reserve(L.n);
+  const double lr = R + 14;
+  for (std::size_t k : order) {
+    const double m = (L.groups[k].start + L.groups[k].end) * 0.5;
+    const double c = std::cos(m);
+    const double x = c * lr + cx, y = std::sin(m) * lr + cy + 4;
+    const bool right = c >= 0;
+    const double room = right ? in.width - kEdge - x : x - kEdge;
+    std::string_view label = in.labels[k];
+    const double whole = label_text_width(label, kLabelPx);
+    double w = whole;
+    if (w > room) {
+      label = label_prefix_within(label, kLabelPx, room - kLabelPx);
+      if (label.empty()) continue;
+      w = label_text_width(label, kLabelPx) + kLabelPx;
+    }
+    const LabelBox box{right ? x : x - w, right ? x + w : x, y};
+    if (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& b) { return labels_meet(box, b); })) continue;
+    placed.push_back(box);
+    out.shown[k] = label.size();
+    // The radius at which a cut label would keep whole.
+    if (whole > room && std::fabs(c) > 1e-9)
+      out.fit_radius = std::min(out.fit_radius, (std::fabs(c) * lr + room - whole) / std::fabs(c) - 14);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed, bool gradient) {
@@ -47,7 +96,20 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   const ChordLayout& L = *layout;
   const std::size_t n = L.n;
   const double cx = in.width * 0.5, cy = in.height * 0.5;
-  const double R = std::max(double(std::min(in.width, in.height)) * 0.5 - 40, 50.0);
+  double R = std::max(double(std::min(in.width, in.height)) * 0.5 - 40, 50.0);
+  // Labels passing the page's sides shrink the ring until they fit, down
+  // to three fifths of it; those that still pass are cut at the side.
+  RingLabels labels;
+  if (in.show_labels) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return L.totals[a] > L.totals[b]; });
+    labels = place_labels(in, L, order, R, cx, cy);
+    if (labels.fit_radius < R) {
+      R = std::max(labels.fit_radius, std::min(R, std::max(R * 0.6, 50.0)));
+      labels = place_labels(in, L, order, R, cx, cy);
+    }
+  }
   const double r = R - in.arc_width;
   const double lr = R + 14;
   // A ribbon takes up to about 260 bytes, a group's arc and label 300 past
@@ -110,10 +172,8 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
       write_arrowhead(out, (p1x + p2x) * 0.5, (p1y + p2y) * 0.5, theta, 10, hex);
     }
   }
-  // Groups too close to label each are labelled where a label has room: one
-  // that would meet a label already written is left out; its arc stays.
-  std::vector<LabelBox> written;
-  if (in.show_labels) written.reserve(n);
+  // Groups too close to label each are labelled where a label has room: a
+  // label that would meet a larger group's is left out; its arc stays.
   std::string rr, ri;
   pt(rr, R, R);
   pt(ri, r, r);
@@ -131,19 +191,17 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     out.append("A").append(ri).append(" 0 ").append(large).append(" 0 ");
     pt(out, std::cos(a0) * r + cx, std::sin(a0) * r + cy);
     out.append("Z\"/>");
-    if (!in.show_labels) continue;
+    if (!in.show_labels || labels.shown[k] == std::string::npos) continue;
     const double m = (a0 + a1) * 0.5;
     const double x = std::cos(m) * lr + cx, y = std::sin(m) * lr + cy + 4;
     const bool right = std::cos(m) >= 0;
-    const double w = number_text_width(in.labels[k], 11.0);
-    const LabelBox box{right ? x : x - w, right ? x + w : x, y};
-    if (std::any_of(written.begin(), written.end(), [&](const LabelBox& b) { return labels_meet(box, b); })) continue;
-    written.push_back(box);
     text::put_f2(out, "<text x=\"", x);
     text::put_f2(out, "\" y=\"", y);
     out.append(right ? "\" text-anchor=\"start" : "\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    text::push_xml_escaped(out, in.labels[k]);
+    const std::string_view label = in.labels[k];
+    text::push_xml_escaped(out, label.substr(0, labels.shown[k]));
+    if (labels.shown[k] < label.size()) out.append("\xe2\x80\xa6");
     out.append("</text>");
   }
   out.append("</svg>");

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -40,12 +41,17 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
     const std::size_t mark = out.size();
     const double v = s.value;
     if (word == "value") {
-      if (v >= 1000000.0) {
-        text::append_fixed(out, v / 1000000.0, 1);
-        out.push_back('M');
+      // One decimal of the largest unit the value reaches; past a thousand
+      // T its leading digits with the exponent, as the compact label.
+      static constexpr double kUnit[] = {1e3, 1e6, 1e9, 1e12};
+      static constexpr char kName[] = {'k', 'M', 'B', 'T'};
+      if (v >= 1e15) {
+        text::append_compact_label(out, v);
       } else if (v >= 1000.0) {
-        text::append_fixed(out, v / 1000.0, 1);
-        out.push_back('k');
+        int u = 3;
+        while (u > 0 && v < kUnit[u]) --u;
+        text::append_fixed(out, v / kUnit[u], 1);
+        out.push_back(kName[u]);
       } else {
         text::append_shortest(out, v);
       }
@@ -119,6 +125,8 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     double previous = first;
     const std::uint32_t colour = series_colour(f.palette, i);
     const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
+    const double value_room =
+        std::min(static_cast<double>(col_w) + 24.0, 2.0 * std::min<double>(c, static_cast<double>(f.width) - c));
     put_i(svg, "<text x=\"", c);
     svg.append("\" y=\"36\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
                "font-weight=\"700\" fill=\"#374151\">");
@@ -170,12 +178,22 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       if (!f.show_text || j % label_every != 0) continue;
       text_buf.clear();
       value_text(text_buf, f.text_info, StageNumbers{v, first, before, total});
-      put_i(tx, "<text class=\"zk-val\" x=\"", c);
-      put_i(tx, "\" y=\"", sub32w(mid, 2));
-      tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
-                "fill=\"#ffffff\" pointer-events=\"none\">");
-      text::push_xml_escaped(tx, text_buf);
-      tx.append("</text>");
+      // Centred on the column, the text keeps inside the page and short of
+      // the next column's.
+      const double px = value_text_px(text_buf, value_room);
+      if (px > 0) {
+        put_i(tx, "<text class=\"zk-val\" x=\"", c);
+        put_i(tx, "\" y=\"", sub32w(mid, 2));
+        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
+                  "fill=\"#ffffff\" pointer-events=\"none\"");
+        if (px < kValueShownPx) {
+          text::put_f2(tx, " style=\"font-size:", px);
+          tx.append("px\"");
+        }
+        tx.push_back('>');
+        text::push_xml_escaped(tx, text_buf);
+        tx.append("</text>");
+      }
       if (stage_labels && j < stage_labels->size()) {
         put_i(tx, "<text x=\"", c);
         put_i(tx, "\" y=\"", add32w(mid, 10));

@@ -90,13 +90,15 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
 // Texts of one stage, baseline at y + 4.
 void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name);
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference);
-void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value);
+// The value starts at x and keeps within `room` px to its right: it shows
+// smaller where it would pass them, and is left out where even that would.
+void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value, std::int32_t room);
 // The same written raw (see text::Room); the three together take at most
 // kStageLabelsMost bytes, the name cut to 18 bytes and escaped.
-inline constexpr std::size_t kStageLabelsMost = 624;  // 605 written
+inline constexpr std::size_t kStageLabelsMost = 656;  // 630 written
 char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name) noexcept;
 char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double value, double reference) noexcept;
-char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept;
+char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value, std::int32_t room) noexcept;
 
 // Each leaves the whole page in `out`, or leaves it empty when there is nothing to draw.
 void render_funnel(std::string& out, const FunnelRender& f);

@@ -184,7 +184,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     }
     if (name) p = raw_stage_name_label(p, c, mid, L.labels[i]);
     p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
-    p = raw_stage_value_label(p, val_x, mid, L.values[i]);
+    p = raw_stage_value_label(p, val_x, mid, L.values[i], sub32w(f.width, val_x));
     // The drop sits between two stages, under the name: stages too close for
     // every label have no room for it.
     if (v == FUNNEL_CONVERSION && L.label_every == 1 && i + 1 < n && L.values[i] > 0.0 &&

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -123,12 +124,30 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append("\" opacity=\"0.9\"/>");
       if (w > 16.0 && labelled) {
-        put_f2(tx, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
-        put_i(tx, "\" y=\"", baseline);
-        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-                  "fill=\"#fff\" pointer-events=\"none\">");
-        text::append_label(tx, c);
-        tx.append("</text>");
+        // The value keeps inside its segment's width: as written where it
+        // fits (a value of ten digits or more compactly), else compactly,
+        // smaller, or not at all.
+        char num[text::kValueMax];
+        std::string_view label(num, static_cast<std::size_t>(
+                                        (c < 1e9 ? text::write_label(num, c) : text::write_compact_label(num, c)) - num));
+        double px = value_text_px(label, w);
+        if (px < kValueShownPx && c >= 1000.0 && c < 1e9) {
+          label = std::string_view(num, static_cast<std::size_t>(text::write_compact_label(num, c) - num));
+          px = value_text_px(label, w);
+        }
+        if (px > 0) {
+          put_f2(tx, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
+          put_i(tx, "\" y=\"", baseline);
+          tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
+                    "fill=\"#fff\" pointer-events=\"none\"");
+          if (px < kValueShownPx) {
+            put_f2(tx, " style=\"font-size:", px);
+            tx.append("px\"");
+          }
+          tx.push_back('>');
+          tx.append(label);
+          tx.append("</text>");
+        }
       }
       prev[j] = c;
       xT += pw;

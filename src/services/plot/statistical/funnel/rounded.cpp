@@ -79,7 +79,7 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
       text::Room w(svg, kStageLabelsMost);
       char* p = raw_stage_name_label(w.p, c, ym, L.labels[i]);
       p = raw_stage_percent_label(p, x_left, ym, L.values[i], L.max_value);
-      w.p = raw_stage_value_label(p, x_right, ym, L.values[i]);
+      w.p = raw_stage_value_label(p, x_right, ym, L.values[i], sub32w(f.width, x_right));
     }
     r_prev = r;
   }

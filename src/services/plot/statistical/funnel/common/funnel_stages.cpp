@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -96,14 +97,24 @@ char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double va
   return text::write_lit(p, "%</text>");
 }
 
-char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value) noexcept {
+char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value, std::int32_t room) noexcept {
+  char num[text::kValueMax];
+  const std::string_view label(num, static_cast<std::size_t>(text::write_compact_label(num, value) - num));
+  const double px = value_text_px(label, static_cast<double>(room));
+  if (px <= 0) return p;
   p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, add32w(y, 4));
   p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
-                         "fill=\"#374151\">");
-  p = text::write_compact_label(p, value);
+                         "fill=\"#374151\"");
+  if (px < kValueShownPx) {
+    p = text::write_lit(p, " style=\"font-size:");
+    p = text::write_two_decimals(p, px);
+    p = text::write_lit(p, "px\"");
+  }
+  *p++ = '>';
+  p = text::write_text(p, label);
   return text::write_lit(p, "</text>");
 }
 
@@ -117,9 +128,9 @@ void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y,
   w.p = raw_stage_percent_label(w.p, x, y, value, reference);
 }
 
-void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value) {
+void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value, std::int32_t room) {
   text::Room w(svg, kStageLabelsMost);
-  w.p = raw_stage_value_label(w.p, x, y, value);
+  w.p = raw_stage_value_label(w.p, x, y, value, room);
 }
 
 }  // namespace korv::plot
