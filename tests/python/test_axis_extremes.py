@@ -523,7 +523,9 @@ def test_canvas_scatter_spans_near_the_ends_of_the_double_range(span):
 def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
     import json
     import earlier_kit
-    cases = {f"{span} {axis}": span_payload(span, None, axis) for span in EXTREME_SPANS for axis in "xy"}
+    # the default scatter and the earlier build's own gradient variant
+    cases = {f"{variant} {span} {axis}": dict(span_payload(span, None, axis), **({"variant": variant} if variant else {}))
+             for variant in (None, "gradient") for span in EXTREME_SPANS for axis in "xy"}
     for which in earlier_kit.FILES:
         out, err, rc = earlier_kit.run(
             "import json, korvanth\n"
@@ -531,8 +533,9 @@ def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
             "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
         assert rc == 0, err
         for key, page in json.loads(out).items():
-            span = next(s for s in EXTREME_SPANS if key.startswith(str(s)))
-            check_span_page(page, span, key[-1], own_edges=True)
+            variant, rest = key.split(" ", 1)
+            span = next(s for s in EXTREME_SPANS if rest.startswith(str(s)))
+            check_span_page(page, span, key[-1], own_edges=variant == "None")
 
 
 SUBNORMAL = [1e-320, 2e-320, 3e-320]
