@@ -526,13 +526,20 @@ def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
     # the default scatter and the earlier build's own gradient variant
     cases = {f"{variant} {span} {axis}": dict(span_payload(span, None, axis), **({"variant": variant} if variant else {}))
              for variant in (None, "gradient") for span in EXTREME_SPANS for axis in "xy"}
+    # colours by values 1.8e308 apart run over the whole scale
+    cases["colours"] = {"x": [1, 2, 3, 4], "y": [1, 2, 3, 4], "variant": "gradient",
+                        "color_values": [-9e307, -3e307, 3e307, 9e307]}
     for which in earlier_kit.FILES:
         out, err, rc = earlier_kit.run(
             "import json, korvanth\n"
             f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
             "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
         assert rc == 0, err
-        for key, page in json.loads(out).items():
+        pages = json.loads(out)
+        fills = [m.find(NS + "circle").get("fill") for m in svg_of(pages.pop("colours")).iter()
+                 if m.get("data-idx") is not None]
+        assert len(set(fills)) == 4, fills
+        for key, page in pages.items():
             variant, rest = key.split(" ", 1)
             span = next(s for s in EXTREME_SPANS if rest.startswith(str(s)))
             check_span_page(page, span, key[-1], own_edges=variant == "None")
