@@ -560,3 +560,14 @@ def test_subnormal_bars_and_lollipops_read_their_ticks(name, payload, cls):
     assert texts and not any(re.search(r"nan|inf", t, re.I) for t in texts), texts
     got = [tick_value(t) for t in texts]
     assert len(set(got)) == len(got) and got[0] == 0, texts
+
+
+@pytest.mark.parametrize("payload,cls", [
+    # whole numbers from 1000 up and thousands from 10000 up write these alike
+    ({"x": [999.7, 1001.1, 1000.2], "y": [1, 2, 3], "variant": "basic"}, "zk-xt"),
+    ({"x": [999999.95, 1000000.14, 1000000.0], "y": [1, 2, 3], "variant": "basic"}, "zk-xt"),
+    ({"x": [1, 2, 3], "y": [999.999, 1000.0, 1000.003], "variant": "basic"}, "zk-yt"),
+    ({"x": [1, 2, 3], "y": [1062604800.0, 1055980800.0, 1060000000.0], "variant": "basic"}, "zk-yt"),
+])
+def test_neighbouring_ticks_read_apart(payload, cls):
+    one_form_axis(tick_texts(svg_of(call("scatter", payload)), cls))

@@ -373,18 +373,35 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
   for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
-  const double usual_over = place(anchors_);
+  double usual_over = place(anchors_);
   if (!finite || (holds && usual_over == 0.0)) return;
+  if (!holds && form != TickForm::two_decimals) {
+    // a rule that writes neighbours alike ("1000" beside "1000") gives way
+    // to two decimals where those hold and fit
+    holds = true;
+    write_all([&](std::size_t k) {
+      holds = append_usual_tick(texts_, values[k], TickForm::two_decimals, step) && holds;
+    });
+    for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+    usual_over = place(anchors_);
+    if (holds && usual_over == 0.0) return;
+  }
   // The compact form, with the digits that keep every tick within a
   // twentieth of a step of its value.
   std::string usual = std::move(texts_);
   std::vector<std::size_t> usual_ends = std::move(ends_);
-  for (int digits = 3; digits <= 17; ++digits) {
+  bool close = false;
+  for (int digits = 3; digits <= 17 && !close; ++digits) {
     write_all([&](std::size_t k) { append_compact_number(texts_, values[k], digits); });
-    bool close = true;
+    close = true;
     for (std::size_t k = 0; k < n && close; ++k)
       close = !(std::fabs(compact_value(text_of(k)) - values[k]) > step * 0.05);
-    if (close) break;
+  }
+  if (!close && top < 1e15 && step > 0.0) {
+    // ticks below 1000 a small step apart (the compact form writes those in
+    // two decimals): fixed decimals that tell them apart
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step * 0.05))), 2, 17);
+    write_all([&](std::size_t k) { text::append_fixed(texts_, values[k], static_cast<unsigned>(decimals)); });
   }
   const double compact_over = place(placed);
   if (holds && !(compact_over < usual_over)) {

@@ -55,7 +55,8 @@ void fit_tick(std::string& out, std::size_t at, double v, bool exact, double roo
 void append_compact_number(std::string& out, double v, int digits = 3);
 
 // The texts of every tick of one axis, in one form: the usual one where it
-// holds every tick's number and each label fits beside its anchor; the fine
+// holds every tick's number, tells neighbours apart and each label fits
+// beside its anchor (else two decimals where those do); the fine
 // one below a step of 0.01; else the compact one with the significant
 // digits that keep each tick within a twentieth of a step of its value, so
 // that neighbours read apart and the end ticks name the axis's ends. A
