@@ -376,3 +376,198 @@ def test_the_earlier_build_fits_scatters_and_writes_huge_ticks_compact(which):
         check_scatter_axes(pages[k], x, y)
     for i, (_, payload, classes) in enumerate(HUGE_TICKS):
         check_huge_ticks(huge_ticks(pages[f"huge {i}"], classes), payload)
+
+
+# ---- one form per axis; spans near the ends of the double range ---------------------
+
+def tick_form(text):
+    """The form a tick label is written in; a tick of 0 reads alike in all."""
+    if re.fullmatch(r"-?0(\.0+)?", text):
+        return None
+    if re.fullmatch(r".*[kMBT]", text):
+        return "compact " + text[-1]
+    if "e" in text:
+        return "exponent"
+    return "decimals %d" % len(text.partition(".")[2])
+
+
+def one_form_axis(texts):
+    """Every tick in one form, strictly increasing when read back; the values."""
+    assert len({f for f in map(tick_form, texts) if f}) <= 1, texts
+    assert not any(re.search(r"nan|inf", t, re.I) for t in texts), texts
+    got = [tick_value(t) for t in texts]
+    assert all(a < b for a, b in zip(got, got[1:])), texts
+    return got
+
+
+def dataset_columns():
+    import csv
+    import datetime
+    from sklearn.datasets import load_iris
+    import plotly.data
+    rows = list(csv.DictReader(open("/usr/share/matplotlib/mpl-data/sample_data/msft.csv")))
+    day = lambda s: datetime.datetime.strptime(s, "%d-%b-%y").replace(tzinfo=datetime.timezone.utc).timestamp()
+    iris = load_iris().data
+    tips = plotly.data.tips()
+    return {
+        "iris + 1e6": ([float(v) + 1e6 for v in iris[:, 0]], [float(v) for v in iris[:, 1]]),
+        "tips x 1e6": ([float(v) * 1e6 for v in tips.total_bill], [float(v) for v in tips.tip]),
+        "msft dates": ([day(r["Date"]) for r in rows], [float(r["Close"]) for r in rows]),
+    }
+
+
+@pytest.fixture(scope="module")
+def columns():
+    return dataset_columns()
+
+
+# (call, payload of the column as a, b, tick class, the edges are the column's own)
+ONE_FORM = [
+    ("scatter", lambda a, b: {"x": a, "y": b}, "zk-xt", True),
+    ("scatter", lambda a, b: {"x": b, "y": a}, "zk-yt", True),
+    ("histogram", lambda a, b: {"values": a, "bins": 8}, "zk-xt", True),
+    ("histogram", lambda a, b: {"values": a, "bins": 10, "variant": "step"}, "zk-xt", True),
+    ("histogram", lambda a, b: {"values": a, "bins": 8, "variant": "horizontal"}, "zk-yt", True),
+    ("scatter", lambda a, b: {"x": a, "y": b, "variant": "basic"}, "zk-xt", False),
+    ("scatter", lambda a, b: {"x": b, "y": a, "variant": "regression"}, "zk-yt", False),
+]
+
+
+@pytest.mark.parametrize("data", ["iris + 1e6", "tips x 1e6", "msft dates"])
+@pytest.mark.parametrize("name,make,cls,own_edges", ONE_FORM)
+def test_every_tick_of_an_axis_takes_one_form(columns, data, name, make, cls, own_edges):
+    a, b = columns[data]
+    texts = tick_texts(svg_of(call(name, make(a, b))), cls)
+    got = one_form_axis(texts)
+    step = (got[-1] - got[0]) / (len(got) - 1)
+    if own_edges:
+        # the end ticks name the axis's ends, not a value a step away
+        assert abs(got[0] - Decimal(min(a))) <= step / 20, texts
+        assert abs(got[-1] - Decimal(max(a))) <= step / 20, texts
+
+
+EXTREME_SPANS = [[1e-307, 2e-307], [1e-320, 2e-320, 3e-320], [-9e307, 9e307], [5e-324, 1e-323]]
+SCATTER_VARIANTS = [None, "basic", "categorical", "symbols", "labeled", "regression", "dual_style",
+                    "continuous_hue", "sized", "wide_form", "rug"]
+
+
+def span_payload(span, variant, axis="x"):
+    x = (span * 4)[:4]
+    other = [1.0, 2.0, 3.0, 4.0]
+    p = {"x": x, "y": other} if axis == "x" else {"x": other, "y": x}
+    if variant:
+        p.update(variant=variant, categories=list("ABAB"), labels=list("abcd"), sizes=[1, 2, 3, 4],
+                 series=[other, [v + 1 for v in other]])
+        if variant == "continuous_hue":
+            p["color_values"] = [1, 2, 3, 4]
+    return p
+
+
+def check_span_page(page, span, axis, own_edges):
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    assert not re.search(r"\b(nan|inf|infinity)\b", svg, re.I), "the picture reads nan or inf"
+    root = svg_of(page)
+    W, H = int(root.get("width")), int(root.get("height"))
+    left, top, pw, ph = (int(v) for v in root.get("data-zk").split(","))
+    marks = [e for e in root.iter() if e.get("data-idx") is not None]
+    assert marks
+    for m in marks:
+        for e in m.iter():
+            for attr, lo, hi in (("cx", left, left + pw), ("cy", top, top + ph)):
+                if e.get(attr) is not None:
+                    assert lo <= int(e.get(attr)) <= hi, (attr, e.get(attr), span)
+    got = one_form_axis(tick_texts(root, "zk-xt" if axis == "x" else "zk-yt"))
+    if own_edges:
+        # read back as doubles, the end ticks are the data's ends
+        assert float(got[0]) == min(span) and float(got[-1]) == max(span), got
+    return W, H
+
+
+@pytest.mark.parametrize("span", EXTREME_SPANS)
+@pytest.mark.parametrize("axis", ["x", "y"])
+@pytest.mark.parametrize("variant", SCATTER_VARIANTS)
+def test_scatter_spans_near_the_ends_of_the_double_range(span, axis, variant):
+    page = call("scatter", span_payload(span, variant, axis))
+    # the default scatter's axis is the data's own span
+    check_span_page(page, span, axis, own_edges=variant is None)
+
+
+def canvas_points(page):
+    import base64
+    import struct
+    m = re.search(r"pW=(\d+),pH=(\d+)", page)
+    pw, ph = int(m.group(1)), int(m.group(2))
+    packed = re.search(r"GD=\['([^']*)'", page).group(1)
+    raw = base64.b64decode(packed)
+    return pw, ph, list(struct.iter_unpack("<hh", raw))
+
+
+@pytest.mark.parametrize("span", EXTREME_SPANS)
+def test_canvas_scatter_spans_near_the_ends_of_the_double_range(span):
+    n = 3001
+    parts = [(i % 5) / 4 for i in range(n)]
+    x = [span[0] * (1 - t) + span[-1] * t if abs(span[0]) > 1e300 else span[i % len(span)]
+         for i, t in enumerate(parts)]
+    page = call("scatter", {"x": x, "y": [float(i % 7) for i in range(n)]})
+    assert "<canvas" in page
+    assert not re.search(r"NaN|Infinity|\binf\b", page.split("<script>", 1)[1].split("var GD=")[0])
+    pw, ph, pts = canvas_points(page)
+    xs = sorted({px for px, _ in pts})
+    assert all(0 <= px < pw and 0 <= py < ph for px, py in pts)
+    if abs(span[0]) > 1:
+        # values 1e308 apart spread over the plot, not onto one pixel (the
+        # canvas floors tiny spans at 1e-12)
+        assert len(xs) == 5 and xs[0] == 0 and xs[-1] >= pw - 2, xs
+
+
+def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
+    import json
+    import earlier_kit
+    # the default scatter and the earlier build's own gradient variant
+    cases = {f"{variant} {span} {axis}": dict(span_payload(span, None, axis), **({"variant": variant} if variant else {}))
+             for variant in (None, "gradient") for span in EXTREME_SPANS for axis in "xy"}
+    # colours by values 1.8e308 apart run over the whole scale
+    cases["colours"] = {"x": [1, 2, 3, 4], "y": [1, 2, 3, 4], "variant": "gradient",
+                        "color_values": [-9e307, -3e307, 3e307, 9e307]}
+    for which in earlier_kit.FILES:
+        out, err, rc = earlier_kit.run(
+            "import json, korvanth\n"
+            f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+            "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
+        assert rc == 0, err
+        pages = json.loads(out)
+        fills = [m.find(NS + "circle").get("fill") for m in svg_of(pages.pop("colours")).iter()
+                 if m.get("data-idx") is not None]
+        assert len(set(fills)) == 4, fills
+        for key, page in pages.items():
+            variant, rest = key.split(" ", 1)
+            span = next(s for s in EXTREME_SPANS if rest.startswith(str(s)))
+            check_span_page(page, span, key[-1], own_edges=variant == "None")
+
+
+SUBNORMAL = [1e-320, 2e-320, 3e-320]
+
+
+@pytest.mark.parametrize("name,payload,cls", [
+    ("bar", {"labels": L3, "values": SUBNORMAL}, "zk-yt"),
+    ("build_bar_chart", {"labels": L3, "values": SUBNORMAL}, "zk-yt"),
+    ("build_hbar", {"labels": L3, "values": SUBNORMAL}, "zk-xt"),
+    ("lollipop", {"labels": L3, "values": SUBNORMAL}, "zk-yt"),
+])
+def test_subnormal_bars_and_lollipops_read_their_ticks(name, payload, cls):
+    page = call(name, payload)
+    texts = tick_texts(svg_of(page), cls)
+    assert texts and not any(re.search(r"nan|inf", t, re.I) for t in texts), texts
+    got = [tick_value(t) for t in texts]
+    assert len(set(got)) == len(got) and got[0] == 0, texts
+
+
+@pytest.mark.parametrize("payload,cls", [
+    # whole numbers from 1000 up and thousands from 10000 up write these alike
+    ({"x": [999.7, 1001.1, 1000.2], "y": [1, 2, 3], "variant": "basic"}, "zk-xt"),
+    ({"x": [999999.95, 1000000.14, 1000000.0], "y": [1, 2, 3], "variant": "basic"}, "zk-xt"),
+    ({"x": [1, 2, 3], "y": [999.999, 1000.0, 1000.003], "variant": "basic"}, "zk-yt"),
+    ({"x": [1, 2, 3], "y": [1062604800.0, 1055980800.0, 1060000000.0], "variant": "basic"}, "zk-yt"),
+])
+def test_neighbouring_ticks_read_apart(payload, cls):
+    one_form_axis(tick_texts(svg_of(call("scatter", payload)), cls))

@@ -220,3 +220,41 @@ test('a canvas scatter or cluster card names the point under the pointer: its ow
     await close();
   }
 });
+
+// Spans near the ends of the double range, and axes of large values far
+// from 0: in Chromium every point's box lies inside the svg, and so does
+// every tick label (an end label leans inward rather than pass the edge).
+test('points and ticks of extreme spans stay inside the svg', { skip: !haveModule }, async () => {
+  const made = pythonJson(`
+import json, korvanth
+spans = [[1e-307, 2e-307], [1e-320, 2e-320, 3e-320], [-9e307, 9e307], [5e-324, 1e-323]]
+out = {}
+for s in spans:
+    x = (s * 4)[:4]
+    for v in [None, "basic", "sized", "regression"]:
+        p = {"x": x, "y": [1.0, 2.0, 3.0, 4.0]}
+        if v:
+            p.update(variant=v, sizes=[1, 2, 3, 4])
+        out[f"{s} {v}"] = korvanth._korv_call("scatter", json.dumps(p))
+out["large"] = korvanth._korv_call("scatter", json.dumps({"x": [1062604800.0, 1055980800.0, 1060000000.0],
+                                                          "y": [1062604800.0, 1055980800.0, 1060000000.0]}))
+print(json.dumps(out))
+`);
+  const outside = [];
+  for (const [name, html] of Object.entries(made)) {
+    const { page, errors, close } = await openPage(browser, { html });
+    const boxes = await page.evaluate(() => {
+      const svg = document.querySelector('svg'), s = svg.getBoundingClientRect();
+      const inside = (b) => b.left >= s.left - 0.5 && b.right <= s.right + 0.5 && b.top >= s.top - 0.5 && b.bottom <= s.bottom + 0.5;
+      const out = [];
+      svg.querySelectorAll('[data-idx]').forEach((m) => { if (!inside(m.getBoundingClientRect())) out.push('mark ' + m.getAttribute('data-idx')); });
+      svg.querySelectorAll('.zk-xt,.zk-yt').forEach((t) => { if (!inside(t.getBoundingClientRect())) out.push('tick ' + t.textContent); });
+      return { out, marks: svg.querySelectorAll('[data-idx]').length };
+    });
+    assert.ok(boxes.marks >= 3, name);
+    for (const o of boxes.out) outside.push(`${name}: ${o}`);
+    assertNoErrors(errors);
+    await close();
+  }
+  assert.deepEqual(outside, []);
+});

@@ -7,6 +7,7 @@
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -39,8 +40,10 @@ CanvasRange canvas_range(std::span<const double> x, std::span<const double> y) n
     if (v < r.min_y) r.min_y = v;
     if (v > r.max_y) r.max_y = v;
   }
-  r.rx = std::max(r.max_x - r.min_x, 1e-12);
-  r.ry = std::max(r.max_y - r.min_y, 1e-12);
+  // (a span past the largest double is written as that double, which the
+  // page's ticks step through)
+  r.rx = std::min(std::max(r.max_x - r.min_x, 1e-12), kLargestValue);
+  r.ry = std::min(std::max(r.max_y - r.min_y, 1e-12), kLargestValue);
   return r;
 }
 

@@ -67,7 +67,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const std::int32_t W = in.width, H = in.height;
   const std::int32_t R = has_groups ? 180 : 20;
   const std::int32_t PW = sub32(add32(W, -56), R), PH = add32(H, -84);
-  const double sx = PW / span_x, sy = PH / span_y;
+  const AxisMap mx(rx.lo, rx.hi, span_x, PW), my(ry.lo, ry.hi, span_y, PH);
   const std::size_t L = in.palette.empty() ? DEFAULT_PALETTE.size() : in.palette.size();
   const auto colour = [&](std::size_t k) { return series_colour(in.palette, k % L); };
   Range rs;
@@ -109,12 +109,18 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
   // Ticks sit at fifths of the data's span, not at round numbers: below a
   // step of 0.1 two decimals would misstate them by up to half a step, so
-  // they take two digits of the step.
-  const auto tick = [&](double v, double step, double room) {
-    if (step < 0.1 && step > std::fabs(v) * 1e-6) append_fine_tick(o, v, step);
-    else append_tick(o, v, TickForm::two_decimals, room, 9.0, step);
-  };
+  // they take two digits of the step. Each axis writes its ticks in one form.
   const std::int32_t bottom = add32(H, -48), right = sub32(W, R);
+  double xv[6], xx[6], yv[6], yx[6];
+  for (int k = 0; k <= 5; ++k) {
+    const double f = k / 5.0;
+    xv[k] = mx.tick(f);
+    xx[k] = add32(56, text::to_px(f * PW));
+    yv[k] = my.tick(f);
+    yx[k] = 52;
+  }
+  const AxisTickTexts x_ticks(xv, xx, TickAnchor::middle, TickForm::two_decimals, mx.tick_step(0.2), 9.0, mx.unit, 0.1);
+  const AxisTickTexts y_ticks(yv, yx, TickAnchor::end, TickForm::two_decimals, my.tick_step(0.2), 9.0, my.unit, 0.1);
   for (int k = 0; k <= 5; ++k) {
     const double f = k / 5.0;
     const std::int32_t yk = add32(36, text::to_px((1 - f) * PH));
@@ -129,7 +135,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     put_i(o, "<text x=\"52\" y=\"", add32(yk, 3));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-yt\">");
-    tick(ry.lo + f * span_y, span_y / 5, tick_room(52, TickAnchor::end));
+    y_ticks.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
     const std::int32_t xk = add32(56, text::to_px(f * PW));
     if (k > 0) {
@@ -142,9 +148,11 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
     }
     put_i(o, "<text x=\"", xk);
     put_i(o, "\" y=\"", add32(H, -34));
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+    o.append("\" text-anchor=\"");
+    o.append(x_ticks.anchor(static_cast<std::size_t>(k)));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    tick(rx.lo + f * span_x, span_x / 5, tick_room(xk, TickAnchor::middle));
+    x_ticks.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"56\" y1=\"36\" x2=\"56\" y2=\"", bottom);
@@ -172,12 +180,16 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   for (std::size_t i = 0; i < n; ++i) {
     // A point missing a coordinate, or a size it has, is not drawn.
     if (is_missing(in.x[i]) || is_missing(in.y[i]) || (i < in.sizes.size() && is_missing(in.sizes[i]))) continue;
-    const std::int32_t cx = add32(56, text::to_px((in.x[i] - rx.lo) * sx));
+    const std::int32_t cx = add32(56, text::to_px(mx.offset(in.x[i])));
     const std::int32_t cy =
-        add32(bottom, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(text::to_px((in.y[i] - ry.lo) * sy))));
+        add32(bottom, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(text::to_px(my.offset(in.y[i])))));
     const bool in_group = has_groups && i < grouped;
     const std::uint32_t c = in_group ? colour(gidx[i]) : (in.colour != 0 ? in.colour : colour(i));
-    const std::int32_t r = i < in.sizes.size() ? text::to_px((in.sizes[i] - rs.lo) / span_s * 18 + 3) : 5;
+    // (sizes past the largest double apart take their part through halves)
+    const std::int32_t r =
+        i >= in.sizes.size() ? 5
+        : std::isfinite(span_s) ? text::to_px((in.sizes[i] - rs.lo) / span_s * 18 + 3)
+                                : text::to_px(span_part(in.sizes[i], rs.lo, rs.hi) * 18 + 3);
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     if (in_group) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(gidx[i]));
     put_v(o, "\" data-x=\"", in.x[i]);

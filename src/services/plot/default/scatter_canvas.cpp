@@ -12,11 +12,21 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
 using text::append_int;
 using text::put_i;
+
+namespace {
+// (v - lo) * length / span, or where a span past the largest double makes
+// that overflow, the same part taken through halves.
+double canvas_offset(double v, double lo, double hi, double span, double length) noexcept {
+  const double d = (v - lo) * length;
+  return std::isfinite(d) ? d / span : span_part(v, lo, hi) * length;
+}
+}  // namespace
 
 void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   const std::size_t n = std::min(in.x.size(), in.y.size());
@@ -39,8 +49,9 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   const double pw_d = pw, ph_d = ph;
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(in.x[i]) || is_missing(in.y[i])) continue;  // not drawn
-    const double fx = std::clamp((in.x[i] - min_x) * pw_d / rx, 0.0, std::max(pw_d - 1, 0.0));
-    const double fy = std::clamp(ph_d - (in.y[i] - min_y) * ph_d / ry, 0.0, std::max(ph_d - 1, 0.0));
+    const double fx = std::clamp(canvas_offset(in.x[i], min_x, range.max_x, rx, pw_d), 0.0, std::max(pw_d - 1, 0.0));
+    const double fy =
+        std::clamp(ph_d - canvas_offset(in.y[i], min_y, range.max_y, ry, ph_d), 0.0, std::max(ph_d - 1, 0.0));
     packed.add(gi[i], static_cast<std::uint16_t>(saturate16(fx)), static_cast<std::uint16_t>(saturate16(fy)), in.x[i],
                in.y[i]);
   }

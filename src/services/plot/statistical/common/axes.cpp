@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <limits>
 
 #include "platform/text/numtext.hpp"
@@ -144,12 +145,13 @@ double value_text_px(std::string_view s, double room) noexcept {
   return px >= kFloorPx ? px : 0.0;
 }
 
-void append_compact_number(std::string& out, double v) {
+void append_compact_number(std::string& out, double v, int digits) {
   const double a = std::fabs(v);
   if (!(a >= 1000.0) || std::isinf(a)) {
     text::append_two_decimals(out, v);
     return;
   }
+  digits = std::clamp(digits, 3, 17);
   static constexpr double kUnit[] = {1e3, 1e6, 1e9, 1e12};
   static constexpr char kName[] = {'k', 'M', 'B', 'T'};
   int u = 3;
@@ -160,21 +162,26 @@ void append_compact_number(std::string& out, double v) {
     e = static_cast<int>(std::floor(std::log10(a)));
     q = a / std::pow(10.0, e);
   }
-  // Three significant digits, trailing zeros dropped; a rounding that
+  // `digits` significant digits, trailing zeros dropped; a rounding that
   // reaches 1000 moves up a unit.
-  int d = q < 10.0 ? 2 : q < 100.0 ? 1 : 0;
-  static constexpr double kScale[] = {1.0, 10.0, 100.0};
-  std::uint64_t r = static_cast<std::uint64_t>(std::llround(q * kScale[d]));
-  if (e == 0 && r >= 1000 * static_cast<std::uint64_t>(kScale[d]) && u < 3) {
+  int d = std::max(digits - (q < 10.0 ? 1 : q < 100.0 ? 2 : 3), 0);
+  const auto pow10 = [](int k) {
+    std::uint64_t p = 1;
+    while (k-- > 0) p *= 10;
+    return p;
+  };
+  std::uint64_t scale = pow10(d);
+  std::uint64_t r = static_cast<std::uint64_t>(std::llround(q * static_cast<double>(scale)));
+  if (e == 0 && r >= 1000 * scale && u < 3) {
     ++u;
-    d = 2;
-    r = 100;
-  } else if (e != 0 && r >= 10 * static_cast<std::uint64_t>(kScale[d])) {
+    d = digits - 1;
+    scale = pow10(d);
+    r = scale;
+  } else if (e != 0 && r >= 10 * scale) {
     ++e;
-    r = 100;
+    r = scale;
   }
   if (v < 0) out.push_back('-');
-  const std::uint64_t scale = static_cast<std::uint64_t>(kScale[d]);
   text::append_uint(out, r / scale);
   std::uint64_t f = r % scale;
   while (d > 0 && f % 10 == 0 && f != 0) {
@@ -183,12 +190,12 @@ void append_compact_number(std::string& out, double v) {
   }
   if (f != 0) {
     out.push_back('.');
-    char digits[2];
+    char buf[20];
     for (int i = d - 1; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + f % 10);
+      buf[i] = static_cast<char>('0' + f % 10);
       f /= 10;
     }
-    out.append(digits, static_cast<std::size_t>(d));
+    out.append(buf, static_cast<std::size_t>(d));
   }
   if (e != 0) {
     out.push_back('e');
@@ -200,7 +207,8 @@ void append_compact_number(std::string& out, double v) {
 
 void append_fine_tick(std::string& out, double v, double step) {
   const double a = std::fabs(v);
-  if (a < step * 1e-6) {
+  // (a millionth of a subnormal step is 0: a tick of 0 is caught by name)
+  if (a < step * 1e-6 || a == 0.0) {
     out.push_back('0');
     return;
   }
@@ -213,22 +221,29 @@ void append_fine_tick(std::string& out, double v, double step) {
   int digits = std::clamp(e - es + 1, 0, 15);
   // a mantissa that rounds up to 10 ("9.96e-7" at one decimal) moves up a power
   const double scale = std::pow(10.0, digits);
-  if (std::round(a / std::pow(10.0, e) * scale) / scale >= 10.0) {
+  const double lead = e < -290 ? a * 1e300 / std::pow(10.0, e + 300) : a / std::pow(10.0, e);
+  if (std::round(lead * scale) / scale >= 10.0) {
     ++e;
     digits = std::clamp(e - es + 1, 0, 15);
   }
-  text::append_fixed(out, v / std::pow(10.0, e), static_cast<unsigned>(digits));
+  // 10^e for e below -307 is subnormal and loses digits, or 0: the
+  // mantissa is taken in two steps there
+  const double mantissa = e < -290 ? v * 1e300 / std::pow(10.0, e + 300) : v / std::pow(10.0, e);
+  text::append_fixed(out, mantissa, static_cast<unsigned>(digits));
   out.push_back('e');
   text::append_int(out, e);
 }
 
-void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
-  // (a step that is a rounding floor under equal values, a millionth of the
-  // value or less, keeps the usual form)
-  if (step > 0.0 && step < 0.01 && std::isfinite(v) && step > std::fabs(v) * 1e-6) {
-    append_fine_tick(out, v, step);
-    return;
-  }
+namespace {
+
+// The fine form's rule: a step below 0.01 that is no rounding floor under
+// equal values (a millionth of the value or less).
+bool takes_fine_form(double v, double step, double below = 0.01) noexcept {
+  return step > 0.0 && step < below && std::isfinite(v) && step > std::fabs(v) * 1e-6;
+}
+
+// The usual text of a tick in `form`; false where it does not hold the number.
+bool append_usual_tick(std::string& out, double v, TickForm form, double step) {
   const double a = std::fabs(v);
   // Two decimals hold a value while a hundred times it is a whole double,
   // below 2^53 / 100; past that their last digits are rounding noise, and 18
@@ -237,32 +252,180 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
   // 1.8e17 the text saturates and always gives way.
   const bool decimals_hold =
       !(a >= 1.8e17) && (!(a >= 0x1p53 / 100) || (step > 0.0 && step < a * 0.01));
-  bool exact = true;
-  const std::size_t at = out.size();
   switch (form) {
     case TickForm::y_rule:
-      exact = !(a >= 2147483648.0);
       append_y_tick_text(out, v);
-      break;
+      return !(a >= 2147483648.0);
     case TickForm::x_rule:
-      exact = !(v >= 2147483648000.0) && decimals_hold;
       append_x_tick_text(out, v);
-      break;
+      return !(v >= 2147483648000.0) && decimals_hold;
     case TickForm::two_decimals:
-      exact = decimals_hold;
       text::append_two_decimals(out, v);
-      break;
+      return decimals_hold;
     case TickForm::whole:
-      exact = !(a >= 2147483648.0);
       text::append_int(out, text::to_px(v));
-      break;
+      return !(a >= 2147483648.0);
     case TickForm::whole_from_1000:
-      exact = !(v >= 2147483648.0) && decimals_hold;
       if (v >= 1000.0) text::append_int(out, text::to_px(v));
       else text::append_two_decimals(out, v);
-      break;
+      return !(v >= 2147483648.0) && decimals_hold;
   }
+  return true;
+}
+
+// The number a compact text reads as, with its unit letter.
+double compact_value(std::string_view t) noexcept {
+  double unit = 1.0;
+  if (!t.empty()) {
+    switch (t.back()) {
+      case 'k': unit = 1e3; break;
+      case 'M': unit = 1e6; break;
+      case 'B': unit = 1e9; break;
+      case 'T': unit = 1e12; break;
+      default: break;
+    }
+    if (unit != 1.0) t.remove_suffix(1);
+  }
+  double m = 0.0;
+  std::from_chars(t.data(), t.data() + t.size(), m);
+  return m * unit;
+}
+
+}  // namespace
+
+void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
+  if (takes_fine_form(v, step)) {
+    append_fine_tick(out, v, step);
+    return;
+  }
+  const std::size_t at = out.size();
+  const bool exact = append_usual_tick(out, v, form, step);
   fit_tick(out, at, v, exact, room, font_px);
+}
+
+AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const double> xs, TickAnchor anchor,
+                             TickForm form, double step, double font_px, int unit, double fine_below) {
+  const std::size_t n = values.size();
+  const auto write_all = [&](auto&& write) {
+    texts_.clear();
+    ends_.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      write(k);
+      ends_.push_back(texts_.size());
+    }
+  };
+  const auto text_of = [&](std::size_t k) {
+    const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+    return std::string_view(texts_).substr(from, ends_[k] - from);
+  };
+  const double right_edge = noted_svg_width();
+  // Fits every label beside its anchor, leaning centred ones at the svg's
+  // ends inward; the anchors it took and the widest overshoot.
+  std::vector<TickAnchor> placed(n, anchor);
+  const auto place = [&](std::vector<TickAnchor>& at) {
+    double over = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double x = k < xs.size() ? xs[k] : 0.0;
+      const double w = number_text_width(text_of(k), font_px) + 1.0;
+      at[k] = anchor;
+      double miss = w - tick_room(x, anchor);
+      if (miss > 0.0 && anchor == TickAnchor::middle) {
+        const bool right = right_edge - x < x;
+        const double lean = right ? x : right_edge - x;
+        if (w <= lean) {
+          at[k] = right ? TickAnchor::end : TickAnchor::start;
+          miss = 0.0;
+        } else {
+          miss = std::min(miss, w - lean);
+        }
+      }
+      over = std::max(over, miss);
+    }
+    return over;
+  };
+  anchors_.assign(n, anchor);
+  if (unit != 0) {
+    // Ticks among the subnormal numbers: in the exponent form, with the
+    // digits their step asks for.
+    double top = 0.0;
+    for (double v : values) top = std::max(top, std::fabs(v));
+    const double ratio = step > 0.0 ? top / step : 1.0;
+    const int digits = std::clamp(static_cast<int>(std::ceil(std::log10(std::max(ratio, 1.0)))) + 2, 3, 15);
+    write_all([&](std::size_t k) {
+      if (values[k] == 0.0) texts_.push_back('0');
+      else append_scaled_number(texts_, values[k], unit, digits);
+    });
+    place(anchors_);
+    return;
+  }
+  double top = 0.0;
+  bool finite = true;
+  for (double v : values) {
+    top = std::max(top, std::fabs(v));
+    finite = finite && std::isfinite(v);
+  }
+  if (finite && takes_fine_form(top, step, fine_below)) {
+    write_all([&](std::size_t k) { append_fine_tick(texts_, values[k], step); });
+    place(anchors_);
+    return;
+  }
+  bool holds = true;
+  write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
+  // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
+  for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+  double usual_over = place(anchors_);
+  if (!finite || (holds && usual_over == 0.0)) return;
+  if (!holds && form != TickForm::two_decimals) {
+    // a rule that writes neighbours alike ("1000" beside "1000") gives way
+    // to two decimals where those hold and fit
+    holds = true;
+    write_all([&](std::size_t k) {
+      holds = append_usual_tick(texts_, values[k], TickForm::two_decimals, step) && holds;
+    });
+    for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+    usual_over = place(anchors_);
+    if (holds && usual_over == 0.0) return;
+  }
+  // The compact form, with the digits that keep every tick within a
+  // twentieth of a step of its value.
+  std::string usual = std::move(texts_);
+  std::vector<std::size_t> usual_ends = std::move(ends_);
+  bool close = false;
+  for (int digits = 3; digits <= 17 && !close; ++digits) {
+    write_all([&](std::size_t k) { append_compact_number(texts_, values[k], digits); });
+    close = true;
+    for (std::size_t k = 0; k < n && close; ++k)
+      close = !(std::fabs(compact_value(text_of(k)) - values[k]) > step * 0.05);
+  }
+  if (!close && top < 1e15 && step > 0.0) {
+    // ticks below 1000 a small step apart (the compact form writes those in
+    // two decimals): fixed decimals that tell them apart
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step * 0.05))), 2, 17);
+    write_all([&](std::size_t k) { text::append_fixed(texts_, values[k], static_cast<unsigned>(decimals)); });
+  }
+  const double compact_over = place(placed);
+  if (holds && !(compact_over < usual_over)) {
+    // the compact form fits no better: the usual one keeps the digits
+    texts_ = std::move(usual);
+    ends_ = std::move(usual_ends);
+    return;
+  }
+  anchors_ = std::move(placed);
+}
+
+void AxisTickTexts::append(std::string& out, std::size_t k) const {
+  if (k >= ends_.size()) return;
+  const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+  out.append(texts_, from, ends_[k] - from);
+}
+
+std::string_view AxisTickTexts::anchor(std::size_t k) const noexcept {
+  switch (k < anchors_.size() ? anchors_[k] : TickAnchor::middle) {
+    case TickAnchor::end: return "end";
+    case TickAnchor::start: return "start";
+    case TickAnchor::middle: break;
+  }
+  return "middle";
 }
 
 void fit_tick(std::string& out, std::size_t at, double v, bool exact, double room, double font_px) {
@@ -286,31 +449,59 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
   out.append("</text>");
 }
 
-void append_scaled_number(std::string& out, double m, int unit) {
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks,
+                        std::size_t k) {
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  const std::string_view attrs = axis_text().x_tick, anchor = ticks.anchor(k);
+  const std::size_t at = attrs.find("middle");
+  if (anchor == "middle" || at == std::string_view::npos) {
+    out.append(attrs);
+  } else {
+    out.append(attrs.substr(0, at));
+    out.append(anchor);
+    out.append(attrs.substr(at + 6));
+  }
+  ticks.append(out, k);
+  out.append("</text>");
+}
+
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks,
+                        std::size_t k) {
+  write_y_tick_open(out, x, y);
+  ticks.append(out, k);
+  out.append("</text>");
+}
+
+void append_scaled_number(std::string& out, double m, int unit, int digits) {
   const double a = std::fabs(m);
   if (!(a > 0.0) || !std::isfinite(a)) {
     text::append_two_decimals(out, 0.0);
     return;
   }
+  digits = std::clamp(digits, 1, 15);
+  long long scale = 1;
+  for (int i = 1; i < digits; ++i) scale *= 10;
   const double l = std::log10(a) + unit * 0.30102999566398120;
   int e = static_cast<int>(std::floor(l));
-  auto r = std::llround(std::pow(10.0, l - e) * 100.0);
-  if (r >= 1000) {
+  auto r = std::llround(std::pow(10.0, l - e) * static_cast<double>(scale));
+  if (r >= 10 * scale) {
     ++e;
-    r = 100;
+    r = scale;
   }
   if (m < 0) out.push_back('-');
-  text::append_int(out, r / 100);
-  int d = 2;
-  long long f = r % 100;
+  text::append_int(out, r / scale);
+  int d = digits - 1;
+  long long f = r % scale;
   while (d > 0 && f != 0 && f % 10 == 0) {
     f /= 10;
     --d;
   }
   if (f != 0) {
     out.push_back('.');
-    if (d == 2 && f < 10) out.push_back('0');
-    text::append_int(out, f);
+    const std::string fd = std::to_string(f);
+    out.append(static_cast<std::size_t>(d) - fd.size(), '0');
+    out.append(fd);
   }
   out.push_back('e');
   text::append_int(out, e);

@@ -2,8 +2,10 @@
 // Axis decoration of the two-dimensional charts: tick labels, axis titles,
 // grid lines, axis lines and the ready-made count and value axes.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
@@ -48,8 +50,35 @@ void append_fine_tick(std::string& out, double v, double step);
 // exact and fits.
 void fit_tick(std::string& out, std::size_t at, double v, bool exact, double room, double font_px = 9.0);
 // Three significant digits with k, M, B or T ("1.27B", "635M"), an exponent
-// beyond a thousand T; below 1000 two decimals.
-void append_compact_number(std::string& out, double v);
+// beyond a thousand T; below 1000 two decimals. `digits` (3 to 17) gives
+// more where an axis needs them to tell its ticks apart ("1.0626B").
+void append_compact_number(std::string& out, double v, int digits = 3);
+
+// The texts of every tick of one axis, in one form: the usual one where it
+// holds every tick's number, tells neighbours apart and each label fits
+// beside its anchor (else two decimals where those do); the fine
+// one below a step of 0.01; else the compact one with the significant
+// digits that keep each tick within a twentieth of a step of its value, so
+// that neighbours read apart and the end ticks name the axis's ends. A
+// centred label at an end of the svg that would pass its edge leans inward
+// (anchored at its end or start, still at its tick) instead of changing
+// form. `values` are in units of 2^unit (0 but for axes among the
+// subnormal numbers, whose ticks are no doubles of their own); xs are the
+// labels' anchor positions; `fine_below` is the step below which the fine
+// form takes over.
+class AxisTickTexts {
+ public:
+  AxisTickTexts(std::span<const double> values, std::span<const double> xs, TickAnchor anchor, TickForm form,
+                double step, double font_px = 9.0, int unit = 0, double fine_below = 0.01);
+  void append(std::string& out, std::size_t k) const;
+  // The text-anchor word of label k ("middle", "end", "start").
+  std::string_view anchor(std::size_t k) const noexcept;
+
+ private:
+  std::string texts_;
+  std::vector<std::size_t> ends_;
+  std::vector<TickAnchor> anchors_;
+};
 // The width of a number text at font_px (digits, signs, the point and the
 // unit letters), as wide as it may come out in Arial or a fallback face,
 // in its bold face where `bold`.
@@ -71,6 +100,9 @@ std::string_view label_prefix_within(std::string_view s, double font_px, double 
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
+// Tick k of an axis whose texts are written in one form.
+void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks, std::size_t k);
+void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks, std::size_t k);
 // Tick k of a signed scale, whose values may be in units (SignedScale::unit):
 // a tick past the largest double is written from its units ("2.5e308").
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);
@@ -79,9 +111,10 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 // the largest double, written from its units.
 void append_scale_tick(std::string& out, const SignedScale& scale, int k, TickForm form, double room,
                        double font_px = 9.0);
-// Three significant digits of m x 2^unit in the exponent form ("2.5e308"),
-// for numbers past the largest double.
-void append_scaled_number(std::string& out, double m, int unit);
+// Three significant digits (or `digits`) of m x 2^unit in the exponent form
+// ("2.5e308", "1.4e-320"), for numbers past the largest double or among the
+// subnormal ones.
+void append_scaled_number(std::string& out, double m, int unit, int digits = 3);
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y);
 void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t top,
                         std::int32_t height);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -15,22 +17,44 @@ using text::put_hex;
 using text::put_i;
 using text::to_px;
 
+namespace {
+// lo + e (hi - lo), through halves where hi - lo passes the largest double.
+double tick_at(double lo, double hi, double e) noexcept {
+  return std::isfinite(hi - lo) ? lo + e * (hi - lo) : span_point(lo, hi, e);
+}
+}  // namespace
+
 void write_x_value_ticks(PlotFrame& f, int n, double lo, double hi, bool grid) {
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  n = std::clamp(n, 1, 64);
+  std::vector<double> values, xs;
+  for (int g = 0; g <= n; ++g) {
+    values.push_back(tick_at(lo, hi, double(g) / n));
+    xs.push_back(add32(f.left, to_px(double(f.plot_width) * g / n)));
+  }
+  // the labels of one axis take one form
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(lo, hi) / n);
   for (int g = 0; g <= n; ++g) {
     const std::int32_t x = add32(f.left, to_px(double(f.plot_width) * g / n));
     if (grid && g > 0) write_v_grid_line(f.out, x, f.top, bottom, true);
-    write_x_tick_label(f.out, x, add32(bottom, 14), lo + double(g) / n * (hi - lo));
+    write_x_tick_label(f.out, x, add32(bottom, 14), ticks, static_cast<std::size_t>(g));
   }
 }
 
 void write_y_value_ticks(PlotFrame& f, int n, double lo, double hi, bool grid) {
   const std::int32_t right = add32(f.left, f.plot_width);
+  n = std::clamp(n, 1, 64);
+  std::vector<double> values, xs;
+  for (int j = 0; j <= n; ++j) {
+    values.push_back(tick_at(lo, hi, double(j) / n));
+    xs.push_back(add32(f.left, -4));
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, saturated_span(lo, hi) / n);
   for (int j = 0; j <= n; ++j) {
     const double e = double(j) / n;
     const std::int32_t y = add32(f.top, to_px(f.plot_height * (1.0 - e)));
     if (grid && j > 0) write_h_grid_line(f.out, f.left, right, y, true);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), lo + e * (hi - lo));
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), ticks, static_cast<std::size_t>(j));
   }
 }
 
@@ -45,7 +69,8 @@ std::uint32_t channel(std::uint32_t low, std::uint32_t high, int shift, double t
 }  // namespace
 
 std::uint32_t ColourScale::at(double c) const noexcept {
-  double t = (c - lo) / range;
+  // (values past the largest double apart take their part through halves)
+  double t = std::isfinite(range) ? (c - lo) / range : span_part(c, lo, hi);
   if (!(t > 0.0)) t = 0.0;  // NaN too
   if (t > 1.0) t = 1.0;
   return (channel(low, high, 16, t) << 16) | (channel(low, high, 8, t) << 8) | channel(low, high, 0, t);

@@ -39,6 +39,41 @@ inline double saturated_add(double v, double d) noexcept {
   return std::isfinite(v) && std::isfinite(d) ? std::clamp(v + d, -kLargestValue, kLargestValue) : v + d;
 }
 
+// A linear axis from lo over `span` (hi - lo, or a floor above it) laid on
+// `length` pixels. Ordinary axes take (v - lo) * (length / span), the
+// arithmetic their pages were always written with; a span whose reciprocal
+// overflows (near 1e-308 and below) divides first, and a span past the
+// largest double goes through halves, so that every value of the axis lands
+// on it. Ticks among the subnormal numbers are no doubles of their own
+// (a fifth of 5e-324 rounds to 0 or 5e-324): there they are given in units
+// of 2^unit, which hold them.
+struct AxisMap {
+  double lo = 0.0, hi = 1.0, span = 1.0, length = 0.0, scale = 0.0;
+  int unit = 0;
+
+  AxisMap(double lo_, double hi_, double span_, double length_) noexcept
+      : lo(lo_), hi(hi_), span(span_), length(length_), scale(length_ / span_) {
+    const double top = std::max(std::fabs(lo), std::fabs(hi));
+    if (top > 0.0 && top < 0x1p-1000) unit = std::ilogb(top) + 1;
+  }
+  // Pixels from lo to v.
+  double offset(double v) const noexcept {
+    const double d = v - lo;
+    if (std::isfinite(scale) && std::isfinite(d)) return d * scale;
+    if (std::isfinite(span)) return std::isfinite(d) ? d / span * length : (v * 0.5 - lo * 0.5) / (span * 0.5) * length;
+    return span_part(v, lo, hi) * length;
+  }
+  // The value at part f of the axis, in units of 2^unit.
+  double tick(double f) const noexcept {
+    if (unit != 0) return std::ldexp(lo, -unit) + f * std::ldexp(span, -unit);
+    return std::isfinite(span) ? lo + f * span : span_point(lo, hi, f);
+  }
+  // A part f of the span, in the same units.
+  double tick_step(double f) const noexcept {
+    return unit != 0 ? f * std::ldexp(span, -unit) : f * saturated_span(0.0, span);
+  }
+};
+
 // The spread an axis padded around [lo, hi] pads by a share of: |hi - lo|
 // but at least 1 where the data reach 1 in size, so ordinary pages keep
 // their axis; below that the data's own spread, so tiny values keep their

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/alloc/page_buffer.hpp"
@@ -56,14 +57,22 @@ void write_edge_labels(std::string& o, std::span<const double> edges, std::int32
   // the value between two labels shown, for edges finer than 0.01
   const double step =
       b == 0 ? 0.0 : saturated_span(edges.front(), edges.back()) / static_cast<double>(b) * static_cast<double>(q);
+  // the labels of one axis take one form
+  std::vector<double> values, xs;
   for (std::size_t p = 0; p <= b; p += q) {
-    const std::int32_t x = add32(left, text::to_px(static_cast<double>(p) * slot));
-    text::put_i(o, "<text x=\"", x);
+    values.push_back(edges.empty() ? 0.0 : edges[p]);
+    xs.push_back(add32(left, text::to_px(static_cast<double>(p) * slot)));
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::two_decimals, step);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    text::put_i(o, "<text x=\"", static_cast<std::int32_t>(xs[k]));
     text::put_i(o, "\" y=\"", y);
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+    o.append("\" text-anchor=\"");
+    o.append(ticks.anchor(k));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     o.append(fill);
     o.append("\" class=\"zk-xt\">");
-    append_tick(o, edges.empty() ? 0.0 : edges[p], TickForm::two_decimals, tick_room(x, TickAnchor::middle), 9.0, step);
+    ticks.append(o, k);
     o.append("</text>");
   }
 }

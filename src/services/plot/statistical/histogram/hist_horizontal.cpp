@@ -1,6 +1,7 @@
 // Horizontal bars: the bins stand one below the other and grow to the right.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -72,11 +73,18 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
   // the value between two labels shown, for edges finer than 0.01
   const double edge_step =
       b == 0 ? 0.0 : saturated_span(hb.edges.front(), hb.edges.back()) / static_cast<double>(b) * static_cast<double>(q);
+  // the labels of one axis take one form
+  std::vector<double> values, xs;
   for (std::size_t p = 0; p <= b; p += q) {
+    values.push_back(hb.edges[p]);
+    xs.push_back(add32(left, -6));
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::two_decimals, edge_step);
+  for (std::size_t p = 0, k = 0; p <= b; p += q, ++k) {
     put_i(o, "<text x=\"", add32(left, -6));
     put_i(o, "\" y=\"", add32(add32(top, text::to_px(static_cast<double>(p) * row)), 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_tick(o, hb.edges[p], TickForm::two_decimals, tick_room(add32(left, -6), TickAnchor::end), 9.0, edge_step);
+    ticks.append(o, k);
     o.append("</text>");
   }
   return close_hist_page(std::move(f));

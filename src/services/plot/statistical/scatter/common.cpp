@@ -183,17 +183,19 @@ Extremes point_extremes(const ScatterSpec& s, std::size_t n, bool of_x) noexcept
 
 PaddedRange padded(Extremes e, double factor) noexcept {
   const double d = e.hi - e.lo;
-  const double pad = (std::isnan(d) ? 1e-9 : std::max(d, 1e-9)) * factor;
+  // (ends past the largest double apart take their pad from half the span)
+  const double pad = std::isinf(d) && e.hi > e.lo ? (e.hi * 0.5 - e.lo * 0.5) * (2.0 * factor)
+                                                   : (std::isnan(d) ? 1e-9 : std::max(d, 1e-9)) * factor;
   const double lo = e.lo - pad;
-  return {lo, (e.hi + pad) - lo};
+  return {lo, (e.hi + pad) - lo, e.hi + pad};
 }
 
 std::int32_t scale_px(std::int32_t start, std::int32_t length, double v, PaddedRange r) noexcept {
-  return add32(start, to_px(static_cast<double>(length) * ((v - r.lo) / r.span)));
+  return add32(start, to_px(static_cast<double>(length) * r.part(v)));
 }
 
 std::int32_t scale_py(std::int32_t top, std::int32_t length, double v, PaddedRange r) noexcept {
-  const std::int32_t off = to_px(static_cast<double>(length) * ((v - r.lo) / r.span));
+  const std::int32_t off = to_px(static_cast<double>(length) * r.part(v));
   return add32(add32(top, length), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(off)));
 }
 
@@ -212,12 +214,26 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   const std::int32_t pw = f.plot_width, ph = f.plot_height;
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);
   write_svg_title(o, spec.title, add32(pw / 2, 56), 26);
+  // Each axis writes its ticks in one form.
+  double xv[7], xx[7], yv[6], yx[6];
+  for (int j = 0; j <= 6; ++j) {
+    xv[j] = fs.xr.at(j / 6.0);
+    xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
+  }
+  // (the residual renderer's y ticks run over their own span from yr.lo)
+  const PaddedRange ytr{fs.yr.lo, fs.ytick_span, fs.yr.span == fs.ytick_span ? fs.yr.hi : std::nan("")};
+  for (int k = 0; k <= 5; ++k) {
+    yv[k] = ytr.at(k / 5.0);
+    yx[k] = 52;
+  }
+  const AxisTickTexts xt(xv, xx, TickAnchor::middle, TickForm::x_rule, fs.xr.extent() / 6.0);
+  const AxisTickTexts yt(yv, yx, TickAnchor::end, TickForm::y_rule, ytr.extent() / 5.0);
   const auto x_ticks = [&] {
     for (int j = 0; j <= 6; ++j) {
       const double t = j / 6.0;
       const std::int32_t px = add32(56, to_px(static_cast<double>(pw) * t));
       if (j > 0) write_v_grid_line(o, px, 38, add32(38, ph), spec.gridlines);
-      write_x_tick_label(o, px, add32(add32(38, ph), 14), t * fs.xr.span + fs.xr.lo, fs.xr.span / 6.0);
+      write_x_tick_label(o, px, add32(add32(38, ph), 14), xt, static_cast<std::size_t>(j));
     }
   };
   const auto y_ticks = [&] {
@@ -225,7 +241,7 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
       const double t = k / 5.0;
       const std::int32_t py = add32(38, to_px(static_cast<double>(ph) * (1 - t)));
       if (k > 0) write_h_grid_line(o, 56, add32(56, pw), py, spec.gridlines);
-      write_y_tick_label(o, 52, add32(py, 4), t * fs.ytick_span + fs.yr.lo, fs.ytick_span / 5.0);
+      write_y_tick_label(o, 52, add32(py, 4), yt, static_cast<std::size_t>(k));
     }
   };
   if (fs.y_first) {

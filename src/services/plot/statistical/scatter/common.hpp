@@ -2,8 +2,10 @@
 // What the scatter renderers share: the mark writer, the category lists, the
 // padded ranges, the pixel mapping and the scatter plot frame.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 
 namespace korv::plot {
@@ -52,6 +55,16 @@ inline double scale_position(double v, Extremes e, double span) noexcept {
 struct PaddedRange {
   double lo;
   double span;
+  // The padded end, for spans past the largest double (NaN: lo + span).
+  double hi = std::numeric_limits<double>::quiet_NaN();
+  // (v - lo) / span, through halves where the span passes the largest double.
+  double part(double v) const noexcept {
+    return std::isfinite(span) ? (v - lo) / span : span_ratio(lo, v, lo, hi);
+  }
+  // The value at part t.
+  double at(double t) const noexcept { return std::isfinite(span) ? t * span + lo : span_point(lo, hi, t); }
+  // The span, saturated at the largest double.
+  double extent() const noexcept { return std::min(span, kLargestValue); }
 };
 // lo = min - pad, span = max + pad - lo with pad = max(max - min, 1e-9) * f.
 PaddedRange padded(Extremes e, double factor) noexcept;

@@ -2,6 +2,7 @@
 // continuous two-colour scale by a third value (else by height), with a
 // colour bar.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/text/numtext.hpp"
@@ -26,16 +27,11 @@ using text::to_px;
 
 namespace {
 
-struct Range {
-  double lo, span;
-};
-
-// The present values' range padded by `pad` of its width on each side.
-Range padded(std::span<const double> v, std::size_t n, double pad) {
+// The present values' range padded by `pad` of its width on each side (0
+// .. 0 padded where none is present).
+PaddedRange padded_present(std::span<const double> v, std::size_t n, double pad) {
   const Extremes e = extremes(v, n);
-  const double mn = e.lo <= e.hi ? e.lo : 0.0, mx = e.lo <= e.hi ? e.hi : 0.0;
-  const double p = std::max(mx - mn, 1e-9) * pad;
-  return {mn - p, (mx + p) - (mn - p)};
+  return padded(e.lo <= e.hi ? e : Extremes{0.0, 0.0}, pad);
 }
 
 }  // namespace
@@ -43,7 +39,7 @@ Range padded(std::span<const double> v, std::size_t n, double pad) {
 void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
   const std::size_t n = std::min(spec.x.size(), spec.y.size());
   if (n == 0) return out.clear();
-  const Range xr = padded(spec.x, n, 0.06), yr = padded(spec.y, n, 0.08);
+  const PaddedRange xr = padded_present(spec.x, n, 0.06), yr = padded_present(spec.y, n, 0.08);
   // The colour list when it covers every point, else the heights.
   const std::span<const double> c =
       spec.color_values.size() >= n ? std::span<const double>(spec.color_values) : std::span<const double>(spec.y);
@@ -70,8 +66,8 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
   html::take_planned_background(f.out, f.out.size());
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
-  write_x_value_ticks(f, 6, xr.lo, xr.lo + xr.span, spec.gridlines);
-  write_y_value_ticks(f, 5, yr.lo, yr.lo + yr.span, spec.gridlines);
+  write_x_value_ticks(f, 6, xr.lo, std::isfinite(xr.span) ? xr.lo + xr.span : xr.hi, spec.gridlines);
+  write_y_value_ticks(f, 5, yr.lo, std::isfinite(yr.span) ? yr.lo + yr.span : yr.hi, spec.gridlines);
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), sub32(spec.height, 4));
   write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
@@ -90,8 +86,8 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
       text::push_xml_escaped(o, spec.labels[i]);
     }
     o.append("\">");
-    const std::int32_t cx = add32(f.left, to_px(f.plot_width * ((spec.x[i] - xr.lo) / xr.span)));
-    const std::int32_t cy = sub32(bottom, to_px(f.plot_height * ((spec.y[i] - yr.lo) / yr.span)));
+    const std::int32_t cx = add32(f.left, to_px(f.plot_width * xr.part(spec.x[i])));
+    const std::int32_t cy = sub32(bottom, to_px(f.plot_height * yr.part(spec.y[i])));
     write_scatter_marker(o, spec.symbol, cx, cy, spec.point_size, colour, colour, spec.stroke_width, 0.85);
     o.append("</g>");
   }
