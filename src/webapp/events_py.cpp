@@ -283,6 +283,9 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     }
     if (oom) std::rethrow_exception(oom);
   }
+  for (auto& u : out)
+    if (is_whole_document(u.html))
+      u.html = region_html(std::string_view(u.id).substr(0, u.id.size() - std::string_view("-wrap").size()), u.html);
   return out;
 }
 
