@@ -233,7 +233,6 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
                                        const std::string& value) {
   std::vector<AppUpdateMessage> out;
-  std::vector<std::string> outputs;
   {
     auto gil = ServerGil::take();
     if (!gil) return out;
@@ -263,26 +262,14 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     }
     if (oom) std::rethrow_exception(oom);
     for (auto& j : jobs)
-      if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) {
-        out.push_back(std::move(*u));
-        outputs.push_back(std::move(j.output));
-      }
+      if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) out.push_back(std::move(*u));
     // The handlers and their arguments go while the interpreter lock is
     // still held; it is not taken again for this event, since under a burst
     // of busy callbacks every taking of it is a wait.
   }
-  if (!out.empty()) {
-    std::exception_ptr oom;
-    {
-      auto g = app.state.lock();
-      if (!g) warn_poisoned_once("on_event");
-      else
-        oom = whole_on_oom([&] {
-          for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[outputs[k]] = out[k].html;
-        });
-    }
-    if (oom) std::rethrow_exception(oom);
-  }
+  // What an event computes is this session's alone: the shared outputs,
+  // which a new page shows beside widgets at their registered values, stay
+  // as they were drawn from those values (or pushed to every session).
   for (auto& u : out)
     if (is_whole_document(u.html))
       u.html = region_html(std::string_view(u.id).substr(0, u.id.size() - std::string_view("-wrap").size()), u.html);

@@ -540,8 +540,9 @@ def test_slider_event_update_frame_and_next_page():
     op, payload, raw = c.recv_frame()
     assert payload == b'{"html":"<b>5.0</b>","id":"o-wrap","type":"update"}'
     assert raw[:2] == bytes([0x81, len(payload)])
+    # a new page shows the slider where it was registered, and the output drawn from there
     _, body = page_of_port(port)
-    assert div("o", "<b>5.0</b>") in body
+    assert div("o", "<b>0.0</b>") in body and 'value="0"' in body
 
 
 def page_of_port(port):
@@ -582,7 +583,8 @@ def test_session_values_are_per_session_and_callbacks_run_in_order():
     s2.send(1, b'{"id":"a","value":"1"}')
     assert s2.recv_frame()[1] == b'{"html":"1.0+7.0","id":"o-wrap","type":"update"}'
     assert s2.recv_frame()[1] == b'{"html":"second 1.0","id":"o-wrap","type":"update"}'
-    assert div("o", "second 1.0") in page_of_port(port)[1]
+    # neither session's output reaches a new page, whose sliders stand at 3 and 7
+    assert div("o", "second 3.0") in page_of_port(port)[1]
 
 
 def test_failing_handlers_report_and_send_nothing(capfd):

@@ -201,3 +201,51 @@ test('App page: chart pages keep to their regions; the page scrolls, the button 
     assertNoErrors(errors);
   });
 });
+
+// What a page shows: the widgets and the outputs drawn from them.
+const shown = async (page) => {
+  const title = async (id) => {
+    const f = await regionFrame(page, id);
+    return f.evaluate(() => [...document.querySelectorAll('svg text')].map((e) => e.textContent)
+      .find((t) => /^(means|sepal length) /.test(t)));
+  };
+  return {
+    species: await page.$eval('#species', (e) => e.value),
+    bins: await page.$eval('#bins', (e) => e.value),
+    means: await title('means'),
+    hist: await title('hist'),
+    bars: await (await regionFrame(page, 'hist')).evaluate(() => new Set([...document.querySelectorAll(
+      'svg rect[data-idx]')].map((r) => r.getAttribute('data-idx'))).size),
+    risky: await page.$eval('#risky-wrap', (e) => e.textContent),
+  };
+};
+const AT_START = { species: 'setosa', bins: '6', means: 'means setosa', hist: 'sepal length setosa', bars: 6,
+  risky: 'fine for setosa' };
+
+test('App page: a new page after another session\'s events shows widgets and outputs that agree', { skip: !haveModule, timeout: 6 * WAIT }, async () => {
+  await withServedApp(IRIS_APP, WAIT, async (page, { errors, browser, url }) => {
+    await opened(page);
+    await page.selectOption('#species', 'virginica');
+    await page.focus('#bins');
+    await page.keyboard.press('ArrowRight');
+    await waitForTitle(await regionFrame(page, 'means'), 'means virginica');
+    await (await regionFrame(page, 'hist')).waitForFunction(() => new Set([...document.querySelectorAll(
+      'svg rect[data-idx]')].map((r) => r.getAttribute('data-idx'))).size === 7);
+    assert.deepEqual(await shown(page), { species: 'virginica', bins: '7', means: 'means virginica',
+      hist: 'sepal length virginica', bars: 7, risky: 'fine for virginica' });
+    // another visitor, and this one after a reload, start where the app does
+    const other = await browser.newPage();
+    await other.goto(url);
+    assert.deepEqual(await shown(other), AT_START);
+    await page.reload();
+    assert.deepEqual(await shown(page), AT_START);
+    // and the first visitor's next event is computed from what its page shows
+    await opened(page);
+    await page.focus('#bins');
+    await page.keyboard.press('ArrowLeft');
+    await (await regionFrame(page, 'hist')).waitForFunction(() => new Set([...document.querySelectorAll(
+      'svg rect[data-idx]')].map((r) => r.getAttribute('data-idx'))).size === 5);
+    assert.equal((await shown(page)).hist, 'sepal length setosa');
+    assertNoErrors(errors);
+  });
+});
