@@ -595,6 +595,7 @@ def test_failing_handlers_report_and_send_nothing(capfd):
     port = serve(app)
     c = WsClient(port)
     c.send(1, b'{"id":"x","value":"1"}')
+    assert json.loads(c.recv_frame()[1])["id"] == "bad-wrap"  # the note of the raise
     assert c.recv_frame()[1] == b'{"html":"fine","id":"good-wrap","type":"update"}'
     c.send(1, b"{not json")
     c.send(9, b"sync")
@@ -694,6 +695,48 @@ def test_a_chart_page_is_framed_whole():
     assert "<style>" not in body  # the chart's rules stay in its frame
 
 
+class StrFails(Exception):
+    def __str__(self):
+        raise RuntimeError("no text")
+
+
+NOTES = [
+    (lambda v: ValueError(f"bad <script>{v}</script> & more"),
+     "ValueError: bad &lt;script&gt;x&lt;/script&gt; &amp; more"),
+    (lambda v: KeyError(v), "KeyError: 'x'"),
+    (lambda v: StrFails(), "StrFails"),
+    (lambda v: RuntimeError("\u00e9" * 5000), "RuntimeError: " + "\u00e9" * 1986 + "\u2026"),
+]
+
+
+@pytest.mark.parametrize("error,text", NOTES, ids=["escaped", "key", "no_text", "cut"])
+def test_a_raising_callback_is_told_to_its_session_only(capfd, error, text):
+    def handler(v):
+        if v:
+            raise error(v)
+        return "first"
+
+    app = korvanth.App()
+    app.text_input("t").chart("o")
+    app.add_callback(["t"], "o", handler)
+    port = serve(app)
+    asking, other = WsClient(port), WsClient(port)
+    other.sync()
+    asking.send(1, b'{"id":"t","value":"x"}')
+    msg = json.loads(asking.recv_frame()[1])
+    assert msg["id"] == "o-wrap"
+    note = re.fullmatch(r'<div class="zk-failed" role="alert" style="[^"<>]*">'
+                        r'This output could not be updated: its callback raised (.*)</div>', msg["html"], re.S)
+    assert note and note[1] == text
+    # the other session is sent nothing: its next frame answers its own ping
+    other.send(9, b"after")
+    assert other.recv_frame()[:2] == (10, b"after")
+    assert div("o", "first") in page_of_port(port)[1]
+    err = capfd.readouterr().err
+    assert "Traceback (most recent call last):" in err
+    assert "korvanth webapp: callback for output 'o' raised an exception (see traceback above)\n" in err
+
+
 def test_ping_pong_125_bytes_and_close_answered():
     c = WsClient(serve(slider_app()))
     c.send(9, bytes(range(125)))
@@ -765,6 +808,8 @@ def test_serve_inside_a_handler_raises_and_server_goes_on(capfd):
     app.add_callback(["x"], "ok", lambda v: "alive")
     c = WsClient(serve(app))
     c.send(1, b'{"id":"x","value":"1"}')
+    note = json.loads(c.recv_frame()[1])
+    assert note["id"] == "o-wrap" and "RuntimeError: " in note["html"]
     assert c.recv_frame()[1] == b'{"html":"alive","id":"ok-wrap","type":"update"}'
     assert "RuntimeError" in capfd.readouterr().err
 

@@ -249,3 +249,32 @@ test('App page: a new page after another session\'s events shows widgets and out
     assertNoErrors(errors);
   });
 });
+
+test('App page: a callback that raises shows its note, escaped, to the session that asked only', { skip: !haveModule, timeout: 6 * WAIT }, async () => {
+  await withServedApp(IRIS_APP, WAIT, async (page, { errors, browser, url }) => {
+    const other = await browser.newPage();
+    await other.goto(url);
+    await opened(other);
+    await opened(page);
+    await page.selectOption('#species', 'versicolor');
+    const note = await page.waitForSelector('#risky-wrap [role="alert"]');
+    assert.equal(await note.textContent(),
+      'This output could not be updated: its callback raised ValueError: <script>window.zkRan = 1</script> no versicolor');
+    assert.ok(await note.isVisible());
+    assert.equal(await page.evaluate(() => [window.zkRan, document.querySelectorAll('#risky-wrap script').length]
+      .join()), ',0');
+    // the other outputs of that event still arrive
+    await waitForTitle(await regionFrame(page, 'means'), 'means versicolor');
+    // the other session is told nothing: its own event's answer comes, the note does not
+    await other.click('#go');
+    await other.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicks 1');
+    assert.equal(await other.$eval('#risky-wrap', (e) => e.innerHTML), '<p>fine for setosa</p>');
+    // nor is a new page
+    await other.reload();
+    assert.deepEqual(await shown(other), AT_START);
+    // a good value again replaces the note
+    await page.selectOption('#species', 'virginica');
+    await page.waitForFunction(() => document.getElementById('risky-wrap').textContent === 'fine for virginica');
+    assertNoErrors(errors);
+  });
+});
