@@ -13,8 +13,10 @@
 
 namespace korv::webapp {
 
-// Caller holds the interpreter lock.
-std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args);
+// Caller holds the interpreter lock. When the handler raised, `raised`
+// (when given) receives the exception's "Type: message".
+std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args,
+                                             std::string* raised = nullptr);
 
 // Takes the interpreter lock and the state lock itself.
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,

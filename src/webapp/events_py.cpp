@@ -19,19 +19,27 @@ void line(std::string s) {
   std::fwrite(s.data(), 1, s.size(), stderr);
 }
 
-std::string error_text() {
-  PyObject *t, *v, *tb;
-  PyErr_Fetch(&t, &v, &tb);
-  PyErr_NormalizeException(&t, &v, &tb);
-  std::string out = t ? reinterpret_cast<PyTypeObject*>(t)->tp_name : "Error";
-  if (v) {
-    Ref s = Ref::steal(PyObject_Str(v));
+// "Type: message" of a normalised exception; the type alone when its text
+// cannot be had. Leaves no error set.
+std::string exception_text(PyObject* type, PyObject* value) {
+  std::string out = type ? reinterpret_cast<PyTypeObject*>(type)->tp_name : "Error";
+  if (value) {
+    Ref s = Ref::steal(PyObject_Str(value));
     if (s) {
       Py_ssize_t n = 0;
       const char* c = PyUnicode_AsUTF8AndSize(s.get(), &n);
       if (c) out += ": " + std::string(c, std::size_t(n));
     }
   }
+  PyErr_Clear();
+  return out;
+}
+
+std::string error_text() {
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyErr_NormalizeException(&t, &v, &tb);
+  std::string out = exception_text(t, v);
   Py_XDECREF(t);
   Py_XDECREF(v);
   Py_XDECREF(tb);
@@ -74,13 +82,14 @@ std::string handler_name(PyObject* h) {
 
 // The error set now, as its traceback followed by `after`, in one write to
 // sys.stderr, so that callbacks failing on several threads at once do not
-// interleave their lines.
-void write_traceback(const std::string& after) {
+// interleave their lines. Gives the error's "Type: message".
+std::string write_traceback(const std::string& after) {
   PyObject *t, *v, *tb;
   PyErr_Fetch(&t, &v, &tb);
   PyErr_NormalizeException(&t, &v, &tb);
   if (tb && v) PyException_SetTraceback(v, tb);
   Ref type = Ref::steal(t), value = Ref::steal(v), trace = Ref::steal(tb);
+  std::string what = exception_text(type.get(), value.get());
   std::string text;
   Ref mod = Ref::steal(PyImport_ImportModule("traceback"));
   Ref lines = mod && value ? Ref::steal(PyObject_CallMethod(mod.get(), "format_exception", "O", value.get())) : Ref();
@@ -99,11 +108,12 @@ void write_traceback(const std::string& after) {
     if (w) {
       Ref f = Ref::steal(PyObject_CallMethod(err, "flush", nullptr));
       PyErr_Clear();
-      return;
+      return what;
     }
     PyErr_Clear();
   }
   std::fwrite(text.data(), 1, text.size(), stderr);
+  return what;
 }
 
 struct Job {
@@ -183,7 +193,8 @@ void draw_initial(AppShared& app) {
       run_without_gil([&] { publish_whole(app, j.output, std::move(u->html), nullptr); });
 }
 
-std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args) {
+std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args,
+                                             std::string* raised) {
   CallbackPool::name_running("callback " + handler_name(handler) + " for output '" + output + "'");
   PyObject* raw = nullptr;
   try {
@@ -201,8 +212,9 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
       run->keep_interrupt();
       return std::nullopt;
     }
-    write_traceback("korvanth webapp: callback for output '" + output +
-                    "' raised an exception (see traceback above)\n");
+    std::string what = write_traceback("korvanth webapp: callback for output '" + output +
+                                       "' raised an exception (see traceback above)\n");
+    if (raised) *raised = std::move(what);
     return std::nullopt;
   }
   PyObject* text = nullptr;
@@ -233,7 +245,6 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,
                                        const std::string& value) {
   std::vector<AppUpdateMessage> out;
-  std::vector<std::string> outputs;
   {
     auto gil = ServerGil::take();
     if (!gil) return out;
@@ -262,27 +273,26 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
       });
     }
     if (oom) std::rethrow_exception(oom);
-    for (auto& j : jobs)
-      if (auto u = run_callback(j.output, j.handler.get(), j.args.get())) {
+    for (auto& j : jobs) {
+      std::string raised;
+      if (auto u = run_callback(j.output, j.handler.get(), j.args.get(), &raised)) {
         out.push_back(std::move(*u));
-        outputs.push_back(std::move(j.output));
+      } else if (!raised.empty()) {
+        // The session that asked learns of it; the output it shows no
+        // longer matches its inputs.
+        out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(raised)});
       }
+    }
     // The handlers and their arguments go while the interpreter lock is
     // still held; it is not taken again for this event, since under a burst
     // of busy callbacks every taking of it is a wait.
   }
-  if (!out.empty()) {
-    std::exception_ptr oom;
-    {
-      auto g = app.state.lock();
-      if (!g) warn_poisoned_once("on_event");
-      else
-        oom = whole_on_oom([&] {
-          for (std::size_t k = 0; k < out.size(); ++k) (**g).outputs[outputs[k]] = out[k].html;
-        });
-    }
-    if (oom) std::rethrow_exception(oom);
-  }
+  // What an event computes is this session's alone: the shared outputs,
+  // which a new page shows beside widgets at their registered values, stay
+  // as they were drawn from those values (or pushed to every session).
+  for (auto& u : out)
+    if (is_whole_document(u.html))
+      u.html = region_html(std::string_view(u.id).substr(0, u.id.size() - std::string_view("-wrap").size()), u.html);
   return out;
 }
 

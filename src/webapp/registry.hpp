@@ -110,6 +110,15 @@ void publish_output(AppState& st, const std::string& id, std::string html);
 
 // ---- page ------------------------------------------------------------------
 extern const std::string_view BOOT_SCRIPT;
+// An output's HTML as its region shows it: a whole document (a chart's page)
+// in a frame of its own, so its style rules and scripts stay with it; a
+// fragment as it is. Page and updates alike.
+bool is_whole_document(std::string_view html) noexcept;
+void push_region_html(std::string& out, std::string_view id, std::string_view html);
+std::string region_html(std::string_view id, std::string_view html);
+// What the region of an output whose callback raised shows to the session
+// that asked: the exception's type and message ("Type: message"), as text.
+std::string failure_note(std::string_view what);
 // The document of the page at exactly `path`; none when absent or poisoned.
 std::optional<std::string> page_html(AppShared& app, std::string_view path);
 

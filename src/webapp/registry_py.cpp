@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "platform/text/unicode.hpp"
 #include "webapp/ws.hpp"
 
 namespace korv::webapp {
@@ -113,13 +114,66 @@ void register_input(AppState& st, const std::string& id, std::string markup, std
 void publish_output(AppState& st, const std::string& id, std::string html) {
   // Encoded once for all sessions; with nobody listening it would be dropped.
   if (st.updates && st.updates->receivers())
-    st.updates->send(std::make_shared<const EncodedUpdate>(EncodedUpdate{id + "-wrap", update_frame(id + "-wrap", html)}));
+    st.updates->send(std::make_shared<const EncodedUpdate>(
+        EncodedUpdate{id + "-wrap", update_frame(id + "-wrap", region_html(id, html))}));
   st.outputs[id] = std::move(html);
 }
 
+bool is_whole_document(std::string_view html) noexcept {
+  // As a browser reads the start of a document: a byte order mark, then
+  // white space, then the doctype or the html start tag.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  std::size_t i = html.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  while (i < html.size() && space(html[i])) ++i;
+  auto starts = [&](std::string_view lower) {
+    return html.size() - i >= lower.size() && text::ascii_iequals(html.substr(i, lower.size()), lower);
+  };
+  if (starts("<!doctype")) return true;
+  if (!starts("<html")) return false;
+  // "<html" itself, not a longer tag name
+  const std::size_t k = i + 5;
+  return k < html.size() && (html[k] == '>' || html[k] == '/' || space(html[k]));
+}
+
+void push_region_html(std::string& out, std::string_view id, std::string_view html) {
+  if (!is_whole_document(html)) {
+    out += html;
+    return;
+  }
+  // The page script sizes the frame to its document once that has loaded.
+  out += "<iframe class=\"zk-frame\" title=\"";
+  text::push_html_quoted(out, id);
+  out += "\" style=\"display:block;width:100%;border:0\" srcdoc=\"";
+  text::push_html_quoted(out, html);
+  out += "\"></iframe>";
+}
+
+std::string region_html(std::string_view id, std::string_view html) {
+  std::string out;
+  out.reserve(is_whole_document(html) ? html.size() + html.size() / 8 + 128 : html.size());
+  push_region_html(out, id, html);
+  return out;
+}
+
+std::string failure_note(std::string_view what) {
+  // A note for a person: a message of any length is cut to its start.
+  constexpr std::size_t kShown = 2000;
+  const std::size_t cut = text::code_point_offset(what, kShown);
+  std::string out =
+      "<div class=\"zk-failed\" role=\"alert\" style=\"color:#991b1b;background:#fef2f2;border:1px solid #fecaca;"
+      "border-radius:6px;padding:8px 12px;font:13px/1.4 sans-serif;white-space:pre-wrap;overflow-wrap:anywhere\">"
+      "This output could not be updated: its callback raised ";
+  out += text::escape_html(what.substr(0, cut));
+  if (cut < what.size()) out += "\xE2\x80\xA6";  // an ellipsis
+  out += "</div>";
+  return out;
+}
+
 // Markup set through innerHTML leaves its scripts unrun: an update's are
-// put in again as new elements, which run, so an updated chart works as the
-// first one did.
+// put in again as new elements, which run, so an updated fragment works as
+// the first one did. A whole document lives in a frame sized to its content
+// (again when the frame's width changes); a document replacing one loads
+// into the same frame, which keeps its height until the new one has loaded.
 const std::string_view BOOT_SCRIPT =
     "(function(){\n"
     "var ws = new WebSocket(\"ws://\" + location.host + \"/ws\");\n"
@@ -127,11 +181,35 @@ const std::string_view BOOT_SCRIPT =
     "window.zkSendEvent = function(id, value){\n"
     "  if (ws.readyState === 1) ws.send(JSON.stringify({type:\"event\", id: id, value: value}));\n"
     "};\n"
+    "function fit(f){\n"
+    "  var d = f.contentDocument;\n"
+    "  if (!d || d.URL !== \"about:srcdoc\" || !d.documentElement) return;\n"
+    "  f.zkWidth = f.clientWidth;\n"
+    "  f.style.height = Math.ceil(d.documentElement.getBoundingClientRect().height) + \"px\";\n"
+    "}\n"
+    "var widths = new ResizeObserver(function(seen){\n"
+    "  seen.forEach(function(e){ if (e.target.clientWidth !== e.target.zkWidth) fit(e.target); });\n"
+    "});\n"
+    "function frame(f){\n"
+    "  f.addEventListener(\"load\", function(){ fit(f); });\n"
+    "  fit(f);\n"
+    "  widths.observe(f);\n"
+    "}\n"
+    "document.querySelectorAll(\"iframe.zk-frame\").forEach(frame);\n"
     "ws.onmessage = function(ev){\n"
     "  var msg = JSON.parse(ev.data);\n"
     "  if (msg.type === \"update\") {\n"
     "    var el = document.getElementById(msg.id);\n"
     "    if (!el) return;\n"
+    "    var t = document.createElement(\"template\");\n"
+    "    t.innerHTML = msg.html;\n"
+    "    var next = t.content.childNodes, now = el.childNodes;\n"
+    "    var isFrame = function(n){ return n.nodeName === \"IFRAME\" && n.classList.contains(\"zk-frame\"); };\n"
+    "    if (next.length === 1 && now.length === 1 && isFrame(next[0]) && isFrame(now[0])) {\n"
+    "      now[0].srcdoc = next[0].srcdoc;\n"
+    "      return;\n"
+    "    }\n"
+    "    el.querySelectorAll(\"iframe.zk-frame\").forEach(function(f){ widths.unobserve(f); });\n"
     "    el.innerHTML = msg.html;\n"
     "    el.querySelectorAll(\"script\").forEach(function(old){\n"
     "      var s = document.createElement(\"script\");\n"
@@ -139,6 +217,7 @@ const std::string_view BOOT_SCRIPT =
     "      s.text = old.text;\n"
     "      old.parentNode.replaceChild(s, old);\n"
     "    });\n"
+    "    el.querySelectorAll(\"iframe.zk-frame\").forEach(frame);\n"
     "  }\n"
     "};\n"
     "})();";
@@ -160,7 +239,7 @@ std::optional<std::string> build_page(const AppState& st, std::string_view path)
     out += escape_widget_text(id);
     out += "-wrap\" role=\"status\" aria-live=\"polite\" aria-atomic=\"true\">";
     auto o = st.outputs.find(id);
-    if (o != st.outputs.end()) out += o->second;
+    if (o != st.outputs.end()) push_region_html(out, id, o->second);
     out += "</div>";
   }
   out += "<script>";

@@ -12,16 +12,55 @@ import pytest
 import korvanth
 from webapp_client import UPGRADE, WsClient, mask_frame, request, serve
 
-BOOT = ('(function(){\nvar ws = new WebSocket("ws://" + location.host + "/ws");\nwindow.__zk_ws = ws;\n'
-        'window.zkSendEvent = function(id, value){\n'
-        '  if (ws.readyState === 1) ws.send(JSON.stringify({type:"event", id: id, value: value}));\n};\n'
-        'ws.onmessage = function(ev){\n  var msg = JSON.parse(ev.data);\n  if (msg.type === "update") {\n'
-        '    var el = document.getElementById(msg.id);\n    if (!el) return;\n    el.innerHTML = msg.html;\n'
-        '    el.querySelectorAll("script").forEach(function(old){\n'
-        '      var s = document.createElement("script");\n'
-        '      for (var i = 0; i < old.attributes.length; i++) s.setAttribute(old.attributes[i].name, '
-        'old.attributes[i].value);\n'
-        '      s.text = old.text;\n      old.parentNode.replaceChild(s, old);\n    });\n  }\n};\n})();')
+BOOT = "\n".join([
+    '(function(){',
+    'var ws = new WebSocket("ws://" + location.host + "/ws");',
+    'window.__zk_ws = ws;',
+    'window.zkSendEvent = function(id, value){',
+    '  if (ws.readyState === 1) ws.send(JSON.stringify({type:"event", id: id, value: value}));',
+    '};',
+    'function fit(f){',
+    '  var d = f.contentDocument;',
+    '  if (!d || d.URL !== "about:srcdoc" || !d.documentElement) return;',
+    '  f.zkWidth = f.clientWidth;',
+    '  f.style.height = Math.ceil(d.documentElement.getBoundingClientRect().height) + "px";',
+    '}',
+    'var widths = new ResizeObserver(function(seen){',
+    '  seen.forEach(function(e){ if (e.target.clientWidth !== e.target.zkWidth) fit(e.target); });',
+    '});',
+    'function frame(f){',
+    '  f.addEventListener("load", function(){ fit(f); });',
+    '  fit(f);',
+    '  widths.observe(f);',
+    '}',
+    'document.querySelectorAll("iframe.zk-frame").forEach(frame);',
+    'ws.onmessage = function(ev){',
+    '  var msg = JSON.parse(ev.data);',
+    '  if (msg.type === "update") {',
+    '    var el = document.getElementById(msg.id);',
+    '    if (!el) return;',
+    '    var t = document.createElement("template");',
+    '    t.innerHTML = msg.html;',
+    '    var next = t.content.childNodes, now = el.childNodes;',
+    '    var isFrame = function(n){ return n.nodeName === "IFRAME" && n.classList.contains("zk-frame"); };',
+    '    if (next.length === 1 && now.length === 1 && isFrame(next[0]) && isFrame(now[0])) {',
+    '      now[0].srcdoc = next[0].srcdoc;',
+    '      return;',
+    '    }',
+    '    el.querySelectorAll("iframe.zk-frame").forEach(function(f){ widths.unobserve(f); });',
+    '    el.innerHTML = msg.html;',
+    '    el.querySelectorAll("script").forEach(function(old){',
+    '      var s = document.createElement("script");',
+    '      for (var i = 0; i < old.attributes.length; i++) s.setAttribute(old.attributes[i].name, '
+    'old.attributes[i].value);',
+    '      s.text = old.text;',
+    '      old.parentNode.replaceChild(s, old);',
+    '    });',
+    '    el.querySelectorAll("iframe.zk-frame").forEach(frame);',
+    '  }',
+    '};',
+    '})();',
+])
 
 
 def div(id, html):
@@ -41,7 +80,7 @@ def page_of(app, path="/"):
 
 
 def test_boot_script_is_the_whole_page_script():
-    assert len(BOOT.encode()) == 727
+    assert len(BOOT.encode()) == 1801
     head, body = page_of(korvanth.App("T"))
     assert body == doc("T", "")
 
@@ -501,8 +540,9 @@ def test_slider_event_update_frame_and_next_page():
     op, payload, raw = c.recv_frame()
     assert payload == b'{"html":"<b>5.0</b>","id":"o-wrap","type":"update"}'
     assert raw[:2] == bytes([0x81, len(payload)])
+    # a new page shows the slider where it was registered, and the output drawn from there
     _, body = page_of_port(port)
-    assert div("o", "<b>5.0</b>") in body
+    assert div("o", "<b>0.0</b>") in body and 'value="0"' in body
 
 
 def page_of_port(port):
@@ -543,7 +583,8 @@ def test_session_values_are_per_session_and_callbacks_run_in_order():
     s2.send(1, b'{"id":"a","value":"1"}')
     assert s2.recv_frame()[1] == b'{"html":"1.0+7.0","id":"o-wrap","type":"update"}'
     assert s2.recv_frame()[1] == b'{"html":"second 1.0","id":"o-wrap","type":"update"}'
-    assert div("o", "second 1.0") in page_of_port(port)[1]
+    # neither session's output reaches a new page, whose sliders stand at 3 and 7
+    assert div("o", "second 3.0") in page_of_port(port)[1]
 
 
 def test_failing_handlers_report_and_send_nothing(capfd):
@@ -554,6 +595,7 @@ def test_failing_handlers_report_and_send_nothing(capfd):
     port = serve(app)
     c = WsClient(port)
     c.send(1, b'{"id":"x","value":"1"}')
+    assert json.loads(c.recv_frame()[1])["id"] == "bad-wrap"  # the note of the raise
     assert c.recv_frame()[1] == b'{"html":"fine","id":"good-wrap","type":"update"}'
     c.send(1, b"{not json")
     c.send(9, b"sync")
@@ -606,6 +648,93 @@ def test_handler_returning_chart_sends_its_page():
     c = WsClient(serve(app))
     c.send(1, b'{"id":"x","value":"1"}')
     assert c.recv_frame()[1] == b'{"html":"<p>chart</p>","id":"o-wrap","type":"update"}'
+
+
+def framed(id, html):
+    esc = html.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+    return (f'<iframe class="zk-frame" title="{id}" style="display:block;width:100%;border:0" '
+            f'srcdoc="{esc}"></iframe>')
+
+
+# A whole document (a chart's page) is shown in a frame of its own, on the
+# page and in updates alike; a fragment stays part of the page.
+REGIONS = [
+    ('<!DOCTYPE html><html><body style="x">a "b" & <i>c</i></body></html>', True),
+    ("\n  <!doctype html><p>x", True),
+    ("\ufeff<html lang=en><p>x</p></html>", True),
+    ("<HTML>", True),
+    ("<htmlx>x", False),
+    ("<html", False),
+    ("<p>chart</p>", False),
+    ("text before <!doctype html>", False),
+]
+
+
+@pytest.mark.parametrize("html,whole", REGIONS, ids=[str(i) for i in range(len(REGIONS))])
+def test_whole_documents_are_framed_on_pages_and_in_updates(html, whole):
+    app = korvanth.App()
+    app.chart("o", html).chart("p")
+    app.add_callback(["x"], "o", lambda v: html)
+    port = serve(app)
+    shown = framed("o", html) if whole else html
+    assert div("o", shown) in page_of_port(port)[1]
+    c = WsClient(port)
+    c.send(1, b'{"id":"x","value":"1"}')
+    assert json.loads(c.recv_frame()[1]) == {"html": shown, "id": "o-wrap", "type": "update"}
+    app.push("p", html)
+    assert json.loads(c.recv_frame()[1]) == {"html": framed("p", html) if whole else html, "id": "p-wrap",
+                                             "type": "update"}
+    assert div("p", framed("p", html) if whole else html) in page_of_port(port)[1]
+
+
+def test_a_chart_page_is_framed_whole():
+    chart = korvanth._korv_call("bar", json.dumps({"labels": ["a", "b"], "values": [1, 2]}))
+    app = korvanth.App().chart("o", chart)
+    body = page_of_port(serve(app))[1]
+    assert div("o", framed("o", chart)) in body
+    assert "<style>" not in body  # the chart's rules stay in its frame
+
+
+class StrFails(Exception):
+    def __str__(self):
+        raise RuntimeError("no text")
+
+
+NOTES = [
+    (lambda v: ValueError(f"bad <script>{v}</script> & more"),
+     "ValueError: bad &lt;script&gt;x&lt;/script&gt; &amp; more"),
+    (lambda v: KeyError(v), "KeyError: 'x'"),
+    (lambda v: StrFails(), "StrFails"),
+    (lambda v: RuntimeError("\u00e9" * 5000), "RuntimeError: " + "\u00e9" * 1986 + "\u2026"),
+]
+
+
+@pytest.mark.parametrize("error,text", NOTES, ids=["escaped", "key", "no_text", "cut"])
+def test_a_raising_callback_is_told_to_its_session_only(capfd, error, text):
+    def handler(v):
+        if v:
+            raise error(v)
+        return "first"
+
+    app = korvanth.App()
+    app.text_input("t").chart("o")
+    app.add_callback(["t"], "o", handler)
+    port = serve(app)
+    asking, other = WsClient(port), WsClient(port)
+    other.sync()
+    asking.send(1, b'{"id":"t","value":"x"}')
+    msg = json.loads(asking.recv_frame()[1])
+    assert msg["id"] == "o-wrap"
+    note = re.fullmatch(r'<div class="zk-failed" role="alert" style="[^"<>]*">'
+                        r'This output could not be updated: its callback raised (.*)</div>', msg["html"], re.S)
+    assert note and note[1] == text
+    # the other session is sent nothing: its next frame answers its own ping
+    other.send(9, b"after")
+    assert other.recv_frame()[:2] == (10, b"after")
+    assert div("o", "first") in page_of_port(port)[1]
+    err = capfd.readouterr().err
+    assert "Traceback (most recent call last):" in err
+    assert "korvanth webapp: callback for output 'o' raised an exception (see traceback above)\n" in err
 
 
 def test_ping_pong_125_bytes_and_close_answered():
@@ -679,6 +808,8 @@ def test_serve_inside_a_handler_raises_and_server_goes_on(capfd):
     app.add_callback(["x"], "ok", lambda v: "alive")
     c = WsClient(serve(app))
     c.send(1, b'{"id":"x","value":"1"}')
+    note = json.loads(c.recv_frame()[1])
+    assert note["id"] == "o-wrap" and "RuntimeError: " in note["html"]
     assert c.recv_frame()[1] == b'{"html":"alive","id":"ok-wrap","type":"update"}'
     assert "RuntimeError" in capfd.readouterr().err
 

@@ -399,7 +399,8 @@ export async function svgPoint(page, x, y, svgSelector = 'svg') {
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Serves an App: runs Python code that prints its port and serves, opens its
-// page in a browser and calls fn(page, { child, errors }), then ends both.
+// page in a browser and calls fn(page, { child, errors, browser, url }), then
+// ends both.
 // Script errors and failed loads (but the browser's own favicon request,
 // answered 404 like any unregistered path) are collected in errors.
 export async function withServedApp(code, wait, fn) {
@@ -418,12 +419,38 @@ export async function withServedApp(code, wait, fn) {
       page.on('console', (m) => {
         if (m.type() === 'error' && !m.location().url.endsWith('/favicon.ico')) errors.push(m.text());
       });
-      await page.goto(`http://127.0.0.1:${port}/`);
-      await fn(page, { child, errors });
+      const url = `http://127.0.0.1:${port}/`;
+      await page.goto(url);
+      await fn(page, { child, errors, browser, url });
     } finally {
       await browser.close();
     }
   } finally {
     child.kill('SIGKILL');
   }
+}
+
+// The frame that shows the page (a chart's) in an App output's region.
+export async function regionFrame(page, id) {
+  const el = await page.waitForSelector(`#${id}-wrap > iframe.zk-frame`);
+  return el.contentFrame();
+}
+
+// A frame seen as a page by the pointer and tooltip helpers above: marks are
+// looked up in the frame, and the pointer, moved in the page, is shifted by
+// the frame's place in the viewport.
+export function framedView(page, frame) {
+  const shift = async () => {
+    const box = await (await frame.frameElement()).boundingBox();
+    return { x: box.x, y: box.y };
+  };
+  return {
+    locator: (s) => frame.locator(s),
+    evaluate: (f, a) => frame.evaluate(f, a),
+    mouse: {
+      move: async (x, y, o) => { const d = await shift(); await page.mouse.move(x + d.x, y + d.y, o); },
+      down: (o) => page.mouse.down(o),
+      up: (o) => page.mouse.up(o),
+    },
+  };
 }

@@ -1,8 +1,12 @@
 // A served App in a real browser: a click and a slider move run their Python
-// callbacks, and a push and a timer update the page.
+// callbacks, and a push and a timer update the page; chart pages keep to
+// their own regions, a new page agrees with itself, and a failed callback is
+// told to the session that asked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { haveModule, assertNoErrors, hoverMark, tooltipText, sleep, withServedApp } from '../lib/harness.mjs';
+import {
+  haveModule, assertNoErrors, hoverMark, tooltipText, sleep, withServedApp, regionFrame, framedView,
+} from '../lib/harness.mjs';
 
 const APP = `
 import socket, sys, threading, time, korvanth
@@ -66,31 +70,211 @@ print(port, flush=True)
 app.serve(port)
 `;
 
+// The tooltip of a mark in a chart's frame, once the bars have grown in and
+// take the pointer.
+async function tooltipOver(page, frame, selector) {
+  const view = framedView(page, frame);
+  await (await frame.frameElement()).scrollIntoViewIfNeeded();
+  let text = null;
+  for (const until = Date.now() + WAIT; !text && Date.now() < until; await sleep(100)) {
+    await page.mouse.move(1, 1);
+    try {
+      await hoverMark(view, selector);
+      text = await tooltipText(view);
+    } catch { /* still growing, or the frame is loading its next page */ }
+  }
+  return text;
+}
+
 test('App page: a callback chart is drawn at the start and an updated one runs its script', { skip: !haveModule, timeout: 4 * WAIT }, async () => {
   await withServedApp(CHART_APP, WAIT, async (page, { errors }) => {
-    const bars = () => page.evaluate(() => document.querySelectorAll('#c-wrap svg [data-idx]').length);
+    const frame = await regionFrame(page, 'c');
+    const bars = () => frame.evaluate(() => document.querySelectorAll('svg [data-idx]').length);
     assert.ok(await bars() > 0, 'drawn before any input moved');
     await page.waitForFunction(() => window.__zk_ws && window.__zk_ws.readyState === 1);
-    // bars grow in: hover once they take the pointer
-    const tooltipOver = async (selector) => {
-      let text = null;
-      for (const until = Date.now() + WAIT; !text && Date.now() < until; await sleep(100)) {
-        await page.mouse.move(1, 1);
-        try {
-          await hoverMark(page, selector);
-          text = await tooltipText(page);
-        } catch { /* still growing */ }
-      }
-      return text;
-    };
-    assert.match(await tooltipOver('#c-wrap svg [data-idx="1"]'), /b1/);
+    assert.match(await tooltipOver(page, frame, 'svg [data-idx="1"]'), /b1/);
     await page.mouse.move(1, 1);
     await page.focus('#n');
     await page.keyboard.press('ArrowRight');
-    await page.waitForFunction(() => document.querySelectorAll('#c-wrap svg [data-idx="2"]').length > 0);
-    // the new chart's script takes its wrapper's id as the first one's did
-    await page.waitForFunction(() => !document.querySelector('#c-wrap [id^="zkp"]'));
-    assert.match(await tooltipOver('#c-wrap svg [data-idx="2"]'), /b2/);
+    // the update loads into the same frame
+    await frame.waitForFunction(() => document.querySelectorAll('svg [data-idx="2"]').length > 0);
+    await frame.waitForFunction(() => !document.querySelector('[id^="zkp"]'));
+    assert.match(await tooltipOver(page, frame, 'svg [data-idx="2"]'), /b2/);
+    assertNoErrors(errors);
+  });
+});
+
+// Iris: a dropdown and a slider drive two bar charts; a button sits right
+// before a chart; a third output's callback raises for one species, with
+// markup in its message.
+const IRIS_APP = `
+import json, socket, korvanth
+import numpy as np
+from sklearn.datasets import load_iris
+iris = load_iris()
+names = [str(n) for n in iris.target_names]
+s = socket.socket(); s.bind(("127.0.0.1", 0)); port = s.getsockname()[1]; s.close()
+app = korvanth.App("Iris")
+app.dropdown("species", names).slider("bins", 2, 12, value=6)
+app.chart("clicks", "no clicks").button("go", "Count").chart("means")
+app.chart("hist").chart("risky")
+def rows(sp):
+    return iris.data[iris.target == names.index(sp)]
+def means(sp):
+    return korvanth._korv_call("bar", json.dumps({"title": f"means {sp}", "labels": list(iris.feature_names),
+                                                  "values": [float(v) for v in rows(sp).mean(axis=0)]}))
+def hist(sp, bins):
+    counts, edges = np.histogram(rows(sp)[:, 0], bins=int(bins))
+    return korvanth._korv_call("bar", json.dumps({"title": f"sepal length {sp}",
+                                                  "labels": [f"{e:.2f}" for e in edges[:-1]],
+                                                  "values": [int(c) for c in counts]}))
+def risky(sp):
+    if sp == "versicolor":
+        raise ValueError("<script>window.zkRan = 1</script> no " + sp)
+    return f"<p>fine for {sp}</p>"
+n = [0]
+def click(v):
+    n[0] += 1
+    return f"clicks {n[0]}"
+app.add_callback(["species"], "means", means)
+app.add_callback(["species", "bins"], "hist", hist)
+app.add_callback(["species"], "risky", risky)
+app.add_callback(["go"], "clicks", click)
+print(port, flush=True)
+app.serve(port)
+`;
+
+const waitForTitle = (frame, t) => frame.waitForFunction((t) => [...document.querySelectorAll('svg text')]
+  .some((e) => e.textContent === t), t);
+const opened = (page) => page.waitForFunction(() => window.__zk_ws && window.__zk_ws.readyState === 1);
+
+test('App page: chart pages keep to their regions; the page scrolls, the button takes its click, updates and tooltips work', { skip: !haveModule, timeout: 6 * WAIT }, async () => {
+  await withServedApp(IRIS_APP, WAIT, async (page, { errors }) => {
+    // wide enough for two charts, not for everything in one row
+    await page.setViewportSize({ width: 1000, height: 800 });
+    await opened(page);
+    const means = await regionFrame(page, 'means');
+    const hist = await regionFrame(page, 'hist');
+    await waitForTitle(means, 'means setosa');
+    // the app's own page keeps its flow: one region under the other, and it scrolls
+    const layout = await page.evaluate(() => {
+      const tops = [...document.querySelectorAll('body > div')].map((d) => d.getBoundingClientRect());
+      const stacked = tops.every((r, i) => i === 0 || r.top >= tops[i - 1].bottom - 0.5);
+      const cs = getComputedStyle(document.body);
+      return { stacked, display: cs.display, overflow: cs.overflowY,
+        tall: document.documentElement.scrollHeight > innerHeight };
+    });
+    assert.deepEqual(layout, { stacked: true, display: 'block', overflow: 'visible', tall: true });
+    await page.mouse.move(500, 400);
+    await page.mouse.wheel(0, 600);
+    await page.waitForFunction(() => scrollY > 0);
+    await page.evaluate(() => scrollTo(0, 0));
+    // each chart's frame is as tall as its chart, nothing cut, also once the
+    // window is narrower and the charts scale down
+    const fitted = (id) => page.waitForFunction((id) => {
+      const fr = document.querySelector(`#${id}-wrap > iframe`);
+      const svg = fr.contentDocument.querySelector('svg');
+      const r = svg && svg.getBoundingClientRect();
+      return r && r.bottom <= fr.clientHeight + 0.5 && fr.clientHeight - r.bottom < 40 && r.right <= fr.clientWidth + 0.5;
+    }, id);
+    for (const width of [1000, 560]) {
+      await page.setViewportSize({ width, height: 800 });
+      for (const id of ['means', 'hist']) await fitted(id);
+    }
+    assert.ok(await means.evaluate(() => document.querySelector('svg').getBoundingClientRect().width < 560));
+    await page.setViewportSize({ width: 1000, height: 800 });
+    for (const id of ['means', 'hist']) await fitted(id);
+    // the button right before a chart takes its own click
+    await page.click('#go');
+    await page.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicks 1');
+    // updates load into the same regions; the new charts' tooltips work
+    await page.selectOption('#species', 'virginica');
+    await waitForTitle(means, 'means virginica');
+    await waitForTitle(hist, 'sepal length virginica');
+    assert.match(await tooltipOver(page, means, 'svg [data-idx="2"]'), /petal length/);
+    await page.mouse.move(1, 1);
+    await page.focus('#bins');
+    await page.keyboard.press('ArrowRight');
+    await hist.waitForFunction(() => new Set([...document.querySelectorAll('svg rect[data-idx]')]
+      .map((r) => r.getAttribute('data-idx'))).size === 7);
+    assert.ok(await tooltipOver(page, hist, 'svg [data-idx="6"]'), 'the lower chart, scrolled to, shows its tooltip');
+    assertNoErrors(errors);
+  });
+});
+
+// What a page shows: the widgets and the outputs drawn from them.
+const shown = async (page) => {
+  const title = async (id) => {
+    const f = await regionFrame(page, id);
+    return f.evaluate(() => [...document.querySelectorAll('svg text')].map((e) => e.textContent)
+      .find((t) => /^(means|sepal length) /.test(t)));
+  };
+  return {
+    species: await page.$eval('#species', (e) => e.value),
+    bins: await page.$eval('#bins', (e) => e.value),
+    means: await title('means'),
+    hist: await title('hist'),
+    bars: await (await regionFrame(page, 'hist')).evaluate(() => new Set([...document.querySelectorAll(
+      'svg rect[data-idx]')].map((r) => r.getAttribute('data-idx'))).size),
+    risky: await page.$eval('#risky-wrap', (e) => e.textContent),
+  };
+};
+const AT_START = { species: 'setosa', bins: '6', means: 'means setosa', hist: 'sepal length setosa', bars: 6,
+  risky: 'fine for setosa' };
+
+test('App page: a new page after another session\'s events shows widgets and outputs that agree', { skip: !haveModule, timeout: 6 * WAIT }, async () => {
+  await withServedApp(IRIS_APP, WAIT, async (page, { errors, browser, url }) => {
+    await opened(page);
+    await page.selectOption('#species', 'virginica');
+    await page.focus('#bins');
+    await page.keyboard.press('ArrowRight');
+    await waitForTitle(await regionFrame(page, 'means'), 'means virginica');
+    await (await regionFrame(page, 'hist')).waitForFunction(() => new Set([...document.querySelectorAll(
+      'svg rect[data-idx]')].map((r) => r.getAttribute('data-idx'))).size === 7);
+    assert.deepEqual(await shown(page), { species: 'virginica', bins: '7', means: 'means virginica',
+      hist: 'sepal length virginica', bars: 7, risky: 'fine for virginica' });
+    // another visitor, and this one after a reload, start where the app does
+    const other = await browser.newPage();
+    await other.goto(url);
+    assert.deepEqual(await shown(other), AT_START);
+    await page.reload();
+    assert.deepEqual(await shown(page), AT_START);
+    // and the first visitor's next event is computed from what its page shows
+    await opened(page);
+    await page.focus('#bins');
+    await page.keyboard.press('ArrowLeft');
+    await (await regionFrame(page, 'hist')).waitForFunction(() => new Set([...document.querySelectorAll(
+      'svg rect[data-idx]')].map((r) => r.getAttribute('data-idx'))).size === 5);
+    assert.equal((await shown(page)).hist, 'sepal length setosa');
+    assertNoErrors(errors);
+  });
+});
+
+test('App page: a callback that raises shows its note, escaped, to the session that asked only', { skip: !haveModule, timeout: 6 * WAIT }, async () => {
+  await withServedApp(IRIS_APP, WAIT, async (page, { errors, browser, url }) => {
+    const other = await browser.newPage();
+    await other.goto(url);
+    await opened(other);
+    await opened(page);
+    await page.selectOption('#species', 'versicolor');
+    const note = await page.waitForSelector('#risky-wrap [role="alert"]');
+    assert.equal(await note.textContent(),
+      'This output could not be updated: its callback raised ValueError: <script>window.zkRan = 1</script> no versicolor');
+    assert.ok(await note.isVisible());
+    assert.equal(await page.evaluate(() => [window.zkRan, document.querySelectorAll('#risky-wrap script').length]
+      .join()), ',0');
+    // the other outputs of that event still arrive
+    await waitForTitle(await regionFrame(page, 'means'), 'means versicolor');
+    // the other session is told nothing: its own event's answer comes, the note does not
+    await other.click('#go');
+    await other.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicks 1');
+    assert.equal(await other.$eval('#risky-wrap', (e) => e.innerHTML), '<p>fine for setosa</p>');
+    // nor is a new page
+    await other.reload();
+    assert.deepEqual(await shown(other), AT_START);
+    // a good value again replaces the note
+    await page.selectOption('#species', 'virginica');
+    await page.waitForFunction(() => document.getElementById('risky-wrap').textContent === 'fine for virginica');
     assertNoErrors(errors);
   });
 });
