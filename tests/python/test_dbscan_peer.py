@@ -28,6 +28,10 @@ def _sets():
         "tips": tips[["total_bill", "tip"]].to_numpy(float),
         "iris 3 columns": iris[:, 1:4],
         "iris 4 columns": iris,
+        # every row shares its first value: a sweep by that value alone
+        # would measure every pair
+        "iris petal, shared first value": np.column_stack([np.full(150, 2.5), iris[:, 2:4]]),
+        "tips, shared first value": np.column_stack([np.full(len(tips), -1.0), tips[["total_bill", "tip"]]]),
     }
 
 

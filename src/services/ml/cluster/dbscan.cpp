@@ -396,6 +396,8 @@ namespace {
 // axes taken in falling order of their count of distinct cells, so that
 // the first axes split the cells most; a block is found by descending that
 // order axis by axis, and scanning once a range of cells is short.
+constexpr std::size_t kScanCells = 128;
+
 struct GridN {
   std::size_t d = 0;
   std::int64_t reach = 0;
@@ -406,7 +408,7 @@ struct GridN {
 
   template <class F>
   void descend(const std::int64_t* q, std::size_t k, std::size_t lo, std::size_t hi, const F& f) const {
-    if (hi - lo <= 16 || k == d) {
+    if (hi - lo <= kScanCells || k == d) {
       // Runs of consecutive cells in the block go out as one range.
       std::size_t run = hi;
       for (std::size_t c = lo; c < hi; ++c) {
@@ -457,6 +459,24 @@ std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>
   const std::uint32_t reach = block_reach(d);
   const double inv = reach * (1 - kCellMargin) / eps;
   if (!grid_usable(eps, inv)) return std::nullopt;
+  // The sweep by the first value is near-linear where its windows are
+  // short, or hardly longer than the grid's blocks (many dimensions, where
+  // a block spans a whole cluster): the grid is for rows whose first value
+  // leaves long windows that the other axes cut. Judged on a sample of rows.
+  const std::size_t samples = std::min<std::size_t>(n, 256);
+  const auto sampled = [&](std::size_t s) { return s * n / samples; };
+  std::uint64_t window = 0;
+  {
+    std::vector<double> first(n);
+    for (std::size_t i = 0; i < n; ++i) first[i] = rows[i][0];
+    par::parallel_sort(first.begin(), first.end());
+    for (std::size_t s = 0; s < samples; ++s) {
+      const double x = rows[sampled(s)][0];
+      window += static_cast<std::uint64_t>(std::upper_bound(first.begin(), first.end(), x + eps) -
+                                           std::lower_bound(first.begin(), first.end(), x - eps));
+    }
+  }
+  if (window <= 32 * samples) return std::nullopt;
   std::vector<std::int64_t> coord(n * d);
   std::vector<std::size_t> distinct(d, 0);
   for (std::size_t k = 0; k < d; ++k) {
@@ -490,12 +510,21 @@ std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>
       if (coord[a * d + k] != coord[b * d + k]) return false;
     return true;
   };
-  for (std::size_t p = 0; p < n; ++p)
+  std::vector<std::uint32_t> cell_of(n);  // by row
+  for (std::size_t p = 0; p < n; ++p) {
     if (p == 0 || !same_cell(order[p], order[p - 1])) {
       g.cell_start.push_back(static_cast<std::uint32_t>(p));
       for (const std::size_t k : axes) g.key.push_back(coord[order[p] * d + k]);
     }
+    cell_of[order[p]] = static_cast<std::uint32_t>(g.cell_start.size() - 1);
+  }
   g.cell_start.push_back(static_cast<std::uint32_t>(n));
+  std::uint64_t in_blocks = 0;
+  for (std::size_t s = 0; s < samples; ++s)
+    g.for_block(cell_of[sampled(s)], [&](std::uint32_t c0, std::uint32_t c1) {
+      in_blocks += g.cell_start[c1] - g.cell_start[c0];
+    });
+  if (window <= 4 * in_blocks) return std::nullopt;
   std::vector<std::int64_t>().swap(coord);
   // One block in cell order, so that a cell's rows are read front to back.
   // The terms are added in column order; a sum of squares only grows, so
