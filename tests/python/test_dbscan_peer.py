@@ -28,6 +28,8 @@ def _sets():
         "tips": tips[["total_bill", "tip"]].to_numpy(float),
         "iris 3 columns": iris[:, 1:4],
         "iris 4 columns": iris,
+        # one row far from the rest: cells are measured run by run
+        "iris petal, one row far away": np.vstack([iris[:, 2:4], [[4e11, -3e12]]]),
         # every row shares its first value: a sweep by that value alone
         # would measure every pair
         "iris petal, shared first value": np.column_stack([np.full(150, 2.5), iris[:, 2:4]]),

@@ -116,6 +116,19 @@ std::uint32_t block_reach(std::size_t d) {
 // grows past what stays exact (a value range beyond double's).
 template <class Value, class Put>
 bool axis_cells(std::size_t n, const Value& value, double eps, double inv, std::uint32_t reach, const Put& put) {
+  double lo = value(0), hi = lo;
+  for (std::size_t i = 1; i < n; ++i) {
+    lo = std::min(lo, value(static_cast<std::uint32_t>(i)));
+    hi = std::max(hi, value(static_cast<std::uint32_t>(i)));
+  }
+  if ((hi - lo) * inv <= 0x1p36) {
+    // One run: measured from the smallest value, no sort needed.
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = std::floor((value(static_cast<std::uint32_t>(i)) - lo) * inv);
+      put(static_cast<std::uint32_t>(i), static_cast<std::int64_t>(t));
+    }
+    return true;
+  }
   std::vector<std::uint32_t> ord(n);
   for (std::size_t i = 0; i < n; ++i) ord[i] = static_cast<std::uint32_t>(i);
   par::parallel_sort(ord.begin(), ord.end(), [&](std::uint32_t a, std::uint32_t b) { return value(a) < value(b); });
@@ -393,8 +406,8 @@ namespace {
 
 // Rows of one length d other than 2, on a grid of every dimension. The
 // occupied cells stand in lexicographic order of their coordinates, the
-// axes taken in falling order of their count of distinct cells, so that
-// the first axes split the cells most; a block is found by descending that
+// axes taken in falling order of their span in cells, so that the first
+// axes split the cells most; a block is found by descending that
 // order axis by axis, and scanning once a range of cells is short.
 constexpr std::size_t kScanCells = 128;
 
@@ -478,21 +491,17 @@ std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>
   }
   if (window <= 32 * samples) return std::nullopt;
   std::vector<std::int64_t> coord(n * d);
-  std::vector<std::size_t> distinct(d, 0);
+  std::vector<std::int64_t> span(d, 0);
   for (std::size_t k = 0; k < d; ++k) {
-    std::int64_t prev = -1;
-    std::size_t count = 0;
     const auto put = [&](std::uint32_t i, std::int64_t v) {
       coord[i * d + k] = v;
-      count += v != prev;
-      prev = v;
+      span[k] = std::max(span[k], v);
     };
     if (!axis_cells(n, [&](std::uint32_t i) { return rows[i][k]; }, eps, inv, reach, put)) return std::nullopt;
-    distinct[k] = count;
   }
   std::vector<std::size_t> axes(d);
   for (std::size_t k = 0; k < d; ++k) axes[k] = k;
-  std::stable_sort(axes.begin(), axes.end(), [&](std::size_t a, std::size_t b) { return distinct[a] > distinct[b]; });
+  std::stable_sort(axes.begin(), axes.end(), [&](std::size_t a, std::size_t b) { return span[a] > span[b]; });
   std::vector<std::uint32_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
   par::parallel_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
