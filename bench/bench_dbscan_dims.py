@@ -1,13 +1,21 @@
-"""DBSCAN in 20 dimensions against scikit-learn, call only, one run.
+"""DBSCAN on rows of more than two columns against scikit-learn, call only.
 
-Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_dbscan_dims.py [--other DIR] [--sizes N ...] [--eps E]
-Blobs of unit spread around ten centres in [0, 30]^20, min_samples 5, eps 4.74
-(--eps): two rows of one blob lie about sqrt(40) apart, and three quarters
-of that finds the ten blobs with little noise. (At eps 3 nearly every row
-is noise in 20 dimensions, so the region queries find almost nothing.) The
-clusters and noise rows found are printed with each size.
+Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_dbscan_dims.py [--other DIR] [--cases C ...]
+              [--sizes N ...] [--reps R]
+Cases:
+  blobs20   blobs of unit spread around ten centres in [0, 30]^20,
+            min_samples 5, eps 4.74: two rows of one blob lie about
+            sqrt(40) apart, and three quarters of that finds the ten blobs
+            with little noise.
+  shared3   rows of three columns that all share their first value, the
+            other two whole tenths in [0, 50) (data measured to a grid, so
+            many pairs lie exactly eps apart as written), eps 0.3,
+            min_samples 5. A sweep by the first value alone measures every
+            pair here.
 korvanth's time is `_korv_call("ml_dbscan_fit_predict", text)` on JSON text
-made beforehand; scikit-learn's is DBSCAN(...).fit on the array (all cores).
+made beforehand; scikit-learn's is DBSCAN(...).fit on the array (all
+cores). The two are timed in turns, single calls, with an untimed
+gc.collect() before each (bench/_timing.rotated); medians of --reps.
 The labels are checked to agree: the same noise, and the core points in the
 same clusters up to renumbering (a border point may join either of two
 clusters it touches: here the nearest core point's, there the first found).
@@ -18,26 +26,30 @@ import argparse
 import json
 import os
 import sys
-import time
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from _timing import this_and_other  # noqa: E402
+from _timing import child_json, rotated  # noqa: E402
 
-KORV = """
-import json, time
-import numpy as np
+CASES = {
+    # name: (eps, min_samples, rows of n)
+    "blobs20": (4.74, 5, lambda n, rng: rng.uniform(0, 30, size=(10, 20))[rng.integers(0, 10, size=n)]
+                + rng.normal(0, 1.0, size=(n, 20))),
+    "shared3": (0.3, 5, lambda n, rng: np.column_stack(
+        [np.full(n, 2.5), rng.integers(0, 500, size=n) / 10, rng.integers(0, 500, size=n) / 10])),
+}
+
+OTHER = """
+import gc, json, sys, time
 import korvanth
+sys.path.insert(0, {bench!r})
+from _timing import rotated
 out = {{}}
-for n in {sizes!r}:
-    rng = np.random.default_rng(0)
-    centres = rng.uniform(0, 30, size=(10, 20))
-    pts = centres[rng.integers(0, 10, size=n)] + rng.normal(0, 1.0, size=(n, 20))
-    text = json.dumps({{"data": pts.tolist(), "eps": {eps!r}, "min_samples": 5}})
-    t = time.perf_counter()
-    reply = json.loads(korvanth._korv_call("ml_dbscan_fit_predict", text))
-    out[str(n)] = [time.perf_counter() - t, reply["labels"]]
+for key, text in json.loads(open({texts!r}).read()).items():
+    got = []
+    t, = rotated([lambda: got.append(korvanth._korv_call("ml_dbscan_fit_predict", text))], {reps})
+    out[key] = [t, json.loads(got[-1])["labels"]]
 print(json.dumps(out))
 """
 
@@ -55,30 +67,44 @@ def same_labels(a, b, core):
 
 
 def main():
+    import korvanth
+    from sklearn.cluster import DBSCAN
     ap = argparse.ArgumentParser()
     ap.add_argument("--other", help="folder of another module build to time beside this one")
+    ap.add_argument("--cases", nargs="*", default=list(CASES), choices=list(CASES))
     ap.add_argument("--sizes", type=int, nargs="*", default=[10_000, 30_000, 100_000])
-    ap.add_argument("--eps", type=float, default=round(0.75 * 40 ** 0.5, 2))
+    ap.add_argument("--reps", type=int, default=3)
     a = ap.parse_args()
-    here, other = this_and_other(KORV.format(sizes=a.sizes, eps=a.eps), a.other)
-    from sklearn.cluster import DBSCAN
-    print(f"{'points':>8} {'korvanth s':>11} {'sklearn s':>10} {'x sklearn':>10}" + (f" {'other s':>9}" if other else "")
-          + "  labels")
-    for n in a.sizes:
-        rng = np.random.default_rng(0)
-        centres = rng.uniform(0, 30, size=(10, 20))
-        pts = centres[rng.integers(0, 10, size=n)] + rng.normal(0, 1.0, size=(n, 20))
-        t = time.perf_counter()
-        model = DBSCAN(eps=a.eps, min_samples=5, n_jobs=-1).fit(pts)
-        s = time.perf_counter() - t
-        k, labels = here[str(n)]
-        row = f"{n:8} {k:11.3f} {s:10.3f} {s / k:10.2f}"
+    runs = []
+    for case in a.cases:
+        eps, ms, make = CASES[case]
+        for n in a.sizes:
+            pts = make(n, np.random.default_rng(0))
+            runs.append((case, n, eps, ms, pts, json.dumps({"data": pts.tolist(), "eps": eps, "min_samples": ms})))
+    other = None
+    if a.other:
+        path = "/tmp/bench_dbscan_dims_texts.json"
+        with open(path, "w") as f:
+            json.dump({f"{c}/{n}": text for c, n, _, _, _, text in runs}, f)
+        other = child_json(os.path.abspath(a.other), OTHER.format(
+            bench=os.path.dirname(os.path.abspath(__file__)), texts=path, reps=a.reps))
+        os.remove(path)
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    print(f"{'case':>8} {'rows':>8} {'korvanth s':>11} {'sklearn s':>10} {'x sklearn':>10}"
+          + (f" {'other s':>9}" if other else "") + "  labels")
+    for case, n, eps, ms, pts, text in runs:
+        got, model = [], []
+        k, s = rotated([lambda: got.append(korvanth._korv_call("ml_dbscan_fit_predict", text)),
+                        lambda: model.append(DBSCAN(eps=eps, min_samples=ms, n_jobs=-1).fit(pts))], a.reps)
+        labels = json.loads(got[-1])["labels"]
+        m = model[-1]
+        row = f"{case:>8} {n:8} {k:11.3f} {s:10.3f} {s / k:10.2f}"
         if other:
-            row += f" {other[str(n)][0]:9.3f}"
-        row += "  same as sklearn" if same_labels(labels, model.labels_, model.core_sample_indices_) else "  DIFFER from sklearn"
+            row += f" {other[f'{case}/{n}'][0]:9.3f}"
+        row += "  same as sklearn" if same_labels(labels, m.labels_, m.core_sample_indices_) else "  DIFFER from sklearn"
         clusters, noise = len(set(labels) - {-1}), sum(v < 0 for v in labels)
         row += f" ({clusters} clusters, {noise} noise)"
-        if other and labels != other[str(n)][1]:
+        if other and not same_labels(labels, other[f"{case}/{n}"][1], m.core_sample_indices_):
             row += ", DIFFER from other"
         print(row, flush=True)
 

@@ -10,6 +10,14 @@ legend entries drawn) before anything is timed. --scale divides the sizes.
 plotly's express scatter makes one trace per colour name (10^5 traces here),
 so the peer is one Scattergl trace coloured by each name's code, as a user
 with that many names would draw it.
+
+--growth times, at 10,000 and at 100,000 distinct names (--growth-sizes), the
+charts that number each item's name among the names seen so far: bar with
+color_groups, bubble with categories (variant categorical), gantt with
+categories, bar_3d with offset_groups (one series per name, grouped_stacked),
+each beside plotly where it has a peer (a Bar, Scatter or horizontal Bar
+coloured by each name's code; it has no 3D bars), and prints the growth
+from the smaller size to the larger: 10x is linear, 100x a search per item.
 """
 import argparse
 import json
@@ -98,11 +106,77 @@ def scatter_case(n, distinct, variant):
     return title, runs
 
 
+def growth_cases(n):
+    import plotly.graph_objects as go
+    g = names(n, n)
+    codes = pd.factorize(pd.Series(g))[0]
+    vals = [float(1 + i % 17) for i in range(n)]
+    labels = [f"l{i}" for i in range(n)]
+    xs = list(range(n))
+
+    def html(fig):
+        return fig.to_html(include_plotlyjs=False, full_html=True)
+
+    bar = json.dumps({"labels": labels, "values": vals, "color_groups": g})
+    bubble = json.dumps({"x": xs, "y": vals, "sizes": vals, "categories": g, "variant": "categorical"})
+    gantt = json.dumps({"labels": labels, "start": xs, "end": [i + 2 for i in xs], "categories": g})
+    bar3d = json.dumps({"labels": ["q", "r"], "series": [[v, 1.0] for v in vals], "offset_groups": g,
+                        "variant": "grouped_stacked"})
+    return [
+        ("bar color_groups", lambda: korvanth_call("bar", bar), lambda p: p.count('<rect data-idx="') == n,
+         lambda: html(go.Figure(go.Bar(x=labels, y=vals, marker_color=codes))), '"type":"bar"'),
+        ("bubble categories", lambda: korvanth_call("bubble", bubble), lambda p: p.count("<circle data-idx=") == n,
+         lambda: html(go.Figure(go.Scatter(x=xs, y=vals, mode="markers", marker=dict(size=vals, color=codes)))),
+         '"type":"scatter"'),
+        ("gantt categories", lambda: korvanth_call("gantt", gantt), lambda p: p.count('data-lbl="l') >= n,
+         lambda: html(go.Figure(go.Bar(y=labels, x=[2] * n, base=xs, orientation="h", marker_color=codes))),
+         '"type":"bar"'),
+        ("bar_3d offset_groups", lambda: korvanth_call("bar_3d", bar3d), lambda p: f"var BN={2 * n}," in p,
+         None, None),
+    ]
+
+
+def korvanth_call(name, payload):
+    import korvanth
+    return korvanth._korv_call(name, payload)
+
+
+def growth(reps, sizes):
+    by_size = {n: growth_cases(n) for n in sizes}
+    for k, (title, *_rest) in enumerate(by_size[sizes[0]]):
+        print(f"{title}, growth from {sizes[0]:,} to {sizes[-1]:,} names")
+        first = {}
+        for n in sizes:
+            _, korv, check, peer, peer_mark = by_size[n][k]
+            assert check(korv()), f"{title} at {n}: wrong answer"
+            fns = [korv]
+            if peer:
+                assert peer_mark in peer(), f"{title} at {n}: the peer drew no {peer_mark}"
+                fns.append(peer)
+            times = rotated(fns, reps)
+            row = f"  {n:>8,} names  korvanth {times[0] * 1e3:>9.1f} ms"
+            if peer:
+                row += f"   plotly {times[1] * 1e3:>9.1f} ms"
+            if n != sizes[0]:
+                row += f"   growth korvanth {times[0] / first[0]:.1f}x"
+                if peer:
+                    row += f", plotly {times[1] / first[1]:.1f}x"
+            else:
+                first = times
+            print(row, flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--reps", type=int, default=3)
     ap.add_argument("--scale", type=int, default=1)
+    ap.add_argument("--growth", action="store_true", help="only the growth of the per-name charts")
+    ap.add_argument("--growth-sizes", type=int, nargs=2, default=[10_000, 100_000])
     a = ap.parse_args()
+    if a.growth:
+        import korvanth  # noqa: F401  (loaded before timing)
+        import plotly.graph_objects  # noqa: F401
+        return growth(a.reps, a.growth_sizes)
     s = a.scale
     import korvanth  # noqa: F401  (loaded before timing)
     import plotly.graph_objects  # noqa: F401

@@ -148,10 +148,10 @@ TEST(Dbscan, EdgeCases) {
   EXPECT_EQ(dbscan_grid_2d(one, one, 1, 2).labels, (std::vector<std::int32_t>{-1}));
   EXPECT_EQ(dbscan_grid_2d(std::vector<double>{0, 0.5}, std::vector<double>{0, 0}, 0.5, 2).labels,
             (std::vector<std::int32_t>{0, 0}));
-  // An eps below the single-precision range: near is what a zero eps² measures
-  // (squares that round to 0), found on the grid, not by every pair.
+  // An eps below the single-precision range is measured in double: 1e-30
+  // lies beyond 1e-50.
   EXPECT_EQ(dbscan_grid_2d(std::vector<double>{0, 0, 1e-30, 3e-23, 5}, std::vector<double>(5, 0), 1e-50, 2).labels,
-            (std::vector<std::int32_t>{0, 0, 0, -1, -1}));
+            (std::vector<std::int32_t>{0, 0, -1, -1, -1}));
   // Numbers follow the lowest index, border points included: point 0 is a
   // border point of the cluster whose core points start at index 3.
   const std::vector<double> x{10.45, 0, 0.1, 10, 10.1, 10.2, 0.2};

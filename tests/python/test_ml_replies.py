@@ -253,7 +253,7 @@ CASES = [
     ("cluster_kmeans", '{"data":[[]]}', '{"labels":[],"inertia":0.000000}'),
     ("kmeans_fit_predict", '{"data":[[0,0],[0,2]],"k":1}', '{"labels":[0,0],"inertia":2.000000}'),
     ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":-1}',
-     '{"error":"the request does not read: \'k\': invalid value: integer `-1`, expected u64"}'),
+     '{"error":"k -1 is out of range: it takes a whole number of 1 or more"}'),
     ("ml_kmeans", '{"data":[[0,0],[0,2]],"k":2.0}', '{"labels":[1,0],"inertia":0.000000}'),
     # a missing value is refused, not read as 0 (which moved the point to the origin's cluster)
     ("ml_kmeans_fit_predict", '{"data":[[NaN,0],[0,2]],"k":1}',

@@ -306,3 +306,48 @@ def test_kmeans_restarts_past_the_work_cap_are_refused(n, d, k, n_init, advice):
         # the advised count is answered, one more is not
         assert "labels" in kmeans(k=k, n_init=most)
         assert "error" in kmeans(k=k, n_init=most + 1)
+
+
+# Every whole-number setting says the same words for a whole number out of
+# its range, whichever reader took it: the typed requests answered "invalid
+# value: integer `-1`, expected u64" where the others named the range.
+# (operation, request, setting, least)
+WHOLE = [
+    ("ml_dbscan_fit_predict", DATA, "min_samples", 1),
+    ("ml_kmeans_fit_predict", DATA, "k", 1),
+    ("ml_kmeans_fit_predict", DATA, "max_iter", 1),
+    ("ml_kmeans_fit_predict", DATA, "n_init", 1),
+    ("ml_pca", BASE, "n_components", 0),
+    ("ml_truncated_svd", BASE, "n_components", 1),
+    ("ml_fit_transform", {**DATA, "name": "KBinsDiscretizer"}, "n_bins", 2),
+    ("ml_fit_transform", {**DATA, "name": "QuantileTransformer"}, "n_quantiles", 1),
+    ("ml_fit_transform", {**DATA, "name": "PolynomialFeatures"}, "degree", 0),
+    ("ml_adaboost_regressor", REG, "n_estimators", 1),
+    ("ml_gradient_boosting_regressor", REG, "max_depth", 1),
+    ("ml_gradient_boosting_classifier", CLS, "min_samples_leaf", 1),
+    ("ml_decision_tree_regressor", REG, "min_samples_split", 1),
+    ("ml_random_forest_regressor", REG, "n_estimators", 1),
+    ("ml_isolation_forest", BASE, "max_samples", 1),
+    ("ml_isolation_forest", BASE, "seed", 0),
+    ("ml_knn_classifier", CLS, "n_neighbors", 1),
+    ("ml_kfold_split", {"n": 10}, "k", 2),
+    ("ml_kfold_split", {"n": 10}, "seed", 0),
+    ("ml_permutation_importance", {**REG, "model": "LinearRegression"}, "n_repeats", 1),
+]
+WHOLE_ROWS = [(op, req, key, least, v) for op, req, key, least in WHOLE
+              for v in sorted({-1, -(2 ** 63), least - 1} - ({-1} if least == 0 else set()))]
+
+
+@pytest.mark.parametrize("op,request_,key,least,value", WHOLE_ROWS,
+                         ids=[f"{r[0]}-{r[2]}={r[4]}" for r in WHOLE_ROWS])
+def test_a_whole_number_out_of_range_is_said_alike(op, request_, key, least, value):
+    if value < 0 or value < least:
+        reply = json.loads(korvanth._korv_call(op, json.dumps({**request_, key: value})))
+        assert reply.get("error") == f"{key} {value} is out of range: it takes a whole number of {least} or more"
+
+
+@pytest.mark.parametrize("op,request_,key,least", WHOLE, ids=[f"{r[0]}-{r[2]}" for r in WHOLE])
+def test_a_whole_number_past_64_bits_is_refused_by_name(op, request_, key, least):
+    reply = json.loads(korvanth._korv_call(op, json.dumps({**request_, key: 2 ** 64})))
+    assert reply.get("error") == (f"{key} 18446744073709551616 is out of range: it takes a whole number of "
+                                  f"{least} or more up to 18446744073709551615")

@@ -206,8 +206,12 @@ Table table_describe(const Table& t) {
 Table table_concat(const Table& a, const Table& b) {
   Table out;
   out.names = a.names;
-  for (const std::string& n : b.names)
-    if (std::find(out.names.begin(), out.names.end(), n) == out.names.end()) out.names.push_back(n);
+  {
+    const std::unordered_set<std::string_view> in_a(a.names.begin(), a.names.end());
+    std::unordered_set<std::string_view> added;
+    for (const std::string& n : b.names)
+      if (!in_a.count(n) && added.insert(n).second) out.names.push_back(n);
+  }
   for (const std::string& n : out.names) {
     if (out.column_map.count(n)) continue;  // a name repeated by select is built once
     const TableColumn* ca = find_column(a, n);

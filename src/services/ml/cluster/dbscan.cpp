@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/sync/parallel.hpp"
@@ -94,26 +95,197 @@ std::uint64_t renumber_clusters(std::vector<std::int32_t>& labels) {
 
 namespace {
 
-// The points grouped by cell, cells in row-major order, members in input
+// Cells are a hair smaller than eps / r along each axis, with r the least
+// whole number that leaves a cell's diagonal below eps: two points of one
+// cell are always neighbours, and a neighbour lies at most r cells away.
+// The hair (kCellMargin) takes up the rounding of the cell coordinates.
+constexpr double kCellMargin = 1e-4;
+
+std::uint32_t block_reach(std::size_t d) {
+  const double need = std::sqrt(static_cast<double>(d)) * (1 + 1e-3);
+  std::uint32_t r = 1;
+  while (r * (1 - kCellMargin) <= need) ++r;
+  return r;
+}
+
+// Whole cell coordinates along one axis, from the values in double. Each
+// run of values without a gap above 2 eps is measured from its own first
+// value, so the rounding stays a small share of a cell however far the
+// values lie from one another; runs are spaced reach + 2 cells apart, so
+// no block spans two runs, as no neighbours do. False when a coordinate
+// grows past what stays exact (a value range beyond double's).
+template <class Value, class Put>
+bool axis_cells(std::size_t n, const Value& value, double eps, double inv, std::uint32_t reach, const Put& put) {
+  double lo = value(0), hi = lo;
+  for (std::size_t i = 1; i < n; ++i) {
+    lo = std::min(lo, value(static_cast<std::uint32_t>(i)));
+    hi = std::max(hi, value(static_cast<std::uint32_t>(i)));
+  }
+  if ((hi - lo) * inv <= 0x1p36) {
+    // One run: measured from the smallest value, no sort needed.
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = std::floor((value(static_cast<std::uint32_t>(i)) - lo) * inv);
+      put(static_cast<std::uint32_t>(i), static_cast<std::int64_t>(t));
+    }
+    return true;
+  }
+  std::vector<std::uint32_t> ord(n);
+  for (std::size_t i = 0; i < n; ++i) ord[i] = static_cast<std::uint32_t>(i);
+  par::parallel_sort(ord.begin(), ord.end(), [&](std::uint32_t a, std::uint32_t b) { return value(a) < value(b); });
+  const double gap = 2 * eps;
+  double base = value(ord[0]), prev = base;
+  std::int64_t offset = 0, last = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double v = value(ord[k]);
+    if (v - prev > gap) {
+      offset = last + reach + 2;
+      base = v;
+    }
+    prev = v;
+    const double t = std::floor((v - base) * inv);
+    if (!(t >= 0 && t <= 0x1p36)) return false;
+    last = offset + static_cast<std::int64_t>(t);
+    put(ord[k], last);
+  }
+  return true;
+}
+
+// eps whose square stays a normal number, and cells that stay finite.
+bool grid_usable(double eps, double inv) {
+  return std::isfinite(eps) && eps >= 1e-150 && std::isfinite(inv) && inv > 0;
+}
+
+// The passes every grid shares, over the points in cell order (positions
+// 0..n-1, cell c holding positions cell_start[c] to cell_start[c + 1] - 1).
+// block(c, f) calls f(c0, c1) for the cells [c0, c1) of c's block, in
+// ascending order; dist2(p, q) is the squared distance of two positions.
+// Returns the label of each position: the root position of its cluster
+// (the nearest core point's for a border point, the first met on equal
+// distances), or -1.
+template <class Block, class Dist2>
+std::vector<std::int32_t> grid_passes(std::size_t n, const std::vector<std::uint32_t>& cell_start,
+                                      const Block& block, const Dist2& dist2, double eps2,
+                                      std::uint32_t min_samples) {
+  const std::size_t ncell = cell_start.size() - 1;
+  // Pass 1: core points. A cell with min_samples members is core whole: its
+  // members are within eps of one another. Others count measured neighbours.
+  std::vector<std::uint8_t> core(n, 0);
+  auto core_pass = [&](std::uint64_t c) {
+    const std::uint32_t a = cell_start[c], b = cell_start[c + 1];
+    if (b - a >= min_samples) {
+      std::fill(core.begin() + a, core.begin() + b, 1);
+      return;
+    }
+    for (std::uint32_t p = a; p < b; ++p) {
+      std::uint32_t cnt = 0;
+      bool done = false;
+      block(c, [&](std::uint32_t c0, std::uint32_t c1) {
+        if (done) return;
+        for (std::uint32_t q = cell_start[c0], q1 = cell_start[c1]; q < q1; ++q)
+          if (dist2(p, q) <= eps2 && ++cnt >= min_samples) {
+            done = true;
+            return;
+          }
+      });
+      core[p] = done;
+    }
+  };
+  run_dbscan_pass(ncell, core_pass);
+
+  // Core members of each cell, packed, for the pair tests of pass 2.
+  std::vector<std::uint32_t> core_start(ncell + 1, 0);
+  std::vector<std::uint32_t> core_pos;
+  core_pos.reserve(n);
+  for (std::size_t c = 0; c < ncell; ++c) {
+    core_start[c] = static_cast<std::uint32_t>(core_pos.size());
+    for (std::uint32_t p = cell_start[c]; p < cell_start[c + 1]; ++p)
+      if (core[p]) core_pos.push_back(p);
+  }
+  core_start[ncell] = static_cast<std::uint32_t>(core_pos.size());
+
+  AtomicUnionFind uf(n);
+  for (std::size_t c = 0; c < ncell; ++c)
+    for (std::uint32_t k = core_start[c] + 1; k < core_start[c + 1]; ++k) uf.unite(core_pos[core_start[c]], core_pos[k]);
+
+  // Pass 2: each pair of cells with core points, handled by the lower cell,
+  // is linked by its first pair of core points within eps.
+  auto link_pass = [&](std::uint64_t c) {
+    if (core_start[c] == core_start[c + 1]) return;
+    const std::uint32_t a0 = core_pos[core_start[c]];
+    block(c, [&](std::uint32_t c0, std::uint32_t c1) {
+      for (std::uint32_t e = std::max<std::uint32_t>(c0, static_cast<std::uint32_t>(c) + 1); e < c1; ++e) {
+        if (core_start[e] == core_start[e + 1]) continue;
+        if (uf.find_root(a0) == uf.find_root(core_pos[core_start[e]])) continue;
+        bool linked = false;
+        for (std::uint32_t i = core_start[c]; i < core_start[c + 1] && !linked; ++i)
+          for (std::uint32_t j = core_start[e]; j < core_start[e + 1]; ++j)
+            if (dist2(core_pos[i], core_pos[j]) <= eps2) {
+              uf.unite(core_pos[i], core_pos[j]);
+              linked = true;
+              break;
+            }
+      }
+    });
+  };
+  run_dbscan_pass(ncell, link_pass);
+
+  std::vector<std::int32_t> by_pos(n, -1);
+  auto label_pass = [&](std::uint64_t c) {
+    for (std::uint32_t p = cell_start[c]; p < cell_start[c + 1]; ++p) {
+      if (core[p]) {
+        by_pos[p] = static_cast<std::int32_t>(uf.find_root(p));
+        continue;
+      }
+      double best = std::numeric_limits<double>::infinity();
+      std::uint32_t pick = 0;
+      bool found = false;
+      block(c, [&](std::uint32_t c0, std::uint32_t c1) {
+        for (std::uint32_t j = core_start[c0]; j < core_start[c1]; ++j) {
+          const double dd = dist2(p, core_pos[j]);
+          if (dd < best && dd <= eps2) {
+            best = dd;
+            pick = core_pos[j];
+            found = true;
+          }
+        }
+      });
+      if (found) by_pos[p] = static_cast<std::int32_t>(uf.find_root(pick));
+    }
+  };
+  run_dbscan_pass(ncell, label_pass);
+  return by_pos;
+}
+
+// Labels by position back in input order, numbered.
+DbscanResult in_input_order(const std::vector<std::int32_t>& by_pos, const std::vector<std::uint32_t>& sidx) {
+  DbscanResult r;
+  r.labels.assign(by_pos.size(), -1);
+  for (std::size_t p = 0; p < by_pos.size(); ++p) r.labels[sidx[p]] = by_pos[p];
+  r.n_clusters = renumber_clusters(r.labels);
+  return r;
+}
+
+// A count above every possible neighbour count acts as that count: no
+// point is core. Read whole, never cut to its low bits.
+std::uint32_t capped_min_samples(std::uint64_t min_samples, std::size_t n) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(min_samples, static_cast<std::uint64_t>(n) + 1));
+}
+
+// The 2-D grid's occupied cells, in row-major order, members in input
 // order; a block of rows and columns around a cell is found per row. Only
 // occupied cells are held: one point far from the rest adds one cell, not
 // the empty rows and columns between them.
 struct Grid {
   std::uint64_t nx = 0, ny = 0;           // dense grids: the bounding box in cells
   std::vector<std::uint64_t> dense_pos;   // dense grids: key -> first cell with key >= it
-  // Each occupied cell's row and column. Whole numbers held in double:
-  // past 2^53 cells from the corner distinct single-precision values lie
-  // 2^29 cells apart or more, so a coordinate there still names one cell.
-  std::vector<double> cell_row, cell_col;
+  std::vector<std::int64_t> cell_row, cell_col;
   std::vector<std::uint32_t> cell_start;  // cells + 1 entries into the sorted arrays
-  std::vector<float> sx, sy;              // coordinates in cell order
-  std::vector<std::uint32_t> sidx;        // input index in cell order
 
   // Calls f(first cell, end cell) for each of the five block rows around a
   // cell, rows ascending.
   template <class F>
   void for_block(std::size_t cell, F&& f) const {
-    const double r = cell_row[cell], c = cell_col[cell];
+    const std::int64_t r = cell_row[cell], c = cell_col[cell];
     if (!dense_pos.empty()) {
       const std::uint64_t ri = static_cast<std::uint64_t>(r), ci = static_cast<std::uint64_t>(c);
       const std::uint64_t r0 = ri >= 2 ? ri - 2 : 0, r1 = std::min(ri + 2, ny - 1);
@@ -122,16 +294,11 @@ struct Grid {
         f(static_cast<std::uint32_t>(dense_pos[rr * nx + c0]), static_cast<std::uint32_t>(dense_pos[rr * nx + c1 + 1]));
       return;
     }
-    const auto below = [&](std::size_t k, double row, double col) {
+    const auto below = [&](std::size_t k, std::int64_t row, std::int64_t col) {
       return cell_row[k] < row || (cell_row[k] == row && cell_col[k] < col);
     };
     const std::size_t cells = cell_row.size();
-    double last = -std::numeric_limits<double>::infinity();
-    for (int dr = -2; dr <= 2; ++dr) {
-      // Far from the origin r - 2 and r + 2 round to r: each row is met once.
-      const double rr = r + dr;
-      if (rr == last) continue;
-      last = rr;
+    for (std::int64_t rr = r - 2; rr <= r + 2; ++rr) {
       std::size_t lo = 0, hi = cells;
       while (lo < hi) {
         const std::size_t m = lo + (hi - lo) / 2;
@@ -142,13 +309,15 @@ struct Grid {
       hi = cells;
       while (end < hi) {
         const std::size_t m = end + (hi - end) / 2;
-        if (below(m, rr, c + 2) || (cell_row[m] == rr && cell_col[m] == c + 2)) end = m + 1;
+        if (below(m, rr, c + 3)) end = m + 1;
         else hi = m;
       }
       f(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(end));
     }
   }
 };
+
+DbscanResult dbscan_sweep(const std::vector<std::vector<double>>& rows, double eps, std::uint32_t min_samples);
 
 }  // namespace
 
@@ -157,77 +326,31 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0 || !(eps > 0) || !std::isfinite(eps)) return {};
   if (n >= (std::size_t{1} << 31)) return {};
-  // Single precision keeps 24 bits: coordinates far from zero (1e9, with a
-  // spacing of 64 there) would all fall on a few values. Where the spacing
-  // at their magnitude passes a thousandth of eps they are taken relative to
-  // their smallest value, in double, before the conversion; distances do not
-  // change and coordinates near zero convert as they are.
+  // Coordinates must hold in single precision, as they are drawn; distances
+  // are measured in double, on the values as given.
   for (std::size_t i = 0; i < n; ++i)
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return {};
-  double ox = 0, oy = 0, big = 0;
-  double lox = x[0], loy = y[0];
-  for (std::size_t i = 0; i < n; ++i) {
-    big = std::max({big, std::fabs(x[i]), std::fabs(y[i])});
-    lox = std::min(lox, x[i]);
-    loy = std::min(loy, y[i]);
-  }
-  if (big * 0x1p-24 > eps * 1e-3 && std::isfinite(lox) && std::isfinite(loy)) {
-    ox = lox;
-    oy = loy;
-  }
-  // One point far below the rest would leave the rest with nothing but
-  // spacing beside it: where the middle point's spacing would pass eps/4,
-  // that axis is taken relative to its median instead, and its cells are
-  // counted from 0, not from its far smallest value.
-  bool mid_x = false, mid_y = false;
-  const auto median_origin = [&](std::span<const double> v, double lo, double& o) {
-    std::vector<double> c(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
-    std::nth_element(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(n / 2), c.end());
-    const double mid = c[n / 2];
-    if (!std::isfinite(mid) || !((mid - lo) * 0x1p-24 > eps * 0.25)) return false;
-    o = mid;
-    return true;
-  };
-  if (ox != 0 || oy != 0) {
-    mid_x = median_origin(x, lox, ox);
-    mid_y = median_origin(y, loy, oy);
-  }
-  std::vector<float> xs(n), ys(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = static_cast<float>(x[i] - ox);
-    ys[i] = static_cast<float>(y[i] - oy);
-    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return {};
-  }
-  const std::uint32_t min_samples = static_cast<std::uint32_t>(min_samples_in);
-  const float eps_f = static_cast<float>(eps);
-  const float eps2 = eps_f * eps_f;
-  float xmin = xs[0], xmax = xs[0], ymin = ys[0], ymax = ys[0];
-  for (std::size_t i = 1; i < n; ++i) {
-    xmin = std::min(xmin, xs[i]);
-    xmax = std::max(xmax, xs[i]);
-    ymin = std::min(ymin, ys[i]);
-    ymax = std::max(ymax, ys[i]);
-  }
-  // Cells a hair wider than eps/2: two points of one cell are always within
-  // eps, and every neighbour lies within two cells even after rounding.
-  // An eps below the single-precision range gives the cells no side: they
-  // take 2^-75 instead, below which a square rounds to 0, so that what the
-  // zero eps2 measures as near lies within two cells and one cell's points
-  // are all near.
-  const float side = eps_f > 0 ? eps_f : 0x1p-75f;
-  const double inv = (2.0 / static_cast<double>(side)) * (1 - 1e-6);
-  const double wx = (static_cast<double>(xmax) - xmin) * inv, wy = (static_cast<double>(ymax) - ymin) * inv;
-
+    if (!std::isfinite(static_cast<float>(x[i])) || !std::isfinite(static_cast<float>(y[i]))) return {};
+  const std::uint32_t min_samples = capped_min_samples(min_samples_in, n);
+  const double eps2 = eps * eps;
+  const double inv = 2 * (1 - kCellMargin) / eps;
   Grid g;
-  std::vector<double> prow(n), pcol(n);
-  const double ybase = mid_y ? 0.0 : ymin, xbase = mid_x ? 0.0 : xmin;
+  std::vector<std::int64_t> prow(n), pcol(n);
+  const auto put_col = [&](std::uint32_t i, std::int64_t v) { pcol[i] = v; };
+  const auto put_row = [&](std::uint32_t i, std::int64_t v) { prow[i] = v; };
+  if (!grid_usable(eps, inv) || !axis_cells(n, [&](std::uint32_t i) { return x[i]; }, eps, inv, 2, put_col) ||
+      !axis_cells(n, [&](std::uint32_t i) { return y[i]; }, eps, inv, 2, put_row)) {
+    std::vector<std::vector<double>> rows(n);
+    for (std::size_t i = 0; i < n; ++i) rows[i] = {x[i], y[i]};
+    return dbscan_sweep(rows, eps, min_samples);
+  }
+  std::int64_t maxr = 0, maxc = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    prow[i] = std::floor((static_cast<double>(ys[i]) - ybase) * inv);
-    pcol[i] = std::floor((static_cast<double>(xs[i]) - xbase) * inv);
+    maxr = std::max(maxr, prow[i]);
+    maxc = std::max(maxc, pcol[i]);
   }
   std::vector<std::uint32_t> order(n);
-  const double nxd = std::floor(wx) + 1, nyd = std::floor(wy) + 1;
-  if (!mid_x && !mid_y && nxd * nyd <= 4 * static_cast<double>(n) + 65536) {
+  const double nxd = static_cast<double>(maxc) + 1, nyd = static_cast<double>(maxr) + 1;
+  if (nxd * nyd <= 4 * static_cast<double>(n) + 65536) {
     // Counting sort: stable, so members stay in input order.
     g.nx = static_cast<std::uint64_t>(nxd);
     g.ny = static_cast<std::uint64_t>(nyd);
@@ -245,8 +368,8 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
     for (std::uint64_t k = 0; k < total_cells; ++k) {
       g.dense_pos[k] = cells;
       if (count[k + 1] > count[k]) {
-        g.cell_row.push_back(static_cast<double>(k / g.nx));
-        g.cell_col.push_back(static_cast<double>(k % g.nx));
+        g.cell_row.push_back(static_cast<std::int64_t>(k / g.nx));
+        g.cell_col.push_back(static_cast<std::int64_t>(k % g.nx));
         g.cell_start.push_back(count[k]);
         ++cells;
       }
@@ -266,121 +389,182 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
       }
   }
   g.cell_start.push_back(static_cast<std::uint32_t>(n));
-  const std::size_t ncell = g.cell_row.size();
-  g.sx.resize(n);
-  g.sy.resize(n);
-  g.sidx = std::move(order);
+  std::vector<double> sx(n), sy(n);
   for (std::size_t p = 0; p < n; ++p) {
-    g.sx[p] = xs[g.sidx[p]];
-    g.sy[p] = ys[g.sidx[p]];
+    sx[p] = x[order[p]];
+    sy[p] = y[order[p]];
   }
+  const auto dist2 = [&](std::uint32_t p, std::uint32_t q) {
+    const double dx = sx[p] - sx[q], dy = sy[p] - sy[q];
+    return dx * dx + dy * dy;
+  };
+  const auto block = [&](std::size_t c, const auto& f) { g.for_block(c, f); };
+  return in_input_order(grid_passes(n, g.cell_start, block, dist2, eps2, min_samples), order);
+}
 
-  // Pass 1: core points. A cell with min_samples members is core whole: its
-  // members are within eps of one another. Others count measured neighbours.
-  std::vector<std::uint8_t> core(n, 0);
-  auto core_pass = [&](std::uint64_t c) {
-    const std::uint32_t a = g.cell_start[c], b = g.cell_start[c + 1];
-    if (b - a >= min_samples) {
-      std::fill(core.begin() + a, core.begin() + b, 1);
+namespace {
+
+// Rows of one length d other than 2, on a grid of every dimension. The
+// occupied cells stand in lexicographic order of their coordinates, the
+// axes taken in falling order of their span in cells, so that the first
+// axes split the cells most; a block is found by descending that
+// order axis by axis, and scanning once a range of cells is short.
+constexpr std::size_t kScanCells = 128;
+
+struct GridN {
+  std::size_t d = 0;
+  std::int64_t reach = 0;
+  std::vector<std::int64_t> key;  // ncell x d, axes in search order
+  std::vector<std::uint32_t> cell_start;
+
+  std::int64_t at(std::size_t cell, std::size_t k) const { return key[cell * d + k]; }
+
+  template <class F>
+  void descend(const std::int64_t* q, std::size_t k, std::size_t lo, std::size_t hi, const F& f) const {
+    if (hi - lo <= kScanCells || k == d) {
+      // Runs of consecutive cells in the block go out as one range.
+      std::size_t run = hi;
+      for (std::size_t c = lo; c < hi; ++c) {
+        bool in = true;
+        for (std::size_t j = k; j < d && in; ++j) in = at(c, j) >= q[j] - reach && at(c, j) <= q[j] + reach;
+        if (in && run == hi) run = c;
+        if (!in && run != hi) {
+          f(static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(c));
+          run = hi;
+        }
+      }
+      if (run != hi) f(static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(hi));
       return;
     }
-    for (std::uint32_t p = a; p < b; ++p) {
-      const float px = g.sx[p], py = g.sy[p];
-      std::uint32_t cnt = 0;
-      bool done = false;
-      g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
-        if (done) return;
-        const std::uint32_t q0 = g.cell_start[c0], q1 = g.cell_start[c1];
-        for (std::uint32_t q = q0; q < q1; ++q) {
-          const float dx = px - g.sx[q], dy = py - g.sy[q];
-          if (dx * dx + dy * dy <= eps2 && ++cnt >= min_samples) {
-            done = true;
-            return;
-          }
-        }
-      });
-      core[p] = done || cnt >= min_samples;
+    const auto first_at_least = [&](std::size_t a, std::size_t b, std::int64_t v) {
+      while (a < b) {
+        const std::size_t m = a + (b - a) / 2;
+        if (at(m, k) < v) a = m + 1;
+        else b = m;
+      }
+      return a;
+    };
+    std::size_t a = first_at_least(lo, hi, q[k] - reach);
+    const std::size_t end = first_at_least(a, hi, q[k] + reach + 1);
+    while (a < end) {
+      const std::size_t b = first_at_least(a, end, at(a, k) + 1);
+      descend(q, k + 1, a, b, f);
+      a = b;
     }
-  };
-  run_dbscan_pass(ncell, core_pass);
-
-  // Core members of each cell, packed, for the pair tests of pass 2.
-  std::vector<std::uint32_t> core_start(ncell + 1, 0);
-  std::vector<std::uint32_t> core_pos;
-  core_pos.reserve(n);
-  for (std::size_t c = 0; c < ncell; ++c) {
-    core_start[c] = static_cast<std::uint32_t>(core_pos.size());
-    for (std::uint32_t p = g.cell_start[c]; p < g.cell_start[c + 1]; ++p)
-      if (core[p]) core_pos.push_back(p);
   }
-  core_start[ncell] = static_cast<std::uint32_t>(core_pos.size());
 
-  // The union-find runs over sorted positions; numbering later follows input
-  // order, so the positions never show.
-  AtomicUnionFind uf(n);
-  for (std::size_t c = 0; c < ncell; ++c)
-    for (std::uint32_t k = core_start[c] + 1; k < core_start[c + 1]; ++k) uf.unite(core_pos[core_start[c]], core_pos[k]);
+  template <class F>
+  void for_block(std::size_t cell, const F& f) const {
+    descend(key.data() + cell * d, 0, 0, cell_start.size() - 1, f);
+  }
+};
 
-  // Pass 2: each pair of cells with core points, handled by the lower cell,
-  // is linked by its first pair of core points within eps.
-  auto link_pass = [&](std::uint64_t c) {
-    if (core_start[c] == core_start[c + 1]) return;
-    const std::uint32_t a0 = core_pos[core_start[c]];
-    g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
-      for (std::uint32_t d = std::max<std::uint32_t>(c0, static_cast<std::uint32_t>(c) + 1); d < c1; ++d) {
-        if (core_start[d] == core_start[d + 1]) continue;
-        if (uf.find_root(a0) == uf.find_root(core_pos[core_start[d]])) continue;
-        bool linked = false;
-        for (std::uint32_t i = core_start[c]; i < core_start[c + 1] && !linked; ++i) {
-          const std::uint32_t p = core_pos[i];
-          for (std::uint32_t j = core_start[d]; j < core_start[d + 1]; ++j) {
-            const std::uint32_t q = core_pos[j];
-            const float dx = g.sx[p] - g.sx[q], dy = g.sy[p] - g.sy[q];
-            if (dx * dx + dy * dy <= eps2) {
-              uf.unite(p, q);
-              linked = true;
-              break;
-            }
-          }
-        }
-      }
-    });
-  };
-  run_dbscan_pass(ncell, link_pass);
-
-  // Labels: roots for core points, the nearest core point within eps for
-  // the others (the first met on equal distances).
-  std::vector<std::int32_t> by_pos(n, -1);
-  auto label_pass = [&](std::uint64_t c) {
-    for (std::uint32_t p = g.cell_start[c]; p < g.cell_start[c + 1]; ++p) {
-      if (core[p]) {
-        by_pos[p] = static_cast<std::int32_t>(uf.find_root(p));
-        continue;
-      }
-      float best = std::numeric_limits<float>::infinity();
-      std::uint32_t pick = 0;
-      bool found = false;
-      g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
-        for (std::uint32_t j = core_start[c0]; j < core_start[c1]; ++j) {
-          const std::uint32_t q = core_pos[j];
-          const float dx = g.sx[p] - g.sx[q], dy = g.sy[p] - g.sy[q], dd = dx * dx + dy * dy;
-          if (dd < best && dd <= eps2) {
-            best = dd;
-            pick = q;
-            found = true;
-          }
-        }
-      });
-      if (found) by_pos[p] = static_cast<std::int32_t>(uf.find_root(pick));
+// Rows all of length d, finite, with eps usable for a grid; else nullopt
+// (the sweep takes them).
+std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>& rows, double eps,
+                                          std::uint32_t min_samples) {
+  const std::size_t n = rows.size(), d = rows[0].size();
+  for (const auto& row : rows) {
+    if (row.size() != d) return std::nullopt;
+    for (const double v : row)
+      if (!std::isfinite(v)) return std::nullopt;
+  }
+  const std::uint32_t reach = block_reach(d);
+  const double inv = reach * (1 - kCellMargin) / eps;
+  if (!grid_usable(eps, inv)) return std::nullopt;
+  // The sweep by the first value is near-linear where its windows are
+  // short, or hardly longer than the grid's blocks (many dimensions, where
+  // a block spans a whole cluster): the grid is for rows whose first value
+  // leaves long windows that the other axes cut. Judged on a sample of rows.
+  const std::size_t samples = std::min<std::size_t>(n, 256);
+  const auto sampled = [&](std::size_t s) { return s * n / samples; };
+  std::uint64_t window = 0;
+  {
+    std::vector<double> first(n);
+    for (std::size_t i = 0; i < n; ++i) first[i] = rows[i][0];
+    par::parallel_sort(first.begin(), first.end());
+    for (std::size_t s = 0; s < samples; ++s) {
+      const double x = rows[sampled(s)][0];
+      window += static_cast<std::uint64_t>(std::upper_bound(first.begin(), first.end(), x + eps) -
+                                           std::lower_bound(first.begin(), first.end(), x - eps));
     }
+  }
+  if (window <= 32 * samples) return std::nullopt;
+  std::vector<std::int64_t> coord(n * d);
+  std::vector<std::int64_t> span(d, 0);
+  for (std::size_t k = 0; k < d; ++k) {
+    const auto put = [&](std::uint32_t i, std::int64_t v) {
+      coord[i * d + k] = v;
+      span[k] = std::max(span[k], v);
+    };
+    if (!axis_cells(n, [&](std::uint32_t i) { return rows[i][k]; }, eps, inv, reach, put)) return std::nullopt;
+  }
+  std::vector<std::size_t> axes(d);
+  for (std::size_t k = 0; k < d; ++k) axes[k] = k;
+  std::stable_sort(axes.begin(), axes.end(), [&](std::size_t a, std::size_t b) { return span[a] > span[b]; });
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  par::parallel_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    for (const std::size_t k : axes) {
+      const std::int64_t u = coord[a * std::size_t{d} + k], v = coord[b * d + k];
+      if (u != v) return u < v;
+    }
+    return a < b;
+  });
+  GridN g;
+  g.d = d;
+  g.reach = reach;
+  const auto same_cell = [&](std::uint32_t a, std::uint32_t b) {
+    for (std::size_t k = 0; k < d; ++k)
+      if (coord[a * d + k] != coord[b * d + k]) return false;
+    return true;
   };
-  run_dbscan_pass(ncell, label_pass);
-  DbscanResult r;
-  r.labels.assign(n, -1);
-  for (std::size_t p = 0; p < n; ++p) r.labels[g.sidx[p]] = by_pos[p];
-  r.n_clusters = renumber_clusters(r.labels);
-  return r;
+  std::vector<std::uint32_t> cell_of(n);  // by row
+  for (std::size_t p = 0; p < n; ++p) {
+    if (p == 0 || !same_cell(order[p], order[p - 1])) {
+      g.cell_start.push_back(static_cast<std::uint32_t>(p));
+      for (const std::size_t k : axes) g.key.push_back(coord[order[p] * d + k]);
+    }
+    cell_of[order[p]] = static_cast<std::uint32_t>(g.cell_start.size() - 1);
+  }
+  g.cell_start.push_back(static_cast<std::uint32_t>(n));
+  std::uint64_t in_blocks = 0;
+  for (std::size_t s = 0; s < samples; ++s)
+    g.for_block(cell_of[sampled(s)], [&](std::uint32_t c0, std::uint32_t c1) {
+      in_blocks += g.cell_start[c1] - g.cell_start[c0];
+    });
+  if (window <= 4 * in_blocks) return std::nullopt;
+  std::vector<std::int64_t>().swap(coord);
+  // One block in cell order, so that a cell's rows are read front to back.
+  // The terms are added in column order; a sum of squares only grows, so
+  // once past eps2 the rest of the row cannot bring it back under.
+  std::vector<double> packed(n * d);
+  for (std::size_t p = 0; p < n; ++p) std::copy(rows[order[p]].begin(), rows[order[p]].end(), packed.begin() + p * d);
+  const double eps2 = eps * eps;
+  const auto dist2 = [&](std::uint32_t p, std::uint32_t q) {
+    const double* a = packed.data() + std::size_t{p} * d;
+    const double* b = packed.data() + std::size_t{q} * d;
+    double s = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= d; i += 4) {
+      const double t0 = a[i] - b[i], t1 = a[i + 1] - b[i + 1], t2 = a[i + 2] - b[i + 2], t3 = a[i + 3] - b[i + 3];
+      s += t0 * t0;
+      s += t1 * t1;
+      s += t2 * t2;
+      s += t3 * t3;
+      if (s > eps2) return s;
+    }
+    for (; i < d; ++i) {
+      const double t = a[i] - b[i];
+      s += t * t;
+    }
+    return s;
+  };
+  const auto block = [&](std::size_t c, const auto& f) { g.for_block(c, f); };
+  return in_input_order(grid_passes(n, g.cell_start, block, dist2, eps2, min_samples), order);
 }
+
+}  // namespace
 
 namespace {
 
@@ -543,7 +727,9 @@ DbscanResult dbscan_fit(const std::vector<std::vector<double>>& rows, double eps
     r.labels.assign(n, -1);
     return r;
   }
-  return dbscan_sweep(rows, eps, static_cast<std::uint32_t>(min_samples));
+  const std::uint32_t ms = capped_min_samples(min_samples, n);
+  if (std::optional<DbscanResult> r = dbscan_grid_n(rows, eps, ms)) return std::move(*r);
+  return dbscan_sweep(rows, eps, ms);
 }
 
 }  // namespace korv::ml

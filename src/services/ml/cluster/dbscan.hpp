@@ -45,16 +45,20 @@ void run_dbscan_pass(std::uint64_t count, F& f) {
 // appearance; -1 stays. Returns the number of clusters.
 std::uint64_t renumber_clusters(std::vector<std::int32_t>& labels);
 
-// Two-dimensional points, in single precision, on a grid of cells of about
-// eps/2, of which only the occupied ones are held, so that the work stays
-// near-linear however far apart the points lie. Empty result for no points, eps not finite and above 0, or a
-// coordinate that is not finite in single precision. Border points join the
-// nearest core point within eps (the first met in row, column, cell order).
+// Two-dimensional points on a grid of cells of about eps/2, of which only
+// the occupied ones are held, so that the work stays near-linear however
+// far apart the points lie; distances are measured in double. Empty result
+// for no points, eps not finite and above 0, or a coordinate that is not
+// finite in single precision. Border points join the nearest core point
+// within eps (the first met in row, column, cell order). min_samples is
+// read whole: a count above n makes every point noise.
 DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y, double eps,
                             std::uint64_t min_samples);
 
 // Rows of any dimension (the first row's length): two columns go to the
-// grid, others to an exact sweep over the rows sorted by their first value.
+// grid above; others to a grid of every dimension where the first value
+// alone leaves long windows, else to an exact sweep over the rows sorted by
+// their first value.
 DbscanResult dbscan_fit(const std::vector<std::vector<double>>& rows, double eps, std::uint64_t min_samples);
 
 }  // namespace korv::ml

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -424,8 +425,10 @@ std::int32_t class_label(const json::Value& e, std::string_view key, std::size_t
   }
 }
 
+// Every number is kept for the count rule, which names the setting and
+// says what it takes; other kinds fail the request as the integer kinds do.
 json::Value CountValue::read(const json::Value& v) {
-  if (v.kind() != json::Kind::F64 || v.as_f64() < 0.0) (void)json::U64::read(v);
+  if (!v.is_number()) (void)json::U64::read(v);
   return v;
 }
 
@@ -587,11 +590,22 @@ double opt_f64(const json::Value& request, std::string_view key, double def, con
 
 std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view key, std::uint64_t least) {
   if (!v || v->is_null()) return std::nullopt;
+  // The value as written when it is whole: -9223372036854775808, not
+  // -9.2233720368547758e+18.
+  const auto refuse_whole = [&](const auto& put, std::string_view upper) {
+    std::string e(key);
+    e += ' ';
+    put(e);
+    e += " is out of range: it takes ";
+    e += count_text(least);
+    e += upper;
+    throw RequestError(e);
+  };
   std::uint64_t n = 0;
   if (v->kind() == json::Kind::U64) {
     n = v->as_u64();
   } else if (v->kind() == json::Kind::I64) {
-    refuse_value(key, double(v->as_i64()), count_text(least));
+    refuse_whole([&](std::string& e) { text::append_int(e, v->as_i64()); }, "");
   } else if (v->kind() == json::Kind::F64) {
     const double d = v->as_f64();
     if (!is_whole(d)) {
@@ -601,12 +615,19 @@ std::optional<std::uint64_t> whole_count(const json::Value* v, std::string_view 
       e += ", not a whole number";
       throw RequestError(e);
     }
-    if (!(d >= 0.0 && d < 18446744073709551616.0)) refuse_value(key, d, count_text(least));
+    // Whole numbers past 64 bits come as doubles; written in full.
+    const auto put = [&](std::string& e) {
+      char buf[400];
+      const int len = std::snprintf(buf, sizeof buf, "%.0f", d);
+      e.append(buf, len > 0 ? static_cast<std::size_t>(len) : 0);
+    };
+    if (!(d >= 0.0)) refuse_whole(put, "");
+    if (!(d < 18446744073709551616.0)) refuse_whole(put, " up to 18446744073709551615");
     n = static_cast<std::uint64_t>(d);
   } else {
     refuse_kind(key, *v, count_text(least));
   }
-  if (n < least) refuse_value(key, double(n), count_text(least));
+  if (n < least) refuse_whole([&](std::string& e) { text::append_uint(e, n); }, "");
   return n;
 }
 

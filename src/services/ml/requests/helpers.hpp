@@ -51,9 +51,10 @@ void report_unread_keys(std::string_view called, const audit::CallAudit& a, std:
 
 // Kinds of the typed requests for values that the count and class label
 // rules read: the value as found, for the rule to read, when it is a number
-// that may be one (a count: 0 or more; a label: within 32 signed bits or
-// with a fraction, which the rule then names), or a list of such labels;
-// any other value fails the request as the integer kinds do.
+// that may be one (a count: any number, which the count rule reads or
+// refuses by name; a label: within 32 signed bits or with a fraction, which
+// the rule then names), or a list of such labels; any other value fails the
+// request as the integer kinds do.
 struct CountValue {
   using type = json::Value;
   static constexpr std::string_view expected = "u64";

@@ -8,6 +8,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -122,16 +123,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   // Distinct groups in order of first appearance and each bar's group index.
   std::vector<std::string_view> groups;
   std::vector<std::size_t> group_of;
-  if (grouped) {
-    group_of.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view g = s_groups[i];
-      std::size_t k = 0;
-      while (k < groups.size() && groups[k] != g) ++k;
-      if (k == groups.size()) groups.push_back(g);
-      group_of[i] = k;
-    }
-  }
+  if (grouped) groups = first_seen_names(s_groups, n, group_of);
 
   const std::string hover_json = html::hover_data_json(*tips);
   const std::uint64_t id = next_chart_id();

@@ -1,6 +1,7 @@
 // Hover data replacement and the thinning of point marks: both read the page
 // text itself rather than add a browser-side computation.
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "services/plot/default/decimate.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 
 namespace korv::methods {
 namespace {
@@ -82,7 +84,10 @@ std::string edit_hover_slots(std::string page, const Arg* a) {
   // Only data may stand after "var data=": any other text would run as script.
   if (std::string why; !json::try_parse(given, v, &why)) throw ValueError("slots_json is not JSON: " + why);
   if (v.is_array()) {
-    std::vector<std::string> list;
+    // Images in order of first appearance, found by a hash of the text; the
+    // deque keeps every text where the table's views point.
+    std::deque<std::string> list;
+    plot::FirstSeen seen;
     for (json::Value& item : v.items()) {
       if (!item.is_object()) continue;
       json::Object& m = item.members();
@@ -96,9 +101,11 @@ std::string edit_hover_slots(std::string page, const Arg* a) {
         }
       }
       if (!img) continue;
-      std::size_t k = 0;
-      while (k < list.size() && list[k] != *img) ++k;
-      if (k == list.size()) list.push_back(*img);
+      std::size_t k = seen.find(*img);
+      if (k == seen.size()) {
+        list.push_back(std::move(*img));
+        seen.add(list.back());
+      }
       item.set("imgIdx", json::Value(static_cast<std::uint64_t>(k)));
       moved = true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "services/data/dframe/series.hpp"
 
@@ -56,8 +57,10 @@ FrameData merge_cells(const FrameData& a, const FrameData& b, TakeNum take_num, 
 
 std::pair<FrameData, FrameData> frames_align(const FrameData& a, const FrameData& b) {
   std::vector<std::string> names = a.names;
+  const std::unordered_set<std::string_view> in_a(a.names.begin(), a.names.end());
+  std::unordered_set<std::string_view> added;
   for (const std::string& n : b.names)
-    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    if (!in_a.count(n) && added.insert(n).second) names.push_back(n);
   return {reindex(a, names), reindex(b, names)};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include "platform/csv/csv.hpp"
 #include "platform/errors.hpp"
@@ -81,12 +82,19 @@ void append_exact(std::string& out, const Column& c, std::size_t row) {
 
 FrameData concat_frames(const FrameData& a, const FrameData& b) {
   std::vector<std::string> names = a.names;
-  for (const std::string& n : b.names)
-    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  {
+    const std::unordered_set<std::string_view> in_a(a.names.begin(), a.names.end());
+    std::unordered_set<std::string_view> added;
+    for (const std::string& n : b.names)
+      if (!in_a.count(n) && added.insert(n).second) names.push_back(n);
+  }
   // Each distinct name once; a name listed twice reads one column.
   std::vector<std::string> distinct;
-  for (const std::string& n : names)
-    if (std::find(distinct.begin(), distinct.end(), n) == distinct.end()) distinct.push_back(n);
+  {
+    std::unordered_set<std::string_view> seen;  // views into names, which stays put
+    for (const std::string& n : names)
+      if (seen.insert(n).second) distinct.push_back(n);
+  }
   std::vector<Column> cols(distinct.size());
   par::parallel_for(std::size_t(0), distinct.size(), [&](std::size_t j) { cols[j] = concat_column(distinct[j], a, b); });
   FrameData out;

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -17,23 +18,23 @@ using text::put_i;
 
 namespace {
 
-// Distinct non-empty categories of the first n points, first appearance first.
-std::vector<std::string_view> unique_categories(std::span<const std::string> cats, std::size_t n) {
-  std::vector<std::string_view> out;
-  const std::size_t m = std::min(n, cats.size());
-  for (std::size_t i = 0; i < m; ++i) {
-    const std::string_view c = cats[i];
-    if (c.empty()) continue;
-    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
-  }
-  return out;
-}
+// Distinct non-empty categories of the first n points, first appearance
+// first, each found by its text; one that is not among them (empty, or past
+// the n-th point only) takes the first colour.
+struct Categories {
+  std::vector<std::string_view> names;
+  FirstSeen seen;  // keyed by the spec's texts, which outlive it
 
-std::optional<std::size_t> position_of(const std::vector<std::string_view>& list, std::string_view c) {
-  for (std::size_t k = 0; k < list.size(); ++k)
-    if (list[k].size() == c.size() && list[k] == c) return k;
-  return std::nullopt;
-}
+  Categories(std::span<const std::string> cats, std::size_t n) {
+    const std::size_t m = std::min(n, cats.size());
+    for (std::size_t i = 0; i < m; ++i)
+      if (!cats[i].empty() && seen.add(cats[i]).second) names.emplace_back(cats[i]);
+  }
+  std::size_t at(std::string_view c) const {
+    const std::size_t k = seen.find(c);
+    return k < names.size() ? k : 0;
+  }
+};
 
 }  // namespace
 
@@ -41,8 +42,10 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
   const auto ext_opt = prepare_bubble_points(spec);
   if (!ext_opt) return {};
   const BubbleExtent& ext = *ext_opt;
-  std::vector<std::string_view> uniq;
-  if (v != BUBBLE_BASIC) uniq = unique_categories(spec.categories, ext.n);
+  const Categories cats(v != BUBBLE_BASIC ? std::span<const std::string>(spec.categories)
+                                          : std::span<const std::string>(),
+                        ext.n);
+  const std::vector<std::string_view>& uniq = cats.names;
   const bool legend = (v == BUBBLE_CATEGORICAL || v == BUBBLE_OUTLINED) && !uniq.empty();
   const std::int32_t pw = sub32(spec.width, legend ? 196 : 76);
   PlotFrame f = open_bubble_frame(spec, ext, pw);
@@ -63,16 +66,16 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
     std::uint32_t C = single;
     std::size_t K = 0;
     if (v == BUBBLE_CATEGORICAL) {
-      K = I < spec.categories.size() ? position_of(uniq, spec.categories[I]).value_or(0) : I;
+      K = I < spec.categories.size() ? cats.at(spec.categories[I]) : I;
       C = series_colour(P, K);
     } else if (v == BUBBLE_LABELED) {
       if (!spec.categories.empty()) {
-        if (I < spec.categories.size()) K = position_of(uniq, spec.categories[I]).value_or(0);
+        if (I < spec.categories.size()) K = cats.at(spec.categories[I]);
         C = series_colour(P, K);
       }
     } else if (outlined) {
       if (!uniq.empty() && I < spec.categories.size()) {
-        K = position_of(uniq, spec.categories[I]).value_or(0);
+        K = cats.at(spec.categories[I]);
         C = series_colour(P, K);
       }
     }

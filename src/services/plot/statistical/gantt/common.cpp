@@ -8,6 +8,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
@@ -55,11 +56,12 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   const double span = hi_all - lo_all;
   g.t_span = span >= 1.0 ? span : 1.0;
   g.legend_categories.reserve(8);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string& c = g.categories[i];
-    if (c.empty() || std::find(g.legend_categories.begin(), g.legend_categories.end(), c) != g.legend_categories.end())
-      continue;
-    g.legend_categories.push_back(c);
+  {
+    FirstSeen seen;  // keyed by g.categories, which outlives it
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& c = g.categories[i];
+      if (!c.empty() && seen.add(c).second) g.legend_categories.push_back(c);
+    }
   }
   // Views into legend_categories: filled only after it stops growing.
   for (std::size_t k = 0; k < g.legend_categories.size(); ++k)

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
@@ -79,16 +80,21 @@ void relative(const Bar3dLayoutInput& in, std::vector<BarBlock>& out) {
 }
 
 void grouped_stacked(const Bar3dLayoutInput& in, std::vector<BarBlock>& out) {
+  // Groups in order of first appearance, found by name; the reserve keeps
+  // every name where the table's views point.
   std::vector<std::string> names;
+  names.reserve(in.series.size());
+  FirstSeen seen;
   std::vector<std::vector<std::size_t>> members;
   for (std::size_t s = 0; s < in.series.size(); ++s) {
-    const std::string g = s < in.offset_groups.size() ? in.offset_groups[s] : std::to_string(s);
-    const auto it = std::find(names.begin(), names.end(), g);
-    if (it == names.end()) {
-      names.push_back(g);
+    std::string g = s < in.offset_groups.size() ? in.offset_groups[s] : std::to_string(s);
+    const std::size_t k = seen.find(g);
+    if (k == seen.size()) {
+      names.push_back(std::move(g));
+      seen.add(names.back());
       members.push_back({s});
     } else {
-      members[static_cast<std::size_t>(it - names.begin())].push_back(s);
+      members[k].push_back(s);
     }
   }
   const double h = (static_cast<double>(names.size()) - 1.0) * 0.5;
