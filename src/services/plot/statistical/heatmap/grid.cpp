@@ -144,7 +144,8 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     col_room[c] = sx.size;
     col_most = std::max(col_most, col_a[c].size() + col_b[c].size());
   }
-  const std::string_view tail = spec.smooth ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
+  // An outline would cover shrunk cells: they are drawn without one.
+  const std::string_view tail = spec.smooth || fx || fy ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
   constexpr char kValueOpen[] = "<text class=\"zk-val\" x=\"";
   constexpr char kValueStyle[] =
       "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"";
