@@ -351,7 +351,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   // A page raised to hold its margins says so; one past 32 bits keeps its
   // size, the grid giving up the labels' room.
   const bool raised_h = spec.height > 0 && H > std::int64_t{spec.height} + L.room.top;
-  say_heatmap_size("heatmap", spec.width, raised_h ? spec.height : H, W, H);
+  say_heatmap_size("heatmap", spec.width, raised_h ? spec.height - spec.height_added : H, W, H);
 
   // Edges from the grid's origin: weighted, or equal cells cw and ch apart.
   const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;

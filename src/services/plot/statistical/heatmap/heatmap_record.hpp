@@ -63,6 +63,9 @@ struct HeatmapSpec {
   std::string_view colorbar_position = "right";
   std::int32_t extra_pad_left = 0;
   std::int32_t extra_pad_top = 0;
+  // Of `height`, what the caller added to the height it was asked (the
+  // cluster's room for its column labels): named apart in a size line.
+  std::int32_t height_added = 0;
 };
 
 // The cell colour of position t: palette bins, a named scale, the built-in
