@@ -63,11 +63,61 @@ def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant)
     root = svg_of(hm(labels=rl, col_labels=cl, values=values, variant=variant))
     w, h = page_box(root)
     cells = [e for e in root.iter() if e.get("data-idx") is not None]
-    assert sorted(int(e.get("data-idx")) for e in cells) == list(range(rows * cols))
+    idx = sorted(int(e.get("data-idx")) for e in cells)
+    # the clustered grid's trees leave 248 units for 250 rows: pairs of rows are drawn as one
+    if variant == "cluster" and rows == 250:
+        assert [t for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
+        assert idx == list(range(125 * cols))
+    else:
+        assert idx == list(range(rows * cols))
     for e in cells:
         x1, y1, x2, y2, area = mark_box(e)
         assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w + 1e-6 and y2 <= h + 1e-6, \
             (variant, e.get("data-idx"), (x1, y1, x2, y2), (w, h))
+
+
+# More columns or rows than the grid has units: blocks of cells are drawn as
+# one, each the mean of its present values (as numpy's), inside the picture;
+# the page and stderr say so, and a block's card names its first and last
+# row and column.
+@pytest.mark.parametrize("rows,cols,width,kx,ky", [(610, 1100, 720, 3, 3), (20, 1100, 720, 3, 1),
+                                                   (700, 30, 720, 1, 3), (1300, 600, 720, 2, 5)])
+@pytest.mark.parametrize("variant", ["basic", "correlation", "contour", "cluster"])
+def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows, cols, width, kx, ky, variant):
+    if variant == "cluster" and max(rows, cols) > 800:
+        pytest.skip("clustering is cubic")
+    rng = np.random.default_rng(rows + cols)
+    z = rng.normal(size=(rows, cols))
+    z[0, 0] = np.nan
+    rl, cl = [f"r{i}" for i in range(rows)], [f"c{j}" for j in range(cols)]
+    values = [None if math.isnan(x) else x for x in z.ravel().tolist()]
+    capfd.readouterr()
+    page = hm(labels=rl, col_labels=cl, values=values, variant=variant, width=width, title="Blocks")
+    err = capfd.readouterr().err
+    root = svg_of(page)
+    w, h = page_box(root)
+    cells = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None]
+    nr, nc = -(-rows // ky), -(-cols // kx)
+    assert len(cells) == nr * nc
+    for e in cells:
+        x1, y1, x2, y2, area = mark_box(e)
+        assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w + 1e-6 and y2 <= h + 1e-6
+    note = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
+    assert len(note) == 1 and f"{kx} \u00d7 {ky}" in note[0]
+    assert f"blocks of {kx} x {ky} cells" in err
+    if variant == "cluster":
+        return  # reordered: the blocks hold other rows
+    want = {}
+    for i in range(nr):
+        for j in range(nc):
+            block = z[i * ky:(i + 1) * ky, j * kx:(j + 1) * kx]
+            want[(i, j)] = np.nanmean(block)
+    for e in cells:
+        k = int(e.get("data-idx"))
+        i, j = divmod(k, nc)
+        assert float(e.get("data-v")) == pytest.approx(want[(i, j)], rel=1e-12, abs=1e-15)
+        r0, r1 = i * ky, min(rows, (i + 1) * ky) - 1
+        assert e.get("data-r") == (rl[r0] if r0 == r1 else f"{rl[r0]} \u2013 {rl[r1]}")
 
 
 # Cells shrink to the band, not past it: the grid of equal cells spans the

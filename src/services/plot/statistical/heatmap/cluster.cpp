@@ -99,7 +99,7 @@ std::string write_cluster_dendrograms(std::string page, const ClusterResult& row
   if (R == 0 || C == 0) return page;
   // The grid's own layout: the room its column labels take moves it down
   // and narrows it; the column tree keeps the 100 units above the labels.
-  const GridLayout L = heatmap_grid_layout(spec, col_labels);
+  const GridLayout L = heatmap_grid_layout(spec, col_labels, col_labels);
   const double cw = L.cw, ch = L.ch, x0 = L.x0;
   const double y0 = L.y0;
   const double labels_top = y0 - 8 - L.room.rise;

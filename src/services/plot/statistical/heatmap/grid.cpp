@@ -121,7 +121,7 @@ std::vector<std::uint8_t> names_shown(std::span<const double> at, double factor,
 void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap& cmap, std::span<const double> v,
                       std::span<const std::string> cols, std::span<const double> colpos,
                       std::span<const double> rowpos, const GridLayout& L, std::span<const std::uint8_t> row_named,
-                      std::int32_t T, bool values, std::size_t after) {
+                      std::span<const std::string> row_axis, std::int32_t T, bool values, std::size_t after) {
   const bool fx = L.fine_x, fy = L.fine_y;
   const double x0 = L.x0, y0 = L.y0;
   std::size_t tip_cut = 0;
@@ -176,7 +176,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       put_i(o, "<text x=\"", add32(spec.extra_pad_left, 95));
       put_at(o, "\" y=\"", cy + 3, fy);
       o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-      put_label(o, spec.row_labels[r], 14);
+      put_label(o, row_axis[r], 14);
       o.append("</text>");
     }
     // `" y="Y`, then `" height="H" fill="`.
@@ -279,11 +279,12 @@ ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::
   return room;
 }
 
-GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::string> cols) {
+GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::string> cols,
+                               std::span<const std::string> room_names) {
   GridLayout L;
   const std::size_t R = spec.row_labels.size(), C = cols.size();
   auto i32 = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
-  L.room = column_label_room(spec, cols);
+  L.room = column_label_room(spec, room_names);
   L.pad_top = add32(spec.extra_pad_top, L.room.top);
   L.bar_right = !spec.categorical && is_right_word(spec.colorbar_position);
   L.mr = add32(L.bar_right ? 90 : 24, L.room.right);
@@ -326,12 +327,97 @@ void say_heatmap_size(std::string_view chart, std::int64_t asked_w, std::int64_t
   diag::write_line(line);
 }
 
+namespace {
+
+// Blocks of cells drawn as one: the names on the axes (each block's first),
+// the names the column labels' room was taken for (every name, as the
+// cluster trees take it) and the page's note.
+struct Blocks {
+  std::span<const std::string> row_axis, col_axis, room_names;
+  std::string note;
+};
+
+void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks);
+
+// n items in blocks of k: block b's first name, and its card's name (the
+// first and last of the block).
+void block_names(std::span<const std::string> names, std::size_t k, std::vector<std::string>& axis,
+                 std::vector<std::string>& card) {
+  for (std::size_t a = 0; a < names.size(); a += k) {
+    const std::size_t b = std::min(names.size(), a + k) - 1;
+    axis.push_back(names[a]);
+    card.push_back(b == a ? names[a] : names[a] + " \xE2\x80\x93 " + names[b]);
+  }
+}
+
+}  // namespace
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
   const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
   const std::span<const std::string> cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
   if (R == 0 || spec.flat_matrix.size() / R < C) return;
+  // More equal columns or rows than the band has units: a cell would be
+  // under a unit, finer than the picture shows. Blocks of kx x ky cells are
+  // drawn as one, the mean of their present values, and the page says so.
+  const GridLayout L = heatmap_grid_layout(spec, cols, cols);
+  const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;
+  const std::size_t GW = static_cast<std::size_t>(L.GW), GH = static_cast<std::size_t>(L.GH);
+  const std::size_t kx = !weighted_x && C > GW ? (C + GW - 1) / GW : 1;
+  const std::size_t ky = !weighted_y && R > GH ? (R + GH - 1) / GH : 1;
+  if (kx == 1 && ky == 1) {
+    draw_grid(out, spec, nullptr);
+    return;
+  }
+  std::vector<std::string> row_axis, row_card, col_axis, col_card;
+  block_names(spec.row_labels, ky, row_axis, row_card);
+  block_names(cols, kx, col_axis, col_card);
+  const std::size_t R2 = row_card.size(), C2 = col_card.size();
+  // Each value is divided by its block's count before it is added, so that
+  // no sum passes the largest double; the sums are compensated.
+  std::vector<double> mean(R2 * C2, 0.0), comp(R2 * C2, 0.0);
+  std::vector<std::uint32_t> count(R2 * C2, 0);
+  const double* m = spec.flat_matrix.data();
+  auto each_present = [&](auto&& f) {
+    for (std::size_t r = 0; r < R; ++r)
+      for (std::size_t c = 0; c < C; ++c)
+        if (const double x = m[r * C + c]; is_present(x)) f((r / ky) * C2 + c / kx, x);
+  };
+  each_present([&](std::size_t b, double) { ++count[b]; });
+  each_present([&](std::size_t b, double x) {
+    const double a = x / count[b], t = mean[b] + a;
+    comp[b] += std::fabs(mean[b]) >= std::fabs(a) ? (mean[b] - t) + a : (a - t) + mean[b];
+    mean[b] = t;
+  });
+  for (std::size_t b = 0; b < mean.size(); ++b)
+    mean[b] = count[b] ? mean[b] + comp[b] : std::numeric_limits<double>::quiet_NaN();
+  HeatmapSpec blocked = spec;
+  blocked.row_labels = row_card;
+  blocked.col_labels = col_card;
+  blocked.flat_matrix = mean;
+  blocked.hover = nullptr;  // the slots name single cells
+  if (kx > 1) blocked.x_widths = {};
+  if (ky > 1) blocked.y_heights = {};
+  Blocks names{row_axis, col_axis, cols, {}};
+  names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
+               " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than the grid's " +
+               std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px";
+  diag::write_line("korvanth: heatmap: " + std::to_string(C) + " columns and " + std::to_string(R) +
+                   " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
+                   " cells, each the mean of its values (more cells than the grid's " + std::to_string(GW) + " x " +
+                   std::to_string(GH) + " px)\n");
+  draw_grid(out, blocked, &names);
+}
+
+namespace {
+
+void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) {
+  const std::size_t R = spec.row_labels.size();
+  const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
+  const std::span<const std::string> cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
+  const std::span<const std::string> row_axis = blocks ? blocks->row_axis : spec.row_labels;
+  const std::span<const std::string> col_axis = blocks ? blocks->col_axis : cols;
   const std::size_t RC = R * C;
   const auto v = spec.flat_matrix.first(RC);
   double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
@@ -344,7 +430,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     vmin = 0;
     vmax = 1;
   }
-  const GridLayout L = heatmap_grid_layout(spec, cols);
+  const GridLayout L = heatmap_grid_layout(spec, cols, blocks ? blocks->room_names : cols);
   const std::int32_t W = L.W, H = L.H, pad_top = L.pad_top, mr = L.mr, PW = L.PW, GW = L.GW, GH = L.GH;
   const std::int32_t x0 = L.x0, y0 = L.y0;
   const bool bar_right = L.bar_right, fx = L.fine_x, fy = L.fine_y;
@@ -417,12 +503,12 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     put_at(svg, ",", X, fx);
     put_i(svg, ",", LY);
     svg.append(")\">");
-    put_label(svg, cols[c], 14);
+    put_label(svg, col_axis[c], 14);
     svg.append("</text>");
   }
   const std::int32_t T = spec.annotate ? 10 : spec.value_min_cell;
   const bool values = spec.annotate || spec.show_values;
-  write_grid_cells(svg, spec, cmap, v, cols, colpos, rowpos, L, row_named, T, values, after);
+  write_grid_cells(svg, spec, cmap, v, cols, colpos, rowpos, L, row_named, row_axis, T, values, after);
   // Contour marks: one segment per neighbour pair straddling a level.
   if (spec.contour && spec.contour_levels > 0 && !spec.categorical) {
     const double range = vmax - vmin;
@@ -532,8 +618,17 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
       }
     }
   }
+  if (blocks) {
+    put_i(svg, "<text class=\"zk-note\" x=\"", x0);
+    put_i(svg, "\" y=\"", sub32(H, 6));
+    svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    text::push_xml_escaped(svg, blocks->note);
+    svg.append("</text>");
+  }
   svg.append("</svg>");
   html::write_page_tail(out, id, hover);
 }
+
+}  // namespace
 
 }  // namespace korv::plot

@@ -114,7 +114,10 @@ struct GridLayout {
   bool bar_right = false;
   ColumnLabelRoom room;
 };
-GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::string> cols);
+// `room_names`: the column names the labels' room is taken for (`cols`
+// unless the grid draws blocks of cells under their first names).
+GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::string> cols,
+                               std::span<const std::string> room_names);
 
 // One line on stderr when a heatmap is drawn at another size than asked
 // (too small for its margins, or past what 32 bits hold).
