@@ -129,7 +129,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   double cmax = 0, rmax = 0;
   for (double t : ct) cmax = std::max(cmax, t);
   for (double t : rt) rmax = std::max(rmax, t);
-  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(spec.width - 250, 40) / static_cast<std::int64_t>(C), 6);
+  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 250, 40) / static_cast<std::int64_t>(C), 6);
   // Cells keep their 6 units: the page grows to hold them and its margins.
   const std::int64_t W = page_side(spec.width, 250 + std::max<std::int64_t>(sat_cells(C, cw), 40));
   const std::int64_t GW = std::max<std::int64_t>(W - 250, 40);
@@ -214,7 +214,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   const double range = sh.vmax - sh.vmin, span = std::max(range, 1e-12);
   const double maxabs = std::max({std::fabs(sh.vmin), std::fabs(sh.vmax), 1e-12});
   const std::int64_t cw =
-      std::max<std::int64_t>(8, std::max<std::int64_t>(40, spec.width - 190) / static_cast<std::int64_t>(C));
+      std::max<std::int64_t>(8, std::max<std::int64_t>(40, std::int64_t{spec.width} - 190) / static_cast<std::int64_t>(C));
   // Bubbles keep their 8 units: the page grows to hold them and its margins.
   const std::int64_t W = page_side(spec.width, 190 + std::max<std::int64_t>(sat_cells(C, cw), 40));
   const std::int64_t H0 = spec.height > 0 ? spec.height : sat_cells(R, cw) + 140;
