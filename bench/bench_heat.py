@@ -66,6 +66,36 @@ def bench_heatmap():
         print(f"{'':<22} {'':>12}  (payload json.dumps {js:.3f}s)")
 
 
+def bench_heatmap_250x400(rounds=5):
+    """A 250 x 400 grid, whose cells shrink below 4 units to stay in the
+    picture: single calls rotated with plotly's, an untimed gc.collect()
+    before each, every page checked to hold every cell."""
+    import gc
+    import re
+    import plotly.graph_objects as go
+    rng = np.random.default_rng(3)
+    z = rng.normal(size=(250, 400)).cumsum(axis=1)
+    rows, cols = [f"r{i}" for i in range(250)], [f"c{j}" for j in range(400)]
+    payload = json.dumps({"labels": rows, "col_labels": cols, "values": z.ravel().tolist()})
+    runs = {"korvanth": [], "plotly": []}
+    for _ in range(rounds):
+        for name in runs:
+            gc.collect()
+            t = time.perf_counter()
+            if name == "korvanth":
+                page = korvanth._korv_call("heatmap", payload)
+            else:
+                fig = go.Figure(go.Heatmap(z=z, x=cols, y=rows))
+                page = fig.to_html(include_plotlyjs="cdn")
+            runs[name].append(time.perf_counter() - t)
+            if name == "korvanth":
+                assert len(re.findall(r'<rect data-idx="', page)) == 250 * 400
+            else:
+                assert np.asarray(fig.data[0].z).shape == (250, 400)
+    k, p = statistics.median(runs["korvanth"]), statistics.median(runs["plotly"])
+    row("heatmap shrunk", "250x400", k, [("plotly", p)])
+
+
 def bench_hexbin():
     n = 1_000_000
     rng = np.random.default_rng(2)
@@ -130,6 +160,7 @@ def bench_cluster():
 def main():
     print("median wall time; (Nx) = peer time / korvanth time")
     bench_heatmap()
+    bench_heatmap_250x400()
     bench_hexbin()
     bench_bubble()
     bench_cluster()

@@ -231,3 +231,78 @@ print(json.dumps(out))
     }
   }
 });
+
+// The digits' correlation (61 features) and a 250 x 400 grid: every cell
+// inside the svg, and the heatmap's row and column names, thinned to every
+// k-th, each inside the svg and apart from the others, as drawn; in both
+// builds.
+test('the digits correlation names its rows and columns apart, every cell inside', { skip: !haveModule }, async () => {
+  const code = `
+import json, korvanth
+import numpy as np
+from sklearn.datasets import load_digits
+d = load_digits()
+keep = d.data.std(axis=0) > 0
+names = [n for n, k in zip(d.feature_names, keep) if k]
+m = np.corrcoef(d.data[:, keep], rowvar=False).ravel().tolist()
+out = {}
+for v in ["correlation", "temporal", "cluster", "basic"]:
+    for bar in ["right", "bottom"]:
+        kw = dict(labels=names, col_labels=names, values=m, variant=v, title="Digits", colorbar_position=bar)
+        out[f"{v}/{bar}"] = korvanth._korv_call("heatmap", json.dumps(kw))
+rows = [f"row {i}" for i in range(250)]
+cols = [f"col {j}" for j in range(400)]
+out["grid/250x400"] = korvanth._korv_call("heatmap", json.dumps(dict(labels=rows, col_labels=cols,
+    values=[((k * 7919) % 1000) / 10 for k in range(100000)])))
+print(json.dumps(out))
+`;
+  const builds = [['current', pythonJson(code)]];
+  const few = (all) => ({ a: all['correlation/right'], b: all['temporal/bottom'] });
+  for (const which of ['earlier', 'earlier2'])
+    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  for (const [build, made] of builds) {
+    for (const [name, html] of Object.entries(made)) {
+      const { page, errors, close } = await openPage(browser, { html });
+      const got = await page.evaluate(() => {
+        const svg = document.querySelector('svg');
+        const s = svg.getBoundingClientRect();
+        const quad = (t) => {
+          const b = t.getBBox(), m = t.getScreenCTM();
+          return [[b.x, b.y], [b.x + b.width, b.y], [b.x + b.width, b.y + b.height], [b.x, b.y + b.height]]
+            .map(([x, y]) => new DOMPoint(x, y).matrixTransform(m)).map((p) => [p.x, p.y]);
+        };
+        const cells = [...svg.querySelectorAll('[data-idx]')];
+        const outside = cells.filter((c) => {
+          const b = c.getBoundingClientRect();
+          return !(b.width > 0 && b.height > 0 && b.left >= s.left - 0.5 && b.top >= s.top - 0.5
+            && b.right <= s.right + 0.5 && b.bottom <= s.bottom + 0.5);
+        }).length;
+        const rows = [...svg.querySelectorAll('text[text-anchor="end"]')].filter((t) => !t.getAttribute('transform'))
+          .map((t) => ({ text: t.textContent, q: quad(t) }));
+        const cols = [...svg.querySelectorAll('text[transform^="rotate"]')].map((t) => ({ text: t.textContent, q: quad(t) }));
+        return { svg: [s.left, s.top, s.right, s.bottom], cells: cells.length, outside, rows, cols };
+      });
+      const where = `${build} ${name}`;
+      const apart = (a, b) => [a, b].some((poly) => poly.some((p, i) => {
+        const q = poly[(i + 1) % poly.length], nx = q[1] - p[1], ny = p[0] - q[0], len = Math.hypot(nx, ny) || 1;
+        const proj = (pts) => pts.map(([x, y]) => (x * nx + y * ny) / len);
+        const pa = proj(a), pb = proj(b);
+        return Math.max(...pa) <= Math.min(...pb) + 0.5 || Math.max(...pb) <= Math.min(...pa) + 0.5;
+      }));
+      assert.equal(got.cells, name.startsWith('grid') ? 100000 : 61 * 61, where);
+      assert.equal(got.outside, 0, `${where}: ${got.outside} cells outside the svg`);
+      const [l, t, r, b] = got.svg;
+      for (const names of [got.rows, got.cols]) {
+        assert.ok(names.length >= 7 && names.length < (name.startsWith('grid') ? 400 : 61), `${where}: ${names.length} names`);
+        for (const n of names)
+          for (const [x, y] of n.q)
+            assert.ok(x >= l - 0.5 && x <= r + 0.5 && y >= t - 0.5 && y <= b + 0.5,
+              `${where}: "${n.text}" passes the svg's edge at ${x.toFixed(1)},${y.toFixed(1)}`);
+        for (let i = 1; i < names.length; i++)
+          assert.ok(apart(names[i - 1].q, names[i].q), `${where}: "${names[i - 1].text}" over "${names[i].text}"`);
+      }
+      assertNoErrors(errors);
+      await close();
+    }
+  }
+});

@@ -60,6 +60,13 @@ std::string_view cut_name(std::string_view name, std::size_t limit) noexcept {
   return name.substr(0, n);
 }
 
+std::string marked_name(std::string_view name, std::size_t limit) {
+  if (name.size() <= limit) return std::string(name);
+  std::string out(cut_name(name, limit > 0 ? limit - 1 : 0));
+  out.append("\xE2\x80\xA6");
+  return out;
+}
+
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit) {
   if (name.empty()) return;

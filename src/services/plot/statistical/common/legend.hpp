@@ -26,6 +26,11 @@ constexpr std::uint32_t series_colour(std::span<const std::uint32_t> palette, st
 // boundary; no ellipsis.
 std::string_view cut_name(std::string_view name, std::size_t limit) noexcept;
 
+// A name shown as a label: whole when it has at most `limit` bytes, else its
+// longest start of at most limit - 1 bytes on a character boundary and an
+// ellipsis, so that a cut name never reads as another, whole one.
+std::string marked_name(std::string_view name, std::size_t limit);
+
 // One hidden legend group; nothing for an empty name.
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit);

@@ -97,16 +97,12 @@ std::string write_cluster_dendrograms(std::string page, const ClusterResult& row
   const std::int64_t R = static_cast<std::int64_t>(row_labels.size());
   const std::int64_t C = static_cast<std::int64_t>(col_labels.size());
   if (R == 0 || C == 0) return page;
-  // The grid's own layout (render_heatmap_grid): the room its column labels
-  // take moves it down and narrows it; the column tree keeps the 100 units
-  // above the labels.
-  const ColumnLabelRoom room = column_label_room(spec, col_labels);
-  const std::int64_t m = (!spec.categorical && is_right_word(spec.colorbar_position) ? 90 : 24) + room.right;
-  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(spec.width - 156 - m, 40) / C, 4);
-  const std::int64_t T = spec.height >= 1 ? std::int64_t{spec.height} - spec.extra_pad_top - 140 : cw * R;
-  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(T, 40) / R, 4);
-  const double y0 = static_cast<double>(std::int64_t{spec.extra_pad_top} + room.top + 88);
-  const double labels_top = y0 - 8 - room.rise;
+  // The grid's own layout: the room its column labels take moves it down
+  // and narrows it; the column tree keeps the 100 units above the labels.
+  const GridLayout L = heatmap_grid_layout(spec, col_labels, col_labels);
+  const double cw = L.cw, ch = L.ch, x0 = L.x0;
+  const double y0 = L.y0;
+  const double labels_top = y0 - 8 - L.room.rise;
   std::string o;
   o.reserve((rows.merges.size() + cols.merges.size()) * 200 + 256);
   auto row_x = [&](double h, double p) {
@@ -115,8 +111,8 @@ std::string write_cluster_dendrograms(std::string page, const ClusterResult& row
   };
   for (const MergeSegment& s : rows.merges) {
     const double xm = (s.merge_height / rows.max_height) * (-133) + 145;
-    const double yl = (s.left_pos + 0.5) * static_cast<double>(ch) + y0;
-    const double yr = (s.right_pos + 0.5) * static_cast<double>(ch) + y0;
+    const double yl = (s.left_pos + 0.5) * ch + y0;
+    const double yr = (s.right_pos + 0.5) * ch + y0;
     hline(o, row_x(s.left_height, s.left_pos), xm, yl);
     hline(o, row_x(s.right_height, s.right_pos), xm, yr);
     vline(o, xm, yl, yr);
@@ -128,8 +124,8 @@ std::string write_cluster_dendrograms(std::string page, const ClusterResult& row
   };
   for (const MergeSegment& s : cols.merges) {
     const double ym = (s.merge_height / cols.max_height) * (-100) + 126;
-    const double xl = (s.left_pos + 0.5) * static_cast<double>(cw) + 156;
-    const double xr = (s.right_pos + 0.5) * static_cast<double>(cw) + 156;
+    const double xl = (s.left_pos + 0.5) * cw + x0;
+    const double xr = (s.right_pos + 0.5) * cw + x0;
     vline(o, xl, col_y(s.left_height), ym);
     vline(o, xr, col_y(s.right_height), ym);
     hline(o, xl, xr, ym);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/diag.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -13,6 +14,8 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
@@ -58,36 +61,91 @@ struct ColourMap {
   }
 };
 
-void put_label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, cut_name(s, limit)); }
+void put_label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, marked_name(s, limit)); }
+
+struct Span {
+  double at, size, mid;
+};
+
+// A cell's start, size and centre along one axis from its two edges: whole
+// units (a size at least 1, the centre truncated) or, fine, hundredths that
+// tile the band with no gap.
+Span cell_span(double origin, double e0, double e1, bool fine) {
+  if (!fine) {
+    const std::int32_t a = add32(text::to_px(origin), text::to_px(e0));
+    const std::int32_t w = std::max(sub32(text::to_px(e1), text::to_px(e0)), 1);
+    return {static_cast<double>(a), static_cast<double>(w), static_cast<double>(add32(a, w / 2))};
+  }
+  const double a = std::round((origin + e0) * 100) / 100, b = std::round((origin + e1) * 100) / 100;
+  const double w = std::max(b - a, 0.01);
+  return {a, w, a + w / 2};
+}
+
+// A coordinate: whole units where the layout has them, else two decimals.
+void put_at(std::string& o, std::string_view lit, double v, bool fine) {
+  if (fine) put_f2(o, lit, v);
+  else put_i(o, lit, text::to_px(v));
+}
+
+// Two names 9 px high need 11 px between their baselines: past that they
+// run into each other.
+constexpr double kNameRoom = 11.0;
+
+// Which of n names along an axis are written, with their anchors at[i] and
+// baselines `factor` times the anchors' distance apart: every k-th of equal
+// cells (`pitch` apart), else each that has room after the last written.
+std::vector<std::uint8_t> names_shown(std::span<const double> at, double factor, bool equal, double pitch) {
+  const std::size_t n = at.size();
+  std::vector<std::uint8_t> shown(n, 0);
+  if (!(factor > 0.0)) {
+    std::fill(shown.begin(), shown.end(), 1);
+    return shown;
+  }
+  if (equal) {
+    const std::size_t k = label_step(pitch * factor, kNameRoom);
+    for (std::size_t i = 0; i < n; i += k) shown[i] = 1;
+    return shown;
+  }
+  double last = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < n; ++i)
+    if ((at[i] - last) * factor >= kNameRoom) {
+      shown[i] = 1;
+      last = at[i];
+    }
+  return shown;
+}
 
 // The cells, row by row. Every text that depends only on the row or only
 // on the column is written once beforehand; a cell is then copies of those
 // pieces and four numbers, written straight into one room per row.
 void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap& cmap, std::span<const double> v,
-                      std::span<const std::string> cols, std::span<const std::int32_t> colpos,
-                      std::span<const std::int32_t> rowpos, std::int32_t x0, std::int32_t y0, std::int32_t T,
-                      bool values, std::size_t after) {
+                      std::span<const std::string> cols, std::span<const double> colpos,
+                      std::span<const double> rowpos, const GridLayout& L, std::span<const std::uint8_t> row_named,
+                      std::span<const std::string> row_axis, std::int32_t T, bool values, std::size_t after) {
+  const bool fx = L.fine_x, fy = L.fine_y;
+  const double x0 = L.x0, y0 = L.y0;
+  std::size_t tip_cut = 0;
   const std::size_t R = spec.row_labels.size(), C = cols.size();
   // Per column: `" data-c="label" x="X` and `" width="W`, the value text's x
   // and whether the cell is wide enough for it.
   std::vector<std::string> col_a(C), col_b(C);
-  std::vector<std::int32_t> col_mid(C);
   std::vector<std::uint8_t> col_wide(C);
   std::vector<double> col_room(C);
   std::size_t col_most = 0;
+  std::vector<double> col_mid(C);
   for (std::size_t c = 0; c < C; ++c) {
-    const std::int32_t x = add32(x0, colpos[c]);
-    const std::int32_t w = std::max(sub32(colpos[c + 1], colpos[c]), 1);
+    const Span sx = cell_span(x0, colpos[c], colpos[c + 1], fx);
     col_a[c].append("\" data-c=\"");
-    put_label(col_a[c], cols[c], 16);
-    put_i(col_a[c], "\" x=\"", x);
-    put_i(col_b[c], "\" width=\"", w);
-    col_mid[c] = add32(x, w / 2);
-    col_wide[c] = w >= T;
-    col_room[c] = w;
+    push_tip_text(col_a[c], cols[c], tip_cut);
+    put_at(col_a[c], "\" x=\"", sx.at, fx);
+    put_at(col_b[c], "\" width=\"", sx.size, fx);
+    col_mid[c] = sx.mid;
+    col_wide[c] = sx.size >= T;
+    col_room[c] = sx.size;
     col_most = std::max(col_most, col_a[c].size() + col_b[c].size());
   }
-  const std::string_view tail = spec.smooth ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
+  // An outline would cover shrunk cells: they are drawn without one.
+  const std::string_view tail = spec.smooth || fx || fy ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
   constexpr char kValueOpen[] = "<text class=\"zk-val\" x=\"";
   constexpr char kValueStyle[] =
       "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"";
@@ -97,10 +155,11 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   std::size_t row_most = 0, label_most = 0;
   for (std::size_t r = 0; r < R; ++r) {
     row_as[r].assign("\" data-r=\"");
-    put_label(row_as[r], spec.row_labels[r], 16);
+    push_tip_text(row_as[r], spec.row_labels[r], tip_cut);
     row_most = std::max(row_most, row_as[r].size());
     label_most = std::max(label_most, 6 * std::min<std::size_t>(spec.row_labels[r].size(), 64));
   }
+  report_tip_cut("heatmap", tip_cut);
   const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + 16 + 40 + 2 + 24 + 8;
   auto cell_bound = [&](std::size_t ra, std::size_t ry, std::size_t rh, bool tall) {
     return 16 + 24 + 10 + text::kValueMax + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
@@ -111,22 +170,23 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   // but their index, so a large grid is written in blocks of rows on several
   // threads, a wave of blocks at a time, each wave appended in order.
   auto write_row = [&](std::string& o, std::size_t r, std::string& row_y, std::string& row_h) {
-    const std::int32_t y = add32(y0, rowpos[r]);
-    const std::int32_t h = std::max(sub32(rowpos[r + 1], rowpos[r]), 1);
-    const std::int32_t cy = add32(y, h / 2);
-    put_i(o, "<text x=\"", add32(spec.extra_pad_left, 95));
-    put_i(o, "\" y=\"", add32(cy, 3));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-    put_label(o, spec.row_labels[r], 14);
-    o.append("</text>");
+    const Span sy = cell_span(y0, rowpos[r], rowpos[r + 1], fy);
+    const double cy = sy.mid;
+    if (row_named[r]) {
+      put_i(o, "<text x=\"", add32(spec.extra_pad_left, 95));
+      put_at(o, "\" y=\"", cy + 3, fy);
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
+      put_label(o, row_axis[r], 14);
+      o.append("</text>");
+    }
     // `" y="Y`, then `" height="H" fill="`.
     const std::string& row_a = row_as[r];
     row_y.clear();
-    put_i(row_y, "\" y=\"", y);
+    put_at(row_y, "\" y=\"", sy.at, fy);
     row_h.clear();
-    put_i(row_h, "\" height=\"", h);
+    put_at(row_h, "\" height=\"", sy.size, fy);
     row_h.append("\" fill=\"");
-    const bool tall = values && h >= T;
+    const bool tall = values && sy.size >= T;
     // The most one cell can take: fixed texts, the pieces, the numbers at
     // their widest and a colour.
     const std::size_t cell_most = cell_bound(row_a.size(), row_y.size(), row_h.size(), tall);
@@ -156,9 +216,9 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
         const double px = value_text_px(label, col_room[c]);
         if (px > 0) {
           p = text::write_lit(p, kValueOpen);
-          p = text::write_int(p, col_mid[c]);
+          p = fx ? text::write_two_decimals(p, col_mid[c]) : text::write_int(p, text::to_px(col_mid[c]));
           p = text::write_lit(p, "\" y=\"");
-          p = text::write_int(p, cy);
+          p = fy ? text::write_two_decimals(p, cy) : text::write_int(p, text::to_px(cy));
           p = text::write_lit(p, kValueStyle);
           p = text::write_text(p, value_text_colour(colour));
           if (px < kValueShownPx) {
@@ -199,14 +259,14 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
 
 }  // namespace
 
-ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::string> cols) noexcept {
+ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::string> cols) {
   ColumnLabelRoom room;
   const double a = static_cast<double>(spec.col_label_angle) * (3.141592653589793 / 180.0);
   const double sin_a = std::sin(a), cos_a = std::cos(a);
   if (!(sin_a > 0.0)) return room;  // labels turned down or flat are the caller's choice
   // The widest any face may draw a label of 9 px.
   double longest = 0.0;
-  for (const std::string& label : cols) longest = std::max(longest, label_text_width(cut_name(label, 14), 9.0));
+  for (const std::string& label : cols) longest = std::max(longest, label_text_width(marked_name(label, 14), 9.0));
   constexpr double kAscent = 9.0, kGap = 2.0;
   const double rise = longest * sin_a + kAscent * std::fabs(cos_a) + kGap;
   // above the anchor, below the title
@@ -219,12 +279,145 @@ ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::
   return room;
 }
 
+GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::string> cols,
+                               std::span<const std::string> room_names) {
+  GridLayout L;
+  const std::size_t R = spec.row_labels.size(), C = cols.size();
+  auto i32 = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  L.room = column_label_room(spec, room_names);
+  L.pad_top = add32(spec.extra_pad_top, L.room.top);
+  L.bar_right = !spec.categorical && is_right_word(spec.colorbar_position);
+  L.mr = add32(L.bar_right ? 90 : 24, L.room.right);
+  // The least page that holds the margins around a grid band of 40.
+  L.W = i32(std::max<std::int64_t>(spec.width, std::int64_t{spec.extra_pad_left} + 140 + L.mr));
+  L.PW = sub32(sub32(L.W, spec.extra_pad_left), L.mr);
+  L.GW = sub32(L.PW, 100);
+  if (L.GW < 41) L.GW = 40;
+  const double Cd = static_cast<double>(std::max<std::size_t>(C, 1)), Rd = static_cast<double>(std::max<std::size_t>(R, 1));
+  const std::int64_t cw = L.GW / static_cast<std::int64_t>(std::max<std::size_t>(C, 1));
+  L.fine_x = cw < 4;
+  L.cw = L.fine_x ? L.GW / Cd : static_cast<double>(cw);
+  // The automatic height makes equal cells square; the labels' room is
+  // added above the grid, which keeps its size.
+  const std::int64_t grid_h = L.fine_x ? text::to_i64_sat(std::ceil(L.cw * Rd))
+                                       : cw * static_cast<std::int64_t>(std::min<std::size_t>(R, INT32_MAX));
+  const std::int64_t asked = spec.height > 0 ? std::int64_t{spec.height} + L.room.top
+                                             : std::int64_t{L.pad_top} + std::min<std::int64_t>(grid_h, INT32_MAX) + 140;
+  L.H = i32(spec.height > 0 ? std::max<std::int64_t>(asked, std::int64_t{L.pad_top} + 180) : asked);
+  L.GH = sub32(sub32(L.H, L.pad_top), 140);
+  if (L.GH < 41) L.GH = 40;
+  const std::int64_t ch = L.GH / static_cast<std::int64_t>(std::max<std::size_t>(R, 1));
+  L.fine_y = ch < 4;
+  L.ch = L.fine_y ? L.GH / Rd : static_cast<double>(ch);
+  L.x0 = add32(spec.extra_pad_left, 100);
+  L.y0 = add32(L.pad_top, 88);
+  return L;
+}
+
+void say_heatmap_size(std::string_view chart, std::int64_t asked_w, std::int64_t asked_h, std::int64_t w,
+                      std::int64_t h) {
+  if (w == asked_w && h == asked_h) return;
+  std::string line = "korvanth: ";
+  line.append(chart).append(": the page is drawn ").append(std::to_string(w)).append(" x ").append(std::to_string(h));
+  line.append(" px: ");
+  if (w != asked_w) line.append("the width ").append(std::to_string(asked_w));
+  if (w != asked_w && h != asked_h) line.append(" and ");
+  if (h != asked_h) line.append("the height ").append(std::to_string(asked_h));
+  line.append(" asked cannot hold its margins and cells\n");
+  diag::write_line(line);
+}
+
+namespace {
+
+// Blocks of cells drawn as one: the names on the axes (each block's first),
+// the names the column labels' room was taken for (every name, as the
+// cluster trees take it) and the page's note.
+struct Blocks {
+  std::span<const std::string> row_axis, col_axis, room_names;
+  std::string note;
+};
+
+void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks);
+
+// n items in blocks of k: block b's first name, and its card's name (the
+// first and last of the block).
+void block_names(std::span<const std::string> names, std::size_t k, std::vector<std::string>& axis,
+                 std::vector<std::string>& card) {
+  for (std::size_t a = 0; a < names.size(); a += k) {
+    const std::size_t b = std::min(names.size(), a + k) - 1;
+    axis.push_back(names[a]);
+    card.push_back(b == a ? names[a] : names[a] + " \xE2\x80\x93 " + names[b]);
+  }
+}
+
+}  // namespace
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
   const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
   const std::span<const std::string> cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
   if (R == 0 || spec.flat_matrix.size() / R < C) return;
+  // More equal columns or rows than the band has units: a cell would be
+  // under a unit, finer than the picture shows. Blocks of kx x ky cells are
+  // drawn as one, the mean of their present values, and the page says so.
+  const GridLayout L = heatmap_grid_layout(spec, cols, cols);
+  const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;
+  const std::size_t GW = static_cast<std::size_t>(L.GW), GH = static_cast<std::size_t>(L.GH);
+  const std::size_t kx = !weighted_x && C > GW ? (C + GW - 1) / GW : 1;
+  const std::size_t ky = !weighted_y && R > GH ? (R + GH - 1) / GH : 1;
+  if (kx == 1 && ky == 1) {
+    draw_grid(out, spec, nullptr);
+    return;
+  }
+  std::vector<std::string> row_axis, row_card, col_axis, col_card;
+  block_names(spec.row_labels, ky, row_axis, row_card);
+  block_names(cols, kx, col_axis, col_card);
+  const std::size_t R2 = row_card.size(), C2 = col_card.size();
+  // Each value is divided by its block's count before it is added, so that
+  // no sum passes the largest double; the sums are compensated.
+  std::vector<double> mean(R2 * C2, 0.0), comp(R2 * C2, 0.0);
+  std::vector<std::uint32_t> count(R2 * C2, 0);
+  const double* m = spec.flat_matrix.data();
+  auto each_present = [&](auto&& f) {
+    for (std::size_t r = 0; r < R; ++r)
+      for (std::size_t c = 0; c < C; ++c)
+        if (const double x = m[r * C + c]; is_present(x)) f((r / ky) * C2 + c / kx, x);
+  };
+  each_present([&](std::size_t b, double) { ++count[b]; });
+  each_present([&](std::size_t b, double x) {
+    const double a = x / count[b], t = mean[b] + a;
+    comp[b] += std::fabs(mean[b]) >= std::fabs(a) ? (mean[b] - t) + a : (a - t) + mean[b];
+    mean[b] = t;
+  });
+  for (std::size_t b = 0; b < mean.size(); ++b)
+    mean[b] = count[b] ? mean[b] + comp[b] : std::numeric_limits<double>::quiet_NaN();
+  HeatmapSpec blocked = spec;
+  blocked.row_labels = row_card;
+  blocked.col_labels = col_card;
+  blocked.flat_matrix = mean;
+  blocked.hover = nullptr;  // the slots name single cells
+  if (kx > 1) blocked.x_widths = {};
+  if (ky > 1) blocked.y_heights = {};
+  Blocks names{row_axis, col_axis, cols, {}};
+  names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
+               " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than the grid's " +
+               std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px";
+  diag::write_line("korvanth: heatmap: " + std::to_string(C) + " columns and " + std::to_string(R) +
+                   " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
+                   " cells, each the mean of its values (more cells than the grid's " + std::to_string(GW) + " x " +
+                   std::to_string(GH) + " px)\n");
+  draw_grid(out, blocked, &names);
+}
+
+namespace {
+
+void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) {
+  const std::size_t R = spec.row_labels.size();
+  const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
+  const std::span<const std::string> cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
+  const std::span<const std::string> row_axis = blocks ? blocks->row_axis : spec.row_labels;
+  const std::span<const std::string> col_axis = blocks ? blocks->col_axis : cols;
   const std::size_t RC = R * C;
   const auto v = spec.flat_matrix.first(RC);
   double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
@@ -237,41 +430,44 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     vmin = 0;
     vmax = 1;
   }
-  const std::int32_t W = spec.width;
-  const ColumnLabelRoom room = column_label_room(spec, cols);
-  const std::int32_t pad_top = add32(spec.extra_pad_top, room.top);
-  const bool bar_right = !spec.categorical && is_right_word(spec.colorbar_position);
-  const std::int32_t mr = add32(bar_right ? 90 : 24, room.right);
-  const std::int32_t PW = sub32(sub32(W, spec.extra_pad_left), mr);
-  std::int32_t GW = sub32(PW, 100);
-  if (GW < 41) GW = 40;
-  const std::int32_t Ci = static_cast<std::int32_t>(std::min<std::size_t>(C, INT32_MAX));
-  const std::int32_t Ri = static_cast<std::int32_t>(std::min<std::size_t>(R, INT32_MAX));
-  std::int32_t cw = GW / Ci;
-  if (cw < 5) cw = 4;
-  const std::int64_t auto_h = static_cast<std::int64_t>(pad_top) + static_cast<std::int64_t>(cw) * Ri + 140;
-  // The labels' room is added above the grid, which keeps its size.
-  const std::int32_t H = spec.height > 0 ? add32(spec.height, room.top)
-                                         : static_cast<std::int32_t>(std::clamp<std::int64_t>(auto_h, INT32_MIN, INT32_MAX));
-  std::int32_t GH = sub32(sub32(H, pad_top), 140);
-  if (GH < 41) GH = 40;
-  std::int32_t ch = GH / Ri;
-  if (ch < 5) ch = 4;
-  const std::int32_t x0 = add32(spec.extra_pad_left, 100), y0 = add32(pad_top, 88);
+  const GridLayout L = heatmap_grid_layout(spec, cols, blocks ? blocks->room_names : cols);
+  const std::int32_t W = L.W, H = L.H, pad_top = L.pad_top, mr = L.mr, PW = L.PW, GW = L.GW, GH = L.GH;
+  const std::int32_t x0 = L.x0, y0 = L.y0;
+  const bool bar_right = L.bar_right, fx = L.fine_x, fy = L.fine_y;
+  // A page raised to hold its margins says so; one past 32 bits keeps its
+  // size, the grid giving up the labels' room.
+  const bool raised_h = spec.height > 0 && H > std::int64_t{spec.height} + L.room.top;
+  say_heatmap_size("heatmap", spec.width, raised_h ? spec.height - spec.height_added : H, W, H);
 
-  std::vector<std::int32_t> colpos, rowpos;
-  if (spec.x_widths.size() == C) {
-    colpos = weighted_cell_positions(spec.x_widths, GW);
-  } else {
-    colpos.resize(C + 1);
-    for (std::size_t i = 0; i <= C; ++i) colpos[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(cw));
-  }
-  if (spec.y_heights.size() == R) {
-    rowpos = weighted_cell_positions(spec.y_heights, GH);
-  } else {
-    rowpos.resize(R + 1);
-    for (std::size_t i = 0; i <= R; ++i) rowpos[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(ch));
-  }
+  // Edges from the grid's origin: weighted, or equal cells cw and ch apart.
+  const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;
+  auto edges = [](std::span<const double> weights, bool weighted, std::int32_t total, double pitch, bool fine,
+                  std::size_t n) {
+    std::vector<double> e(n + 1);
+    if (weighted) {
+      const std::vector<std::int32_t> w = weighted_cell_positions(weights, total);
+      for (std::size_t i = 0; i <= n; ++i) e[i] = w[i];
+    } else if (fine) {
+      for (std::size_t i = 0; i <= n; ++i) e[i] = static_cast<double>(i) * total / static_cast<double>(n);
+    } else {
+      for (std::size_t i = 0; i <= n; ++i) e[i] = static_cast<double>(i) * pitch;
+    }
+    return e;
+  };
+  const std::vector<double> colpos = edges(spec.x_widths, weighted_x, GW, L.cw, fx, C);
+  const std::vector<double> rowpos = edges(spec.y_heights, weighted_y, GH, L.ch, fy, R);
+  // Names too close to read apart: every k-th is written (their cards keep
+  // every name whole).
+  std::vector<double> at(std::max(R, C));
+  for (std::size_t r = 0; r < R; ++r) at[r] = cell_span(y0, rowpos[r], rowpos[r + 1], fy).mid;
+  const std::vector<std::uint8_t> row_named = names_shown(std::span(at).first(R), 1.0, !weighted_y, L.ch);
+  std::vector<double> col_x(C);
+  for (std::size_t c = 0; c < C; ++c)
+    col_x[c] = fx ? std::round((x0 + (colpos[c] + colpos[c + 1]) / 2) * 100) / 100
+                  : static_cast<double>(add32(x0, static_cast<std::int32_t>(
+                                                      (static_cast<std::int64_t>(colpos[c]) + static_cast<std::int64_t>(colpos[c + 1])) / 2)));
+  const double sin_a = std::sin(static_cast<double>(spec.col_label_angle) * (3.141592653589793 / 180.0));
+  const std::vector<std::uint8_t> col_named = names_shown(col_x, sin_a, !weighted_x, L.cw);
 
   const ColourMap cmap(spec, vmin, vmax);
   // The SVG is written in place, between the page's head and tail.
@@ -297,30 +493,31 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   const std::int32_t A = spec.col_label_angle;
   const std::int32_t LY = add32(pad_top, 80);
   for (std::size_t c = 0; c < C; ++c) {
-    const std::int32_t X = add32(x0, static_cast<std::int32_t>((static_cast<std::int64_t>(colpos[c]) + colpos[c + 1]) / 2));
-    put_i(svg, "<text x=\"", X);
+    if (!col_named[c]) continue;
+    const double X = col_x[c];
+    put_at(svg, "<text x=\"", X, fx);
     put_i(svg, "\" y=\"", LY);
     // Anchored at its start, the label reads upward away from the cells,
     // which are drawn after it and would cover a label turned into them.
     put_i(svg, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\" transform=\"rotate(-", A);
-    put_i(svg, ",", X);
+    put_at(svg, ",", X, fx);
     put_i(svg, ",", LY);
     svg.append(")\">");
-    put_label(svg, cols[c], 14);
+    put_label(svg, col_axis[c], 14);
     svg.append("</text>");
   }
   const std::int32_t T = spec.annotate ? 10 : spec.value_min_cell;
   const bool values = spec.annotate || spec.show_values;
-  write_grid_cells(svg, spec, cmap, v, cols, colpos, rowpos, x0, y0, T, values, after);
+  write_grid_cells(svg, spec, cmap, v, cols, colpos, rowpos, L, row_named, row_axis, T, values, after);
   // Contour marks: one segment per neighbour pair straddling a level.
   if (spec.contour && spec.contour_levels > 0 && !spec.categorical) {
     const double range = vmax - vmin;
     const std::uint64_t n = std::min<std::uint64_t>(spec.contour_levels, 1000);
-    auto seg = [&](std::int32_t a, std::int32_t b, std::int32_t c2, std::int32_t d) {
-      put_i(svg, "<line x1=\"", a);
-      put_i(svg, "\" y1=\"", b);
-      put_i(svg, "\" x2=\"", c2);
-      put_i(svg, "\" y2=\"", d);
+    auto seg = [&](double a, double b, double c2, double d) {
+      put_at(svg, "<line x1=\"", a, fx);
+      put_at(svg, "\" y1=\"", b, fy);
+      put_at(svg, "\" x2=\"", c2, fx);
+      put_at(svg, "\" y2=\"", d, fy);
       svg.append("\" stroke=\"#ffffff\" stroke-width=\"1.2\" stroke-opacity=\"0.85\"/>");
     };
     for (std::uint64_t lk = 1; lk <= n; ++lk) {
@@ -329,18 +526,19 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
         for (std::size_t c = 0; c + 1 < C; ++c) {
           const double a = v[r * C + c], b = v[r * C + c + 1];
           if ((b - L) * (a - L) < 0) {
-            const std::int32_t X =
-                text::to_px(x0 + static_cast<double>(colpos[c]) + 0.5 * (static_cast<double>(colpos[c + 1]) - colpos[c]));
-            seg(X, add32(y0, rowpos[r]), X, add32(y0, rowpos[r + 1]));
+            const double X = x0 + colpos[c] + 0.5 * (colpos[c + 1] - colpos[c]);
+            const double Xw = fx ? X : text::to_px(X);
+            seg(Xw, cell_span(y0, rowpos[r], rowpos[r + 1], fy).at, Xw, cell_span(y0, rowpos[r + 1], rowpos[r + 1], fy).at);
           }
         }
       for (std::size_t c = 0; c < C; ++c)
         for (std::size_t r = 0; r + 1 < R; ++r) {
           const double a = v[r * C + c], b = v[(r + 1) * C + c];
           if ((b - L) * (a - L) < 0) {
-            const std::int32_t Y = static_cast<std::int32_t>(
-                (2 * static_cast<std::int64_t>(y0) + rowpos[r] + rowpos[r + 2]) / 2);
-            seg(add32(x0, colpos[c]), Y, add32(x0, colpos[c + 1]), Y);
+            const double Y = fy ? (2.0 * y0 + rowpos[r] + rowpos[r + 2]) / 2
+                                : static_cast<double>((2 * static_cast<std::int64_t>(y0) + static_cast<std::int64_t>(rowpos[r]) +
+                                                       static_cast<std::int64_t>(rowpos[r + 2])) / 2);
+            seg(cell_span(x0, colpos[c], colpos[c + 1], fx).at, Y, cell_span(x0, colpos[c + 1], colpos[c + 1], fx).at, Y);
           }
         }
     }
@@ -420,8 +618,17 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
       }
     }
   }
+  if (blocks) {
+    put_i(svg, "<text class=\"zk-note\" x=\"", x0);
+    put_i(svg, "\" y=\"", sub32(H, 6));
+    svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    text::push_xml_escaped(svg, blocks->note);
+    svg.append("</text>");
+  }
   svg.append("</svg>");
   html::write_page_tail(out, id, hover);
 }
+
+}  // namespace
 
 }  // namespace korv::plot

@@ -1,6 +1,8 @@
 // The `heatmap` command: reads the payload, sets up the variant's record and
 // hands it to one renderer; the cluster variant reorders first.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
@@ -46,7 +48,11 @@ void cluster_road(std::string& page, const HeatmapSpec& base) {
   // their anchor by their own room; the grid keeps its height.
   const std::int32_t rise = column_label_room(grid, col_labels).rise;
   grid.extra_pad_top = 52 + rise;
-  if (grid.height > 0) grid.height += rise;
+  if (grid.height > 0) {  // past 32 bits the page keeps its height and the grid gives up the room
+    const std::int32_t asked = grid.height;
+    grid.height = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{asked} + rise, INT32_MAX));
+    grid.height_added = grid.height - asked;
+  }
   render_heatmap_grid(page, grid);
   if (!page.empty()) page = write_cluster_dendrograms(std::move(page), rr, cr, grid, row_labels, col_labels);
 }

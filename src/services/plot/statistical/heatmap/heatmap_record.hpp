@@ -63,6 +63,9 @@ struct HeatmapSpec {
   std::string_view colorbar_position = "right";
   std::int32_t extra_pad_left = 0;
   std::int32_t extra_pad_top = 0;
+  // Of `height`, what the caller added to the height it was asked (the
+  // cluster's room for its column labels): named apart in a size line.
+  std::int32_t height_added = 0;
 };
 
 // The cell colour of position t: palette bins, a named scale, the built-in
@@ -95,7 +98,31 @@ struct ColumnLabelRoom {
   std::int32_t right = 0;
   std::int32_t rise = 0;  // how far the labels reach above their anchor
 };
-ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::string> cols) noexcept;
+ColumnLabelRoom column_label_room(const HeatmapSpec& spec, std::span<const std::string> cols);
+
+// The grid's layout, read by the grid renderer and the cluster trees. The
+// page is at least as large as its margins around a grid band of 40, and
+// never larger than 32-bit sizes hold. Equal cells are whole units of at
+// least 4; where 4 units a cell would run the grid past its band (more
+// columns or rows than a quarter of its units), they shrink to the band's
+// share, fractional (`fine`), so that every cell stays in the picture.
+struct GridLayout {
+  std::int32_t W = 0, H = 0;  // the page drawn
+  std::int32_t pad_top = 0, mr = 0, PW = 0, GW = 0, GH = 0, x0 = 0, y0 = 0;
+  double cw = 4, ch = 4;  // equal cell width and height
+  bool fine_x = false, fine_y = false;
+  bool bar_right = false;
+  ColumnLabelRoom room;
+};
+// `room_names`: the column names the labels' room is taken for (`cols`
+// unless the grid draws blocks of cells under their first names).
+GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::string> cols,
+                               std::span<const std::string> room_names);
+
+// One line on stderr when a heatmap is drawn at another size than asked
+// (too small for its margins, or past what 32 bits hold).
+void say_heatmap_size(std::string_view chart, std::int64_t asked_w, std::int64_t asked_h, std::int64_t w,
+                      std::int64_t h);
 
 // Each writes the whole page into `out`, or leaves it empty when the matrix
 // is missing or short.

@@ -10,7 +10,9 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -68,7 +70,23 @@ void title_text(std::string& o, std::string_view title, std::int32_t W, std::str
   o.append("</text>");
 }
 
-void label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, cut_name(s, limit)); }
+void label(std::string& o, std::string_view s, std::size_t limit) { text::push_xml_escaped(o, marked_name(s, limit)); }
+
+constexpr double kSin40 = 0.6427876096865393;
+// Two names of 9 px need 11 px between their baselines (10 px names 12).
+constexpr double kNameRoom = 11.0;
+
+// n cells of `each` units, saturated far below where 64 bits would wrap.
+std::int64_t sat_cells(std::size_t n, std::int64_t each) {
+  const double v = static_cast<double>(n) * static_cast<double>(each);
+  return v >= 4e18 ? std::int64_t{4} << 60 : static_cast<std::int64_t>(n) * each;
+}
+
+// A page side: the one asked, raised to what holds the cells and margins,
+// within what a 32-bit size holds.
+std::int64_t page_side(std::int64_t asked, std::int64_t least) {
+  return std::min<std::int64_t>(std::max(asked, least), INT32_MAX);
+}
 
 // Column labels turned by 40 degrees end at their column's centre, above
 // the grid. Where the longest would reach down into the grid, which covers
@@ -82,7 +100,7 @@ TurnedLabels turned_labels(std::span<const std::string> cols, std::size_t limit,
                            std::int64_t grid_top, std::int64_t grid_bottom, std::int64_t H) {
   constexpr double kSin = 0.6427876096865393, kCos = 0.766044443118978;
   double longest = 0;
-  for (const std::string& c : cols) longest = std::max(longest, label_text_width(cut_name(c, limit), font_px));
+  for (const std::string& c : cols) longest = std::max(longest, label_text_width(marked_name(c, limit), font_px));
   if (longest * kSin + 0.3 * font_px * kCos <= static_cast<double>(grid_top - y)) return {y, H};
   const std::int64_t under = grid_bottom + 8;
   return {under, std::max(H, under + text::to_px(std::ceil(longest * kSin + font_px * kCos + 2)))};
@@ -111,12 +129,16 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   double cmax = 0, rmax = 0;
   for (double t : ct) cmax = std::max(cmax, t);
   for (double t : rt) rmax = std::max(rmax, t);
-  const std::int64_t W = spec.width;
+  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 250, 40) / static_cast<std::int64_t>(C), 6);
+  // Cells keep their 6 units: the page grows to hold them and its margins.
+  const std::int64_t W = page_side(spec.width, 250 + std::max<std::int64_t>(sat_cells(C, cw), 40));
   const std::int64_t GW = std::max<std::int64_t>(W - 250, 40);
-  const std::int64_t cw = std::max<std::int64_t>(GW / static_cast<std::int64_t>(C), 6);
-  const std::int64_t H = spec.height > 0 ? spec.height : cw * static_cast<std::int64_t>(R) + 162;
-  const std::int64_t GH = std::max<std::int64_t>(H - 162, 40);
-  const std::int64_t ch = std::max<std::int64_t>(GH / static_cast<std::int64_t>(R), 6);
+  const std::int64_t H0 = spec.height > 0 ? spec.height : sat_cells(R, cw) + 162;
+  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H0 - 162, 40) / static_cast<std::int64_t>(R), 6);
+  const std::int64_t H = page_side(H0, 162 + std::max<std::int64_t>(sat_cells(R, ch), 40));
+  say_heatmap_size("heatmap marginal", spec.width, spec.height > 0 ? H0 : H, W, H);
+  const std::size_t col_every = label_step(static_cast<double>(cw) * kSin40, kNameRoom);
+  const std::size_t row_every = label_step(static_cast<double>(ch), kNameRoom);
   // Under 160 bytes a cell; a row or column writes its bar and its label.
   const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(sh.cols);
   PlotFrame f = open_svg_in_page(spec.title,
@@ -142,7 +164,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "\" height=\"", ch - 2);
     o.append("\" fill=\"#f43f5e\" fill-opacity=\"0.75\"/>");
   }
-  for (std::size_t c = 0; c < C; ++c) {
+  for (std::size_t c = 0; c < C; c += col_every) {
     const std::int64_t X = 100 + static_cast<std::int64_t>(c) * cw + cw / 2;
     put_i(o, "<text x=\"", X);
     put_i(o, "\" y=\"", turned.y);
@@ -155,10 +177,12 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   }
   for (std::size_t r = 0; r < R; ++r) {
     const std::int64_t y = 110 + static_cast<std::int64_t>(r) * ch;
-    put_i(o, "<text x=\"94\" y=\"", y + ch / 2 + 3);
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-    label(o, spec.row_labels[r], 14);
-    o.append("</text>");
+    if (r % row_every == 0) {
+      put_i(o, "<text x=\"94\" y=\"", y + ch / 2 + 3);
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
+      label(o, spec.row_labels[r], 14);
+      o.append("</text>");
+    }
     for (std::size_t c = 0; c < C; ++c) {
       const double v = sh.v[r * C + c];
       if (is_missing(v)) continue;  // an empty cell
@@ -189,11 +213,17 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::size_t R = sh.R, C = sh.C;
   const double range = sh.vmax - sh.vmin, span = std::max(range, 1e-12);
   const double maxabs = std::max({std::fabs(sh.vmin), std::fabs(sh.vmax), 1e-12});
-  const std::int64_t W = spec.width;
-  const std::int64_t cw = std::max<std::int64_t>(8, std::max<std::int64_t>(40, W - 190) / static_cast<std::int64_t>(C));
-  const std::int64_t H = spec.height > 0 ? spec.height : cw * static_cast<std::int64_t>(R) + 140;
+  const std::int64_t cw =
+      std::max<std::int64_t>(8, std::max<std::int64_t>(40, std::int64_t{spec.width} - 190) / static_cast<std::int64_t>(C));
+  // Bubbles keep their 8 units: the page grows to hold them and its margins.
+  const std::int64_t W = page_side(spec.width, 190 + std::max<std::int64_t>(sat_cells(C, cw), 40));
+  const std::int64_t H0 = spec.height > 0 ? spec.height : sat_cells(R, cw) + 140;
+  const std::int64_t ch = std::max<std::int64_t>(8, std::max<std::int64_t>(40, H0 - 140) / static_cast<std::int64_t>(R));
+  const std::int64_t H = page_side(H0, 140 + std::max<std::int64_t>(sat_cells(R, ch), 40));
+  say_heatmap_size("heatmap bubble", spec.width, spec.height > 0 ? H0 : H, W, H);
   const std::int64_t pH = H - 140;
-  const std::int64_t ch = std::max<std::int64_t>(8, std::max<std::int64_t>(40, pH) / static_cast<std::int64_t>(R));
+  const std::size_t col_every = label_step(static_cast<double>(cw) * kSin40, kNameRoom + 1);
+  const std::size_t row_every = label_step(static_cast<double>(ch), kNameRoom + 1);
   const double cell = static_cast<double>(std::min(cw, ch));
   const double bH = static_cast<double>(std::max<std::int64_t>(pH, 20));
   const double s = bH / 64;
@@ -204,9 +234,10 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
                                  heatmap_hover_json(spec));
   std::string& o = f.out;
   const TurnedLabels turned = turned_labels(sh.cols, 14, 10, 78, 88, 88 + static_cast<std::int64_t>(R) * ch, H);
+  std::size_t tip_cut = 0;
   svg_open(o, i32(W), i32(turned.height));
   title_text(o, spec.title, i32(W), "24");
-  for (std::size_t c = 0; c < C; ++c) {
+  for (std::size_t c = 0; c < C; c += col_every) {
     const std::int64_t xc = 100 + cw / 2 + static_cast<std::int64_t>(c) * cw;
     put_i(o, "<text x=\"", xc);
     put_i(o, "\" y=\"", turned.y);
@@ -219,10 +250,12 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   }
   for (std::size_t r = 0; r < R; ++r) {
     const std::int64_t yr = 88 + ch / 2 + static_cast<std::int64_t>(r) * ch;
-    put_i(o, "<text x=\"92\" y=\"", yr + 3);
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#4b5563\">");
-    label(o, spec.row_labels[r], 14);
-    o.append("</text>");
+    if (r % row_every == 0) {
+      put_i(o, "<text x=\"92\" y=\"", yr + 3);
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#4b5563\">");
+      label(o, spec.row_labels[r], 14);
+      o.append("</text>");
+    }
     for (std::size_t c = 0; c < C; ++c) {
       const double v = sh.v[r * C + c];
       if (is_missing(v)) continue;  // an empty cell
@@ -233,9 +266,9 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
       text::append_uint(o, r * C + c);
       put_v(o, "\" data-v=\"", v);
       o.append("\" data-r=\"");
-      label(o, spec.row_labels[r], 16);
+      push_tip_text(o, spec.row_labels[r], tip_cut);
       o.append("\" data-c=\"");
-      label(o, sh.cols[c], 16);
+      push_tip_text(o, sh.cols[c], tip_cut);
       put_i(o, "\" cx=\"", xc);
       put_i(o, "\" cy=\"", yr);
       put_f2(o, "\" r=\"", rad);
@@ -243,6 +276,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
       o.append("\" fill-opacity=\"0.92\" stroke=\"#0a0f1c\" stroke-width=\"0.7\"/>");
     }
   }
+  report_tip_cut("heatmap bubble", tip_cut);
   for (int k = 0; k < 64; ++k) {
     put_i(o, "<rect x=\"", W - 76);
     put_i(o, "\" y=\"", 88 + static_cast<std::int64_t>(text::to_px(k * s)));

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -50,12 +51,13 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
 }
 
 void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw, std::int64_t ch, std::int64_t tx,
-                std::int64_t ty, double v, std::string_view fill, std::string_view text_rest) {
+                std::int64_t ty, double v, std::string_view fill, std::string_view text_rest, bool with_text) {
   put_i(o, "<rect x=\"", x);
   put_i(o, "\" y=\"", y);
   put_i(o, "\" width=\"", cw);
   put_i(o, "\" height=\"", ch);
   o.append("\" fill=\"").append(fill).append("\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>");
+  if (!with_text) return;
   put_i(o, "<text x=\"", tx);
   put_i(o, "\" y=\"", ty);
   o.append(text_rest);
@@ -84,20 +86,35 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       if (std::isfinite(v[r * C + c])) rt[r] += v[r * C + c];
   double grand = 0;
   for (double t : ct) grand += t;
-  const std::int64_t W = spec.width;
   const std::int64_t Ci = static_cast<std::int64_t>(C), Ri = static_cast<std::int64_t>(R);
-  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(W - 210, 40) / (Ci + 1), 6);
-  const std::int64_t H0 = spec.height > 0 ? spec.height : (Ri + 1) * cw + 150;
-  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H0 - 150, 40) / (Ri + 1), 6);
+  const std::int64_t cw = std::max<std::int64_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 210, 40) / (Ci + 1), 6);
+  // Cells keep their 6 units: the page grows to hold them, the totals and
+  // the margins.
+  auto side = [](std::int64_t asked, std::int64_t cells, std::int64_t each, std::int64_t margins) {
+    const double need = static_cast<double>(cells) * static_cast<double>(each);
+    const std::int64_t grid = need >= 4e18 ? INT32_MAX : cells * each;
+    return std::min<std::int64_t>(std::max<std::int64_t>(asked, margins + std::max<std::int64_t>(grid, 40)), INT32_MAX);
+  };
+  const std::int64_t W = side(spec.width, Ci + 1, cw, 210);
+  const std::int64_t H1 = spec.height > 0 ? spec.height : (Ri + 1) * cw + 150;
+  const std::int64_t ch = std::max<std::int64_t>(std::max<std::int64_t>(H1 - 150, 40) / (Ri + 1), 6);
+  const std::int64_t H0 = side(H1, Ri + 1, ch, 150);
+  say_heatmap_size("heatmap pivot", spec.width, spec.height > 0 ? H1 : H0, W, H0);
+  // Names and values too close to read apart: every k-th row is named, and
+  // rows lower than a line of 10 px show their values in their cards only.
+  constexpr double kRowRoom = 12.0;
+  const std::size_t row_every = label_step(static_cast<double>(ch), kRowRoom);
+  const bool value_rows = static_cast<double>(ch) >= kRowRoom;
   // Column labels wider than their column turn and rise from it, as the
   // grid's do; the grid and the page move down by what they need past the
   // band under the title.
   double longest = 0;
-  for (const std::string& c : cols) longest = std::max(longest, label_text_width(cut_name(c, 12), 10));
+  for (const std::string& c : cols) longest = std::max(longest, label_text_width(marked_name(c, 12), 10));
   const bool turned = longest > static_cast<double>(cw) - 2;
   constexpr double kSin = 0.6427876096865393, kCos = 0.766044443118978;
   const double rise = longest * kSin + 10 * kCos + 2, band = 82.0 - (spec.title.empty() ? 2.0 : 30.0);
   const std::int64_t down = turned && rise > band ? text::to_px(std::ceil(rise - band)) : 0;
+  const std::size_t col_every = turned ? label_step(static_cast<double>(cw) * kSin, kRowRoom) : 1;
   const std::int64_t H = H0 + down, gy = 90 + down, ly = 82 + down;
   auto xc = [&](std::int64_t c) { return 110 + c * cw + cw / 2; };
   auto yb = [&](std::int64_t r) { return gy + r * ch + ch / 2 + 3; };
@@ -120,7 +137,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
-  for (std::size_t c = 0; c < C; ++c) {
+  for (std::size_t c = 0; c < C; c += col_every) {
     const std::int64_t x = xc(static_cast<std::int64_t>(c));
     put_i(o, "<text x=\"", x);
     put_i(o, "\" y=\"", ly);
@@ -133,7 +150,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
                "font-weight=\"600\">");
     }
-    text::push_xml_escaped(o, cut_name(cols[c], 12));
+    text::push_xml_escaped(o, marked_name(cols[c], 12));
     o.append("</text>");
   }
   put_i(o, "<text x=\"", xc(Ci));
@@ -144,11 +161,13 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fde68a\" font-weight=\"700\">";
   for (std::size_t r = 0; r < R; ++r) {
     const std::int64_t ri = static_cast<std::int64_t>(r);
-    put_i(o, "<text x=\"104\" y=\"", yb(ri));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
-             "font-weight=\"600\">");
-    text::push_xml_escaped(o, cut_name(spec.row_labels[r], 14));
-    o.append("</text>");
+    if (r % row_every == 0) {
+      put_i(o, "<text x=\"104\" y=\"", yb(ri));
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\" "
+               "font-weight=\"600\">");
+      text::push_xml_escaped(o, marked_name(spec.row_labels[r], 14));
+      o.append("</text>");
+    }
     for (std::size_t c = 0; c < C; ++c) {
       const std::int64_t cj = static_cast<std::int64_t>(c);
       const double val = v[r * C + c];
@@ -163,25 +182,27 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_i(o, "\" width=\"", cw);
       put_i(o, "\" height=\"", ch);
       text::put_hex(o, "\" fill=\"", colour);
-      put_i(o, "\" stroke=\"#ffffff\" stroke-width=\"0.6\"/><text x=\"", xc(cj));
+      o.append("\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>");
+      if (!value_rows) continue;
+      put_i(o, "<text x=\"", xc(cj));
       put_i(o, "\" y=\"", yb(ri));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
       o.append(value_text_colour(colour)).append("\">");
       text::append_label(o, val);
       o.append("</text>");
     }
-    total_cell(o, 110 + Ci * cw, gy + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText);
+    total_cell(o, 110 + Ci * cw, gy + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText, value_rows);
   }
   put_i(o, "<text x=\"104\" y=\"", yb(Ri));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
            "font-weight=\"800\">TOTAL</text>");
   for (std::size_t c = 0; c < C; ++c) {
     const std::int64_t cj = static_cast<std::int64_t>(c);
-    total_cell(o, 110 + cj * cw, gy + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText);
+    total_cell(o, 110 + cj * cw, gy + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText, value_rows);
   }
   total_cell(o, 110 + Ci * cw, gy + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
              "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#fef3c7\" "
-             "font-weight=\"800\">");
+             "font-weight=\"800\">", value_rows);
   out = close_svg_in_page(std::move(f));
 }
 

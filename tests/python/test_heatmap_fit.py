@@ -1,0 +1,264 @@
+"""Heatmaps hold every cell inside their picture at any grid size, name rows
+and columns only where the names can be read apart, mark a cut name, and
+draw the clustered grid at any asked size."""
+import json
+import math
+import re
+import xml.etree.ElementTree as ET
+
+import numpy as np
+import pytest
+
+import korvanth
+
+NS = "{http://www.w3.org/2000/svg}"
+VARIANTS = ["basic", "annotated", "categorical", "unequal", "log", "discrete", "correlation", "density",
+            "contour", "temporal", "cluster", "bubble", "marginal", "confusion", "pivot", "polar"]
+NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
+
+
+def hm(**kw):
+    return korvanth._korv_call("heatmap", json.dumps(kw))
+
+
+def svg_of(page):
+    return ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
+
+
+def page_box(root):
+    w, h = float(root.get("width")), float(root.get("height"))
+    if root.get("viewBox"):
+        assert [float(x) for x in root.get("viewBox").split()] == [0, 0, w, h]
+    return w, h
+
+
+def mark_box(e):
+    """The box a cell, bubble or sector covers."""
+    if e.tag == NS + "rect":
+        x, y, w, h = (float(e.get(a)) for a in ("x", "y", "width", "height"))
+        return x, y, x + w, y + h, w * h
+    if e.tag == NS + "circle":
+        cx, cy, r = (float(e.get(a)) for a in ("cx", "cy", "r"))
+        return cx - r, cy - r, cx + r, cy + r, r * r
+    nums = [float(n) for n in NUMBER.findall(e.get("d"))]
+    # M p A rx ry 0 0 1 p L p A rx ry 0 0 0 p: the four corners of the sector
+    pts = [nums[0:2], nums[7:9], nums[9:11], nums[16:18]]
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    return min(xs), min(ys), max(xs), max(ys), 1.0
+
+
+def grid(rows, cols):
+    rl = [f"row {i}" for i in range(rows)]
+    cl = [f"col {j}" for j in range(cols)]
+    values = [((k * 7919) % 1000) / 10 for k in range(rows * cols)]
+    return rl, cl, values
+
+
+# Grids far past what 720 x 440 holds in 4-unit cells: every cell is drawn
+# once, with area, inside the svg's width, height and viewBox.
+@pytest.mark.parametrize("rows,cols", [(200, 10), (120, 120), (250, 400)])
+@pytest.mark.parametrize("variant", VARIANTS)
+def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant):
+    rl, cl, values = grid(rows, cols)
+    root = svg_of(hm(labels=rl, col_labels=cl, values=values, variant=variant))
+    w, h = page_box(root)
+    cells = [e for e in root.iter() if e.get("data-idx") is not None]
+    idx = sorted(int(e.get("data-idx")) for e in cells)
+    # the clustered grid's trees leave 248 units for 250 rows: pairs of rows are drawn as one
+    if variant == "cluster" and rows == 250:
+        assert [t for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
+        assert idx == list(range(125 * cols))
+    else:
+        assert idx == list(range(rows * cols))
+    for e in cells:
+        x1, y1, x2, y2, area = mark_box(e)
+        assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w + 1e-6 and y2 <= h + 1e-6, \
+            (variant, e.get("data-idx"), (x1, y1, x2, y2), (w, h))
+
+
+# More columns or rows than the grid has units: blocks of cells are drawn as
+# one, each the mean of its present values (as numpy's), inside the picture;
+# the page and stderr say so, and a block's card names its first and last
+# row and column.
+@pytest.mark.parametrize("rows,cols,width,kx,ky", [(610, 1100, 720, 3, 3), (20, 1100, 720, 3, 1),
+                                                   (700, 30, 720, 1, 3), (1300, 600, 720, 2, 5)])
+@pytest.mark.parametrize("variant", ["basic", "correlation", "contour", "cluster"])
+def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows, cols, width, kx, ky, variant):
+    if variant == "cluster" and max(rows, cols) > 800:
+        pytest.skip("clustering is cubic")
+    rng = np.random.default_rng(rows + cols)
+    z = rng.normal(size=(rows, cols))
+    z[0, 0] = np.nan
+    rl, cl = [f"r{i}" for i in range(rows)], [f"c{j}" for j in range(cols)]
+    values = [None if math.isnan(x) else x for x in z.ravel().tolist()]
+    capfd.readouterr()
+    page = hm(labels=rl, col_labels=cl, values=values, variant=variant, width=width, title="Blocks")
+    err = capfd.readouterr().err
+    root = svg_of(page)
+    w, h = page_box(root)
+    cells = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None]
+    nr, nc = -(-rows // ky), -(-cols // kx)
+    assert len(cells) == nr * nc
+    for e in cells:
+        x1, y1, x2, y2, area = mark_box(e)
+        assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w + 1e-6 and y2 <= h + 1e-6
+    note = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
+    assert len(note) == 1 and f"{kx} \u00d7 {ky}" in note[0]
+    assert f"blocks of {kx} x {ky} cells" in err
+    if variant == "cluster":
+        return  # reordered: the blocks hold other rows
+    want = {}
+    for i in range(nr):
+        for j in range(nc):
+            block = z[i * ky:(i + 1) * ky, j * kx:(j + 1) * kx]
+            want[(i, j)] = np.nanmean(block)
+    for e in cells:
+        k = int(e.get("data-idx"))
+        i, j = divmod(k, nc)
+        assert float(e.get("data-v")) == pytest.approx(want[(i, j)], rel=1e-12, abs=1e-15)
+        r0, r1 = i * ky, min(rows, (i + 1) * ky) - 1
+        assert e.get("data-r") == (rl[r0] if r0 == r1 else f"{rl[r0]} \u2013 {rl[r1]}")
+
+
+# Cells shrink to the band, not past it: the grid of equal cells spans the
+# same width whatever the column count, and its cells tile it without a gap.
+def test_shrunk_cells_tile_the_band():
+    rl, cl, values = grid(30, 400)
+    root = svg_of(hm(labels=rl, col_labels=cl, values=values))
+    row0 = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None][:400]
+    xs = [float(e.get("x")) for e in row0]
+    ends = [float(e.get("x")) + float(e.get("width")) for e in row0]
+    assert all(abs(a - b) < 1e-6 for a, b in zip(ends, xs[1:]))
+    assert xs[0] == 100 and abs(ends[-1] - 630) < 1e-6
+
+
+# A page asked too small (or of no size) for its margins is drawn at the
+# least size that holds them and its cells, and says so on stderr; one past
+# 32 bits keeps its size. The clustered grid's labels' room is added in 64
+# bits and its trees stay on the page.
+@pytest.mark.parametrize("variant", ["basic", "cluster", "correlation", "bubble", "marginal", "pivot"])
+@pytest.mark.parametrize("width,height,said", [
+    (-2**31, 440, True), (720, 2**31 - 1, False), (2**31 - 1, 440, False), (720, -2**31, False),
+    (0, 0, True), (1, 1, True), (100, 100, True), (720, 440, False)])
+def test_sizes_past_the_margins_and_32_bits(capfd, variant, width, height, said):
+    rl = ["alpha", "beta", "gamma", "delta"]
+    vals = [0.5, 1, 2, 3, 4, 8, 1, 0.2, 3, 3, 7, 1, 9, 2, 0, 5]
+    capfd.readouterr()
+    root = svg_of(hm(labels=rl, col_labels=rl, values=vals, variant=variant, width=width, height=height))
+    err = capfd.readouterr().err
+    w, h = page_box(root)
+    assert 0 < w <= 2**31 - 1 and 0 < h <= 2**31 - 1
+    if width > 0:
+        assert w >= width and (said or w == width)
+    if height > 0:
+        assert h >= height
+    cells = [e for e in root.iter() if e.get("data-idx") is not None]
+    assert len(cells) == 16
+    for e in cells:
+        x1, y1, x2, y2, area = mark_box(e)
+        assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w and y2 <= h, (e.get("data-idx"), w, h)
+    tree = [l for l in root.iter(NS + "line") if l.get("stroke") == "#94a3b8"]
+    for l in tree:
+        assert all(0 <= float(l.get(a)) <= (w if a[0] == "x" else h) for a in ("x1", "y1", "x2", "y2"))
+    if variant == "cluster":
+        assert len(tree) == 2 * 3 * 3
+    lines = [ln for ln in err.splitlines() if "is drawn" in ln]
+    if said:
+        assert len(lines) == 1 and lines[0].startswith("korvanth: heatmap") and f"{int(w)} x {int(h)} px" in lines[0]
+    else:
+        assert not lines, err
+
+
+def correlation(data):
+    data = data[:, data.std(axis=0) > 0]
+    return np.corrcoef(data, rowvar=False)
+
+
+def digits():
+    from sklearn.datasets import load_digits
+    d = load_digits()
+    keep = d.data.std(axis=0) > 0
+    names = [n for n, k in zip(d.feature_names, keep) if k]
+    return names, correlation(d.data)
+
+
+def written_names(root, names):
+    """The row names (right-aligned, unturned) and column names (turned)
+    written on the page, with their anchors."""
+    rows, cols = [], []
+    for t in root.iter(NS + "text"):
+        if t.text is None or t.get("class") == "zk-val":
+            continue
+        if (t.get("transform") or "").startswith("rotate"):
+            cols.append(t)
+        elif t.get("text-anchor") == "end" and t.text in names:
+            rows.append(t)
+    return rows, cols
+
+
+# The 61 features of the digits' correlation: 4-unit rows and 8-unit columns
+# would write 9 px names over each other. Every k-th row and column is named,
+# in order from the first, their baselines at least 11 units apart, and the
+# cells' cards keep every name.
+@pytest.mark.parametrize("variant", ["correlation", "basic", "temporal", "cluster", "marginal", "bubble", "pivot"])
+def test_names_too_close_to_read_are_thinned_on_the_digits_correlation(variant):
+    names, m = digits()
+    root = svg_of(hm(labels=names, col_labels=names, values=m.ravel().tolist(), variant=variant, title="Digits"))
+    rows, cols = written_names(root, names)
+    cells = [e for e in root.iter() if e.get("data-idx") is not None]
+    assert len(cells) == 61 * 61
+    order = [c.get("data-r") for c in cells[::61]] if cells[0].get("data-r") else None
+    if order:
+        assert sorted(order) == sorted(names)
+        assert sorted({c.get("data-c") for c in cells}) == sorted(names)
+    assert 61 // 8 <= len(rows) < 61 and 61 // 8 <= len(cols) < 61, (len(rows), len(cols))
+    ys = [float(t.get("y")) for t in rows]
+    assert all(b - a >= 11 - 1e-9 for a, b in zip(ys, ys[1:])), ys
+    angle = float(re.match(r"rotate\(-?([\d.]+)", cols[0].get("transform")).group(1))
+    xs = [float(t.get("x")) for t in cols]
+    assert all((b - a) * math.sin(math.radians(angle)) >= 11 - 1e-9 for a, b in zip(xs, xs[1:])), xs
+    # evenly: every k-th from the first
+    if order:
+        shown = [order.index(t.text) for t in rows]
+        assert shown[0] == 0 and len({b - a for a, b in zip(shown, shown[1:])}) == 1, shown
+
+
+# Names that fit are written whole and every one of them: the wine set's
+# thirteen.
+def test_names_with_room_are_all_written():
+    from sklearn.datasets import load_wine
+    d = load_wine()
+    names = [str(n) for n in d.feature_names]
+    m = correlation(d.data)
+    rows, cols = written_names(svg_of(hm(labels=names, col_labels=names, values=m.ravel().tolist(),
+                                         variant="correlation")), names + [n[:13] + "\u2026" for n in names])
+    assert len(rows) == 13 and len(cols) == 13
+
+
+# The breast cancer features: a name cut for the axis ends in an ellipsis
+# (so "concave points error" never reads "concave points", another feature),
+# and the cell's card holds it whole.
+@pytest.mark.parametrize("variant", ["correlation", "cluster", "marginal", "bubble", "pivot"])
+def test_cut_names_are_marked_and_cards_keep_them_whole(variant):
+    from sklearn.datasets import load_breast_cancer
+    d = load_breast_cancer()
+    names = [str(n) for n in d.feature_names]
+    m = correlation(d.data)
+    page = hm(labels=names, col_labels=names, values=m.ravel().tolist(), variant=variant, height=900, width=1100)
+    root = svg_of(page)
+    shown = [t.text for t in root.iter(NS + "text") if t.text and (
+        t.get("text-anchor") == "end" or (t.get("transform") or "").startswith("rotate"))]
+    shown = [s for s in shown if not NUMBER.fullmatch(s) and s != "TOTAL"]
+    assert len(shown) >= 30
+    for s in shown:
+        if s.endswith("\u2026"):
+            whole = [n for n in names if n.startswith(s[:-1])]
+            assert whole and all(len(n.encode()) > len(s[:-1].encode()) for n in whole), s
+        else:
+            assert s in names, s
+    assert "concave points" not in shown and "mean smoothnes" not in shown
+    assert any(s.startswith("concave point") and s.endswith("\u2026") for s in shown)
+    cells = [e for e in root.iter() if e.get("data-idx") is not None]
+    if cells[0].get("data-r") is not None:
+        assert {c.get("data-r") for c in cells} == set(names)
+        assert {c.get("data-c") for c in cells} == set(names)
