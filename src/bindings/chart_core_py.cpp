@@ -172,7 +172,7 @@ Ref save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   ChartBorrow b = self_ref(self);
   refuse_empty(b->html);
   // A FIFO's reader may be a thread of this process.
-  py::unlocked_waiting([&] { fs::write_file_atomic(path, b->html, false); });
+  py::unlocked_waiting([&] { fs::save_file(path, b->html); });
   return py::none();
 }
 
@@ -199,7 +199,7 @@ Ref save_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   refuse_empty(b->html);
   if (!pages::extract_svg(b->html) && !pages::drawn_on_canvas(b->html)) throw py::value_error("No SVG in chart");
   pages::Picture pic = drawn(b->html, Name);
-  py::unlocked_waiting([&] { fs::write_file_atomic(path, pic.svg, false); });
+  py::unlocked_waiting([&] { fs::save_file(path, pic.svg); });
   if (!pic.note.empty()) diag::write_line(pic.note);
   return py::none();
 }
@@ -229,11 +229,19 @@ Ref export_png(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   pages::Picture pic = drawn(page, "export_png");
   Ref kwargs = Ref::steal(PyDict_New());
   if (!kwargs) throw py::ErrorAlreadySet();
-  Ref p = py::str(path), s = py::from_f64(scale);
-  if (PyDict_SetItemString(kwargs.get(), "write_to", p.get()) < 0 ||
-      PyDict_SetItemString(kwargs.get(), "scale", s.get()) < 0)
-    throw py::ErrorAlreadySet();
-  py::call_py_method_str(cairo.get(), "svg2png", pic.svg, kwargs.get());
+  Ref s = py::from_f64(scale);
+  if (PyDict_SetItemString(kwargs.get(), "scale", s.get()) < 0) throw py::ErrorAlreadySet();
+  // The PNG comes back as bytes and is saved as the other pictures are:
+  // written whole or not at all, and a failure names the path and its
+  // cause, where cairo answers every one with "error while writing to
+  // output stream".
+  Ref png = py::call_py_method_str(cairo.get(), "svg2png", pic.svg, kwargs.get());
+  char* bytes = nullptr;
+  Py_ssize_t size = 0;
+  if (!PyBytes_Check(png.get()) || PyBytes_AsStringAndSize(png.get(), &bytes, &size) < 0)
+    throw py::type_error("export_png: cairosvg.svg2png returned " + py::type_name(png.get()) + ", not bytes");
+  const std::string file(path);
+  py::unlocked_waiting([&] { fs::save_file(file, std::string_view(bytes, std::size_t(size))); });
   if (!pic.note.empty()) diag::write_line(pic.note);
   return py::none();
 }

@@ -19,6 +19,10 @@ namespace {
 constexpr std::string_view kFolderPrefix = "korvanth-export-";
 // What the browser puts after TMPDIR for its socket.
 constexpr std::string_view kSocketTail = "/org.chromium.Chromium.XXXXXX/SingletonSocket";
+// Room for a socket's path, its last byte the terminating zero.
+constexpr std::size_t kSocketPath = 107;
+// Where the browser's socket goes when the export's folder is too long for it.
+constexpr const char* kShortBase = "/tmp";
 
 // A loopback port held bound but never listening: a connection to it is
 // refused for as long as the browser runs.
@@ -98,16 +102,35 @@ Dump dump_dom(const std::string& browser, std::string_view html, unsigned width,
   std::string dir;
   // What an export killed on the way left behind goes first.
   for (const std::string& dead : fs::dead_private_dirs(kFolderPrefix)) remove_folder(dead);
+  for (const std::string& dead : fs::dead_private_dirs(kFolderPrefix, kShortBase)) remove_folder(dead);
   try {
     dir = fs::make_private_dir(kFolderPrefix);
   } catch (const std::exception& e) {
     d.failure = std::string("had no private folder to open the page in (") + e.what() + ")";
     return d;
   }
+  // The browser's socket folder lives in TMPDIR: the export's folder, or
+  // where that is too long for the socket's path, a short one of its own
+  // (with the caller's long TMPDIR the browser could not start, and it left
+  // its socket folder there).
+  std::string socket_dir;
   struct Cleanup {
     const std::string& dir;
-    ~Cleanup() { remove_folder(dir); }
-  } cleanup{dir};
+    const std::string& socket_dir;
+    ~Cleanup() {
+      if (!socket_dir.empty()) fs::remove_tree(socket_dir);
+      remove_folder(dir);
+    }
+  } cleanup{dir, socket_dir};
+  if (dir.size() + kSocketTail.size() > kSocketPath) {
+    try {
+      std::string s = fs::make_private_dir(kFolderPrefix, kShortBase);
+      if (s.size() + kSocketTail.size() <= kSocketPath) socket_dir = std::move(s);
+      else fs::remove_tree(s);
+    } catch (const std::exception&) {
+      // no short folder: TMPDIR stays the caller's
+    }
+  }
   const std::string page = dir + "/page.html";
   // The browser's home, caches and temporary files stay in the folder: it
   // writes into them (crash reports, settings caches), and a browser killed
@@ -168,10 +191,10 @@ Dump dump_dom(const std::string& browser, std::string_view html, unsigned width,
       "XDG_STATE_HOME=" + home + "/.local/state",
       "XDG_RUNTIME_DIR=" + home,
   };
-  // Its socket lives in a folder of its own in TMPDIR, and a socket's path
-  // has room for 107 bytes: with a long folder name TMPDIR stays the
-  // caller's, and remove_folder finds that folder by the profile's link.
-  if (dir.size() + kSocketTail.size() <= 107) env.push_back("TMPDIR=" + dir);
+  // Without a short folder TMPDIR stays the caller's, and remove_folder
+  // finds the socket folder by the profile's link.
+  if (dir.size() + kSocketTail.size() <= kSocketPath) env.push_back("TMPDIR=" + dir);
+  else if (!socket_dir.empty()) env.push_back("TMPDIR=" + socket_dir);
   proc::Run r = proc::run(argv, limit, cap, env);
   if (r.end != proc::Run::End::Exited || r.code != 0) {
     d.failure = proc::describe(r, limit, cap);

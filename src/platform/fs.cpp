@@ -531,6 +531,16 @@ void write_file_atomic(const std::string& path, std::string_view data, bool crea
   throw OSError(sys_text(ELOOP));
 }
 
+void save_file(const std::string& path, std::string_view data) {
+  try {
+    write_file_atomic(path, data, false);
+  } catch (const Interrupted&) {
+    throw;
+  } catch (const OSError& e) {
+    throw OSError("cannot write '" + path + "': " + e.what());
+  }
+}
+
 namespace {
 
 // The folder dir of store, open; an empty Fd when it cannot be reached.
@@ -691,8 +701,8 @@ std::string temp_base() {
   return "/tmp";
 }
 
-std::string make_private_dir(std::string_view prefix) {
-  std::string tmpl = join(temp_base(), {prefix});
+std::string make_private_dir(std::string_view prefix, const std::string& base) {
+  std::string tmpl = join(base, {prefix});
   tmpl += std::to_string(::getpid());
   tmpl += "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw OSError(sys_text(errno));
@@ -717,10 +727,9 @@ long private_dir_owner(std::string_view name, std::string_view prefix) {
 
 }  // namespace
 
-std::vector<std::string> dead_private_dirs(std::string_view prefix) noexcept {
+std::vector<std::string> dead_private_dirs(std::string_view prefix, const std::string& base) noexcept {
   std::vector<std::string> gone;
   try {
-    const std::string base = temp_base();
     Fd fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return gone;
     DIR* d = ::fdopendir(fd.get());

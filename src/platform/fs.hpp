@@ -133,6 +133,10 @@ class StagedBatch {
 // a loop of links are refused. With create_parents, the missing folders of
 // path are made first.
 void write_file_atomic(const std::string& path, std::string_view data, bool create_parents = true);
+// write_file_atomic(path, data, false) for a save a caller asked for: its
+// failure names the path, "cannot write '<path>': <cause>" (an interrupted
+// wait stays Interrupted, for the caller to try again).
+void save_file(const std::string& path, std::string_view data);
 // The folder and its missing ancestors.
 void make_dirs(const std::string& dir);
 // The same for a folder inside a store (which is there already), made step
@@ -186,14 +190,14 @@ std::string sys_text(int err);
 std::string home_base();
 // TEMP, else TMPDIR, else /tmp.
 std::string temp_base();
-// A new folder "<temp_base>/<prefix><pid>-XXXXXX" only this user can enter
-// (mode 0700), its path; throws OSError. The pid names its owner, so that
-// the folders of a process killed on the way can be found
-// (dead_private_dirs).
-std::string make_private_dir(std::string_view prefix);
-// The folders make_private_dir made with prefix for processes that are gone,
-// this user's folders only (never a link); never throws.
-std::vector<std::string> dead_private_dirs(std::string_view prefix) noexcept;
+// A new folder "<base>/<prefix><pid>-XXXXXX" only this user can enter
+// (mode 0700), its path, base being temp_base() unless given; throws
+// OSError. The pid names its owner, so that the folders of a process killed
+// on the way can be found (dead_private_dirs).
+std::string make_private_dir(std::string_view prefix, const std::string& base = temp_base());
+// The folders make_private_dir made with prefix in base for processes that
+// are gone, this user's folders only (never a link); never throws.
+std::vector<std::string> dead_private_dirs(std::string_view prefix, const std::string& base = temp_base()) noexcept;
 // A new file (never one already there, never through a link) that only this
 // user can read, holding data; throws OSError.
 void write_new_private_file(const std::string& path, std::string_view data);

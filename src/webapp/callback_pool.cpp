@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/diag.hpp"
@@ -20,6 +21,7 @@ constexpr auto kQuick = std::chrono::milliseconds(100);
 // Threads started in the place of jobs that ran long, at most this many
 // times the pool's size in all.
 constexpr std::size_t kGrowth = 4;
+constexpr std::size_t kWatcherStack = std::size_t(256) << 10;
 
 struct Current {
   std::mutex* mu = nullptr;
@@ -27,12 +29,53 @@ struct Current {
 };
 thread_local Current t_current;
 
+void* run_body(void* arg) {
+  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+  (*body)();
+  return nullptr;
+}
+
 }  // namespace
 
-CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start)
+SizedThread::SizedThread(std::size_t stack, std::function<void()> body) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  pthread_attr_t attr;
+  int e = ::pthread_attr_init(&attr);
+  if (e == 0 && stack) e = ::pthread_attr_setstacksize(&attr, stack);
+  if (e == 0) e = ::pthread_create(&id_, &attr, run_body, owned.get());
+  ::pthread_attr_destroy(&attr);
+  if (e != 0) throw std::system_error(e, std::generic_category(), "a thread could not start");
+  (void)owned.release();  // the thread's own now
+  joinable_ = true;
+}
+
+SizedThread& SizedThread::operator=(SizedThread&& o) noexcept {
+  if (joinable_) std::terminate();
+  id_ = o.id_;
+  joinable_ = o.joinable_;
+  o.joinable_ = false;
+  return *this;
+}
+
+SizedThread::~SizedThread() {
+  if (joinable_) std::terminate();
+}
+
+void SizedThread::join() {
+  ::pthread_join(id_, nullptr);
+  joinable_ = false;
+}
+
+void SizedThread::detach() {
+  ::pthread_detach(id_);
+  joinable_ = false;
+}
+
+CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start, std::size_t ceiling)
     : core_(std::make_shared<Core>()) {
   core_->max_threads = threads ? threads : 1;
   core_->kept = std::min(kept, core_->max_threads - 1);
+  core_->ceiling = std::max<std::size_t>(ceiling, 1);
   core_->start = std::move(start);
 }
 
@@ -53,14 +96,14 @@ void CallbackPool::said_failed() noexcept {
 }
 
 std::size_t CallbackPool::thread_limit(const Core& c) {
-  return std::min(c.max_threads + c.overran, kGrowth * c.max_threads);
+  return std::min({c.max_threads + c.overran, kGrowth * c.max_threads, c.ceiling});
 }
 
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
-  // Jobs that ran long from a quick queue hold no place; the slow ones
-  // together keep to the threads not kept.
+  // Jobs that ran long from a quick queue hold no place: they run on the
+  // threads started in their stead, and the pool's size is the others'.
   const std::size_t held = c.running - c.overran;
-  if (held + c.kept < c.max_threads && c.slow + c.kept < c.max_threads) return c.ready.begin();
+  if (held + c.kept < c.max_threads) return c.ready.begin();
   if (held >= c.max_threads) return c.ready.end();
   for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
     if ((*it)->quick) return it;
@@ -69,27 +112,40 @@ std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Co
 
 void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   Core& c = *core;
-  if (c.ready.size() <= c.idle || c.workers.size() >= thread_limit(c)) return;
-  bool listed = false;
-  try {
-    Worker& w = c.workers.emplace_back();
-    listed = true;
-    ++c.idle;  // counted idle until it first looks for work
-    w.thread = std::thread(work, core, &w);
-  } catch (const std::exception& e) {
-    // Out of threads or address space: the job waits for a thread that
-    // runs already, or for the next one that can start.
-    if (listed) {
-      c.workers.pop_back();
-      --c.idle;
-    }
-    if (!c.start_failed) {
-      c.start_failed = true;
-      char line[256];
-      std::snprintf(line, sizeof line,
-                    "korvanth webapp: a callback thread could not start (%s); events wait for a running thread\n",
-                    e.what());
-      diag::write_line(line);
+  // One thread for each job waiting past the free ones: a burst that has
+  // just been given places is taken at once, not a thread per turn.
+  while (c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
+    bool listed = false;
+    try {
+      Worker& w = c.workers.emplace_back();
+      listed = true;
+      ++c.idle;  // counted idle until it first looks for work
+      w.thread = std::thread(work, core, &w);
+    } catch (const std::exception& e) {
+      // Out of threads or address space: the jobs wait for a thread that
+      // runs already, or, when there is none, are dropped, which tells
+      // their owners; a later job tries again.
+      if (listed) {
+        c.workers.pop_back();
+        --c.idle;
+      }
+      if (!c.start_failed) {
+        c.start_failed = true;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "korvanth webapp: a callback thread could not start (%s); events wait for a running "
+                      "thread, or fail when none runs\n",
+                      e.what());
+        diag::write_line(line);
+      }
+      if (c.workers.empty()) {
+        for (auto& q : c.ready) {
+          q->jobs.clear();
+          q->scheduled = false;
+        }
+        c.ready.clear();
+      }
+      return;
     }
   }
 }
@@ -109,7 +165,8 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   q->scheduled = true;
   if (!c.watching) {
     try {
-      c.watcher = std::thread(watch, core_);
+      // It only waits: a small stack.
+      c.watcher = SizedThread(kWatcherStack, [core = core_] { watch(core); });
       c.watching = true;
     } catch (const std::exception&) {
       // Without it a quick queue's job that runs long keeps its place.
@@ -139,7 +196,6 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
         w.share = Share::overran;
         --c.fresh;
         ++c.overran;
-        ++c.slow;
         marked = true;
       } else {
         next = std::min(next, w.began + kQuick);
@@ -185,8 +241,6 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     if (q->quick) {
       ++c.fresh;
       c.watch.notify_all();
-    } else {
-      ++c.slow;
     }
     lk.unlock();
     try {
@@ -203,8 +257,8 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     bool wake = self->share == Share::overran;
     switch (self->share) {
       case Share::fresh: --c.fresh; break;
-      case Share::overran: --c.overran; --c.slow; break;
-      case Share::slow: --c.slow; break;
+      case Share::overran: --c.overran; break;
+      case Share::slow: break;
     }
     self->running = false;
     self->name.clear();
@@ -252,7 +306,7 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
   Core& c = *core_;
   std::vector<std::string> left;
   std::list<Worker> workers;
-  std::thread watcher;
+  SizedThread watcher;
   {
     std::unique_lock<std::mutex> lk(c.mu);
     if (c.stopped) return left;

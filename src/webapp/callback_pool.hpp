@@ -4,16 +4,20 @@
 // runs its jobs one at a time in the order they came, so a session's events
 // keep their order, while different queues run side by side.
 //
-// A thread is started whenever a job waits and no thread is free, up to the
+// Threads are started whenever jobs wait and no thread is free, up to the
 // pool's size; jobs past that wait, each queue in the order it became ready.
-// The last `kept` free threads take only queues whose last job was quick:
-// a hint, not a promise (a callback cannot be stopped once it runs). A job
-// of such a queue that runs long gives up its place: a thread is started in
-// its stead (up to four times the pool's size), so that quick queues which
-// all turn slow at once cannot take every thread from the ones that stay
-// quick, while the other queues still share only the threads not kept. A
-// stop waits a short while for the running jobs and leaves the ones that do
-// not return behind on their own threads.
+// The last `kept` free threads take only queues whose last job was quick
+// (a new queue may be presumed so): a hint, not a promise (a callback cannot
+// be stopped once it runs). A job of such a queue that runs long gives up
+// its place: it holds no thread of the pool's size, and a thread is started
+// in its stead (up to four times the pool's size, and never past the
+// ceiling the address space allows), so that quick queues which all turn
+// slow at once take no thread from the others. A job that no thread can run
+// (none runs, and none can start) is dropped, so its owner learns of it from
+// the job's destruction. A stop waits a short while for the running jobs and
+// leaves the ones that do not return behind on their own threads.
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,6 +32,27 @@
 
 namespace korv::webapp {
 
+// A thread whose stack is `stack` bytes (0: the system's default size), for
+// threads that only wait or move bytes: a default stack takes 8 MB of the
+// address space, which a process under a limit may not have to spare. Ends
+// the process when destroyed still joinable, as std::thread does.
+class SizedThread {
+ public:
+  SizedThread() = default;
+  // Throws std::system_error when the thread cannot start.
+  SizedThread(std::size_t stack, std::function<void()> body);
+  SizedThread(SizedThread&& o) noexcept : id_(o.id_), joinable_(o.joinable_) { o.joinable_ = false; }
+  SizedThread& operator=(SizedThread&& o) noexcept;
+  ~SizedThread();
+  bool joinable() const { return joinable_; }
+  void join();
+  void detach();
+
+ private:
+  pthread_t id_{};
+  bool joinable_ = false;
+};
+
 class CallbackPool {
  public:
   class Queue {
@@ -38,8 +63,10 @@ class CallbackPool {
   };
 
   // Threads are started as work needs them, up to `threads`, the last `kept`
-  // of them for quick queues; each calls `start` first.
-  CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start);
+  // of them for quick queues, never more than `ceiling` in all; each calls
+  // `start` first.
+  CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start,
+               std::size_t ceiling = std::size_t(-1));
   ~CallbackPool() { stop(std::chrono::steady_clock::now()); }
   CallbackPool(const CallbackPool&) = delete;
   CallbackPool& operator=(const CallbackPool&) = delete;
@@ -51,7 +78,7 @@ class CallbackPool {
     return q;
   }
   // What a job throws fails that job alone, with one line. Ignored once the
-  // pool has closed.
+  // pool has closed (the job is destroyed unrun).
   void submit(const std::shared_ptr<Queue>& q, std::function<void()> job);
   // Takes no more work and drops the jobs not yet begun.
   void close();
@@ -80,6 +107,7 @@ class CallbackPool {
   struct Core {
     std::size_t max_threads;
     std::size_t kept;
+    std::size_t ceiling;
     std::function<void()> start;
     std::mutex mu;
     std::condition_variable cv;       // work, or the stop
@@ -87,12 +115,11 @@ class CallbackPool {
     std::condition_variable watch;    // a quick queue's job began, or work came
     std::deque<std::shared_ptr<Queue>> ready;
     std::list<Worker> workers;
-    std::thread watcher;  // marks the quick queues' jobs that run long
+    SizedThread watcher;  // marks the quick queues' jobs that run long
     std::size_t idle = 0;
     std::size_t running = 0;
     std::size_t fresh = 0;    // running jobs in Share::fresh
     std::size_t overran = 0;  // running jobs in Share::overran
-    std::size_t slow = 0;     // running jobs in Share::slow or Share::overran
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
     bool start_failed = false;  // said once
@@ -103,10 +130,11 @@ class CallbackPool {
   // The first ready queue this thread may take, or ready.end().
   static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c);
   // Threads the pool may have now: its size, plus one for each job that gave
-  // up its place, within four times its size.
+  // up its place, within four times its size and the ceiling.
   static std::size_t thread_limit(const Core& c);
-  // Starts a thread when a job waits, none is free and the limit allows;
-  // the caller holds the lock.
+  // Starts a thread for each job waiting past the free ones, as the limit
+  // allows; the caller holds the lock. When none can start and none runs,
+  // the waiting jobs are dropped.
   static void grow(const std::shared_ptr<Core>& core);
 
   std::shared_ptr<Core> core_;

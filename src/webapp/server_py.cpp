@@ -36,9 +36,11 @@
 #include <list>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 #include "lib/classes.hpp"
+#include "platform/alloc/alloc.hpp"
 #include "platform/diag.hpp"
 #include "platform/net/base64.hpp"
 #include "platform/text/unicode.hpp"
@@ -77,11 +79,12 @@ constexpr auto kCloseLinger = std::chrono::seconds(2);
 constexpr auto kSignalPoll = std::chrono::milliseconds(100);
 // Threads that run event callbacks, up to 36 at once (a callback that sleeps
 // or waits holds its thread, not the interpreter). The last 4 free ones take
-// only sessions whose last callback was quick, so a burst from new sessions
-// leaves them to the sessions at work; callbacks past that wait their turn,
-// session by session in the order they came. A quick session's callback
-// that runs long is given a thread in its stead, so known-quick sessions
-// turning slow together cannot hold every thread.
+// only sessions whose last callback was quick (a new session is presumed
+// quick), so sessions whose callbacks are known to be slow leave them to the
+// others; callbacks past that wait their turn, session by session in the
+// order they came. A quick session's callback that runs long is given a
+// thread in its stead, so sessions turning slow together, new or known,
+// cannot hold every thread.
 constexpr std::size_t kSessionThreads = 36;
 constexpr std::size_t kKeptThreads = 4;
 // Threads that run timer ticks and the outputs' first drawing; the last 4
@@ -89,6 +92,15 @@ constexpr std::size_t kKeptThreads = 4;
 // quick until a tick of it runs long), so slow timers do not hold up quick ones.
 constexpr std::size_t kTimerThreads = 8;
 constexpr std::size_t kKeptTimerThreads = 4;
+// What a thread that runs Python takes of the address space besides its
+// stack, touched or not: the reserves of its first allocations (a segment
+// of the library's allocator, an arena of the C library's).
+constexpr std::size_t kThreadReserve = std::size_t(96) << 20;
+// Address space left aside for what the callbacks and the sockets hold.
+constexpr std::size_t kWorkingRoom = std::size_t(64) << 20;
+// The thread that moves a main-thread server's bytes only runs the
+// runtime's handlers: a small stack.
+constexpr std::size_t kSocketStack = std::size_t(2) << 20;
 // A session's events waiting for their callbacks past this pause its reads.
 constexpr std::uint64_t kPendingEvents = 64;
 // Sessions given their broadcast turn between two turns of everything else.
@@ -102,6 +114,41 @@ constexpr auto kStopGrace = std::chrono::seconds(2);
 // How long the first clients wait in the backlog for the outputs' first
 // drawing; a drawing that takes longer reaches them as an update.
 constexpr auto kFirstDrawWait = std::chrono::seconds(5);
+
+// How many callback threads the address space left can hold. Under an
+// address-space limit, threads past it would find no room for their stacks
+// and allocators, and every callback on them would run out of memory; the
+// pools are cut to what fits (one thread each at least), without growth past
+// it.
+struct ThreadPlan {
+  std::size_t sessions = kSessionThreads;
+  std::size_t timers = kTimerThreads;
+  std::size_t session_ceiling = std::size_t(-1);
+  std::size_t timer_ceiling = std::size_t(-1);
+};
+
+std::size_t default_stack() noexcept {
+  pthread_attr_t attr;
+  std::size_t size = 0;
+  if (::pthread_getattr_default_np(&attr) == 0) {
+    ::pthread_attr_getstacksize(&attr, &size);
+    ::pthread_attr_destroy(&attr);
+  }
+  return size ? size : std::size_t(8) << 20;
+}
+
+ThreadPlan plan_threads() noexcept {
+  ThreadPlan plan;
+  const std::size_t left = alloc::address_space_left();
+  if (left == std::size_t(-1)) return plan;
+  const std::size_t fits = left > kWorkingRoom ? (left - kWorkingRoom) / (default_stack() + kThreadReserve) : 0;
+  plan.timers = std::clamp<std::size_t>(fits / 8, 1, kTimerThreads);
+  const std::size_t rest = fits > plan.timers ? fits - plan.timers : 1;
+  plan.sessions = std::min(rest, kSessionThreads);
+  plan.session_ceiling = rest;
+  plan.timer_ceiling = plan.timers;
+  return plan;
+}
 
 // Formed without allocating: it may report that memory ran out.
 void report(std::string_view what) noexcept {
@@ -626,6 +673,8 @@ awaitable<void> wait_on(asio::steady_timer& t) {
 
 // ---- WebSocket session -------------------------------------------------------
 
+std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
+
 struct Session {
   Session(tcp::socket sock, std::shared_ptr<Watchdog> w)
       : socket(std::move(sock)),
@@ -668,17 +717,26 @@ struct Session {
     wake();
   }
   bool paused() const { return reply_bytes >= kReplyBytes || events_sent - events_done >= kPendingEvents; }
-  // The replies to event number `n` (counted from 1) are back.
-  void replied(std::uint64_t n, std::vector<AppUpdateMessage>& updates) {
+  // The replies to event number `n` (counted from 1) are back; an event
+  // whose callbacks could not run closes the session with the cause, so the
+  // page is not left waiting for an answer that never comes.
+  void replied(std::uint64_t n, std::vector<AppUpdateMessage>& updates, const char* failure) {
     events_done = n;
     if (!ended)
       for (auto& u : updates) {
         if (pong && n <= pong_after_event) ++replies_before_pong;
         reply(update_frame(u));
       }
+    if (failure && !ended) fail_with(failure);
     if (!paused()) room.cancel();
     wake();
   }
+  // Closes with 1011 (the server could not do what was asked) and the cause.
+  void fail_with(std::string_view cause) {
+    if (close_frame || sent_close) return;
+    close_with(close_code(1011) + std::string(cause.substr(0, 123)));
+  }
+  bool closing() const { return close_frame || sent_close; }
   void close_with(std::string payload) {
     close_frame = write_ws_frame(8, payload);
     wake();
@@ -706,8 +764,6 @@ void coalesce(std::deque<UpdateFrame>& box) {
   }
   box.erase(box.begin(), box.begin() + std::ptrdiff_t(keep));
 }
-
-std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
 awaitable<void> session_writer(std::shared_ptr<Session> s) {
   for (;;) {
@@ -786,38 +842,126 @@ awaitable<void> fan_out(std::shared_ptr<Server> srv) {
   }
 }
 
+// Wakes the waiter of a timer job once the job is over: it returned, threw
+// (the pool reports what it throws), or was dropped unrun.
+struct TimerWake {
+  std::shared_ptr<std::atomic<bool>> finished;
+  std::weak_ptr<asio::steady_timer> waiter;
+  std::shared_ptr<PostGate> gate;
+  TimerWake(std::shared_ptr<std::atomic<bool>> f, std::weak_ptr<asio::steady_timer> w, std::shared_ptr<PostGate> g)
+      : finished(std::move(f)), waiter(std::move(w)), gate(std::move(g)) {}
+  TimerWake(const TimerWake&) = delete;
+  TimerWake& operator=(const TimerWake&) = delete;
+  ~TimerWake() {
+    finished->store(true);
+    try {
+      gate->post([w = waiter] {
+        if (auto t = w.lock()) t->cancel();
+      });
+    } catch (...) {
+      // Out of memory for the wake: the waiter sees the flag on its next look.
+    }
+  }
+};
+
 // Runs `job` on the timer threads in `q`'s order and resumes on the socket
 // thread once it is done (never, when the server ends first).
 awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
   auto done = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::weak_ptr<asio::steady_timer> weak = done;
-  srv.timer_pool->submit(q, [job = std::move(job), weak, finished, gate = srv.gate] {
-    // Whether the job returns or throws (the pool reports what it throws),
-    // its waiter is woken.
-    struct Wake {
-      const std::shared_ptr<std::atomic<bool>>& finished;
-      const std::weak_ptr<asio::steady_timer>& weak;
-      PostGate& gate;
-      ~Wake() {
-        finished->store(true);
-        try {
-          gate.post([weak = weak] {
-            if (auto t = weak.lock()) t->cancel();
-          });
-        } catch (...) {
-          // Out of memory for the wake: the waiter sees the flag on its next look.
-        }
-      }
-    } wake{finished, weak, *gate};
-    job();
-  });
+  auto wake = std::make_shared<TimerWake>(finished, done, srv.gate);
+  srv.timer_pool->submit(q, [job = std::move(job), wake] { job(); });
+  wake.reset();
   while (!finished->load()) {
     error_code ec;
     done->expires_after(std::chrono::seconds(1));
     co_await done->async_wait(asio::redirect_error(use_awaitable, ec));
   }
 }
+
+// The answer to one event, sent to its session once: the updates its
+// callbacks made, or the cause they could not run. An answer destroyed
+// unsent is an event that no thread could run (none ran, none could start).
+// On a stop the session is closing anyway: only the count moves on. The
+// post that carries it takes its memory from the answer itself, made on the
+// socket thread: a callback thread that ran out of memory may have none to
+// give, and its event must still be answered.
+class EventAnswer : public std::enable_shared_from_this<EventAnswer> {
+ public:
+  EventAnswer(std::shared_ptr<PostGate> gate, std::weak_ptr<Session> session, std::weak_ptr<Server> server,
+              std::uint64_t n)
+      : gate_(std::move(gate)), session_(std::move(session)), server_(std::move(server)), n_(n) {}
+  EventAnswer(const EventAnswer&) = delete;
+  EventAnswer& operator=(const EventAnswer&) = delete;
+  ~EventAnswer() {
+    if (sent_) return;
+    try {
+      gate_->post([session = session_, server = server_, n = n_] {
+        std::vector<AppUpdateMessage> none;
+        deliver(session, server, n, none, "no thread could be started to run this event's callbacks");
+      });
+    } catch (const std::bad_alloc&) {
+      memory_ran_out("an event was answered");
+    }
+  }
+  // `failure`, when given, is a literal: it outlives the post.
+  void send(std::vector<AppUpdateMessage> ups, const char* failure) noexcept {
+    sent_ = true;
+    try {
+      gate_->post(Told{shared_from_this(), std::move(ups), failure});
+    } catch (const std::bad_alloc&) {
+      memory_ran_out("an event was answered");
+    }
+  }
+
+ private:
+  template <class T>
+  struct Room {
+    using value_type = T;
+    EventAnswer* owner;
+    explicit Room(EventAnswer* o) noexcept : owner(o) {}
+    template <class U>
+    Room(const Room<U>& o) noexcept : owner(o.owner) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(owner->take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { owner->give(p); }
+    template <class U>
+    bool operator==(const Room<U>& o) const noexcept { return owner == o.owner; }
+    template <class U>
+    bool operator!=(const Room<U>& o) const noexcept { return owner != o.owner; }
+  };
+  struct Told {
+    std::shared_ptr<EventAnswer> answer;
+    std::vector<AppUpdateMessage> ups;
+    const char* failure;
+    using allocator_type = Room<void>;
+    allocator_type get_allocator() const noexcept { return allocator_type(answer.get()); }
+    void operator()() { deliver(answer->session_, answer->server_, answer->n_, ups, failure); }
+  };
+  static void deliver(const std::weak_ptr<Session>& session, const std::weak_ptr<Server>& server, std::uint64_t n,
+                      std::vector<AppUpdateMessage>& ups, const char* failure) {
+    auto srv = server.lock();
+    if (auto p = session.lock()) p->replied(n, ups, srv && !srv->stopping ? failure : nullptr);
+  }
+  void* take(std::size_t bytes) {
+    if (!room_taken_ && bytes <= sizeof room_) {
+      room_taken_ = true;
+      return room_;
+    }
+    return ::operator new(bytes);
+  }
+  void give(void* p) noexcept {
+    if (p == room_) room_taken_ = false;
+    else ::operator delete(p);
+  }
+
+  std::shared_ptr<PostGate> gate_;
+  std::weak_ptr<Session> session_;
+  std::weak_ptr<Server> server_;
+  std::uint64_t n_;
+  bool sent_ = false;
+  bool room_taken_ = false;
+  alignas(std::max_align_t) unsigned char room_[256];
+};
 
 awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t id,
                            ConnSlot& slot) {
@@ -833,6 +977,7 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
     closing = true;
   };
   std::weak_ptr<Session> weak = s;
+  std::weak_ptr<Server> weak_srv = srv;
   auto handle_text = [&](const std::string& payload) {
     AppEventMessage ev;
     switch (decode_event(payload, ev)) {
@@ -840,27 +985,40 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
       case EventStatus::not_json: return;
       case EventStatus::ok: break;
     }
+    // A session already closing for a failed event takes no more.
+    if (s->closing()) return;
     const std::uint64_t n = ++s->events_sent;
-    // Without memory to queue it the event is dropped alone, as if never sent.
+    // Without memory to queue it the event is answered with the cause.
+    std::shared_ptr<EventAnswer> answer;
     try {
-      srv->pool->submit(s->jobs, [app = srv->app, gate = srv->gate, weak, id, n, ev = std::move(ev)] {
+      answer = std::make_shared<EventAnswer>(srv->gate, weak, weak_srv, n);
+      srv->pool->submit(s->jobs, [app = srv->app, answer, id, ev = std::move(ev)] {
         std::vector<AppUpdateMessage> ups;
+        const char* failure = nullptr;
         try {
           ups = on_event(*app, id, ev.id, ev.value);
         } catch (abi::__forced_unwind&) {
           throw;
+        } catch (const std::bad_alloc&) {
+          failure = "memory ran out while this event's callbacks ran";
         } catch (...) {
-          // The event fails alone; its reply still goes, empty, so the
-          // session's count of answered events moves on.
-          CallbackPool::said_failed();
+          failure = "this event's callbacks failed with an error";
         }
-        gate->post([weak, n, ups = std::move(ups)]() mutable {
-          if (auto p = weak.lock()) p->replied(n, ups);
-        });
+        if (failure) {
+          char line[160];
+          std::snprintf(line, sizeof line, "korvanth webapp: %s; its session was closed with the cause\n", failure);
+          diag::write_line(line);
+        }
+        answer->send(std::move(ups), failure);
       });
     } catch (const std::bad_alloc&) {
-      --s->events_sent;
       memory_ran_out("an event was queued");
+      if (answer) {
+        answer->send({}, "memory ran out while this event was queued");
+      } else {
+        --s->events_sent;
+        s->fail_with("memory ran out while this event was queued");
+      }
     }
   };
   while (!closing && !s->ended) {
@@ -964,7 +1122,7 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     if (auto p = weak.lock()) p->end();
   });
   slot.move_to(srv->sessions);
-  s->jobs = srv->pool->queue();
+  s->jobs = srv->pool->queue(true);
   struct Live {
     std::list<std::weak_ptr<Session>>& list;
     std::list<std::weak_ptr<Session>>::iterator it;
@@ -1391,7 +1549,7 @@ void run_watching_signals(asio::io_context& io, ServerRun& run) {
   std::condition_variable cv;
   bool done = false;
   std::exception_ptr failure;
-  std::thread sockets([&] {
+  SizedThread sockets(kSocketStack, [&] {
     in_server_thread() = true;
     try {
       run_io(io);
@@ -1471,8 +1629,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     in_server_thread() = true;
     set_current_run(r);
   };
-  CallbackPool pool(kSessionThreads, kKeptThreads, start);
-  CallbackPool timer_pool(kTimerThreads, kKeptTimerThreads, start);
+  const ThreadPlan plan = plan_threads();
+  CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling);
+  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling);
   struct StopPools {
     CallbackPool& a;
     CallbackPool& b;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -95,15 +96,26 @@ TEST(WebappPool, JobsPastTheThreadsRunLaterInTheOrderTheyCame) {
   pool.stop(std::chrono::steady_clock::now() + kLimit);
 }
 
-// A thread that cannot start (no address space for its stack) leaves the job
-// waiting instead of ending the process; the next thread that starts runs it.
-TEST(WebappPool, AThreadThatCannotStartLeavesTheJobWaiting) {
+// A thread that cannot start (no address space for its stack) ends nothing:
+// with no thread running, the job is dropped unrun, which its owner learns
+// from the job's destruction (a session is told so); the next job that
+// finds a thread runs.
+TEST(WebappPool, AJobThatNoThreadCanRunIsDroppedAndTheNextRuns) {
   // A fresh process: stacks of threads that ended before would be reused.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         Board b;
         CallbackPool pool(2, 0, nullptr);
+        struct Owner {
+          Board* board = nullptr;
+          bool ran = false;
+          ~Owner() {
+            if (!ran) board->mark("dropped");
+          }
+        };
+        auto owner = std::make_shared<Owner>();
+        owner->board = &b;
         rlimit saved{};
         getrlimit(RLIMIT_AS, &saved);
         // What is mapped now, plus less than one thread stack.
@@ -116,13 +128,31 @@ TEST(WebappPool, AThreadThatCannotStartLeavesTheJobWaiting) {
         tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
         setrlimit(RLIMIT_AS, &tight);
         auto q = pool.queue();
-        pool.submit(q, [&] { b.mark("first"); });
+        pool.submit(q, [owner, &b] {
+          owner->ran = true;
+          b.mark("first");
+        });
+        owner.reset();
         setrlimit(RLIMIT_AS, &saved);
         auto q2 = pool.queue();
         pool.submit(q2, [&] { b.mark("second"); });
-        std::exit(b.wait_for(2) ? 0 : 3);
+        const bool ok = b.wait_for(2) && b.seen() == (std::vector<std::string>{"dropped", "second"});
+        std::exit(ok ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "a callback thread could not start");
+}
+
+// The ceiling the address space sets holds: no thread past it, however
+// many jobs run long.
+TEST(WebappPool, NoThreadPastTheCeiling) {
+  Board b;
+  CallbackPool pool(4, 1, nullptr, 2);
+  for (int i = 0; i < 6; ++i) pool.submit(pool.queue(true), [&b] { b.hold("slow"); });
+  EXPECT_TRUE(b.wait_for(2));
+  EXPECT_FALSE(b.wait_for(3, std::chrono::seconds(1)));
+  b.release();
+  EXPECT_TRUE(b.wait_for(6));
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
 }
 
 // Queues whose last jobs were quick may all turn slow at once: the one that

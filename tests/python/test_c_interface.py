@@ -5,6 +5,7 @@ import os
 import subprocess
 import sys
 import textwrap
+import threading
 
 import pytest
 
@@ -573,3 +574,22 @@ def test_viewer_state_values():
 def test_show_value_names_the_document_it_refuses(capfd, document, error):
     assert not LIB.korv_show_chart_value(document)
     assert capfd.readouterr().err == f"korvanth: korv_show_chart_value refused its document ({error}), no window shown\n"
+
+
+def test_a_show_refused_on_another_thread_says_so_once_per_thread(capfd):
+    # A thread that asks in a loop gets its refusal every time, and its line once.
+    doc = b'{"title":"t","labels":["a"],"values":[1]}'
+    answers = []
+
+    def ask():
+        answers.append([LIB.korv_show_chart_value(doc) for _ in range(2000)])
+
+    threads = [threading.Thread(target=ask) for _ in range(3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(answers) == 3 and not any(any(a) for a in answers)
+    line = ("korvanth: the viewer window opens only on the thread that imported korvanth, not on another thread; "
+            "show the chart from that thread\n")
+    assert capfd.readouterr().err == line * 3

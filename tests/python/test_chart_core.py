@@ -187,7 +187,8 @@ def test_nul_in_a_path_is_refused_before_anything_is_written(tmp_path, name, mon
 # --- PNG through cairosvg --------------------------------------------------------
 
 @pytest.fixture
-def fake_cairosvg(monkeypatch):
+def fake_cairosvg(monkeypatch, tmp_path):
+    monkeypatch.chdir(tmp_path)  # the PNGs it makes are saved at relative paths too
     calls = []
     mod = types.ModuleType("cairosvg")
 
@@ -195,7 +196,7 @@ def fake_cairosvg(monkeypatch):
         calls.append((args, kwargs))
         if mod.hook:
             mod.hook()
-        return b"ignored"
+        return b"png bytes"
 
     mod.svg2png = svg2png
     mod.hook = None
@@ -211,16 +212,16 @@ def test_export_png_with_cairosvg(tmp_path):
     assert p.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
-def test_export_png_passes_svg_path_and_float_scale(tmp_path, fake_cairosvg, no_browser):
+def test_export_png_passes_svg_and_float_scale_and_saves_the_png(tmp_path, fake_cairosvg, no_browser):
     _, calls = fake_cairosvg
     raw("x<svg>1</svg>y<svg>2</svg>z").export_png(str(tmp_path / "a.png"), scale=3)
     raw("<svg/></svg>").export_png(path="b.png")
     (args, kw), (args2, kw2) = calls
     assert args == ("<svg>1</svg>y<svg>2</svg>",)
-    assert kw == {"write_to": str(tmp_path / "a.png"), "scale": 3.0}
+    assert kw == {"scale": 3.0}
     assert type(kw["scale"]) is float
-    assert list(kw) == ["write_to", "scale"]
-    assert kw2 == {"write_to": "b.png", "scale": 2.0}
+    assert kw2 == {"scale": 2.0}
+    assert (tmp_path / "a.png").read_bytes() == (tmp_path / "b.png").read_bytes() == b"png bytes"
     with pytest.raises(TypeError, match="scale"):
         raw("<svg></svg>").export_png("c.png", scale=None)
     assert len(calls) == 2

@@ -172,3 +172,27 @@ def _dead_pid():
     p = subprocess.Popen(["/bin/true"])
     p.wait()
     return p.pid
+
+
+@needs_browser
+def test_a_temporary_folder_too_long_for_the_browsers_socket_is_left_as_it_was(tmp_path):
+    # The browser's socket path must fit in 107 bytes: in a folder too long
+    # for it, the browser gets a short one of its own, removed with the rest.
+    base = tempfile.mkdtemp(prefix="kx", dir="/tmp")
+    try:
+        temp, home = os.path.join(base, "t" + "-much-longer-name" * 7), os.path.join(base, "h")
+        os.mkdir(temp)
+        os.mkdir(home)
+        assert len(temp) + len("/org.chromium.Chromium.XXXXXX/SingletonSocket") > 107
+        before = set(os.listdir("/tmp"))
+        caller = start(BAR, tmp_path / "a.svg", temp, home)
+        _, err = caller.communicate(timeout=300)
+        assert caller.returncode == 0, err
+        assert "the picture is the chart as the page text holds it" not in err, err  # the browser drew it
+        assert (tmp_path / "a.svg").read_text().startswith("<svg")
+        assert os.listdir(temp) == []
+        assert os.listdir(home) == []
+        # nor its own short folder (other processes' come and go meanwhile)
+        assert [n for n in set(os.listdir("/tmp")) - before if n.startswith(f"korvanth-export-{caller.pid}-")] == []
+    finally:
+        shutil.rmtree(base, ignore_errors=True)

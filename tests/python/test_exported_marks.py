@@ -461,7 +461,7 @@ def fake_cairosvg(monkeypatch):
     import types
     calls = []
     mod = types.ModuleType("cairosvg")
-    mod.svg2png = lambda *a, **k: calls.append((a, k))
+    mod.svg2png = lambda *a, **k: calls.append((a, k)) or b"png bytes"
     monkeypatch.setitem(sys.modules, "cairosvg", mod)
     return mod, calls
 
@@ -474,7 +474,8 @@ def test_a_canvas_chart_reaches_the_png_writer_as_its_picture(tmp_path, fake_cai
     root = ET.fromstring(args[0])
     [image] = root.iter(SVG_NS + "image")
     assert image.get("{http://www.w3.org/1999/xlink}href").startswith("data:image/png;base64,")
-    assert kwargs == {"write_to": str(tmp_path / "c.png"), "scale": 1.0}
+    assert kwargs == {"scale": 1.0}
+    assert (tmp_path / "c.png").read_bytes() == b"png bytes"
 
 
 # A 3D scene without a background is drawn on a transparent canvas over the

@@ -6,6 +6,7 @@ never puts a regular file in the special file's place."""
 import ctypes
 import os
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -169,3 +170,46 @@ def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
         p.wait()
     assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
     assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+
+
+def failed_saves():
+    """Paths a save cannot write, each with the cause its error must give."""
+    return {
+        "missing folder": (lambda d: str(d / "gone" / "c.out"), "No such file or directory"),
+        "folder": (lambda d: str(d), "Is a directory"),
+        "full device": (lambda d: "/dev/full", "No space left on device"),
+        "socket": (socket_at, "socket"),
+        "loop of links": (link_loop, "Too many levels of symbolic links"),
+    }
+
+
+def socket_at(d):
+    s = socket.socket(socket.AF_UNIX)
+    s.bind(str(d / "sock"))
+    s.close()
+    return str(d / "sock")
+
+
+def link_loop(d):
+    os.symlink("b", d / "a")
+    os.symlink("a", d / "b")
+    return str(d / "a")
+
+
+CHART_SAVES = ("save", "save_html", "write", "export_html", "save_svg", "write_svg", "export_svg", "svg_export",
+               "export_png")
+
+
+@pytest.mark.parametrize("target", failed_saves())
+@pytest.mark.parametrize("name", CHART_SAVES)
+def test_a_failed_save_names_its_path_and_the_cause(tmp_path, name, target):
+    if name == "export_png":
+        pytest.importorskip("cairosvg")
+    make, cause = failed_saves()[target]
+    path = make(tmp_path)
+    chart = Chart()
+    chart.__setstate__('<p>c</p><svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="5" '
+                       'height="5"/></svg>')
+    with pytest.raises(OSError) as e:
+        getattr(chart, name)(path)
+    assert f"cannot write '{path}': " in str(e.value) and cause in str(e.value), str(e.value)

@@ -917,8 +917,10 @@ def recv_update(c, output):
 
 # Sessions fresh, or known quick: a session's quick callbacks before tell
 # nothing of its next one, and a burst of them may be larger than the pool.
+# Behind the burst, a known-quick session and a brand-new one are answered
+# while the slow callbacks still run.
 @pytest.mark.parametrize("slow_sessions,known_quick", [(4, False), (8, False), (8, True), (16, True), (40, True),
-                                                      (80, True)])
+                                                      (80, True), (120, True), (120, False)])
 def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessions(slow_sessions, known_quick):
     app = korvanth.App("T")
     app.slider("s", 0, 10).chart("o", "")
@@ -960,9 +962,18 @@ def test_a_burst_of_slow_callbacks_leaves_a_thread_for_the_timer_and_quick_sessi
         n = len(ticks)
         wait_until(lambda: len(ticks) >= n + 3)
         ticking_s = time.monotonic() - t0
+        fresh = WsClient(port)
+        fresh.sync()
+        t0 = time.monotonic()
+        fresh.send(1, b'{"id":"s","value":"3"}')
+        payload = recv_update(fresh, "o")
+        fresh_s = time.monotonic() - t0
+        assert payload == b'{"html":"<b>3.0</b>","id":"o-wrap","type":"update"}'
         assert not release.is_set() and len(began) < slow_sessions + 1
-        # generous bounds for a loaded machine; unloaded, a few ms and 0.3 s
-        assert burst_s < 1.5 and quick_s < 1.5 and ticking_s < 2.5, (burst_s, quick_s, ticking_s)
+        # generous bounds for a loaded machine, well under the slow callbacks'
+        # 3 s; unloaded, a few ms and 0.3 s
+        assert burst_s < 1.5 and quick_s < 1.5 and ticking_s < 2.5 and fresh_s < 1.5, (
+            burst_s, quick_s, ticking_s, fresh_s)
     finally:
         release.set()
     for c in slow:

@@ -746,3 +746,54 @@ def test_a_server_short_of_memory_fails_the_step_that_ran_short_and_never_aborts
         for line in p.stderr.splitlines():
             if "memory ran out" in line:
                 assert line.startswith("korvanth webapp: "), line
+
+
+# 240 sessions whose callbacks each make a megabyte, in a process that may
+# map only `limit` MB. The server's threads fit what is left, so at 512 MB
+# every event is answered; below that an event that cannot run is told to its
+# session (a close with 1011 and the cause), never left waiting.
+MANY_SHORT_OF_MEMORY = r"""
+import resource, socket, struct, sys, time
+limit = int(sys.argv[1]) << 20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+import korvanth
+from webapp_client import WsClient, mask_frame, serve
+app = korvanth.App("M")
+app.slider("s", 0, 10).chart("o", "")
+app.add_callback(["s"], "o", lambda v: ("x" * 1_000_000)[:8] + "%g" % v)
+port = serve(app)
+clients = [WsClient(port) for _ in range(240)]
+for c in clients:
+    c.sock.sendall(mask_frame(1, b'{"id":"s","value":"3"}'))
+deadline = time.monotonic() + 120
+counts = {"update": 0, "told": 0, "silent": 0}
+for c in clients:
+    c.sock.settimeout(max(0.1, deadline - time.monotonic()))
+    try:
+        op, payload, _ = c.recv_frame()
+    except (socket.timeout, EOFError, ConnectionError):
+        counts["silent"] += 1
+        continue
+    if op == 1 and payload == b'{"html":"xxxxxxxx3","id":"o-wrap","type":"update"}':
+        counts["update"] += 1
+    elif op == 8 and payload[:2] == struct.pack(">H", 1011) and len(payload) > 2:
+        counts["told"] += 1
+        print("told:", payload[2:].decode(), flush=True)
+    else:
+        counts["silent"] += 1
+print(counts, flush=True)
+"""
+
+
+@pytest.mark.parametrize("limit", [512, 384, 300])
+def test_short_of_memory_every_event_is_answered_or_told(limit):
+    p = subprocess.run([sys.executable, "-c", MANY_SHORT_OF_MEMORY, str(limit)], env=child_env(),
+                       capture_output=True, text=True, timeout=LIMIT * 4)
+    assert p.returncode == 0, (limit, p.stdout[-2000:], p.stderr[-2000:])
+    counts = eval(p.stdout.splitlines()[-1])
+    assert counts["silent"] == 0, (limit, counts, p.stderr[-2000:])
+    if limit == 512:
+        assert counts["update"] == 240, (counts, p.stderr[-2000:])
+    told = {line for line in p.stdout.splitlines() if line.startswith("told:")}
+    assert told <= {"told: memory ran out while this event's callbacks ran",
+                    "told: no thread could be started to run this event's callbacks"}, told

@@ -128,6 +128,10 @@ bool on_loader_thread() { return std::this_thread::get_id() == g_loader_thread; 
 
 bool window_thread_or_say() {
   if (on_loader_thread()) return true;
+  // Once per thread: a thread that asks in a loop would fill the terminal.
+  thread_local bool said = false;
+  if (said) return false;
+  said = true;
   diag::write_line("korvanth: the viewer window opens only on the thread that imported korvanth, not on "
                    "another thread; show the chart from that thread\n");
   return false;

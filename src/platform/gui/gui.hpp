@@ -47,7 +47,8 @@ enum class OpenResult : std::uint8_t { Closed, OtherThread, NoDisplay, NoWindow,
 // frame at least every 16 ms. Only the thread that loaded the library may run it.
 OpenResult run_window(const WindowOptions& opt, const std::function<void()>& frame);
 bool on_loader_thread();
-// True on that thread; on any other, false after the line that says so.
+// True on that thread; on any other, false, after the line that says so the
+// first time that thread asks.
 bool window_thread_or_say();
 
 // Fonts of the viewer: proportional and monospace, with the symbols the

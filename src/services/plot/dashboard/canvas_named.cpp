@@ -292,13 +292,7 @@ void save_canvas_state(const Canvas& c, const std::string& path) {
     }
   }
   const std::string doc = write_canvas_state(c);
-  try {
-    fs::write_file_atomic(path, doc, false);
-  } catch (const Interrupted&) {
-    throw;  // its caller tries again
-  } catch (const OSError& e) {
-    throw OSError("cannot write '" + path + "': " + e.what());
-  }
+  fs::save_file(path, doc);
 }
 
 }  // namespace korv::canvas
