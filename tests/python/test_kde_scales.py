@@ -34,12 +34,15 @@ NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
 
 @functools.lru_cache(maxsize=None)
 def data_sets():
-    """(name, x, y, group labels): a column against the next one of its set."""
+    """(name, x, y, group labels): a column against the next one of its set,
+    and iris about its mean against negative values."""
     out = []
     for name, (i, j) in (("iris", (0, 1)), ("wine", (0, 1))):
         d = getattr(datasets, "load_" + name)()
         out.append((f"{name}:{d.feature_names[i]}", d.data[:, i].astype(float), d.data[:, j].astype(float),
                     [f"g{int(g)}" for g in d.target]))
+    x, y, labels = out[0][1:]
+    out.append(("iris centred", x - x.mean(), -y, labels))
     return out
 
 
@@ -182,3 +185,58 @@ def test_density_histogram_wider_than_the_largest_double(build, bins, tmp):
         pages = earlier_kit.run_json(f"import hist_kit; hist_kit.read_pages_from({path!r}, 'kde')", build)
     for (col, want), [(_, heights)] in zip(wants, pages):
         assert counts_of(heights, sum(want)) == want, (col, heights)
+
+
+def drawn_points(page):
+    """[(x, y)] of every curve and area point and bar top, and the x of each
+    curve's points."""
+    root = svg_of(page)
+    points, curves = [], []
+    for e in root.iter():
+        if e.tag.endswith("rect") and e.get("rx") == "1":
+            points.append((float(e.get("x")), float(e.get("y"))))
+        text = e.get("points") or (e.get("d") if e.tag.endswith("path") else None)
+        if text is None:
+            continue
+        nums = [float(v) for v in NUMBER.findall(text)]
+        pairs = list(zip(nums[::2], nums[1::2]))
+        points += pairs
+        if e.get("points"):
+            curves.append([x for x, _ in pairs])
+    return points, curves
+
+
+def read_points(payloads):
+    return [drawn_points(korvanth._korv_call("kde", json.dumps(p))) for p in payloads]
+
+
+def read_points_from(path):
+    with open(path) as f:
+        print(json.dumps(read_points(json.load(f))))
+
+
+# The one-dimensional variants of iris sepal length spread over a range wider
+# than the largest double: the curves run across the plot, inside it.
+@pytest.mark.parametrize("build", BUILDS)
+def test_density_curves_over_a_range_wider_than_the_largest_double(build, tmp):
+    iris = datasets.load_iris()
+    x = iris.data[:, 0]
+    w = ((x - (x.max() + x.min()) / 2) / ((x.max() - x.min()) / 2) * 1.6e308).tolist()
+    labels = [f"g{int(g)}" for g in iris.target]
+    flat = [v for v in VARIANTS["current" if build == "current" else "earlier"] if v not in ("contour", "levels")]
+    payloads = [dict({"x": w, "variant": v}, **({"categories": labels} if grouped else {}))
+                for v in flat for grouped in (False, True)]
+    if build == "current":
+        drawn = read_points(payloads)
+    else:
+        path = os.path.join(tmp, f"wide_curves_{build}.json")
+        with open(path, "w") as f:
+            json.dump(payloads, f)
+        drawn = earlier_kit.run_json(f"import test_kde_scales as t; t.read_points_from({path!r})", build)
+    for p, (points, curves) in zip(payloads, drawn):
+        what = (p["variant"], "categories" in p)
+        right = 56 + (704 if "categories" in p else 824)
+        assert points and all(56 <= px <= right and 42 <= py <= 368 for px, py in points), what
+        assert min(py for _, py in points) <= 43, what  # the tallest reaches the top
+        for xs in curves:
+            assert xs[0] == 56 and xs[-1] == right and all(a < b for a, b in zip(xs, xs[1:])), what
