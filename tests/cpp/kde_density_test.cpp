@@ -71,6 +71,28 @@ TEST(KdeDensity, BandwidthRule) {
   EXPECT_EQ(kde_bandwidth(std::vector<double>{1, 2}, NAN), kde_bandwidth(std::vector<double>{1, 2}, 0.0));
 }
 
+// Samples in any unit take the bandwidth and x range of the samples times
+// that unit; only equal samples (to their rounding) take the unit range.
+TEST(KdeDensity, BandwidthAndRangeAtEveryScale) {
+  const std::vector<double> base{5.1, 4.9, 4.7, 7.0, 6.4, 6.9, 6.3, 5.8, 7.1, 7.9};
+  const double h = kde_bandwidth(base, 0.0);
+  const auto g = density_grid(std::vector<DensitySeries>{{"a", base}}, 80, 40);
+  for (double unit : {1e-300, 1e-160, 1e-14, 1e-13, 1e13, 1e300}) {
+    std::vector<double> v;
+    for (double x : base) v.push_back(x * unit);
+    EXPECT_NEAR(kde_bandwidth(v, 0.0) / unit, h, h * 1e-13) << unit;
+    const auto s = density_grid(std::vector<DensitySeries>{{"a", v}}, 80, 40);
+    EXPECT_NEAR(s->lo / unit, g->lo, 1e-13) << unit;
+    EXPECT_NEAR(s->hi / unit, g->hi, 1e-13) << unit;
+  }
+  // one sample and the next double: no spread of their own
+  const double one = 1.0, next = std::nextafter(1.0, 2.0);
+  EXPECT_EQ(kde_bandwidth(std::vector<double>{one, next, one}, 0.0, 1.0), 0.1);
+  const auto e = density_grid(std::vector<DensitySeries>{{"a", {one, next}}}, 80, 40);
+  EXPECT_DOUBLE_EQ(e->lo, 0.5);
+  EXPECT_DOUBLE_EQ(e->hi, next + 0.5);
+}
+
 TEST(KdeDensity, EqualSamplesGetATenthOfTheGridAsBandwidth) {
   const std::vector<double> xs{5, 5, 5, 5};
   const auto grid = linspace(4, 6, 81);  // span 2: bandwidth 0.2

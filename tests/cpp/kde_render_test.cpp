@@ -241,9 +241,8 @@ TEST(KdeRender, HistogramBinning) {
   for (double x : h.heights) area += x * 1.0;
   EXPECT_DOUBLE_EQ(area, 1.0);
   EXPECT_EQ(density_histogram(std::vector<double>{}, 0, 1, 10).max_height, 0.0);
-  // all equal: the bin width comes from the 1e-12 floor
-  const double lo = 7 - 0.12e-12;
-  const auto eq = density_histogram(std::vector<double>{7, 7}, lo, 0.24e-12, 10);
+  // all equal: one bin holds them, however narrow the range
+  const auto eq = density_histogram(std::vector<double>{7, 7}, 7 - 0.12e-12, 7 + 0.12e-12, 10);
   std::size_t filled = 0;
   for (double x : eq.heights) filled += x > 0;
   EXPECT_EQ(filled, 1u);

@@ -313,3 +313,21 @@ TEST(ValueSpan, NearTheLargestDouble) {
   EXPECT_DOUBLE_EQ(present_mean(big), 1e308);
   EXPECT_TRUE(std::isnan(present_mean(std::vector<double>{kNaN})));
 }
+
+// The spread of values in any unit is the spread of the values times the
+// unit: squares that pass the largest double or fall under the smallest are
+// taken at the values' own scale. Equal values have none at any scale.
+TEST(ValueSpan, DeviationAtEveryScale) {
+  constexpr double kEps = std::numeric_limits<double>::epsilon();
+  const std::vector<double> base{5.1, 4.9, 4.7, 7.0, 6.4, 6.9, 6.3, 5.8, 7.1, 7.9};
+  const double want = deviation(base, 1);
+  for (double unit : {1e-300, 1e-250, 1e-160, 1e-150, 1e-13, 1e13, 1e150, 1e300}) {
+    std::vector<double> v;
+    for (double x : base) v.push_back(x * unit);
+    EXPECT_NEAR(deviation(v, 1) / unit, want, want * 1e-14) << unit;
+    // (the mean of equal values may round by a unit of their last place)
+    EXPECT_LE(deviation(std::vector<double>{unit, unit, unit}, 0), 4 * kEps * unit) << unit;
+  }
+  EXPECT_TRUE(std::isnan(deviation(std::vector<double>{1e-300}, 1)));
+  EXPECT_EQ(deviation(std::vector<double>{0.0, 0.0}, 1), 0.0);
+}

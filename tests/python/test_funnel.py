@@ -1,5 +1,7 @@
 import json
+import math
 import re
+import sys
 
 import pytest
 
@@ -349,6 +351,48 @@ def test_grouped_cuts_and_palette():
     assert [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"][0] == "fifteen bytes!!"
     assert marks(root)[0].get("data-lbl") == "fifteen bytes!!éz"
     assert [m.get("fill") for m in marks(root)] == ["#000001", "#000002", "#000003", "#000001", "#000002"]
+
+
+def continent_populations():
+    """Stages: the continents by their 2007 population; groups: 1952, 1977, 2007."""
+    data = pytest.importorskip("plotly.data")
+    df = data.gapminder()
+    pop = df.groupby(["year", "continent"])["pop"].sum().astype(float)
+    names = pop[2007].sort_values(ascending=False).index.tolist()
+    return names, [[float(pop[year][c]) for c in names] for year in (1952, 1977, 2007)]
+
+
+def segments(page):
+    """[(top left, top right, bottom right, bottom left)] x of every segment, and the svg width."""
+    root = svg_of(page)
+    return [tuple(float(v) for v in re.findall(r"[ML]([-\d.]+),", m.get("d"))) for m in marks(root)], \
+        float(root.get("width"))
+
+
+GROUPED_SCALES = {
+    # (the values, what the widest row then adds up to)
+    "near the largest double": (lambda v, top: v / top * 1.7e308, math.isinf),
+    "at the largest double": (lambda v, top: v / top * sys.float_info.max, math.isinf),
+    "in tiny units": (lambda v, top: v * 1e-300, lambda t: t < 1e-290),
+    "below the old floor": (lambda v, top: v / top * 1e-13, lambda t: t < 1e-12),
+}
+
+
+@pytest.mark.parametrize("scale", list(GROUPED_SCALES))
+def test_grouped_segments_keep_their_shares_at_every_scale(scale):
+    names, groups = continent_populations()
+    top = max(max(g) for g in groups)
+    base = {"labels": names, "series": groups, "series_names": ["1952", "1977", "2007"], "variant": "grouped"}
+    want, width = segments(fn(base))
+    values, widest = GROUPED_SCALES[scale]
+    scaled = dict(base, series=[[values(v, top) for v in g] for g in groups])
+    assert widest(sum(g[0] for g in scaled["series"]))
+    got, _ = segments(fn(scaled))
+    assert len(got) == len(want) == 15
+    for g, w in zip(got, want):
+        # each segment as wide as its share, inside the page
+        assert g[2] - g[3] > 0 and all(0 <= x <= width for x in g), (scale, g)
+        assert max(abs(a - b) for a, b in zip(g, w)) <= 0.01, (scale, g, w)
 
 
 # --- stages closer than their texts are tall ---------------------------------

@@ -38,6 +38,23 @@ std::size_t place_on_edges(double v, std::size_t j, std::size_t n, const Edge& e
   return j;
 }
 
+// The scale at which hi - lo is taken: 1, or 0.5 where it passes the largest
+// double, so that the span stays finite.
+inline double span_scale(double lo, double hi) noexcept { return std::isfinite(hi - lo) ? 1.0 : 0.5; }
+
+// The rounding of values the size of lo and hi, at scale k: a span no wider
+// holds no data of its own (a constant column, whatever its values' size).
+inline double rounding_span(double lo, double hi, double k) noexcept {
+  return 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(lo), std::fabs(hi)) * k;
+}
+
+// Whether [lo, hi] is a constant column's: no wider than its values' rounding.
+inline bool is_constant_span(double lo, double hi) noexcept {
+  const double k = span_scale(lo, hi);
+  const double span = hi * k - lo * k;
+  return !(span > rounding_span(lo, hi, k) && span > 0);
+}
+
 // n bins of span / n from lo. A span wider than the largest double is given
 // at half scale (k = 0.5), so that neither the width nor an offset overflows.
 struct EqualBins {
@@ -54,9 +71,9 @@ struct EqualBins {
   // falls in the first bin. Any other span is taken as it is, however small:
   // values in tiny units bin as values in ordinary ones do.
   static EqualBins over(double lo, double hi, std::size_t bins) noexcept {
-    const double k = std::isfinite(hi - lo) ? 1.0 : 0.5;
+    const double k = span_scale(lo, hi);
     const double span = hi * k - lo * k;
-    const double none = 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(lo), std::fabs(hi)) * k;
+    const double none = rounding_span(lo, hi, k);
     if (span > none && span > 0) return EqualBins(lo, span, bins, k);
     return EqualBins(lo, std::max(1e-12, 2 * none * static_cast<double>(bins)), bins, k);
   }

@@ -1,5 +1,7 @@
 #include "services/plot/statistical/common/value_span.hpp"
 
+#include <limits>
+
 namespace korv::plot {
 namespace {
 
@@ -25,10 +27,18 @@ double deviation_in(std::span<const double> values, int ddof, int unit) noexcept
 
 double deviation(std::span<const double> values, int ddof) noexcept {
   const double s = deviation_in(values, ddof, 0);
-  if (std::isfinite(s) || std::isnan(s)) return s;
-  double top = 0.0;
+  // Below about 1e-154 the squares lose digits, and below 1e-162 they are 0:
+  // values in tiny units (1e-300) have a spread of their own too.
+  constexpr double kSquaresHold = 0x1p-460;
+  if (std::isnan(s) || (std::isfinite(s) && s >= kSquaresHold)) return s;
+  double top = 0.0, mn = std::numeric_limits<double>::infinity(), mx = -mn;
   for (double v : values)
-    if (std::isfinite(v)) top = std::max(top, std::fabs(v));
+    if (std::isfinite(v)) {
+      top = std::max(top, std::fabs(v));
+      mn = std::min(mn, v);
+      mx = std::max(mx, v);
+    }
+  if (std::isfinite(s) && !(mx > mn)) return s;  // equal values: no spread at any scale
   return deviation_in(values, ddof, std::ilogb(top));
 }
 

@@ -89,8 +89,9 @@ inline double padded_spread(double lo, double hi) noexcept {
 
 // The standard deviation of the finite values, sum of squares over
 // count - ddof (NaN for no more values than ddof): the plain two-pass sums,
-// and where those pass the largest double (values near +-1e308) the same
-// taken in units of a power of two near the values' size, which is exact.
+// and where those pass the largest double (values near +-1e308) or lose
+// their digits below the smallest (spreads under 1e-138) the same taken in
+// units of a power of two near the values' size, which is exact.
 double deviation(std::span<const double> values, int ddof) noexcept;
 // The mean of the finite values (NaN for none), likewise.
 double present_mean(std::span<const double> values) noexcept;

@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -50,15 +51,33 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   // rows closer than 14 px show them on every k-th row.
   const std::size_t label_every = label_step(static_cast<double>(RH) + 3.0, 14.0);
 
+  // Widths are shares of the widest row. Rows that add up past the largest
+  // double (several values near 1e308), or to less than the floor the scale
+  // keeps off 0, are summed in units of a power of two near the largest
+  // value: exact, so every segment keeps its share.
   std::vector<double> totals(rows, 0.0);
   double t_max = 0.0;
-  for (std::size_t s = 0; s < rows; ++s) {
-    for (const auto& g : f.series) totals[s] += clamped(g, s);
-    if (totals[s] > t_max) t_max = totals[s];
+  int unit = 0;
+  const auto sum_rows = [&] {
+    t_max = 0.0;
+    for (std::size_t s = 0; s < rows; ++s) {
+      totals[s] = 0.0;
+      for (const auto& g : f.series) totals[s] += std::ldexp(clamped(g, s), -unit);
+      if (totals[s] > t_max) t_max = totals[s];
+    }
+  };
+  sum_rows();
+  if (!std::isfinite(t_max) || (t_max > 0.0 && t_max < 1e-12)) {
+    double top = 0.0;
+    for (std::size_t s = 0; s < rows; ++s)
+      for (const auto& g : f.series) top = std::max(top, clamped(g, s));
+    unit = sum_unit(top, m);
+    sum_rows();
   }
+  const auto in_units = [unit](double v) { return std::ldexp(v, -unit); };
   const double scale = static_cast<double>(PW) / std::max(t_max, 1e-12);
   std::vector<double> prev(m);
-  for (std::size_t j = 0; j < m; ++j) prev[j] = clamped(f.series[j], 0);
+  for (std::size_t j = 0; j < m; ++j) prev[j] = in_units(clamped(f.series[j], 0));
 
   {
     // Each drawn segment writes its group's name twice; the svg and the page
@@ -97,13 +116,13 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     double xB = CX - totals[s] * scale / 2.0;
     for (std::size_t j = 0; j < m; ++j) {
       const FunnelSeries& g = f.series[j];
-      const double c = clamped(g, s);
-      const double pw = prev[j] * scale, w = c * scale;
+      const double c = clamped(g, s), cu = in_units(c);
+      const double pw = prev[j] * scale, w = cu * scale;
       const std::uint32_t colour = series_colour(f.palette, j);
       // A missing value, or none past the end of a short group: no segment;
       // its slot keeps its index.
       if (s >= g.values.size() || is_missing(g.values[s])) {
-        prev[j] = c;
+        prev[j] = cu;
         ++k;
         continue;
       }
@@ -149,7 +168,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
           tx.append("</text>");
         }
       }
-      prev[j] = c;
+      prev[j] = cu;
       xT += pw;
       xB += w;
       ++k;

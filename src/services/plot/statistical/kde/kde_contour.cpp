@@ -30,7 +30,8 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
     map_density(cells, layers[i], w, kSide, spec.bandwidth);
     double peak = 0.0;
     for (double v : cells) peak = std::max(peak, v);
-    peak = std::max(peak, 1e-12);
+    // Only a layer of zeros takes a floor: a peak of any size is its own.
+    if (!(peak > 0.0)) peak = 1e-12;
     const std::uint32_t colour = layer_colour(spec.palette, i);
     for (int r = 0; r < kSide; ++r)
       for (int c = 0; c < kSide; ++c) {

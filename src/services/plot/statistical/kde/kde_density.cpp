@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "services/common/equal_bins.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
@@ -23,14 +24,21 @@ constexpr std::size_t kFullSampleLimit = 10000;
 double kde_bandwidth(std::span<const double> samples, double bandwidth, double span) noexcept {
   if (bandwidth > 0.0) return bandwidth;
   std::size_t n = 0;
+  double top = 0.0;
   for (double x : samples)
-    if (std::isfinite(x)) ++n;
+    if (std::isfinite(x)) {
+      ++n;
+      top = std::max(top, std::fabs(x));
+    }
   if (n < 2) return 1.0;
   const double s = deviation(samples, 1);
-  // Equal samples would give a needle that no grid point meets.
-  if (!(s > 0.0)) return span > 0.0 ? std::max(span * 0.1, 1e-12) : 1.0;
   const double h = std::pow(static_cast<double>(n), -0.2) * (1.06 * s);
-  return h >= 1e-12 ? h : 1e-12;
+  // Equal samples (a spread within their rounding) would give a needle that
+  // no grid point meets. Any other spread, however small or large, sets the
+  // width: samples in tiny units draw as those in ordinary ones.
+  if (!(s > rounding_span(top, top, 1.0)) || !(h > 0.0))
+    return span > 0.0 && std::isfinite(span) ? span * 0.1 : 1.0;
+  return std::min(h, kLargestValue);
 }
 
 std::span<const double> kde_finite(std::span<const double> all_samples, std::vector<double>& keep) {
@@ -126,7 +134,9 @@ std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, s
     }
   if (!any) return std::nullopt;
   DensityGrid g;
-  double pad = mx > mn ? 0.12 * std::max(saturated_span(mn, mx), 1e-12) : std::max(0.5, std::abs(mn) * 1e-12);
+  // The data's own spread, however small; only a constant column takes the
+  // unit range around its value.
+  double pad = is_constant_span(mn, mx) ? std::max(0.5, std::abs(mn) * 1e-12) : 0.12 * saturated_span(mn, mx);
   g.lo = saturated_add(mn, -pad);
   g.hi = saturated_add(mx, pad);
   if (!(g.hi > g.lo)) {

@@ -11,8 +11,9 @@
 namespace korv::plot {
 
 // Silverman's rule over the finite samples, or the option when it is above 0.
-// Samples without spread take a tenth of `span` (the x range the density is
-// drawn over; 1 when it is not given). Never below 1e-12, never NaN.
+// Samples without spread (none beyond their rounding) take a tenth of `span`
+// (the x range the density is drawn over; 1 when it is not given). Always
+// above 0 and finite, at any scale of the samples.
 double kde_bandwidth(std::span<const double> samples, double bandwidth, double span = 0.0) noexcept;
 
 // The finite samples: `samples` itself when all are, else copied into keep.
@@ -37,8 +38,9 @@ std::vector<DensitySeries> order_series_by_mean(const DensitySpec& spec);
 std::vector<std::size_t> series_order_by_mean(const DensitySpec& spec);
 
 // The common x range and grid of a chart: min and max over the finite values,
-// padded by 12% of the range; one repeated value gets the unit range around
-// it. nullopt when no value is finite.
+// padded by 12% of the range, however small; one repeated value (a range
+// within its rounding) gets the unit range around it. nullopt when no value
+// is finite.
 struct DensityGrid {
   double lo = 0.0;
   double hi = 0.0;

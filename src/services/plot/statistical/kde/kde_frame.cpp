@@ -50,7 +50,9 @@ void scale_to_unit_area(std::vector<double>& d, std::span<const double> grid) no
   double area = 0.0;
   const std::size_t n = std::min(d.size(), grid.size());
   for (std::size_t k = 1; k < n; ++k) area += (grid[k] - grid[k - 1]) * ((d[k - 1] + d[k]) * 0.5);
-  area = std::max(area, 1e-12);
+  // Only a curve of zeros keeps its values (divided by a floor); any other
+  // area, however small, is the curve's own.
+  if (!(area > 0.0)) area = 1e-12;
   for (double& v : d) v /= area;
 }
 

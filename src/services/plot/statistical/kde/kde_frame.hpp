@@ -58,7 +58,8 @@ struct DensityAxes {
 PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
                              const DensityAxes& axes);
 
-// The list divided by its trapezoid area over the grid (area at least 1e-12).
+// The list divided by its trapezoid area over the grid; a list of zeros
+// stays zeros.
 void scale_to_unit_area(std::vector<double>& d, std::span<const double> grid) noexcept;
 DensityScale density_scale(const PlotFrame& frame, const DensityGrid& grid, double ymax) noexcept;
 

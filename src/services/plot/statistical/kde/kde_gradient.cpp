@@ -2,6 +2,7 @@
 // a vertical gradient of its colour, fading toward the baseline, under a
 // solid outline.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"
 #include "services/plot/statistical/kde/kde_groups.hpp"
 #include "services/plot/statistical/kde/kde_renderers.hpp"
@@ -70,8 +72,10 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   o.append("</defs>");
 
   const double L = f.left, PW = f.plot_width, PH = f.plot_height, B = double(f.top) + PH;
-  const double lo = prep->grid.lo, span = prep->grid.span;
-  const auto x_of = [&](double g) { return L + PW * (g - lo) / span; };
+  const double lo = prep->grid.lo, span = prep->grid.span, hi = prep->grid.hi;
+  // (a range wider than the largest double is taken through halves)
+  const bool whole = std::isfinite(span);
+  const auto x_of = [&](double g) { return whole ? L + PW * (g - lo) / span : L + PW * span_part(g, lo, hi); };
   const auto y_of = [&](double d) { return double(f.top) + PH - d / dmax * PH; };
   for (std::size_t i = 0; i < ns; ++i) {
     const std::uint32_t c = series_colour(spec.palette, i);
@@ -107,7 +111,8 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
 
   const std::int32_t below = add32(add32(f.top, f.plot_height), 14);
   for (int k = 0; k <= 6; ++k)
-    write_x_tick_label(o, add32(f.left, text::to_px(PW * k / 6)), below, lo + k / 6.0 * span);
+    write_x_tick_label(o, add32(f.left, text::to_px(PW * k / 6)), below,
+                       whole ? lo + k / 6.0 * span : span_point(lo, hi, k / 6.0));
   if (ns >= 2)
     for (std::size_t j = 0; j < ns; ++j)
       write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(j, 100000000)), prep->series[j].name,

@@ -28,7 +28,7 @@ void render_kde_histogram(std::string& out, const DensitySpec& spec) {
     auto& d = dens[i];
     kde_density_into(d, series[i].values, grid, spec.bandwidth);
     scale_to_unit_area(d, grid);
-    hist.push_back(density_histogram(series[i].values, g.lo, g.span, bins));
+    hist.push_back(density_histogram(series[i].values, g.lo, g.hi, bins));
     ymax = std::max(ymax, hist.back().max_height);
   }
   ymax = std::max(density_ymax(dens), ymax);

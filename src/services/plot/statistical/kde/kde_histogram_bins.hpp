@@ -16,8 +16,8 @@ struct DensityHistogram {
 inline constexpr std::uint64_t DENSITY_MAX_BINS = 10000;
 std::uint64_t density_bin_count(std::int64_t bins) noexcept;
 
-// Every finite value is counted, one past either end in the bin at that end;
-// n counts the finite values.
-DensityHistogram density_histogram(std::span<const double> values, double lo, double span, std::uint64_t bins);
+// Bins over [lo, hi]. Every finite value is counted, one past either end in
+// the bin at that end; n counts the finite values.
+DensityHistogram density_histogram(std::span<const double> values, double lo, double hi, std::uint64_t bins);
 
 }  // namespace korv::plot

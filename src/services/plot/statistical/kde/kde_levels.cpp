@@ -36,7 +36,8 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
     map_density(cells, layers[i], w, kSide, spec.bandwidth);
     double peak = 0.0;
     for (double v : cells) peak = std::max(peak, v);
-    peak = std::max(peak, 1e-12);
+    // Only a layer of zeros takes a floor: a peak of any size is its own.
+    if (!(peak > 0.0)) peak = 1e-12;
     auto frac = [&](int r, int c) {
       return std::min(1.0, std::max(0.0, cells[static_cast<std::size_t>(r * kSide + c)] / peak));
     };

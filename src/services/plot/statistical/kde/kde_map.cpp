@@ -6,10 +6,12 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/common/equal_bins.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"
 
 namespace korv::plot {
@@ -26,23 +28,21 @@ std::size_t complete_count(const DensityLayer& l) noexcept {
   return n;
 }
 
-// Silverman's rule per axis over the complete points; no floor here.
-double axis_bandwidth(const DensityLayer& l, bool x_axis) noexcept {
+// Silverman's rule per axis over the complete points; no floor here. The
+// spread is taken at the values' own scale, so points in tiny units (1e-300)
+// or near the largest double have a width as ordinary ones do.
+double axis_bandwidth(const DensityLayer& l, bool x_axis) {
   const std::span<const double> v = x_axis ? l.x : l.y;
-  const double n = static_cast<double>(complete_count(l));
-  double sum = 0.0;
+  std::vector<double> kept;
+  kept.reserve(v.size());
   for (std::size_t m = 0; m < v.size(); ++m)
-    if (complete(l, m)) sum += v[m];
-  const double mean = sum / n;
-  double ss = 0.0;
-  for (std::size_t m = 0; m < v.size(); ++m)
-    if (complete(l, m)) ss += (v[m] - mean) * (v[m] - mean);
-  return std::pow(n, -0.2) * (1.06 * std::sqrt(ss / (n - 1)));
+    if (complete(l, m)) kept.push_back(v[m]);
+  return std::pow(static_cast<double>(kept.size()), -0.2) * (1.06 * deviation(kept, 1));
 }
 
 // The kernel widths of a layer: the bandwidth option on both axes when it
 // is above 0, else Silverman's rule per axis, else 1 under two points.
-void layer_bandwidths(const DensityLayer& l, double bandwidth, double& hx, double& hy) noexcept {
+void layer_bandwidths(const DensityLayer& l, double bandwidth, double& hx, double& hy) {
   hx = hy = 1.0;
   if (bandwidth > 0.0) {
     hx = hy = bandwidth;
@@ -54,7 +54,7 @@ void layer_bandwidths(const DensityLayer& l, double bandwidth, double& hx, doubl
 
 // Whether the layer has a density to draw: a complete point, and a kernel
 // width above 0 on both axes (all points on one line give none).
-bool has_density(const DensityLayer& l, double bandwidth) noexcept {
+bool has_density(const DensityLayer& l, double bandwidth) {
   if (complete_count(l) == 0) return false;
   double hx, hy;
   layer_bandwidths(l, bandwidth, hx, hy);
@@ -109,7 +109,8 @@ DensityWindow density_window(std::span<const DensityLayer> layers, double margin
           mx = std::max(mx, v);
         }
     if (mn > mx) mn = mx = 0.0;
-    const double pad = std::max(mx - mn, 1e-9) * margin;
+    // The data's own spread, however small; a constant axis takes a floor.
+    const double pad = (is_constant_span(mn, mx) ? std::max(mx - mn, 1e-9) : mx - mn) * margin;
     lo = mn - pad;
     span = (mx + pad) - lo;
   };
@@ -159,7 +160,11 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
   double hx, hy;
   layer_bandwidths(layer, bandwidth, hx, hy);
   if (hx <= 0.0 || hy <= 0.0) return;
-  const double c = 0.15915494309189535 / (static_cast<double>(n) * (hx * hy));
+  // Each layer is drawn against its own peak, so a constant factor is free:
+  // where 1 / (2 pi n hx hy) leaves the double range (kernels 1e-300 or
+  // 1e300 wide) the cells are the plain kernel sums.
+  double c = 0.15915494309189535 / (static_cast<double>(n) * (hx * hy));
+  if (!(c > 0.0 && std::isfinite(c * static_cast<double>(n)))) c = 1.0;
   const double last = side - 1;
   for (std::size_t r = 0; r < s; ++r) {
     const double gy = (static_cast<double>(r) * w.yspan) / last + w.y0;

@@ -30,15 +30,17 @@ std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i
 struct DensityWindow {
   double x0 = 0.0, xspan = 1.0, y0 = 0.0, yspan = 1.0;
 };
-// The finite values' range widened by `margin` of it on each side.
+// The finite values' range widened by `margin` of it on each side, however
+// narrow; a constant axis by `margin` of 1e-9.
 DensityWindow density_window(std::span<const DensityLayer> layers, double margin) noexcept;
 
 // Page head, svg, title, ticks, grid lines, axis lines and titles.
 PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
                          const DensityWindow& w);
 
-// The layer's density on cells x cells grid points spanning the window.
-// Row r is the y position (0 lowest); the result is row-major.
+// The layer's density on cells x cells grid points spanning the window, or
+// values in proportion to it where the density itself leaves the double
+// range. Row r is the y position (0 lowest); the result is row-major.
 void map_density(std::vector<double>& cells, const DensityLayer& layer, const DensityWindow& w, int side,
                  double bandwidth);
 
