@@ -514,10 +514,9 @@ def test_canvas_scatter_spans_near_the_ends_of_the_double_range(span):
     pw, ph, pts = canvas_points(page)
     xs = sorted({px for px, _ in pts})
     assert all(0 <= px < pw and 0 <= py < ph for px, py in pts)
-    if abs(span[0]) > 1:
-        # values 1e308 apart spread over the plot, not onto one pixel (the
-        # canvas floors tiny spans at 1e-12)
-        assert len(xs) == 5 and xs[0] == 0 and xs[-1] >= pw - 2, xs
+    # values 1e308 apart, and values a few 1e-324 apart, spread over the
+    # plot, not onto one pixel
+    assert len(xs) == len(set(x)) and xs[0] == 0 and xs[-1] >= pw - 2, xs
 
 
 def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
@@ -571,3 +570,54 @@ def test_subnormal_bars_and_lollipops_read_their_ticks(name, payload, cls):
 ])
 def test_neighbouring_ticks_read_apart(payload, cls):
     one_form_axis(tick_texts(svg_of(call("scatter", payload)), cls))
+
+
+# ---- tiny data spreads over the plot as its multiples do ----------------------------
+
+def iris_payload(variant, scale, repeat=1):
+    """Iris sepal length by sepal width times `scale`, with what `variant`
+    reads: species, labels, petal lengths as sizes or colours, a second series."""
+    from sklearn.datasets import load_iris
+    iris = load_iris()
+    col = lambda j: [float(v) * scale for v in iris.data[:, j]] * repeat
+    p = {"x": col(0), "y": col(1)}
+    if variant:
+        p["variant"] = variant
+        species = [str(iris.target_names[t]) for t in iris.target] * repeat
+        p.update({
+            "categorical": {"categories": species}, "dual_style": {"categories": species, "labels": species},
+            "symbols": {"categories": species}, "labeled": {"labels": species}, "facet": {"categories": species},
+            "continuous_hue": {"color_values": [float(v) for v in iris.data[:, 2]] * repeat},
+            "sized": {"color_values": [float(v) for v in iris.data[:, 2]] * repeat},
+            "wide_form": {"series": [p["y"], col(3)]},
+        }.get(variant, {}))
+    return p
+
+
+def mark_centres(page):
+    """The (cx, cy) of every mark with a data index, in document order."""
+    out = []
+    for m in svg_of(page).iter():
+        if m.get("data-idx") is not None:
+            c = next((e for e in m.iter() if e.get("cx") is not None), None)
+            if c is not None:
+                out.append((float(c.get("cx")), float(c.get("cy"))))
+    return out
+
+
+def check_spread_alike(ones, tiny):
+    """Both lists of points the same length and each pair within 2 px."""
+    assert ones and len(ones) == len(tiny)
+    worst = max(max(abs(a[0] - b[0]), abs(a[1] - b[1])) for a, b in zip(ones, tiny))
+    assert worst <= 2, f"points of the tiny data lie up to {worst} px from those of the data itself"
+
+
+@pytest.mark.parametrize("scale", [1e-13, 1e-300])
+def test_canvas_scatter_of_tiny_data_spreads_as_its_multiples_do(scale):
+    # 21 copies of iris: 3150 points take the canvas route, whose span was
+    # floored at 1e-12
+    pages = [call("scatter", iris_payload(None, s, repeat=21)) for s in (1.0, scale)]
+    assert all("<canvas" in p for p in pages)
+    (pw, ph, ones), (_, _, tiny) = (canvas_points(p) for p in pages)
+    check_spread_alike(ones, tiny)
+    assert not re.search(r"NaN|Infinity", pages[1].split("<script>", 1)[1].split("var GD=")[0])
