@@ -612,6 +612,32 @@ def check_spread_alike(ones, tiny):
     assert worst <= 2, f"points of the tiny data lie up to {worst} px from those of the data itself"
 
 
+TINY_VARIANTS = [None, "categorical", "symbols", "labeled", "regression", "residual", "dual_style",
+                 "continuous_hue", "facet", "sized", "wide_form", "rug"]
+
+
+@pytest.mark.parametrize("variant", TINY_VARIANTS)
+def test_tiny_scatter_points_spread_as_their_multiples_do(variant):
+    # iris x 1e-13 spans 3.6e-13: a pad floored at 1e-9 put it on one column
+    check_spread_alike(mark_centres(call("scatter", iris_payload(variant, 1.0))),
+                       mark_centres(call("scatter", iris_payload(variant, 1e-13))))
+
+
+def test_the_earlier_files_spread_tiny_scatter_points_as_their_multiples_do():
+    import json
+    import earlier_kit
+    cases = {f"{v} {s}": iris_payload(v, s) for v in (None, "gradient", "categorical", "facet") for s in (1.0, 1e-13)}
+    for which in earlier_kit.FILES:
+        out, err, rc = earlier_kit.run(
+            "import json, korvanth\n"
+            f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+            "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
+        assert rc == 0, err
+        pages = json.loads(out)
+        for v in (None, "gradient", "categorical", "facet"):
+            check_spread_alike(mark_centres(pages[f"{v} 1.0"]), mark_centres(pages[f"{v} 1e-13"]))
+
+
 @pytest.mark.parametrize("scale", [1e-13, 1e-300])
 def test_canvas_scatter_of_tiny_data_spreads_as_its_multiples_do(scale):
     # 21 copies of iris: 3150 points take the canvas route, whose span was
