@@ -142,12 +142,44 @@ def test_boxes_of_tiny_data_keep_their_height(variant):
 
 def test_the_last_x_tick_of_billions_stays_inside_the_svg():
     # A centred label at the plot's right end, 20 px from the svg's edge,
-    # takes the compact form there, while those further in keep theirs.
+    # keeps the axis's one form and leans inward, ending at its tick.
     root = svg_of(call("build_hbar", {"labels": L3, "values": [3.1e10, 5.1e10, 4.2e10]}))
     texts = tick_texts(root, "zk-xt")
-    assert texts[-1] == "51B"
-    assert texts[1] == "10200000k"
+    assert texts == ["0.00", "10200000k", "20400000k", "30600000k", "40800000k", "51000000k"]
     check_axis(texts, [3.1e10, 5.1e10, 4.2e10])
+    last = [t for t in root.iter(NS + "text") if t.get("class") == "zk-xt"][-1]
+    assert last.get("text-anchor") == "end" and int(last.get("x")) <= int(root.get("width"))
+
+
+# (values; the other columns are the labels and a second series of the grouped bars)
+HBAR_VALUES = {
+    "billions": [3.1e10, 5.1e10, 4.2e10],
+    "billions across 0": [-3.1e10, 5.1e10, 4.2e10],
+    "thousands across 0": [-2500.0, 12000.0, 800.0],
+}
+
+
+@pytest.mark.parametrize("data", ["billions", "billions across 0", "thousands across 0", "tips x 1e6", "msft dates"])
+@pytest.mark.parametrize("name", ["build_hbar", "bar", "build_grouped_bar", "build_stacked_bar"])
+def test_horizontal_bar_value_axes_take_one_form(columns, data, name):
+    values = HBAR_VALUES[data] if data in HBAR_VALUES else columns[data][0][:20]
+    labels = [f"r{i}" for i in range(len(values))]
+    payload = {"labels": labels, "values": values}
+    if name == "bar":
+        payload["orientation"] = "h"
+    elif name != "build_hbar":
+        payload = {"labels": labels, "series": [values, [abs(v) / 2 for v in values]], "orientation": "h"}
+    root = svg_of(call(name, payload))
+    texts = tick_texts(root, "zk-xt")
+    one_form_axis(texts)
+    check_axis(texts, values)
+    W = int(root.get("width"))
+    for t in root.iter(NS + "text"):
+        if t.get("class") == "zk-xt":
+            # drawn in 9 px type, at most 6 px a character
+            w = 6 * len(t.text)
+            lo = {"end": -w, "start": 0}.get(t.get("text-anchor"), -w / 2) + int(t.get("x"))
+            assert 0 <= lo and lo + w <= W, (t.text, t.get("x"), t.get("text-anchor"))
 
 
 LARGEST = 1.7976931348623157e308

@@ -513,6 +513,25 @@ void append_scale_tick(std::string& out, const SignedScale& s, int k, TickForm f
   else append_scaled_number(out, s.tick(k), s.unit);
 }
 
+AxisTickTexts scale_tick_texts(const SignedScale& s, std::span<const double> xs, TickAnchor anchor, TickForm form) {
+  std::vector<double> values;
+  for (int k = 0; k <= s.steps; ++k) values.push_back(s.tick(k));
+  // The x rule writes thousands, whole numbers and two decimals by size:
+  // an axis whose ticks (0 aside) fall in more than one of those, as bars
+  // that cross 0 do ("-17000000000.00" beside "17000000k"), takes two
+  // decimals, or where those do not fit, the compact form.
+  const auto band = [](double v) { return v >= 10000 ? 2 : v >= 1000 ? 1 : 0; };
+  if (form == TickForm::x_rule && s.unit == 0) {
+    int seen = -1;
+    for (double v : values)
+      if (v != 0.0) {
+        if (seen >= 0 && band(v) != seen) form = TickForm::two_decimals;
+        seen = band(v);
+      }
+  }
+  return AxisTickTexts(values, xs, anchor, form, s.tick_step(), 9.0, s.unit);
+}
+
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
