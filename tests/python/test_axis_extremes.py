@@ -670,6 +670,22 @@ def test_the_earlier_files_spread_tiny_scatter_points_as_their_multiples_do():
             check_spread_alike(mark_centres(pages[f"{v} 1.0"]), mark_centres(pages[f"{v} 1e-13"]))
 
 
+def all_canvas_points(page):
+    """Every group's packed points, sorted."""
+    import base64
+    import struct
+    groups = re.search(r"GD=\[([^\]]*)\]", page).group(1)
+    return sorted(p for g in re.findall(r"'([^']*)'", groups) for p in struct.iter_unpack("<hh", base64.b64decode(g)))
+
+
+@pytest.mark.parametrize("name,extra", [("kmeans", {"k": 3}), ("dbscan", {"eps": 0.3, "min_samples": 3, "normalize": True})])
+@pytest.mark.parametrize("scale", [1e-13, 1e-300])
+def test_cluster_canvases_of_tiny_data_spread_as_their_multiples_do(name, extra, scale):
+    pages = [call(name, dict(iris_payload(None, s), **extra)) for s in (1.0, scale)]
+    assert all("<canvas" in p for p in pages)
+    check_spread_alike(*(all_canvas_points(p) for p in pages))
+
+
 @pytest.mark.parametrize("scale", [1e-13, 1e-300])
 def test_canvas_scatter_of_tiny_data_spreads_as_its_multiples_do(scale):
     # 21 copies of iris: 3150 points take the canvas route, whose span was
