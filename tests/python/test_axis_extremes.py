@@ -156,10 +156,12 @@ HBAR_VALUES = {
     "billions": [3.1e10, 5.1e10, 4.2e10],
     "billions across 0": [-3.1e10, 5.1e10, 4.2e10],
     "thousands across 0": [-2500.0, 12000.0, 800.0],
+    "trillions": [1.1e13, 5.4e13, 3e13],
 }
 
 
-@pytest.mark.parametrize("data", ["billions", "billions across 0", "thousands across 0", "tips x 1e6", "msft dates"])
+@pytest.mark.parametrize("data", ["billions", "billions across 0", "thousands across 0", "trillions", "tips x 1e6",
+                                  "msft dates"])
 @pytest.mark.parametrize("name", ["build_hbar", "bar", "build_grouped_bar", "build_stacked_bar"])
 def test_horizontal_bar_value_axes_take_one_form(columns, data, name):
     values = HBAR_VALUES[data] if data in HBAR_VALUES else columns[data][0][:20]
@@ -173,6 +175,10 @@ def test_horizontal_bar_value_axes_take_one_form(columns, data, name):
     texts = tick_texts(root, "zk-xt")
     one_form_axis(texts)
     check_axis(texts, values)
+    # no digits past those that tell the ticks apart ("10836036934557.99")
+    for t in texts:
+        digits = re.sub(r"\D", "", t).strip("0")
+        assert len(digits) <= 9, texts
     W = int(root.get("width"))
     for t in root.iter(NS + "text"):
         if t.get("class") == "zk-xt":
@@ -695,3 +701,17 @@ def test_canvas_scatter_of_tiny_data_spreads_as_its_multiples_do(scale):
     (pw, ph, ones), (_, _, tiny) = (canvas_points(p) for p in pages)
     check_spread_alike(ones, tiny)
     assert not re.search(r"NaN|Infinity", pages[1].split("<script>", 1)[1].split("var GD=")[0])
+
+
+@pytest.mark.parametrize("scale", [1e11, 1e12, 1e13])
+@pytest.mark.parametrize("variant,axis", [("basic", "x"), ("regression", "x"), ("basic", "y")])
+def test_ticks_too_large_for_the_axis_rule_carry_no_needless_digits(columns, scale, variant, axis):
+    # the x rule writes thousands below 2.1e12 and the y rule whole numbers
+    # below 2^31: past those the ticks go compact, not to 17-digit decimals
+    a = [v * scale / 1e6 for v in columns["tips x 1e6"][0]]
+    b = [float(i % 7) for i in range(len(a))]
+    payload = {"x": a, "y": b} if axis == "x" else {"x": b, "y": a}
+    texts = tick_texts(svg_of(call("scatter", dict(payload, variant=variant))), f"zk-{axis}t")
+    got = [tick_value(t) for t in texts]
+    assert all(p < q for p, q in zip(got, got[1:])), texts
+    assert all(len(re.sub(r"\D", "", t).strip("0")) <= 9 for t in texts), texts
