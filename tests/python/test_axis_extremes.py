@@ -142,12 +142,50 @@ def test_boxes_of_tiny_data_keep_their_height(variant):
 
 def test_the_last_x_tick_of_billions_stays_inside_the_svg():
     # A centred label at the plot's right end, 20 px from the svg's edge,
-    # takes the compact form there, while those further in keep theirs.
+    # keeps the axis's one form and leans inward, ending at its tick.
     root = svg_of(call("build_hbar", {"labels": L3, "values": [3.1e10, 5.1e10, 4.2e10]}))
     texts = tick_texts(root, "zk-xt")
-    assert texts[-1] == "51B"
-    assert texts[1] == "10200000k"
+    assert texts == ["0.00", "10200000k", "20400000k", "30600000k", "40800000k", "51000000k"]
     check_axis(texts, [3.1e10, 5.1e10, 4.2e10])
+    last = [t for t in root.iter(NS + "text") if t.get("class") == "zk-xt"][-1]
+    assert last.get("text-anchor") == "end" and int(last.get("x")) <= int(root.get("width"))
+
+
+# (values; the other columns are the labels and a second series of the grouped bars)
+HBAR_VALUES = {
+    "billions": [3.1e10, 5.1e10, 4.2e10],
+    "billions across 0": [-3.1e10, 5.1e10, 4.2e10],
+    "thousands across 0": [-2500.0, 12000.0, 800.0],
+    "trillions": [1.1e13, 5.4e13, 3e13],
+}
+
+
+@pytest.mark.parametrize("data", ["billions", "billions across 0", "thousands across 0", "trillions", "tips x 1e6",
+                                  "msft dates"])
+@pytest.mark.parametrize("name", ["build_hbar", "bar", "build_grouped_bar", "build_stacked_bar"])
+def test_horizontal_bar_value_axes_take_one_form(columns, data, name):
+    values = HBAR_VALUES[data] if data in HBAR_VALUES else columns[data][0][:20]
+    labels = [f"r{i}" for i in range(len(values))]
+    payload = {"labels": labels, "values": values}
+    if name == "bar":
+        payload["orientation"] = "h"
+    elif name != "build_hbar":
+        payload = {"labels": labels, "series": [values, [abs(v) / 2 for v in values]], "orientation": "h"}
+    root = svg_of(call(name, payload))
+    texts = tick_texts(root, "zk-xt")
+    one_form_axis(texts)
+    check_axis(texts, values)
+    # no digits past those that tell the ticks apart ("10836036934557.99")
+    for t in texts:
+        digits = re.sub(r"\D", "", t).strip("0")
+        assert len(digits) <= 9, texts
+    W = int(root.get("width"))
+    for t in root.iter(NS + "text"):
+        if t.get("class") == "zk-xt":
+            # drawn in 9 px type, at most 6 px a character
+            w = 6 * len(t.text)
+            lo = {"end": -w, "start": 0}.get(t.get("text-anchor"), -w / 2) + int(t.get("x"))
+            assert 0 <= lo and lo + w <= W, (t.text, t.get("x"), t.get("text-anchor"))
 
 
 LARGEST = 1.7976931348623157e308
@@ -514,10 +552,9 @@ def test_canvas_scatter_spans_near_the_ends_of_the_double_range(span):
     pw, ph, pts = canvas_points(page)
     xs = sorted({px for px, _ in pts})
     assert all(0 <= px < pw and 0 <= py < ph for px, py in pts)
-    if abs(span[0]) > 1:
-        # values 1e308 apart spread over the plot, not onto one pixel (the
-        # canvas floors tiny spans at 1e-12)
-        assert len(xs) == 5 and xs[0] == 0 and xs[-1] >= pw - 2, xs
+    # values 1e308 apart, and values a few 1e-324 apart, spread over the
+    # plot, not onto one pixel
+    assert len(xs) == len(set(x)) and xs[0] == 0 and xs[-1] >= pw - 2, xs
 
 
 def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
@@ -571,3 +608,110 @@ def test_subnormal_bars_and_lollipops_read_their_ticks(name, payload, cls):
 ])
 def test_neighbouring_ticks_read_apart(payload, cls):
     one_form_axis(tick_texts(svg_of(call("scatter", payload)), cls))
+
+
+# ---- tiny data spreads over the plot as its multiples do ----------------------------
+
+def iris_payload(variant, scale, repeat=1):
+    """Iris sepal length by sepal width times `scale`, with what `variant`
+    reads: species, labels, petal lengths as sizes or colours, a second series."""
+    from sklearn.datasets import load_iris
+    iris = load_iris()
+    col = lambda j: [float(v) * scale for v in iris.data[:, j]] * repeat
+    p = {"x": col(0), "y": col(1)}
+    if variant:
+        p["variant"] = variant
+        species = [str(iris.target_names[t]) for t in iris.target] * repeat
+        p.update({
+            "categorical": {"categories": species}, "dual_style": {"categories": species, "labels": species},
+            "symbols": {"categories": species}, "labeled": {"labels": species}, "facet": {"categories": species},
+            "continuous_hue": {"color_values": [float(v) for v in iris.data[:, 2]] * repeat},
+            "sized": {"color_values": [float(v) for v in iris.data[:, 2]] * repeat},
+            "wide_form": {"series": [p["y"], col(3)]},
+        }.get(variant, {}))
+    return p
+
+
+def mark_centres(page):
+    """The (cx, cy) of every mark with a data index, in document order."""
+    out = []
+    for m in svg_of(page).iter():
+        if m.get("data-idx") is not None:
+            c = next((e for e in m.iter() if e.get("cx") is not None), None)
+            if c is not None:
+                out.append((float(c.get("cx")), float(c.get("cy"))))
+    return out
+
+
+def check_spread_alike(ones, tiny):
+    """Both lists of points the same length and each pair within 2 px."""
+    assert ones and len(ones) == len(tiny)
+    worst = max(max(abs(a[0] - b[0]), abs(a[1] - b[1])) for a, b in zip(ones, tiny))
+    assert worst <= 2, f"points of the tiny data lie up to {worst} px from those of the data itself"
+
+
+TINY_VARIANTS = [None, "categorical", "symbols", "labeled", "regression", "residual", "dual_style",
+                 "continuous_hue", "facet", "sized", "wide_form", "rug"]
+
+
+@pytest.mark.parametrize("variant", TINY_VARIANTS)
+def test_tiny_scatter_points_spread_as_their_multiples_do(variant):
+    # iris x 1e-13 spans 3.6e-13: a pad floored at 1e-9 put it on one column
+    check_spread_alike(mark_centres(call("scatter", iris_payload(variant, 1.0))),
+                       mark_centres(call("scatter", iris_payload(variant, 1e-13))))
+
+
+def test_the_earlier_files_spread_tiny_scatter_points_as_their_multiples_do():
+    import json
+    import earlier_kit
+    cases = {f"{v} {s}": iris_payload(v, s) for v in (None, "gradient", "categorical", "facet") for s in (1.0, 1e-13)}
+    for which in earlier_kit.FILES:
+        out, err, rc = earlier_kit.run(
+            "import json, korvanth\n"
+            f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+            "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
+        assert rc == 0, err
+        pages = json.loads(out)
+        for v in (None, "gradient", "categorical", "facet"):
+            check_spread_alike(mark_centres(pages[f"{v} 1.0"]), mark_centres(pages[f"{v} 1e-13"]))
+
+
+def all_canvas_points(page):
+    """Every group's packed points, sorted."""
+    import base64
+    import struct
+    groups = re.search(r"GD=\[([^\]]*)\]", page).group(1)
+    return sorted(p for g in re.findall(r"'([^']*)'", groups) for p in struct.iter_unpack("<hh", base64.b64decode(g)))
+
+
+@pytest.mark.parametrize("name,extra", [("kmeans", {"k": 3}), ("dbscan", {"eps": 0.3, "min_samples": 3, "normalize": True})])
+@pytest.mark.parametrize("scale", [1e-13, 1e-300])
+def test_cluster_canvases_of_tiny_data_spread_as_their_multiples_do(name, extra, scale):
+    pages = [call(name, dict(iris_payload(None, s), **extra)) for s in (1.0, scale)]
+    assert all("<canvas" in p for p in pages)
+    check_spread_alike(*(all_canvas_points(p) for p in pages))
+
+
+@pytest.mark.parametrize("scale", [1e-13, 1e-300])
+def test_canvas_scatter_of_tiny_data_spreads_as_its_multiples_do(scale):
+    # 21 copies of iris: 3150 points take the canvas route, whose span was
+    # floored at 1e-12
+    pages = [call("scatter", iris_payload(None, s, repeat=21)) for s in (1.0, scale)]
+    assert all("<canvas" in p for p in pages)
+    (pw, ph, ones), (_, _, tiny) = (canvas_points(p) for p in pages)
+    check_spread_alike(ones, tiny)
+    assert not re.search(r"NaN|Infinity", pages[1].split("<script>", 1)[1].split("var GD=")[0])
+
+
+@pytest.mark.parametrize("scale", [1e11, 1e12, 1e13])
+@pytest.mark.parametrize("variant,axis", [("basic", "x"), ("regression", "x"), ("basic", "y")])
+def test_ticks_too_large_for_the_axis_rule_carry_no_needless_digits(columns, scale, variant, axis):
+    # the x rule writes thousands below 2.1e12 and the y rule whole numbers
+    # below 2^31: past those the ticks go compact, not to 17-digit decimals
+    a = [v * scale / 1e6 for v in columns["tips x 1e6"][0]]
+    b = [float(i % 7) for i in range(len(a))]
+    payload = {"x": a, "y": b} if axis == "x" else {"x": b, "y": a}
+    texts = tick_texts(svg_of(call("scatter", dict(payload, variant=variant))), f"zk-{axis}t")
+    got = [tick_value(t) for t in texts]
+    assert all(p < q for p, q in zip(got, got[1:])), texts
+    assert all(len(re.sub(r"\D", "", t).strip("0")) <= 9 for t in texts), texts

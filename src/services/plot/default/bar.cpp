@@ -158,10 +158,14 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         write_v_grid_line(o, add32(L, to_px(static_cast<double>(j) * PW / static_cast<double>(n))), T, Y0,
                           gridlines);
   } else {
+    // the value axis writes all its ticks in one form
+    double xs[6];
+    for (int k = 0; k <= 5; ++k) xs[k] = add32(L, to_px(k / 5.0 * PW));
+    const AxisTickTexts ticks = scale_tick_texts(scale, xs, TickAnchor::middle, TickForm::x_rule);
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t x = add32(L, to_px(k / 5.0 * PW));
       write_v_grid_line(o, x, T, Y0, gridlines);
-      write_x_tick_label(o, x, add32(Y0, 14), scale, k);
+      write_x_tick_label(o, x, add32(Y0, 14), ticks, static_cast<std::size_t>(k));
     }
   }
   write_axis_lines(o, L, T, PW, PH);

@@ -40,11 +40,18 @@ CanvasRange canvas_range(std::span<const double> x, std::span<const double> y) n
     if (v < r.min_y) r.min_y = v;
     if (v > r.max_y) r.max_y = v;
   }
-  // (a span past the largest double is written as that double, which the
-  // page's ticks step through)
-  r.rx = std::min(std::max(r.max_x - r.min_x, 1e-12), kLargestValue);
-  r.ry = std::min(std::max(r.max_y - r.min_y, 1e-12), kLargestValue);
+  // The data's own span, however small; only a constant column (or none)
+  // takes the floor. A span past the largest double is written as that
+  // double, which the page's ticks step through.
+  const auto own = [](double lo, double hi) { return hi - lo > 0.0 ? std::min(hi - lo, kLargestValue) : 1e-12; };
+  r.rx = own(r.min_x, r.max_x);
+  r.ry = own(r.min_y, r.max_y);
   return r;
+}
+
+double canvas_offset(double v, double lo, double hi, double span, double length) noexcept {
+  const double d = (v - lo) * length;
+  return std::isfinite(d) ? d / span : span_part(v, lo, hi) * length;
 }
 
 void open_canvas_layer(std::string& o, std::uint64_t id, std::int32_t width, std::int32_t height) {
@@ -69,8 +76,8 @@ void put_canvas_geometry(std::string& o, std::int32_t pw, std::int32_t ph, std::
   put_i(o, ",H=", height);
   put_range_number(o, ",minX=", r.min_x, r.rx);
   put_range_number(o, ",minY=", r.min_y, r.ry);
-  put_range_number(o, ",rX=", r.rx, r.max_x - r.min_x > 1e-12 ? r.rx : 0.0);
-  put_range_number(o, ",rY=", r.ry, r.max_y - r.min_y > 1e-12 ? r.ry : 0.0);
+  put_range_number(o, ",rX=", r.rx, r.max_x - r.min_x > 0.0 ? r.rx : 0.0);
+  put_range_number(o, ",rY=", r.ry, r.max_y - r.min_y > 0.0 ? r.ry : 0.0);
 }
 
 void CanvasGroups::reserve(std::size_t g, std::size_t points) {

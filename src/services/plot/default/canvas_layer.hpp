@@ -16,11 +16,15 @@ std::int16_t saturate16(double v) noexcept;
 // A single-quoted script string.
 void put_js_quoted(std::string& out, std::string_view s);
 
-// Extremes of the whole lists and their spans (at least 1e-12).
+// Extremes of the whole lists and their spans: the data's own, 1e-12 for a
+// constant column.
 struct CanvasRange {
   double min_x, max_x, min_y, max_y, rx, ry;
 };
 CanvasRange canvas_range(std::span<const double> x, std::span<const double> y) noexcept;
+// (v - lo) * length / span, or where that overflows (a span past the largest
+// double) the same part taken through halves.
+double canvas_offset(double v, double lo, double hi, double span, double length) noexcept;
 
 // Each group's points: their pixel pairs, packed little-endian, and their
 // own x and y texts for the cards, written together so that a point left

@@ -67,8 +67,11 @@ std::string write_layer(const Layer& L) {
   std::unordered_set<std::uint64_t> seen;
   if (dedup) seen.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max(0.0, pwd * phd)), n));
   for (std::size_t i = 0; i < n; ++i) {
-    const double fx = L.kmeans ? (x[i] - min_x) * pwd / rx : pwd / rx * (x[i] - min_x);
-    const double fy = L.kmeans ? phd - (y[i] - min_y) * phd / ry : phd - phd / ry * (y[i] - min_y);
+    double fx = L.kmeans ? (x[i] - min_x) * pwd / rx : pwd / rx * (x[i] - min_x);
+    double fy = L.kmeans ? phd - (y[i] - min_y) * phd / ry : phd - phd / ry * (y[i] - min_y);
+    // (a span near 1e-308 overflows pwd / rx; one past the largest double, the product)
+    if (!std::isfinite(fx)) fx = canvas_offset(x[i], min_x, range.max_x, rx, pwd);
+    if (!std::isfinite(fy)) fy = phd - canvas_offset(y[i], min_y, range.max_y, ry, phd);
     const std::uint16_t px = static_cast<std::uint16_t>(saturate16(std::clamp(fx, 0.0, hx)));
     const std::uint16_t py = static_cast<std::uint16_t>(saturate16(std::clamp(fy, 0.0, hy)));
     const std::uint32_t g = L.group[i];

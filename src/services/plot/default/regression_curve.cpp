@@ -7,6 +7,7 @@
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 namespace {
@@ -96,7 +97,9 @@ std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> regression_cur
   }
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2) return std::nullopt;
-  const double sx = pw / std::max(span_x, 1e-12), sy = ph / std::max(span_y, 1e-12);
+  // The points' own mapping (the callers' spans are the data's, with a floor
+  // only for a constant column), so the curve runs over the same plot.
+  const AxisMap mx(min_x, max_x, span_x, pw), my(min_y, saturated_add(min_y, span_y), span_y, ph);
   double a = 0, b = 0, c[3] = {0, 0, 0};
   double x_start = min_x, x_width = max_x - min_x;
   enum { lin, quad, lg, ex } form;
@@ -146,8 +149,8 @@ std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>> regression_cur
       case lg: vk = a * std::log(xk) + b; break;
       default: vk = std::exp(b) * std::exp(a * xk); break;
     }
-    const std::int32_t px = add32(text::to_px((xk - min_x) * sx), 56);
-    double py = (static_cast<double>(ph) + 36) - static_cast<double>(text::to_px((vk - min_y) * sy));
+    const std::int32_t px = add32(text::to_px(mx.offset(xk)), 56);
+    double py = (static_cast<double>(ph) + 36) - static_cast<double>(text::to_px(my.offset(vk)));
     py = std::clamp(py, 0.0, std::max(hi, 0.0));
     pts.emplace_back(px, static_cast<std::int32_t>(py));
   }

@@ -19,15 +19,6 @@ namespace korv::plot {
 using text::append_int;
 using text::put_i;
 
-namespace {
-// (v - lo) * length / span, or where a span past the largest double makes
-// that overflow, the same part taken through halves.
-double canvas_offset(double v, double lo, double hi, double span, double length) noexcept {
-  const double d = (v - lo) * length;
-  return std::isfinite(d) ? d / span : span_part(v, lo, hi) * length;
-}
-}  // namespace
-
 void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   const std::size_t n = std::min(in.x.size(), in.y.size());
   const CanvasRange range = canvas_range(in.x, in.y);

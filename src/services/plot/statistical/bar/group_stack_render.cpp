@@ -310,10 +310,14 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   std::string o = open_page(spec, p, id);
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(PW / 2, L), 26);
+  // the value axis writes all its ticks in one form
+  double xs[7];
+  for (int j = 0; j <= 6; ++j) xs[j] = add32(text::to_px(static_cast<double>(PW) * (j / 6.0)), L);
+  const AxisTickTexts ticks = scale_tick_texts(p.scale, xs, TickAnchor::middle, TickForm::x_rule);
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t x = add32(text::to_px(static_cast<double>(PW) * (j / 6.0)), L);
     if (j >= 1) write_v_grid_line(o, x, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(o, x, add32(add32(T, PH), 14), p.scale, j);
+    write_x_tick_label(o, x, add32(add32(T, PH), 14), ticks, static_cast<std::size_t>(j));
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(PW / 2, L), add32(H, -4));

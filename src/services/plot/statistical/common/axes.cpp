@@ -372,10 +372,12 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
   bool holds = true;
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
+  const bool held = holds;
   for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
   double usual_over = place(anchors_);
   if (!finite || (holds && usual_over == 0.0)) return;
-  if (!holds && form != TickForm::two_decimals) {
+  // (ticks too large for the rule, "10.8T", go compact as they always did)
+  if (held && !holds && form != TickForm::two_decimals) {
     // a rule that writes neighbours alike ("1000" beside "1000") gives way
     // to two decimals where those hold and fit
     holds = true;
@@ -511,6 +513,32 @@ void append_scale_tick(std::string& out, const SignedScale& s, int k, TickForm f
   const double v = std::ldexp(s.tick(k), s.unit);
   if (std::isfinite(v)) append_tick(out, v, form, room, font_px, std::ldexp(s.tick_step(), s.unit));
   else append_scaled_number(out, s.tick(k), s.unit);
+}
+
+AxisTickTexts scale_tick_texts(const SignedScale& s, std::span<const double> xs, TickAnchor anchor, TickForm form) {
+  std::vector<double> values;
+  for (int k = 0; k <= s.steps; ++k) values.push_back(s.tick(k));
+  // The x and y rules write their ticks by size (thousands, whole numbers,
+  // two decimals): an axis whose ticks (0 aside) fall in more than one of
+  // those, as bars that cross 0 do ("-17000000000.00" beside "17000000k"),
+  // takes the y rule, as upright bars write theirs, and where that mixes
+  // too, two decimals (or, where those do not fit, the compact form).
+  const auto band = [](TickForm f, double v) {
+    if (f == TickForm::x_rule) return v >= 10000 ? 2 : v >= 1000 ? 1 : 0;
+    return std::fabs(v) >= 1000 ? 1 : 0;
+  };
+  const auto mixed = [&](TickForm f) {
+    int seen = -1;
+    for (double v : values)
+      if (v != 0.0) {
+        if (seen >= 0 && band(f, v) != seen) return true;
+        seen = band(f, v);
+      }
+    return false;
+  };
+  if (s.unit == 0 && form == TickForm::x_rule && mixed(form)) form = TickForm::y_rule;
+  if (s.unit == 0 && form == TickForm::y_rule && mixed(form)) form = TickForm::two_decimals;
+  return AxisTickTexts(values, xs, anchor, form, s.tick_step(), 9.0, s.unit);
 }
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {

@@ -107,6 +107,10 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 // a tick past the largest double is written from its units ("2.5e308").
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);
+// The texts of every tick of a signed scale (k = 0 .. steps) in one form,
+// the labels anchored at xs; a scale in units writes them from its units.
+AxisTickTexts scale_tick_texts(const SignedScale& scale, std::span<const double> xs, TickAnchor anchor,
+                               TickForm form);
 // The text of tick k of a signed scale in `form` (append_tick), or, past
 // the largest double, written from its units.
 void append_scale_tick(std::string& out, const SignedScale& scale, int k, TickForm form, double room,

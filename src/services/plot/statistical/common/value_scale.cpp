@@ -18,8 +18,10 @@ using text::put_i;
 using text::to_px;
 
 namespace {
-// lo + e (hi - lo), through halves where hi - lo passes the largest double.
-double tick_at(double lo, double hi, double e) noexcept {
+// lo + e (hi - lo), through halves where hi - lo passes the largest double;
+// in units of 2^unit for an axis among the subnormal numbers.
+double tick_at(double lo, double hi, double e, int unit) noexcept {
+  if (unit != 0) return std::ldexp(lo, -unit) + e * (std::ldexp(hi, -unit) - std::ldexp(lo, -unit));
   return std::isfinite(hi - lo) ? lo + e * (hi - lo) : span_point(lo, hi, e);
 }
 }  // namespace
@@ -28,12 +30,14 @@ void write_x_value_ticks(PlotFrame& f, int n, double lo, double hi, bool grid) {
   const std::int32_t bottom = add32(f.top, f.plot_height);
   n = std::clamp(n, 1, 64);
   std::vector<double> values, xs;
+  const int unit = axis_unit(lo, hi);
   for (int g = 0; g <= n; ++g) {
-    values.push_back(tick_at(lo, hi, double(g) / n));
+    values.push_back(tick_at(lo, hi, double(g) / n, unit));
     xs.push_back(add32(f.left, to_px(double(f.plot_width) * g / n)));
   }
   // the labels of one axis take one form
-  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(lo, hi) / n);
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule,
+                            std::ldexp(saturated_span(lo, hi), -unit) / n, 9.0, unit);
   for (int g = 0; g <= n; ++g) {
     const std::int32_t x = add32(f.left, to_px(double(f.plot_width) * g / n));
     if (grid && g > 0) write_v_grid_line(f.out, x, f.top, bottom, true);
@@ -45,11 +49,13 @@ void write_y_value_ticks(PlotFrame& f, int n, double lo, double hi, bool grid) {
   const std::int32_t right = add32(f.left, f.plot_width);
   n = std::clamp(n, 1, 64);
   std::vector<double> values, xs;
+  const int unit = axis_unit(lo, hi);
   for (int j = 0; j <= n; ++j) {
-    values.push_back(tick_at(lo, hi, double(j) / n));
+    values.push_back(tick_at(lo, hi, double(j) / n, unit));
     xs.push_back(add32(f.left, -4));
   }
-  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, saturated_span(lo, hi) / n);
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule,
+                            std::ldexp(saturated_span(lo, hi), -unit) / n, 9.0, unit);
   for (int j = 0; j <= n; ++j) {
     const double e = double(j) / n;
     const std::int32_t y = add32(f.top, to_px(f.plot_height * (1.0 - e)));

@@ -39,6 +39,14 @@ inline double saturated_add(double v, double d) noexcept {
   return std::isfinite(v) && std::isfinite(d) ? std::clamp(v + d, -kLargestValue, kLargestValue) : v + d;
 }
 
+// The power of two an axis from lo to hi gives its ticks in: 0, but for an
+// axis among the subnormal numbers, whose ticks are no doubles of their own
+// (a fifth of 5e-324 rounds to 0 or 5e-324), a unit that holds them.
+inline int axis_unit(double lo, double hi) noexcept {
+  const double top = std::max(std::fabs(lo), std::fabs(hi));
+  return top > 0.0 && top < 0x1p-1000 ? std::ilogb(top) + 1 : 0;
+}
+
 // A linear axis from lo over `span` (hi - lo, or a floor above it) laid on
 // `length` pixels. Ordinary axes take (v - lo) * (length / span), the
 // arithmetic their pages were always written with; a span whose reciprocal
@@ -52,10 +60,7 @@ struct AxisMap {
   int unit = 0;
 
   AxisMap(double lo_, double hi_, double span_, double length_) noexcept
-      : lo(lo_), hi(hi_), span(span_), length(length_), scale(length_ / span_) {
-    const double top = std::max(std::fabs(lo), std::fabs(hi));
-    if (top > 0.0 && top < 0x1p-1000) unit = std::ilogb(top) + 1;
-  }
+      : lo(lo_), hi(hi_), span(span_), length(length_), scale(length_ / span_), unit(axis_unit(lo_, hi_)) {}
   // Pixels from lo to v.
   double offset(double v) const noexcept {
     const double d = v - lo;

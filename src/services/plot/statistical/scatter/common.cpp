@@ -183,9 +183,11 @@ Extremes point_extremes(const ScatterSpec& s, std::size_t n, bool of_x) noexcept
 
 PaddedRange padded(Extremes e, double factor) noexcept {
   const double d = e.hi - e.lo;
-  // (ends past the largest double apart take their pad from half the span)
+  // The pad is a share of the data's own span, however small, so tiny data
+  // spreads as its multiples do; only a constant column (or none) takes the
+  // floor. Ends past the largest double apart take it from half the span.
   const double pad = std::isinf(d) && e.hi > e.lo ? (e.hi * 0.5 - e.lo * 0.5) * (2.0 * factor)
-                                                   : (std::isnan(d) ? 1e-9 : std::max(d, 1e-9)) * factor;
+                                                   : (d > 0.0 ? d : 1e-9) * factor;
   const double lo = e.lo - pad;
   return {lo, (e.hi + pad) - lo, e.hi + pad};
 }
@@ -215,19 +217,20 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);
   write_svg_title(o, spec.title, add32(pw / 2, 56), 26);
   // Each axis writes its ticks in one form.
-  double xv[7], xx[7], yv[6], yx[6];
-  for (int j = 0; j <= 6; ++j) {
-    xv[j] = fs.xr.at(j / 6.0);
-    xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
-  }
   // (the residual renderer's y ticks run over their own span from yr.lo)
   const PaddedRange ytr{fs.yr.lo, fs.ytick_span, fs.yr.span == fs.ytick_span ? fs.yr.hi : std::nan("")};
+  const int ux = axis_unit(fs.xr.lo, fs.xr.lo + fs.xr.span), uy = axis_unit(ytr.lo, ytr.lo + ytr.span);
+  double xv[7], xx[7], yv[6], yx[6];
+  for (int j = 0; j <= 6; ++j) {
+    xv[j] = fs.xr.at(j / 6.0, ux);
+    xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
+  }
   for (int k = 0; k <= 5; ++k) {
-    yv[k] = ytr.at(k / 5.0);
+    yv[k] = ytr.at(k / 5.0, uy);
     yx[k] = 52;
   }
-  const AxisTickTexts xt(xv, xx, TickAnchor::middle, TickForm::x_rule, fs.xr.extent() / 6.0);
-  const AxisTickTexts yt(yv, yx, TickAnchor::end, TickForm::y_rule, ytr.extent() / 5.0);
+  const AxisTickTexts xt(xv, xx, TickAnchor::middle, TickForm::x_rule, std::ldexp(fs.xr.extent(), -ux) / 6.0, 9.0, ux);
+  const AxisTickTexts yt(yv, yx, TickAnchor::end, TickForm::y_rule, std::ldexp(ytr.extent(), -uy) / 5.0, 9.0, uy);
   const auto x_ticks = [&] {
     for (int j = 0; j <= 6; ++j) {
       const double t = j / 6.0;

@@ -65,8 +65,13 @@ struct PaddedRange {
   double at(double t) const noexcept { return std::isfinite(span) ? t * span + lo : span_point(lo, hi, t); }
   // The span, saturated at the largest double.
   double extent() const noexcept { return std::min(span, kLargestValue); }
+  // The value at part t in units of 2^unit (axis_unit of the padded ends).
+  double at(double t, int unit) const noexcept {
+    return unit != 0 ? std::ldexp(lo, -unit) + t * std::ldexp(span, -unit) : at(t);
+  }
 };
-// lo = min - pad, span = max + pad - lo with pad = max(max - min, 1e-9) * f.
+// lo = min - pad, span = max + pad - lo with pad = (max - min) * f, or 1e-9 * f
+// for a constant column.
 PaddedRange padded(Extremes e, double factor) noexcept;
 
 // L + trunc(length * ((v - lo) / span)), the sum wrapping in 32 bits.

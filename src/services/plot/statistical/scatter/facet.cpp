@@ -33,7 +33,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   const auto span_of = [](Extremes e, double f, double& lo, double& span) {
     const double c = (e.hi + e.lo) * 0.5;
     const double d = e.hi - e.lo;
-    const double hw = (std::isnan(d) ? 1e-9 : std::max(d, 1e-9)) * f * 0.5;
+    const double hw = (d > 0.0 ? d : 1e-9) * f * 0.5;  // the floor only for a constant column
     lo = c - hw;
     span = (c + hw) - (c - hw);
   };

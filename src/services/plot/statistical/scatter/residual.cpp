@@ -39,10 +39,11 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   double m = 0;
   for (double v : r)
     if (is_present(v) && std::fabs(v) > m) m = std::fabs(v);
-  const double ypad = std::max(m, 1e-9) * 0.18;
+  // (tiny residuals keep their own scale; only a perfect fit takes the floor)
+  const double ypad = (m > 0.0 ? m : 1e-9) * 0.18;
   const double ylo = -m - ypad;
   const double yrange = ypad + m - ylo;
-  const PaddedRange yr{ylo, std::max(yrange, 1e-9)};
+  const PaddedRange yr{ylo, m > 0.0 ? yrange : std::max(yrange, 1e-9)};
   const PaddedRange xr = padded(point_extremes(spec, n, true), 0.06);
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, -76);
