@@ -366,7 +366,9 @@ def big_bar(labels):
 
 def big_heatmap(row_labels):
     cols = [f"k{i}" for i in range(BIG_SIDE)]
-    return "heatmap", json.dumps({"labels": row_labels, "col_labels": cols,
+    # Tall enough that each of the 400 rows keeps a cell of its own, where the
+    # default height would draw them in blocks.
+    return "heatmap", json.dumps({"labels": row_labels, "col_labels": cols, "height": 1000,
                                   "values": [float(i % 13) for i in range(BIG_SIDE * BIG_SIDE)]})
 
 
