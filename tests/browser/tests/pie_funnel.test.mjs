@@ -122,10 +122,14 @@ names, values = [str(k) for k in gdp.index], [float(v) for v in gdp.values]
 sets = [(names, values), (["a", "b", "c", "d"], [9.87e14, 3.2e13, 7.5e12, 1.01e12]),
         (["a", "b", "c", "d", "e"], [1.5e308, 1e300, 6.02e23, 3.5e19, 1e15]),
         (["s%d" % i for i in range(3000)], [10.0 ** (16 - i * 0.15) * (1 + i % 7 / 10) for i in range(3000)])]
+pop = df.groupby(["year", "continent"])["pop"].sum().astype(float)
+continents = pop[2007].sort_values(ascending=False).index.tolist()
+years = [[float(pop[y][c]) for c in continents] for y in (1952, 1977, 2007)]
+top = max(max(g) for g in years)
 out = []
 for labels, vals in sets:
     for v in ${JSON.stringify(FUNNELS)}:
-        p = {"labels": labels, "values": vals, "variant": v}
+        p = {"labels": labels, "values": vals, "variant": v, "title": "Funnel"}
         if v == "compare":
             p.update(series=[[x / (k + 1) for x in vals] for k in range(8)], category_series=[labels])
         elif v == "grouped":
@@ -133,21 +137,62 @@ for labels, vals in sets:
         out.append([v, korvanth._korv_call("funnel", json.dumps(p))])
 out.append(["grouped row", korvanth._korv_call("funnel", json.dumps(
     {"labels": ["2007"], "values": values, "variant": "grouped", "series": [[x] for x in values]}))])
+# continents' populations in three years as groups, as counted and near the largest double
+for scale in (1.0, 1.7e308 / top):
+    out.append(["grouped years", korvanth._korv_call("funnel", json.dumps(
+        {"labels": continents, "series": [[x * scale for x in g] for g in years], "variant": "grouped",
+         "series_names": ["1952", "1977", "2007"], "title": "Population"}))])
 print(json.dumps(out))
 `);
   for (const [variant, html] of got) {
     const { page, errors, close } = await openPage(browser, { html, viewport: { width: 1000, height: 700 } });
-    const { width, boxes } = await page.evaluate(() => {
+    const { width, boxes, title, marks } = await page.evaluate(() => {
       const svg = document.querySelector('svg');
+      const box = (e) => {
+        const b = e.getBBox();
+        return [b.x, b.y, b.x + b.width, b.y + b.height];
+      };
+      const heading = [...svg.querySelectorAll('text')].find((t) => t.getAttribute('font-size') === '15');
       return {
         width: svg.width.baseVal.value,
-        boxes: [...svg.querySelectorAll('text.zk-val')].map((t) => {
-          const b = t.getBBox();
-          return [t.textContent, b.x, b.y, b.x + b.width, b.y + b.height];
-        }),
+        boxes: [...svg.querySelectorAll('text.zk-val')].map((t) => [t.textContent, ...box(t),
+          +t.getAttribute('x'), +t.getAttribute('y')]),
+        title: heading ? box(heading) : null,
+        marks: [...svg.querySelectorAll('[data-idx]')].map((m) => [m.getAttribute('d'), ...box(m)]),
       };
     });
     assert.ok(boxes.length > 0, variant);
+    if (variant !== 'grouped row') {
+      // the title's box meets no mark
+      assert.ok(title, variant);
+      const [tx0, ty0, tx1, ty1] = title;
+      for (const [d, x0, y0, x1, y1] of marks) {
+        assert.ok(!(tx0 < x1 && x0 < tx1 && ty0 < y1 && y0 < ty1), `${variant}: the title meets ${d}`);
+      }
+    }
+    if (variant.startsWith('grouped')) {
+      // A value text lies on its segment (written at the middle of the segment's
+      // bottom edge, on the row's baseline) between its slanted sides, at the
+      // top and at the bottom of the text's box: its end never on the page.
+      const segs = marks.map(([d]) => {
+        const n = d.match(/-?[\d.]+/g).map(Number);
+        const [top, bottom] = [n[1], n[5]];
+        const at = (y) => {
+          const a = (Math.min(Math.max(y, top), bottom) - top) / (bottom - top);
+          return [n[0] + (n[6] - n[0]) * a, n[2] + (n[4] - n[2]) * a];
+        };
+        return { d, x: (n[4] + n[6]) / 2, baseline: top + Math.trunc((bottom - top) / 2) + 4, at };
+      });
+      for (const [text, x0, y0, x1, y1, x, y] of boxes) {
+        const own = segs.filter((g) => g.baseline === y && Math.abs(g.x - x) <= 0.02);
+        assert.equal(own.length, 1, `${variant}: ${text} has one segment`);
+        for (const band of [y0, y1]) {
+          const [left, right] = own[0].at(band);
+          assert.ok(left - 0.5 <= x0 && x1 <= right + 0.5,
+            `${variant}: ${text} (${x0}..${x1}) passes its segment (${left}..${right} at y ${band}): ${own[0].d}`);
+        }
+      }
+    }
     for (let i = 0; i < boxes.length; i++) {
       const [a, ax0, ay0, ax1, ay1] = boxes[i];
       assert.ok(ax0 >= 0 && ax1 <= width, `${variant}: ${a} passes the page (${ax0}..${ax1} of ${width})`);

@@ -137,12 +137,11 @@ std::string_view label_prefix_within(std::string_view s, double font_px, double 
 }
 
 double value_text_px(std::string_view s, double room) noexcept {
-  constexpr double kFloorPx = 7.0;
   const double avail = room - 2.0;
   const double w = number_text_width(s, kValueShownPx, true);
   if (w <= avail) return kValueShownPx;
   const double px = std::floor(kValueShownPx * avail / w * 2.0) / 2.0;
-  return px >= kFloorPx ? px : 0.0;
+  return px >= kValueSmallestPx ? px : 0.0;
 }
 
 void append_compact_number(std::string& out, double v, int digits) {

@@ -93,6 +93,7 @@ double label_text_width(std::string_view s, double font_px) noexcept;
 // each side: 12 where it fits as shown, else smaller in half pixels down to
 // 7, else 0 (the text is left out; its card still holds the value).
 inline constexpr double kValueShownPx = 12.0;
+inline constexpr double kValueSmallestPx = 7.0;
 double value_text_px(std::string_view text, double room) noexcept;
 // The longest start of s, cut between characters, whose label_text_width
 // is at most `room`.

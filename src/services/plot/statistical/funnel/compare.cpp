@@ -119,7 +119,9 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       if (j < shown && v > largest) largest = v;
       total += v;
     }
-    const double scale = std::max(1e-12, largest);
+    // Each funnel at its own scale, however small its values; the floor only
+    // keeps a funnel of zeros off a division by 0.
+    const double scale = largest > 0.0 ? largest : 1e-12;
     const auto first_present = std::find_if(s.values.begin(), s.values.end(), is_present);
     const double first = first_present != s.values.end() ? *first_present : 0.0;
     double previous = first;

@@ -32,6 +32,36 @@ double clamped(const FunnelSeries& g, std::size_t s) {
   return is_present(v) && v > 0.0 ? v : 0.0;  // missing values and negatives count as 0
 }
 
+// A segment's slanted sides: x at its top and bottom edges.
+struct SegmentSides {
+  double top_left, top_right, bottom_left, bottom_right;
+  std::int32_t top, bottom;
+};
+
+// The room a text centred on x has inside a segment of some height across
+// the band its letters take at px: an em above the baseline to a quarter
+// em below, as much of it as the row holds. The sides slant, so the
+// narrower end of the band counts, on the nearer side.
+double room_across(const SegmentSides& g, double x, std::int32_t baseline, double px) {
+  const double t = g.top, b = g.bottom;
+  const auto room_at = [&](double y) {
+    const double a = (std::clamp(y, t, b) - t) / (b - t);
+    const double left = g.top_left + (g.bottom_left - g.top_left) * a;
+    const double right = g.top_right + (g.bottom_right - g.top_right) * a;
+    return 2.0 * std::min(x - left, right - x);
+  };
+  return std::min(room_at(baseline - px), room_at(baseline + px / 4.0));
+}
+
+// The largest shown size, in half pixels, at which the text fits its
+// segment across its own band; 0 where none from the smallest up does.
+double value_px_within(std::string_view label, const SegmentSides& g, double x, std::int32_t baseline) {
+  if (g.bottom <= g.top) return 0.0;  // a row of no height holds no text
+  for (double px = kValueShownPx; px >= kValueSmallestPx; px -= 0.5)
+    if (value_text_px(label, room_across(g, x, baseline, px)) >= px) return px;
+  return 0.0;
+}
+
 }  // namespace
 
 void render_funnel_grouped(std::string& out, const FunnelRender& f) {
@@ -39,10 +69,12 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   if (n == 0 || m == 0) return;
   const std::int32_t W = f.width, H = f.height;
   const std::int32_t PW = std::max(sub32w(W, 280), 1);
-  const std::int32_t AH = std::max(sub32w(H, 40), 1);
+  // A title takes the band above the rows, as over a single column.
+  const std::int32_t rows_top = f.title.empty() ? 20 : 46;
+  const std::int32_t AH = std::max(sub32w(H, add32w(rows_top, 20)), 1);
   // The rows the plot holds at a pixel each, as a single column does; the
   // stages past them are left out (a plot too low for one keeps them all).
-  const std::size_t held = stages_held(sub32w(H, 40), 3);
+  const std::size_t held = stages_held(sub32w(H, add32w(rows_top, 20)), 3);
   const std::size_t rows = held >= 1 ? std::min(n, held) : n;
   say_stages_left_out(n - rows, n, AH, held, "");
   const std::int32_t RH = div32w(sub32w(AH, mul32w(3, std::max(sub32w(count32(rows), 1), 0))), count32(rows));
@@ -106,7 +138,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   std::uint64_t k = 0;
   std::size_t cut = 0;  // tooltip text left out
   for (std::size_t s = 0; s < rows; ++s) {
-    const std::int32_t top = add32w(20, mul32w(count32(s), add32w(RH, 3)));
+    const std::int32_t top = add32w(rows_top, mul32w(count32(s), add32w(RH, 3)));
     const std::int32_t bottom = add32w(top, RH);
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
     const bool labelled = f.show_text && s % label_every == 0;
@@ -143,19 +175,21 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append("\" opacity=\"0.9\"/>");
       if (w > 16.0 && labelled) {
-        // The value keeps inside its segment's width: as written where it
-        // fits (a value of ten digits or more compactly), else compactly,
-        // smaller, or not at all.
+        // The value keeps inside its segment, white on the fill: as written
+        // where it fits (a value of ten digits or more compactly), else
+        // compactly, smaller, or not at all.
+        const double x = xB + w / 2.0;
+        const SegmentSides sides{xT, xT + pw, xB, xB + w, top, bottom};
         char num[text::kValueMax];
         std::string_view label(num, static_cast<std::size_t>(
                                         (c < 1e9 ? text::write_label(num, c) : text::write_compact_label(num, c)) - num));
-        double px = value_text_px(label, w);
+        double px = value_px_within(label, sides, x, baseline);
         if (px < kValueShownPx && c >= 1000.0 && c < 1e9) {
           label = std::string_view(num, static_cast<std::size_t>(text::write_compact_label(num, c) - num));
-          px = value_text_px(label, w);
+          px = value_px_within(label, sides, x, baseline);
         }
         if (px > 0) {
-          put_f2(tx, "<text class=\"zk-val\" x=\"", xB + w / 2.0);
+          put_f2(tx, "<text class=\"zk-val\" x=\"", x);
           put_i(tx, "\" y=\"", baseline);
           tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
                     "fill=\"#fff\" pointer-events=\"none\"");
