@@ -319,6 +319,43 @@ struct Grid {
 
 DbscanResult dbscan_sweep(const std::vector<std::vector<double>>& rows, double eps, std::uint32_t min_samples);
 
+// Rows of one width copied into one block in a given order. The terms of a
+// distance are added in column order; a sum of squares only grows, so once
+// past eps2 the rest of the row cannot bring it back under.
+class PackedRows {
+ public:
+  template <class Order>
+  PackedRows(const std::vector<std::vector<double>>& rows, const Order& order, std::size_t d, double eps2)
+      : v_(rows.size() * d), d_(d), eps2_(eps2) {
+    for (std::size_t p = 0; p < rows.size(); ++p)
+      std::copy(rows[order[p]].begin(), rows[order[p]].end(), v_.begin() + std::ptrdiff_t(p * d));
+  }
+  double dist2(std::size_t p, std::size_t q) const noexcept {
+    const double* a = v_.data() + p * d_;
+    const double* b = v_.data() + q * d_;
+    double s = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= d_; i += 4) {
+      const double t0 = a[i] - b[i], t1 = a[i + 1] - b[i + 1], t2 = a[i + 2] - b[i + 2], t3 = a[i + 3] - b[i + 3];
+      s += t0 * t0;
+      s += t1 * t1;
+      s += t2 * t2;
+      s += t3 * t3;
+      if (s > eps2_) return s;
+    }
+    for (; i < d_; ++i) {
+      const double t = a[i] - b[i];
+      s += t * t;
+    }
+    return s;
+  }
+
+ private:
+  std::vector<double> v_;
+  std::size_t d_;
+  double eps2_;
+};
+
 }  // namespace
 
 DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y, double eps,
@@ -536,30 +573,9 @@ std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>
   if (window <= 4 * in_blocks) return std::nullopt;
   std::vector<std::int64_t>().swap(coord);
   // One block in cell order, so that a cell's rows are read front to back.
-  // The terms are added in column order; a sum of squares only grows, so
-  // once past eps2 the rest of the row cannot bring it back under.
-  std::vector<double> packed(n * d);
-  for (std::size_t p = 0; p < n; ++p) std::copy(rows[order[p]].begin(), rows[order[p]].end(), packed.begin() + p * d);
   const double eps2 = eps * eps;
-  const auto dist2 = [&](std::uint32_t p, std::uint32_t q) {
-    const double* a = packed.data() + std::size_t{p} * d;
-    const double* b = packed.data() + std::size_t{q} * d;
-    double s = 0;
-    std::size_t i = 0;
-    for (; i + 4 <= d; i += 4) {
-      const double t0 = a[i] - b[i], t1 = a[i + 1] - b[i + 1], t2 = a[i + 2] - b[i + 2], t3 = a[i + 3] - b[i + 3];
-      s += t0 * t0;
-      s += t1 * t1;
-      s += t2 * t2;
-      s += t3 * t3;
-      if (s > eps2) return s;
-    }
-    for (; i < d; ++i) {
-      const double t = a[i] - b[i];
-      s += t * t;
-    }
-    return s;
-  };
+  const PackedRows packed(rows, order, d, eps2);
+  const auto dist2 = [&](std::uint32_t p, std::uint32_t q) { return packed.dist2(p, q); };
   const auto block = [&](std::size_t c, const auto& f) { g.for_block(c, f); };
   return in_input_order(grid_passes(n, g.cell_start, block, dist2, eps2, min_samples), order);
 }
@@ -678,30 +694,9 @@ DbscanResult dbscan_sweep(const std::vector<std::vector<double>>& rows, double e
     };
     return sweep_passes(n, order, fv, m, eps, min_samples, dist2);
   }
-  // One block in sorted order, so that a window is read front to back. The
-  // terms are added in column order as always; a sum of squares only grows,
-  // so once past eps2 the rest of the row cannot bring it back.
-  std::vector<double> packed(n * d);
-  for (std::size_t k = 0; k < n; ++k) std::copy(rows[order[k]].begin(), rows[order[k]].end(), packed.begin() + k * d);
-  const auto dist2 = [&](std::size_t k, std::size_t j) {
-    const double* p = packed.data() + k * d;
-    const double* q = packed.data() + j * d;
-    double s = 0;
-    std::size_t i = 0;
-    for (; i + 4 <= d; i += 4) {
-      const double t0 = p[i] - q[i], t1 = p[i + 1] - q[i + 1], t2 = p[i + 2] - q[i + 2], t3 = p[i + 3] - q[i + 3];
-      s += t0 * t0;
-      s += t1 * t1;
-      s += t2 * t2;
-      s += t3 * t3;
-      if (s > eps2) return s;
-    }
-    for (; i < d; ++i) {
-      const double t = p[i] - q[i];
-      s += t * t;
-    }
-    return s;
-  };
+  // One block in sorted order, so that a window is read front to back.
+  const PackedRows packed(rows, order, d, eps2);
+  const auto dist2 = [&](std::size_t k, std::size_t j) { return packed.dist2(k, j); };
   return sweep_passes(n, order, fv, m, eps, min_samples, dist2);
 }
 
