@@ -827,3 +827,83 @@ def test_compare_scale_follows_the_data(name, factor):
         widest = max(range(len(s)), key=lambda j: s[j])
         p = got[first + widest]
         assert col - 1 <= max(p[2] - p[0], p[4] - p[6]) <= col, (name, i, p)
+
+
+SINGLE_COLUMN = ["basic", "stepped", "chevron", "pyramid", "inverted", "conversion", "rounded"]
+
+
+def tiny_sets():
+    """Single-column funnels: gapminder's continents by 2007 population, and small counts."""
+    names, groups = continent_populations()
+    return {"gapminder": {"labels": names, "values": groups[-1]},
+            "counts": {"labels": ["a", "b", "c", "d"], "values": [5, 4, 2, 1]}}
+
+
+def tiny_pages():
+    """(variant, set, factor, payload at x1, payload scaled by factor)."""
+    out = []
+    for name, base in tiny_sets().items():
+        for v in SINGLE_COLUMN:
+            for factor in (1e-13, 1e-300):
+                payload = dict(base, variant=v, title=f"{name} x{factor:g}")
+                out.append((v, name, factor, payload, dict(payload, values=[x * factor for x in base["values"]])))
+    return out
+
+
+def stage_numbers(page):
+    """Every stage mark's geometry as integers (path points, or a rectangle's x and width)."""
+    return [[int(n) for a in ("d", "x", "width") if m.get(a) for n in re.findall(r"-?\d+", m.get(a))]
+            for m in marks(svg_of(page))]
+
+
+def check_tiny_page(page, want_page, values):
+    got, want = stage_numbers(page), stage_numbers(want_page)
+    assert len(got) == len(want) and all(len(g) == len(w) for g, w in zip(got, want))
+    for g, w in zip(got, want):
+        assert max(abs(a - b) for a, b in zip(g, w)) <= 1, (g, w)
+    # the value texts keep the values' leading digits (two of them)
+    shown = sorted(float(e.text) for e in svg_of(page).iter(NS + "text")
+                   if e.get("class") == "zk-val" and e.get("text-anchor") == "start")
+    assert len(shown) == len(values)
+    for t, v in zip(shown, sorted(values)):
+        assert abs(t - v) <= 0.05 * v, (t, v)
+
+
+@pytest.mark.parametrize("variant,name,factor,plain,tiny", tiny_pages(),
+                         ids=[f"{v}-{n}-{f:g}" for v, n, f, _, _ in tiny_pages()])
+def test_single_column_scale_follows_tiny_data(variant, name, factor, plain, tiny):
+    check_tiny_page(fn(tiny), fn(plain), tiny["values"])
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_scales_tiny_single_column_funnels(which):
+    import earlier_kit
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        "from test_funnel import tiny_pages\n"
+        "print(json.dumps([[korvanth._korv_call('funnel', json.dumps(p)) for p in (a, b)]"
+        " for _, _, _, a, b in tiny_pages()]))", which)
+    assert rc == 0, err
+    for (v, name, factor, _, tiny), (plain_page, tiny_page) in zip(tiny_pages(), json.loads(out), strict=True):
+        check_tiny_page(tiny_page, plain_page, tiny["values"])
+
+
+STAGES3 = ["a", "b", "c"]
+
+
+@pytest.mark.parametrize("payload,unread", [
+    # basic given several series draws them grouped, or compared with stage names per series
+    ({"labels": STAGES3, "series": [[3, 2, 1], [4, 2, 1]], "series_names": ["N", "S"]}, False),
+    ({"labels": STAGES3, "series": [[3, 2, 1], [4, 2, 1]], "series_names": ["N", "S"], "variant": "basic"}, False),
+    ({"series": [[3, 2, 1], [4, 2, 1]], "series_names": ["N", "S"], "category_series": [STAGES3, STAGES3],
+      "variant": "basic"}, False),
+    # one column reads no series names
+    ({"labels": STAGES3, "values": [3, 2, 1], "series_names": ["N", "S"], "variant": "basic"}, True),
+])
+def test_basic_with_series_reads_their_names(payload, unread, capfd):
+    page = fn(payload)
+    err = capfd.readouterr().err
+    assert ("'series_names' is not read" in err) == unread, err
+    if not unread:
+        # the names are drawn
+        assert {"N", "S"} <= set(texts(svg_of(page))), texts(svg_of(page))

@@ -37,4 +37,12 @@ std::optional<std::size_t> match_variant(std::string_view word, std::span<const 
   return row;
 }
 
+void note_variant_drawn(std::span<const ChartVariant> variants, std::size_t row) noexcept {
+  // A word that matched nothing keeps its own note.
+  audit::CallAudit* a = audit::chart_audit();
+  if (!a || !a->variant_noted || a->variant_row < 0 || a->variants.data() != variants.data() || row >= variants.size())
+    return;
+  a->variant_row = static_cast<int>(row);
+}
+
 }  // namespace korv::plot

@@ -9,6 +9,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -40,6 +41,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
   if (o.text_info) f.text_info = *o.text_info;
   f.hover = parse_hover_slots(o);
   f.variant = resolve_funnel_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  if (const std::uint8_t drawn = funnel_drawn_as(f); drawn != f.variant) note_variant_drawn(funnel_variants(), drawn);
   f.palette = resolve_palette(o);
   if (o.sort_order) f.sort_order = *o.sort_order;
   // A negative size is no valid SVG; it draws like 0.

@@ -101,6 +101,9 @@ char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double va
 char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value, std::int32_t room) noexcept;
 
 // Each leaves the whole page in `out`, or leaves it empty when there is nothing to draw.
+// The variant the page draws: basic given several series draws them grouped,
+// or compared when each has its own stage names.
+std::uint8_t funnel_drawn_as(const FunnelRender& f) noexcept;
 void render_funnel(std::string& out, const FunnelRender& f);
 void render_funnel_rounded(std::string& out, const FunnelRender& f);
 void render_funnel_compare(std::string& out, const FunnelRender& f);

@@ -206,13 +206,14 @@ void render_single_column(std::string& out, const FunnelRender& f) {
 
 }  // namespace
 
+std::uint8_t funnel_drawn_as(const FunnelRender& f) noexcept {
+  if (f.variant == FUNNEL_BASIC && f.series.size() >= 2)
+    return f.category_series.empty() ? FUNNEL_GROUPED : FUNNEL_COMPARE;
+  return f.variant;
+}
+
 void render_funnel(std::string& out, const FunnelRender& f) {
-  if (f.variant == FUNNEL_BASIC && f.series.size() >= 2) {
-    if (!f.category_series.empty()) render_funnel_compare(out, f);
-    else render_funnel_grouped(out, f);
-    return;
-  }
-  switch (f.variant) {
+  switch (funnel_drawn_as(f)) {
     case FUNNEL_ROUNDED: render_funnel_rounded(out, f); break;
     case FUNNEL_COMPARE: render_funnel_compare(out, f); break;
     case FUNNEL_GROUPED: render_funnel_grouped(out, f); break;

@@ -54,7 +54,9 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
     L.values.push_back(f.values[i]);
     if (is_present(f.values[i]) && f.values[i] > m) m = f.values[i];
   }
-  L.max_value = m > 1e-12 ? m : 1e-12;
+  // The widest stage spans the plot however small the values; the floor is
+  // only for a funnel with no stage above 0.
+  L.max_value = m > 0.0 ? m : 1e-12;
   const std::int32_t gaps = mul32w(L.stage_gap, sub32w(count32(L.count), 1));
   L.stage_height = div32w(sub32w(L.plot_height, gaps), count32(L.count));
   L.center_x = f.width / 2;
@@ -99,7 +101,9 @@ char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double va
 
 char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value, std::int32_t room) noexcept {
   char num[text::kValueMax];
-  const std::string_view label(num, static_cast<std::size_t>(text::write_compact_label(num, value) - num));
+  // Below a tenth two decimals lose the value's digits: its label keeps two.
+  char* end = std::fabs(value) < 0.1 ? text::write_label(num, value) : text::write_compact_label(num, value);
+  const std::string_view label(num, static_cast<std::size_t>(end - num));
   const double px = value_text_px(label, static_cast<double>(room));
   if (px <= 0) return p;
   p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
