@@ -289,3 +289,40 @@ def test_bar_value_labels_keep_inside_the_page_and_read_as_their_bars(name, call
             # and under it for a vertical bar
             by, bh = float(bar.get("y")), float(bar.get("height"))
             assert (top >= by if v < 0 else bottom <= by + bh), (e.text, top, bottom, by, bh)
+
+
+REGULAR_EM = {**{d: 0.636 for d in "0123456789"}, ".": 0.318, "-": 0.361, "+": 0.838, "k": 0.579, "M": 0.863,
+              "B": 0.686, "T": 0.611}
+NUMBER = re.compile(r"[-+]?\d[\d.]*(e-?\d+)?[kMBT]?")
+WATERFALL = ["Revenue", "Services", "Costs", "Tax", "Net profit"]
+# (case, call, payload of the values) of the families that write a value by a bar's or a head's end
+END_CASES = [
+    ("waterfall horizontal", "waterfall", lambda v: {"labels": WATERFALL, "values": v + [v[0] / 2, None],
+                                                     "variant": "horizontal"}),
+    ("lollipop cleveland", "lollipop", lambda v: {"labels": LABELS[:3], "values": v, "show_values": True,
+                                                  "variant": "cleveland"}),
+    ("lollipop conditional", "lollipop", lambda v: {"labels": LABELS[:3], "values": v, "show_values": True,
+                                                    "variant": "conditional_color"}),
+]
+
+
+@pytest.mark.parametrize("which", list(BAR_SETS))
+@pytest.mark.parametrize("name,call,payload", END_CASES, ids=[c[0] for c in END_CASES])
+def test_values_by_bar_ends_keep_inside_the_page(name, call, payload, which):
+    from pagekit import NS, svg_of
+    page, _ = kc(call, **payload(BAR_SETS[which]))
+    root = svg_of(page)
+    width = float(root.get("width"))
+    texts = [e for e in root.iter(NS + "text") if e.text and NUMBER.fullmatch(e.text) and "zk-" not in
+             (e.get("class") or "zk-val").replace("zk-val", "")]
+    assert texts
+    for e in texts:
+        if e.get("class") == "zk-val":
+            x0, x1 = label_box(e)[:2]
+        else:
+            w = sum(REGULAR_EM.get(c, 0.65) for c in e.text) * float(e.get("font-size"))
+            x = float(e.get("x"))
+            anchor = e.get("text-anchor") or "start"
+            x0 = x if anchor == "start" else x - w if anchor == "end" else x - w / 2
+            x1 = x0 + w
+        assert 0 <= x0 and x1 <= width, (e.text, x0, x1, width)

@@ -322,10 +322,9 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         const bool neg = v < 0.0;
         const std::int32_t end = neg ? sub32(zero, len) : add32(zero, len);
         const double outside = neg ? static_cast<double>(end) - 4.0 - L : value_limit - (static_cast<double>(end) + 4.0);
-        const double px_out = value_text_px(lab.text(), outside);
-        const double px_in = value_text_px(lab.text(), static_cast<double>(len) - 8.0);
-        const bool out = px_out >= kValueShownPx || (px_in < kValueShownPx && px_out >= px_in);
-        double px = out ? px_out : px_in;
+        const EndTextPlace at = place_end_text(lab.text(), outside, static_cast<double>(len) - 8.0);
+        const bool out = at.outside;
+        double px = at.px;
         if (px > slot) px = std::floor(slot * 2.0) / 2.0;
         if (px >= 7.0) {
           const std::int32_t x = (neg == out) ? add32(end, -4) : add32(end, 4);
