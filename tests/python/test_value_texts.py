@@ -303,7 +303,9 @@ END_CASES = [
                                                   "variant": "cleveland"}),
     ("lollipop conditional", "lollipop", lambda v: {"labels": LABELS[:3], "values": v, "show_values": True,
                                                     "variant": "conditional_color"}),
-]
+] + [(f"bullet {v}", "bullet", lambda vals, v=v: {"labels": LABELS[:3], "values": vals, "show_text": True,
+                                                  "targets": [abs(x) for x in vals], "variant": v})
+     for v in ("basic", "compare", "minimal", "segmented", "stacked")]
 
 
 @pytest.mark.parametrize("which", list(BAR_SETS))
