@@ -328,3 +328,20 @@ def test_values_by_bar_ends_keep_inside_the_page(name, call, payload, which):
             x0 = x if anchor == "start" else x - w if anchor == "end" else x - w / 2
             x1 = x0 + w
         assert 0 <= x0 and x1 <= width, (e.text, x0, x1, width)
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_keeps_bar_value_labels_inside(which):
+    from pagekit import NS, svg_of
+    sets = [BAR_SETS[k] for k in ("billions", "crossing", "huge", "tiny")]
+    code = ("import json, korvanth\n"
+            f"sets = {sets!r}\n"
+            "print(json.dumps([korvanth._korv_call('build_hbar', json.dumps({'labels': ['a', 'b', 'c'], 'values': v}))"
+            " for v in sets]))")
+    for page in earlier_kit.run_json(code, which):
+        root = svg_of(page)
+        shown = [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+        assert shown
+        for e in shown:
+            x0, x1 = label_box(e)[:2]
+            assert 0 <= x0 and x1 <= float(root.get("width")) and COMPACT.fullmatch(e.text), (e.text, x0, x1)
