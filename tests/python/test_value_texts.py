@@ -254,8 +254,9 @@ def read_label(t):
 def test_bar_value_labels_keep_inside_the_page_and_read_as_their_bars(name, call, extra, which):
     from pagekit import NS, svg_of
     values = BAR_SETS[which]
-    page, _ = kc(call, labels=["a", "b", "c"], values=values, **extra)
+    page, _ = kc(call, labels=["a", "b", "c"], values=values, title="Value labels", **extra)
     root = svg_of(page)
+    title = [float(e.get("y")) for e in root.iter(NS + "text") if e.get("class") == "zk-ttl"]
     width, height = float(root.get("width")), float(root.get("height"))
     bars = {e.get("data-idx"): e for e in root.iter(NS + "rect") if e.get("data-v")}
     horizontal = name.startswith("hbar") or name in ("bar horizontal", "bar basic h")
@@ -275,6 +276,7 @@ def test_bar_value_labels_keep_inside_the_page_and_read_as_their_bars(name, call
         x0, x1, top, bottom, px = label_box(e)
         assert 0 <= x0 and x1 <= width and 0 <= top and bottom <= height, (e.text, x0, x1, top, bottom)
         assert 7 <= px <= 12 and COMPACT.fullmatch(e.text), e.text
+        assert top >= title[0] + 4, (e.text, top)  # under the title's descent
         back, last = read_label(e.text)
         bar = bars[bar_of(e)]
         v = float(bar.get("data-v"))

@@ -269,7 +269,10 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         const ValueLabel lab = value_label(v);
         const double px = value_text_px(lab.text(), slot);
         if (px > 0.0 && v >= 0.0) {
-          append_value_label(o, series, xc, add32(y, -4), "middle", "#374151", px, lab.text());
+          // above the bar, or inside its top where the title is too near
+          if (y - T >= px + 4.0 || h < px + 8.0)
+            append_value_label(o, series, xc, add32(y, -4), "middle", "#374151", px, lab.text());
+          else append_value_label(o, series, xc, add32(y, add32(to_px(px), 2)), "middle", "#ffffff", px, lab.text());
         } else if (px > 0.0) {
           const std::int32_t end = add32(zero, h);
           const std::int32_t below = add32(end, to_px(px));
