@@ -320,7 +320,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       if (labelled && present && show_text && len >= 9) {
         // Outside the bar's end, on its own side of 0, up to the plot's left
         // edge or the svg's right one; else inside the end; else the larger
-        // of the two sizes that fit, no taller than the bar's row.
+        // of the two sizes that fit.
         const ValueLabel lab = value_label(v);
         const bool neg = v < 0.0;
         const std::int32_t end = neg ? sub32(zero, len) : add32(zero, len);
@@ -328,7 +328,9 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         const EndTextPlace at = place_end_text(lab.text(), outside, static_cast<double>(len) - 8.0);
         const bool out = at.outside;
         double px = at.px;
-        if (px > slot) px = std::floor(slot * 2.0) / 2.0;
+        // no taller than the row, and white text no taller than its bar
+        const double tallest = out ? slot : static_cast<double>(t);
+        if (px > tallest) px = std::floor(tallest * 2.0) / 2.0;
         if (px >= 7.0) {
           const std::int32_t x = (neg == out) ? add32(end, -4) : add32(end, 4);
           const std::string_view anchor = (neg == out) ? std::string_view("end") : std::string_view();
