@@ -85,7 +85,9 @@ TEST(BulletPieces, NegativeSizesAreNotWritten) {
 TEST(BulletPieces, PixelLength) {
   EXPECT_EQ(bullet_px(640, 80, 108), 474);
   EXPECT_EQ(bullet_px(640, 500, 108), 640);
-  EXPECT_EQ(bullet_px(640, -1e300, 1), INT32_MIN);
+  // a measure below 0 has no length
+  EXPECT_EQ(bullet_px(640, -1e300, 1), 0);
+  EXPECT_EQ(bullet_px(640, -5, 108), 0);
   EXPECT_EQ(bullet_px(640, std::nan(""), 1), 0);
   EXPECT_EQ(bullet_add(-130, INT32_MIN), INT32_MIN);
 }

@@ -142,8 +142,9 @@ def test_boxes_of_tiny_data_keep_their_height(variant):
 
 def test_the_last_x_tick_of_billions_stays_inside_the_svg():
     # A centred label at the plot's right end, 20 px from the svg's edge,
-    # keeps the axis's one form and leans inward, ending at its tick.
-    root = svg_of(call("build_hbar", {"labels": L3, "values": [3.1e10, 5.1e10, 4.2e10]}))
+    # keeps the axis's one form and leans inward, ending at its tick (the
+    # value texts, shown, would take room from the plot).
+    root = svg_of(call("build_hbar", {"labels": L3, "values": [3.1e10, 5.1e10, 4.2e10], "show_text": False}))
     texts = tick_texts(root, "zk-xt")
     assert texts == ["0.00", "10200000k", "20400000k", "30600000k", "40800000k", "51000000k"]
     check_axis(texts, [3.1e10, 5.1e10, 4.2e10])

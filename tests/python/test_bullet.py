@@ -169,7 +169,7 @@ def test_value_texts_use_the_compact_form():
     root = svg_of(bullet({"labels": list("abcdef"), "values": [1234.5, 1500000, -2500, 999.999, 0.125, -0.001],
                           "show_text": True}))
     assert [t.text for t in els(root, "text") if t.get("class") == "zk-val"] == \
-        ["1.23k", "1.50M", "-2.50k", "1000.00", "0.13", "-0.00"]
+        ["1.23k", "1.50M", "-2.50k", "1000.00", "0.13", "-0.001"]
 
 
 @pytest.mark.parametrize("variant,bh,mh,xs,widths,bt,mt,target", [

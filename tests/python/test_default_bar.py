@@ -52,7 +52,7 @@ def test_vertical_worked_geometry():
 
 def test_show_text_switches():
     assert values_labels(call("hbar", dict(AB, show_text=False))) == []
-    assert values_labels(call("build_bar_chart", {"labels": ["a"], "values": [12345], "show_text": True})) == ["12k"]
+    assert values_labels(call("build_bar_chart", {"labels": ["a"], "values": [12345], "show_text": True})) == ["12.35k"]
     assert values_labels(call("build_bar_chart", {"labels": ["a"], "values": [2500], "show_text": True})) == ["2.50k"]
 
 

@@ -323,7 +323,9 @@ def test_cleveland_worked_example():
     assert [e.get("x2") for e in st] == ["872", "140", "414", "323"]
     assert [h.get("r") for h in heads(root)] == ["6"] * 4
     vals = unclassed_texts(root)
-    assert [(e.get("x"), e.get("text-anchor")) for e in vals] == [("881", "start"), ("131", "end"),
+    # the heads at the plot's ends have no room past them (the svg's edge,
+    # the row names): their values go on the stem's side
+    assert [(e.get("x"), e.get("text-anchor")) for e in vals] == [("863", "end"), ("149", "start"),
                                                                   ("423", "start"), ("332", "start")]
     grid = [g.get("x1") for g in root.iter() if g.get("class") == "zk-gl"]
     assert grid == ["140", "286", "432", "579", "725", "872"]
@@ -358,7 +360,8 @@ def test_conditional_color_only_negative():
     root = svg_of(lolli({"labels": ["a", "b"], "values": [-3, -1], "variant": "conditional", "show_values": True}))
     zero = [e for e in tags(root, "line") if e.get("stroke") == "#94a3b8"][0]
     assert zero.get("x1") == str(140 + 732)
-    assert {e.get("text-anchor") for e in unclassed_texts(root)} == {"end"}
+    # -3 at the plot's left edge keeps off the row names, on its stem's side
+    assert [e.get("text-anchor") for e in unclassed_texts(root)] == ["start", "end"]
 
 
 # --- diverging ------------------------------------------------------------------

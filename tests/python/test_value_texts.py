@@ -197,3 +197,153 @@ print(json.dumps(out))
     want = ["1.23456", "-2.966", "0.0049", "1.85e17", "1.50"]
     for name, vals in got.items():
         assert vals == want, (name, vals)
+
+
+# --- value labels next to bar ends ------------------------------------------------
+
+# Advance widths in ems of the bold digits, point, sign and unit letters, the
+# widest of the faces a browser may draw them with: value texts (class zk-val)
+# show at 12 px semi-bold whatever their own font-size says.
+BOLD_EM = {**{d: 0.696 for d in "0123456789"}, ".": 0.381, "-": 0.415, "+": 0.838, "M": 0.995}
+UNITS = {"k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
+COMPACT = re.compile(r"-?(\d{1,3}\.\d\d[kMBT]?|\d+\.\d\d|\d(\.\d+)?e-?\d+|0\.0*\d\d?)")
+BAR_SETS = {
+    "billions": [10.2e9, 25e9, 51e9],
+    "crossing": [-34e9, 17e9, 51e9],
+    "trillions": [1.2e12, 4.5e12, 9.99e14],
+    "huge": [2.5e299, -1e300, 1e300],
+    "negative": [-42.0, -31.5, -12.25],
+    "tiny": [1e-300, 2.5e-300, -4e-300],
+    "plain": [24.0, 38.0, 42.0],
+}
+BAR_CALLS = [
+    ("hbar", "build_hbar", {}),
+    ("bar horizontal", "bar", {"variant": "horizontal", "show_values": True}),
+    ("bar basic h", "bar", {"orientation": "h", "show_values": True}),
+    ("hbar grouped legend", "build_hbar", {"color_groups": ["p", "q", "p"], "legend_position": "right"}),
+    ("default bar", "build_bar_chart", {"show_text": True}),
+    ("bar basic", "bar", {"show_values": True}),
+]
+
+
+def label_box(e):
+    """(x0, x1, top, bottom) of a value text at its shown size."""
+    style = e.get("style") or ""
+    px = float(style[len("font-size:"):-2]) if style.startswith("font-size:") else 12.0
+    w = sum(BOLD_EM.get(c, 0.78) for c in e.text) * px
+    x, y = float(e.get("x")), float(e.get("y"))
+    anchor = e.get("text-anchor") or "start"
+    x0 = x if anchor == "start" else x - w if anchor == "end" else x - w / 2
+    return x0, x0 + w, y - 0.8 * px, y + 0.25 * px, px
+
+
+def read_label(t):
+    """A label read back with its unit, and the size of a unit of its last digit."""
+    unit = UNITS.get(t[-1], 1.0)
+    digits = t[:-1] if t[-1] in UNITS else t
+    mantissa, _, exp = digits.partition("e")
+    decimals = len(mantissa.partition(".")[2])
+    if float(digits) and abs(float(digits)) < 0.1 or exp.startswith("-"):
+        # two leading digits of a value that two decimals would read as 0
+        return float(digits) * unit, abs(float(digits)) * 0.05
+    return float(digits) * unit, 10.0 ** (int(exp or 0) - decimals) * unit
+
+
+@pytest.mark.parametrize("which", list(BAR_SETS))
+@pytest.mark.parametrize("name,call,extra", BAR_CALLS, ids=[c[0] for c in BAR_CALLS])
+def test_bar_value_labels_keep_inside_the_page_and_read_as_their_bars(name, call, extra, which):
+    from pagekit import NS, svg_of
+    values = BAR_SETS[which]
+    page, _ = kc(call, labels=["a", "b", "c"], values=values, title="Value labels", **extra)
+    root = svg_of(page)
+    title = [float(e.get("y")) for e in root.iter(NS + "text") if e.get("class") == "zk-ttl"]
+    width, height = float(root.get("width")), float(root.get("height"))
+    bars = {e.get("data-idx"): e for e in root.iter(NS + "rect") if e.get("data-v")}
+    horizontal = name.startswith("hbar") or name in ("bar horizontal", "bar basic h")
+    shown = [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+    # a bar 15 px long or more has room for its value at one size or another
+    long_bars = {k for k, b in bars.items() if float(b.get("width" if horizontal else "height")) >= 15}
+
+    def bar_of(e):
+        """The bar in whose row (column) a value text stands."""
+        at, lo, size = ("y", "y", "height") if horizontal else ("x", "x", "width")
+        c = float(e.get(at)) - (4 if horizontal else 0)
+        k, = [k for k, b in bars.items() if float(b.get(lo)) - 1 <= c <= float(b.get(lo)) + float(b.get(size)) + 1]
+        return k
+
+    assert long_bars and long_bars <= {bar_of(e) for e in shown}, [e.text for e in shown]
+    for e in shown:
+        x0, x1, top, bottom, px = label_box(e)
+        assert 0 <= x0 and x1 <= width and 0 <= top and bottom <= height, (e.text, x0, x1, top, bottom)
+        assert 7 <= px <= 12 and COMPACT.fullmatch(e.text), e.text
+        assert top >= title[0] + 4, (e.text, top)  # under the title's descent
+        back, last = read_label(e.text)
+        bar = bars[bar_of(e)]
+        v = float(bar.get("data-v"))
+        assert abs(back - v) <= last * 1.000001, (e.text, v)
+        if "legend" in name:
+            assert x1 <= width - 136, e.text
+        if horizontal:
+            # on its own side of 0: a negative bar's value lies left of the zero line
+            bx, bw = float(bar.get("x")), float(bar.get("width"))
+            assert (x1 <= bx + bw if v < 0 else x0 >= bx), (e.text, x0, x1, bx, bw)
+        else:
+            # and under it for a vertical bar
+            by, bh = float(bar.get("y")), float(bar.get("height"))
+            assert (top >= by if v < 0 else bottom <= by + bh), (e.text, top, bottom, by, bh)
+
+
+REGULAR_EM = {**{d: 0.636 for d in "0123456789"}, ".": 0.318, "-": 0.361, "+": 0.838, "k": 0.579, "M": 0.863,
+              "B": 0.686, "T": 0.611}
+NUMBER = re.compile(r"[-+]?\d[\d.]*(e-?\d+)?[kMBT]?")
+WATERFALL = ["Revenue", "Services", "Costs", "Tax", "Net profit"]
+# (case, call, payload of the values) of the families that write a value by a bar's or a head's end
+END_CASES = [
+    ("waterfall horizontal", "waterfall", lambda v: {"labels": WATERFALL, "values": v + [v[0] / 2, None],
+                                                     "variant": "horizontal"}),
+    ("lollipop cleveland", "lollipop", lambda v: {"labels": LABELS[:3], "values": v, "show_values": True,
+                                                  "variant": "cleveland"}),
+    ("lollipop conditional", "lollipop", lambda v: {"labels": LABELS[:3], "values": v, "show_values": True,
+                                                    "variant": "conditional_color"}),
+] + [(f"bullet {v}", "bullet", lambda vals, v=v: {"labels": LABELS[:3], "values": vals, "show_text": True,
+                                                  "targets": [abs(x) for x in vals], "variant": v})
+     for v in ("basic", "compare", "minimal", "segmented", "stacked")]
+
+
+@pytest.mark.parametrize("which", list(BAR_SETS))
+@pytest.mark.parametrize("name,call,payload", END_CASES, ids=[c[0] for c in END_CASES])
+def test_values_by_bar_ends_keep_inside_the_page(name, call, payload, which):
+    from pagekit import NS, svg_of
+    page, _ = kc(call, **payload(BAR_SETS[which]))
+    root = svg_of(page)
+    width = float(root.get("width"))
+    texts = [e for e in root.iter(NS + "text") if e.text and NUMBER.fullmatch(e.text) and "zk-" not in
+             (e.get("class") or "zk-val").replace("zk-val", "")]
+    assert texts
+    for e in texts:
+        if e.get("class") == "zk-val":
+            x0, x1 = label_box(e)[:2]
+        else:
+            w = sum(REGULAR_EM.get(c, 0.65) for c in e.text) * float(e.get("font-size"))
+            x = float(e.get("x"))
+            anchor = e.get("text-anchor") or "start"
+            x0 = x if anchor == "start" else x - w if anchor == "end" else x - w / 2
+            x1 = x0 + w
+        assert 0 <= x0 and x1 <= width, (e.text, x0, x1, width)
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_build_keeps_bar_value_labels_inside(which):
+    from pagekit import NS, svg_of
+    sets = [BAR_SETS[k] for k in ("billions", "crossing", "huge", "tiny")]
+    code = ("import json, korvanth\n"
+            f"sets = {sets!r}\n"
+            "print(json.dumps([korvanth._korv_call('build_hbar', json.dumps({'labels': ['a', 'b', 'c'], 'values': v}))"
+            " for v in sets]))")
+    for page in earlier_kit.run_json(code, which):
+        root = svg_of(page)
+        shown = [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
+        assert shown
+        for e in shown:
+            x0, x1 = label_box(e)[:2]
+            assert 0 <= x0 and x1 <= float(root.get("width")) and COMPACT.fullmatch(e.text), (e.text, x0, x1)

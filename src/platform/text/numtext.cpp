@@ -344,6 +344,9 @@ char* write_compact_label(char* p, double v) noexcept {
     *p++ = kName[u];
     return p;
   }
+  // Two decimals would read 0.00 for a value that is not 0: its two
+  // leading digits instead ("0.0049", "1e-300").
+  if (a < 0.005 && a > 0) return write_rounded(p, v, 2);
   return write_two_decimals(p, v);
 }
 

@@ -171,7 +171,8 @@ inline char* write_label(char* p, double v) noexcept {
 // (waterfall steps, bullets, funnel stages, the donut's total): two decimals
 // of the value in the largest unit it reaches, "k" from a thousand, "M" from
 // a million, "B" from a billion, "T" from a trillion, else two decimals
-// ("2.50M", "-1.20k", "20.71T", "0.50"). From a thousand T on, where the
+// ("2.50M", "-1.20k", "20.71T", "0.50"); below 0.005, where two decimals
+// would read 0.00, its two leading digits ("0.0049", "1e-300"). From a thousand T on, where the
 // quotient would be as long as the value, its three leading digits with the
 // exponent ("6.02e23", "1.79e308": the largest doubles' digits are cut, not
 // rounded past them). Within kValueMax bytes of p.

@@ -107,3 +107,54 @@ test('the mean line and the highest mark read the exact values', { skip: !haveMo
   assert.equal(data.mean.toFixed(2), '1.01');
   assert.equal(await text('max', '#ef0002'), String(data.max));
 });
+
+test('the horizontal bars\' value texts keep inside the page, each on its own side of 0', { skip: !haveModule }, async () => {
+  const got = pythonJson(`
+import json, korvanth
+import plotly.data
+df = plotly.data.gapminder()
+d = df[df.year == 2007]
+gdp = (d["pop"] * d["gdpPercap"]).groupby(d["continent"]).sum()
+sets = [[str(k) for k in gdp.index], [float(v - gdp.mean()) for v in gdp.values], [float(v) for v in gdp.values]]
+out = []
+for vals in (sets[1], sets[2], [10.2e9, 25e9, 51e9], [-34e9, 17e9, 51e9], [24.0, 38.0, 42.0], [-42.0, -31.5, -12.25],
+             [1e300, -1e300, 2.5e299], [1e-300, 2.5e-300, -4e-300]):
+    labels = sets[0][:len(vals)]
+    out.append([str(vals[:3]), korvanth._korv_call("build_hbar", json.dumps({"labels": labels, "values": vals}))])
+    out.append([str(vals[:3]) + " bar", korvanth._korv_call("bar", json.dumps(
+        {"labels": labels, "values": vals, "variant": "horizontal", "show_values": True}))])
+print(json.dumps(out))
+`);
+  for (const [name, html] of got) {
+    const { page, errors, close } = await openPage(browser, { html, viewport: { width: 1000, height: 700 } });
+    const { width, height, labels } = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      const bars = [...svg.querySelectorAll('rect[data-v]')].map((r) => {
+        const b = r.getBBox();
+        return { x: b.x, y: b.y, width: b.width, height: b.height };
+      });
+      const values = [...svg.querySelectorAll('rect[data-v]')].map((r) => Number(r.getAttribute('data-v')));
+      return {
+        width: svg.width.baseVal.value,
+        height: svg.height.baseVal.value,
+        labels: [...svg.querySelectorAll('text.zk-val')].map((t) => {
+          const b = t.getBBox();
+          const mid = b.y + b.height / 2;
+          const k = bars.findIndex((r) => r.y <= mid && mid <= r.y + r.height);
+          return { text: t.textContent, x0: b.x, y0: b.y, x1: b.x + b.width, y1: b.y + b.height, bar: bars[k], v: values[k] };
+        }),
+      };
+    });
+    assert.ok(labels.length > 0, name);
+    for (const l of labels) {
+      assert.ok(l.x0 >= 0 && l.x1 <= width && l.y0 >= 0 && l.y1 <= height,
+        `${name}: ${l.text} passes the page (${l.x0}..${l.x1} of ${width})`);
+      assert.ok(l.bar, `${name}: ${l.text} stands in no bar's row`);
+      // A negative bar's text lies left of the zero line, a positive one's right of it.
+      if (l.v < 0) assert.ok(l.x1 <= l.bar.x + l.bar.width + 0.5, `${name}: ${l.text} crosses 0`);
+      else assert.ok(l.x0 >= l.bar.x - 0.5, `${name}: ${l.text} crosses 0`);
+    }
+    assertNoErrors(errors);
+    await close();
+  }
+});

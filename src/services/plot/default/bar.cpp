@@ -26,22 +26,41 @@ using text::to_px;
 
 using text::put_i;
 
-// Value label: "12k" from 10000, "2.50k" from 1000, else two decimals; the
-// compact label where whole thousands or two decimals would saturate
-// (2147483647k, 184467440737095516.15 for 6.02e23 and its negative).
-void append_value_text(std::string& o, double v) {
-  if (v >= 2147483648000.0 || !(v > -35184372088832.0)) {
-    text::append_compact_label(o, v);
-    return;
+// One value label: the shared compact text at px (the class's 12 px unless
+// shrunk, which only a style can say past the class rule), anchored at x.
+void append_value_label(std::string& o, std::size_t series, std::int32_t x, std::int32_t y, std::string_view anchor,
+                        std::string_view fill, double px, std::string_view label) {
+  put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
+  put_i(o, "\" x=\"", x);
+  put_i(o, "\" y=\"", y);
+  o.append("\"");
+  if (!anchor.empty()) {
+    o.append(" text-anchor=\"");
+    o.append(anchor);
+    o.append("\"");
   }
-  if (v >= 1000.0) {
-    const double q = v / 1000.0;
-    if (q >= 10.0) append_int(o, to_px(q));
-    else append_two_decimals(o, q);
-    o.push_back('k');
-    return;
+  o.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+  o.append(fill);
+  o.append("\"");
+  if (px < kValueShownPx) {
+    o.append(" style=\"font-size:");
+    append_two_decimals(o, px);
+    o.append("px\"");
   }
-  append_two_decimals(o, v);
+  o.push_back('>');
+  o.append(label);
+  o.append("</text>");
+}
+
+struct ValueLabel {
+  char buf[text::kValueMax];
+  std::size_t size;
+  std::string_view text() const noexcept { return {buf, size}; }
+};
+ValueLabel value_label(double v) noexcept {
+  ValueLabel l;
+  l.size = static_cast<std::size_t>(text::write_compact_label(l.buf, v) - l.buf);
+  return l;
 }
 
 // What the page really holds: its frame, the axes, per bar the rect, the
@@ -133,13 +152,32 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   const std::int32_t T = 36;
   const std::int32_t R = grouped ? 148 : 20;
   const std::int32_t B = x_label.empty() ? 48 : 58;
-  const std::int32_t PW = sub32(sub32(width, L), R);
+  std::int32_t PW = sub32(sub32(width, L), R);
   const std::int32_t PH = sub32(sub32(height, T), B);
+  const bool legend = grouped && !legend_position.empty() && legend_position != "none";
+  // Value texts of horizontal bars end before the legend or the svg's edge.
+  const double value_limit = legend ? static_cast<double>(width) - 140.0 : static_cast<double>(width);
   const std::int32_t Y0 = add32(T, PH);
   write_svg_open_plot_area(o, width, height, L, T, PW, PH);
   write_svg_title(o, title, add32(L, PW / 2), 24);
   // Labels far enough apart to be read: the widest cut label of 9 px type
   // across, 14 px rows down.
+  if (horizontal && show_text && PW > 0) {
+    // The plot gives up to a quarter of its width so that the value texts
+    // of the bars that grow right keep outside their ends at their size;
+    // those that still do not fit go inside, smaller, or are left out.
+    const double zf = scale.crosses_zero() ? scale.part(scale.lo, 0.0) : 0.0;
+    double fit = static_cast<double>(PW);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = s_values[i];
+      if (!(v > 0.0)) continue;
+      const double f = zf + scale.share(v);
+      const double w = number_text_width(value_label(v).text(), kValueShownPx, true);
+      if (f > 0.0) fit = std::min(fit, (value_limit - static_cast<double>(L) - 8.0 - w) / f);
+    }
+    if (fit < static_cast<double>(PW))
+      PW = std::max(static_cast<std::int32_t>(std::floor(fit)), PW - PW / 4);
+  }
   std::size_t widest = 0;
   for (std::size_t i = 0; i < n; ++i) widest = std::max(widest, cut_name(s_labels[i], 12).size());
   const std::size_t step = horizontal ? bar_label_step(static_cast<double>(PH) / static_cast<double>(n), 14.0)
@@ -226,12 +264,21 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         r.p = p;
       }
       if (labelled && present && show_text && h >= 15) {
-        put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
-        put_i(o, "\" x=\"", xc);
-        put_i(o, "\" y=\"", add32(v < 0.0 ? zero : y, -4));
-        o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-        append_value_text(o, v);
-        o.append("</text>");
+        // Within the bar's slot across; a negative bar's text under its
+        // end, or inside it where the plot's bottom is too near.
+        const ValueLabel lab = value_label(v);
+        const double px = value_text_px(lab.text(), slot);
+        if (px > 0.0 && v >= 0.0) {
+          // above the bar, or inside its top where the title is too near
+          if (y - T >= px + 4.0 || h < px + 8.0)
+            append_value_label(o, series, xc, add32(y, -4), "middle", "#374151", px, lab.text());
+          else append_value_label(o, series, xc, add32(y, add32(to_px(px), 2)), "middle", "#ffffff", px, lab.text());
+        } else if (px > 0.0) {
+          const std::int32_t end = add32(zero, h);
+          const std::int32_t below = add32(end, to_px(px));
+          if (below <= Y0) append_value_label(o, series, xc, below, "middle", "#374151", px, lab.text());
+          else if (h >= px + 8.0) append_value_label(o, series, xc, add32(end, -4), "middle", "#ffffff", px, lab.text());
+        }
       }
     }
   } else {
@@ -271,17 +318,30 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         o.append("</text>");
       }
       if (labelled && present && show_text && len >= 9) {
-        put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
-        put_i(o, "\" x=\"", add32(v < 0.0 ? zero : add32(zero, len), 4));
-        put_i(o, "\" y=\"", yt);
-        o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-        append_value_text(o, v);
-        o.append("</text>");
+        // Outside the bar's end, on its own side of 0, up to the plot's left
+        // edge or the svg's right one; else inside the end; else the larger
+        // of the two sizes that fit.
+        const ValueLabel lab = value_label(v);
+        const bool neg = v < 0.0;
+        const std::int32_t end = neg ? sub32(zero, len) : add32(zero, len);
+        const double outside = neg ? static_cast<double>(end) - 4.0 - L : value_limit - (static_cast<double>(end) + 4.0);
+        const EndTextPlace at = place_end_text(lab.text(), outside, static_cast<double>(len) - 8.0);
+        const bool out = at.outside;
+        double px = at.px;
+        // no taller than the row, and white text no taller than its bar
+        const double tallest = out ? slot : static_cast<double>(t);
+        if (px > tallest) px = std::floor(tallest * 2.0) / 2.0;
+        if (px >= 7.0) {
+          const std::int32_t x = (neg == out) ? add32(end, -4) : add32(end, 4);
+          const std::string_view anchor = (neg == out) ? std::string_view("end") : std::string_view();
+          append_value_label(o, series, x, add32(add32(yb, t / 2), to_px(px / 3.0)), anchor,
+                             out ? "#6b7280" : "#ffffff", px, lab.text());
+        }
       }
     }
   }
 
-  if (grouped && !legend_position.empty() && legend_position != "none")
+  if (legend)
     for (std::size_t k = 0; k < groups.size(); ++k)
       write_legend_item(o, static_cast<std::int32_t>(k), groups[k], series_colour(palette, k), add32(width, -136),
                         add32(44, static_cast<std::int32_t>(18 * k)), 14);

@@ -144,6 +144,13 @@ double value_text_px(std::string_view s, double room) noexcept {
   return px >= kValueSmallestPx ? px : 0.0;
 }
 
+EndTextPlace place_end_text(std::string_view text, double outside_room, double inside_room) noexcept {
+  const double out = value_text_px(text, outside_room);
+  if (out >= kValueShownPx) return {true, out};
+  const double in = value_text_px(text, inside_room);
+  return in > out ? EndTextPlace{false, in} : EndTextPlace{true, out};
+}
+
 void append_compact_number(std::string& out, double v, int digits) {
   const double a = std::fabs(v);
   if (!(a >= 1000.0) || std::isinf(a)) {

@@ -95,6 +95,14 @@ double label_text_width(std::string_view s, double font_px) noexcept;
 inline constexpr double kValueShownPx = 12.0;
 inline constexpr double kValueSmallestPx = 7.0;
 double value_text_px(std::string_view text, double room) noexcept;
+// Where a value text by a bar's end goes: outside the end where it fits at
+// its size, else inside it where it fits there, else at the larger of the
+// two sizes value_text_px gives (outside on a tie); px 0 leaves it out.
+struct EndTextPlace {
+  bool outside;
+  double px;
+};
+EndTextPlace place_end_text(std::string_view text, double outside_room, double inside_room) noexcept;
 // The longest start of s, cut between characters, whose label_text_width
 // is at most `room`.
 std::string_view label_prefix_within(std::string_view s, double font_px, double room) noexcept;

@@ -1,4 +1,5 @@
 // Rows, frame, colours and the marks every lollipop variant shares.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -162,12 +163,32 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
 
 void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v) {
   std::string& o = frame.out;
+  char num[text::kValueMax];
+  const std::string_view label(num, static_cast<std::size_t>(text::write_label(num, v) - num));
+  // Past the head, away from the stem, up to the svg's edge (the plot's
+  // left one for a negative value); where it does not fit there, on the
+  // stem's side, else smaller down to 7 px, else not at all.
   const bool up = v >= 0.0;
-  text::put_i(o, "<text x=\"", add32(tip, up ? 9 : -9));
-  text::put_i(o, "\" y=\"", add32(y, 4));
-  o.append(up ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
-  o.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::append_label(o, v);
+  const double right = static_cast<double>(frame.width) - (static_cast<double>(tip) + 9.0);
+  const double left = static_cast<double>(tip) - 9.0 - static_cast<double>(frame.left);
+  const double w = number_text_width(label, 10.0);
+  const auto size_in = [&](double room) {
+    const double px = w + 2.0 <= room ? 10.0 : std::floor(10.0 * (room - 2.0) / w * 2.0) / 2.0;
+    return px >= 7.0 ? px : 0.0;
+  };
+  const double away = size_in(up ? right : left), back = size_in(up ? left : right);
+  const bool right_side = up == (away >= 10.0 || away >= back);
+  const double px = std::max(away >= 10.0 ? away : std::max(away, back), 0.0);
+  if (px <= 0.0) return;
+  text::put_i(o, "<text x=\"", add32(tip, right_side ? 9 : -9));
+  // over the stem, not across it
+  text::put_i(o, "\" y=\"", add32(y, right_side == up ? 4 : -4));
+  o.append(right_side ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
+  o.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"");
+  if (px < 10.0) text::append_two_decimals(o, px);
+  else o.append("10");
+  o.append("\" fill=\"#374151\">");
+  o.append(label);
   o.append("</text>");
 }
 

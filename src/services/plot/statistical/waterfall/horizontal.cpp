@@ -91,14 +91,31 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     text::push_xml_escaped(svg, cut_name(s.labels[i], 18));
     svg.append("</text>");
     if (w0 >= 17 && spec.show_text && !s.missing[i]) {
-      put_i(svg, "<text class=\"zk-val\" x=\"", wrap32(std::int64_t{136} + b));
-      put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
-      svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\" pointer-events=\"none\">");
-      {
-        text::Room w(svg, text::kValueMax);
-        w.p = write_units_label(w.p, s.is_total[i] ? s.ends[i] : std::ldexp(s.values[i], -s.unit), s.unit);
+      // Past the step's end up to the svg's edge; a rising step whose end
+      // is too near it carries the text inside, else smaller or not at all.
+      char num[text::kValueMax];
+      const std::string_view label(
+          num, static_cast<std::size_t>(
+                   write_units_label(num, s.is_total[i] ? s.ends[i] : std::ldexp(s.values[i], -s.unit), s.unit) -
+                   num));
+      const double x = static_cast<double>(xb) + 6.0;
+      const EndTextPlace at = place_end_text(label, static_cast<double>(W) - x,
+                                             b >= a ? static_cast<double>(w0) - 12.0 : 0.0);
+      if (at.px > 0.0) {
+        put_i(svg, "<text class=\"zk-val\" x=\"", at.outside ? wrap32(std::int64_t{136} + b) : wrap32(std::int64_t{xb} - 6));
+        put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
+        svg.append(at.outside ? "\"" : "\" text-anchor=\"end\"");
+        svg.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+        svg.append(at.outside ? "#374151" : "#ffffff");
+        svg.append("\" pointer-events=\"none\"");
+        if (at.px < kValueShownPx) {
+          text::put_f2(svg, " style=\"font-size:", at.px);
+          svg.append("px\"");
+        }
+        svg.push_back('>');
+        svg.append(label);
+        svg.append("</text>");
       }
-      svg.append("</text>");
     }
   }
   close_waterfall_page(out, std::move(page), hover);

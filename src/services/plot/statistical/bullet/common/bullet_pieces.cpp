@@ -17,7 +17,10 @@ using text::put_hex;
 using text::put_i;
 
 std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept {
-  return text::to_px(static_cast<double>(plot_width) * std::min(x / m, 1.0));
+  // A measure below 0 has no length: what marks its end (the value text,
+  // the dot) stays at the track's start, not left of the page.
+  const double f = x / m;
+  return text::to_px(static_cast<double>(plot_width) * (f < 0.0 ? 0.0 : std::min(f, 1.0)));
 }
 
 void bullet_rect(std::string& svg, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,

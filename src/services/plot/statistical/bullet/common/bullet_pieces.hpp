@@ -30,7 +30,7 @@ void bullet_rect(std::string& svg, std::int32_t x, std::int32_t y, std::int32_t 
 // `<line x1 y1 x2 y2` of a vertical line, then `tail` as above.
 void bullet_vline(std::string& svg, std::int32_t x, std::int32_t y1, std::int32_t y2, std::string_view tail);
 
-// Pixel length of x on a row of scale m: plot_width * min(x / m, 1).
+// Pixel length of x on a row of scale m: plot_width * min(max(x / m, 0), 1).
 std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept;
 
 // The longest beginning of at most `max_bytes` that ends on a UTF-8 boundary.
