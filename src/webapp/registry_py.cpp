@@ -174,6 +174,9 @@ std::string failure_note(std::string_view what) {
 // the first one did. A whole document lives in a frame sized to its content
 // (again when the frame's width changes); a document replacing one loads
 // into the same frame, which keeps its height until the new one has loaded.
+// A socket closed by the server or never opened is shown at the top of the
+// page (in its flow, hiding nothing), since events sent after it go nowhere;
+// leaving the page is no loss.
 const std::string_view BOOT_SCRIPT =
     "(function(){\n"
     "var ws = new WebSocket(\"ws://\" + location.host + \"/ws\");\n"
@@ -219,6 +222,17 @@ const std::string_view BOOT_SCRIPT =
     "    });\n"
     "    el.querySelectorAll(\"iframe.zk-frame\").forEach(frame);\n"
     "  }\n"
+    "};\n"
+    "window.addEventListener(\"pagehide\", function(){ ws.onclose = null; });\n"
+    "ws.onclose = function(ev){\n"
+    "  var d = document.createElement(\"div\");\n"
+    "  d.className = \"zk-closed\";\n"
+    "  d.setAttribute(\"role\", \"alert\");\n"
+    "  d.style.cssText = \"position:sticky;top:0;z-index:2147483647;color:#991b1b;background:#fef2f2;"
+    "border-bottom:1px solid #fecaca;padding:8px 12px;font:13px/1.4 sans-serif;white-space:pre-wrap;overflow-wrap:anywhere\";\n"
+    "  d.textContent = \"This page lost its connection to the app\" + (ev.reason ? \": \" + ev.reason : \"\") + "
+    "\"; reload the page to go on\";\n"
+    "  document.body.insertBefore(d, document.body.firstChild);\n"
     "};\n"
     "})();";
 

@@ -59,6 +59,17 @@ BOOT = "\n".join([
     '    el.querySelectorAll("iframe.zk-frame").forEach(frame);',
     '  }',
     '};',
+    'window.addEventListener("pagehide", function(){ ws.onclose = null; });',
+    'ws.onclose = function(ev){',
+    '  var d = document.createElement("div");',
+    '  d.className = "zk-closed";',
+    '  d.setAttribute("role", "alert");',
+    '  d.style.cssText = "position:sticky;top:0;z-index:2147483647;color:#991b1b;background:#fef2f2;'
+    'border-bottom:1px solid #fecaca;padding:8px 12px;font:13px/1.4 sans-serif;white-space:pre-wrap;overflow-wrap:anywhere";',
+    '  d.textContent = "This page lost its connection to the app" + (ev.reason ? ": " + ev.reason : "") + '
+    '"; reload the page to go on";',
+    '  document.body.insertBefore(d, document.body.firstChild);',
+    '};',
     '})();',
 ])
 
@@ -80,7 +91,7 @@ def page_of(app, path="/"):
 
 
 def test_boot_script_is_the_whole_page_script():
-    assert len(BOOT.encode()) == 1801
+    assert len(BOOT.encode()) == 2412
     head, body = page_of(korvanth.App("T"))
     assert body == doc("T", "")
 

@@ -278,3 +278,69 @@ test('App page: a callback that raises shows its note, escaped, to the session t
     assertNoErrors(errors);
   });
 });
+
+// A session the server closes is shown at the top of the page, and the
+// widgets go quiet; so is a socket that never opens.
+const CLOSE_APP = `
+import socket, sys, threading, korvanth
+s = socket.socket(); s.bind(("127.0.0.1", 0)); port = s.getsockname()[1]; s.close()
+app = korvanth.App("Closing")
+app.button("go", "Run").chart("clicks", "none yet")
+n = [0]
+def click(v):
+    n[0] += 1
+    return f"clicked {n[0]}"
+app.add_callback(["go"], "clicks", click)
+def later():
+    sys.stdin.readline()  # the test asks for the stop
+    app.stop()
+threading.Thread(target=later, daemon=True).start()
+print(port, flush=True)
+app.serve(port)
+`;
+
+const LOST = 'This page lost its connection to the app';
+const banner = (page) => page.waitForSelector('body > .zk-closed[role="alert"]').then((el) => el.evaluate((d) => ({
+  text: d.textContent, scripts: d.querySelectorAll('script').length,
+  atTop: d === document.body.firstChild && getComputedStyle(d).position === 'sticky',
+})));
+const clicks = (page) => page.evaluate(() => document.getElementById('clicks-wrap').textContent);
+
+test('App page: a stop, a failed connection and a close with a cause are shown; later clicks do nothing', { skip: !haveModule, timeout: 6 * WAIT }, async () => {
+  await withServedApp(CLOSE_APP, WAIT, async (page, { child, errors, url }) => {
+    await opened(page);
+    assert.equal(await page.$('.zk-closed'), null);
+    // a close with a cause, as the server sends one: its text stays text
+    let side;
+    await page.routeWebSocket(/\/ws$/, (ws) => { ws.connectToServer(); side = ws; });
+    await page.reload();
+    await opened(page);
+    await page.click('#go');
+    await page.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicked 1');
+    const cause = '<script>window.zkRan = 1</script> & <b>no</b>';
+    await side.close({ code: 1011, reason: cause });
+    assert.deepEqual(await banner(page),
+      { text: `${LOST}: ${cause}; reload the page to go on`, scripts: 0, atTop: true });
+    await page.click('#go');
+    assert.equal(await page.evaluate(() => window.zkRan), undefined);
+    await page.unrouteAll();
+
+    // the app stops: its sessions are closed (going away, no cause)
+    const html = await (await fetch(url)).text();
+    await page.reload();
+    await opened(page);
+    await page.click('#go');
+    await page.waitForFunction(() => document.getElementById('clicks-wrap').textContent === 'clicked 2');
+    child.stdin.write('stop\n');
+    assert.deepEqual(await banner(page), { text: `${LOST}; reload the page to go on`, scripts: 0, atTop: true });
+    await page.click('#go');
+    await page.evaluate(() => zkSendEvent('go', 'click'));
+    assert.equal(await clicks(page), 'clicked 2');
+
+    // the same page once nothing listens: its socket never opens
+    await page.route(url, (r) => r.fulfill({ body: html, contentType: 'text/html; charset=utf-8' }));
+    await page.goto(url);
+    assert.deepEqual(await banner(page), { text: `${LOST}; reload the page to go on`, scripts: 0, atTop: true });
+    assertNoErrors(errors.filter((e) => !/WebSocket connection to .* failed/.test(e)));
+  });
+});
