@@ -347,3 +347,93 @@ def test_the_earlier_build_keeps_bar_value_labels_inside(which):
         for e in shown:
             x0, x1 = label_box(e)[:2]
             assert 0 <= x0 and x1 <= float(root.get("width")) and COMPACT.fullmatch(e.text), (e.text, x0, x1)
+
+
+# --- value texts of the gauge, the pie's kpi and exploded tiles, the diverging slope ---
+
+TEXT_EM = {False: {**REGULAR_EM, "K": 0.667, "e": 0.556, "%": 0.889, "/": 0.278},
+           True: {**BOLD_EM, "K": 0.722, "e": 0.556, "%": 0.889, "/": 0.278}}
+VALUE_TEXT = re.compile(r"(?:vs )?([-+]?\d[\d.]*(?:e-?\d+)?[kKMBT%]?)(?:/([-+]?\d[\d.]*(?:e-?\d+)?[kKMBT]?))?")
+GAUGE_VARIANTS = ["basic", "radial", "arc270", "sleek", "tick", "segmented", "glow", "concentric", "sparkline"]
+# (set, scale, shift): the gauge's demo numbers, the slope's and the pie's, scaled and moved across 0
+VALUE_SETS = [("plain", 1.0, 0.0), ("huge", 1e298, 0.0), ("trillions", 1e12, 0.0), ("tiny", 1e-300, 0.0),
+              ("negative", -1.0, 0.0), ("crossing", 1.0, -30.0)]
+
+
+def gauge_case(variant, scale, shift):
+    lo, hi = sorted([0.0 * scale + shift, 100.0 * scale + shift])
+    kw = {"value": 72.5 * scale + shift, "min_val": lo, "max_val": hi, "comparison": 80.0 * scale + shift,
+          "history": [x * scale + shift for x in (10, 12, 11, 15)], "label": "Load", "variant": variant}
+    share = min(100.0, max(0.0, (kw["value"] - lo) / (hi - lo) * 100))  # the radial dial's percent
+    wants = [kw["value"], kw["comparison"], share] + [lo + i / 20 * (hi - lo) for i in range(0, 21, 5)]
+    return "gauge", kw, wants
+
+
+def slope_case(scale, shift):
+    left = [x * scale + shift for x in (42, 35, 28, 22)]
+    right = [x * scale + shift for x in (38, 41, 36, 15)]
+    kw = {"labels": ["Oslo", "Lyon", "Porto", "Graz"], "left": left, "right": right, "variant": "diverging"}
+    return "slope", kw, [r - l for l, r in zip(left, right)]
+
+
+def pie_case(variant, scale, shift):
+    values = [x * scale + shift for x in (38, 24, 17, 13, 8)]
+    kept = [v for v in values if v >= 0]
+    kw = {"labels": ["Search", "Social", "Email", "Direct", "Referral"], "values": values, "labeled": True,
+          "title": "Visits", "variant": variant, "width": 720, "height": 440}
+    return "pie", kw, [sum(values), sum(kept)] + [100 * v / sum(kept) for v in kept]
+
+
+VALUE_TEXT_CASES = ([(f"gauge {v}", lambda s, t, v=v: gauge_case(v, s, t)) for v in GAUGE_VARIANTS]
+                    + [("slope diverging", slope_case),
+                       ("pie kpi", lambda s, t: pie_case("kpi", s, t)),
+                       ("pie exploded", lambda s, t: pie_case("exploded", s, t))])
+# (case, set name, scale, shift); a pie of negative values alone draws no page
+VALUE_TEXT_RUNS = [(name, case, *s) for name, case in VALUE_TEXT_CASES for s in VALUE_SETS
+                   if not (name.startswith("pie") and s[1] < 0)]
+
+
+def check_value_texts(page, wants, where):
+    """Every number a page writes lies inside its svg and reads back, with its
+    unit, as one of the values it stands for, to its last digit."""
+    from pagekit import NS, svg_of
+    root = svg_of(page)
+    width, height = float(root.get("width")), float(root.get("height"))
+    seen = 0
+    for e in root.iter(NS + "text"):
+        m = VALUE_TEXT.fullmatch(e.text or "")
+        if not m:
+            continue
+        seen += 1
+        shown = e.get("class") == "zk-val"
+        px = max(float(e.get("font-size") or 12), 12.0 if shown else 0.0)
+        bold = shown or (e.get("font-weight") or "400") >= "700"
+        w = sum(TEXT_EM[bold].get(c, 0.78) for c in e.text) * px
+        x, y = float(e.get("x")), float(e.get("y"))
+        anchor = e.get("text-anchor") or "start"
+        x0 = x if anchor == "start" else x - w if anchor == "end" else x - w / 2
+        top, bottom = (y - 0.5 * px, y + 0.5 * px) if e.get("dominant-baseline") == "central" else \
+            (y - 0.8 * px, y + 0.25 * px)
+        assert 0 <= x0 and x0 + w <= width and 0 <= top and bottom <= height, \
+            (where, e.text, x0, x0 + w, top, bottom, width, height)
+        for t in filter(None, m.groups()):
+            back, last = read_label(t.rstrip("%").replace("K", "k"))
+            assert any(abs(back - v) <= last * 1.000001 for v in wants), (where, e.text, wants)
+    assert seen, where
+
+
+@pytest.mark.parametrize("name,case,which,scale,shift", VALUE_TEXT_RUNS,
+                         ids=[f"{r[0]}-{r[2]}" for r in VALUE_TEXT_RUNS])
+def test_value_texts_keep_inside_the_page_and_read_as_their_values(name, case, which, scale, shift):
+    call, kw, wants = case(scale, shift)
+    check_value_texts(kc(call, **kw)[0], wants, (name, which))
+
+
+@pytest.mark.parametrize("build", ["earlier", "earlier2"])
+def test_the_earlier_build_keeps_value_texts_inside(build):
+    cases = [(name, which, *case(scale, shift)) for name, case, which, scale, shift in VALUE_TEXT_RUNS]
+    code = ("import json, korvanth\n"
+            f"cases = {[(c[2], c[3]) for c in cases]!r}\n"
+            "print(json.dumps([korvanth._korv_call(call, json.dumps(kw)) for call, kw in cases]))")
+    for (name, which, _, _, wants), page in zip(cases, earlier_kit.run_json(code, build)):
+        check_value_texts(page, wants, (build, name, which))

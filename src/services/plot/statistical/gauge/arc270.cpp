@@ -12,11 +12,11 @@ constexpr double kStart = 3.9269908169872414;  // 5π/4, the lower left
 constexpr double kSweep = 4.71238898038469;    // 3π/2
 double arc_angle(double f) { return kStart - f * kSweep; }
 
-void end_label(std::string& svg, double x, double y, double v) {
+void end_label(std::string& svg, double x, double y, double v, double width) {
   put_f2(svg, "<text x=\"", x);
   put_f2(svg, "\" y=\"", y);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
-  append_no_decimal(svg, v);
+  append_gauge_number(svg, v, 0, 10.0, false, gauge_centred_room(x, width));
   svg.append("</text>");
 }
 }  // namespace
@@ -33,8 +33,8 @@ void draw_gauge_arc270(std::string& svg, const GaugeSpec& spec, const GaugeGeome
                     g.thickness + 2, 1);
   write_gauge_value(svg, spec, g.cx, g.cy + 8, 30);
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 30);
-  end_label(svg, g.cx - 0.78 * g.radius, g.cy + 0.85 * g.radius, spec.min_val);
-  end_label(svg, g.cx + 0.78 * g.radius, g.cy + 0.85 * g.radius, spec.max_val);
+  end_label(svg, g.cx - 0.78 * g.radius, g.cy + 0.85 * g.radius, spec.min_val, static_cast<double>(spec.width));
+  end_label(svg, g.cx + 0.78 * g.radius, g.cy + 0.85 * g.radius, spec.max_val, static_cast<double>(spec.width));
 }
 
 }  // namespace korv::plot

@@ -25,13 +25,15 @@ void draw_gauge_concentric(std::string& svg, const GaugeSpec& spec, const GaugeG
   put_f2(svg, gauge_value_text_open(spec), g.cx);
   put_f2(svg, "\" y=\"", g.cy - 8);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
+  // Each number gets its share of the room, so "value/max" keeps inside as one text.
+  const double room = gauge_centred_room(g.cx, static_cast<double>(spec.width));
   if (spec.comparison > 0) {
     svg.append("vs ");
-    append_no_decimal(svg, spec.comparison);
+    append_gauge_number(svg, spec.comparison, 0, 10.0, false, room - 15.0);
   } else {
-    append_no_decimal(svg, spec.value);
+    append_gauge_number(svg, spec.value, 0, 10.0, false, 0.5 * room - 4.0);
     svg.push_back('/');
-    append_no_decimal(svg, spec.max_val);
+    append_gauge_number(svg, spec.max_val, 0, 10.0, false, 0.5 * room - 4.0);
   }
   svg.append("</text>");
 }

@@ -24,10 +24,12 @@ void draw_gauge_tick(std::string& svg, const GaugeSpec& spec, const GaugeGeometr
     put_f2(svg, "\" y2=\"", gauge_py(g.cy, ro, a));
     svg.append("\" stroke=\"#475569\" stroke-width=\"1\"/>");
     if (i % 5 == 0) {
-      put_f2(svg, "<text x=\"", gauge_px(g.cx, ro + 12, a));
+      const double x = gauge_px(g.cx, ro + 12, a);
+      put_f2(svg, "<text x=\"", x);
       put_f2(svg, "\" y=\"", gauge_py(g.cy, ro + 12, a) + 3);
       svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
-      append_no_decimal(svg, spec.min_val + t * (spec.max_val - spec.min_val));
+      append_gauge_number(svg, spec.min_val + t * (spec.max_val - spec.min_val), 0, 9.0, false,
+                          gauge_centred_room(x, static_cast<double>(spec.width)));
       svg.append("</text>");
     }
   }

@@ -20,9 +20,16 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// 1234 -> "1.2K", 2500000 -> "2.5M", 950 -> "950", 42.25 -> "42.2".
+// 1234 -> "1.2K", 2500000 -> "2.5M", 950 -> "950", 42.25 -> "42.2"; from a
+// trillion on, where "B" would read as many digits as the total, the shared
+// compact label ("1.50T", "1.00e300").
 std::string compact_total(double t) {
   const double a = std::fabs(t);
+  if (a >= 1e12) {
+    std::string out;
+    text::append_compact_label(out, t);
+    return out;
+  }
   if (a >= 1e9) return text::fixed(t / 1e9, 1) + "B";
   if (a >= 1e6) return text::fixed(t / 1e6, 1) + "M";
   if (a >= 1e3) return text::fixed(t / 1e3, 1) + "K";

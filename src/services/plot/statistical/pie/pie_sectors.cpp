@@ -70,12 +70,26 @@ void write_patterns(std::string& out, std::span<const std::uint32_t> palette, st
   out.append("</defs>");
 }
 
+// The share (12 px, above y2) and the name (10 px, below) between top and
+// bottom: a label that would leave the page slides along its circle round
+// the slice, so it stays clear of the slice too.
 void write_floating_label(std::string& out, double sx, double sy, double R, double m, double f,
-                          std::uint32_t colour, std::string_view label) {
+                          std::uint32_t colour, std::string_view label, double top, double bottom) {
   const double c = std::cos(m), sn = std::sin(m);
-  const double x2 = sx + (R + 34.0) * c, y2 = sy + (R + 34.0) * sn;
-  put_f2(out, "<line x1=\"", sx + (R + 4.0) * c);
-  put_f2(out, "\" y1=\"", sy + (R + 4.0) * sn);
+  const double reach = R + 34.0;
+  double x2 = sx + reach * c, y2 = sy + reach * sn;
+  double lc = c, ls = sn;  // the leader's direction
+  const double lo = top + 15.0, hi = bottom - 14.0;
+  if ((y2 < lo || y2 > hi) && lo <= hi) {
+    y2 = std::clamp(y2, lo, hi);
+    const double dy = y2 - sy;
+    const double dx = std::sqrt(std::max(0.0, reach * reach - dy * dy));
+    x2 = c >= 0.0 ? sx + dx : sx - dx;
+    lc = (x2 - sx) / reach;
+    ls = dy / reach;
+  }
+  put_f2(out, "<line x1=\"", sx + (R + 4.0) * lc);
+  put_f2(out, "\" y1=\"", sy + (R + 4.0) * ls);
   put_f2(out, "\" x2=\"", x2);
   put_f2(out, "\" y2=\"", y2);
   text::put_hex(out, "\" stroke=\"", colour);
@@ -467,7 +481,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     }
 
     if (s.labeled) {
-      write_floating_label(out, sx, sy, R, m, f, colour, label);
+      write_floating_label(out, sx, sy, R, m, f, colour, label, s.top, s.top + s.height);
     } else if (labelled) {
       const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
       put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
@@ -80,14 +81,31 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     text::push_xml_escaped(svg, cut_name(l->labels[i], 14));
     svg.append("</text>");
     if (!spec.show_text || !complete) continue;
-    put_i(svg, "<text x=\"", rise ? sat_add32(sat_add32(C, w), 6) : sat_add32(sat_add32(C, -static_cast<std::int64_t>(w)), -6));
+    const std::int32_t tx =
+        rise ? sat_add32(sat_add32(C, w), 6) : sat_add32(sat_add32(C, -static_cast<std::int64_t>(w)), -6);
+    // The change in its own form where that fits between the bar's end and
+    // the page's edge; else the compact label, smaller if need be, or none.
+    const double room = (rise ? static_cast<double>(spec.width) - tx : static_cast<double>(tx)) - 2.0;
+    std::string change(d[i] > 0.0 ? "+" : "");
+    text::append_label(change, d[i]);
+    double px = 10.0;
+    if (number_text_width(change, px, true) > room) {
+      change.resize(d[i] > 0.0 ? 1 : 0);
+      text::append_compact_label(change, d[i]);
+      const double wide = number_text_width(change, px, true);
+      if (wide > room) px = std::floor(px * room / wide * 2.0) / 2.0;
+      if (px < kValueSmallestPx) continue;
+    }
+    put_i(svg, "<text x=\"", tx);
     put_i(svg, "\" y=\"", ny);
     svg.append(rise ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
-    svg.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"");
+    svg.append(" font-family=\"Arial,sans-serif\" font-size=\"");
+    if (px == 10.0) svg.append("10");
+    else text::append_fixed(svg, px, 1);
+    svg.append("\" font-weight=\"700\" fill=\"");
     svg.append(colour);
     svg.append("\">");
-    if (d[i] > 0.0) svg.push_back('+');
-    text::append_label(svg, d[i]);
+    svg.append(change);
     svg.append("</text>");
   }
   slope::close_slope(out, std::move(f));

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -78,7 +79,8 @@ void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"",
         static_cast<std::int64_t>(font_size % 100));
   svg.append("\" fill=\"#1e293b\">");
-  append_one_decimal(svg, spec.value);
+  append_gauge_number(svg, spec.value, 1, static_cast<double>(font_size % 100), true,
+                      gauge_centred_room(x, static_cast<double>(spec.width)));
   svg.append("</text>");
 }
 
@@ -101,21 +103,29 @@ void write_gauge_caption(std::string& svg, std::string_view text, double x, doub
 }
 
 namespace {
-void scale_label(std::string& svg, double x, double y, double v) {
+void scale_label(std::string& svg, double x, double y, double v, double width) {
   put_f2(svg, "<text x=\"", x);
   put_f2(svg, "\" y=\"", y);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">");
-  append_no_decimal(svg, v);
+  append_gauge_number(svg, v, 0, 10.0, false, gauge_centred_room(x, width));
   svg.append("</text>");
 }
 }  // namespace
 
 void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& geo) {
-  scale_label(svg, geo.cx - geo.radius - 10, geo.cy + 16, spec.min_val);
-  scale_label(svg, geo.cx + geo.radius + 10, geo.cy + 16, spec.max_val);
+  scale_label(svg, geo.cx - geo.radius - 10, geo.cy + 16, spec.min_val, static_cast<double>(spec.width));
+  scale_label(svg, geo.cx + geo.radius + 10, geo.cy + 16, spec.max_val, static_cast<double>(spec.width));
 }
 
 void append_one_decimal(std::string& out, double v) { text::append_fixed(out, v, 1); }
 void append_no_decimal(std::string& out, double v) { text::append_fixed(out, v, 0); }
+
+void append_gauge_number(std::string& out, double v, int decimals, double font_px, bool bold, double room) {
+  const std::size_t at = out.size();
+  text::append_fixed(out, v, decimals);
+  if (number_text_width(std::string_view(out).substr(at), font_px, bold) <= room) return;
+  out.resize(at);
+  text::append_compact_label(out, v);
+}
 
 }  // namespace korv::plot

@@ -59,5 +59,11 @@ void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const Gau
 // on negatives that round to zero.
 void append_one_decimal(std::string& out, double v);
 void append_no_decimal(std::string& out, double v);
+// v with `decimals` decimals where that fits `room` pixels at font_px; else
+// the shared compact label (k..T, then the exponent form), which keeps a
+// huge value inside the dial.
+void append_gauge_number(std::string& out, double v, int decimals, double font_px, bool bold, double room);
+// The room of a text centred at x in a page `width` wide.
+inline double gauge_centred_room(double x, double width) noexcept { return 2.0 * std::fmin(x, width - x) - 4.0; }
 
 }  // namespace korv::plot
