@@ -437,3 +437,15 @@ def test_the_earlier_build_keeps_value_texts_inside(build):
             "print(json.dumps([korvanth._korv_call(call, json.dumps(kw)) for call, kw in cases]))")
     for (name, which, _, _, wants), page in zip(cases, earlier_kit.run_json(code, build)):
         check_value_texts(page, wants, (build, name, which))
+
+
+# A kpi total past the largest double is summed in units of a power of two
+# and written from there: the shared writer had no digits for it ("0.00").
+@pytest.mark.parametrize("values,total", [([1.5e308, 1.5e308, 1e308], "4e308"),
+                                          ([1.7e308, 1.7e308, 3.0], "3.4e308"),
+                                          ([38.0, 24.0, 17.0], "79.0")])
+def test_a_kpi_total_reads_as_its_sum_past_the_largest_double(values, total):
+    from pagekit import NS, svg_of
+    page = kc("pie", labels=["a", "b", "c"], values=values, variant="kpi")[0]
+    texts = [e.text for e in svg_of(page).iter(NS + "text")]
+    assert texts[texts.index("TOTAL") - 1] == total, texts

@@ -8,10 +8,12 @@
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "platform/alloc/page_buffer.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -169,7 +171,16 @@ std::string render_pie_variant(const PieRenderSpec& spec) {
     case PIE_KPI: {
       if (pie.inner_ratio <= 0.0) pie.inner_ratio = 0.62;
       if (spec.center_text.empty()) {
-        kpi_text = compact_total(present_sum(spec.values));
+        const double total = present_sum(spec.values);
+        if (std::isfinite(total)) {
+          kpi_text = compact_total(total);
+        } else {
+          // A total past the largest double, written from its sum in units
+          // of a power of two.
+          const ScaledSum big = scaled_sum(spec.values, [](double v) { return std::isfinite(v); });
+          kpi_text.clear();
+          append_scaled_number(kpi_text, big.sum, big.unit, 3);
+        }
         pie.center_text = kpi_text;
       }
       if (spec.center_subtext.empty()) pie.center_subtext = "TOTAL";
