@@ -23,7 +23,7 @@ namespace {
 // the n-th point only) takes the first colour.
 struct Categories {
   std::vector<std::string_view> names;
-  FirstSeen seen;  // keyed by the spec's texts, which outlive it
+  FirstSeen seen;  // keyed by the chart record's texts, which outlive it
 
   Categories(std::span<const std::string> cats, std::size_t n) {
     const std::size_t m = std::min(n, cats.size());
