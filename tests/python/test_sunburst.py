@@ -189,7 +189,8 @@ def test_variant_colours_and_label_tones():
     assert tones == ["#fff", "#fff", "#1f2937", "#1f2937"]
 
 
-@pytest.mark.parametrize("total,text", [(999, "999.00"), (1500, "1.50k"), (2500000, "2.50M"), (0.004, "0.00"),
+# A total under half a cent keeps its leading digits, where it read 0.00.
+@pytest.mark.parametrize("total,text", [(999, "999.00"), (1500, "1.50k"), (2500000, "2.50M"), (0.004, "0.004"),
                                         (999999.999, "1000.00k")])
 def test_donut_total(total, text):
     root = svg_of(sb({"labels": ["a"], "parents": [""], "values": [total], "variant": "donut"}))
