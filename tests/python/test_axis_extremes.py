@@ -558,8 +558,18 @@ def test_canvas_scatter_spans_near_the_ends_of_the_double_range(span):
     assert len(xs) == len(set(x)) and xs[0] == 0 and xs[-1] >= pw - 2, xs
 
 
-def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
+
+def earlier_scatter_pages(cases, which):
+    """The scatter pages of named payloads, drawn by an earlier module file."""
     import json
+    import earlier_kit
+    return earlier_kit.run_json("import json, korvanth\n"
+                                f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+                                "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p))"
+                                " for k, p in cases.items()}))", which)
+
+
+def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
     import earlier_kit
     # the default scatter and the earlier build's own gradient variant
     cases = {f"{variant} {span} {axis}": dict(span_payload(span, None, axis), **({"variant": variant} if variant else {}))
@@ -568,12 +578,7 @@ def test_earlier_files_draw_spans_near_the_ends_of_the_double_range():
     cases["colours"] = {"x": [1, 2, 3, 4], "y": [1, 2, 3, 4], "variant": "gradient",
                         "color_values": [-9e307, -3e307, 3e307, 9e307]}
     for which in earlier_kit.FILES:
-        out, err, rc = earlier_kit.run(
-            "import json, korvanth\n"
-            f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
-            "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
-        assert rc == 0, err
-        pages = json.loads(out)
+        pages = earlier_scatter_pages(cases, which)
         fills = [m.find(NS + "circle").get("fill") for m in svg_of(pages.pop("colours")).iter()
                  if m.get("data-idx") is not None]
         assert len(set(fills)) == 4, fills
@@ -663,16 +668,10 @@ def test_tiny_scatter_points_spread_as_their_multiples_do(variant):
 
 
 def test_the_earlier_files_spread_tiny_scatter_points_as_their_multiples_do():
-    import json
     import earlier_kit
     cases = {f"{v} {s}": iris_payload(v, s) for v in (None, "gradient", "categorical", "facet") for s in (1.0, 1e-13)}
     for which in earlier_kit.FILES:
-        out, err, rc = earlier_kit.run(
-            "import json, korvanth\n"
-            f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
-            "print(json.dumps({k: korvanth._korv_call('scatter', json.dumps(p)) for k, p in cases.items()}))", which)
-        assert rc == 0, err
-        pages = json.loads(out)
+        pages = earlier_scatter_pages(cases, which)
         for v in (None, "gradient", "categorical", "facet"):
             check_spread_alike(mark_centres(pages[f"{v} 1.0"]), mark_centres(pages[f"{v} 1e-13"]))
 
