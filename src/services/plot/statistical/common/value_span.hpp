@@ -33,6 +33,18 @@ inline double span_point(double lo, double hi, double t) noexcept {
 // hi - lo, or the largest double where it passes it.
 inline double saturated_span(double lo, double hi) noexcept { return std::min(hi - lo, kLargestValue); }
 
+// The span a value axis from lo to hi is laid over: hi - lo (the largest
+// double where it passes it), floored only where it is zero, a constant or
+// empty series: then the values' own size, or 1 where all are 0 or none is
+// finite. A span of data below 1 is its own, so such data fill their plot as
+// larger data do.
+inline double axis_span(double lo, double hi) noexcept {
+  const double s = saturated_span(lo, hi);
+  if (s > 0.0) return s;
+  const double size = std::max(std::fabs(lo), std::fabs(hi));
+  return size > 0.0 && size <= kLargestValue ? size : 1.0;
+}
+
 // v moved by d and kept in the double range (an axis end padded past
 // +-1e308); an end that is not finite stays as v + d makes it.
 inline double saturated_add(double v, double d) noexcept {
