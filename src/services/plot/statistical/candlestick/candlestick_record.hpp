@@ -58,6 +58,7 @@ struct PriceFrame {
   std::vector<double> close;
   std::size_t candle_count = 0;
   double price_min = 0.0;
+  double price_max = 1.0;  // top of the padded price range
   double price_span = 1.0;
   double slot_width = 0.0;
   std::int32_t left = 68;

@@ -15,6 +15,8 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -75,10 +77,12 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
       r.take(f.close[i]);
     }
   if (r.empty()) r.lo = r.hi = 0.0;
-  const double pad = (r.hi - r.lo) * 0.08;
-  f.price_min = r.lo - pad;
-  f.price_span = (r.hi + pad) - f.price_min;
-  if (!(f.price_span >= 1.0)) f.price_span = 1.0;
+  // The scale is the prices' own, however small, floored only for equal
+  // prices; a range past the largest double is mapped through halves.
+  const double pad = saturated_span(r.lo, r.hi) * 0.08;
+  f.price_min = saturated_add(r.lo, -pad);
+  f.price_max = saturated_add(r.hi, pad);
+  f.price_span = map_span(f.price_min, f.price_max);
 
   f.plot_w = add32(spec.width, -88);
   f.plot_h = add32(spec.height, -90);
@@ -95,8 +99,12 @@ std::int32_t candle_centre_x(const PriceFrame& f, std::size_t i) noexcept {
   return add32(f.left, to_px(f.slot_width * 0.5 + static_cast<double>(i) * f.slot_width));
 }
 
+AxisMap price_map(const PriceFrame& f) noexcept {
+  return AxisMap(f.price_min, f.price_max, f.price_span, static_cast<double>(f.plot_h));
+}
+
 std::int32_t price_offset(const PriceFrame& f, double v) noexcept {
-  return to_px((1.0 - (v - f.price_min) / f.price_span) * f.plot_h);
+  return to_px((1.0 - axis_part(price_map(f), v)) * f.plot_h);
 }
 
 std::int32_t price_y(const PriceFrame& f, double v) noexcept { return add32(f.top, price_offset(f, v)); }
@@ -120,6 +128,15 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
   const std::int32_t mid = add32(f.left, f.plot_w / 2);
   write_svg_title(out, spec.title, mid, 26);
   const std::int32_t right = add32(f.left, f.plot_w);
+  // The price ticks take one form, with the digits that tell them apart.
+  const AxisMap map = price_map(f);
+  double values[9], xs[9];
+  for (int k = 0; k <= 8; ++k) {
+    values[k] = map.tick(k * 0.125);
+    xs[k] = add32(f.left, -6);
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::whole_from_1000, map.tick_step(0.125), 9.0,
+                            map.unit);
   for (int k = 0; k <= 8; ++k) {
     const double frac = k * 0.125;
     const std::int32_t y = add32(f.top, to_px((1.0 - frac) * f.plot_h));
@@ -132,19 +149,25 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
       if (!spec.show_grid) out.append(" style=\"display:none\"");
       out.append("/>");
     }
-    const double v = f.price_min + frac * f.price_span;
     put_i(out, "<text class=\"zk-yt\" x=\"", add32(f.left, -6));
     put_i(out, "\" y=\"", add32(y, 3));
     out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    append_tick(out, v, TickForm::whole_from_1000, tick_room(add32(f.left, -6), TickAnchor::end));
+    ticks.append(out, static_cast<std::size_t>(k));
     out.append("</text>");
   }
   write_axis_lines(out, f.left, f.top, f.plot_w, f.plot_h);
   write_x_axis_label(out, spec.x_label, mid, add32(add32(f.top, f.plot_h), 42));
   write_y_axis_label(out, spec.y_label, 14, f.top, f.plot_h);
   const std::size_t n = f.candle_count;
-  if (n >= 1 && n <= 60) {
-    const std::size_t step = std::max<std::size_t>(n / 12, 1);
+  if (n >= 1) {
+    // Past 60 candles every k-th is labelled, k keeping the widest label
+    // clear of the next.
+    std::size_t step = std::max<std::size_t>(n / 12, 1);
+    if (n > 60) {
+      double widest = 0.0;
+      for (const std::string& l : f.labels) widest = std::max(widest, label_text_width(cut_name(l, 10), 8.0));
+      step = std::max(step, label_step(f.slot_width, widest + 4.0));
+    }
     const std::int32_t y = add32(add32(f.top, f.plot_h), 14);
     for (std::size_t i = 0; i < n; i += step) {
       put_i(out, "<text x=\"", candle_centre_x(f, i));
@@ -237,14 +260,23 @@ HeikinAshi heikin_ashi_series(std::span<const double> o, std::span<const double>
   // max/min that ignore one NaN operand.
   auto hi = [](double a, double b) { return is_missing(a) ? b : is_missing(b) ? a : std::max(a, b); };
   auto lo = [](double a, double b) { return is_missing(a) ? b : is_missing(b) ? a : std::min(a, b); };
+  // Means of prices near the largest double are taken in parts, where
+  // their sums would overflow.
+  auto half_sum = [](double a, double b) {
+    const double m = (a + b) * 0.5;
+    return std::isfinite(m) || !std::isfinite(a) || !std::isfinite(b) ? m : a * 0.5 + b * 0.5;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     r.close[i] = (((o[i] + h[i]) + l[i]) + c[i]) * 0.25;
+    if (!std::isfinite(r.close[i]) && std::isfinite(o[i]) && std::isfinite(h[i]) && std::isfinite(l[i]) &&
+        std::isfinite(c[i]))
+      r.close[i] = ((o[i] * 0.25 + h[i] * 0.25) + l[i] * 0.25) + c[i] * 0.25;
     // The running open would stay NaN for good after one missing price;
     // the series starts again instead, as it does on the first row.
     if (i == 0 || is_missing(r.open[i - 1]) || is_missing(r.close[i - 1]))
-      r.open[i] = (o[i] + c[i]) * 0.5;
+      r.open[i] = half_sum(o[i], c[i]);
     else
-      r.open[i] = (r.open[i - 1] + r.close[i - 1]) * 0.5;
+      r.open[i] = half_sum(r.open[i - 1], r.close[i - 1]);
     r.high[i] = hi(hi(r.open[i], h[i]), r.close[i]);
     r.low[i] = lo(lo(r.open[i], l[i]), r.close[i]);
   }

@@ -42,7 +42,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
     };
     double vmax = 0.0;
     for (std::size_t i = 0; i < n; ++i) vmax = std::max(vmax, volume_at(i));
-    if (!(vmax >= 1.0)) vmax = 1.0;
+    if (!(vmax > 0.0)) vmax = 1.0;  // volumes of any size fill the panel
     const std::int32_t sep = add32(add32(f->top, price_h), 10);
     const std::int32_t base = add32(sep, volume_h);
     put_i(out, "<line x1=\"", f->left);

@@ -155,4 +155,20 @@ ScaledSum scaled_sum(const Values& values, Keep&& keep) noexcept {
   return s;
 }
 
+// The span AxisMap takes for an axis from lo to hi: hi - lo, also past the
+// largest double (which AxisMap maps through halves), floored only where it
+// is zero (axis_span).
+inline double map_span(double lo, double hi) noexcept {
+  const double s = hi - lo;
+  return s > 0.0 ? s : axis_span(lo, hi);
+}
+// (v - lo) / span, the part of the axis up to v in the division ordinary
+// pages were written with, and through halves where that overflows.
+inline double axis_part(const AxisMap& m, double v) noexcept {
+  const double d = v - m.lo;
+  if (std::isfinite(d) && std::isfinite(m.span)) return d / m.span;
+  if (std::isfinite(m.span)) return (v * 0.5 - m.lo * 0.5) / (m.span * 0.5);
+  return span_part(v, m.lo, m.hi);
+}
+
 }  // namespace korv::plot
