@@ -260,23 +260,18 @@ HeikinAshi heikin_ashi_series(std::span<const double> o, std::span<const double>
   // max/min that ignore one NaN operand.
   auto hi = [](double a, double b) { return is_missing(a) ? b : is_missing(b) ? a : std::max(a, b); };
   auto lo = [](double a, double b) { return is_missing(a) ? b : is_missing(b) ? a : std::min(a, b); };
-  // Means of prices near the largest double are taken in parts, where
-  // their sums would overflow.
-  auto half_sum = [](double a, double b) {
-    const double m = (a + b) * 0.5;
-    return std::isfinite(m) || !std::isfinite(a) || !std::isfinite(b) ? m : a * 0.5 + b * 0.5;
-  };
   for (std::size_t i = 0; i < n; ++i) {
     r.close[i] = (((o[i] + h[i]) + l[i]) + c[i]) * 0.25;
+    // (in quarters where prices near the largest double overflow the sum)
     if (!std::isfinite(r.close[i]) && std::isfinite(o[i]) && std::isfinite(h[i]) && std::isfinite(l[i]) &&
         std::isfinite(c[i]))
       r.close[i] = ((o[i] * 0.25 + h[i] * 0.25) + l[i] * 0.25) + c[i] * 0.25;
     // The running open would stay NaN for good after one missing price;
     // the series starts again instead, as it does on the first row.
     if (i == 0 || is_missing(r.open[i - 1]) || is_missing(r.close[i - 1]))
-      r.open[i] = half_sum(o[i], c[i]);
+      r.open[i] = midpoint(o[i], c[i]);
     else
-      r.open[i] = half_sum(r.open[i - 1], r.close[i - 1]);
+      r.open[i] = midpoint(r.open[i - 1], r.close[i - 1]);
     r.high[i] = hi(hi(r.open[i], h[i]), r.close[i]);
     r.low[i] = lo(lo(r.open[i], l[i]), r.close[i]);
   }

@@ -171,4 +171,10 @@ inline double axis_part(const AxisMap& m, double v) noexcept {
   return span_part(v, m.lo, m.hi);
 }
 
+// (a + b) * 0.5, taken in halves where the sum passes the largest double.
+inline double midpoint(double a, double b) noexcept {
+  const double m = (a + b) * 0.5;
+  return std::isfinite(m) || !std::isfinite(a) || !std::isfinite(b) ? m : a * 0.5 + b * 0.5;
+}
+
 }  // namespace korv::plot

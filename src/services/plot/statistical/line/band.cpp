@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/line/line_frame.hpp"
 
 namespace korv::plot {
@@ -58,10 +59,11 @@ std::string render_band_line(const LineRenderSpec& spec) {
   for (const LineSeries& s : spec.series) range.add(s.values);
   if (range.empty()) return {};
   const double lo = range.lo, hi = range.hi;
-  const double pad = 0.08 * std::max(std::fabs(hi - lo), 1e-9);
-  const double lo2 = lo - pad;
-  const double span = (hi + pad) - lo2;
-  const double divisor = std::max(span, 1e-9);
+  // The bands' own range, however small (a floor only where every edge is
+  // equal), mapped through halves where it passes the largest double.
+  const double pad = 0.08 * saturated_span(lo, hi);
+  const double lo2 = saturated_add(lo, -pad);
+  const double span = map_span(lo2, saturated_add(hi, pad));
 
   const std::size_t bands = S / 2;
   const std::int32_t W = spec.width, H = spec.height, L = 56, T = 42;
@@ -83,11 +85,12 @@ std::string render_band_line(const LineRenderSpec& spec) {
   o = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
+  const AxisMap map(lo2, saturated_add(hi, pad), span, static_cast<double>(PH));
   for (int i = 0; i <= 6; ++i) {
     const double t = i / 6.0;
     const std::int32_t yi = add32(T, to_px(PH * (1.0 - t)));
     if (i > 0) write_h_grid_line(o, L, add32(L, PW), yi, spec.gridlines);
-    write_y_tick_label(o, add32(L, -4), add32(yi, 4), t * span + lo2, hi > lo ? span / 6.0 : 0.0);
+    write_y_tick_label(o, add32(L, -4), add32(yi, 4), map.tick(t), hi > lo ? saturated_span(0.0, span) / 6.0 : 0.0);
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(L, PW / 2), add32(H, -4));
@@ -95,7 +98,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
 
   const double dx = N == 1 ? static_cast<double>(PW) : static_cast<double>(PW) / static_cast<double>(N - 1);
   auto X = [&](std::size_t k) { return L + static_cast<double>(k) * dx; };
-  auto Y = [&](double v) { return T + PH * (1.0 - (v - lo2) / divisor); };
+  auto Y = [&](double v) { return T + PH * (1.0 - axis_part(map, v)); };
   auto pair = [&](double x, double y) {
     append_two_decimals(o, x);
     o.push_back(',');
@@ -146,14 +149,14 @@ std::string render_band_line(const LineRenderSpec& spec) {
       o.append("<polyline points=\"");
       for (std::size_t k = a; k < e; ++k) {
         if (k != a) o.push_back(' ');
-        pair(X(k), Y((low.values[k] + up.values[k]) * 0.5));
+        pair(X(k), Y(midpoint(low.values[k], up.values[k])));
       }
       put_hex(o, "\" fill=\"none\" stroke=\"", C);
       o.append("\" stroke-width=\"2.4\"/>");
     });
     for (std::size_t k = 0; k < m; ++k) {
       if (!present(k)) continue;
-      const double mid = (low.values[k] + up.values[k]) * 0.5;
+      const double mid = midpoint(low.values[k], up.values[k]);
       const auto idx = static_cast<std::int32_t>(static_cast<std::uint32_t>(b * N + k));
       put_i(o, "<circle data-idx=\"", idx);
       o.append("\" data-lbl=\"");

@@ -44,9 +44,9 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
       range.add(stacked.hi);
     }
   }
-  // Data whose largest value lies below 1 keep their own top; the others
-  // reach 1 at least.
-  if (!(range.hi > 0.0 && range.hi < 1.0)) range.add(1.0);
+  // The axis holds 0 and the data, however small; only a chart of zeros
+  // (or of no value) takes 0 .. 1.
+  if (!(range.hi > range.lo)) range.add(1.0);
   fr.lo = range.lo;
   fr.hi = range.hi;
   fr.span = range.hi - range.lo;

@@ -16,6 +16,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/multiline/multiline_record.hpp"
 
 namespace korv::plot {
@@ -57,14 +58,17 @@ std::string render_multiline(const MultiLineSpec& spec) {
   std::vector<HoverSlot> hover(spec.hover.begin(), spec.hover.end());
   if (sorted) hover = permute_grid_hover(std::move(hover), order, n);
 
-  double lo = 0.0, hi = 1.0;
+  // The axis holds 0 and the values, however small; only a chart of zeros
+  // (or of no value) takes 0 .. 1.
+  double lo = 0.0, hi = 0.0;
   for (const NamedSeries& s : spec.series)
     for (double v : s.values)
       if (is_present(v)) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-  const double span = std::max(hi - lo, 1e-12);
+  if (lo == hi) hi = 1.0;
+  const AxisMap map(lo, hi, map_span(lo, hi), static_cast<double>(add32(spec.height, -94)));
 
   const std::int32_t L = 56, T = 42;
   const std::int32_t pw = add32(spec.width, -216);
@@ -97,7 +101,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
   std::vector<std::int32_t> xs(n);
   for (std::size_t j = 0; j < n; ++j) xs[j] = add32(L, to_px(static_cast<double>(j) * dx));
   auto y_of = [&](double v) {
-    const double fv = std::isfinite(v) ? 1.0 - (v - lo) / span : 1.0;
+    const double fv = std::isfinite(v) ? 1.0 - axis_part(map, v) : 1.0;
     return add32(T, to_px(ph * fv));
   };
 
