@@ -44,9 +44,11 @@ std::optional<EventRows> group_events(const EventplotRender& r) {
     if (v > largest) largest = v;
   }
   if (!(smallest <= largest)) smallest = largest = 0.0;
-  const double margin = std::max(largest - smallest, 1e-9) * 0.05;
-  rows.lo = smallest - margin;
-  rows.hi = largest + margin;
+  // A twentieth of the events' own span each side, however small (of their
+  // size where all are equal), kept in the double range.
+  const double margin = axis_span(smallest, largest) * 0.05;
+  rows.lo = saturated_add(smallest, -margin);
+  rows.hi = saturated_add(largest, margin);
   return rows;
 }
 
@@ -65,11 +67,12 @@ void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double
   write_svg_open_plot_area(o, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(o, r.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  const AxisMap map(lo, hi, map_span(lo, hi), static_cast<double>(f.plot_width));
   for (int i = 0; i <= 6; ++i) {
     const double t = static_cast<double>(i) / 6.0;
     const std::int32_t x = add32(f.left, text::to_px(static_cast<double>(f.plot_width) * t));
     if (i >= 1) write_v_grid_line(o, x, f.top, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), lo + t * (hi - lo), (hi - lo) / 6.0);
+    write_x_tick_label(o, x, add32(bottom, 14), map.tick(t), saturated_span(lo, hi) / 6.0);
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(o, r.x_label, add32(f.left, f.plot_width / 2), add32(r.height, -4));
@@ -77,8 +80,13 @@ void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double
 }
 
 // Bandwidth and the 64-point curve of one row over its finite values.
-void write_row_density(std::string& o, std::span<const double> values, double lo, double span,
+void write_row_density(std::string& o, std::span<const double> values, const AxisMap& map,
                        const auto& px, double base, double row_h, std::uint32_t colour) {
+  const double lo = map.lo, span = map.span;
+  // Grid point j of 64 across the axis.
+  const auto grid = [&](int j) {
+    return std::isfinite(span) ? static_cast<double>(j) * span / 63.0 + lo : span_point(lo, map.hi, j / 63.0);
+  };
   std::size_t n = 0;
   for (double v : values)
     if (std::isfinite(v)) ++n;
@@ -87,14 +95,15 @@ void write_row_density(std::string& o, std::span<const double> values, double lo
     const double sd = deviation(values, 1);
     b = 1.06 * sd * std::pow(static_cast<double>(n), -0.2);
     // Equal events would give a needle that the 64 grid points miss.
-    if (!(sd > 0.0)) b = span * 0.1;
+    if (!(sd > 0.0)) b = saturated_span(0.0, span) * 0.1;
   }
-  b = std::max(b, 1e-6);
+  // The bandwidth follows the events' scale however small.
+  if (!(b > 0.0)) b = 1.0;
   const double c = (1.0 / (static_cast<double>(std::max<std::size_t>(n, 1)) * b)) * 0.3989422804014327;
   double d[64];
   double scale = 0.0;
   for (int j = 0; j < 64; ++j) {
-    const double g = static_cast<double>(j) * span / 63.0 + lo;
+    const double g = grid(j);
     double acc = 0.0;
     for (double v : values) {
       if (!std::isfinite(v)) continue;
@@ -108,7 +117,7 @@ void write_row_density(std::string& o, std::span<const double> values, double lo
   o.append("<polyline points=\"");
   for (int j = 0; j < 64; ++j) {
     if (j) o.push_back(' ');
-    text::append_two_decimals(o, px(static_cast<double>(j) * span / 63.0 + lo));
+    text::append_two_decimals(o, px(grid(j)));
     o.push_back(',');
     text::append_two_decimals(o, (base - 4.0) - d[j] / scale * (0.55 * row_h));
   }
@@ -142,10 +151,9 @@ std::string render_eventplot(const EventplotRender& r) {
   std::string& o = f.out;
   const double nrows = static_cast<double>(rows->names.size());
   const double row_h = static_cast<double>(f.plot_height) / nrows;
-  const double span = std::max(rows->hi - rows->lo, 1e-9);
+  const AxisMap map(rows->lo, rows->hi, map_span(rows->lo, rows->hi), static_cast<double>(f.plot_width));
   const double pw = static_cast<double>(f.plot_width), left = static_cast<double>(f.left);
-  const double lo = rows->lo;
-  auto px = [&](double v) { return (v - lo) / span * pw + left; };
+  auto px = [&](double v) { return axis_part(map, v) * pw + left; };
   const double h = std::max(0.6 * row_h, 4.0) / 2.0;
   const double t = std::max(0.35 * row_h, 3.0);
   std::vector<double> sorted;
@@ -155,7 +163,7 @@ std::string render_eventplot(const EventplotRender& r) {
     const double base = static_cast<double>(f.top) + (static_cast<double>(i) + 1.0) * row_h;
     const std::vector<double>& g = rows->groups[i];
     write_row_label(o, f.left, yc, rows->names[i]);
-    if (r.variant == EVENT_DENSITY) write_row_density(o, g, lo, span, px, base, row_h, colour);
+    if (r.variant == EVENT_DENSITY) write_row_density(o, g, map, px, base, row_h, colour);
     if (r.variant == EVENT_CONNECTED && count_present(g) >= 2) {
       sorted = present_values(g);
       std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) { return a < b; });
