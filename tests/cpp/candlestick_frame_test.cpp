@@ -37,8 +37,11 @@ TEST(CandlestickFrame, ScaleSkipsMissingAndInfiniteExtremes) {
       {"infinite high and low", spec_of({10, 12}, {Inf, 16}, {-Inf, 11}, {12, 15}), 11 - 0.4, 5.8},
       // No high or low at all: the opens and closes give the scale.
       {"every high and low NaN", spec_of({10, 12}, {NaN, NaN}, {NaN, NaN}, {12, 11}), 10 - 0.16, 2.32},
-      // No price at all: 0 .. 1.
-      {"nothing", spec_of({NaN}, {NaN}, {NaN}, {NaN}), 0.0, 1.0},
+      // No price at all: 0 padded by a share of 1.
+      {"nothing", spec_of({NaN}, {NaN}, {NaN}, {NaN}), -0.08, 0.16},
+      // Prices under 1 keep their own span.
+      {"pennies", spec_of({0.001, 0.0012}, {0.0015, 0.0013}, {0.001, 0.0011}, {0.0012, 0.0012}), 0.001 - 0.00004,
+       0.0005 * 1.16},
   };
   for (const Case& c : cases) {
     const auto f = build_price_frame(c.spec);

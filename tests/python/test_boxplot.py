@@ -132,7 +132,8 @@ def test_notch_is_drawn_where_the_interval_lies(values):
 
 
 @pytest.mark.parametrize("values,floor", [
-    ([1 + v * 1e-6 for v in (1, 2, 3, 4, 5)], 2),   # a spread the axis squeezes into one row
+    # a spread the axis squeezes into one row (an outlier stretches the axis)
+    ([1 + v * 1e-6 for v in (1, 2, 3, 4, 5, 6, 7)] + [1000.0], 2),
     ([3.0] * 5, 0),                             # no spread: nothing to keep open
 ])
 def test_notched_box_of_a_squeezed_spread_keeps_its_height(values, floor):

@@ -115,13 +115,15 @@ def test_no_candle_gives_no_chart(variant):
 
 
 @pytest.mark.parametrize("prices,expected", [
-    # A flat series widens to a span of 1.
-    ((100, 100, 100, 100), ["100.00", "100.13", "100.25", "100.38", "100.50", "100.63", "100.75", "100.88",
-                            "101.00"]),
-    # A range under 1 is widened from its padded minimum.
-    ((0.10, 0.20, 0.10, 0.20), ["0.09", "0.22", "0.34", "0.47", "0.59", "0.72", "0.84", "0.97", "1.09"]),
-    # Ticks from 1000 are whole numbers, cut, not rounded.
-    ((999, 1001.9, 999, 1001.9), ["998.77", "999.19", "999.61", "1000", "1000", "1000", "1001", "1001", "1002"]),
+    # A flat series is padded by a share of its size, the candles mid-plot.
+    ((100, 100, 100, 100), ["92.00", "94.00", "96.00", "98.00", "100.00", "102.00", "104.00", "106.00", "108.00"]),
+    # A range under 1 is its own: 0.092 .. 0.208.
+    ((0.10, 0.20, 0.10, 0.20), ["0.09", "0.11", "0.12", "0.14", "0.15", "0.16", "0.18", "0.19", "0.21"]),
+    # Ticks from 1000 are whole numbers, cut, not rounded, where those read apart.
+    ((990, 1030, 990, 1030), ["986.80", "992.60", "998.40", "1004", "1010", "1015", "1021", "1027", "1033"]),
+    # Where they would not, the axis keeps two decimals throughout.
+    ((999, 1001.9, 999, 1001.9), ["998.77", "999.19", "999.61", "1000.03", "1000.45", "1000.87", "1001.29",
+                                  "1001.71", "1002.13"]),
 ])
 def test_price_scale_ticks(prices, expected):
     o, h, l, c = prices
@@ -137,7 +139,7 @@ def test_nan_and_infinity_tokens_are_missing_prices():
     assert period_labels(root) == ["a", "b"]
 
 
-@pytest.mark.parametrize("n,shown", [(1, 1), (23, 23), (24, 12), (60, 12), (61, 0)])
+@pytest.mark.parametrize("n,shown", [(1, 1), (23, 23), (24, 12), (60, 12), (61, 13)])
 def test_period_label_step(n, shown):
     p = {"labels": [f"d{i}" for i in range(n)], "open": [1] * n, "high": [2] * n, "low": [0] * n, "close": [1] * n}
     labels = period_labels(svg_of(cs(p)))

@@ -75,7 +75,7 @@ def test_x_key_is_the_same_list():
 def test_all_equal_values_and_colours_repeat():
     root = svg_of(ev({"x_values": [0] * 11, "categories": [f"c{i}" for i in range(11)]}))
     t = ticks(root)
-    assert {e.get("x1") for e in t} == {"139.00"}
+    assert {e.get("x1") for e in t} == {"490.00"}  # mid-axis
     assert t[0].get("stroke") == t[10].get("stroke") == "#636efa"
 
 

@@ -242,7 +242,7 @@ def yticks(page):
 
 
 @pytest.mark.parametrize("labels,values,ticks", [
-    (["a", "b"], [-5, -2], ["-5.00", "-4.00", "-3.00", "-2.00", "-1.00", "0.00", "1.00"]),
+    (["a", "b"], [-5, -2], ["-5.00", "-4.17", "-3.33", "-2.50", "-1.67", "-0.83", "0.00"]),
     (["a", "b"], [0, 0], ["0.00", "0.17", "0.33", "0.50", "0.67", "0.83", "1.00"]),
     (["a", "b", "c"], [0, 1, 2, 3, 6], ["0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"]),  # extras widen
 ])
@@ -463,8 +463,10 @@ def test_band_edge_cases():
     assert re.fullmatch(r"M 56\.00,[\d.]+ L 56\.00,[\d.]+ Z", d)
     assert "<svg" not in call({"variant": "band", "x_labels": ["a"], "series": [[1]]})
     flat = svg_of(call({"variant": "band", "x_labels": ["a", "b"], "series": [[5, 5], [5, 5]]}))
-    assert len(set(yticks(call({"variant": "band", "x_labels": ["a", "b"], "series": [[5, 5], [5, 5]]})))) == 1
-    assert float(tags(flat, "circle")[0].get("cy")) == pytest.approx(42 + 0.92 * 394, abs=0.01)
+    # equal edges: padded by a share of their size, the band mid-plot between ticks that read apart
+    flat_ticks = yticks(call({"variant": "band", "x_labels": ["a", "b"], "series": [[5, 5], [5, 5]]}))
+    assert flat_ticks[0] == "4.60" and flat_ticks[-1] == "5.40" and len(set(flat_ticks)) == 7
+    assert float(tags(flat, "circle")[0].get("cy")) == pytest.approx(42 + 0.5 * 394, abs=0.01)
 
 
 def test_band_tooltips_follow_thinning():

@@ -68,7 +68,7 @@ def test_values_range_steps_and_shapes():
     root = svg_of(call({"x_labels": [str(i) for i in range(21)], "series": [[-2] + [0.5] * 25],
                         "show_points": True}))
     ticks = [t.text for t in tags(root, "text") if t.get("class") == "zk-yt"]
-    assert ticks[0] == "-2.00" and ticks[-1] == "1.00"
+    assert ticks[0] == "-2.00" and ticks[-1] == "0.50"
     assert [c.get("data-idx") for c in tags(root, "circle")] == [str(j) for j in range(0, 21, 2)]
     assert len([t for t in tags(root, "text") if t.get("class") == "zk-xt"]) == 11
     short = svg_of(call({"x_labels": ["a", "b", "c"], "series": [[5]]}))

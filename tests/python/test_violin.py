@@ -108,7 +108,7 @@ def test_tooltip_rows_and_sorting_keep_slots_with_groups():
 def test_one_group_layout_and_all_equal_values():
     root = svg_of(vio({"labels": ["a", "a"], "values": [5, 5]}))
     ticks = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
-    assert ticks[0] == "4.92" and ticks[-1] == "5.08"
+    assert ticks[0] == "4.60" and ticks[-1] == "5.40"
     assert [g for g in root.iter(NS + "g") if g.get("data-legend")] == []
     # Equal values: a bell across the axis, not a one-point spike or a flat line.
     d = outlines(root)[0].get("d")

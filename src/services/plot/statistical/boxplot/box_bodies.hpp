@@ -33,12 +33,13 @@ std::vector<double> swarm_offsets(std::span<const std::int32_t> rows, double b);
 
 void write_swarm_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry& g);
 
-// Density of the violin outline: 64 grid points from lo to lo + span.
+// Density of the violin outline: 64 grid points from lo to lo + span (to
+// hi where that span passes the largest double).
 struct ViolinDensity {
   std::vector<double> d;  // empty when the category has no finite value
-  double dmax = 1e-9;
+  double dmax = 0.0;      // the largest density, however small
 };
-ViolinDensity violin_density(std::span<const double> values, double lo, double span);
+ViolinDensity violin_density(std::span<const double> values, double lo, double span, double hi = 0.0);
 
 void write_violin_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometry& g, const BoxPlotSpec& spec);
 

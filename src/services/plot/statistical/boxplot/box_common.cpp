@@ -103,7 +103,7 @@ std::int32_t BoxAxis::y(double v) const noexcept {
 }
 
 BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept {
-  const double pad = padded_spread(r.lo, r.hi) * 0.06;
+  const double pad = axis_span(r.lo, r.hi) * 0.06;  // the values' own spread, floored where it is 0
   const double lo = saturated_add(r.lo, -pad), hi = saturated_add(r.hi, pad);
   return BoxAxis{lo, hi - lo, add32(f.top, f.plot_height), f.plot_height, hi};
 }

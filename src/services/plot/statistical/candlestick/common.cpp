@@ -77,9 +77,9 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
       r.take(f.close[i]);
     }
   if (r.empty()) r.lo = r.hi = 0.0;
-  // The scale is the prices' own, however small, floored only for equal
-  // prices; a range past the largest double is mapped through halves.
-  const double pad = saturated_span(r.lo, r.hi) * 0.08;
+  // The scale is the prices' own, however small; equal prices are padded by
+  // a share of their size. A range past the largest double maps through halves.
+  const double pad = axis_span(r.lo, r.hi) * 0.08;
   f.price_min = saturated_add(r.lo, -pad);
   f.price_max = saturated_add(r.hi, pad);
   f.price_span = map_span(f.price_min, f.price_max);

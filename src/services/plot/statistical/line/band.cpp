@@ -59,9 +59,9 @@ std::string render_band_line(const LineRenderSpec& spec) {
   for (const LineSeries& s : spec.series) range.add(s.values);
   if (range.empty()) return {};
   const double lo = range.lo, hi = range.hi;
-  // The bands' own range, however small (a floor only where every edge is
-  // equal), mapped through halves where it passes the largest double.
-  const double pad = 0.08 * saturated_span(lo, hi);
+  // The bands' own range, however small (equal edges padded by a share of
+  // their size), mapped through halves where it passes the largest double.
+  const double pad = 0.08 * axis_span(lo, hi);
   const double lo2 = saturated_add(lo, -pad);
   const double span = map_span(lo2, saturated_add(hi, pad));
 

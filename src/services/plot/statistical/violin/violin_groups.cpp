@@ -42,9 +42,8 @@ std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels
     g.q1 = quantile(g.sorted, 0.25);
     g.median = quantile(g.sorted, 0.5);
     g.q3 = quantile(g.sorted, 0.75);
-    double sum = 0.0;
-    for (double v : g.sorted) sum += v;
-    g.mean = sum / static_cast<double>(g.count);
+    // (values near +-1e308 overflow a plain sum; their mean does not)
+    g.mean = present_mean(g.sorted);
     g.min = g.sorted.front();
     g.max = g.sorted.back();
   }
@@ -73,12 +72,13 @@ double violin_bandwidth(std::span<const double> sorted, double factor, double sp
   const double f = std::isnan(factor) ? 0.05 : std::max(factor, 0.05);
   const double sd = deviation(sorted, 0);
   // Without spread the rule collapses to a needle that misses the grid.
-  if (!(sd > 0.0)) return std::max(span * 0.1 * f, 1e-6);
+  if (!(sd > 0.0)) return span > 0.0 ? span * 0.1 * f : 1e-6;
   const double iqr = saturated_span(quantile(sorted, 0.25), quantile(sorted, 0.75));
   // Mostly equal values have no quartile spread; the deviation still has one.
   const double spread = iqr > 0.0 ? std::min(sd, iqr / 1.34) : sd;
   const double h = std::pow(static_cast<double>(n), -0.2) * (0.9 * spread) * f;
-  return std::max(h, 1e-6);
+  // (the values' own scale, however small)
+  return h > 0.0 ? h : 1e-6;
 }
 
 std::vector<double> kde_density_grid(std::span<const double> values, double lo, double hi, std::uint32_t steps,

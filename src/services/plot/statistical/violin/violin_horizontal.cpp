@@ -30,7 +30,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     lo = std::min(lo, g.min);
     hi = std::max(hi, g.max);
   }
-  const double s = padded_spread(lo, hi);
+  const double s = axis_span(lo, hi);  // the values' own, floored only where all are equal
   const double lo2 = saturated_add(lo, -0.08 * s);
   const double hi2 = saturated_add(hi, 0.08 * s);
   const double span = hi2 - lo2;  // past the largest double near +-1e308

@@ -77,7 +77,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   f.plot_width = add32(r.width, n >= 2 ? -192 : -82);
   f.plot_height = add32(r.height, -102);
   const Layout lay = variant_layout(v, static_cast<double>(f.plot_width), n);
-  const double s = padded_spread(lo, hi);
+  const double s = axis_span(lo, hi);  // the values' own, floored only where all are equal
   const double lo2 = saturated_add(lo, -0.08 * s), hi2 = saturated_add(hi, 0.08 * s);
   write_value_frame(f, r.title, r.gridlines, lo2, hi2);
   const double span = hi2 > lo2 ? hi2 - lo2 : 1e-9;  // past the largest double near +-1e308
