@@ -7,6 +7,7 @@
 #include "services/plot/chart_input/parse/chart_options.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -33,7 +34,7 @@ std::uint32_t ramp_colour(double t) {
 // Where a series' value on the colour axis sits between that axis's ends.
 double ramp_position(const ParallelLayout& L, std::span<const double> values, std::size_t axis) {
   const double v = axis < values.size() && !std::isnan(values[axis]) ? values[axis] : 0.0;
-  return (v - L.mins[axis]) / (L.maxs[axis] - L.mins[axis]);
+  return span_ratio(L.mins[axis], v, L.mins[axis], L.maxs[axis]);
 }
 }  // namespace
 

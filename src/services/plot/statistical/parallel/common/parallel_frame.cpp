@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -35,7 +36,9 @@ std::optional<ParallelLayout> compute_parallel_layout(const ParallelInput& in) {
   for (std::size_t k = 0; k < m; ++k) {
     // An axis no series gives a value spans 0..1.
     if (L.mins[k] > L.maxs[k]) L.mins[k] = 0, L.maxs[k] = 1;
-    if (std::fabs(L.maxs[k] - L.mins[k]) < 1e-9) L.maxs[k] = L.mins[k] + 1;
+    // An axis keeps its own span however small; only equal values take one
+    // of their size, and a span past the largest double maps through halves.
+    if (!(L.maxs[k] > L.mins[k])) L.maxs[k] = saturated_add(L.mins[k], axis_span(L.mins[k], L.maxs[k]));
   }
   L.plot_width = add32(in.width, -200);
   L.plot_height = add32(in.height, -88);
@@ -47,7 +50,7 @@ double parallel_axis_x(const ParallelLayout& L, std::size_t k) {
 }
 
 double parallel_value_y(const ParallelLayout& L, std::size_t k, double v) {
-  return double(add32(L.top, L.plot_height)) - (v - L.mins[k]) / (L.maxs[k] - L.mins[k]) * double(L.plot_height);
+  return double(add32(L.top, L.plot_height)) - span_ratio(L.mins[k], v, L.mins[k], L.maxs[k]) * double(L.plot_height);
 }
 
 std::int32_t parallel_axis_px(const ParallelLayout& L, std::size_t k) {
@@ -82,7 +85,13 @@ std::string close_parallel_page(PlotFrame&& frame) {
   return close_svg_with_tail(std::move(frame), hover_json);
 }
 
-void write_range_label(std::string& svg, double v) { text::append_fixed(svg, v, 1); }
+// One decimal where that holds the value's digits, else the compact label
+// ("3.2e-9", "1.79e308").
+void write_range_label(std::string& svg, double v) {
+  const double a = std::fabs(v);
+  if (v == 0.0 || (a >= 0.1 && a < 1e12)) text::append_fixed(svg, v, 1);
+  else text::append_compact_label(svg, v);
+}
 
 void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
                               std::string_view stroke, std::string_view name_ink, bool ranges) {
