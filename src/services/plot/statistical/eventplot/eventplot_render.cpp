@@ -83,9 +83,11 @@ void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double
 void write_row_density(std::string& o, std::span<const double> values, const AxisMap& map,
                        const auto& px, double base, double row_h, std::uint32_t colour) {
   const double lo = map.lo, span = map.span;
-  // Grid point j of 64 across the axis.
+  // Grid point j of 64 across the axis (through halves where j * span
+  // passes the largest double).
   const auto grid = [&](int j) {
-    return std::isfinite(span) ? static_cast<double>(j) * span / 63.0 + lo : span_point(lo, map.hi, j / 63.0);
+    const double s = static_cast<double>(j) * span;
+    return std::isfinite(s) ? s / 63.0 + lo : span_point(lo, map.hi, j / 63.0);
   };
   std::size_t n = 0;
   for (double v : values)

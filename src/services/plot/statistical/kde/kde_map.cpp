@@ -99,7 +99,7 @@ std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i
 
 DensityWindow density_window(std::span<const DensityLayer> layers, double margin) noexcept {
   // Infinities are left out with NaN: one of them would leave no window.
-  auto range = [&](bool x_axis, double& lo, double& span) {
+  auto range = [&](bool x_axis, double& lo, double& span, double& hi) {
     double mn = std::numeric_limits<double>::infinity(), mx = -mn;
     for (const auto& l : layers)
       for (std::size_t m = 0; m < l.x.size(); ++m)
@@ -110,13 +110,15 @@ DensityWindow density_window(std::span<const DensityLayer> layers, double margin
         }
     if (mn > mx) mn = mx = 0.0;
     // The data's own spread, however small; a constant axis takes a floor.
-    const double pad = (is_constant_span(mn, mx) ? std::max(mx - mn, 1e-9) : mx - mn) * margin;
-    lo = mn - pad;
-    span = (mx + pad) - lo;
+    // (kept in the double range; a span past it is measured through halves)
+    const double pad = (is_constant_span(mn, mx) ? std::max(mx - mn, 1e-9) : saturated_span(mn, mx)) * margin;
+    lo = saturated_add(mn, -pad);
+    hi = saturated_add(mx, pad);
+    span = hi - lo;
   };
   DensityWindow w;
-  range(true, w.x0, w.xspan);
-  range(false, w.y0, w.yspan);
+  range(true, w.x0, w.xspan, w.x1);
+  range(false, w.y0, w.yspan, w.y1);
   return w;
 }
 
@@ -139,12 +141,12 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   for (int j = 0; j <= 5; ++j) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - j / 5.0)));
     if (j >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), w.y0 + (j / 5.0) * w.yspan, w.yspan / 5.0);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), w.y_at(j / 5.0), saturated_span(0.0, w.yspan) / 5.0);
   }
   for (int k = 0; k <= 5; ++k) {
     const std::int32_t x = add32(f.left, text::to_px(f.plot_width * (k / 5.0)));
     if (k >= 1) write_v_grid_line(f.out, x, f.top, bottom, spec.gridlines);
-    write_x_tick_label(f.out, x, add32(bottom, 14), w.x0 + (k / 5.0) * w.xspan, w.xspan / 5.0);
+    write_x_tick_label(f.out, x, add32(bottom, 14), w.x_at(k / 5.0), saturated_span(0.0, w.xspan) / 5.0);
   }
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
@@ -167,9 +169,12 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
   if (!(c > 0.0 && std::isfinite(c * static_cast<double>(n)))) c = 1.0;
   const double last = side - 1;
   for (std::size_t r = 0; r < s; ++r) {
-    const double gy = (static_cast<double>(r) * w.yspan) / last + w.y0;
+    // (the product passes the largest double for spans above a 41st of it)
+    const double ry = static_cast<double>(r) * w.yspan;
+    const double gy = std::isfinite(ry) ? ry / last + w.y0 : w.y_at(r / last);
     for (std::size_t col = 0; col < s; ++col) {
-      const double gx = (static_cast<double>(col) * w.xspan) / last + w.x0;
+      const double cx = static_cast<double>(col) * w.xspan;
+      const double gx = std::isfinite(cx) ? cx / last + w.x0 : w.x_at(col / last);
       double sum = 0.0;
       for (std::size_t m = 0; m < layer.x.size(); ++m) {
         if (!complete(layer, m)) continue;
@@ -201,8 +206,8 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
     for (std::size_t m = 0; m < layers[i].x.size(); ++m, ++k) {
       if (!complete(layers[i], m)) continue;  // not drawn; the others keep their indices
       text::put_i(o, "<circle data-idx=\"", k);
-      text::put_f2(o, "\" cx=\"", ((layers[i].x[m] - w.x0) / w.xspan) * f.plot_width + f.left);
-      text::put_f2(o, "\" cy=\"", (1.0 - (layers[i].y[m] - w.y0) / w.yspan) * f.plot_height + f.top);
+      text::put_f2(o, "\" cx=\"", w.x_part(layers[i].x[m]) * f.plot_width + f.left);
+      text::put_f2(o, "\" cy=\"", (1.0 - w.y_part(layers[i].y[m])) * f.plot_height + f.top);
       o.append("\" r=\"2\" fill=\"");
       text::append_hex_rgb(o, colour);
       o.append("\" fill-opacity=\"");

@@ -2,11 +2,13 @@
 // The two-dimensional density maps (contour and levels): paired layers, the
 // data window, the frame, the estimate on an n x n grid, points and legend.
 #include <cstdint>
+#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/kde/kde_record.hpp"
 
@@ -29,6 +31,15 @@ std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i
 
 struct DensityWindow {
   double x0 = 0.0, xspan = 1.0, y0 = 0.0, yspan = 1.0;
+  // The far ends, for spans past the largest double (xspan or yspan
+  // infinite), which the window measures through halves.
+  double x1 = 1.0, y1 = 1.0;
+  // Part t (0 .. 1) of the way across x, or up y.
+  double x_at(double t) const noexcept { return std::isfinite(xspan) ? x0 + t * xspan : span_point(x0, x1, t); }
+  double y_at(double t) const noexcept { return std::isfinite(yspan) ? y0 + t * yspan : span_point(y0, y1, t); }
+  // Where v lies across x, or up y, 0 to 1.
+  double x_part(double v) const noexcept { return std::isfinite(xspan) ? (v - x0) / xspan : span_part(v, x0, x1); }
+  double y_part(double v) const noexcept { return std::isfinite(yspan) ? (v - y0) / yspan : span_part(v, y0, y1); }
 };
 // The finite values' range widened by `margin` of it on each side, however
 // narrow; a constant axis by `margin` of 1e-9.
