@@ -1,6 +1,8 @@
 // The `histogram` command: reads the payload into the histogram record,
 // routes it to one renderer and finishes the page.
+#include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/histogram/hist_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -31,6 +34,15 @@ std::uint64_t drawn_bins(std::int32_t asked, std::size_t present) {
   line += std::to_string(drawn) + " bins are drawn\n";
   diag::write_line(line);
   return drawn;
+}
+
+// Infinite values have no bin; the line names how many were left out.
+void say_infinite_values(std::span<const double> values, std::span<const double> overlay) {
+  std::size_t infinite = 0;
+  for (std::span<const double> list : {values, overlay})
+    for (double v : list) infinite += std::isinf(v) ? 1 : 0;
+  say_small_marks("histogram", infinite, values.size() + overlay.size(), "values",
+                  "are infinite and left out of the bins; finite numbers are binned");
 }
 
 void build_histogram_into(std::string_view json, std::string& out) {
@@ -61,6 +73,7 @@ void build_histogram_into(std::string_view json, std::string& out) {
   const bool deluxe =
       theme_effect_id(o.theme ? std::string_view(*o.theme) : std::string_view("none")) == ThemeEffect::Deluxe;
 
+  say_infinite_values(r.values, r.overlay_values);
   // Values that are all missing draw no chart rather than an empty frame.
   if (count_present(r.values) == 0 && count_present(r.overlay_values) == 0) {
     append_page(out, finish_chart_page(std::string(), o));
