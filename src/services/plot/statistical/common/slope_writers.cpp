@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/slope_writers.hpp"
 
 #include <algorithm>
@@ -38,7 +39,8 @@ std::optional<SlopeLayout> layout_slope(std::span<const std::string> labels, std
       }
   l.min_value = lo;
   l.max_value = hi;
-  l.span = std::max(hi - lo, 1e-12);  // NaN (no value) takes the floor
+  // The values' own span however small; no value takes a floor.
+  l.span = lo <= hi ? map_span(lo, hi) : 1e-12;
   l.x_right = sat_add32(width, -100);
   l.plot_height = sat_add32(height, -86);
   return l;

@@ -26,7 +26,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     d[i] = l->right_values[i] - l->left_values[i];
     if (is_present(d[i]) && std::fabs(d[i]) > M) M = std::fabs(d[i]);
   }
-  const double D = std::max(M, 1e-12);
+  const double D = M > 0.0 ? M : 1e-12;  // changes of any size are measured against the largest
 
   std::int32_t height = spec.height;
   double h = std::max(static_cast<double>(l->plot_height) / static_cast<double>(n), 8.0);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -20,7 +21,9 @@ inline constexpr std::string_view RISE = "#10B981";
 inline constexpr std::string_view FALL = "#F43F5E";
 
 inline std::int32_t y_of(const SlopeLayout& l, double v) {
-  return sat_add32(l.top, text::to_px((1.0 - (v - l.min_value) / l.span) * l.plot_height));
+  // (a span past the largest double through halves)
+  const double part = std::isfinite(l.span) ? (v - l.min_value) / l.span : span_part(v, l.min_value, l.max_value);
+  return sat_add32(l.top, text::to_px((1.0 - part) * l.plot_height));
 }
 
 // Both ends of row i have a value: only then is the row's line drawn.

@@ -20,7 +20,7 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
     const double d = std::fabs(pre->right_values[i] - pre->left_values[i]);
     if (is_present(d) && d > M) M = d;
   }
-  const double D = std::max(M, 1e-12);
+  const double D = M > 0.0 ? M : 1e-12;  // changes of any size are measured against the largest
   PlotFrame f;
   const auto l = slope::open_slope(f, spec, 600);
   std::string& svg = f.out;

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -98,7 +99,7 @@ std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec) 
   StackLayers l = empty_layers(spec);
   l.unit = stack_unit(spec, l);
   std::vector<double> div = position_totals(spec, l);
-  for (double& d : div) d = std::max(d, 1e-9);
+  for (double& d : div) d = d > 0.0 ? d : 1e-9;  // totals of any size give shares of 1
   std::vector<double> run(n, 0.0);
   for (std::size_t s = 0; s < S; ++s)
     for (std::size_t i = 0; i < l.lower[s].size(); ++i) {
@@ -158,7 +159,7 @@ void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std
 
 void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
                       std::int32_t plot_h, double step) {
-  const double span = std::max(layers.y_max - layers.y_min, 1e-12);
+  const double span = map_span(layers.y_min, layers.y_max);
   auto point = [&](std::size_t i, double b) {
     text::append_two_decimals(f.out, static_cast<double>(i) * step + left);
     put_f2(f.out, ",", (1.0 - (b - layers.y_min) / span) * plot_h + top);

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
@@ -31,7 +32,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   const std::int32_t cx = add32(f.plot_width / 2, 20), cy = add32(f.plot_height / 2, 42);
   const double R = std::max(0.5 * std::min<double>(f.plot_width, f.plot_height) - 14.0, 10.0);
   const double r0 = 0.2 * R;
-  const double span = std::max(layers->y_max - layers->y_min, 1e-12);
+  const double span = map_span(layers->y_min, layers->y_max);
   auto rho = [&](double v) { return (v - layers->y_min) / span * (R - r0) + r0; };
   std::string& o = f.out;
   write_svg_open(o, f.width, f.height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 
@@ -48,7 +49,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
     f.out.append("\" flood-opacity=\"0.35\"/></filter>");
   }
   f.out.append("</defs>");
-  const double span = std::max(layers->y_max - layers->y_min, 1e-12);
+  const double span = map_span(layers->y_min, layers->y_max);
   const double ph = f.plot_height;
   std::vector<Pt> top, bottom;
   auto y_of = [&](double b) { return ph * (1.0 - (b - layers->y_min) / span) + 42.0; };

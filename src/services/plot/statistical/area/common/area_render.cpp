@@ -11,6 +11,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -116,7 +117,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     double top = 0.0;
     for (std::size_t s = 0; s < S; ++s)
       for (std::size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(present_or(own(s, i), 0.0)));
-    unit = std::ilogb(top) + 1 + std::ilogb(static_cast<double>(S)) + 1;
+    unit = sum_unit(top, S);
     stack(unit);
   }
 
@@ -134,7 +135,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
           lo = std::min(lo, v);
           hi = std::max(hi, v);
         }
-    if (std::fabs(hi - lo) < 1e-9) hi = lo + 1.0;
+    if (!(hi > lo)) hi = lo + 1.0;  // only all zeros; a span of any size is its own
   } else {
     for (const NamedSeries& s : spec.series)
       for (double v : s.values)
@@ -142,9 +143,9 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
           lo = std::min(lo, v);
           hi = std::max(hi, v);
         }
-    if (std::fabs(hi - lo) < 1e-9) hi = lo + 1.0;
+    if (!(hi > lo)) hi = lo + 1.0;  // only all zeros; a span of any size is its own
   }
-  const double span = std::max(hi - lo, 1e-9);
+  const double span = map_span(lo, hi);
 
   const std::int32_t L = 56, T = 42;
   const std::int32_t PW = add32(spec.width, -216), PH = add32(spec.height, -94);
