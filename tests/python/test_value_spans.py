@@ -1,0 +1,233 @@
+"""Value axes follow the data's own span: every example of the families
+below, with its values times 1e-2, 1e-6, 1e-9 or 1e9, draws its marks over
+the same share of the plot as at x 1; centred and stretched to +-1.7e308
+(a span past the largest double) over the share of its centred self. Every
+coordinate stays finite and inside the svg, ticks read apart and the value
+texts stay. In this module and in both earlier builds."""
+import functools
+import json
+import math
+import re
+
+import pytest
+
+import catalog_kit
+import earlier_kit
+from pagekit import NS, call_chart, svg_of
+
+FAMILIES = ("candlestick", "eventplot", "kde", "violin", "boxplot", "ridgeline", "line", "area", "stackplot",
+            "slope", "parallel", "histogram")
+SCALES = (1e-2, 1e-6, 1e-9, 1e9, "stretched")
+BIG = 1.7e308
+# Lists that are no values on the value axis.
+NOT_VALUES = {"category_indices", "highlight", "palette", "colors", "bins", "width", "height"}
+# Single numbers in the values' unit.
+VALUE_SCALARS = {"gap_threshold"}
+# The share of the svg's width or height by which an edge of the marks may move:
+# rounding at other scales, and a span past the largest double, whose padding
+# is held at the double range.
+ROOM = {"scaled": 0.05, "stretched": 0.08}
+NUMBER = re.compile(r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?")
+TICKS = ("zk-xt", "zk-yt")
+BAD_TEXT = re.compile(r"nan|inf|2147483647", re.I)
+# Its three largest changes tie at 6, which rounding at other scales orders
+# either way, so another row is highlighted (and indexed).
+RANKS_TIE = {("slope", "highlighted")}
+
+
+def values_of(p):
+    out = []
+
+    def walk(v):
+        for x in v:
+            if isinstance(x, list):
+                walk(x)
+            elif isinstance(x, (int, float)) and not isinstance(x, bool):
+                out.append(float(x))
+
+    for k, v in p.items():
+        if k not in NOT_VALUES and isinstance(v, list):
+            walk(v)
+    return out
+
+
+def mapped(p, fn):
+    def walk(v):
+        return [walk(x) if isinstance(x, list)
+                else fn(float(x)) if isinstance(x, (int, float)) and not isinstance(x, bool) else x for x in v]
+
+    out = {}
+    for k, v in p.items():
+        if k in VALUE_SCALARS and isinstance(v, (int, float)):
+            out[k] = fn(float(v)) - fn(0.0)
+        else:
+            out[k] = walk(v) if isinstance(v, list) and k not in NOT_VALUES else v
+    return out
+
+
+def pair(p, scale):
+    """(reference payload, payload at the scale)."""
+    if scale != "stretched":
+        return p, mapped(p, lambda x: x * scale)
+    vals = values_of(p)
+    mid, half = (max(vals) + min(vals)) / 2, (max(vals) - min(vals)) / 2 or 1.0
+    return mapped(p, lambda x: (x - mid) / half), mapped(p, lambda x: (x - mid) / half * BIG)
+
+
+def coordinates(root, marks_only):
+    """x and y numbers of the drawn elements (texts apart); of the indexed
+    marks only where asked and there are any."""
+    els = [e for e in root.iter() if e.tag.rpartition("}")[2] not in ("text", "tspan", "title", "g", "svg")]
+    if marks_only:
+        els = [e for e in els if e.get("data-idx") is not None] or els
+    xs, ys = [], []
+    for e in els:
+        a = e.attrib
+        if any("%" in v for v in a.values() if v):
+            continue
+        for k in ("x", "cx", "x1", "x2"):
+            if k in a:
+                xs.append(float(a[k]))
+        for k in ("y", "cy", "y1", "y2"):
+            if k in a:
+                ys.append(float(a[k]))
+        if "x" in a and "width" in a:
+            xs.append(float(a["x"]) + float(a["width"]))
+        if "y" in a and "height" in a:
+            ys.append(float(a["y"]) + float(a["height"]))
+        s = a.get("points") or a.get("d")
+        # path data with arcs or curves holds more than points
+        if s and ("points" in a or not re.search(r"[aAhHvVcCqQsS]", s)):
+            n = [float(t) for t in NUMBER.findall(s)]
+            xs += n[0::2]
+            ys += n[1::2]
+    return xs, ys
+
+
+def texts(root):
+    return [(e.get("class") or "", "".join(e.itertext())) for e in root.iter(NS + "text")]
+
+
+def faults(call, ref_payload, payload, room, compare_share=True):
+    """What the page of payload does wrong against the page of ref_payload."""
+    ref, page = call_chart(call, ref_payload), call_chart(call, payload)
+    if "<svg" not in page:
+        return ["no chart"]
+    root, ref_root = svg_of(page), svg_of(ref)
+    w, h = float(root.get("width")), float(root.get("height"))
+    out = []
+    xs, ys = coordinates(root, False)
+    if not all(map(math.isfinite, xs + ys)):
+        out.append("a coordinate is not finite")
+    elif (xs and (min(xs) < -1 or max(xs) > w + 1)) or (ys and (min(ys) < -1 or max(ys) > h + 1)):
+        out.append(f"a mark leaves the svg: x {min(xs):.0f}..{max(xs):.0f}, y {min(ys):.0f}..{max(ys):.0f}")
+    if compare_share:
+        for axis, size, a, b in zip("xy", (w, h), coordinates(ref_root, True), coordinates(root, True)):
+            if a and b and (abs(min(a) - min(b)) > room * size or abs(max(a) - max(b)) > room * size):
+                out.append(f"marks span {axis} {min(b):.0f}..{max(b):.0f}, not {min(a):.0f}..{max(a):.0f}")
+    t, ref_t = texts(root), texts(ref_root)
+    bad = [s for _, s in t if BAD_TEXT.search(s)]
+    if bad:
+        out.append(f"texts read {bad[:3]}")
+    for cls in TICKS:
+        ticks = [s for c, s in t if c == cls]
+        if len(set(ticks)) < len(ticks):
+            out.append(f"{cls} ticks repeat: {ticks}")
+    counts = lambda tt: sorted((c, sum(1 for c2, _ in tt if c2 == c)) for c in {c for c, _ in tt})
+    if counts(t) != counts(ref_t):
+        out.append(f"texts by class {counts(t)}, not {counts(ref_t)}")
+    return out
+
+
+@functools.lru_cache(maxsize=None)
+def cases():
+    """(family/variant, call, reference payload, payload, room, compare share)
+    of every example row of the families and the multi-series call, at
+    every scale."""
+    out = []
+    rows = [(f, v) + catalog_kit.demo_call(f, v) for f, v in catalog_kit.rows() if f in FAMILIES]
+    multi = next(p for f, v, _, p in rows if (f, v) == ("line", "multi"))
+    rows.append(("multiline", "basic", "build_multiline_chart", {k: v for k, v in multi.items() if k != "variant"}))
+    for f, v, call, p in rows:
+        for scale in SCALES:
+            ref, scaled = pair(p, scale)
+            room = ROOM["stretched" if scale == "stretched" else "scaled"]
+            out.append((f"{f}/{v} x{scale}", call, ref, scaled, room, (f, v) not in RANKS_TIE))
+    return out
+
+
+def all_faults(which):
+    """{case: faults} of every case drawn with the module at hand."""
+    found = {}
+    for what, call, ref, p, room, share in cases():
+        f = faults(call, ref, p, room, share)
+        if f:
+            found[what] = f
+    return found
+
+
+def test_there_is_a_case_of_every_family_and_scale():
+    seen = {c[0].split("/")[0] for c in cases()}
+    assert seen == set(FAMILIES) | {"multiline"}
+    assert len(cases()) % len(SCALES) == 0
+
+
+@pytest.mark.parametrize("what,call,ref,payload,room,share", cases(), ids=[c[0] for c in cases()])
+def test_marks_fill_their_share_and_texts_read(what, call, ref, payload, room, share):
+    assert faults(call, ref, payload, room, share) == []
+
+
+@pytest.mark.parametrize("which", earlier_kit.FILES)
+def test_earlier_builds_draw_every_scale_alike(which):
+    code = "import json, test_value_spans as t; print(json.dumps(t.all_faults(%r)))" % which
+    assert earlier_kit.run_json(code, which) == {}
+
+
+# --- single faults ----------------------------------------------------------
+
+
+def candles(n, prices=None, labels=None):
+    prices = prices or [100 + (i % 7) for i in range(n)]
+    return {"labels": labels or [f"2024-{1 + i // 28:02d}-{1 + i % 28:02d}" for i in range(n)], "open": prices,
+            "high": [p + 1 for p in prices], "low": [p - 1 for p in prices], "close": prices}
+
+
+@pytest.mark.parametrize("variant", ["basic", "ohlc", "line", "mountain", "range", "volume"])
+@pytest.mark.parametrize("n", [64, 250])
+def test_long_candle_series_label_every_kth_date_apart(variant, n):
+    p = dict(candles(n), variant=variant, volume=[1000.0] * n)
+    root = svg_of(call_chart("candlestick", p))
+    shown = [(float(e.get("x")), e.text) for e in root.iter(NS + "text") if e.get("class") == "zk-xt"]
+    assert len(shown) >= 5
+    index = [p["labels"].index(t) for _, t in shown]
+    step = index[1] - index[0]
+    assert index == list(range(0, n, step))[:len(index)] and index[-1] + step >= n
+    # 10 characters at 8 px take under 50 px in any face the page names
+    assert min(b[0] - a[0] for a, b in zip(shown, shown[1:])) >= 50
+
+
+@pytest.mark.parametrize("variant", ["basic", "hollow", "heikin", "line", "volume"])
+def test_penny_prices_fill_the_plot(variant):
+    prices = [0.0010, 0.0012, 0.0011, 0.0014, 0.0013, 0.0015]
+    p = dict(candles(6, prices), variant=variant, volume=[0.5, 0.2, 0.9, 0.4, 0.1, 0.3])
+    p["high"] = [x + 0.0001 for x in prices]
+    p["low"] = [x - 0.0001 for x in prices]
+    root = svg_of(call_chart("candlestick", p))
+    _, ys = coordinates(root, True)
+    plot = 500 - 90
+    assert max(ys) - min(ys) >= 0.6 * plot
+    ticks = [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-yt"]
+    assert len(set(ticks)) == len(ticks) and all(float(t) < 0.002 for t in ticks)
+
+
+@pytest.mark.parametrize("variant", ["basic", "normalized", "cumulative", "step", "horizontal"])
+def test_histogram_names_its_infinite_values(variant):
+    inf = float("inf")
+    page, err = catalog_kit.render("histogram", {"values": [1, 2, inf, 3, -inf, float("nan"), 2.5],
+                                                 "variant": variant})
+    assert "<svg" in page
+    lines = [ln for ln in err.splitlines() if ln.startswith("korvanth: ")]
+    assert lines == ["korvanth: histogram: 2 of 7 values are infinite and left out of the bins; "
+                     "finite numbers are binned"]
+    _, quiet = catalog_kit.render("histogram", {"values": [1, 2, 3, float("nan")], "variant": variant})
+    assert quiet == ""
