@@ -73,12 +73,13 @@ void build_histogram_into(std::string_view json, std::string& out) {
   const bool deluxe =
       theme_effect_id(o.theme ? std::string_view(*o.theme) : std::string_view("none")) == ThemeEffect::Deluxe;
 
-  say_infinite_values(r.values, r.overlay_values);
-  // Values that are all missing draw no chart rather than an empty frame.
+  // Values that are all missing draw no chart rather than an empty frame
+  // (the call's own note says so).
   if (count_present(r.values) == 0 && count_present(r.overlay_values) == 0) {
     append_page(out, finish_chart_page(std::string(), o));
     return;
   }
+  say_infinite_values(r.values, r.overlay_values);
   std::string page;
   bool drawn_sideways = false;
   if (deluxe) {
