@@ -156,7 +156,7 @@ def cases():
     return out
 
 
-def all_faults(which):
+def all_faults():
     """{case: faults} of every case drawn with the module at hand."""
     found = {}
     for what, call, ref, p, room, share in cases():
@@ -179,7 +179,7 @@ def test_marks_fill_their_share_and_texts_read(what, call, ref, payload, room, s
 
 @pytest.mark.parametrize("which", earlier_kit.FILES)
 def test_earlier_builds_draw_every_scale_alike(which):
-    code = "import json, test_value_spans as t; print(json.dumps(t.all_faults(%r)))" % which
+    code = "import json, test_value_spans as t; print(json.dumps(t.all_faults()))"
     assert earlier_kit.run_json(code, which) == {}
 
 
