@@ -211,3 +211,17 @@ def test_a_total_card_shows_the_value_its_bar_shows(variant, total):
     mark = next(e for e in root.iter() if e.get("data-lbl") == "Net profit")
     assert mark.get("data-y") == "247.00"
     assert "247.00" in value_texts(root)
+
+
+@pytest.mark.parametrize("variant", ["basic", "filled", "polar_bar", "stacked", "band"])
+def test_a_radar_of_rates_fills_its_plot(variant):
+    axes = ["a", "b", "c", "d", "e"]
+    rates = [[0.12, 0.31, 0.08, 0.22, 0.17], [0.05, 0.11, 0.19, 0.09, 0.14]]
+    big = [[v * 100 for v in s] for s in rates]
+    small = page_root("radar", {"title": "Rates", "axes": axes, "series": rates, "variant": variant})
+    large = page_root("radar", {"title": "Rates", "axes": axes, "series": big, "variant": variant})
+    assert share(small) == pytest.approx(share(large), abs=0.01)
+    # the outer ring is the largest value (the largest stack), not 1
+    rings = [e.text for e in small.iter(NS + "text") if e.get("font-size") == "9"]
+    top = max(sum(col) for col in zip(*rates)) if variant == "stacked" else max(max(s) for s in rates)
+    assert len(set(rings)) == 5 and float(rings[-1]) == pytest.approx(top), rings

@@ -87,11 +87,11 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   // always had; smaller ones take their own span, so they fill their plot.
   const double one = std::ldexp(1.0, -s.unit);
   if (std::max(-lo, hi) >= one) hi = std::max(hi, one);
-  s.lo = lo;
-  s.hi = hi;
   // Floored only where the steps hold nothing but 0: data below 1 fill
   // their plot as larger data do.
   s.span = axis_span(lo, hi);
+  s.lo = lo;
+  s.hi = hi > lo ? hi : lo + s.span;
   s.plot_w = wrap32(std::int64_t{spec.width} - 80);
   s.plot_h = wrap32(std::int64_t{spec.height} - 98);
   s.slot_w = wrap32(std::int64_t{s.plot_w} / static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
