@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -105,15 +106,9 @@ double WaterfallSteps::real(double u) const noexcept {
   return unit == 0 ? u : std::clamp(std::ldexp(u, unit), -kLargestValue, kLargestValue);
 }
 
-double WaterfallSteps::part(double v) const noexcept {
-  const double d = v - lo;
-  if (std::isfinite(d) && std::isfinite(hi - lo)) return d / span;
-  return span_ratio(lo, v, lo, hi);
-}
+double WaterfallSteps::part(double v) const noexcept { return axis_part(v, lo, hi, span); }
 
-double WaterfallSteps::at(double f) const noexcept {
-  return std::isfinite(hi - lo) ? f * span + lo : span_point(lo, hi, f);
-}
+double WaterfallSteps::at(double f) const noexcept { return axis_value(lo, hi, span, f); }
 
 std::int32_t plot_y(const WaterfallSteps& s, double v) noexcept {
   return wrap32(std::int64_t{s.top} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - s.part(v))));
