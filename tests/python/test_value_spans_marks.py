@@ -12,7 +12,7 @@ import pytest
 import catalog_kit
 import korvanth
 from pagekit import NS, svg_of
-from sign_sweep_kit import VALUE_KEYS, mapped, numbers
+from sign_sweep_kit import MIRRORED, VALUE_KEYS, mapped, numbers
 
 FAMILIES = ("dumbbell", "radar", "waterfall", "lollipop", "bar", "bullet", "gauge", "pulse", "orbita", "gantt")
 SCALES = ("1e-2", "1e-6", "1e-9", "1e9", "largest")
@@ -20,11 +20,13 @@ SCALES = ("1e-2", "1e-6", "1e-9", "1e9", "largest")
 # scaled with its value, so they stay data here).
 KEEP = {"gantt": {"start", "end"}}
 LARGEST = 1.7e308
+# Rows with no value axis: a pictogram counts whole units in icons.
+NO_AXIS = {("bar", "pictogram")}
 
 
 def rows():
     for family, variant in catalog_kit.rows():
-        if family in FAMILIES:
+        if family in FAMILIES and (family, variant) not in NO_AXIS:
             yield family, variant
 
 
@@ -154,8 +156,10 @@ def test_scaled_marks_cover_the_plot_as_at_x1(family, variant, scale):
     if was is not None:
         assert abs(now[0] - was[0]) <= 0.05 and abs(now[1] - was[1]) <= 0.05, (name, was, now)
     base_ticks = tick_groups(base)
+    # a mirrored axis reads each tick on both its halves
+    each = 2 if (family, variant) in MIRRORED else 1
     for group in tick_groups(root):
-        assert len(set(group)) == len(group), (name, group)
+        assert all(group.count(t) <= each for t in group), (name, group)
     assert len(tick_groups(root)) >= len(base_ticks), (name, base_ticks, tick_groups(root))
     assert len(value_texts(root)) >= len(value_texts(base)), (name, value_texts(base), value_texts(root))
     for t in value_texts(root):
