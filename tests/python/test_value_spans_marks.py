@@ -15,7 +15,7 @@ from pagekit import NS, svg_of
 from sign_sweep_kit import MIRRORED, VALUE_KEYS, mapped, numbers
 
 FAMILIES = ("dumbbell", "radar", "waterfall", "lollipop", "bar", "bullet", "gauge", "pulse", "orbita", "gantt")
-SCALES = ("1e-2", "1e-6", "1e-9", "1e9", "largest")
+SCALES = ("1e-2", "1e-6", "1e-9", "1e-12", "1e9", "largest")
 # Numbers that name a fixed frame rather than data (a gauge's range is
 # scaled with its value, so they stay data here).
 KEEP = {"gantt": {"start", "end"}}

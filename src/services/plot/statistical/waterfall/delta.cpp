@@ -27,7 +27,7 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         }
         if (k == 0 || s.is_total[k]) return;
         const double base = std::fabs(s.ends[k - 1]);
-        if (!(base > 1e-9)) return;
+        if (!(base > 0.0)) return;  // a change from a total of 0 has no percent
         const double change = std::ldexp(s.values[k], -s.unit) / base * 100.0;
         const bool rise = change >= 0.0;
         put_i(svg, "<text class=\"zk-val\" x=\"", g.centre);
