@@ -229,3 +229,20 @@ def test_a_radar_of_rates_fills_its_plot(variant):
     rings = [e.text for e in small.iter(NS + "text") if e.get("font-size") == "9"]
     top = max(sum(col) for col in zip(*rates)) if variant == "stacked" else max(max(s) for s in rates)
     assert len(set(rings)) == 5 and float(rings[-1]) == pytest.approx(top), rings
+
+
+def drawn_geometry(root):
+    """Every shape's geometry attributes, in page order (texts left out)."""
+    keys = ("d", "x1", "y1", "x2", "y2", "cx", "cy", "r", "points", "stroke-dasharray")
+    return [tuple(e.get(k) for k in keys) for e in root.iter()
+            if e.tag.replace(NS, "") in ("path", "line", "circle", "polygon")]
+
+
+@pytest.mark.parametrize("variant", ["basic", "arc270", "radial", "segmented", "sleek", "tick"])
+@pytest.mark.parametrize("scale", [1e-12, LARGEST])
+def test_a_gauge_dial_of_any_range_points_where_it_points_at_x1(variant, scale):
+    payload = {"title": "g", "value": 0.5, "min_val": -1.0, "max_val": 1.0, "comparison": -0.25, "variant": variant}
+    base = page_root("gauge", payload)
+    root = page_root("gauge", dict(payload, **{k: payload[k] * scale for k in ("value", "min_val", "max_val",
+                                                                              "comparison")}))
+    assert drawn_geometry(root) == drawn_geometry(base)
