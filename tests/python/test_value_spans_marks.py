@@ -18,7 +18,7 @@ FAMILIES = ("dumbbell", "radar", "waterfall", "lollipop", "bar", "bullet", "gaug
 SCALES = ("1e-2", "1e-6", "1e-9", "1e-12", "1e9", "largest")
 # Numbers that name a fixed frame rather than data (a gauge's range is
 # scaled with its value, so they stay data here).
-KEEP = {"gantt": {"start", "end"}}
+KEEP = {}
 LARGEST = 1.7e308
 # Rows with no value axis: a pictogram counts whole units in icons.
 NO_AXIS = {("bar", "pictogram")}
