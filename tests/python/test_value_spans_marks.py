@@ -246,3 +246,39 @@ def test_a_gauge_dial_of_any_range_points_where_it_points_at_x1(variant, scale):
     root = page_root("gauge", dict(payload, **{k: payload[k] * scale for k in ("value", "min_val", "max_val",
                                                                               "comparison")}))
     assert drawn_geometry(root) == drawn_geometry(base)
+
+
+EARLIER_CASES = [
+    ("waterfall", {"title": "tip", "labels": ["Fri", "Sat", "Sun", "Thur"], "values": [2.7, 3.0, 3.3, -2.8],
+                   "variant": "delta"}),
+    ("waterfall", {"title": "w", "labels": ["a", "b", "c", "d"], "values": [-17, 17, 0, 10]}),
+    ("dumbbell", {"title": "d", "labels": ["a", "b"], "start": [-17, 2], "end": [17, 10]}),
+    ("radar", {"title": "r", "axes": ["a", "b", "c"], "series": [[12, 31, 8]]}),
+    ("lollipop", {"title": "l", "labels": ["a", "b", "c"], "values": [2, 5, 3], "variant": "circular"}),
+    ("lollipop", {"title": "l", "labels": ["a", "b", "c", "d"], "values": [2, 5, 3, 4], "groups": ["x", "x", "y", "y"],
+                  "variant": "office"}),
+]
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_files_fill_their_plots_at_every_scale(which):
+    import earlier_kit
+    cases = [(c, p, how, scaled(p, how) if how != "1" else p) for c, p in EARLIER_CASES
+             for how in ("1", "1e-9", "largest")]
+    code = f"""
+import json, korvanth
+cases = {[(c, q) for c, _, _, q in cases]!r}
+print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for c, p in cases]))
+"""
+    out, err, rc = earlier_kit.run(code, which)
+    assert rc == 0, err
+    at_1 = {}
+    for (call, payload, how, _), page in zip(cases, json.loads(out)):
+        root = svg_of(page)
+        name = f"{which}:{call}:{payload.get('variant', 'basic')}x{how}"
+        check_coordinates(root, name)
+        at_1.setdefault((call, str(payload)), share(root))
+        was, now = at_1[(call, str(payload))], share(root)
+        assert abs(now[0] - was[0]) <= 0.05 and abs(now[1] - was[1]) <= 0.05, (name, was, now)
+        for group in tick_groups(root):
+            assert len(set(group)) == len(group), (name, group)
