@@ -296,7 +296,9 @@ def test_the_missing_item_is_left_out(call, name, payload):
                 assert points_drawn(missing) < points_drawn(zero), (where, points_drawn(missing), points_drawn(zero))
             elif kind == "like zero":
                 assert same(missing, zero), where
-            else:
+            elif not same(clean, render(call, with_item(payload, key, row, at, lst[at] * 3 + 7.5))[0]):
+                # (an item the call does not read, as a waterfall total's own
+                # value beside the running total it shows, changes nothing)
                 assert not same(missing, zero), where
 
 

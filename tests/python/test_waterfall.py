@@ -331,5 +331,6 @@ def test_horizontal_ticks_and_value_texts():
     gl = [e for e in root.iter(NS + "line") if e.get("class") == "zk-gl"]
     assert len(gl) == 5 and all(e.get("style") == "display:none" for e in gl)
     small = svg_of(wf({"labels": ["a", "b"], "values": [0.3, 0.2], "variant": "horizontal"}))
+    # a total of 0.5 spans the whole axis, as a total of 5000 does
     assert [e.text for e in small.iter(NS + "text") if e.get("y") == "450"] == \
-        ["0.00", "0.20", "0.40", "0.60", "0.80", "1.00"]
+        ["0.00", "0.10", "0.20", "0.30", "0.40", "0.50"]

@@ -59,3 +59,55 @@ test('sorted steps show their own slots', { skip: !haveModule }, async () => {
     await close();
   }
 });
+
+// Value texts as the browser lays them out (the page's 12 px for zk-val):
+// inside the svg and under the title's letters, at every scale; a total's
+// card reads the running total its bar's text shows.
+function textPages() {
+  const code = `
+import json, korvanth
+labels = ["Revenue", "Services", "Costs", "Tax", "Net profit"]
+base = [420, 135, -260, -48, 0]
+out = {}
+for v in ${JSON.stringify(VARIANTS)}:
+    for name, k in [("x1", 1), ("tiny", 1e-9), ("huge", 1e9), ("largest", 1.7e308 / 420)]:
+        out[v + "/" + name] = korvanth._korv_call("waterfall", json.dumps(
+            {"title": "Profit bridge", "labels": labels, "values": [x * k for x in base], "variant": v}))
+print(json.dumps(out))
+`;
+  return pythonJson(code);
+}
+
+test('waterfall value texts stay inside the svg and clear of the title', { skip: !haveModule }, async () => {
+  const all = textPages();
+  for (const [name, html] of Object.entries(all)) {
+    const { page, errors, close } = await openPage(browser, { html });
+    const got = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      const box = svg.getBoundingClientRect();
+      const rel = (e) => {
+        const r = e.getBoundingClientRect();
+        return { text: e.textContent, x0: r.left - box.left, x1: r.right - box.left, top: r.top - box.top, bottom: r.bottom - box.top };
+      };
+      return {
+        width: box.width, height: box.height,
+        title: rel(svg.querySelector('.zk-ttl')),
+        texts: [...svg.querySelectorAll('text.zk-val')].map(rel),
+      };
+    });
+    assert.ok(got.texts.length >= 3, `${name}: ${got.texts.length} value texts`);
+    for (const t of got.texts) {
+      assert.ok(t.x0 >= 0 && t.x1 <= got.width && t.top >= 0 && t.bottom <= got.height, `${name}: ${JSON.stringify(t)}`);
+      // the title's box holds its descent; the value text's, its ascent
+      assert.ok(t.top >= got.title.bottom - 1, `${name}: ${t.text} at ${t.top} meets the title (to ${got.title.bottom})`);
+    }
+    if (name.endsWith('/x1')) {
+      await hoverMark(page, '[data-lbl="Net profit"]');
+      const card = await tooltipCard(page);
+      assert.ok(card && JSON.stringify(card).includes('247'), `${name}: ${JSON.stringify(card)}`);
+      assert.ok(got.texts.some((t) => t.text === '247.00'), name);
+    }
+    assertNoErrors(errors);
+    await close();
+  }
+});

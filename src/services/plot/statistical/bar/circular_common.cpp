@@ -8,6 +8,7 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
@@ -56,12 +57,14 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
   const double band = R - r0;
   const double RL = R + 16.0;
   const PresentRange range = present_range(std::span(in.values).first(n));
-  const double vmax = std::max({0.0, range.hi, 1e-9});
+  const double vmax = std::max(0.0, range.hi);
   // Values below 0 move the radial scale's start inward of the zero ring,
-  // from which every bar grows, outward or in.
+  // from which every bar grows, outward or in. The span is floored only
+  // where it is 0 and mapped through halves past the largest double.
   const double lo = std::min(range.empty() ? 0.0 : range.lo, 0.0);
-  const double vspan = vmax - lo;
-  const double r_zero = r0 + (0.0 - lo) / vspan * band;
+  const double vspan = axis_span(lo, vmax);
+  const auto part = [&](double v) { return axis_part(v, lo, vmax, vspan); };
+  const double r_zero = r0 + part(0.0) * band;
   const std::size_t G = sectors.size();
   const double gap = G >= 2 ? 0.06 * pi : 0.0;
   const double usable = 2.0 * pi - static_cast<double>(G) * gap;
@@ -83,7 +86,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       put_f2(svg, "\" y=\"", cy - rk - 2.0);
       // Without a value above 0 the scale's floor above 0 is no number of
       // the data: those rings read 0.
-      const double ring = lo < 0.0 ? lo + k * 0.25 * vspan : k * vmax * 0.25;
+      const double ring = lo < 0.0 ? axis_value(lo, vmax, vspan, k * 0.25) : k * vmax * 0.25;
       text::put_lbl(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">",
                     range.hi > 0.0 ? ring : std::min(ring, 0.0));
       svg.append("</text>");
@@ -110,7 +113,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       const double v = in.values[i];
       const double theta = (static_cast<double>(j) + 0.5) * step + start;
       const double c = std::cos(theta), si = std::sin(theta);
-      const double fr = std::clamp((v - lo) / vspan, 0.0, 1.0);
+      const double fr = std::clamp(part(v), 0.0, 1.0);
       const double rb = r0 + fr * band;
       const std::uint32_t colour = series_colour(in.palette, by_group ? k : i);
       // A missing value draws no bar; its label stays at its angle.

@@ -57,7 +57,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   const double value_top = std::max(saturated_add(largest, pad), 0.0);
   const double value_bottom = std::min(saturated_add(smallest, -pad), 0.0);
   // (past the largest double, for values near +-1e308, through halves)
-  const double value_span = std::max(value_top - value_bottom, 1e-9);
+  const double value_span = value_top - value_bottom > 0.0 ? value_top - value_bottom : 1.0;
   const auto down_from_top = [&](double v) {
     return std::isfinite(value_span) ? (value_top - v) / value_span : span_ratio(v, value_top, value_bottom, value_top);
   };

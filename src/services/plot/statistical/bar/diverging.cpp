@@ -43,9 +43,11 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const double hi = std::max(range.hi, 0.0), lo = std::min(range.lo, 0.0);
   // (values near +-1e308: the ends stay in the double range, and a span past
   // it is taken through halves)
-  const double pad = std::max(std::fabs(saturated_span(lo, hi)), 1e-9) * 0.1;
+  // (floored only where every value is 0)
+  const double spread = std::fabs(saturated_span(lo, hi));
+  const double pad = (spread > 0.0 ? spread : 1e-9) * 0.1;
   const double lo2 = saturated_add(lo, -pad), hi2 = saturated_add(hi, pad);
-  const double span = std::max(hi2 - lo2, 1e-9);
+  const double span = spread > 0.0 ? hi2 - lo2 : std::max(hi2 - lo2, 1e-9);
   auto part = [&](double v) { return std::isfinite(span) ? (v - lo2) / span : span_part(v, lo2, hi2); };
   auto off = [&](double v) { return to_px(part(v) * PW); };
   const std::int32_t Z = off(0.0);

@@ -72,7 +72,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     const double share = weight(c) / total_weight;
     const std::int32_t cw = to_px(pw * share);
     const std::int32_t drawn_w = cw < 1 ? 1 : cw;
-    const double d = totals[c] > 1e-9 ? totals[c] : 1e-9;
+    const double d = totals[c] > 0.0 ? totals[c] : 1.0;  // a column of zeros has no share to give
     const bool labels = in.show_values && cw >= 30;
     const std::int32_t cx = add32(x, cw / 2);
     double a = 0.0;

@@ -6,6 +6,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
@@ -30,7 +31,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   for (std::size_t i = 0; i < n; ++i)
     for (double v : {value_at(ls, i), value_at(rs, i)})
       if (is_present(v)) A = std::max(A, std::fabs(v));
-  const double M = std::max(A, 1e-9);
+  const double M = A > 0.0 ? A : 1e-9;  // floored only where every value is 0
   // Each side grows away from the centre by magnitude: a negative value is
   // drawn as its magnitude, so say which ones were.
   for (const BarSeries* side : {&ls, &rs})

@@ -7,6 +7,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -66,9 +67,19 @@ std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
     }
   }
   rows.lo = smallest > 0.0 ? 0.0 : smallest;
+  if (!(largest >= rows.lo)) largest = rows.lo;  // nothing present
+  // Rows that reach 1 in size keep an axis of at least 1, as their pages
+  // always had; smaller ones take their own span (floored only where it is
+  // 0), so they fill their plot. A span past the largest double is mapped
+  // through halves.
   const double width = largest - rows.lo;
-  rows.span = width > 1.0 ? width : 1.0;
-  rows.hi = rows.lo + rows.span;
+  if (std::isinf(width)) {
+    rows.span = saturated_span(rows.lo, largest);
+    rows.hi = largest;
+  } else {
+    rows.span = width > 1.0 || std::max(-rows.lo, largest) < 1.0 ? axis_span(rows.lo, largest) : 1.0;
+    rows.hi = rows.lo + rows.span;
+  }
   if (!chart.palette.empty()) rows.start_color = chart.palette[0];
   if (chart.palette.size() >= 2) rows.end_color = chart.palette[1];
   rows.hover_json = dumbbell_hover_json(chart.hover_slots, order);
@@ -98,7 +109,8 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
     const double t = static_cast<double>(i) / 6.0;
     const std::int32_t x = add32(L, to_px(static_cast<double>(PW) * t));
     if (i > 0) write_v_grid_line(f.text, x, T, bottom, chart.gridlines);
-    write_x_tick_label(f.text, x, add32(bottom, 14), rows.lo + t * (rows.hi - rows.lo));
+    const double v = std::isfinite(rows.hi - rows.lo) ? rows.lo + t * (rows.hi - rows.lo) : span_point(rows.lo, rows.hi, t);
+    write_x_tick_label(f.text, x, add32(bottom, 14), v, rows.span / 6.0);
   }
   write_axis_lines(f.text, L, T, PW, PH);
   write_x_axis_label(f.text, chart.x_label, add32(L, PW / 2), add32(f.height, -4));
@@ -122,7 +134,7 @@ std::int32_t dumbbell_row_y(const DumbbellFrame& frame, std::size_t i, std::size
 }
 
 std::int32_t dumbbell_value_x(const DumbbellFrame& frame, const DumbbellRows& rows, double v) noexcept {
-  return add32(frame.left, to_px((v - rows.lo) / rows.span * static_cast<double>(frame.plot_width)));
+  return add32(frame.left, to_px(axis_part(v, rows.lo, rows.hi, rows.span) * static_cast<double>(frame.plot_width)));
 }
 
 void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels, std::size_t i,

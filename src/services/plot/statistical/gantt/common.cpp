@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -53,8 +54,17 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   }
   if (lo_all > hi_all) lo_all = hi_all = 0.0;
   g.t_min = lo_all;
+  // Times that reach 1 in size keep an axis of at least 1, as their pages
+  // always had; smaller ones take their own span (floored only where it is
+  // 0). A span past the largest double is mapped through halves.
   const double span = hi_all - lo_all;
-  g.t_span = span >= 1.0 ? span : 1.0;
+  if (std::isinf(span)) {
+    g.t_span = saturated_span(lo_all, hi_all);
+    g.t_max = hi_all;
+  } else {
+    g.t_span = span >= 1.0 ? span : std::max(-lo_all, hi_all) < 1.0 && std::max(lo_all, -hi_all) < 1.0 ? axis_span(lo_all, hi_all) : 1.0;
+    g.t_max = g.t_min + g.t_span;
+  }
   g.legend_categories.reserve(8);
   {
     FirstSeen seen;  // keyed by g.categories, which outlives it
@@ -110,7 +120,9 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
     const double f = i / 6.0;
     const std::int32_t x = add32(p.left, to_px(p.plot_width * f));
     if (i >= 1) write_v_grid_line(o, x, p.top, bottom, r.show_grid);
-    write_x_tick_label(o, x, add32(bottom, 14), f * ((g.t_min + g.t_span) - g.t_min) + g.t_min);
+    const double t = std::isfinite(g.t_max - g.t_min) ? f * ((g.t_min + g.t_span) - g.t_min) + g.t_min
+                                                      : span_point(g.t_min, g.t_max, f);
+    write_x_tick_label(o, x, add32(bottom, 14), t, g.t_span / 6.0 < 0.01 ? g.t_span / 6.0 : 0.0);
   }
   write_axis_lines(o, p.left, p.top, p.plot_width, p.plot_height);
   write_x_axis_label(o, r.x_label, mid, add32(p.height, -4));
@@ -131,7 +143,7 @@ std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std:
 }
 
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept {
-  return to_px((v - g.t_min) / g.t_span * p.plot_width);
+  return to_px(axis_part(v, g.t_min, g.t_max, g.t_span) * p.plot_width);
 }
 
 std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept {

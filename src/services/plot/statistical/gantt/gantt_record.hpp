@@ -50,6 +50,7 @@ struct GanttFrame {
   std::size_t row_count = 0;
   double t_min = 0.0;
   double t_span = 1.0;
+  double t_max = 1.0;  // t_min + t_span, or the last end where that passes the largest double
 };
 
 // Row geometry shared by the arms.

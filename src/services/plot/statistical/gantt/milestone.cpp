@@ -1,5 +1,6 @@
 // Milestone Gantt rows: a task that ends where it starts is a diamond on its
 // date, every other task an opaque bar.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
@@ -26,7 +27,9 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
     const std::uint32_t col = gantt_row_colour(r, *g, i);
     write_gantt_row_label(p.out, *g, i, p.left, yc);
     if (!gantt_task_present(*g, i)) continue;
-    if (std::fabs(g->ends[i] - g->starts[i]) < 1e-9) {
+    // A task shorter than a billionth of a unit is a milestone; on an axis
+    // shorter than a unit, a billionth of the axis.
+    if (std::fabs(g->ends[i] - g->starts[i]) < 1e-9 * std::min(1.0, g->t_span)) {
       const double cx = x0, cy = yc;
       p.out.append("<polygon");
       write_gantt_bar_data(p.out, *g, i);

@@ -25,9 +25,10 @@ using text::put_v;
   const double R = double(std::min(chart.width, chart.height)) * 0.42;
   const double r0 = 0.32 * R;
   const double band = R - r0;
-  const double lo = rows->min_value < 0.0 ? rows->min_value : 0.0;
-  const double top = rows->max_value > 1.0 ? rows->max_value : 1.0;
-  const double range = top - lo > 1.0 ? top - lo : 1.0;
+  // The zero scale of the other lollipops; rows that reach 1 in size keep
+  // their rings up to 1 at least, as their pages always had.
+  LollipopScale sc = zero_scale(*rows);
+  if (sc.hi < 1.0 && -sc.lo >= 1.0) sc = {sc.lo, 1.0 - sc.lo, 1.0};
   const build::LollipopForms& look = lollipop_look();
   const double rim = R + look.rim_label_reach;
   for (int k = 1; k <= 4; ++k) {
@@ -39,7 +40,7 @@ using text::put_v;
     if (!look.ring_values) continue;
     put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
     put_f2(o, "\" y=\"", cy - rk - 2.0);
-    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", k * range * 0.25 + lo);
+    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", sc.at(k * 0.25));
     o.append("</text>");
   }
   const std::size_t n = rows->count;
@@ -49,7 +50,7 @@ using text::put_v;
     const std::string& label = rows->labels[i];
     const double a = (double(i) * 6.283185307179586) / double(n) + (-1.5707963267948966);
     const double c = std::cos(a), s = std::sin(a);
-    double t = (v - lo) / range;
+    double t = sc.part(v);
     if (t < 0.0) t = 0.0;
     if (t > 1.0) t = 1.0;
     const double r = t * band + r0;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 namespace {
@@ -31,16 +33,19 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
   const std::size_t n = rows->count;
   PlotFrame f = open_lollipop_frame(chart, 64, 56, 26, 52);
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
-  const double pad = std::fabs(rows->max_value - rows->min_value) * 0.08;
-  const double lo = rows->min_value - pad < 0.0 ? rows->min_value - pad : 0.0;
-  // (data below 1 keep their own range; all-zero data take 1)
-  const double range = rows->max_value + pad - lo > 0.0 ? rows->max_value + pad - lo : 1.0;
-  const auto ypos = [&](double v) { return sub32(B, to_px((v - lo) / range * PH)); };
+  const double pad = std::fabs(saturated_span(rows->min_value, rows->max_value)) * 0.08;
+  const double lo = rows->min_value - pad < 0.0 ? saturated_add(rows->min_value, -pad) : 0.0;
+  const double hi = saturated_add(rows->max_value, pad);
+  // (data below 1 keep their own range; all-zero data take 1; a range past
+  // the largest double is mapped through halves)
+  const double range = hi - lo > 0.0 ? hi - lo : 1.0;
+  const LollipopScale sc{lo, range, std::isfinite(range) ? lo + range : hi};
+  const auto ypos = [&](double v) { return sub32(B, to_px(sc.part(v) * PH)); };
   for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), range * t + lo, range / 5.0);
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), sc.at(t), sc.step());
   }
   std::string& o = f.out;
   if (rows->groups.empty()) {
@@ -80,17 +85,20 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     usable = PW;
   }
   double x = L;
+  std::vector<double> panel_values;
+  panel_values.reserve(n);
   for (std::size_t g = 0; g < G; ++g) {
     const Panel& p = panels[g];
     const double ng = double(p.members.size());
     const double w = ng / double(n) * usable;
     const double x_end = x + w;
     // The panel's mean line is that of its present values; none, no line.
-    double sum = 0.0;
-    std::size_t present = 0;
+    // (summed in units of a power of two where the sum passes the largest
+    // double)
+    panel_values.clear();
     for (std::size_t i : p.members)
-      if (is_present(rows->values[i])) sum += rows->values[i], ++present;
-    const std::int32_t ym = ypos(sum / double(present));
+      if (is_present(rows->values[i])) panel_values.push_back(rows->values[i]);
+    const std::int32_t ym = ypos(present_mean(panel_values));
     const std::uint32_t c = chart.palette.empty() ? 0x636EFAu : chart.palette[g % chart.palette.size()];
     const double cx = (x + x_end) * 0.5;
     put_f2(o, "<rect x=\"", x);
@@ -99,7 +107,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     put_i(o, "\" height=\"", std::max(PH, 0));
     put_hex(o, "\" fill=\"", c);
     o.append("\" opacity=\"0.04\"/>");
-    if (present > 0) {
+    if (!panel_values.empty()) {
       put_f2(o, "<line x1=\"", x + 4.0);
       put_i(o, "\" y1=\"", ym);
       put_f2(o, "\" x2=\"", x_end - 4.0);

@@ -166,13 +166,23 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   // The mean and the spread are those of the present values.
   const std::span<const double> shown = std::span<const double>(rows->values).first(n);
   const std::size_t present = count_present(shown);
-  const double mean = present == 0 ? 0.0 : present_sum(shown) / double(present);
+  double mean = present == 0 ? 0.0 : present_sum(shown) / double(present);
+  if (!std::isfinite(mean) && present > 0) mean = present_mean(shown);  // a sum past the largest double
+  // Deviations past the largest double (values near +-1e308 on both sides)
+  // are taken in halves, unit 1; a spread floored only where it is 0.
+  int unit = 0;
+  const auto deviation = [&](double v) { return unit == 0 ? v - mean : v * 0.5 - mean * 0.5; };
   double dev = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double d = std::fabs(rows->values[i] - mean);
-    if (is_present(d) && d > dev) dev = d;
+  for (int pass = 0; pass < 2; ++pass) {
+    dev = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = std::fabs(deviation(rows->values[i]));
+      if (is_present(d) && d > dev) dev = d;
+      if (std::isinf(d) && is_present(rows->values[i])) unit = 1;
+    }
+    if (unit == 0 || pass == 1) break;
   }
-  const double scale = dev < 1e-9 ? 1.0 : dev;
+  const double scale = dev > 0.0 ? dev : 1.0;
   const std::int32_t C = add32(T, PH / 2);
   const double reach = 0.5 * PH - 8.0;
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
@@ -189,7 +199,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   o.append("</text>");
   const double s = double(PW) / double(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double d = rows->values[i] - mean;
+    const double d = deviation(rows->values[i]);
     const bool up = d >= 0.0;
     const std::uint32_t c = up ? 0x10B981u : 0xEF4444u;
     const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
@@ -213,7 +223,8 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
       o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                "fill=\"#374151\">");
       if (up) o.push_back('+');
-      text::append_label(o, d);
+      if (unit == 0) text::append_label(o, d);
+      else append_scaled_number(o, d, unit);
       o.append("</text>");
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));

@@ -2,6 +2,7 @@
 // at the row of largest magnitude.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -73,17 +74,16 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t a = i >= w ? i - w : 0;
       const std::size_t b = std::min(n, i + w + 1);
-      double sum = 0.0;
-      std::size_t k = 0;
-      for (std::size_t j = a; j < b; ++j)
-        if (is_present(rows->values[j])) sum += rows->values[j], ++k;
-      if (k == 0) {
+      // (summed in units of a power of two where the sum passes the largest
+      // double)
+      const double mean = present_mean(std::span<const double>(rows->values).subspan(a, b - a));
+      if (std::isnan(mean)) {
         pen = false;
         continue;
       }
       if (any) o.push_back(' ');
       put_i(o, pen ? "L" : "M", xpos(i));
-      put_i(o, ",", ypos(sum / double(k)));
+      put_i(o, ",", ypos(mean));
       pen = any = true;
     }
     o.append("\"/>");

@@ -10,6 +10,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -34,7 +35,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   double m = 0.0;
   for (double v : spec.matrix)
     if (is_present(v) && v > m) m = v;
-  const double div = std::max(m, 1e-9);
+  const double div = fitted_top(m);  // values below 1e-9 fill the orbit too
 
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(spec.hover);

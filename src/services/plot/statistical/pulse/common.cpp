@@ -10,6 +10,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -125,7 +126,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
 
   const double step = kTurn / static_cast<double>(n);
   const double w = filled ? step : 0.82 * step;
-  const double div = std::max(m, 1e-9);
+  const double div = fitted_top(m);  // values below 1e-9 fill the ring too
   for (std::size_t i = 0; i < n; ++i) {
     const double v = i < spec.values.size() ? spec.values[i] : 0.0;
     const double a0 = static_cast<double>(i) * step + kUp;
@@ -182,7 +183,7 @@ std::string render_pulse_dot(const PulseSpec& spec) {
   guide_circle(page, f, f.r0, "\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
 
-  const double div = std::max(m, 1e-9);
+  const double div = fitted_top(m);  // values below 1e-9 fill the ring too
   for (std::size_t i = 0; i < n; ++i) {
     const double a = static_cast<double>(i) * kTurn / static_cast<double>(n) + kUp;
     const double c = std::cos(a), s = std::sin(a);
@@ -220,7 +221,7 @@ std::string render_pulse_dot(const PulseSpec& spec) {
 std::string render_pulse_wave(const PulseSpec& spec) {
   const std::size_t n = spec.values.size();
   if (n < 2) return render_pulse_radial(spec, false, false);
-  const double div = std::max(largest(spec.values), 1e-9);
+  const double div = fitted_top(largest(spec.values));
   const PulseFrame f = pulse_frame(spec);
   const std::uint64_t id = next_chart_id();
   std::string hover;

@@ -71,7 +71,7 @@ void render_radar(std::string& page, const RadarSpec& spec) {
   const std::int32_t reserve = n >= 2 ? 140 : 20;
   const std::int32_t band = spec.title.empty() ? 0 : 34;
   RadarGeometry g = radar_layout(spec.width, spec.height, reserve, band, q, n);
-  g.max_value = spec.variant == RADAR_STACKED ? radar_stacked_max(spec) : radar_scale_max(spec.series);
+  g.max_value = spec.variant == RADAR_STACKED ? radar_stacked_max(spec, g.unit) : radar_scale_max(spec.series);
 
   PlotFrame f = open_svg_in_page(
       spec.title, capped_reserve(radar_frame_bytes(spec, 512), bytes_per_vertex(spec.variant), sat_mul(q, n)),

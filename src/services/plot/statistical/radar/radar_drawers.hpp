@@ -18,7 +18,8 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
 void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
 
 // The stacked scale: max(1, largest per-axis sum of the positive values).
-double radar_stacked_max(const RadarSpec& spec) noexcept;
+// The largest stack, in units of 2^unit where one passes the largest double.
+double radar_stacked_max(const RadarSpec& spec, int& unit) noexcept;
 
 // "<g data-series="i" data-idx="i">".
 void open_radar_group(std::string& svg, std::size_t i);

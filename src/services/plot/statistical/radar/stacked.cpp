@@ -7,6 +7,8 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 
 namespace korv::plot {
@@ -17,14 +19,26 @@ double positive_at(const std::vector<double>& vals, std::size_t j) noexcept {
 }
 }  // namespace
 
-double radar_stacked_max(const RadarSpec& spec) noexcept {
-  double m = 0.0;
-  for (std::size_t j = 0; j < spec.axes.size(); ++j) {
-    double total = 0.0;
-    for (const RadarSeries& s : spec.series) total += positive_at(s.values, j);
-    if (total > m) m = total;
+double radar_stacked_max(const RadarSpec& spec, int& unit) noexcept {
+  const auto largest = [&] {
+    double m = 0.0;
+    for (std::size_t j = 0; j < spec.axes.size(); ++j) {
+      double total = 0.0;
+      for (const RadarSeries& s : spec.series) total += std::ldexp(positive_at(s.values, j), -unit);
+      if (total > m) m = total;
+    }
+    return m;
+  };
+  unit = 0;
+  double m = largest();
+  if (std::isinf(m)) {
+    double top = 0.0;
+    for (const RadarSeries& s : spec.series)
+      for (std::size_t j = 0; j < spec.axes.size(); ++j) top = std::max(top, positive_at(s.values, j));
+    unit = sum_unit(top, spec.series.size());
+    m = largest();
   }
-  return std::max(1.0, m);
+  return fitted_top(m);
 }
 
 void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
@@ -49,7 +63,7 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
     if (extent == q) {
       rings[k].reserve(q);
       for (std::size_t j = 0; j < q; ++j) {
-        running[j] += positive_at(spec.series[k].values, j);
+        running[j] += std::ldexp(positive_at(spec.series[k].values, j), -g.unit);
         rings[k].push_back(vertex(j, running[j]));
       }
       continue;
@@ -60,7 +74,7 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
     below.assign(running.begin(), running.begin() + static_cast<std::ptrdiff_t>(extent));
     rings[k].reserve(2 * extent);
     for (std::size_t j = 0; j < extent; ++j) {
-      running[j] += positive_at(spec.series[k].values, j);
+      running[j] += std::ldexp(positive_at(spec.series[k].values, j), -g.unit);
       rings[k].push_back(vertex(j, running[j]));
     }
     for (std::size_t j = extent; j-- > 0;) rings[k].push_back(vertex(j, below[j]));

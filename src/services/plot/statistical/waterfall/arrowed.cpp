@@ -36,8 +36,10 @@ void render_waterfall_arrowed(std::string& out, const WaterfallSpec& spec) {
         write_step_arrow(svg, g.centre, g.bar_top, g.drawn_h, s.bar_w, rising, step_colour(s, k));
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_THIN);
         write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
-        if (spec.show_text && g.raw_h > 10)
-          write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 14), g.label_value, s.unit);
+        if (spec.show_text && g.raw_h > 10) {
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 14, step_colour(s, k));
+          write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
+        }
       },
       [](std::string&, const WaterfallSteps&) {});
 }

@@ -19,7 +19,10 @@ void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
         char* p = raw_step_bar(w.p, s, k, g, "0.9");
         if (connector_after(s, k)) p = raw_bar_connector(p, s, k, g, CONNECTOR_BOLD);
         p = raw_category_label(p, g.centre, category_label_y(s), s.labels[k]);
-        if (spec.show_text && g.raw_h > 10) p = raw_value_label(p, g.centre, wrap32(std::int64_t{g.bar_top} - 3), g.label_value, s.unit);
+        if (spec.show_text && g.raw_h > 10) {
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
+          p = raw_value_label(p, g.centre, at.y, g.label_value, s.unit, at.fill);
+        }
         w.p = p;
       },
       [](std::string&, const WaterfallSteps&) {});

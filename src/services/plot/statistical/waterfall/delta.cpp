@@ -21,10 +21,13 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_THIN);
         write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
         if (!spec.show_text) return;
-        if (g.raw_h > 10) write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 16), g.label_value, s.unit);
+        if (g.raw_h > 10) {
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 16, step_colour(s, k));
+          write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
+        }
         if (k == 0 || s.is_total[k]) return;
         const double base = std::fabs(s.ends[k - 1]);
-        if (!(base > 1e-9)) return;
+        if (!(base > 0.0)) return;  // a change from a total of 0 has no percent
         const double change = std::ldexp(s.values[k], -s.unit) / base * 100.0;
         const bool rise = change >= 0.0;
         put_i(svg, "<text class=\"zk-val\" x=\"", g.centre);

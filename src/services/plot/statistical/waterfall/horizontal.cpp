@@ -28,8 +28,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
   const std::int32_t P = raw_pitch < 15 ? 14 : wrap32(raw_pitch);
   const std::int32_t bar_h = wrap32(std::int64_t{P} - 8);
   const double PW = static_cast<double>(W) - 166.0;
-  const double span = std::max(s.hi - s.lo, 1e-12);
-  const auto px = [&](double v) { return text::to_px((v - s.lo) / span * PW); };
+  const auto px = [&](double v) { return text::to_px(s.part(v) * PW); };
   const std::int32_t axis_y = wrap32(std::int64_t{H} - 44);
   const std::int32_t tick_y = wrap32(std::int64_t{H} - 30);
 
@@ -48,7 +47,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     put_i(svg, "<text x=\"", X);
     put_i(svg, "\" y=\"", tick_y);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    append_units_tick(svg, s.lo + f * span, s.unit, tick_room(X, TickAnchor::middle));
+    append_units_tick(svg, s.at(f), s.unit, tick_room(X, TickAnchor::middle), s.span / 5.0);
     svg.append("</text>");
   }
   const std::int32_t X0 = wrap32(std::int64_t{130} + px(0.0));

@@ -44,8 +44,13 @@ void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
           svg.append(CONNECTOR_THIN);
         }
         write_category_label(svg, cx, category_label_y(s), s.labels[k]);
-        if (spec.show_text)
-          write_value_label(svg, cx, wrap32(std::int64_t{std::min(g.y_start, g.y_end)} - 10), g.label_value, s.unit);
+        if (spec.show_text) {
+          // The head (r 6) lies on the stem's end; a text moved under the
+          // mark stands clear of it.
+          const std::int32_t low = wrap32(std::int64_t{std::max(g.y_start, g.y_end)} + 6);
+          const ValueTextPlace at = value_text_place(std::min(g.y_start, g.y_end), low, 10, rgb, false);
+          write_value_label(svg, cx, at.y, g.label_value, s.unit, at.fill);
+        }
       },
       [](std::string&, const WaterfallSteps&) {});
 }

@@ -26,7 +26,10 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         svg.append("\" stroke=\"#fff\" stroke-width=\"1\" opacity=\"0.92\"/>");
         const std::int32_t mid = wrap32(std::int64_t{x} + w / 2);
         write_category_label(svg, mid, category_label_y(s), s.labels[k]);
-        if (spec.show_text && g.raw_h > 10) write_value_label(svg, mid, wrap32(std::int64_t{g.bar_top} - 3), g.label_value, s.unit);
+        if (spec.show_text && g.raw_h > 10) {
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
+          write_value_label(svg, mid, at.y, g.label_value, s.unit, at.fill);
+        }
       },
       [](std::string&, const WaterfallSteps&) {});
 }

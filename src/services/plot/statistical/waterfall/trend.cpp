@@ -48,7 +48,10 @@ void render_waterfall_trend(std::string& out, const WaterfallSpec& spec) {
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_BOLD);
         write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
         if (spec.show_text && g.raw_h > 10)
-          write_value_label(svg, g.centre, wrap32(std::int64_t{g.bar_top} - 3), g.label_value, s.unit);
+          {
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
+          write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
+        }
         points.emplace_back(g.centre, g.y_end);
       },
       [&](std::string& svg, const WaterfallSteps&) { write_running_total_line(svg, points); });

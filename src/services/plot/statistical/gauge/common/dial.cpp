@@ -7,6 +7,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
@@ -17,11 +18,17 @@ using text::put_i;
 
 GaugeGeometry gauge_geometry(const GaugeSpec& spec, double a, double b) {
   GaugeGeometry g;
-  g.span = std::max(spec.max_val - spec.min_val, 1e-9);
+  // The dial's range however small, and through halves past the largest
+  // double; an empty or reversed one keeps the least span.
+  const double range = spec.max_val - spec.min_val;
+  g.span = range > 0.0 ? range : 1e-9;
+  const auto part = [&](double v) {
+    return range > 0.0 ? axis_part(v, spec.min_val, spec.max_val, g.span) : (v - spec.min_val) / g.span;
+  };
   g.bands = {{0.0, 0x10B981}, {0.6, 0xF59E0B}, {0.8, 0xEF4444}};
   g.has_value = is_present(spec.value);
-  g.fraction = g.has_value ? std::min(1.0, std::max(0.0, (spec.value - spec.min_val) / g.span)) : 0.0;
-  g.comparison_fraction = std::min(1.0, std::max(0.0, (spec.comparison - spec.min_val) / g.span));
+  g.fraction = g.has_value ? std::min(1.0, std::max(0.0, part(spec.value))) : 0.0;
+  g.comparison_fraction = std::min(1.0, std::max(0.0, part(spec.comparison)));
   g.cx = 0.5 * static_cast<double>(spec.width);
   g.cy = a * static_cast<double>(spec.height);
   g.radius = b * static_cast<double>(std::min(spec.width, spec.height));

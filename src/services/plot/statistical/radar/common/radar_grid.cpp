@@ -8,6 +8,8 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -18,12 +20,19 @@ void put_point(std::string& svg, double x, double y) {
   text::append_two_decimals(svg, y);
 }
 
-// Whole ring values as 32-bit integers (saturating), others with two decimals.
-void put_scale(std::string& svg, double s) {
+// Whole ring values as whole numbers, others with two decimals; rings a
+// step below 0.01 apart in the fine form that tells them apart, rings past
+// the largest double from their units.
+void put_scale(std::string& svg, double s, double step, int unit) {
+  if (unit != 0) {
+    append_scaled_number(svg, s, unit);
+    return;
+  }
   // Left-aligned: only a number too large for its form turns compact.
   const double room = tick_room(0, TickAnchor::start);
-  if (s - std::trunc(s) == 0.0) append_tick(svg, s, TickForm::whole, room);
-  else append_tick(svg, s, TickForm::two_decimals, room);
+  const double fine = step < 0.01 ? step : 0.0;
+  if (s - std::trunc(s) == 0.0) append_tick(svg, s, TickForm::whole, room, 9.0, fine);
+  else append_tick(svg, s, TickForm::two_decimals, room, 9.0, fine);
 }
 }  // namespace
 
@@ -48,7 +57,9 @@ double radar_scale_max(const std::vector<RadarSeries>& series) noexcept {
   for (const RadarSeries& s : series)
     for (double v : s.values)
       if (is_present(v) && v > m) m = v;
-  return std::max(1.0, m);
+  // Floored only where nothing is above 0: rates and shares below 1 fill
+  // the plot as larger values do.
+  return fitted_top(m);
 }
 
 double radar_axis_angle(std::uint64_t j, std::uint64_t n) noexcept {
@@ -100,7 +111,7 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
     svg.append("<text x=\"").append(label_x);
     text::put_f2(svg, "\" y=\"", (g.cy - d) - 2.0);
     svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    put_scale(svg, (k / 5.0) * g.max_value);
+    put_scale(svg, (k / 5.0) * g.max_value, g.max_value / 5.0, g.unit);
     svg.append("</text>");
   }
   std::string centre;

@@ -19,6 +19,9 @@ struct RadarGeometry {
   std::uint64_t axis_count = 0;
   std::uint64_t series_count = 0;
   double max_value = 1.0;
+  // max_value and the stacked totals are in units of 2^unit: 0 but where a
+  // stack passes the largest double.
+  int unit = 0;
 };
 
 using RadarPoints = std::vector<std::pair<double, double>>;
@@ -27,7 +30,7 @@ using RadarPoints = std::vector<std::pair<double, double>>;
 RadarGeometry radar_layout(std::int32_t width, std::int32_t height, std::int32_t right_reserve,
                            std::int32_t title_band, std::uint64_t axes, std::uint64_t series);
 
-// max(1, largest present value of every series).
+// The largest present value of every series; 1 where none is above 0.
 double radar_scale_max(const std::vector<RadarSeries>& series) noexcept;
 
 // Angle of axis j of n: axis 0 up, then clockwise on screen.

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -28,10 +29,14 @@ void append_tick_text(std::string& out, double v) {
 }
 
 
-void append_units_tick(std::string& out, double u, int unit, double room) {
+void append_units_tick(std::string& out, double u, int unit, double room, double step) {
   const double v = std::ldexp(u, unit);
   if (!std::isfinite(v)) {  // a tick past the largest double, from its units
     append_scaled_number(out, u, unit);
+    return;
+  }
+  if (unit == 0 && step > 0.0 && step < 0.01) {
+    append_tick(out, v, TickForm::two_decimals, room, 9.0, step);
     return;
   }
   const std::size_t at = out.size();
@@ -67,7 +72,7 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
     put_i(out, "<text x=\"", x);
     put_i(out, "\" y=\"", wrap32(std::int64_t{y} + 4));
     out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    append_units_tick(out, f * s.span + s.lo, s.unit, tick_room(x, TickAnchor::end));
+    append_units_tick(out, s.at(f), s.unit, tick_room(x, TickAnchor::end), s.span / 6.0);
     out.append("</text>");
   }
   put_i(out, "<line x1=\"", s.left);
@@ -82,20 +87,41 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
   out.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
 }
 
-char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit) noexcept {
+ValueTextPlace value_text_place(std::int32_t mark_top, std::int32_t mark_bottom, std::int32_t above,
+                                std::uint32_t rgb, bool holds) noexcept {
+  // The shown letters rise 0.8 em over their baseline; 4 px stay clear of
+  // the title's baseline.
+  const double rise = 0.8 * kValueShownPx;
+  const double clear = WATERFALL_TITLE_BASELINE + 4.0;
+  const std::int32_t over = wrap32(std::int64_t{mark_top} - above);
+  if (static_cast<double>(over) - rise >= clear) return {over, kValueInk};
+  const std::int32_t inside = wrap32(std::int64_t{mark_top} + text::to_px(rise) + 3);
+  if (holds && static_cast<double>(mark_bottom) - static_cast<double>(mark_top) >= kValueShownPx + 4.0) {
+    char hex[7];
+    text::write_hex_rgb(hex, rgb);
+    const std::string_view ink = html::readable_title_colour(std::string_view(hex, 7));
+    return {inside, ink.empty() ? kValueInk : ink};
+  }
+  return {wrap32(std::int64_t{mark_bottom} + text::to_px(rise) + 3), kValueInk};
+}
+
+char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit,
+                      std::string_view fill) noexcept {
   p = text::write_lit(p, "<text class=\"zk-val\" x=\"");
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, y);
-  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" "
-                         "fill=\"#374151\" pointer-events=\"none\">");
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+  p = text::write_text(p, fill);
+  p = text::write_lit(p, "\" pointer-events=\"none\">");
   p = write_units_label(p, value, unit);
   return text::write_lit(p, "</text>");
 }
 
-void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit) {
+void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit,
+                       std::string_view fill) {
   text::Room w(out, kValueLabelMost);
-  w.p = raw_value_label(w.p, x, y, value, unit);
+  w.p = raw_value_label(w.p, x, y, value, unit, fill);
 }
 
 char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept {
@@ -118,8 +144,9 @@ char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noex
   p = text::write_lit(p, " data-idx=\"");
   p = text::write_uint(p, s.order[k]);
   p = text::write_lit(p, "\" data-y=\"");
-  // A total is a sum the chart made; a step is the data's own value.
-  p = s.is_total[k] ? text::write_derived(p, s.values[k]) : text::write_value(p, s.values[k]);
+  // A total's card shows the running total its bar and value text show (a
+  // sum the chart made); a step's, the data's own value.
+  p = s.is_total[k] ? text::write_derived(p, s.real(s.ends[k])) : text::write_value(p, s.values[k]);
   p = text::write_lit(p, "\" data-lbl=\"");
   p = text::write_xml_escaped(p, s.labels[k]);
   *p++ = '"';

@@ -14,18 +14,33 @@
 namespace korv::plot {
 
 inline constexpr std::int32_t WATERFALL_TITLE_BASELINE = 26;
+inline constexpr std::string_view kValueInk = "#374151";
+
+// Where a value text that stands `above` px over a mark goes: there, unless
+// its letters (at the page's shown size) would reach the title; then inside
+// a bar's top where it is tall enough to hold them, in an ink that reads on
+// `rgb`, else under the mark's bottom (a stem holds none).
+struct ValueTextPlace {
+  std::int32_t y;
+  std::string_view fill;
+};
+ValueTextPlace value_text_place(std::int32_t mark_top, std::int32_t mark_bottom, std::int32_t above,
+                                std::uint32_t rgb, bool holds = true) noexcept;
 
 // |v| >= 1e6: the compact label (text::write_compact_label); >= 1000: the
 // truncated integer; else 2dp. Value labels are compact labels throughout.
 void append_tick_text(std::string& out, double v);
 // A value-axis tick of u in units of 2^unit, fitted to `room` (fit_tick); a
-// tick past the largest double is written from its units ("3.4e308").
-void append_units_tick(std::string& out, double u, int unit, double room);
+// tick past the largest double is written from its units ("3.4e308"). Below
+// a `step` (u's units) of 0.01 the ticks take the fine form that tells them
+// apart.
+void append_units_tick(std::string& out, double u, int unit, double room, double step = 0.0);
 // The compact label of u in units of 2^unit, likewise.
 char* write_units_label(char* p, double u, int unit) noexcept;
 
 void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s);
-void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit);
+void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit,
+                       std::string_view fill = kValueInk);
 void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label);
 // ` data-idx=.. data-y=.. data-lbl=..` inside a tag the caller has opened.
 void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k);
@@ -68,7 +83,8 @@ inline constexpr std::size_t kCategoryLabelMost = 224;  // the label is cut to 1
 inline constexpr std::size_t kHoverAttrsMost = 96;
 inline constexpr std::size_t kConnectorMost = 96;
 inline constexpr std::size_t kStepBarMost = kHoverAttrsMost + 160;
-char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit) noexcept;
+char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit,
+                      std::string_view fill = kValueInk) noexcept;
 char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept;
 char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noexcept;
 char* raw_bar_connector(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,

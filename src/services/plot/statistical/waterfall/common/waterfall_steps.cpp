@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -75,7 +76,7 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
     s.unit = sum_unit(top, n);
     run();
   }
-  double lo = 0.0, hi = std::ldexp(1.0, -s.unit);  // an axis of at least 1
+  double lo = 0.0, hi = 0.0;  // the axis holds 0
   for (std::size_t k = 0; k < n; ++k) {
     for (double v : {s.starts[k], s.ends[k]}) {
       if (std::isnan(v)) continue;
@@ -83,15 +84,21 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
       hi = std::max(hi, v);
     }
   }
+  // Steps that reach 1 in size keep an axis up to 1 at least, as their pages
+  // always had; smaller ones take their own span, so they fill their plot.
+  const double one = std::ldexp(1.0, -s.unit);
+  if (std::max(-lo, hi) >= one) hi = std::max(hi, one);
+  // Floored only where the steps hold nothing but 0: data below 1 fill
+  // their plot as larger data do.
+  s.span = axis_span(lo, hi);
   s.lo = lo;
-  s.hi = hi;
-  s.span = hi - lo;
+  s.hi = hi > lo ? hi : lo + s.span;
   s.plot_w = wrap32(std::int64_t{spec.width} - 80);
   s.plot_h = wrap32(std::int64_t{spec.height} - 98);
   s.slot_w = wrap32(std::int64_t{s.plot_w} / static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
   s.bar_w = text::to_px(static_cast<double>(s.slot_w) * 0.62);
   if (s.bar_w < 5) s.bar_w = 4;
-  s.zero_y = wrap32(std::int64_t{46} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - (0.0 - lo) / s.span)));
+  s.zero_y = wrap32(std::int64_t{46} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - s.part(0.0))));
   return s;
 }
 
@@ -99,8 +106,12 @@ double WaterfallSteps::real(double u) const noexcept {
   return unit == 0 ? u : std::clamp(std::ldexp(u, unit), -kLargestValue, kLargestValue);
 }
 
+double WaterfallSteps::part(double v) const noexcept { return axis_part(v, lo, hi, span); }
+
+double WaterfallSteps::at(double f) const noexcept { return axis_value(lo, hi, span, f); }
+
 std::int32_t plot_y(const WaterfallSteps& s, double v) noexcept {
-  return wrap32(std::int64_t{s.top} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - (v - s.lo) / s.span)));
+  return wrap32(std::int64_t{s.top} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - s.part(v))));
 }
 
 }  // namespace korv::plot

@@ -40,6 +40,11 @@ struct WaterfallSteps {
 
   // A value in units as the data's number, saturated at the largest double.
   double real(double u) const noexcept;
+  // Where v lies on the value axis: 0 at lo, 1 at hi; through halves where
+  // the axis passes the largest double.
+  double part(double v) const noexcept;
+  // The value at part f of the axis, likewise.
+  double at(double f) const noexcept;
 };
 
 // Rows named "total", "net" or "final" anywhere, in any case.
