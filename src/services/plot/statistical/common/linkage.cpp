@@ -21,7 +21,7 @@ double pair_distance(const std::vector<double>& a, const std::vector<double>& b,
   std::size_t both = 0;
   for (std::size_t c = 0; c < m; ++c) {
     if (is_missing(a[c]) || is_missing(b[c])) continue;
-    const double g = std::ldexp(a[c], -unit) - std::ldexp(b[c], -unit);
+    const double g = unit == 0 ? a[c] - b[c] : std::ldexp(a[c], -unit) - std::ldexp(b[c], -unit);
     s += g * g;
     ++both;
   }
