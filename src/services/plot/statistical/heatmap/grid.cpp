@@ -364,8 +364,8 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   const GridLayout L = heatmap_grid_layout(spec, cols, cols);
   const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;
   const std::size_t GW = static_cast<std::size_t>(L.GW), GH = static_cast<std::size_t>(L.GH);
-  const std::size_t kx = !weighted_x && C > GW ? (C + GW - 1) / GW : 1;
-  const std::size_t ky = !weighted_y && R > GH ? (R + GH - 1) / GH : 1;
+  const std::size_t kx = C > GW ? (C + GW - 1) / GW : 1;
+  const std::size_t ky = R > GH ? (R + GH - 1) / GH : 1;
   if (kx == 1 && ky == 1) {
     draw_grid(out, spec, nullptr);
     return;
@@ -397,8 +397,18 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   blocked.col_labels = col_card;
   blocked.flat_matrix = mean;
   blocked.hover = nullptr;  // the slots name single cells
-  if (kx > 1) blocked.x_widths = {};
-  if (ky > 1) blocked.y_heights = {};
+  // Weighted cells make blocks as wide (high) as their cells together.
+  auto block_weights = [](std::span<const double> weights, std::size_t k) {
+    const std::vector<double> counted = counted_weights(weights);
+    std::vector<double> out((counted.size() + k - 1) / k, 0.0);
+    for (std::size_t i = 0; i < counted.size(); ++i) out[i / k] += counted[i];
+    return out;
+  };
+  std::vector<double> x_blocks, y_blocks;
+  if (kx > 1 && weighted_x) x_blocks = block_weights(spec.x_widths, kx);
+  if (ky > 1 && weighted_y) y_blocks = block_weights(spec.y_heights, ky);
+  if (kx > 1) blocked.x_widths = x_blocks;
+  if (ky > 1) blocked.y_heights = y_blocks;
   Blocks names{row_axis, col_axis, cols, {}};
   names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
                " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than the grid's " +
