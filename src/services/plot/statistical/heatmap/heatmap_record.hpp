@@ -66,6 +66,8 @@ struct HeatmapSpec {
   // Of `height`, what the caller added to the height it was asked (the
   // cluster's room for its column labels): named apart in a size line.
   std::int32_t height_added = 0;
+  // The values' unit, named after them where the caller gives one.
+  std::string_view unit;
 };
 
 // The cell colour of position t: palette bins, a named scale, the built-in
