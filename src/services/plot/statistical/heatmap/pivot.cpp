@@ -53,20 +53,40 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
 }
 
 // A cell's value text: the label where it fits the cell's width at its
-// font, else the compact label where that does; empty where neither does.
+// font or smaller (down to 7 px), else the compact label where that does;
+// empty where neither does. `px` is the size it is written at.
 struct CellTexts {
   double room;
   std::size_t asked = 0, shown = 0;
+  double px = 0;
+
+  double size_within(std::string_view t, double font_px, bool bold) const {
+    const double w = number_text_width(t, font_px, bold);
+    if (w <= room) return font_px;
+    const double smaller = std::floor(font_px * room / w * 2.0) / 2.0;
+    return smaller >= 7.0 ? smaller : 0.0;
+  }
 
   std::string_view fit(char* buf, double v, double font_px, bool bold) {
     ++asked;
     std::string_view t(buf, static_cast<std::size_t>(text::write_label(buf, v) - buf));
-    if (number_text_width(t, font_px, bold) > room) {
+    px = size_within(t, font_px, bold);
+    if (px == 0) {
       t = std::string_view(buf, static_cast<std::size_t>(text::write_compact_label(buf, v) - buf));
-      if (number_text_width(t, font_px, bold) > room) return {};
+      px = size_within(t, font_px, bold);
+      if (px == 0) return {};
     }
     ++shown;
     return t;
+  }
+
+  // Closes a text's opening tag, smaller than its font where it has to be.
+  void close_tag(std::string& o, double font_px) const {
+    if (px < font_px) {
+      text::put_f2(o, "\" style=\"font-size:", px);
+      o.append("px");
+    }
+    o.append("\">");
   }
 };
 
@@ -87,7 +107,8 @@ void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw,
   if (t.empty()) return;
   put_i(o, "<text x=\"", tx);
   put_i(o, "\" y=\"", ty);
-  o.append(text_rest);
+  o.append(text_rest.substr(0, text_rest.size() - 2));  // all but its closing `">`
+  texts.close_tag(o, font_px);
   o.append(t);
   o.append("</text>");
 }
@@ -222,7 +243,8 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_i(o, "<text x=\"", xc(cj));
       put_i(o, "\" y=\"", yb(ri));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
-      o.append(value_text_colour(colour)).append("\">");
+      o.append(value_text_colour(colour));
+      texts.close_tag(o, 10.0);
       o.append(shown);
       o.append("</text>");
     }
