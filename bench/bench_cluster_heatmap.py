@@ -6,9 +6,9 @@ korvanth's figure is the whole call (JSON text in, distances, both
 linkages, the page out) at the default size; scipy's is
 linkage(m, "average") and linkage(m.T, "average") with leaves_list of each.
 Single calls, rotated round by round, an untimed gc.collect() before each.
-Every round's answers are checked: the page's row and column orders against
-scipy's leaves (read from a page whose blocks hold at most two rows and two
-columns, whose cards name the first and last of each).
+Every answer is checked against scipy's leaves: each timed page's blocks of
+rows and columns name their first and last leaf, and one more page, whose
+blocks hold at most two rows and two columns, gives the whole orders.
 """
 import argparse
 import json
@@ -29,6 +29,19 @@ CELL = re.compile(r'<rect data-idx="(\d+)" data-v="[^"]*" data-r="([^"]*)" data-
 
 def names(card):
     return [int(x[1:]) for x in card.split(" \u2013 ")]
+
+
+def block_ends(page):
+    """Each block's first and last row, and first and last column, in order."""
+    cells = CELL.findall(page)
+    cols = sum(1 for c in cells if c[1] == cells[0][1])
+    rows = [names(r) for k, (i, r, c) in enumerate(cells) if k % cols == 0]
+    return rows, [names(c) for (i, r, c) in cells[:cols]]
+
+
+def ends_agree(blocks, order):
+    k = order.index(blocks[0][-1]) + 1  # the rows (columns) a block holds
+    return all(b[0] == order[j * k] and b[-1] == order[min(len(order), (j + 1) * k) - 1] for j, b in enumerate(blocks))
 
 
 def page_orders(payload):
@@ -53,18 +66,22 @@ def main():
         payload = {"labels": [f"r{i}" for i in range(n)], "col_labels": [f"c{i}" for i in range(n)],
                    "values": m.ravel().tolist(), "variant": "cluster"}
         text = json.dumps(payload)
-        want = None
+        pages, answers = [], []
 
         def ours():
-            korvanth._korv_call("heatmap", text)
+            pages.append(korvanth._korv_call("heatmap", text))
 
         def theirs():
-            nonlocal want
-            want = (leaves_list(linkage(m, "average")).tolist(), leaves_list(linkage(m.T, "average")).tolist())
+            answers.append((leaves_list(linkage(m, "average")).tolist(), leaves_list(linkage(m.T, "average")).tolist()))
 
         k, s = rotated([ours, theirs], args.rounds)
+        want = answers[0]
         rows, cols = page_orders(payload)
-        same = rows == want[0] and cols == want[1]
+        same = rows == want[0] and cols == want[1] and all(a == want for a in answers)
+        for page in pages:
+            r_blocks, c_blocks = block_ends(page)
+            same = same and ends_agree(r_blocks, want[0]) and ends_agree(c_blocks, want[1])
+        pages.clear()
         print(f"{n:>6} {k:>11.3f} {s:>9.3f} {k / s:>15.2f}  {'equal' if same else 'DIFFER'}")
         if not same:
             return 1
