@@ -91,6 +91,23 @@ const std::vector<Case>& cases() {
        [] {
          return drawn(14, 300, 3, [](Lcg& g) { return double(g.next() % 5) * 100.0 + double(g.next() % 1000) / 100; });
        }},
+      // Many dimensions of uniform values: the distances bunch up, and rows
+      // lose their nearest pair to merges again and again.
+      {"uniform_wide_600",
+       [] { return drawn(15, 600, 60, [](Lcg& g) { return double(g.next() % 10000) / 1e4; }); }},
+      {"integer_ties_600", [] { return drawn(16, 600, 3, [](Lcg& g) { return double(g.next() % 4); }); }},
+      // One row every other row is nearest to: its merge leaves them all
+      // without their nearest pair at once.
+      {"hub",
+       [] {
+         Rows r{{0.0, 0.0}};
+         Lcg g{17};
+         for (int i = 0; i < 200; ++i) {
+           const double a = double(g.next() % 62832) / 1e4;
+           r.push_back({(5.0 + i * 1e-3) * std::cos(a), (5.0 + i * 1e-3) * std::sin(a)});
+         }
+         return r;
+       }},
       {"tiny_and_huge", [] {
          return drawn(11, 60, 2, [](Lcg& g) { return std::ldexp(double(g.next() % 1000), int(g.next() % 300) - 150); });
        }},

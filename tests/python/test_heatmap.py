@@ -251,7 +251,7 @@ def test_polar_worked_example():
     i = page.index("var data=") + len("var data=")
     hover = json.JSONDecoder().raw_decode(page[i:])[0]
     assert hover[0]["title"] == "North \u00b7 0h"
-    assert hover[0]["kv"] == [["Intensite", "210 gCO2e/kWh"], ["Region", "North"], ["Heure locale", "0h"]]
+    assert hover[0]["kv"] == [["Intensite", "210.00"], ["Region", "North"], ["Heure locale", "0h"]]
 
 
 def test_bubble_heatmap_sizes():
@@ -407,4 +407,5 @@ def test_polar_legend_that_fits_stays_one_line():
     root = ET.fromstring(page[page.index("<svg"):page.rindex("</svg>") + 6])
     keys = [r for r in root.iter(NS + "rect") if r.get("width") == "8" and r.get("height") == "8"]
     assert [int(k.get("x")) for k in keys] == [120 + 120 * r for r in range(4)]
-    assert {k.get("y") for k in keys} == {"428"} and root.get("height") == "440"
+    # the page grows from 440 to hold the colour bar's labels (baseline 469) with their descent
+    assert {k.get("y") for k in keys} == {"428"} and root.get("height") == "475"

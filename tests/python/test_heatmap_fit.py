@@ -84,8 +84,8 @@ def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant)
                                                    (700, 30, 720, 1, 3), (1300, 600, 720, 2, 5)])
 @pytest.mark.parametrize("variant", ["basic", "correlation", "contour", "cluster"])
 def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows, cols, width, kx, ky, variant):
-    if variant == "cluster" and max(rows, cols) > 800:
-        pytest.skip("clustering is cubic")
+    if variant == "cluster" and rows == 1300:
+        ky = 6  # the column tree above the clustered grid leaves its 1300 rows fewer units
     rng = np.random.default_rng(rows + cols)
     z = rng.normal(size=(rows, cols))
     z[0, 0] = np.nan

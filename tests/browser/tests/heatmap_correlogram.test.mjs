@@ -306,3 +306,69 @@ print(json.dumps(out))
     }
   }
 });
+
+// Populations up to 1.3e9 (the gapminder set's largest countries): the
+// colour bars' value texts (at the right and below the grid, the bubble
+// heatmap's, the polar wheel's) and the annotated and pivot cells' texts
+// stand inside the svg as drawn, apart from each other, each cell's text no
+// wider than its cell; in both builds.
+test('colour-bar and cell texts of large values stand inside the svg and apart', { skip: !haveModule }, async () => {
+  const code = `
+import json, korvanth
+rows = ["China", "India", "United States", "Indonesia", "Brazil", "Pakistan", "Bangladesh", "Nigeria", "Japan", "Mexico"]
+cols = [str(y) for y in range(1952, 2008, 5)]
+last = [1318683096, 1110396331, 301139947, 223547000, 190010647, 169270617, 150448339, 135031164, 127467972, 108700891]
+vals = [round(p * (0.42 + 0.58 * (j / 11) ** 1.3)) for p in last for j in range(12)]
+out = {}
+for v, bar in [("basic", "right"), ("basic", "bottom"), ("correlation", "right"), ("log", "right"),
+               ("annotated", "right"), ("pivot", "right"), ("bubble", "right"), ("polar", "right")]:
+    kw = dict(labels=rows, col_labels=cols, values=vals, variant=v, colorbar_position=bar, title="Population")
+    out[f"{v}/{bar}"] = korvanth._korv_call("heatmap", json.dumps(kw))
+print(json.dumps(out))
+`;
+  const builds = [['current', pythonJson(code)]];
+  const few = (all) => ({ a: all['basic/right'], b: all['annotated/right'], c: all['pivot/right'] });
+  for (const which of ['earlier', 'earlier2'])
+    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  for (const [build, made] of builds) {
+    for (const [name, html] of Object.entries(made)) {
+      const { page, errors, close } = await openPage(browser, { html });
+      const got = await page.evaluate(() => {
+        const svg = document.querySelector('svg');
+        const s = svg.getBoundingClientRect();
+        const box = (t) => {
+          const b = t.getBoundingClientRect();
+          return { text: t.textContent, l: b.left, t: b.top, r: b.right, b: b.bottom };
+        };
+        const number = (t) => /^-?[\d.]+[kMBT]?$/.test(t.textContent.trim());
+        const texts = [...svg.querySelectorAll('text')].filter((t) => number(t) && !t.getAttribute('transform'));
+        // a cell's text follows its cell; the pivot's totals follow theirs
+        const cellOf = (e) => e && e.tagName === 'rect'
+          && (e.hasAttribute('data-idx') || ['#1e293b', '#312e81'].includes(e.getAttribute('fill')));
+        const inCells = texts.filter((t) => cellOf(t.previousElementSibling));
+        const cells = inCells.map((t) => ({ ...box(t), cell: t.previousElementSibling.getBoundingClientRect().width }));
+        const others = texts.filter((t) => !inCells.includes(t)).map(box);
+        return { svg: [s.left, s.top, s.right, s.bottom], cells, others };
+      });
+      const where = `${build} ${name}`;
+      const [l, t, r, b] = got.svg;
+      const all = [...got.cells, ...got.others];
+      if (!name.startsWith('pivot') && !name.startsWith('annotated'))
+        assert.ok(got.others.length >= 2, `${where}: ${got.others.length} colour-bar texts`);
+      for (const x of all)
+        assert.ok(x.l >= l - 0.5 && x.r <= r + 0.5 && x.t >= t - 0.5 && x.b <= b + 0.5,
+          `${where}: "${x.text}" passes the svg's edge: ${JSON.stringify(x)} in ${got.svg}`);
+      for (const c of got.cells) assert.ok(c.r - c.l <= c.cell + 0.5, `${where}: "${c.text}" is ${c.r - c.l} wide in a ${c.cell} cell`);
+      for (let i = 0; i < all.length; i++)
+        for (let j = i + 1; j < all.length; j++) {
+          const p = all[i], q = all[j];
+          const over = Math.min(p.r, q.r) - Math.max(p.l, q.l) > 0.5 && Math.min(p.b, q.b) - Math.max(p.t, q.t) > 0.5;
+          assert.ok(!over, `${where}: "${p.text}" over "${q.text}"`);
+        }
+      if (name.startsWith('annotated') || name.startsWith('pivot'))
+        assert.ok(got.cells.length >= 120, `${where}: ${got.cells.length} cell texts`);
+      assertNoErrors(errors);
+      await close();
+    }
+  }
+});

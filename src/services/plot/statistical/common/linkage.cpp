@@ -6,42 +6,86 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/sync/parallel.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
 namespace {
 
+// One pair's distance in units of 2^unit, over the coordinates present in
+// both; not a number when they have none in common.
+double pair_distance(const std::vector<double>& a, const std::vector<double>& b, int unit) noexcept {
+  const std::size_t m = std::min(a.size(), b.size());
+  double s = 0.0;
+  std::size_t both = 0;
+  for (std::size_t c = 0; c < m; ++c) {
+    if (is_missing(a[c]) || is_missing(b[c])) continue;
+    const double g = unit == 0 ? a[c] - b[c] : std::ldexp(a[c], -unit) - std::ldexp(b[c], -unit);
+    s += g * g;
+    ++both;
+  }
+  // Coordinates missing in either row are left out and the sum scaled up
+  // to the full count, so gaps do not pull rows together.
+  if (both < m && both > 0) s = s * static_cast<double>(m) / static_cast<double>(both);
+  if (both == 0 && m > 0) return std::numeric_limits<double>::quiet_NaN();
+  return std::sqrt(s);
+}
+
+// Row a against four complete rows of its length at once: each pair's
+// squares are added in coordinate order, as pair_distance adds them, the
+// four sums side by side.
+void four_distances(const double* a, const double* const b[4], std::size_t m, double* out) noexcept {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  for (std::size_t c = 0; c < m; ++c) {
+    const double x = a[c];
+    const double g0 = x - b[0][c], g1 = x - b[1][c], g2 = x - b[2][c], g3 = x - b[3][c];
+    s0 += g0 * g0;
+    s1 += g1 * g1;
+    s2 += g2 * g2;
+    s3 += g3 * g3;
+  }
+  out[0] = std::sqrt(s0);
+  out[1] = std::sqrt(s1);
+  out[2] = std::sqrt(s2);
+  out[3] = std::sqrt(s3);
+}
+
 // The distances with every coordinate taken in units of 2^unit; whether
-// all came out finite.
+// all came out finite. Rows are taken on several threads, each writing its
+// own pairs of the upper half; the lower half is mirrored after.
 bool distances_in(std::vector<double>& d, std::span<const std::vector<double>> rows, std::size_t n, int unit) {
+  std::vector<std::uint8_t> complete(n);
+  for (std::size_t i = 0; i < n; ++i)
+    complete[i] = std::all_of(rows[i].begin(), rows[i].end(), [](double v) { return is_present(v); });
+  par::parallel_for(std::size_t(0), n, [&](std::size_t i) {
+    const auto& a = rows[i];
+    double* out = d.data() + i * n;
+    const bool fast = unit == 0 && complete[i];
+    auto alike = [&](std::size_t k) { return complete[k] && rows[k].size() == a.size(); };
+    for (std::size_t j = i + 1; j < n;) {
+      if (fast && j + 4 <= n && alike(j) && alike(j + 1) && alike(j + 2) && alike(j + 3)) {
+        const double* const b[4] = {rows[j].data(), rows[j + 1].data(), rows[j + 2].data(), rows[j + 3].data()};
+        four_distances(a.data(), b, a.size(), out + j);
+        j += 4;
+      } else {
+        out[j] = pair_distance(a, rows[j], unit);
+        ++j;
+      }
+    }
+  });
   bool unknown = false, finite = true;
   double widest = 0.0;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
-      const auto& a = rows[i];
-      const auto& b = rows[j];
-      const std::size_t m = std::min(a.size(), b.size());
-      double s = 0.0;
-      std::size_t both = 0;
-      for (std::size_t c = 0; c < m; ++c) {
-        if (is_missing(a[c]) || is_missing(b[c])) continue;
-        const double g = std::ldexp(a[c], -unit) - std::ldexp(b[c], -unit);
-        s += g * g;
-        ++both;
-      }
-      // Coordinates missing in either row are left out and the sum scaled up
-      // to the full count, so gaps do not pull rows together.
-      if (both < m && both > 0) s = s * static_cast<double>(m) / static_cast<double>(both);
-      double dist = std::sqrt(s);
-      if (both == 0 && m > 0) {
-        dist = std::numeric_limits<double>::quiet_NaN();
+      const double dist = d[i * n + j];
+      if (std::isnan(dist)) {
         unknown = true;
       } else {
         widest = std::max(widest, dist);
         finite = finite && std::isfinite(dist);
       }
-      d[i * n + j] = d[j * n + i] = dist;
+      d[j * n + i] = dist;
     }
   // Rows with no coordinate in common join last.
   if (unknown)
@@ -127,11 +171,20 @@ struct Bounds {
   bool exact;
 };
 
+// The exhaustive scan's merges from a matrix of pair sums updated per merge
+// (each new pair sum is the sum of the two it replaces) and, per active
+// cluster, its nearest later cluster in id order, the rows kept in a heap by
+// a lower bound of that pair's linkage. A merge leaves every row's nearest
+// cluster in place but those that pointed at the two merged: these keep a
+// lower bound and are scanned again only when they reach the top. The scan
+// compares linkages summed member by member; the pair sums differ from them
+// by rounding only, within bounds: pairs whose bounds overlap are summed as
+// the scan sums them, so that ties and near ties go as they go there.
 class Linkage {
  public:
   Linkage(std::span<const double> d, std::size_t n)
-      : d_(d), n_(n), sum_(n * n), flags_(n * n), id_(n), size_(n, 1), head_(n), tail_(n),
-        next_(n, kNone), lo_(n, kInf), hi_(n, kInf), arg_lo_(n, kNone), arg_hi_(n, kNone), stale_(n, 0) {
+      : d_(d), n_(n), sum_(n * n), flags_(n * n), id_(n), size_(n, 1), head_(n), tail_(n), next_(n, kNone),
+        nn_(n, kNone), key_(n, kInf), hi_(n, kInf), stale_(n, 0), heap_at_(n, kNone) {
     for (std::size_t i = 0; i < n; ++i) {
       id_[i] = head_[i] = tail_[i] = i;
       order_.push_back(i);
@@ -143,7 +196,13 @@ class Linkage {
         flags_[i * n + j] = flags_[j * n + i] =
             std::isnan(v) ? HAS_NAN : std::isinf(v) ? HAS_INF : (v == std::floor(v) && v <= kExactLimit) ? INTEGRAL : 0;
       }
-    for (std::size_t i = 0; i < n; ++i) refresh_row(i);
+    for (std::size_t k = 0; k < n; ++k) scan_row(order_[k], k);
+    heap_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      heap_at_[i] = heap_.size();
+      heap_.push_back(i);
+    }
+    for (std::size_t k = heap_.size() / 2; k-- > 0;) sift_down(k);
   }
 
   std::vector<LinkageMerge> run() {
@@ -180,7 +239,7 @@ class Linkage {
     return {v * (1.0 - eps), v * (1.0 + eps), false};
   }
 
-  // The linkage exactly as the exhaustive scan adds it; x has the smaller id.
+  // The linkage exactly as the exhaustive scan adds it; x is the earlier.
   double summed(std::size_t x, std::size_t y) {
     const std::uint64_t key = (std::uint64_t(id_[x]) << 32) ^ std::uint64_t(id_[y]);
     if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -196,57 +255,148 @@ class Linkage {
     return link;
   }
 
-  void refresh_row(std::size_t x) {
+  double value(std::size_t x, std::size_t y) {
+    const Bounds b = bounds(x, y);
+    return b.exact ? b.lo : summed(x, y);
+  }
+
+  // Whether pair (x, y) comes before pair (x, z) in the scan's choice: the
+  // smaller linkage, the earlier on a tie (z is later than y when `later`).
+  bool beats(std::size_t x, std::size_t y, std::size_t z, const Bounds& by, const Bounds& bz) {
+    if (by.hi < bz.lo) return true;
+    if (bz.hi < by.lo) return false;
+    const double vy = value(x, y), vz = value(x, z);
+    return vy < vz || (vy == vz && id_[y] < id_[z]);
+  }
+
+  // Row x's nearest cluster among those after it (place k in the id order):
+  // the smallest linkage, the first on a tie.
+  void scan_row(std::size_t x, std::size_t k) {
     stale_[x] = 0;
-    lo_[x] = hi_[x] = kInf;
-    arg_lo_[x] = arg_hi_[x] = kNone;
-    for (const std::size_t y : order_) {
-      if (y == x) continue;
+    nn_[x] = kNone;
+    key_[x] = hi_[x] = kInf;
+    double top = kInf;
+    for (std::size_t kk = k + 1; kk < order_.size(); ++kk) top = std::min(top, bounds(x, order_[kk]).hi);
+    if (top == kInf) return;
+    Bounds best{kInf, kInf, false};
+    for (std::size_t kk = k + 1; kk < order_.size(); ++kk) {
+      const std::size_t y = order_[kk];
       const Bounds b = bounds(x, y);
-      // Ties go to the later cluster: rows then rarely point at the next
-      // pair to merge, which would make them all be refreshed.
-      if (b.lo <= lo_[x] && b.lo < kInf) lo_[x] = b.lo, arg_lo_[x] = y;
-      if (b.hi <= hi_[x] && b.hi < kInf) hi_[x] = b.hi, arg_hi_[x] = y;
+      if (b.lo > top) continue;
+      if (nn_[x] == kNone || beats(x, y, nn_[x], b, best)) {
+        nn_[x] = y;
+        best = b;
+      }
+    }
+    key_[x] = best.lo;
+    hi_[x] = best.hi;
+  }
+
+  std::size_t place(std::size_t x) const {
+    return static_cast<std::size_t>(std::lower_bound(order_.begin(), order_.end(), x,
+                                                     [&](std::size_t a, std::size_t b) { return id_[a] < id_[b]; }) -
+                                    order_.begin());
+  }
+
+  // Heap of rows by (key, id).
+  bool before(std::size_t a, std::size_t b) const noexcept {
+    return key_[a] < key_[b] || (key_[a] == key_[b] && id_[a] < id_[b]);
+  }
+  void sift_up(std::size_t k) {
+    const std::size_t x = heap_[k];
+    while (k > 0) {
+      const std::size_t up = (k - 1) / 2;
+      if (!before(x, heap_[up])) break;
+      heap_[k] = heap_[up];
+      heap_at_[heap_[k]] = k;
+      k = up;
+    }
+    heap_[k] = x;
+    heap_at_[x] = k;
+  }
+  void sift_down(std::size_t k) {
+    const std::size_t x = heap_[k], n = heap_.size();
+    for (;;) {
+      std::size_t c = 2 * k + 1;
+      if (c >= n) break;
+      if (c + 1 < n && before(heap_[c + 1], heap_[c])) ++c;
+      if (!before(heap_[c], x)) break;
+      heap_[k] = heap_[c];
+      heap_at_[heap_[k]] = k;
+      k = c;
+    }
+    heap_[k] = x;
+    heap_at_[x] = k;
+  }
+  void rekeyed(std::size_t x) {
+    const std::size_t k = heap_at_[x];
+    sift_up(k);
+    sift_down(heap_at_[x]);
+  }
+  void remove(std::size_t x) {
+    const std::size_t k = heap_at_[x];
+    heap_at_[x] = kNone;
+    const std::size_t last = heap_.back();
+    heap_.pop_back();
+    if (last == x) return;
+    heap_[k] = last;
+    heap_at_[last] = k;
+    rekeyed(last);
+  }
+
+  // The rows whose key is at most `limit`, from the heap's top down.
+  void rows_up_to(double limit, std::vector<std::size_t>& out) const {
+    out.clear();
+    walk_.clear();
+    if (!heap_.empty()) walk_.push_back(0);
+    while (!walk_.empty()) {
+      const std::size_t k = walk_.back();
+      walk_.pop_back();
+      if (key_[heap_[k]] > limit) continue;
+      out.push_back(heap_[k]);
+      if (2 * k + 1 < heap_.size()) walk_.push_back(2 * k + 1);
+      if (2 * k + 2 < heap_.size()) walk_.push_back(2 * k + 2);
     }
   }
 
-  // The smallest finite linkage, first pair on a tie; false when none is finite.
+  // The pair the exhaustive scan merges next: the smallest finite linkage,
+  // the first on a tie; false when none is finite.
   bool choose(std::size_t& a, std::size_t& b, double& height) {
-    double top = kInf;
-    for (const std::size_t x : order_) top = std::min(top, hi_[x]);
-    if (top == kInf) return false;
-    const std::size_t k_end = order_.size();
-    suffix_.assign(k_end + 1, kInf);
-    for (std::size_t k = k_end; k-- > 0;) suffix_[k] = std::min(suffix_[k + 1], lo_[order_[k]]);
-    bool have = false;
-    double best = kInf;
-    for (std::size_t k = 0; k < k_end; ++k) {
-      // No later pair can beat or, being later, tie the best.
-      if (have && best <= suffix_[k]) break;
-      const std::size_t x = order_[k];
-      if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
+    for (;;) {
+      const std::size_t x = heap_[0];
+      if (key_[x] == kInf) return false;
       if (stale_[x]) {
-        // Its bounds may name a pair merged away since: make them exact
-        // before its pairs are summed.
-        refresh_row(x);
-        top = std::min(top, hi_[x]);
-        if (lo_[x] > top || (have && !(lo_[x] < best))) continue;
+        scan_row(x, place(x));
+        rekeyed(x);
+        continue;
       }
-      for (std::size_t kk = k + 1; kk < k_end; ++kk) {
-        const std::size_t y = order_[kk];
-        const Bounds bd = bounds(x, y);
-        if (bd.lo > top || (have && !(bd.lo < best))) continue;
-        const double link = bd.exact ? bd.lo : summed(x, y);
-        if (!have || link < best) {
-          best = link;
-          a = x;
-          b = y;
-          have = true;
+      // Every pair that may come within rounding of the top one's.
+      rows_up_to(hi_[x], near_);
+      bool rescanned = false;
+      for (const std::size_t y : near_)
+        if (stale_[y]) {
+          scan_row(y, place(y));
+          rekeyed(y);
+          rescanned = true;
         }
+      if (rescanned) continue;
+      std::size_t best = x;
+      for (const std::size_t y : near_) {
+        if (y == best) continue;
+        const Bounds by{key_[y], hi_[y], false}, bb{key_[best], hi_[best], false};
+        if (by.hi < bb.lo) {
+          best = y;
+          continue;
+        }
+        if (bb.hi < by.lo) continue;
+        const double vy = value(y, nn_[y]), vb = value(best, nn_[best]);
+        if (vy < vb || (vy == vb && id_[y] < id_[best])) best = y;
       }
+      a = best;
+      b = nn_[best];
+      height = value(a, b);
+      return true;
     }
-    height = best;
-    return have;
   }
 
   // Cluster c (slot a) from a and b, a of the smaller id.
@@ -265,33 +415,44 @@ class Linkage {
     tail_[a] = tail_[b];
     size_[a] += size_[b];
     id_[a] = c;
-    // The new id is the largest: it goes to the end of the id order.
+    // The new id is the largest: it goes to the end of the id order, with
+    // no cluster after it.
     order_.erase(std::find(order_.begin(), order_.end(), b));
     order_.erase(std::find(order_.begin(), order_.end(), a));
     order_.push_back(a);
-    refresh_row(a);
-    // A row whose nearest pair was merged away keeps its lower bound (every
-    // pair it still has lies above it) and takes the new pair's upper bound;
-    // it is made exact only when it comes near the best (choose). Rescanning
-    // every such row at once made the whole run cubic.
+    remove(b);
+    nn_[a] = kNone;
+    stale_[a] = 0;
+    key_[a] = hi_[a] = kInf;
+    rekeyed(a);
     for (const std::size_t y : order_) {
       if (y == a) continue;
-      const Bounds bd = bounds(y, a);
-      const bool lo_gone = arg_lo_[y] == a || arg_lo_[y] == b;
-      const bool hi_gone = arg_hi_[y] == a || arg_hi_[y] == b;
-      if (hi_gone && !(bd.hi < kInf)) {
-        refresh_row(y);  // no finite pair is known for the row any more
+      const Bounds bn = bounds(y, a);
+      if (nn_[y] == a || nn_[y] == b) {
+        // Every pair it has left lies at or above the one it lost, but for
+        // rounding the new one: the lower of the two bounds the row.
+        nn_[y] = kNone;
+        stale_[y] = 1;
+        if (bn.lo < key_[y]) {
+          key_[y] = bn.lo;
+          rekeyed(y);
+        }
         continue;
       }
-      if (bd.lo <= lo_[y] && bd.lo < kInf) {
-        lo_[y] = bd.lo, arg_lo_[y] = a;
-      } else if (lo_gone) {
-        arg_lo_[y] = kNone;
-        stale_[y] = 1;
+      if (stale_[y]) {
+        if (bn.lo < key_[y]) {
+          key_[y] = bn.lo;
+          rekeyed(y);
+        }
+        continue;
       }
-      if (hi_gone || bd.hi <= hi_[y]) {
-        if (hi_gone && bd.hi > hi_[y]) stale_[y] = 1;
-        hi_[y] = bd.hi, arg_hi_[y] = a;
+      if (!(bn.lo < kInf)) continue;
+      // The new cluster is the last: on a tie the row keeps its own.
+      if (nn_[y] == kNone || beats(y, a, nn_[y], bn, Bounds{key_[y], hi_[y], false})) {
+        nn_[y] = a;
+        key_[y] = bn.lo;
+        hi_[y] = bn.hi;
+        rekeyed(y);
       }
     }
   }
@@ -302,11 +463,13 @@ class Linkage {
   std::vector<double> sum_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::size_t> id_, size_, head_, tail_, next_;
-  std::vector<double> lo_, hi_;
-  std::vector<std::size_t> arg_lo_, arg_hi_;
-  std::vector<std::uint8_t> stale_;  // bounds loose since a merge, see merge()
+  std::vector<std::size_t> nn_;  // nearest later cluster, kNone when none is finite
+  std::vector<double> key_, hi_;  // bounds of that pair's linkage; key_ alone while stale
+  std::vector<std::uint8_t> stale_;  // the nearest cluster was merged away
   std::vector<std::size_t> order_;  // active slots by cluster id
-  std::vector<double> suffix_;
+  std::vector<std::size_t> heap_, heap_at_;
+  std::vector<std::size_t> near_;
+  mutable std::vector<std::size_t> walk_;
   std::unordered_map<std::uint64_t, double> cache_;  // summed linkages by cluster ids
 };
 

@@ -27,9 +27,10 @@ std::vector<double> row_distances(std::span<const std::vector<double>> rows, std
 // the smallest linkage merges, the first in (smaller id, larger id) order on
 // a tie; the linkage is the sum of d over the member pairs, added in member
 // order, over the product of the sizes. The first pair wins outright when its
-// linkage is not a number. Bit for bit the exhaustive scan's merges, found
-// through bounds kept per pair and per row; only pairs whose bounds come
-// within rounding of the best are summed member by member.
+// linkage is not a number. Bit for bit the exhaustive scan's merges in about
+// n^2 steps: pair sums updated per merge and each cluster's nearest later
+// one kept in a heap; only pairs whose bounds come within rounding of the
+// best are summed member by member.
 std::vector<LinkageMerge> average_linkage(std::span<const double> d, std::size_t n);
 
 // Every pair of active clusters summed member by member at every step (n^3).

@@ -100,6 +100,37 @@ ColourScale colour_scale_over(std::span<const double> values, std::uint32_t low,
   return s;
 }
 
+ColourBarTexts::ColourBarTexts(std::span<const double> values, std::span<const double> rooms, double font_px,
+                               BarTextForm usual) {
+  const auto write_all = [&](bool compact) {
+    texts_.clear();
+    ends_.clear();
+    bool fit = true;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const std::size_t at = texts_.size();
+      const double v = values[k];
+      if (compact) text::append_compact_label(texts_, v);
+      else if (usual == BarTextForm::label) text::append_label(texts_, v);
+      else text::append_two_decimals(texts_, v);
+      ends_.push_back(texts_.size());
+      // Two decimals past 2^53 / 100 carry digits the value does not have.
+      const bool holds = usual == BarTextForm::label || !(std::fabs(v) >= 0x1p53 / 100);
+      const double room = k < rooms.size() ? rooms[k] : 0.0;
+      fit = fit && holds && number_text_width(std::string_view(texts_).substr(at), font_px) + 1.0 <= room;
+    }
+    return fit;
+  };
+  if (write_all(false)) return;
+  compact_ = true;
+  write_all(true);
+}
+
+void ColourBarTexts::append(std::string& out, std::size_t k) const {
+  if (k >= ends_.size()) return;
+  const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+  out.append(texts_, from, ends_[k] - from);
+}
+
 void write_colour_bar(PlotFrame& f, const ColourScale& s, std::string_view id) {
   std::string& o = f.out;
   const std::int32_t h = std::max(sub32(f.plot_height, 12), 40);
@@ -111,14 +142,18 @@ void write_colour_bar(PlotFrame& f, const ColourScale& s, std::string_view id) {
   put_i(o, "\" y=\"", add32(f.top, 6));
   put_i(o, "\" width=\"14\" height=\"", h);
   o.append("\" fill=\"url(#").append(id).append(")\" stroke=\"#475569\" stroke-width=\"0.5\"/>");
-  const auto label = [&](std::int32_t y, double v) {
+  // Both labels start 46 units from the svg's right edge.
+  const double ends[2] = {s.hi, s.lo}, rooms[2] = {46.0, 46.0};
+  const ColourBarTexts texts(ends, rooms, 10.0, BarTextForm::label);
+  const auto label = [&](std::int32_t y, std::size_t k) {
     put_i(o, "<text x=\"", sub32(f.width, 46));
     put_i(o, "\" y=\"", y);
-    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">", v);
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
+    texts.append(o, k);
     o.append("</text>");
   };
-  label(add32(f.top, 14), s.hi);
-  label(add32(add32(f.top, 6), h), s.lo);
+  label(add32(f.top, 14), 0);
+  label(add32(add32(f.top, 6), h), 1);
 }
 
 }  // namespace korv::plot

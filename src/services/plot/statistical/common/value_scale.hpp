@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/plot/statistical/common/frame.hpp"
 
@@ -30,5 +31,26 @@ ColourScale colour_scale_over(std::span<const double> values, std::uint32_t low,
 // The vertical bar at the right edge, low colour at the bottom, with the
 // scale's maximum and minimum beside it; `id` names its gradient.
 void write_colour_bar(PlotFrame& frame, const ColourScale& scale, std::string_view id);
+
+// The value texts beside a colour bar, in one form for the whole bar: the
+// usual one where every text holds its value and fits its room (pixels
+// from its anchor to the svg's edge or to its neighbour's share) at
+// font_px; else the shared compact label for all ("1.32B", "-250.00M"),
+// which fits wherever a bar has any margin at all.
+enum class BarTextForm : std::uint8_t {
+  label,         // text::write_label
+  two_decimals,  // text::write_two_decimals, which holds values below 2^53 / 100
+};
+class ColourBarTexts {
+ public:
+  ColourBarTexts(std::span<const double> values, std::span<const double> rooms, double font_px, BarTextForm usual);
+  void append(std::string& out, std::size_t k) const;
+  bool compact() const noexcept { return compact_; }
+
+ private:
+  std::string texts_;
+  std::vector<std::size_t> ends_;
+  bool compact_ = false;
+};
 
 }  // namespace korv::plot

@@ -51,7 +51,7 @@ std::uint32_t heatmap_cell_color(double t, const HeatmapSpec& spec) noexcept {
   return mix_truncated(spec.color_mid, spec.color_high, 2 * (t - 0.5));
 }
 
-std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weights, std::int32_t total) {
+std::vector<double> counted_weights(std::span<const double> weights) {
   // A missing weight is an ordinary cell: the mean of the present ones (the
   // cell a list without weights gives). Zero and negative weights are empty.
   double present = 0.0;
@@ -62,16 +62,23 @@ std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weight
       ++m;
     }
   const double ordinary = m > 0 && present > 0 ? present / static_cast<double>(m) : 1.0;
-  auto counted = [&](double w) { return std::isfinite(w) ? (w > 0 ? w : 0.0) : ordinary; };
+  std::vector<double> out;
+  out.reserve(weights.size());
+  for (double w : weights) out.push_back(std::isfinite(w) ? (w > 0 ? w : 0.0) : ordinary);
+  return out;
+}
+
+std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weights, std::int32_t total) {
+  const std::vector<double> counted = counted_weights(weights);
   double s = -0.0;
-  for (double w : weights) s += counted(w);
+  for (double w : counted) s += w;
   const double den = std::max(s, 1e-12);
   std::vector<std::int32_t> edges;
   edges.reserve(weights.size() + 1);
   edges.push_back(0);
   double p = -0.0;
-  for (double w : weights) {
-    p += counted(w);
+  for (double w : counted) {
+    p += w;
     edges.push_back(text::to_px(std::round(p / den * total)));
   }
   return edges;

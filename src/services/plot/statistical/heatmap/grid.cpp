@@ -1,6 +1,7 @@
 // The rectangular heatmap: labels, cells with value texts, contour marks and
 // the colour bar, for every grid variant and the clustered grid.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_scale.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
@@ -169,7 +171,10 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   // One row: its label, then its cells in one room. Rows depend on nothing
   // but their index, so a large grid is written in blocks of rows on several
   // threads, a wave of blocks at a time, each wave appended in order.
+  // Value texts asked for and written, summed over the rows' blocks.
+  std::atomic<std::size_t> texts_asked{0}, texts_shown{0};
   auto write_row = [&](std::string& o, std::size_t r, std::string& row_y, std::string& row_h) {
+    std::size_t asked = 0, shown = 0;
     const Span sy = cell_span(y0, rowpos[r], rowpos[r + 1], fy);
     const double cy = sy.mid;
     if (row_named[r]) {
@@ -210,11 +215,19 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       p = text::write_text(p, row_h);
       p = text::write_hex_rgb(p, colour);
       p = text::write_text(p, tail);
+      if (values) ++asked;
       if (tall && col_wide[c]) {
+        // The label where it fits the cell as shown or smaller, else the
+        // compact label ("1.32B") where that does.
         char num[text::kValueMax];
-        const std::string_view label(num, static_cast<std::size_t>(text::write_label(num, val) - num));
-        const double px = value_text_px(label, col_room[c]);
+        std::string_view label(num, static_cast<std::size_t>(text::write_label(num, val) - num));
+        double px = value_text_px(label, col_room[c]);
+        if (px == 0) {
+          label = std::string_view(num, static_cast<std::size_t>(text::write_compact_label(num, val) - num));
+          px = value_text_px(label, col_room[c]);
+        }
         if (px > 0) {
+          ++shown;
           p = text::write_lit(p, kValueOpen);
           p = fx ? text::write_two_decimals(p, col_mid[c]) : text::write_int(p, text::to_px(col_mid[c]));
           p = text::write_lit(p, "\" y=\"");
@@ -233,12 +246,24 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       }
     }
     room.p = p;
+    if (asked) texts_asked += asked;
+    if (shown) texts_shown += shown;
+  };
+  // A cell too small for its value's text, even compact and at 7 px, has
+  // it in its card only: the page says how many.
+  auto say_left_out = [&] {
+    const std::size_t a = texts_asked.load(), w = texts_shown.load();
+    if (a == w) return;
+    diag::write_line("korvanth: heatmap: " + std::to_string(a - w) + " of " + std::to_string(a) +
+                     " value texts are left out, their cells too small to hold them even in the compact form "
+                     "(their cards hold the values); a larger width or height would show them\n");
   };
   constexpr std::size_t kBlockCells = std::size_t(1) << 12;
   constexpr std::size_t kWave = 32;  // blocks written at once: bounds the memory held besides the page
   if (R < 2 || R * C < 16 * kBlockCells) {
     std::string row_y, row_h;
     for (std::size_t r = 0; r < R; ++r) write_row(svg, r, row_y, row_h);
+    say_left_out();
     return;
   }
   const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockCells / std::max<std::size_t>(C, 1));
@@ -255,6 +280,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     });
     for (std::size_t i = 0; i < n; ++i) svg.append(written[i]);
   }
+  say_left_out();
 }
 
 }  // namespace
@@ -364,8 +390,8 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   const GridLayout L = heatmap_grid_layout(spec, cols, cols);
   const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;
   const std::size_t GW = static_cast<std::size_t>(L.GW), GH = static_cast<std::size_t>(L.GH);
-  const std::size_t kx = !weighted_x && C > GW ? (C + GW - 1) / GW : 1;
-  const std::size_t ky = !weighted_y && R > GH ? (R + GH - 1) / GH : 1;
+  const std::size_t kx = C > GW ? (C + GW - 1) / GW : 1;
+  const std::size_t ky = R > GH ? (R + GH - 1) / GH : 1;
   if (kx == 1 && ky == 1) {
     draw_grid(out, spec, nullptr);
     return;
@@ -397,8 +423,18 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   blocked.col_labels = col_card;
   blocked.flat_matrix = mean;
   blocked.hover = nullptr;  // the slots name single cells
-  if (kx > 1) blocked.x_widths = {};
-  if (ky > 1) blocked.y_heights = {};
+  // Weighted cells make blocks as wide (high) as their cells together.
+  auto block_weights = [](std::span<const double> weights, std::size_t k) {
+    const std::vector<double> counted = counted_weights(weights);
+    std::vector<double> out((counted.size() + k - 1) / k, 0.0);
+    for (std::size_t i = 0; i < counted.size(); ++i) out[i / k] += counted[i];
+    return out;
+  };
+  std::vector<double> x_blocks, y_blocks;
+  if (kx > 1 && weighted_x) x_blocks = block_weights(spec.x_widths, kx);
+  if (ky > 1 && weighted_y) y_blocks = block_weights(spec.y_heights, ky);
+  if (kx > 1) blocked.x_widths = x_blocks;
+  if (ky > 1) blocked.y_heights = y_blocks;
   Blocks names{row_axis, col_axis, cols, {}};
   names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
                " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than the grid's " +
@@ -571,6 +607,13 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
       put_i(svg, "\" y=\"", y0);
       put_i(svg, "\" width=\"14\" height=\"", BH);
       svg.append("\" fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"0.6\"/>");
+      // The labels start 53 units from the svg's right edge.
+      double vals[5], rooms[5];
+      for (int i = 0; i <= 4; ++i) {
+        vals[i] = hi - i * 0.25 * (hi - lo);
+        rooms[i] = 53.0;
+      }
+      const ColourBarTexts texts(vals, rooms, 9.0, BarTextForm::label);
       for (int i = 0; i <= 4; ++i) {
         const std::int32_t ty = add32(y0, text::to_px(i * 0.25 * BH));
         put_i(svg, "<line x1=\"", sub32(W, 60));
@@ -580,7 +623,7 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
         put_i(svg, "\" stroke=\"#64748b\" stroke-width=\"0.8\"/><text x=\"", sub32(W, 53));
         put_i(svg, "\" y=\"", add32(ty, 3));
         svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-        text::append_label(svg, hi - i * 0.25 * (hi - lo));
+        texts.append(svg, static_cast<std::size_t>(i));
         svg.append("</text>");
       }
       if (spec.log_scale) {
@@ -602,12 +645,15 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
       }
       const std::int32_t xs[3] = {x0, add32(x0, span / 2), sub32(W, mr)};
       const double vals[3] = {lo, mid, hi};
+      double rooms[3];
+      for (int i = 0; i < 3; ++i) rooms[i] = tick_room(xs[i], TickAnchor::middle);
+      const ColourBarTexts texts(vals, rooms, 9.0, BarTextForm::two_decimals);
       for (int i = 0; i < 3; ++i) {
         put_i(svg, "<text x=\"", xs[i]);
         put_i(svg, "\" y=\"", sub32(H, 22));
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
                    "class=\"zk-xt\">");
-        append_tick(svg, vals[i], TickForm::two_decimals, tick_room(xs[i], TickAnchor::middle));
+        texts.append(svg, static_cast<std::size_t>(i));
         svg.append("</text>");
       }
       if (spec.log_scale) {

@@ -68,6 +68,7 @@ void build_heatmap_into(std::string_view json, std::string& out) {
   std::vector<double> y_heights = o.ranges.value_or(std::vector<double>{});
   const std::string colorscale = o.colorscale.value_or(std::string{});
   const std::string colorbar_position = o.colorbar_position.value_or(std::string("right"));
+  const std::string unit = o.unit_description.value_or(std::string{});
 
   HeatmapSpec s;
   s.title = all.title;
@@ -86,6 +87,7 @@ void build_heatmap_into(std::string_view json, std::string& out) {
   s.discrete_steps = o.bins && *o.bins > 0 ? static_cast<std::uint64_t>(*o.bins) : 0;
   s.colorscale = colorscale;
   s.colorbar_position = colorbar_position;
+  s.unit = unit;
 
   std::string page;
   switch (variant) {

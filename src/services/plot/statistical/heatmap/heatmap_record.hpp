@@ -66,14 +66,18 @@ struct HeatmapSpec {
   // Of `height`, what the caller added to the height it was asked (the
   // cluster's room for its column labels): named apart in a size line.
   std::int32_t height_added = 0;
+  // The values' unit, named after them where the caller gives one.
+  std::string_view unit;
 };
 
 // The cell colour of position t: palette bins, a named scale, the built-in
 // scale, the reversed red-blue scale, or the three option colours.
 std::uint32_t heatmap_cell_color(double t, const HeatmapSpec& spec) noexcept;
 
-// Edges 0..total of cells sized by the weights (non-finite and non-positive
-// weights count 0).
+// The weights as cells take them: zero and negative ones 0, a missing one
+// the mean of the present ones.
+std::vector<double> counted_weights(std::span<const double> weights);
+// Edges 0..total of cells sized by the counted weights.
 std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weights, std::int32_t total);
 
 // The page's hover data: the slots, or "[]" when there are none.

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_scale.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -284,11 +285,18 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     text::put_hex(o, "\" fill=\"", heatmap_cell_color(1 - k / 63.0, spec));
     o.append("\"/>");
   }
+  // The labels start 54 units from the svg's right edge.
+  double vals[5], rooms[5];
+  for (int j = 0; j <= 4; ++j) {
+    vals[j] = sh.vmax - j * 0.25 * range;
+    rooms[j] = 54.0;
+  }
+  const ColourBarTexts texts(vals, rooms, 9.0, BarTextForm::label);
   for (int j = 0; j <= 4; ++j) {
     put_i(o, "<text x=\"", W - 54);
     put_i(o, "\" y=\"", 91 + static_cast<std::int64_t>(text::to_px(j * 0.25 * bH)));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#4b5563\">");
-    text::append_label(o, sh.vmax - j * 0.25 * range);
+    texts.append(o, static_cast<std::size_t>(j));
     o.append("</text>");
   }
   out = close_svg_in_page(std::move(f));

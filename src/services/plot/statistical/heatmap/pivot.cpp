@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
@@ -14,6 +15,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_scale.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -50,18 +52,64 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
   return s.substr(0, i);
 }
 
+// A cell's value text: the label where it fits the cell's width at its
+// font or smaller (down to 7 px), else the compact label where that does;
+// empty where neither does. `px` is the size it is written at.
+struct CellTexts {
+  double room;
+  std::size_t asked = 0, shown = 0;
+  double px = 0;
+
+  double size_within(std::string_view t, double font_px, bool bold) const {
+    const double w = number_text_width(t, font_px, bold);
+    if (w <= room) return font_px;
+    const double smaller = std::floor(font_px * room / w * 2.0) / 2.0;
+    return smaller >= 7.0 ? smaller : 0.0;
+  }
+
+  std::string_view fit(char* buf, double v, double font_px, bool bold) {
+    ++asked;
+    std::string_view t(buf, static_cast<std::size_t>(text::write_label(buf, v) - buf));
+    px = size_within(t, font_px, bold);
+    if (px == 0) {
+      t = std::string_view(buf, static_cast<std::size_t>(text::write_compact_label(buf, v) - buf));
+      px = size_within(t, font_px, bold);
+      if (px == 0) return {};
+    }
+    ++shown;
+    return t;
+  }
+
+  // Closes a text's opening tag, smaller than its font where it has to be.
+  void close_tag(std::string& o, double font_px) const {
+    if (px < font_px) {
+      text::put_f2(o, "\" style=\"font-size:", px);
+      o.append("px");
+    }
+    o.append("\">");
+  }
+};
+
 void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw, std::int64_t ch, std::int64_t tx,
-                std::int64_t ty, double v, std::string_view fill, std::string_view text_rest, bool with_text) {
+                std::int64_t ty, double v, std::string_view fill, std::string_view text_rest, bool with_text,
+                CellTexts& texts, double font_px) {
   put_i(o, "<rect x=\"", x);
   put_i(o, "\" y=\"", y);
   put_i(o, "\" width=\"", cw);
   put_i(o, "\" height=\"", ch);
   o.append("\" fill=\"").append(fill).append("\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>");
-  if (!with_text) return;
+  if (!with_text) {
+    ++texts.asked;
+    return;
+  }
+  char buf[text::kValueMax];
+  const std::string_view t = texts.fit(buf, v, font_px, true);
+  if (t.empty()) return;
   put_i(o, "<text x=\"", tx);
   put_i(o, "\" y=\"", ty);
-  o.append(text_rest);
-  text::append_label(o, v);
+  o.append(text_rest.substr(0, text_rest.size() - 2));  // all but its closing `">`
+  texts.close_tag(o, font_px);
+  o.append(t);
   o.append("</text>");
 }
 
@@ -157,6 +205,8 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   put_i(o, "\" y=\"", ly);
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
            "font-weight=\"800\">TOTAL</text>");
+  // A text keeps a unit of its cell free at each side.
+  CellTexts texts{static_cast<double>(cw) - 2.0};
   constexpr std::string_view kTotalText =
       "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fde68a\" font-weight=\"700\">";
   for (std::size_t r = 0; r < R; ++r) {
@@ -183,26 +233,40 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_i(o, "\" height=\"", ch);
       text::put_hex(o, "\" fill=\"", colour);
       o.append("\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>");
-      if (!value_rows) continue;
+      if (!value_rows) {
+        ++texts.asked;
+        continue;
+      }
+      char buf[text::kValueMax];
+      const std::string_view shown = texts.fit(buf, val, 10.0, false);
+      if (shown.empty()) continue;
       put_i(o, "<text x=\"", xc(cj));
       put_i(o, "\" y=\"", yb(ri));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
-      o.append(value_text_colour(colour)).append("\">");
-      text::append_label(o, val);
+      o.append(value_text_colour(colour));
+      texts.close_tag(o, 10.0);
+      o.append(shown);
       o.append("</text>");
     }
-    total_cell(o, 110 + Ci * cw, gy + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText, value_rows);
+    total_cell(o, 110 + Ci * cw, gy + ri * ch, cw, ch, xc(Ci), yb(ri), rt[r], "#1e293b", kTotalText, value_rows,
+               texts, 10.0);
   }
   put_i(o, "<text x=\"104\" y=\"", yb(Ri));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
            "font-weight=\"800\">TOTAL</text>");
   for (std::size_t c = 0; c < C; ++c) {
     const std::int64_t cj = static_cast<std::int64_t>(c);
-    total_cell(o, 110 + cj * cw, gy + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText, value_rows);
+    total_cell(o, 110 + cj * cw, gy + Ri * ch, cw, ch, xc(cj), yb(Ri), ct[c], "#1e293b", kTotalText, value_rows,
+               texts, 10.0);
   }
   total_cell(o, 110 + Ci * cw, gy + Ri * ch, cw, ch, xc(Ci), yb(Ri), grand, "#312e81",
              "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#fef3c7\" "
-             "font-weight=\"800\">", value_rows);
+             "font-weight=\"800\">", value_rows, texts, 11.0);
+  if (texts.shown < texts.asked)
+    diag::write_line("korvanth: heatmap pivot: " + std::to_string(texts.asked - texts.shown) + " of " +
+                     std::to_string(texts.asked) +
+                     " value and total texts are left out, their cells too small to hold them even in the compact "
+                     "form (the cells' cards hold the values); a larger width or height would show them\n");
   out = close_svg_in_page(std::move(f));
 }
 
@@ -232,7 +296,9 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::int64_t Wi = spec.width, Ri = static_cast<std::int64_t>(std::min<std::size_t>(rows, INT32_MAX));
   const std::int64_t per_line = Ri * 120 > Wi ? std::max<std::int64_t>((Wi - 20) / 120, 1) : Ri;
   const std::int64_t more = (Ri - 1) / per_line * 14;
-  const std::int64_t page_h = more > 0 ? std::max<std::int64_t>(spec.height, ly + more + 40) : spec.height;
+  // The colour bar's labels stand 36 units under the legend's first line:
+  // the page holds them, with room for their descent.
+  const std::int64_t page_h = std::max<std::int64_t>(spec.height, ly + more + 42);
   const std::int64_t bx = (static_cast<std::int64_t>(spec.width) - 200) / 2;
   auto col_label = [&](std::size_t c) -> std::string_view {
     return spec.col_labels.empty() ? std::string_view() : std::string_view(spec.col_labels[c]);
@@ -300,8 +366,8 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       point(ro, a0);
       text::put_hex(o, " Z\" fill=\"", heatmap_cell_color(norm(v), spec));
       o.append("\"/>");
-      std::string value = text::shortest(std::nearbyint(v));
-      value.append(" gCO2e/kWh");
+      std::string value = text::value_text(v);
+      if (!spec.unit.empty()) value.append(" ").append(spec.unit);
       slot = html::hover_item_add_kv(std::move(slot), "Intensite", std::move(value));
       slot = html::hover_item_add_kv(std::move(slot), "Region", spec.row_labels[r]);
       slot = html::hover_item_add_kv(std::move(slot), "Heure locale", std::string(col_label(c)));
@@ -362,22 +428,30 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "<rect x=\"", x);
     put_i(o, "\" y=\"", ky - 5);
     text::put_hex(o, "\" width=\"8\" height=\"8\" rx=\"2\" fill=\"", heatmap_cell_color(norm(m), spec));
+    // A swatch as light (or dark) as the page would not show: outlined.
+    o.append("\" stroke=\"#64748b\" stroke-width=\"0.6");
     put_i(o, "\"/><text x=\"", x + 12);
     put_i(o, "\" y=\"", ky + 2);
     o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
     text::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
     o.append("</text>");
   }
+  // The two ends of the bar share its 200 units, the high end's unit
+  // (when the caller names one) taken off its half.
+  const std::string unit = spec.unit.empty() ? std::string() : " " + std::string(spec.unit);
+  const double ends[2] = {vmin, vmax}, rooms[2] = {98.0, 98.0 - label_text_width(unit, 6.5)};
+  const ColourBarTexts bar_texts(ends, rooms, 6.5, BarTextForm::label);
   put_i(o, "<rect x=\"", bx);
   put_i(o, "\" y=\"", ly + more + 22);
   put_i(o, "\" width=\"200\" height=\"5\" rx=\"2\" fill=\"url(#ph-cscale)\"/><text x=\"", bx);
   put_i(o, "\" y=\"", ly + more + 36);
   o.append("\" text-anchor=\"start\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
-  text::push_xml_escaped(o, text::shortest(std::nearbyint(vmin)));
+  bar_texts.append(o, 0);
   put_i(o, "</text><text x=\"", bx + 200);
   put_i(o, "\" y=\"", ly + more + 36);
   o.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"6.5\" fill=\"#334155\">");
-  text::push_xml_escaped(o, text::shortest(std::nearbyint(vmax)) + " gCO2e/kWh");
+  bar_texts.append(o, 1);
+  text::push_xml_escaped(o, unit);
   o.append("</text>");
   if (!spec.title.empty()) {
     put_f2(o, "<text x=\"", cx);
