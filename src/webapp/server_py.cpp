@@ -36,8 +36,10 @@
 #include <list>
 #include <condition_variable>
 #include <mutex>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 #include "lib/classes.hpp"
 #include "platform/alloc/alloc.hpp"
@@ -92,11 +94,13 @@ constexpr std::size_t kKeptThreads = 4;
 // quick until a tick of it runs long), so slow timers do not hold up quick ones.
 constexpr std::size_t kTimerThreads = 8;
 constexpr std::size_t kKeptTimerThreads = 4;
-// What a thread that runs Python takes of the address space besides its
-// stack, touched or not: the reserves of its first allocations (a segment
-// of the library's allocator, an arena of the C library's).
-constexpr std::size_t kThreadReserve = std::size_t(96) << 20;
-// Address space left aside for what the callbacks and the sockets hold.
+// What a thread that runs callbacks takes of the address space besides its
+// stack, touched or not: the allocator's segment of its own, and, unless
+// threads share the C library's arenas, an arena of its own too.
+constexpr std::size_t kAllocatorSegment = std::size_t(32) << 20;
+constexpr std::size_t kMallocArena = std::size_t(64) << 20;
+// Address space left aside for what the callbacks and the sockets hold: a
+// thread is started only while this stays free beside it.
 constexpr std::size_t kWorkingRoom = std::size_t(64) << 20;
 // The thread that moves a main-thread server's bytes only runs the
 // runtime's handlers: a small stack.
@@ -118,13 +122,15 @@ constexpr auto kFirstDrawWait = std::chrono::seconds(5);
 // How many callback threads the address space left can hold. Under an
 // address-space limit, threads past it would find no room for their stacks
 // and allocators, and every callback on them would run out of memory; the
-// pools are cut to what fits (one thread each at least), without growth past
-// it.
+// pools are cut to what fits, without growth past it, and each start is
+// checked against what is left then. Where not even one fits, callbacks run
+// on the thread that called serve.
 struct ThreadPlan {
   std::size_t sessions = kSessionThreads;
   std::size_t timers = kTimerThreads;
   std::size_t session_ceiling = std::size_t(-1);
   std::size_t timer_ceiling = std::size_t(-1);
+  std::size_t thread_bytes = 0;  // what one more thread takes
 };
 
 std::size_t default_stack() noexcept {
@@ -137,17 +143,39 @@ std::size_t default_stack() noexcept {
   return size ? size : std::size_t(8) << 20;
 }
 
-ThreadPlan plan_threads() noexcept {
+// Under an address-space limit every thread's first allocation from the C
+// library would reserve an arena of 64 MB for it alone (the interpreter's
+// own allocations and the module's thread-local storage come from there);
+// the server's threads share the arenas there are instead. Python code runs
+// one thread at a time under the interpreter lock, so the sharing costs
+// next to nothing. True when threads now share them.
+bool share_malloc_arenas() noexcept {
+#if defined(__GLIBC__)
+  return ::mallopt(M_ARENA_MAX, 1) == 1;
+#else
+  return false;
+#endif
+}
+
+ThreadPlan plan_threads(bool arenas_shared) noexcept {
   ThreadPlan plan;
+  plan.thread_bytes = default_stack() + std::size_t(::sysconf(_SC_PAGESIZE)) +
+                      (alloc::using_mimalloc() ? kAllocatorSegment : 0) + (arenas_shared ? 0 : kMallocArena);
   const std::size_t left = alloc::address_space_left();
   if (left == std::size_t(-1)) return plan;
-  const std::size_t fits = left > kWorkingRoom ? (left - kWorkingRoom) / (default_stack() + kThreadReserve) : 0;
+  const std::size_t fits = left > kWorkingRoom ? (left - kWorkingRoom) / plan.thread_bytes : 0;
   plan.timers = std::clamp<std::size_t>(fits / 8, 1, kTimerThreads);
   const std::size_t rest = fits > plan.timers ? fits - plan.timers : 1;
   plan.sessions = std::min(rest, kSessionThreads);
   plan.session_ceiling = rest;
   plan.timer_ceiling = plan.timers;
   return plan;
+}
+
+// Whether one more thread and the work beside it fit what is left now.
+bool room_for_thread(std::size_t thread_bytes) noexcept {
+  const std::size_t left = alloc::address_space_left();
+  return left == std::size_t(-1) || left >= thread_bytes + kWorkingRoom;
 }
 
 // Formed without allocating: it may report that memory ran out.
@@ -571,10 +599,69 @@ struct PostGate {
     std::lock_guard<std::mutex> lk(mu);
     if (io) asio::post(*io, std::forward<F>(f));
   }
+  // Runs job on the runtime's thread, in the order posted; false, job
+  // untouched, when the runtime has gone or there is no memory to post it.
+  bool try_post(std::function<void()>&& job) noexcept {
+    std::lock_guard<std::mutex> lk(mu);
+    if (!io) return false;
+    try {
+      asio::post(*io, std::move(job));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   void close() {
     std::lock_guard<std::mutex> lk(mu);
     io = nullptr;
   }
+};
+
+// Callbacks that no pool thread can run, run by the thread that called
+// serve on the main thread while it waits for the sockets' thread. That
+// thread exists already, with its stack and its allocators' room, so an
+// event whose callback fits the memory left is still answered when not one
+// more thread would fit.
+class SpareRunner {
+ public:
+  enum class Turn { job, poll, done };
+  bool take(std::function<void()>&& job) noexcept {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (done_) return false;
+    try {
+      jobs_.push_back(std::move(job));  // untouched when it throws
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    cv_.notify_all();
+    return true;
+  }
+  // The next job, once the sockets' thread has ended, or once `until` has come.
+  Turn next(std::function<void()>& job, Clock::time_point until) {
+    std::unique_lock<std::mutex> lk(mu_);
+    cv_.wait_until(lk, until, [&] { return done_ || !jobs_.empty(); });
+    if (done_) return Turn::done;
+    if (jobs_.empty()) return Turn::poll;
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return Turn::job;
+  }
+  // The sockets' thread has ended: no more jobs; those left go unrun.
+  void finish() noexcept {
+    std::deque<std::function<void()>> left;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      done_ = true;
+      left.swap(jobs_);
+      cv_.notify_all();
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool done_ = false;
 };
 
 struct Session;
@@ -1544,10 +1631,7 @@ void run_io(asio::io_context& io) {
 // handlers their turn from the main thread, so the wait for the interpreter
 // lock is never the sockets'. An exception they raise (Ctrl+C's
 // KeyboardInterrupt) ends the server and is raised by serve.
-void run_watching_signals(asio::io_context& io, ServerRun& run) {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
+void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spare) {
   std::exception_ptr failure;
   SizedThread sockets(kSocketStack, [&] {
     in_server_thread() = true;
@@ -1556,15 +1640,22 @@ void run_watching_signals(asio::io_context& io, ServerRun& run) {
     } catch (...) {
       failure = std::current_exception();
     }
-    std::lock_guard<std::mutex> lk(mu);
-    done = true;
-    cv.notify_all();
+    spare.finish();
   });
   bool polling = true;
-  std::unique_lock<std::mutex> lk(mu);
-  while (!cv.wait_for(lk, kSignalPoll, [&] { return done; })) {
+  auto poll_at = Clock::now() + kSignalPoll;
+  for (;;) {
+    std::function<void()> job;
+    const SpareRunner::Turn turn = spare.next(job, poll_at);
+    if (turn == SpareRunner::Turn::done) break;
+    if (turn == SpareRunner::Turn::job) {
+      // It catches what it throws (the pool wrapped it).
+      job();
+      job = nullptr;
+      if (Clock::now() < poll_at) continue;
+    }
+    poll_at = Clock::now() + kSignalPoll;
     if (!polling) continue;
-    lk.unlock();
     if (auto gil = ServerGil::take()) {
       if (PyErr_CheckSignals() < 0) {
         run.keep_interrupt();
@@ -1573,9 +1664,7 @@ void run_watching_signals(asio::io_context& io, ServerRun& run) {
     } else {
       polling = false;  // the interpreter is going; its exit hook stops the server
     }
-    lk.lock();
   }
-  lk.unlock();
   sockets.join();
   if (failure) std::rethrow_exception(failure);
 }
@@ -1629,9 +1718,18 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     in_server_thread() = true;
     set_current_run(r);
   };
-  const ThreadPlan plan = plan_threads();
-  CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling);
-  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling);
+  // Under an address-space limit, threads are started only while they and
+  // their work fit; past that, callbacks run on a thread that exists: the
+  // main thread while it waits, else the runtime's own.
+  const bool limited = alloc::address_space_limited();
+  const ThreadPlan plan = plan_threads(limited && share_malloc_arenas());
+  SpareRunner spare;
+  CallbackPool::Options options;
+  if (limited) options.may_start = [bytes = plan.thread_bytes] { return room_for_thread(bytes); };
+  if (main_thread) options.spare = [&spare](std::function<void()>&& job) { return spare.take(std::move(job)); };
+  else options.spare = [gate](std::function<void()>&& job) { return gate->try_post(std::move(job)); };
+  CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling, options);
+  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, options);
   struct StopPools {
     CallbackPool& a;
     CallbackPool& b;
@@ -1710,7 +1808,7 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
       io.stop();  // no memory for the orderly close: the runtime ends at once
     }
   });
-  if (main_thread) run_watching_signals(io, run);
+  if (main_thread) run_watching_signals(io, run, spare);
   else run_io(io);
   run.clear_stopper();
   // A callback still running has a moment to return; one that does not is
