@@ -319,7 +319,7 @@ Verdict parse_request(std::string_view head, Request& r) {
   if (!known_method(method)) return {Verdict::refuse, "501 Not Implemented"};
   r.method = std::string(method);
   bool has_length = false, has_coding = false;
-  int hosts = 0;
+  int hosts = 0, origins = 0;
   while (lines.next(line)) {
     if (line.empty()) break;
     // A field name is a token right before its colon; a line folded onto
@@ -352,6 +352,10 @@ Verdict parse_request(std::string_view head, Request& r) {
       r.chunked = true;
     } else if (name == "host") {
       if (++hosts > 1 || !host_value_ok(value)) return kBadRequest;
+    } else if (name == "origin") {
+      // One origin a request (RFC 6454 7): of two, the check would see one
+      // and the client may have meant the other.
+      if (++origins > 1) return kBadRequest;
     }
     auto [at, fresh] = r.headers.try_emplace(name, value);
     if (!fresh) {
