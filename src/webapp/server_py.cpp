@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <condition_variable>
@@ -151,6 +153,9 @@ std::size_t default_stack() noexcept {
 // next to nothing. True when threads now share them.
 bool share_malloc_arenas() noexcept {
 #if defined(__GLIBC__)
+  // A count the user chose stays theirs; the plan then counts an arena a thread.
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "arena_max"))) return false;
   return ::mallopt(M_ARENA_MAX, 1) == 1;
 #else
   return false;

@@ -46,9 +46,15 @@ LIMITS = list(range(200, 801, 10)) + [900, 1024, 1536, 2048, 4096]
 SERVES_FROM = 300
 
 
-def child_env():
-    env = dict(os.environ)
+# The server shares the C library's arenas among its threads, unless the
+# user chose their count: then each thread has one of its own.
+ARENAS = {"shared": {}, "chosen": {"MALLOC_ARENA_MAX": "8"}}
+
+
+def child_env(arenas):
+    env = {k: v for k, v in os.environ.items() if k != "MALLOC_ARENA_MAX"}
     env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE])
+    env.update(ARENAS[arenas])
     return env
 
 
@@ -82,10 +88,10 @@ def one_event(port, deadline):
         c.close()
 
 
-def sweep(limit, mode):
-    """(limit, mode, page served, answered, what the others got, stderr)."""
+def sweep(limit, mode, arenas):
+    """(limit, mode, arenas, page served, answered, what the others got, stderr)."""
     port = free_port()
-    proc = subprocess.Popen([sys.executable, "-c", SERVER, str(limit), str(port), mode], env=child_env(),
+    proc = subprocess.Popen([sys.executable, "-c", SERVER, str(limit), str(port), mode], env=child_env(arenas),
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     answered, other = 0, {}
     page = False
@@ -108,15 +114,15 @@ def sweep(limit, mode):
     finally:
         proc.kill()
         err = proc.communicate(timeout=RUN)[1]
-    return limit, mode, page, answered, other, err[-1500:]
+    return limit, mode, arenas, page, answered, other, err[-1500:]
 
 
 def test_every_event_is_answered_at_every_limit_that_serves_pages():
-    runs = [(limit, mode) for limit in LIMITS for mode in ("main", "thread")]
+    runs = [(limit, mode, arenas) for limit in LIMITS for mode in ("main", "thread") for arenas in ARENAS]
     # A bounded pool, so the sweep stays within a few minutes on a loaded machine.
     with ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(lambda r: sweep(*r), runs))
-    failed = [r for r in results if r[2] and (r[3] != SESSIONS or "terminate called" in r[5])]
+    failed = [r for r in results if r[3] and (r[4] != SESSIONS or "terminate called" in r[6])]
     assert failed == [], failed
-    unserved = [(r[0], r[1], r[5]) for r in results if not r[2] and r[0] >= SERVES_FROM]
+    unserved = [r[:3] + r[6:] for r in results if not r[3] and r[0] >= SERVES_FROM]
     assert unserved == [], unserved
