@@ -1,6 +1,7 @@
 """A served App under an address-space limit, as in a container, swept over
 the limit: wherever the server answers a page at all, every event whose
-callback allocates nothing is answered, at each limit and not only at a few.
+callback fits the memory left is answered, at each limit and not only at a
+few.
 Each limit runs its server in a child process of its own, served from the
 main thread and from another thread, and the clients run here, outside the
 limit."""
@@ -18,6 +19,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
 START = 30  # seconds a child has to start serving
 RUN = 90  # seconds one limit's sessions may take, a loaded machine included
+# Sessions one after another, each with an event whose callback allocates
+# nothing; every 20th also asks for one that allocates 32 MB, less than the
+# room the server keeps free beside its threads (touching that much for every
+# session would only cost time).
 SESSIONS = 60
 
 SERVER = r"""
@@ -69,19 +74,24 @@ def serving(proc, port):
     return False
 
 
-def one_event(port, deadline):
-    """'answered', or what the session got instead."""
+def one_session(port, deadline, sizes):
+    """'answered', or what the session got instead, for events whose
+    callbacks allocate `sizes` MB in turn."""
     c = WsClient(port)
     try:
         c.sock.settimeout(max(0.5, deadline - time.monotonic()))
-        c.sock.sendall(mask_frame(1, b'{"type":"event","id":"t","value":"0"}'))
-        while True:
-            op, payload, _ = c.recv_frame()
-            if op == 8:
-                return "closed: " + payload[2:].decode(errors="replace")
-            # the timer's updates reach every session too
-            if op == 1 and b'"id":"o-wrap"' in payload:
-                return "answered" if b'"html":"ok 0"' in payload else payload.decode(errors="replace")
+        for mb in sizes:
+            c.sock.sendall(mask_frame(1, b'{"type":"event","id":"t","value":"%d"}' % mb))
+            while True:
+                op, payload, _ = c.recv_frame()
+                if op == 8:
+                    return "closed: " + payload[2:].decode(errors="replace")
+                # the timer's updates reach every session too
+                if op == 1 and b'"id":"o-wrap"' in payload:
+                    if b'"html":"ok %d"' % (mb << 20) not in payload:
+                        return payload.decode(errors="replace")[:300]
+                    break
+        return "answered"
     except (OSError, EOFError) as e:
         return "no answer: " + repr(e)
     finally:
@@ -100,11 +110,11 @@ def sweep(limit, mode, arenas):
             page = request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
         if page:
             deadline = time.monotonic() + RUN
-            for _ in range(SESSIONS):
+            for k in range(SESSIONS):
                 if time.monotonic() > deadline:
                     other["out of time"] = other.get("out of time", 0) + 1
                     continue
-                got = one_event(port, deadline)
+                got = one_session(port, deadline, (0, 32) if k % 20 == 0 else (0,))
                 if got == "answered":
                     answered += 1
                 else:
