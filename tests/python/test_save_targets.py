@@ -328,4 +328,6 @@ def test_every_failed_save_names_its_path_and_the_cause(tmp_path, writer, target
     path = make(tmp_path)
     with pytest.raises(OSError) as e:
         STORE_SAVES[writer](path)
-    assert f"cannot write '{path}': " in str(e.value) and cause in str(e.value), str(e.value)
+    # A canvas makes its folder first, and says so when it cannot.
+    lead = "cannot create directory for" if writer == "Canvas.save" and target == "file as parent" else "cannot write"
+    assert f"{lead} '{path}': " in str(e.value) and cause in str(e.value), str(e.value)

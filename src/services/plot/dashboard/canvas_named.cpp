@@ -283,8 +283,16 @@ Canvas canvas_load_named(std::string_view name) {
 }
 
 void save_canvas_state(const Canvas& c, const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    try {
+      fs::make_dirs(path.substr(0, slash));
+    } catch (const OSError& e) {
+      throw OSError("cannot create directory for '" + path + "': " + e.what());
+    }
+  }
   const std::string doc = write_canvas_state(c);
-  fs::save_file(path, doc, true);
+  fs::save_file(path, doc);
 }
 
 }  // namespace korv::canvas
