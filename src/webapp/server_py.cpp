@@ -6,8 +6,12 @@
 // Python work (event callbacks, timer ticks) runs on pools of threads, one
 // queue per session and per timer, so pages, handshakes and the other
 // sessions are answered while a callback runs; the socket thread never holds
-// or waits for the interpreter lock. Timers have threads of their own, which
-// no session's callback can take: how long a callback will run is known only
+// or waits for the interpreter lock. Under an address-space limit a thread
+// is started only while it and its work fit; a callback that no thread of
+// the pools can run runs on a thread there is already (the main thread while
+// it waits for the sockets', else the runtime's own), so an event whose
+// callback fits the memory left is answered. Timers have threads of their
+// own, which no session's callback can take: how long a callback will run is known only
 // once it has returned, so no burst of them may decide whether a timer ticks. Broadcast updates go out in rounds of a
 // few sessions at a time, so accepts and handshakes get their turn between
 // them, and a timer falls due again only once the previous round is done:
