@@ -256,6 +256,7 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
 
 void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
   Core& c = *core;
+  const SegmentHold hold;
   if (c.start) c.start();
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);

@@ -32,6 +32,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,22 @@ class SizedThread {
  private:
   pthread_t id_{};
   bool joinable_ = false;
+};
+
+// A small block held for a thread's life, so that the allocator's segment
+// of the thread, reserved by its first allocation, stays reserved: once all
+// its blocks were freed it would go back to the system, and the next
+// allocation would reserve one anew, which under an address-space limit may
+// no longer fit, failing everything that thread does.
+class SegmentHold {
+ public:
+  SegmentHold() noexcept : p_(::operator new(64, std::nothrow)) {}
+  ~SegmentHold() { ::operator delete(p_); }
+  SegmentHold(const SegmentHold&) = delete;
+  SegmentHold& operator=(const SegmentHold&) = delete;
+
+ private:
+  void* p_;
 };
 
 class CallbackPool {

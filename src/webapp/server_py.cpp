@@ -1629,6 +1629,7 @@ awaitable<void> accept_after_first_draw(tcp::acceptor& acc, std::shared_ptr<Serv
 // A handler of the runtime that runs out of memory fails alone: the runtime
 // goes on with the next one (a run that threw may be run again).
 void run_io(asio::io_context& io) {
+  const SegmentHold hold;
   for (;;) {
     try {
       io.run();
