@@ -1683,6 +1683,25 @@ void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spa
   if (failure) std::rethrow_exception(failure);
 }
 
+// A server on the main thread with no room for a thread of its sockets runs
+// them on the main thread itself, and gives the signal handlers their turn
+// from a timer of the runtime.
+awaitable<void> watch_signals(ServerRun& run) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  for (;;) {
+    t.expires_after(kSignalPoll);
+    error_code ec;
+    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+    auto gil = ServerGil::take();
+    if (!gil) co_return;  // the interpreter is going; its exit hook stops the server
+    if (PyErr_CheckSignals() < 0) {
+      run.keep_interrupt();
+      co_return;
+    }
+  }
+}
+
 // Ends with an error text, or with none when a stop was asked.
 std::optional<std::string> run_server(const std::string& host, std::uint16_t port, const AppHandle& app,
                                       ServerRun& run, bool main_thread) {
@@ -1737,10 +1756,14 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   // main thread while it waits, else the runtime's own.
   const bool limited = alloc::address_space_limited();
   const ThreadPlan plan = plan_threads(limited && share_malloc_arenas());
+  // The sockets' thread of a main-thread server is one more thread too.
+  const bool sockets_thread =
+      main_thread &&
+      (!limited || room_for_thread(kSocketStack + (alloc::using_mimalloc() ? kAllocatorSegment : 0)));
   SpareRunner spare;
   CallbackPool::Options options;
   if (limited) options.may_start = [bytes = plan.thread_bytes] { return room_for_thread(bytes); };
-  if (main_thread) options.spare = [&spare](std::function<void()>&& job) { return spare.take(std::move(job)); };
+  if (sockets_thread) options.spare = [&spare](std::function<void()>&& job) { return spare.take(std::move(job)); };
   else options.spare = [gate](std::function<void()>&& job) { return gate->try_post(std::move(job)); };
   CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling, options);
   CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, options);
@@ -1822,8 +1845,12 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
       io.stop();  // no memory for the orderly close: the runtime ends at once
     }
   });
-  if (main_thread) run_watching_signals(io, run, spare);
-  else run_io(io);
+  if (sockets_thread) {
+    run_watching_signals(io, run, spare);
+  } else {
+    if (main_thread) asio::co_spawn(io, watch_signals(run), asio::detached);
+    run_io(io);
+  }
   run.clear_stopper();
   // A callback still running has a moment to return; one that does not is
   // left behind, and named, so the stop never waits on it.
