@@ -47,8 +47,12 @@ else:
 # Every 10 MB over the range the limits of containers fall in, from below
 # the least that serves a page here, and a few above.
 LIMITS = list(range(200, 801, 10)) + [900, 1024, 1536, 2048, 4096]
-# From here on every limit serves pages (the least that does lies near 150 MB).
+# From here on every limit serves pages (the least that does lies near 100 MB).
 SERVES_FROM = 300
+# Closer to the least that serves pages, a server on the main thread runs its
+# sockets there too, with no thread of their own; only events whose callbacks
+# allocate nothing are asked there, as the room left is smaller than 32 MB.
+LOW_LIMITS = list(range(150, 200, 10))
 
 
 # The server shares the C library's arenas among its threads, unless the
@@ -98,7 +102,7 @@ def one_session(port, deadline, sizes):
         c.close()
 
 
-def sweep(limit, mode, arenas):
+def sweep(limit, mode, arenas, sizes=(0, 32)):
     """(limit, mode, arenas, page served, answered, what the others got, stderr)."""
     port = free_port()
     proc = subprocess.Popen([sys.executable, "-c", SERVER, str(limit), str(port), mode], env=child_env(arenas),
@@ -114,7 +118,7 @@ def sweep(limit, mode, arenas):
                 if time.monotonic() > deadline:
                     other["out of time"] = other.get("out of time", 0) + 1
                     continue
-                got = one_session(port, deadline, (0, 32) if k % 20 == 0 else (0,))
+                got = one_session(port, deadline, sizes if k % 20 == 0 else (0,))
                 if got == "answered":
                     answered += 1
                 else:
@@ -129,6 +133,7 @@ def sweep(limit, mode, arenas):
 
 def test_every_event_is_answered_at_every_limit_that_serves_pages():
     runs = [(limit, mode, arenas) for limit in LIMITS for mode in ("main", "thread") for arenas in ARENAS]
+    runs += [(limit, "main", arenas, (0,)) for limit in LOW_LIMITS for arenas in ARENAS]
     # A bounded pool, so the sweep stays within a few minutes on a loaded machine.
     with ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(lambda r: sweep(*r), runs))
