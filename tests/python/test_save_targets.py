@@ -227,7 +227,7 @@ KILLED = """
 import sys
 import korvanth
 c = korvanth.Chart()
-c.__setstate__("<p>" + "k" * (150 << 20) + "</p>")
+c.__setstate__("<p>" + "k" * (64 << 20) + "</p>")
 print("saving", flush=True)
 c.save(sys.argv[1])
 """
