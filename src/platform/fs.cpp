@@ -492,6 +492,35 @@ void write_through(int fd, std::string_view data) {
   if (e) throw OSError(sys_text(e));
 }
 
+// Removes the temporary files of earlier saves to `name` in the folder dir
+// whose writers are gone (killed between their write and their rename):
+// nothing else would ever remove them, and each may be as large as the file.
+// A live writer's, this process's included, is left alone.
+void remove_dead_writers_temps(int dir, const std::string& name) noexcept {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return;
+  }
+  const long self = ::getpid();
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (entry.size() <= name.size() + 4 || entry.compare(0, name.size(), name) != 0) continue;
+    const std::string_view rest = entry.substr(name.size());
+    if (rest.rfind(".tmp", 0) != 0 || rest.rfind(".tmp") != 0) continue;
+    const long pid = temp_owner(rest);
+    if (pid <= 0 || pid == self) continue;
+    // EPERM: the process lives under another user.
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 void write_file_atomic(const std::string& path, std::string_view data, bool create_parents) {
@@ -524,16 +553,18 @@ void write_file_atomic(const std::string& path, std::string_view data, bool crea
     } else if (!S_ISREG(st.st_mode)) {
       throw OSError("it is a socket, not a file a save can write");
     }
-    // Absent or a regular file: a whole new file takes its place.
+    // Absent or a regular file: a whole new file takes its place, with
+    // room made first from what killed saves to it left behind.
+    remove_dead_writers_temps(p.dir.get(), p.name);
     StagedFile(std::move(p), data).commit();
     return;
   }
   throw OSError(sys_text(ELOOP));
 }
 
-void save_file(const std::string& path, std::string_view data) {
+void save_file(const std::string& path, std::string_view data, bool create_parents) {
   try {
-    write_file_atomic(path, data, false);
+    write_file_atomic(path, data, create_parents);
   } catch (const Interrupted&) {
     throw;
   } catch (const OSError& e) {

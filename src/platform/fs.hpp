@@ -131,12 +131,13 @@ class StagedBatch {
 // reader); a symbolic link is followed and its target written so, the link
 // left a link (a dangling one gets its target made). A folder, a socket and
 // a loop of links are refused. With create_parents, the missing folders of
-// path are made first.
+// path are made first. The temporary files that earlier saves to the same
+// path left when killed are removed, once their processes are gone.
 void write_file_atomic(const std::string& path, std::string_view data, bool create_parents = true);
-// write_file_atomic(path, data, false) for a save a caller asked for: its
-// failure names the path, "cannot write '<path>': <cause>" (an interrupted
-// wait stays Interrupted, for the caller to try again).
-void save_file(const std::string& path, std::string_view data);
+// write_file_atomic for a save a caller asked for: its failure names the
+// path, "cannot write '<path>': <cause>" (an interrupted wait stays
+// Interrupted, for the caller to try again).
+void save_file(const std::string& path, std::string_view data, bool create_parents = false);
 // The folder and its missing ancestors.
 void make_dirs(const std::string& dir);
 // The same for a folder inside a store (which is there already), made step

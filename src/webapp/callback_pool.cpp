@@ -71,12 +71,15 @@ void SizedThread::detach() {
   joinable_ = false;
 }
 
-CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start, std::size_t ceiling)
+CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start, std::size_t ceiling,
+                           Options options)
     : core_(std::make_shared<Core>()) {
   core_->max_threads = threads ? threads : 1;
   core_->kept = std::min(kept, core_->max_threads - 1);
   core_->ceiling = std::max<std::size_t>(ceiling, 1);
   core_->start = std::move(start);
+  core_->may_start = std::move(options.may_start);
+  core_->spare = std::move(options.spare);
 }
 
 void CallbackPool::name_running(std::string what) {
@@ -110,11 +113,45 @@ std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Co
   return c.ready.end();
 }
 
+bool CallbackPool::lend(const std::shared_ptr<Core>& core, const std::shared_ptr<Queue>& q) {
+  Core& c = *core;
+  if (!c.spare || q->jobs.empty()) return false;
+  // Counted down when the spare runner is done with the job, run or not,
+  // without the pool's lock: the runner may drop it while the lock is held.
+  struct Back {
+    std::shared_ptr<Queue> q;
+    explicit Back(std::shared_ptr<Queue> o) : q(std::move(o)) { q->lent.fetch_add(1); }
+    Back(const Back&) = delete;
+    Back& operator=(const Back&) = delete;
+    ~Back() { q->lent.fetch_sub(1); }
+  };
+  std::function<void()> run;
+  try {
+    run = [job = std::move(q->jobs.front()), back = std::make_shared<Back>(q)] {
+      try {
+        job();
+      } catch (abi::__forced_unwind&) {
+        throw;
+      } catch (...) {
+        said_failed();
+      }
+    };
+  } catch (const std::bad_alloc&) {
+    q->jobs.pop_front();  // no room to wrap it: dropped, which tells its owner
+    return false;
+  }
+  q->jobs.pop_front();
+  return c.spare(std::move(run));
+}
+
 void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   Core& c = *core;
   // One thread for each job waiting past the free ones: a burst that has
   // just been given places is taken at once, not a thread per turn.
   while (c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
+    // No room for one more thread and its work: the jobs wait for a thread
+    // that runs already, or go to the spare runner.
+    if (c.may_start && !c.may_start()) break;
     bool listed = false;
     try {
       Worker& w = c.workers.emplace_back();
@@ -122,9 +159,7 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
       ++c.idle;  // counted idle until it first looks for work
       w.thread = std::thread(work, core, &w);
     } catch (const std::exception& e) {
-      // Out of threads or address space: the jobs wait for a thread that
-      // runs already, or, when there is none, are dropped, which tells
-      // their owners; a later job tries again.
+      // Out of threads or address space: as above; a later job tries again.
       if (listed) {
         c.workers.pop_back();
         --c.idle;
@@ -134,19 +169,22 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
         char line[256];
         std::snprintf(line, sizeof line,
                       "korvanth webapp: a callback thread could not start (%s); events wait for a running "
-                      "thread, or fail when none runs\n",
+                      "thread, or run on the server's own thread\n",
                       e.what());
         diag::write_line(line);
       }
-      if (c.workers.empty()) {
-        for (auto& q : c.ready) {
-          q->jobs.clear();
-          q->scheduled = false;
-        }
-        c.ready.clear();
-      }
-      return;
+      break;
     }
+  }
+  if (!c.workers.empty() || c.ready.empty()) return;
+  // None runs and none may start. The spare runner takes each queue's jobs
+  // in order; those it cannot take are dropped, which tells their owners.
+  std::deque<std::shared_ptr<Queue>> ready;
+  ready.swap(c.ready);
+  for (auto& q : ready) {
+    q->scheduled = false;
+    while (!q->jobs.empty())
+      if (!lend(core, q)) q->jobs.clear();
   }
 }
 
@@ -155,6 +193,12 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   std::lock_guard<std::mutex> lk(c.mu);
   if (c.closed) return;
   q->jobs.push_back(std::move(job));
+  // Behind its jobs at the spare runner, so the queue keeps its order.
+  if (q->lent.load() > 0) {
+    while (!q->jobs.empty())
+      if (!lend(core_, q)) q->jobs.clear();
+    return;
+  }
   if (q->scheduled) return;
   try {
     c.ready.push_back(q);
@@ -212,6 +256,7 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
 
 void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
   Core& c = *core;
+  const SegmentHold hold;
   if (c.start) c.start();
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);

@@ -12,12 +12,18 @@
 // its place: it holds no thread of the pool's size, and a thread is started
 // in its stead (up to four times the pool's size, and never past the
 // ceiling the address space allows), so that quick queues which all turn
-// slow at once take no thread from the others. A job that no thread can run
-// (none runs, and none can start) is dropped, so its owner learns of it from
-// the job's destruction. A stop waits a short while for the running jobs and
-// leaves the ones that do not return behind on their own threads.
+// slow at once take no thread from the others. A thread is started only
+// while the pool's `may_start` says there is room for it and for the work
+// it would run. A job that no pool thread can run (none runs, and none may
+// start) goes to the spare runner, a thread that exists already, and the
+// jobs of its queue after it follow it there until it is done, so a queue
+// keeps its order; without a spare runner, or when it cannot take the job,
+// the job is dropped, so its owner learns of it from the job's destruction.
+// A stop waits a short while for the running jobs and leaves the ones that
+// do not return behind on their own threads.
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -26,6 +32,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +60,22 @@ class SizedThread {
   bool joinable_ = false;
 };
 
+// A small block held for a thread's life, so that the allocator's segment
+// of the thread, reserved by its first allocation, stays reserved: once all
+// its blocks were freed it would go back to the system, and the next
+// allocation would reserve one anew, which under an address-space limit may
+// no longer fit, failing everything that thread does.
+class SegmentHold {
+ public:
+  SegmentHold() noexcept : p_(::operator new(64, std::nothrow)) {}
+  ~SegmentHold() { ::operator delete(p_); }
+  SegmentHold(const SegmentHold&) = delete;
+  SegmentHold& operator=(const SegmentHold&) = delete;
+
+ private:
+  void* p_;
+};
+
 class CallbackPool {
  public:
   class Queue {
@@ -60,13 +83,24 @@ class CallbackPool {
     std::deque<std::function<void()>> jobs;
     bool scheduled = false;  // in the ready list or running
     bool quick = false;      // its last job returned soon enough for the kept threads
+    std::atomic<std::size_t> lent{0};  // its jobs with the spare runner, not yet done
+  };
+
+  // Runs a job on a thread that exists already, in the order given; false
+  // when it cannot take the job (the job is then destroyed unrun).
+  using Spare = std::function<bool(std::function<void()>&&)>;
+  struct Options {
+    // Whether the address space left holds one more thread and its work;
+    // none: always.
+    std::function<bool()> may_start;
+    Spare spare;
   };
 
   // Threads are started as work needs them, up to `threads`, the last `kept`
   // of them for quick queues, never more than `ceiling` in all; each calls
   // `start` first.
   CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start,
-               std::size_t ceiling = std::size_t(-1));
+               std::size_t ceiling = std::size_t(-1), Options options = {});
   ~CallbackPool() { stop(std::chrono::steady_clock::now()); }
   CallbackPool(const CallbackPool&) = delete;
   CallbackPool& operator=(const CallbackPool&) = delete;
@@ -109,6 +143,8 @@ class CallbackPool {
     std::size_t kept;
     std::size_t ceiling;
     std::function<void()> start;
+    std::function<bool()> may_start;
+    Spare spare;
     std::mutex mu;
     std::condition_variable cv;       // work, or the stop
     std::condition_variable settled;  // a job returned
@@ -134,8 +170,11 @@ class CallbackPool {
   static std::size_t thread_limit(const Core& c);
   // Starts a thread for each job waiting past the free ones, as the limit
   // allows; the caller holds the lock. When none can start and none runs,
-  // the waiting jobs are dropped.
+  // the waiting jobs go to the spare runner, or are dropped.
   static void grow(const std::shared_ptr<Core>& core);
+  // Hands q's next job to the spare runner; false when it took none. The
+  // caller holds the lock.
+  static bool lend(const std::shared_ptr<Core>& core, const std::shared_ptr<Queue>& q);
 
   std::shared_ptr<Core> core_;
 };

@@ -14,9 +14,10 @@
 namespace korv::webapp {
 
 // Caller holds the interpreter lock. When the handler raised, `raised`
-// (when given) receives the exception's "Type: message".
+// (when given) receives the exception's "Type: message"; when it returned
+// something that is no page, `returned` receives what it was.
 std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args,
-                                             std::string* raised = nullptr);
+                                             std::string* raised = nullptr, std::string* returned = nullptr);
 
 // Takes the interpreter lock and the state lock itself.
 std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, const std::string& id,

@@ -194,7 +194,7 @@ void draw_initial(AppShared& app) {
 }
 
 std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject* handler, PyObject* args,
-                                             std::string* raised) {
+                                             std::string* raised, std::string* returned) {
   CallbackPool::name_running("callback " + handler_name(handler) + " for output '" + output + "'");
   PyObject* raw = nullptr;
   try {
@@ -228,6 +228,11 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
     if (!attr || !PyUnicode_Check(attr.get())) {
       line("korvanth webapp: callback for output '" + output + "' did not return renderable html/Chart: " +
            error_text());
+      if (returned) {
+        *returned = Py_TYPE(r.get())->tp_name;
+        if (attr) *returned += std::string(", whose html is ") + Py_TYPE(attr.get())->tp_name + ", not text";
+        else *returned += ", not text or a Chart";
+      }
       return std::nullopt;
     }
     text = attr.get();
@@ -237,6 +242,7 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
   if (!c) {
     line("korvanth webapp: callback for output '" + output + "' did not return renderable html/Chart: " +
          error_text());
+    if (returned) *returned = "text that cannot be written as UTF-8";
     return std::nullopt;
   }
   return AppUpdateMessage{output + "-wrap", std::string(c, std::size_t(n))};
@@ -274,13 +280,15 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
     }
     if (oom) std::rethrow_exception(oom);
     for (auto& j : jobs) {
-      std::string raised;
-      if (auto u = run_callback(j.output, j.handler.get(), j.args.get(), &raised)) {
+      std::string raised, returned;
+      if (auto u = run_callback(j.output, j.handler.get(), j.args.get(), &raised, &returned)) {
         out.push_back(std::move(*u));
       } else if (!raised.empty()) {
         // The session that asked learns of it; the output it shows no
         // longer matches its inputs.
         out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(raised)});
+      } else if (!returned.empty()) {
+        out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(returned, "returned")});
       }
     }
     // The handlers and their arguments go while the interpreter lock is

@@ -116,9 +116,11 @@ extern const std::string_view BOOT_SCRIPT;
 bool is_whole_document(std::string_view html) noexcept;
 void push_region_html(std::string& out, std::string_view id, std::string_view html);
 std::string region_html(std::string_view id, std::string_view html);
-// What the region of an output whose callback raised shows to the session
-// that asked: the exception's type and message ("Type: message"), as text.
-std::string failure_note(std::string_view what);
+// What the region of an output whose callback failed shows to the session
+// that asked, as text: "its callback <verb> <what>", what being the
+// exception's "Type: message" of a raise, or what a callback returned in
+// place of a page.
+std::string failure_note(std::string_view what, std::string_view verb = "raised");
 // The document of the page at exactly `path`; none when absent or poisoned.
 std::optional<std::string> page_html(AppShared& app, std::string_view path);
 

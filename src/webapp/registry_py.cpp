@@ -155,14 +155,16 @@ std::string region_html(std::string_view id, std::string_view html) {
   return out;
 }
 
-std::string failure_note(std::string_view what) {
+std::string failure_note(std::string_view what, std::string_view verb) {
   // A note for a person: a message of any length is cut to its start.
   constexpr std::size_t kShown = 2000;
   const std::size_t cut = text::code_point_offset(what, kShown);
   std::string out =
       "<div class=\"zk-failed\" role=\"alert\" style=\"color:#991b1b;background:#fef2f2;border:1px solid #fecaca;"
       "border-radius:6px;padding:8px 12px;font:13px/1.4 sans-serif;white-space:pre-wrap;overflow-wrap:anywhere\">"
-      "This output could not be updated: its callback raised ";
+      "This output could not be updated: its callback ";
+  out += verb;
+  out += ' ';
   out += text::escape_html(what.substr(0, cut));
   if (cut < what.size()) out += "\xE2\x80\xA6";  // an ellipsis
   out += "</div>";

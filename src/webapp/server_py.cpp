@@ -6,8 +6,12 @@
 // Python work (event callbacks, timer ticks) runs on pools of threads, one
 // queue per session and per timer, so pages, handshakes and the other
 // sessions are answered while a callback runs; the socket thread never holds
-// or waits for the interpreter lock. Timers have threads of their own, which
-// no session's callback can take: how long a callback will run is known only
+// or waits for the interpreter lock. Under an address-space limit a thread
+// is started only while it and its work fit; a callback that no thread of
+// the pools can run runs on a thread there is already (the main thread while
+// it waits for the sockets', else the runtime's own), so an event whose
+// callback fits the memory left is answered. Timers have threads of their
+// own, which no session's callback can take: how long a callback will run is known only
 // once it has returned, so no burst of them may decide whether a timer ticks. Broadcast updates go out in rounds of a
 // few sessions at a time, so accepts and handshakes get their turn between
 // them, and a timer falls due again only once the previous round is done:
@@ -32,12 +36,16 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <condition_variable>
 #include <mutex>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 #include "lib/classes.hpp"
 #include "platform/alloc/alloc.hpp"
@@ -92,11 +100,13 @@ constexpr std::size_t kKeptThreads = 4;
 // quick until a tick of it runs long), so slow timers do not hold up quick ones.
 constexpr std::size_t kTimerThreads = 8;
 constexpr std::size_t kKeptTimerThreads = 4;
-// What a thread that runs Python takes of the address space besides its
-// stack, touched or not: the reserves of its first allocations (a segment
-// of the library's allocator, an arena of the C library's).
-constexpr std::size_t kThreadReserve = std::size_t(96) << 20;
-// Address space left aside for what the callbacks and the sockets hold.
+// What a thread that runs callbacks takes of the address space besides its
+// stack, touched or not: the allocator's segment of its own, and, unless
+// threads share the C library's arenas, an arena of its own too.
+constexpr std::size_t kAllocatorSegment = std::size_t(32) << 20;
+constexpr std::size_t kMallocArena = std::size_t(64) << 20;
+// Address space left aside for what the callbacks and the sockets hold: a
+// thread is started only while this stays free beside it.
 constexpr std::size_t kWorkingRoom = std::size_t(64) << 20;
 // The thread that moves a main-thread server's bytes only runs the
 // runtime's handlers: a small stack.
@@ -118,13 +128,15 @@ constexpr auto kFirstDrawWait = std::chrono::seconds(5);
 // How many callback threads the address space left can hold. Under an
 // address-space limit, threads past it would find no room for their stacks
 // and allocators, and every callback on them would run out of memory; the
-// pools are cut to what fits (one thread each at least), without growth past
-// it.
+// pools are cut to what fits, without growth past it, and each start is
+// checked against what is left then. Where not even one fits, callbacks run
+// on the thread that called serve.
 struct ThreadPlan {
   std::size_t sessions = kSessionThreads;
   std::size_t timers = kTimerThreads;
   std::size_t session_ceiling = std::size_t(-1);
   std::size_t timer_ceiling = std::size_t(-1);
+  std::size_t thread_bytes = 0;  // what one more thread takes
 };
 
 std::size_t default_stack() noexcept {
@@ -137,17 +149,42 @@ std::size_t default_stack() noexcept {
   return size ? size : std::size_t(8) << 20;
 }
 
-ThreadPlan plan_threads() noexcept {
+// Under an address-space limit every thread's first allocation from the C
+// library would reserve an arena of 64 MB for it alone (the interpreter's
+// own allocations and the module's thread-local storage come from there);
+// the server's threads share the arenas there are instead. Python code runs
+// one thread at a time under the interpreter lock, so the sharing costs
+// next to nothing. True when threads now share them.
+bool share_malloc_arenas() noexcept {
+#if defined(__GLIBC__)
+  // A count the user chose stays theirs; the plan then counts an arena a thread.
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "arena_max"))) return false;
+  return ::mallopt(M_ARENA_MAX, 1) == 1;
+#else
+  return false;
+#endif
+}
+
+ThreadPlan plan_threads(bool arenas_shared) noexcept {
   ThreadPlan plan;
+  plan.thread_bytes = default_stack() + std::size_t(::sysconf(_SC_PAGESIZE)) +
+                      (alloc::using_mimalloc() ? kAllocatorSegment : 0) + (arenas_shared ? 0 : kMallocArena);
   const std::size_t left = alloc::address_space_left();
   if (left == std::size_t(-1)) return plan;
-  const std::size_t fits = left > kWorkingRoom ? (left - kWorkingRoom) / (default_stack() + kThreadReserve) : 0;
+  const std::size_t fits = left > kWorkingRoom ? (left - kWorkingRoom) / plan.thread_bytes : 0;
   plan.timers = std::clamp<std::size_t>(fits / 8, 1, kTimerThreads);
   const std::size_t rest = fits > plan.timers ? fits - plan.timers : 1;
   plan.sessions = std::min(rest, kSessionThreads);
   plan.session_ceiling = rest;
   plan.timer_ceiling = plan.timers;
   return plan;
+}
+
+// Whether one more thread and the work beside it fit what is left now.
+bool room_for_thread(std::size_t thread_bytes) noexcept {
+  const std::size_t left = alloc::address_space_left();
+  return left == std::size_t(-1) || left >= thread_bytes + kWorkingRoom;
 }
 
 // Formed without allocating: it may report that memory ran out.
@@ -291,7 +328,7 @@ Verdict parse_request(std::string_view head, Request& r) {
   if (!known_method(method)) return {Verdict::refuse, "501 Not Implemented"};
   r.method = std::string(method);
   bool has_length = false, has_coding = false;
-  int hosts = 0;
+  int hosts = 0, origins = 0;
   while (lines.next(line)) {
     if (line.empty()) break;
     // A field name is a token right before its colon; a line folded onto
@@ -324,6 +361,10 @@ Verdict parse_request(std::string_view head, Request& r) {
       r.chunked = true;
     } else if (name == "host") {
       if (++hosts > 1 || !host_value_ok(value)) return kBadRequest;
+    } else if (name == "origin") {
+      // One origin a request (RFC 6454 7): of two, the check would see one
+      // and the client may have meant the other.
+      if (++origins > 1) return kBadRequest;
     }
     auto [at, fresh] = r.headers.try_emplace(name, value);
     if (!fresh) {
@@ -571,10 +612,69 @@ struct PostGate {
     std::lock_guard<std::mutex> lk(mu);
     if (io) asio::post(*io, std::forward<F>(f));
   }
+  // Runs job on the runtime's thread, in the order posted; false, job
+  // untouched, when the runtime has gone or there is no memory to post it.
+  bool try_post(std::function<void()>&& job) noexcept {
+    std::lock_guard<std::mutex> lk(mu);
+    if (!io) return false;
+    try {
+      asio::post(*io, std::move(job));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   void close() {
     std::lock_guard<std::mutex> lk(mu);
     io = nullptr;
   }
+};
+
+// Callbacks that no pool thread can run, run by the thread that called
+// serve on the main thread while it waits for the sockets' thread. That
+// thread exists already, with its stack and its allocators' room, so an
+// event whose callback fits the memory left is still answered when not one
+// more thread would fit.
+class SpareRunner {
+ public:
+  enum class Turn { job, poll, done };
+  bool take(std::function<void()>&& job) noexcept {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (done_) return false;
+    try {
+      jobs_.push_back(std::move(job));  // untouched when it throws
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    cv_.notify_all();
+    return true;
+  }
+  // The next job, once the sockets' thread has ended, or once `until` has come.
+  Turn next(std::function<void()>& job, Clock::time_point until) {
+    std::unique_lock<std::mutex> lk(mu_);
+    cv_.wait_until(lk, until, [&] { return done_ || !jobs_.empty(); });
+    if (done_) return Turn::done;
+    if (jobs_.empty()) return Turn::poll;
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return Turn::job;
+  }
+  // The sockets' thread has ended: no more jobs; those left go unrun.
+  void finish() noexcept {
+    std::deque<std::function<void()>> left;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      done_ = true;
+      left.swap(jobs_);
+      cv_.notify_all();
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool done_ = false;
 };
 
 struct Session;
@@ -1529,6 +1629,7 @@ awaitable<void> accept_after_first_draw(tcp::acceptor& acc, std::shared_ptr<Serv
 // A handler of the runtime that runs out of memory fails alone: the runtime
 // goes on with the next one (a run that threw may be run again).
 void run_io(asio::io_context& io) {
+  const SegmentHold hold;
   for (;;) {
     try {
       io.run();
@@ -1544,10 +1645,7 @@ void run_io(asio::io_context& io) {
 // handlers their turn from the main thread, so the wait for the interpreter
 // lock is never the sockets'. An exception they raise (Ctrl+C's
 // KeyboardInterrupt) ends the server and is raised by serve.
-void run_watching_signals(asio::io_context& io, ServerRun& run) {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
+void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spare) {
   std::exception_ptr failure;
   SizedThread sockets(kSocketStack, [&] {
     in_server_thread() = true;
@@ -1556,15 +1654,22 @@ void run_watching_signals(asio::io_context& io, ServerRun& run) {
     } catch (...) {
       failure = std::current_exception();
     }
-    std::lock_guard<std::mutex> lk(mu);
-    done = true;
-    cv.notify_all();
+    spare.finish();
   });
   bool polling = true;
-  std::unique_lock<std::mutex> lk(mu);
-  while (!cv.wait_for(lk, kSignalPoll, [&] { return done; })) {
+  auto poll_at = Clock::now() + kSignalPoll;
+  for (;;) {
+    std::function<void()> job;
+    const SpareRunner::Turn turn = spare.next(job, poll_at);
+    if (turn == SpareRunner::Turn::done) break;
+    if (turn == SpareRunner::Turn::job) {
+      // It catches what it throws (the pool wrapped it).
+      job();
+      job = nullptr;
+      if (Clock::now() < poll_at) continue;
+    }
+    poll_at = Clock::now() + kSignalPoll;
     if (!polling) continue;
-    lk.unlock();
     if (auto gil = ServerGil::take()) {
       if (PyErr_CheckSignals() < 0) {
         run.keep_interrupt();
@@ -1573,11 +1678,28 @@ void run_watching_signals(asio::io_context& io, ServerRun& run) {
     } else {
       polling = false;  // the interpreter is going; its exit hook stops the server
     }
-    lk.lock();
   }
-  lk.unlock();
   sockets.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+// A server on the main thread with no room for a thread of its sockets runs
+// them on the main thread itself, and gives the signal handlers their turn
+// from a timer of the runtime.
+awaitable<void> watch_signals(ServerRun& run) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  for (;;) {
+    t.expires_after(kSignalPoll);
+    error_code ec;
+    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+    auto gil = ServerGil::take();
+    if (!gil) co_return;  // the interpreter is going; its exit hook stops the server
+    if (PyErr_CheckSignals() < 0) {
+      run.keep_interrupt();
+      co_return;
+    }
+  }
 }
 
 // Ends with an error text, or with none when a stop was asked.
@@ -1629,9 +1751,22 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     in_server_thread() = true;
     set_current_run(r);
   };
-  const ThreadPlan plan = plan_threads();
-  CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling);
-  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling);
+  // Under an address-space limit, threads are started only while they and
+  // their work fit; past that, callbacks run on a thread that exists: the
+  // main thread while it waits, else the runtime's own.
+  const bool limited = alloc::address_space_limited();
+  const ThreadPlan plan = plan_threads(limited && share_malloc_arenas());
+  // The sockets' thread of a main-thread server is one more thread too.
+  const bool sockets_thread =
+      main_thread &&
+      (!limited || room_for_thread(kSocketStack + (alloc::using_mimalloc() ? kAllocatorSegment : 0)));
+  SpareRunner spare;
+  CallbackPool::Options options;
+  if (limited) options.may_start = [bytes = plan.thread_bytes] { return room_for_thread(bytes); };
+  if (sockets_thread) options.spare = [&spare](std::function<void()>&& job) { return spare.take(std::move(job)); };
+  else options.spare = [gate](std::function<void()>&& job) { return gate->try_post(std::move(job)); };
+  CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling, options);
+  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, options);
   struct StopPools {
     CallbackPool& a;
     CallbackPool& b;
@@ -1710,8 +1845,12 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
       io.stop();  // no memory for the orderly close: the runtime ends at once
     }
   });
-  if (main_thread) run_watching_signals(io, run);
-  else run_io(io);
+  if (sockets_thread) {
+    run_watching_signals(io, run, spare);
+  } else {
+    if (main_thread) asio::co_spawn(io, watch_signals(run), asio::detached);
+    run_io(io);
+  }
   run.clear_stopper();
   // A callback still running has a moment to return; one that does not is
   // left behind, and named, so the stop never waits on it.

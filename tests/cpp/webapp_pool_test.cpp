@@ -9,6 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <thread>
+#include <atomic>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -198,4 +204,115 @@ TEST(WebappPool, AJobThatThrowsFailsAloneWithOneLine) {
           std::exit(b.wait_for(1) ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), c.line);
+}
+
+namespace {
+
+// A thread of the test's own that runs what a pool lends it, in order.
+struct SpareThread {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> jobs;
+  bool done = false;
+  bool refuse = false;
+  std::thread::id id;
+  std::thread thread{[this] {
+    std::unique_lock<std::mutex> lk(mu);
+    id = std::this_thread::get_id();
+    for (;;) {
+      cv.wait(lk, [&] { return done || !jobs.empty(); });
+      if (jobs.empty()) return;
+      auto job = std::move(jobs.front());
+      jobs.pop_front();
+      lk.unlock();
+      job();
+      job = nullptr;
+      lk.lock();
+    }
+  }};
+  CallbackPool::Spare spare() {
+    return [this](std::function<void()>&& job) {
+      std::lock_guard<std::mutex> lk(mu);
+      if (refuse) return false;
+      jobs.push_back(std::move(job));
+      cv.notify_all();
+      return true;
+    };
+  }
+  ~SpareThread() {
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      done = true;
+      cv.notify_all();
+    }
+    thread.join();
+  }
+};
+
+}  // namespace
+
+// With no room for a thread, every job runs on the thread that exists, each
+// queue in its order, and a thread is started once there is room again; a
+// queue's jobs stay with the spare thread until those there are done, so
+// none overtakes another.
+TEST(WebappPool, WithNoRoomForAThreadJobsRunOnTheSpareThreadInOrder) {
+  Board b;
+  SpareThread spare;
+  std::atomic<bool> room{false};
+  CallbackPool::Options options;
+  options.may_start = [&room] { return room.load(); };
+  options.spare = spare.spare();
+  CallbackPool pool(2, 0, nullptr, std::size_t(-1), options);
+  auto q = pool.queue(), other = pool.queue();
+  std::mutex ran_mu;
+  std::map<std::string, std::thread::id> ran_on;
+  auto job = [&](std::string name, bool hold) {
+    return [&, name, hold] {
+      {
+        std::lock_guard<std::mutex> lk(ran_mu);
+        ran_on[name] = std::this_thread::get_id();
+      }
+      if (hold) b.hold(name);
+      else b.mark(name);
+    };
+  };
+  pool.submit(q, job("q1", true));
+  ASSERT_TRUE(b.wait_for(1));
+  room = true;  // a thread may start now, but q's next job must wait for q1
+  pool.submit(q, job("q2", false));
+  pool.submit(other, job("other", false));
+  ASSERT_TRUE(b.wait_for(2));
+  EXPECT_EQ(b.seen(), (std::vector<std::string>{"q1", "other"}));
+  b.release();
+  ASSERT_TRUE(b.wait_for(3));
+  EXPECT_EQ(b.seen(), (std::vector<std::string>{"q1", "other", "q2"}));
+  std::lock_guard<std::mutex> lk(ran_mu);
+  EXPECT_EQ(ran_on["q1"], spare.id);
+  EXPECT_EQ(ran_on["q2"], spare.id);
+  EXPECT_NE(ran_on["other"], spare.id);
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// A spare runner that cannot take a job leaves it dropped, which its owner
+// learns from its destruction.
+TEST(WebappPool, AJobTheSpareRunnerRefusesIsDropped) {
+  Board b;
+  SpareThread spare;
+  spare.refuse = true;
+  CallbackPool::Options options;
+  options.may_start = [] { return false; };
+  options.spare = spare.spare();
+  CallbackPool pool(2, 0, nullptr, std::size_t(-1), options);
+  struct Owner {
+    Board* board = nullptr;
+    bool ran = false;
+    ~Owner() { board->mark(ran ? "ran" : "dropped"); }
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->board = &b;
+  pool.submit(pool.queue(), [owner] { owner->ran = true; });
+  owner.reset();
+  ASSERT_TRUE(b.wait_for(1));
+  EXPECT_EQ(b.seen(), std::vector<std::string>{"dropped"});
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
 }

@@ -180,7 +180,13 @@ def failed_saves():
         "full device": (lambda d: "/dev/full", "No space left on device"),
         "socket": (socket_at, "socket"),
         "loop of links": (link_loop, "Too many levels of symbolic links"),
+        "file as parent": (file_as_parent, "Not a directory"),
     }
+
+
+def file_as_parent(d):
+    (d / "plain").write_text("x")
+    return str(d / "plain" / "c.out")
 
 
 def socket_at(d):
@@ -213,3 +219,115 @@ def test_a_failed_save_names_its_path_and_the_cause(tmp_path, name, target):
     with pytest.raises(OSError) as e:
         getattr(chart, name)(path)
     assert f"cannot write '{path}': " in str(e.value) and cause in str(e.value), str(e.value)
+
+
+# ---- what killed saves leave behind -------------------------------------------
+
+KILLED = """
+import sys
+import korvanth
+c = korvanth.Chart()
+c.__setstate__("<p>" + "k" * (64 << 20) + "</p>")
+print("saving", flush=True)
+c.save(sys.argv[1])
+"""
+
+
+def temps_of(folder, name):
+    return sorted(n for n in os.listdir(folder) if n.startswith(name + ".tmp"))
+
+
+def killed_save(target):
+    """Kills a large save to target once its temporary file is there; the
+    name of what it left behind."""
+    for _ in range(5):  # a kill that lands after the rename leaves nothing
+        p = subprocess.Popen([sys.executable, "-c", KILLED, str(target)], stdout=subprocess.PIPE, text=True)
+        try:
+            assert p.stdout.readline() == "saving\n"
+            wait_until(lambda: temps_of(target.parent, target.name) or p.poll() is not None, "no save began")
+            p.kill()
+        finally:
+            p.kill()
+            p.wait()
+        left = temps_of(target.parent, target.name)
+        if left:
+            assert left == [f"{target.name}.tmp{p.pid}.0"], left
+            return left[0]
+        target.unlink()
+    pytest.fail("every kill landed after its save had ended")
+
+
+def dead_pid():
+    p = subprocess.run([sys.executable, "-c", "import os; print(os.getpid())"], capture_output=True, text=True)
+    return int(p.stdout)
+
+
+NEXT_SAVES = {
+    "save": CHART.save,
+    "export_svg": CHART.export_svg,
+    "Canvas.save": CANVAS.save,
+    "KorvDFrame.to_csv": FRAME.to_csv,
+    "_alias_save": korvanth._alias_save,
+}
+
+
+@pytest.mark.parametrize("writer", NEXT_SAVES)
+def test_the_next_save_removes_what_a_killed_save_left_and_only_that(tmp_path, writer):
+    target = tmp_path / "out"
+    dead = killed_save(target)
+    live = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)"])
+    try:
+        kept = [f"out.tmp{live.pid}.3",  # a save still under way
+                f"other.tmp{dead_pid()}.0",  # another file's
+                f"out.tmp{os.getpid()}.7"]  # this process's own
+        for name in kept:
+            (tmp_path / name).write_bytes(b"partial")
+        (tmp_path / f"out.tmp{dead_pid()}.12").write_bytes(b"partial")
+        NEXT_SAVES[writer](str(target))
+        assert sorted(n for n in os.listdir(tmp_path) if ".tmp" in n) == sorted(kept)
+        assert dead not in os.listdir(tmp_path)
+        assert target.read_bytes() == expected(tmp_path, NEXT_SAVES[writer])
+    finally:
+        live.kill()
+        live.wait()
+
+
+EARLIER_LEFT = """
+import os, sys
+import korvanth
+folder, dead = sys.argv[1], sys.argv[2]
+open(os.path.join(folder, "out.tmp%s.0" % dead), "w").write("partial")
+open(os.path.join(folder, "out.tmp%d.0" % os.getppid()), "w").write("partial")
+c = korvanth.Chart()
+c.__setstate__("<p>page</p>")
+c.save(os.path.join(folder, "out"))
+print(sorted(os.listdir(folder)))
+"""
+
+
+@pytest.mark.parametrize("which", earlier_kit.FILES)
+def test_the_earlier_build_removes_what_dead_saves_left(tmp_path, which):
+    dead = dead_pid()
+    args = f"import sys\nsys.argv[1:] = [{str(tmp_path)!r}, '{dead}']\n"
+    out, err, code = earlier_kit.run(args + EARLIER_LEFT, which)
+    assert code == 0, err
+    assert out == repr(sorted(["out", "out.tmp%d.0" % os.getpid()])) + "\n"
+
+
+STORE_SAVES = {
+    "Canvas.save": lambda p: Canvas(2, 2).save(p),
+    "KorvDFrame.to_csv": lambda p: KorvDFrame({"x": [1.0]}).to_csv(p),
+    "_alias_save": korvanth._alias_save,
+}
+
+
+@pytest.mark.parametrize("target", ["full device", "folder", "socket", "file as parent"])
+@pytest.mark.parametrize("writer", STORE_SAVES)
+def test_every_failed_save_names_its_path_and_the_cause(tmp_path, writer, target):
+    make, cause = failed_saves()[target]
+    path = make(tmp_path)
+    with pytest.raises(OSError) as e:
+        STORE_SAVES[writer](path)
+    # A canvas makes its folder first, and says so when it cannot.
+    lead = "cannot create directory for" if writer == "Canvas.save" and target == "file as parent" else "cannot write"
+    assert f"{lead} '{path}': " in str(e.value) and cause in str(e.value), str(e.value)

@@ -531,6 +531,26 @@ def test_handshakes_rfc_6455_refuses_are_refused(refusing_port, line, changed, a
     assert calls == []
 
 
+DOUBLED = {  # fields given twice, in order: either copy may be the one a check reads
+    "foreign origin first": [b"Origin: http://evil.example", b"Origin: http://127.0.0.1:{port}"],
+    "foreign origin last": [b"Origin: http://127.0.0.1:{port}", b"Origin: http://evil.example"],
+    "same origin twice": [b"Origin: http://127.0.0.1:{port}", b"Origin: http://127.0.0.1:{port}"],
+    "two hosts": [b"Host: 127.0.0.1:{port}", b"Host: 127.0.0.1:{port}"],
+}
+
+
+@pytest.mark.parametrize("target", [b"/ws", b"/"])
+@pytest.mark.parametrize("doubled", DOUBLED)
+def test_a_field_that_comes_once_is_refused_when_doubled(refusing_port, doubled, target):
+    port, calls = refusing_port
+    fields = {k: v for k, v in HANDSHAKE.items() if not (doubled == "two hosts" and k == "Host")}
+    head = b"GET " + target + b" HTTP/1.1\r\n" + b"".join(k.encode() + b": " + v + b"\r\n" for k, v in fields.items())
+    head += b"".join(line.replace(b"{port}", str(port).encode()) + b"\r\n" for line in DOUBLED[doubled])
+    raw = request(port, head + b"\r\n" + mask_frame(1, b'{"id":"s","value":"1"}'))
+    assert raw == plain(b"400 Bad Request")
+    assert calls == []
+
+
 @pytest.mark.parametrize("origin,ok", [
     (b"http://127.0.0.1:{port}", True), (b"http://evil.example", False), (b"null", False), (None, True)])
 def test_cross_origin_handshake_refused(origin, ok):
@@ -607,6 +627,7 @@ def test_failing_handlers_report_and_send_nothing(capfd):
     c = WsClient(port)
     c.send(1, b'{"id":"x","value":"1"}')
     assert json.loads(c.recv_frame()[1])["id"] == "bad-wrap"  # the note of the raise
+    assert json.loads(c.recv_frame()[1])["id"] == "none-wrap"  # the note of what it returned
     assert c.recv_frame()[1] == b'{"html":"fine","id":"good-wrap","type":"update"}'
     c.send(1, b"{not json")
     c.send(9, b"sync")
@@ -746,6 +767,40 @@ def test_a_raising_callback_is_told_to_its_session_only(capfd, error, text):
     err = capfd.readouterr().err
     assert "Traceback (most recent call last):" in err
     assert "korvanth webapp: callback for output 'o' raised an exception (see traceback above)\n" in err
+
+
+class HtmlNotText:
+    html = 5
+
+
+RETURNS = [
+    (None, "NoneType, not text or a Chart"),
+    (42, "int, not text or a Chart"),
+    (b"<b>page</b>", "bytes, not text or a Chart"),
+    (HtmlNotText(), "HtmlNotText, whose html is int, not text"),
+    ("\ud800", "text that cannot be written as UTF-8"),
+]
+
+
+@pytest.mark.parametrize("result,text", RETURNS, ids=["none", "int", "bytes", "html_not_text", "surrogate"])
+def test_a_callback_that_returns_no_page_is_told_to_its_session_only(capfd, result, text):
+    app = korvanth.App()
+    app.text_input("t").chart("o")
+    app.add_callback(["t"], "o", lambda v: result if v else "first")
+    port = serve(app)
+    asking, other = WsClient(port), WsClient(port)
+    other.sync()
+    asking.send(1, b'{"id":"t","value":"x"}')
+    msg = json.loads(asking.recv_frame()[1])
+    assert msg["id"] == "o-wrap"
+    note = re.fullmatch(r'<div class="zk-failed" role="alert" style="[^"<>]*">'
+                        r'This output could not be updated: its callback returned (.*)</div>', msg["html"], re.S)
+    assert note and note[1] == text, msg["html"]
+    # the other session is sent nothing: its next frame answers its own ping
+    other.send(9, b"after")
+    assert other.recv_frame()[:2] == (10, b"after")
+    assert div("o", "first") in page_of_port(port)[1]
+    assert "korvanth webapp: callback for output 'o' did not return renderable html/Chart: " in capfd.readouterr().err
 
 
 def test_ping_pong_125_bytes_and_close_answered():

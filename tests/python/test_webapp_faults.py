@@ -749,9 +749,10 @@ def test_a_server_short_of_memory_fails_the_step_that_ran_short_and_never_aborts
 
 
 # 240 sessions whose callbacks each make a megabyte, in a process that may
-# map only `limit` MB. The server's threads fit what is left, so at 512 MB
-# every event is answered; below that an event that cannot run is told to its
-# session (a close with 1011 and the cause), never left waiting.
+# map only `limit` MB. The server's threads fit what is left, and past that
+# callbacks run on a thread there is already, so every event is answered; an
+# event that could not run would be told to its session (a close with 1011
+# and the cause), never left waiting.
 MANY_SHORT_OF_MEMORY = r"""
 import resource, socket, struct, sys, time
 limit = int(sys.argv[1]) << 20
@@ -785,15 +786,14 @@ print(counts, flush=True)
 """
 
 
-@pytest.mark.parametrize("limit", [512, 384, 300])
+@pytest.mark.parametrize("limit", [512, 384, 300, 256])
 def test_short_of_memory_every_event_is_answered_or_told(limit):
     p = subprocess.run([sys.executable, "-c", MANY_SHORT_OF_MEMORY, str(limit)], env=child_env(),
                        capture_output=True, text=True, timeout=LIMIT * 4)
     assert p.returncode == 0, (limit, p.stdout[-2000:], p.stderr[-2000:])
     counts = eval(p.stdout.splitlines()[-1])
     assert counts["silent"] == 0, (limit, counts, p.stderr[-2000:])
-    if limit == 512:
-        assert counts["update"] == 240, (counts, p.stderr[-2000:])
+    assert counts["update"] == 240, (counts, p.stderr[-2000:])
     told = {line for line in p.stdout.splitlines() if line.startswith("told:")}
     assert told <= {"told: memory ran out while this event's callbacks ran",
                     "told: no thread could be started to run this event's callbacks"}, told

@@ -95,7 +95,7 @@ std::string alias_config_path() { return fs::join(fs::home_base(), {".korvanth",
 
 std::string alias_save(const std::optional<std::string>& path) {
   std::string target = path ? *path : alias_config_path();
-  fs::write_file_atomic(target, alias_map_json());
+  fs::save_file(target, alias_map_json(), true);
   return target;
 }
 

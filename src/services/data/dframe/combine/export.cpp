@@ -138,7 +138,7 @@ std::string frame_csv_text(const FrameData& f) {
 }
 
 void write_frame_csv(const FrameData& f, const std::string& path) {
-  fs::write_file_atomic(path, frame_csv_text(f), false);
+  fs::save_file(path, frame_csv_text(f));
 }
 
 std::string frame_to_json(const FrameData& f, std::string_view orient) {
