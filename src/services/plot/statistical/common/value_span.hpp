@@ -72,7 +72,12 @@ struct AxisMap {
   int unit = 0;
 
   AxisMap(double lo_, double hi_, double span_, double length_) noexcept
-      : lo(lo_), hi(hi_), span(span_), length(length_), scale(length_ / span_), unit(axis_unit(lo_, hi_)) {}
+      : lo(lo_), hi(hi_), span(span_), length(length_),
+        // An infinite span (hi - lo past the largest double) would give a
+        // scale of 0 and put every value at lo: such an axis maps through
+        // halves instead.
+        scale(std::isinf(span_) ? std::numeric_limits<double>::quiet_NaN() : length_ / span_),
+        unit(axis_unit(lo_, hi_)) {}
   // Pixels from lo to v.
   double offset(double v) const noexcept {
     const double d = v - lo;
@@ -162,13 +167,20 @@ inline double map_span(double lo, double hi) noexcept {
   const double s = hi - lo;
   return s > 0.0 ? s : axis_span(lo, hi);
 }
-// (v - lo) / span, the part of the axis up to v in the division ordinary
-// pages were written with, and through halves where that overflows.
-inline double axis_part(const AxisMap& m, double v) noexcept {
-  const double d = v - m.lo;
-  if (std::isfinite(d) && std::isfinite(m.span)) return d / m.span;
-  if (std::isfinite(m.span)) return (v * 0.5 - m.lo * 0.5) / (m.span * 0.5);
-  return span_part(v, m.lo, m.hi);
+// Where v lies on a linear axis drawn from lo over `span` (hi - lo, or the
+// floor a zero span takes): the plain (v - lo) / span the pages were always
+// written with wherever it is finite, and the same through halves where
+// v - lo or the span passes the largest double.
+inline double axis_part(double v, double lo, double hi, double span) noexcept {
+  if (!std::isfinite(hi - lo)) return span_part(v, lo, hi);
+  const double d = v - lo;
+  return std::isfinite(d) ? d / span : (v * 0.5 - lo * 0.5) / (span * 0.5);
+}
+inline double axis_part(const AxisMap& m, double v) noexcept { return axis_part(v, m.lo, m.hi, m.span); }
+
+// The value at part f of that axis: lo + f * span, or through halves.
+inline double axis_value(double lo, double hi, double span, double f) noexcept {
+  return std::isfinite(hi - lo) ? f * span + lo : span_point(lo, hi, f);
 }
 
 // (a + b) * 0.5, taken in halves where the sum passes the largest double.

@@ -7,7 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
-#include "services/plot/statistical/common/axis_part.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"

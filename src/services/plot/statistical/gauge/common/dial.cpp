@@ -5,9 +5,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
-#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {

@@ -5,7 +5,6 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
-#include "services/plot/statistical/common/axis_part.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
