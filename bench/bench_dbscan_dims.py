@@ -12,6 +12,17 @@ Cases:
             many pairs lie exactly eps apart as written), eps 0.3,
             min_samples 5. A sweep by the first value alone measures every
             pair here.
+  same1, same2, same3, same5
+            rows all at one place in 1, 2, 3 and 5 columns, eps 0.5,
+            min_samples 5: every row is every other's neighbour.
+  five1     one column of five values 0 .. 4, each held by a fifth of the
+            rows, eps 0.5, min_samples 5.
+For the rows at a few places scikit-learn is given the distinct rows, each
+weighted by how many rows share it (sample_weight, which counts toward
+min_samples as the rows would), and its labels are spread back to the rows:
+fitting the rows themselves keeps every pair of neighbours, 10^10 of them at
+10^5 rows. The weighted fit gives the same clusters, and its time is what a
+user of it pays.
 korvanth's time is `_korv_call("ml_dbscan_fit_predict", text)` on JSON text
 made beforehand; scikit-learn's is DBSCAN(...).fit on the array (all
 cores). The two are timed in turns, single calls, with an untimed
@@ -38,7 +49,33 @@ CASES = {
                 + rng.normal(0, 1.0, size=(n, 20))),
     "shared3": (0.3, 5, lambda n, rng: np.column_stack(
         [np.full(n, 2.5), rng.integers(0, 500, size=n) / 10, rng.integers(0, 500, size=n) / 10])),
+    "same1": (0.5, 5, lambda n, rng: np.zeros((n, 1))),
+    "same2": (0.5, 5, lambda n, rng: np.zeros((n, 2))),
+    "same3": (0.5, 5, lambda n, rng: np.zeros((n, 3))),
+    "same5": (0.5, 5, lambda n, rng: np.zeros((n, 5))),
+    "five1": (0.5, 5, lambda n, rng: (np.arange(n) % 5).reshape(-1, 1).astype(float)),
 }
+# Cases whose rows stand at a few places: the peer fits the distinct rows.
+FEW_PLACES = {"same1", "same2", "same3", "same5", "five1"}
+
+
+class Weighted:
+    """The peer's fit of the distinct rows weighted by their counts, with
+    labels_ and core_sample_indices_ spread back to every row."""
+
+    def __init__(self, eps, ms, pts):
+        self.args, self.pts = (eps, ms), pts
+
+    def fit(self):
+        from sklearn.cluster import DBSCAN
+        rows, back, counts = np.unique(self.pts, axis=0, return_inverse=True, return_counts=True)
+        back = back.reshape(-1)
+        m = DBSCAN(eps=self.args[0], min_samples=self.args[1], n_jobs=-1).fit(rows, sample_weight=counts)
+        core = np.zeros(len(rows), bool)
+        core[m.core_sample_indices_] = True
+        self.labels_ = m.labels_[back]
+        self.core_sample_indices_ = np.flatnonzero(core[back])
+        return self
 
 OTHER = """
 import gc, json, sys, time
@@ -94,8 +131,10 @@ def main():
           + (f" {'other s':>9}" if other else "") + "  labels")
     for case, n, eps, ms, pts, text in runs:
         got, model = [], []
+        peer = (lambda: Weighted(eps, ms, pts).fit()) if case in FEW_PLACES else \
+            (lambda: DBSCAN(eps=eps, min_samples=ms, n_jobs=-1).fit(pts))
         k, s = rotated([lambda: got.append(korvanth._korv_call("ml_dbscan_fit_predict", text)),
-                        lambda: model.append(DBSCAN(eps=eps, min_samples=ms, n_jobs=-1).fit(pts))], a.reps)
+                        lambda: model.append(peer())], a.reps)
         labels = json.loads(got[-1])["labels"]
         m = model[-1]
         row = f"{case:>8} {n:8} {k:11.3f} {s:10.3f} {s / k:10.2f}"

@@ -843,7 +843,12 @@ def call_reading_its_keys(call, payload):
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     registered = [n for n in korvanth._korv_list() if not n.startswith("ml_") and n not in NOT_CHARTS]
-    pages = [d for d in demos() if d[0] in registered]
+    pages = demos()
+    # A page whose call is not registered would be left out without a word.
+    unknown = [f"{d[1]} ({d[0]!r})" for d in pages if d[0] not in registered]
+    if unknown:
+        raise SystemExit(f"the gallery names {len(unknown)} calls that are not registered chart calls: "
+                         + ", ".join(unknown) + "; name each page's call as korvanth._korv_list() does")
     shown = {d[0] for d in pages}
     pages += [(n, n, {"title": n}) for n in registered if n not in shown]
     links = []

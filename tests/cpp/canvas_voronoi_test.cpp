@@ -110,7 +110,18 @@ TEST(CanvasVoronoi, CellsTileTheRectangle) {
   EXPECT_NEAR(area, 400.0 * 300.0, 1e-6);
 }
 
-TEST(CanvasVoronoi, NonFiniteSiteKeepsItsOldAnswer) {
-  const Points sites = {{10, 10}, {NAN, 5}, {200, 100}};
-  for (const Points& c : voronoi_cells(sites, 0, 0, 400, 300, false)) EXPECT_LT(c.size(), 3u);
+TEST(CanvasVoronoi, SiteThatIsNoPointHasNoCellAndBoundsNone) {
+  const Points without = {{10, 10}, {200, 100}};
+  for (const bool exhaustive : {false, true})
+    for (const double bad : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+      const std::vector<Points> want = voronoi_cells(without, 0, 0, 400, 300, exhaustive);
+      const std::vector<Points> got = voronoi_cells({{10, 10}, {bad, 5}, {200, 100}}, 0, 0, 400, 300, exhaustive);
+      ASSERT_EQ(got.size(), 3u);
+      EXPECT_TRUE(got[1].empty());
+      for (std::size_t k : {0u, 1u}) {
+        const Points& g = got[k == 0 ? 0 : 2];
+        ASSERT_EQ(g.size(), want[k].size());
+        for (std::size_t i = 0; i < g.size(); ++i) EXPECT_TRUE(g[i].x == want[k][i].x && g[i].y == want[k][i].y);
+      }
+    }
 }

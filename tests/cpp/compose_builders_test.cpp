@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/plot/compose/builders.hpp"
+#include "services/plot/html/frame_fit.hpp"
 
 namespace c = korv::methods::compose;
 
@@ -174,7 +175,9 @@ TEST(ComposeStack, Pages) {
             ".zk-hstack{display:flex;flex-direction:row;gap:-4px;width:100%;box-sizing:border-box;}"
             ".zk-hstack>iframe{flex:1;border:none;min-width:0;}</style></head><body><div class='zk-hstack'>"
             "<iframe srcdoc=\"&lt;svg width=&quot;10&quot;&gt;&amp;amp;&#39;\" scrolling='no'></iframe>"
-            "<iframe srcdoc=\"B\" scrolling='no'></iframe></div></body></html>");
+            "<iframe srcdoc=\"B\" scrolling='no'></iframe></div><script>(function(){\n" KORV_FRAME_FIT_JS
+            "document.querySelectorAll(\".zk-hstack>iframe,.zk-vstack>iframe\").forEach(frame);\n"
+            "})();</script></body></html>");
   const std::string v = c::compose_vstack("", "", 16);
   EXPECT_NE(v.find(".zk-vstack{display:flex;flex-direction:column;gap:16px;"), std::string::npos);
   EXPECT_NE(v.find(".zk-vstack>iframe{border:none;width:100%;}"), std::string::npos);

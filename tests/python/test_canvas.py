@@ -890,3 +890,91 @@ def test_borrows_and_signatures():
     assert korvanth.canvas.__text_signature__ == '(width, height, bg="#0a0a0f")'
     assert korvanth.__all__[2:7] == ["canvas", "canvas_load", "canvas_save_named", "canvas_load_named",
                                      "canvas_default_dir"]
+
+
+# ---------------------------------------------------------------- sites and areas that are not numbers
+
+def _inside(p, poly):
+    """p lies inside or on the convex polygon, measured exactly."""
+    from fractions import Fraction as Fr
+    sign = 0
+    for (ax, ay), (bx, by) in zip(poly[-1:] + poly[:-1], poly):
+        cross = (Fr(bx) - Fr(ax)) * (Fr(p[1]) - Fr(ay)) - (Fr(by) - Fr(ay)) * (Fr(p[0]) - Fr(ax))
+        if cross:
+            if sign and (cross > 0) != (sign > 0):
+                return False
+            sign = 1 if cross > 0 else -1
+    return True
+
+
+def _misplaced(sites, area, n=17):
+    """Probe points of the area that lie in no cell, or in the cell of a site
+    that is not (within 1e-9) the nearest, by exact distances."""
+    from fractions import Fraction as Fr
+    cv = Canvas(1, 1)
+    cv.voronoi(sites, *area)
+    cells = {int(f["name"][4:]): f["pts"] for _, f in elements(cv)}
+    x, y, w, h = (Fr(v) for v in area)
+    bad = []
+    for a in range(n):
+        for b in range(n):
+            p = (float(x + w * Fr(2 * a + 1, 2 * n)), float(y + h * Fr(2 * b + 1, 2 * n)))
+            d = {i: (Fr(s[0]) - Fr(p[0])) ** 2 + (Fr(s[1]) - Fr(p[1])) ** 2 for i, s in enumerate(sites)
+                 if math.isfinite(s[0]) and math.isfinite(s[1])}
+            near = min(d.values())
+            want = {i for i, v in d.items() if v <= near * (1 + Fr(1, 10 ** 9))}
+            holds = {i for i, pts in cells.items() if _inside(p, pts)}
+            if not holds or not holds <= want:
+                bad.append((p, sorted(want), sorted(holds)))
+    return bad[:3]
+
+
+NAN, INF = float("nan"), float("inf")
+
+
+@pytest.mark.parametrize("sites, area", [
+    ([[100, 100], [200, 200], [700, 100]], (0, 0, 800, 600)),
+    # sites near the largest double: their bisectors overflowed, one cell
+    # covered its neighbour's and another lost its corners
+    ([[100, 100], [1e308, 1e308], [300, 300]], (0, 0, 800, 600)),
+    ([[100, 100], [1.7e308, -1.7e308], [-1.7e308, 1.7e308], [300, 300]], (0, 0, 800, 600)),
+    ([[400, 300], [1.5e308, 300], [-1.5e308, 300]], (-1e308, -1e308, 1.7e308, 1.7e308)),
+    ([[1e307, 1e307], [-1e307, -1e307], [1e307, -1e307]], (-1e308, -1e308, 1.7e308, 1.7e308)),
+    # a site that is not a point leaves the others their cells
+    ([[1, 1], [NAN, 2], [300, 300]], (0, 0, 800, 600)),
+    ([[100, 100], [INF, 2], [-INF, INF], [300, 300]], (0, 0, 800, 600)),
+])
+def test_voronoi_cells_hold_the_points_nearest_their_site(sites, area):
+    assert _misplaced(sites, area) == []
+
+
+def test_voronoi_leaves_out_sites_that_are_not_points_and_says_so(capfd):
+    cv = Canvas(800, 600)
+    assert cv.voronoi([[1, 1], [NAN, 2], [300, 300], [5, -INF]], 0, 0, 800, 600, fills=["a", "b", "c", "d"]) == [0, 1]
+    # the others keep their numbers, and their fills
+    assert [(f["name"], f["fill"]) for _, f in elements(cv)] == [("cell0", "a"), ("cell2", "c")]
+    err = capfd.readouterr().err.splitlines()
+    assert err == ["korvanth: voronoi: 2 sites are not finite points and have no cell "
+                   "(site 1 (NaN, 2), site 3 (5, -inf)); give each site finite x and y"]
+    json.loads(cv.to_json())  # the canvas is still written whole
+
+
+@pytest.mark.parametrize("call, args, name", [
+    ("grid", (0, 0, INF, 100, 3, 3), "w"),
+    ("grid", (NAN, 0, 100, 100, 1, 1), "x"),
+    ("grid", (0, -INF, 100, 100, 1, 1), "y"),
+    ("grid", (0, 0, 100, NAN, 1, 1), "h"),
+    ("grid", (0, 0, 100, 100, 2, 2, INF), "gap_x"),
+    ("grid", (0, 0, 100, 100, 2, 2, 0, NAN), "gap_y"),
+    ("grid", (1e308, 0, 1.7e308, 100, 1, 1), "x + w"),
+    ("voronoi", ([[1, 1]], 0, 0, INF, 10), "w"),
+    ("voronoi", ([[1, 1]], 0, NAN, 10, 10), "y"),
+    ("voronoi", ([[1, 1]], 0, 1e308, 10, 1.7e308), "y + h"),
+])
+def test_areas_that_are_not_numbers_are_refused_by_name_before_anything_is_stored(call, args, name):
+    cv = Canvas(400, 300)
+    cv.rect(10, 10, 50, 50)
+    before = cv.to_json()
+    with pytest.raises(ValueError, match=rf"^{call}: {re.escape(name)} is .*, not a finite number"):
+        getattr(cv, call)(*args)
+    assert cv.to_json() == before

@@ -115,8 +115,11 @@ def test_non_finite_numbers_are_script_literals(call, text):
     assert not re.search(r"[:,\[]-?inf\b|[:,\[]nan\b", h)
 
 
-STACKED = ["value_labels", "pct_of_total", "delta_labels", "diff_from_mean", "rank_badges", "error_bars"]
-UNSTACKED = ["hline", "iqr_band", "growth_badge", "correlation_badge", "moving_average", "annotate_max", "cluster"]
+# The extreme's label and the outlier sign take slots in the pile over
+# their bar too, so that they never lie on a value label or a badge.
+STACKED = ["value_labels", "pct_of_total", "delta_labels", "diff_from_mean", "rank_badges", "error_bars",
+           "annotate_max", "outliers"]
+UNSTACKED = ["hline", "iqr_band", "growth_badge", "correlation_badge", "moving_average", "cluster"]
 
 
 def test_only_the_labelling_scripts_carry_the_stack_helper():
@@ -126,7 +129,8 @@ def test_only_the_labelling_scripts_carry_the_stack_helper():
     for name in STACKED + UNSTACKED:
         h = getattr(Chart(AXIS), name)(*args.get(name, ())).html
         script = h[h.index("</svg>"):]
-        assert (("<script>" + helper + "window.__zk_") in script) == (name in STACKED), name
+        assert (("<script>" + helper + "window.__zkStackIn=") in script) == (name in STACKED), name
+        assert script.count("window.__zkStackTop=") == (name in STACKED), name
 
 
 def test_guarded_and_global_free_scripts():

@@ -34,6 +34,13 @@ def _sets():
         # would measure every pair
         "iris petal, shared first value": np.column_stack([np.full(150, 2.5), iris[:, 2:4]]),
         "tips, shared first value": np.column_stack([np.full(len(tips), -1.0), tips[["total_bill", "tip"]]]),
+        # rows that repeat, and one column measured to 0.1: cells full of
+        # rows at one place, many of them exactly eps from the next
+        "iris petal length": iris[:, 2:3],
+        "iris petal length, 20 times": np.tile(iris[:, 2:3], (20, 1)),
+        "iris petal, 20 times": np.tile(iris[:, 2:4], (20, 1)),
+        "iris 3 columns, 20 times": np.tile(iris[:, 1:4], (20, 1)),
+        "wine": datasets.load_wine().data[:, [0, 1, 2, 3, 7, 8, 10, 11]],
     }
 
 
@@ -73,6 +80,27 @@ def test_ml_dbscan_labels_are_the_peers(name, eps, ms):
     reply = json.loads(call("ml_dbscan_fit_predict", {"data": x.tolist(), "eps": eps, "min_samples": ms}))
     assert agree_with_peer(x, eps, ms, reply["labels"]) is None
     assert reply["n_noise"] == sum(v < 0 for v in reply["labels"])
+
+
+# Rows at one place, or at a few: a cell whose rows lie within eps of one
+# another is core whole once it holds min_samples, however many rows share
+# it, in every number of columns.
+COINCIDENT = {
+    "one place, 1 column": np.zeros((3000, 1)),
+    "one place, 3 columns": np.zeros((3000, 3)),
+    "one place, 5 columns": np.full((3000, 5), -2.5),
+    "five places, 1 column": (np.arange(3000) % 5).reshape(-1, 1) * 0.5,
+    "five places, 3 columns": np.repeat(np.arange(5.0), 600).reshape(-1, 1) * [0.3, 0.4, 0.0],
+    "two places eps apart, 2 columns": np.repeat([[0.0, 0.0], [0.3, 0.4]], 1500, axis=0),
+}
+
+
+@pytest.mark.parametrize("name", list(COINCIDENT))
+@pytest.mark.parametrize("eps,ms", [(0.5, 5), (0.5, 600), (0.5, 601), (0.49, 5), (2.0, 3000), (2.0, 3001)])
+def test_rows_at_a_few_places_are_the_peers(name, eps, ms):
+    x = COINCIDENT[name]
+    reply = json.loads(call("ml_dbscan_fit_predict", {"data": x.tolist(), "eps": eps, "min_samples": ms}))
+    assert agree_with_peer(x, eps, ms, reply["labels"]) is None
 
 
 def page_groups(page):

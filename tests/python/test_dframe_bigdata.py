@@ -14,7 +14,7 @@ def test_histogram():
     assert (h.column("bin_low"), h.column("bin_high"), h.column("count")) == ([1, 2, 3], [2, 3, 4], [1, 1, 2])
     assert k.KorvDFrame({"v": [1, 2, NAN, 9]}).histogram("v", 1).column("count") == [3.0]
     same = k.KorvDFrame({"v": [5, 5, 5]}).histogram("v").column("count")
-    assert same == [3.0] + [0.0] * 9
+    assert same == [0.0] * 5 + [3.0] + [0.0] * 4  # 4.5 .. 5.5, 5 on the middle edge, as numpy
     assert k.KorvDFrame({"t": ["a", "b"]}).histogram("t").shape == (0, 3)
     with pytest.raises(KeyError, match="no column 'q'"):
         k.KorvDFrame({"v": [1]}).histogram("q")

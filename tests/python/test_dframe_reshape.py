@@ -212,3 +212,15 @@ def test_qcut_refuses_what_it_cannot_bin():
         zk.KorvDFrame({"v": [1.0, 2.0]}).qcut("v", 0)
     # No number at all: every row missing, no edge to place one against.
     same(zk.KorvDFrame({"v": ["a", "b"]}).qcut("v", 3).column("v_qbin"), [nan, nan])
+
+
+@pytest.mark.parametrize("q", [True, False])
+def test_qcut_refuses_a_bool_q_as_pandas_does(q):
+    pd = pytest.importorskip("pandas")
+    f = zk.KorvDFrame({"v": [1.0, 2.0, 3.0, 4.0]})
+    with pytest.raises(TypeError):
+        pd.qcut([1.0, 2.0, 3.0, 4.0], q)
+    with pytest.raises(TypeError, match=f"^argument 'q': a bool \\({q}\\) is not a number of quantiles"):
+        f.qcut("v", q)
+    with pytest.raises(TypeError, match="argument 'q'"):
+        f.qcut("v", q=q)

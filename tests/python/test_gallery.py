@@ -50,3 +50,33 @@ def test_gallery_renders_a_well_formed_page_per_entry(tmp_path):
         m = re.search(r"<svg.*</svg>", page, re.S)
         assert m, link
         ET.fromstring(m.group(0))
+
+
+def _gallery_module():
+    sys.path.insert(0, str(ROOT / "scripts"))
+    try:
+        import gallery
+    finally:
+        sys.path.pop(0)
+    return gallery
+
+
+def test_every_page_the_gallery_lists_names_a_registered_call():
+    # A page named after a call that is not registered was left out
+    # without a word (eleven overlay pages were never written).
+    registered = set(korvanth._korv_list())
+    unknown = [(d[0], d[1]) for d in _gallery_module().demos() if d[0] not in registered]
+    assert unknown == []
+
+
+def test_the_gallery_fails_loudly_on_a_call_that_is_not_registered(tmp_path):
+    code = ("import sys; sys.path.insert(0, sys.argv[1]); import gallery\n"
+            "gallery.demos = lambda: [('build_bar', 'fine', {'labels': ['a'], 'values': [1]}),"
+            " ('bar_typo', 'lost_page', {})]\n"
+            "gallery.main(sys.argv[2])")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__)))
+    r = subprocess.run([sys.executable, "-c", code, str(ROOT / "scripts"), str(tmp_path)],
+                       capture_output=True, text=True, env=env, timeout=300)
+    assert r.returncode != 0
+    assert "lost_page ('bar_typo')" in r.stderr and "not registered" in r.stderr
+    assert not (tmp_path / "index.html").exists()

@@ -252,13 +252,22 @@ def test_frame_bins_refuse_zero_bins_as_numpy_does():
         f.bin("v", 0)
 
 
-@pytest.mark.parametrize("v", [0.0, 5.0, -1e6, 1e300, -1.7e308, 1e-300])
-def test_frame_bins_of_a_constant_column_at_every_scale(v):
-    # The one floor left: a constant column has bins of its own that part,
-    # and every row falls in the first.
+@pytest.mark.parametrize("v", [0.0, 5.0, -1e6, 2.0, 1e300, -1.7e308, 1e-300])
+@pytest.mark.parametrize("bins", [1, 3, 4, 10])
+def test_frame_bins_of_a_constant_column_at_every_scale(v, bins):
+    # A constant column is binned over v - 0.5 .. v + 0.5 as numpy bins it
+    # (wider where 0.5 would vanish in v's rounding, where numpy fails):
+    # bins that part, v on the middle edge, as pandas.cut places it too.
     f = korvanth.KorvDFrame({"v": [v] * 3})
-    h = f.histogram("v", 4)
-    low = h.column("bin_low") + h.column("bin_high")[-1:]
-    assert low == sorted(set(low)) and low[0] == v, low
-    assert h.column("count") == [3.0, 0.0, 0.0, 0.0]
-    assert f.bin("v", 4).column("v_bin") == [0.0] * 3
+    h = f.histogram("v", bins)
+    edges = h.column("bin_low") + h.column("bin_high")[-1:]
+    assert edges == sorted(set(edges)) and edges[0] < v < edges[-1], edges
+    want = [0.0] * bins
+    want[bins // 2] = 3.0
+    assert h.column("count") == want
+    if abs(v) < 1e10:
+        counts, np_edges = np.histogram([v] * 3, bins)
+        assert edges == np_edges.tolist() and h.column("count") == counts.astype(float).tolist()
+    placed = f.bin("v", bins).column("v_bin")
+    assert placed == [float(bins // 2)] * 3
+    assert placed == pd.cut([v] * 3, bins, right=False, labels=False).astype(float).tolist()

@@ -314,3 +314,20 @@ def test_hover_slots_skip_data_inside_frames_before_the_page_statement():
     out = c.hover_slots('[{"title":"A"}]').html
     assert re.findall(r'srcdoc="[^"]*"', out) == re.findall(r'srcdoc="[^"]*"', c.html)
     assert 'var data=[{"title":"A"}];\n\nvar y=2;' in out
+
+
+@pytest.mark.parametrize("how", ["hstack", "vstack"])
+def test_stacked_pages_fit_their_frames_by_one_script_outside_them(pages, how):
+    bar, line = pages["bar"], pages["line"]
+    h = getattr(bar, how)(line).html
+    tail = h[h.rindex("</iframe></div>") + len("</iframe></div>"):]
+    # one script, after both frames, sizing each to its document on load
+    assert tail.startswith("<script>(function(){") and tail.endswith("</script></body></html>")
+    assert tail.count("<script>") == 1 and 'querySelectorAll(".zk-hstack>iframe,.zk-vstack>iframe").forEach(frame)' in tail
+    assert "f.style.height = Math.ceil(d.documentElement.getBoundingClientRect().height)" in tail
+    frames = re.findall(r'srcdoc="([^"]*)"', h)
+    assert [htmllib.unescape(f) for f in frames] == [bar.html, line.html]
+    # stacked again: each level sizes its own frames
+    twice = getattr(getattr(bar, how)(line), how)(bar).html
+    sizing = 'querySelectorAll(".zk-hstack>iframe,.zk-vstack>iframe")'
+    assert twice.count(sizing) == 1 and htmllib.unescape(twice).count(sizing) == 2

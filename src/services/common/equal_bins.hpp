@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <utility>
 
 namespace korv {
 
@@ -53,6 +54,16 @@ inline bool is_constant_span(double lo, double hi) noexcept {
   const double k = span_scale(lo, hi);
   const double span = hi * k - lo * k;
   return !(span > rounding_span(lo, hi, k) && span > 0);
+}
+
+// The range binned for values from lo to hi, as numpy takes it: values all
+// one get half a unit either side of it (a share of it where 0.5 would
+// vanish in its rounding), so that the value lies on the middle edge.
+inline std::pair<double, double> binned_range(double lo, double hi) noexcept {
+  if (hi > lo || !std::isfinite(lo) || !std::isfinite(hi)) return {lo, hi};
+  const double half = std::max(0.5, std::fabs(lo) * 1e-12);
+  constexpr double kBig = std::numeric_limits<double>::max();
+  return {std::max(-kBig, lo - half), std::min(kBig, hi + half)};
 }
 
 // n bins of span / n from lo. A span wider than the largest double is given

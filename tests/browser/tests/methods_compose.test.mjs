@@ -315,3 +315,51 @@ test('the comparison ticker ranks shift-clicked frames in the parent page', { sk
   assertNoErrors(errors);
   await close();
 });
+
+// Frames of a stacked page have no height of their own: each is fitted to
+// its chart's page, so the whole chart shows and nothing needs scrolling,
+// for charts of different heights, side by side, one above another and
+// stacked again inside a frame.
+function stackedPages() {
+  return pythonJson(`
+import json, korvanth
+def bar(h, t):
+    return korvanth.Chart(korvanth._korv_call("bar", json.dumps({"title": t, "labels": ["a", "b", "c"],
+                                                                  "values": [3, 5, 2], "height": h})))
+a, b, c = bar(260, "short"), bar(520, "tall"), bar(700, "taller")
+line = korvanth.Chart(korvanth._korv_call("line", json.dumps({"labels": ["a", "b"], "values": [1, 2], "height": 430})))
+print(json.dumps({"row2": a.hstack(b).html, "row3": a.hstack(line.hstack(c)).html, "column2": b.vstack(a).html,
+                  "column3": a.vstack(b).vstack(c, gap=0).html, "mixed": a.hstack(b).vstack(line.hstack(c)).html}))
+`);
+}
+
+test('stacked frames show each chart whole, with nothing to scroll', { skip: !haveModule }, async () => {
+  const all = stackedPages();
+  for (const [name, html] of Object.entries(all)) {
+    const { page, errors, close } = await openPage(browser, { html, viewport: { width: 1100, height: 600 } });
+    try {
+      // Fitting runs on each frame's load: wait for every frame, at any
+      // depth, to cover its document, within a generous limit.
+      const handle = await page.waitForFunction(() => {
+        const out = [];
+        let ready = true;
+        (function walk(doc, depth) {
+          for (const f of doc.querySelectorAll('iframe')) {
+            const d = f.contentDocument;
+            if (!d || d.readyState !== 'complete') { ready = false; continue; }
+            const svg = d.querySelector('svg');
+            out.push({ depth, frame: f.clientHeight, doc: d.documentElement.scrollHeight,
+                       svg: svg ? svg.getBoundingClientRect().bottom : 0 });
+            walk(d, depth + 1);
+          }
+        })(document, 0);
+        return ready && out.length && out.every((o) => o.frame >= o.doc && o.frame >= o.svg) ? out : false;
+      }, null, { timeout: 60000, polling: 100 });
+      const frames = await handle.jsonValue();
+      assert.ok(frames.some((o) => o.svg > 160), name);  // taller than a frame's own 150 px
+      assertNoErrors(errors);
+    } finally {
+      await close();
+    }
+  }
+});

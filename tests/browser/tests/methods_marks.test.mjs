@@ -337,3 +337,69 @@ test('edge cases of the overlay scripts on hand-made pages', { skip: !haveModule
     assert.deepEqual(got, want, name);
   }
 });
+
+// The gallery's overlay pages, and bars that reach the top of the plot
+// under piles of labels: every text and badge the overlays draw lies inside
+// the svg, and none lies on another (a badge's number on its own disc is
+// one badge).
+function galleryPages() {
+  return pythonJson(`
+import json, os, sys
+sys.path.insert(0, os.path.join(${JSON.stringify(process.cwd())}, '..', '..', 'scripts'))
+import gallery, korvanth
+out = {}
+for call, name, payload, *finish in gallery.part_demos():
+    if 'marks' not in name:
+        continue
+    page = gallery.call_reading_its_keys(call, payload)
+    out[name] = (finish[0](korvanth.Chart(page)) if finish else korvanth.Chart(page)).html
+def page(name, **kw): return korvanth.Chart(korvanth._korv_call(name, json.dumps(kw)))
+tall = lambda values: page("bar", labels=[chr(97 + i) for i in range(len(values))], values=values, title="Tall")
+out["piled"] = tall([5, 40, 39]).value_labels().pct_of_total().delta_labels().diff_from_mean().rank_badges(3).html
+out["errors"] = tall([10, 40, 20]).error_bars(8).delta_labels().value_labels().annotate_max("Top").html
+out["marked"] = tall([1] * 9 + [30]).annotate_max("Best").outliers(1.5).rank_badges(2).value_labels().html
+print(json.dumps(out))
+`);
+}
+
+const placed = `
+  const svg = document.querySelector('svg');
+  const box = svg.getBoundingClientRect();
+  const items = [];
+  for (const g of svg.querySelectorAll('g')) {
+    const kids = [...g.children];
+    if (kids.length === 2 && kids[0].tagName === 'circle' && kids[1].tagName === 'text')
+      items.push({ what: 'badge ' + kids[1].textContent, r: g.getBoundingClientRect(), el: g });
+  }
+  const inBadge = (e) => items.some((i) => i.el.contains(e));
+  for (const t of svg.querySelectorAll('text')) {
+    if (!t.textContent.trim() || inBadge(t)) continue;
+    items.push({ what: t.textContent, r: t.getBoundingClientRect(), el: t });
+  }
+  const faults = [];
+  for (const i of items) {
+    const r = i.r;
+    if (r.width === 0) continue;
+    if (r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5 || r.left < box.left - 0.5 || r.right > box.right + 0.5)
+      faults.push('outside: ' + i.what);
+  }
+  for (let a = 0; a < items.length; a++)
+    for (let b = a + 1; b < items.length; b++) {
+      const p = items[a].r, q = items[b].r;
+      const w = Math.min(p.right, q.right) - Math.max(p.left, q.left);
+      const h = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
+      if (w > 1 && h > 1) faults.push(items[a].what + ' on ' + items[b].what);
+    }
+  return faults;
+`;
+
+test('overlay texts and badges keep inside the svg and off one another', { skip: !haveModule }, async () => {
+  const all = galleryPages();
+  assert.ok(Object.keys(all).length >= 14, Object.keys(all).join(', '));
+  const faults = {};
+  for (const [name, html] of Object.entries(all)) {
+    const got = await run(html, new Function(placed));
+    if (got.length) faults[name] = got;
+  }
+  assert.deepEqual(faults, {});
+});

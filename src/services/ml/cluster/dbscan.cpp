@@ -158,15 +158,63 @@ bool grid_usable(double eps, double inv) {
 // The passes every grid shares, over the points in cell order (positions
 // 0..n-1, cell c holding positions cell_start[c] to cell_start[c + 1] - 1).
 // block(c, f) calls f(c0, c1) for the cells [c0, c1) of c's block, in
-// ascending order; dist2(p, q) is the squared distance of two positions.
-// Returns the label of each position: the root position of its cluster
-// (the nearest core point's for a border point, the first met on equal
-// distances), or -1.
-template <class Block, class Dist2>
+// ascending order; dist2(p, q) is the squared distance of two positions,
+// summed over the d axes of coord(p, k) in axis order. Returns the label of
+// each position: the root position of its cluster (the nearest core point's
+// for a border point, the first met on equal distances), or -1.
+//
+// Each cell's bounding box spares the pairs that cannot decide anything:
+// a cell whose box lies past eps is skipped, and one whose box lies wholly
+// within eps counts, or links, without a pair being measured. The box
+// bounds are summed as dist2 sums, so rounding keeps them on the same side
+// of eps2 as every pair they stand for: the answer is the measured one,
+// while rows at one place, or crowded in a few cells, cost a box test.
+template <class Block, class Dist2, class Coord>
 std::vector<std::int32_t> grid_passes(std::size_t n, const std::vector<std::uint32_t>& cell_start,
-                                      const Block& block, const Dist2& dist2, double eps2,
-                                      std::uint32_t min_samples) {
+                                      const Block& block, const Dist2& dist2, std::size_t d, const Coord& coord,
+                                      double eps2, std::uint32_t min_samples) {
   const std::size_t ncell = cell_start.size() - 1;
+  std::vector<double> blo(ncell * d), bhi(ncell * d);
+  auto box_pass = [&](std::uint64_t c) {
+    double* lo = blo.data() + c * d;
+    double* hi = bhi.data() + c * d;
+    for (std::size_t k = 0; k < d; ++k) lo[k] = hi[k] = coord(cell_start[c], k);
+    for (std::uint32_t p = cell_start[c] + 1; p < cell_start[c + 1]; ++p)
+      for (std::size_t k = 0; k < d; ++k) {
+        const double v = coord(p, k);
+        lo[k] = std::min(lo[k], v);
+        hi[k] = std::max(hi[k], v);
+      }
+  };
+  run_dbscan_pass(ncell, box_pass);
+  // Least and greatest squared distance from position p to cell e's box.
+  const auto to_box = [&](std::uint32_t p, std::size_t e, double& least, double& most) {
+    const double* lo = blo.data() + e * d;
+    const double* hi = bhi.data() + e * d;
+    double s = 0, t = 0;
+    for (std::size_t k = 0; k < d; ++k) {
+      const double a = coord(p, k);
+      const double gap = a < lo[k] ? lo[k] - a : a > hi[k] ? a - hi[k] : 0.0;
+      const double far = std::max(a - lo[k], hi[k] - a);
+      s += gap * gap;
+      t += far * far;
+    }
+    least = s, most = t;
+  };
+  // The same between the boxes of cells c and e.
+  const auto box_to_box = [&](std::size_t c, std::size_t e, double& least, double& most) {
+    const double *lc = blo.data() + c * d, *hc = bhi.data() + c * d;
+    const double *le = blo.data() + e * d, *he = bhi.data() + e * d;
+    double s = 0, t = 0;
+    for (std::size_t k = 0; k < d; ++k) {
+      const double gap = hc[k] < le[k] ? le[k] - hc[k] : he[k] < lc[k] ? lc[k] - he[k] : 0.0;
+      const double far = std::max(he[k] - lc[k], hc[k] - le[k]);
+      s += gap * gap;
+      t += far * far;
+    }
+    least = s, most = t;
+  };
+
   // Pass 1: core points. A cell with min_samples members is core whole: its
   // members are within eps of one another. Others count measured neighbours.
   std::vector<std::uint8_t> core(n, 0);
@@ -180,12 +228,21 @@ std::vector<std::int32_t> grid_passes(std::size_t n, const std::vector<std::uint
       std::uint32_t cnt = 0;
       bool done = false;
       block(c, [&](std::uint32_t c0, std::uint32_t c1) {
-        if (done) return;
-        for (std::uint32_t q = cell_start[c0], q1 = cell_start[c1]; q < q1; ++q)
-          if (dist2(p, q) <= eps2 && ++cnt >= min_samples) {
-            done = true;
-            return;
+        for (std::uint32_t e = c0; e < c1 && !done; ++e) {
+          double least, most;
+          to_box(p, e, least, most);
+          if (least > eps2) continue;
+          if (most <= eps2) {
+            cnt += cell_start[e + 1] - cell_start[e];
+            done = cnt >= min_samples;
+            continue;
           }
+          for (std::uint32_t q = cell_start[e], q1 = cell_start[e + 1]; q < q1; ++q)
+            if (dist2(p, q) <= eps2 && ++cnt >= min_samples) {
+              done = true;
+              break;
+            }
+        }
       });
       core[p] = done;
     }
@@ -215,15 +272,27 @@ std::vector<std::int32_t> grid_passes(std::size_t n, const std::vector<std::uint
     block(c, [&](std::uint32_t c0, std::uint32_t c1) {
       for (std::uint32_t e = std::max<std::uint32_t>(c0, static_cast<std::uint32_t>(c) + 1); e < c1; ++e) {
         if (core_start[e] == core_start[e + 1]) continue;
-        if (uf.find_root(a0) == uf.find_root(core_pos[core_start[e]])) continue;
-        bool linked = false;
-        for (std::uint32_t i = core_start[c]; i < core_start[c + 1] && !linked; ++i)
-          for (std::uint32_t j = core_start[e]; j < core_start[e + 1]; ++j)
-            if (dist2(core_pos[i], core_pos[j]) <= eps2) {
-              uf.unite(core_pos[i], core_pos[j]);
-              linked = true;
-              break;
-            }
+        const std::uint32_t e0 = core_pos[core_start[e]];
+        if (uf.find_root(a0) == uf.find_root(e0)) continue;
+        double least, most;
+        box_to_box(c, e, least, most);
+        if (least > eps2) continue;
+        if (most <= eps2) {
+          uf.unite(a0, e0);
+          continue;
+        }
+        for (std::uint32_t i = core_start[c]; i < core_start[c + 1]; ++i) {
+          const std::uint32_t p = core_pos[i];
+          to_box(p, e, least, most);
+          if (least > eps2) continue;
+          bool linked = most <= eps2;
+          for (std::uint32_t j = core_start[e]; j < core_start[e + 1] && !linked; ++j)
+            linked = dist2(p, core_pos[j]) <= eps2;
+          if (linked) {
+            uf.unite(p, e0);
+            break;
+          }
+        }
       }
     });
   };
@@ -240,12 +309,19 @@ std::vector<std::int32_t> grid_passes(std::size_t n, const std::vector<std::uint
       std::uint32_t pick = 0;
       bool found = false;
       block(c, [&](std::uint32_t c0, std::uint32_t c1) {
-        for (std::uint32_t j = core_start[c0]; j < core_start[c1]; ++j) {
-          const double dd = dist2(p, core_pos[j]);
-          if (dd < best && dd <= eps2) {
-            best = dd;
-            pick = core_pos[j];
-            found = true;
+        for (std::uint32_t e = c0; e < c1; ++e) {
+          if (core_start[e] == core_start[e + 1]) continue;
+          double least, most;
+          to_box(p, e, least, most);
+          // Nothing in the cell could be nearer than the pick so far.
+          if (least > eps2 || least >= best) continue;
+          for (std::uint32_t j = core_start[e]; j < core_start[e + 1]; ++j) {
+            const double dd = dist2(p, core_pos[j]);
+            if (dd < best && dd <= eps2) {
+              best = dd;
+              pick = core_pos[j];
+              found = true;
+            }
           }
         }
       });
@@ -349,6 +425,7 @@ class PackedRows {
     }
     return s;
   }
+  double at(std::size_t p, std::size_t k) const noexcept { return v_[p * d_ + k]; }
 
  private:
   std::vector<double> v_;
@@ -436,7 +513,8 @@ DbscanResult dbscan_grid_2d(std::span<const double> x, std::span<const double> y
     return dx * dx + dy * dy;
   };
   const auto block = [&](std::size_t c, const auto& f) { g.for_block(c, f); };
-  return in_input_order(grid_passes(n, g.cell_start, block, dist2, eps2, min_samples), order);
+  const auto coord = [&](std::uint32_t p, std::size_t k) { return k == 0 ? sx[p] : sy[p]; };
+  return in_input_order(grid_passes(n, g.cell_start, block, dist2, 2, coord, eps2, min_samples), order);
 }
 
 namespace {
@@ -565,11 +643,17 @@ std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>
     cell_of[order[p]] = static_cast<std::uint32_t>(g.cell_start.size() - 1);
   }
   g.cell_start.push_back(static_cast<std::uint32_t>(n));
+  // The grid's work for a row: a box test per cell of its block, and the
+  // block's rows besides where its own cell is too sparse to be core whole.
   std::uint64_t in_blocks = 0;
-  for (std::size_t s = 0; s < samples; ++s)
-    g.for_block(cell_of[sampled(s)], [&](std::uint32_t c0, std::uint32_t c1) {
-      in_blocks += g.cell_start[c1] - g.cell_start[c0];
+  for (std::size_t s = 0; s < samples; ++s) {
+    const std::uint32_t c = cell_of[sampled(s)];
+    const bool whole = g.cell_start[c + 1] - g.cell_start[c] >= min_samples;
+    g.for_block(c, [&](std::uint32_t c0, std::uint32_t c1) {
+      in_blocks += c1 - c0;
+      if (!whole) in_blocks += g.cell_start[c1] - g.cell_start[c0];
     });
+  }
   if (window <= 4 * in_blocks) return std::nullopt;
   std::vector<std::int64_t>().swap(coord);
   // One block in cell order, so that a cell's rows are read front to back.
@@ -577,7 +661,8 @@ std::optional<DbscanResult> dbscan_grid_n(const std::vector<std::vector<double>>
   const PackedRows packed(rows, order, d, eps2);
   const auto dist2 = [&](std::uint32_t p, std::uint32_t q) { return packed.dist2(p, q); };
   const auto block = [&](std::size_t c, const auto& f) { g.for_block(c, f); };
-  return in_input_order(grid_passes(n, g.cell_start, block, dist2, eps2, min_samples), order);
+  const auto at = [&](std::uint32_t p, std::size_t k) { return packed.at(p, k); };
+  return in_input_order(grid_passes(n, g.cell_start, block, dist2, d, at, eps2, min_samples), order);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Density clustering (DBSCAN), shared by the cluster charts and the
 // machine-learning operations. Both entries are exact: every core decision
-// and every link between core points comes from a measured distance.
+// and every link between core points is the one measured distances give (a
+// cell's bounding box stands for its pairs only where it decides them all).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

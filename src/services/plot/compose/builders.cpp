@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/frame_fit.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
 namespace korv::methods::compose {
@@ -49,7 +50,11 @@ std::string stacked(std::string_view page, std::string_view other, std::int32_t 
   text::push_xml_escaped(out, page);
   out.append("\" scrolling='no'></iframe><iframe srcdoc=\"");
   text::push_xml_escaped(out, other);
-  out.append("\" scrolling='no'></iframe></div></body></html>");
+  // Frames have no height of their own: each is fitted to its chart page,
+  // which would otherwise show its top 150 px with no way to scroll.
+  out.append("\" scrolling='no'></iframe></div><script>(function(){\n" KORV_FRAME_FIT_JS
+             "document.querySelectorAll(\".zk-hstack>iframe,.zk-vstack>iframe\").forEach(frame);\n"
+             "})();</script></body></html>");
   return out;
 }
 

@@ -5,10 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "platform/diag.hpp"
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
-#include "platform/errors.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/plot/dashboard/canvas.hpp"
@@ -51,24 +52,41 @@ namespace {
 
 // The rectangle cut by the half-plane of each candidate's bisector that
 // holds site i, candidates taken in ascending order. A bisector that does
-// not cross the cell leaves it exactly as it was.
+// not cross the cell leaves it exactly as it was. `reach` is the largest
+// coordinate of the rectangle's corners.
 void clip_cell(const Points& sites, std::size_t i, const std::vector<std::uint32_t>* candidates, Points& cell,
-               Points& next) {
+               Points& next, double reach) {
   const Point s = sites[i];
   const std::size_t m = candidates ? candidates->size() : sites.size();
   for (std::size_t k0 = 0; k0 < m && !cell.empty(); ++k0) {
     const std::size_t j = candidates ? (*candidates)[k0] : k0;
     if (j == i) continue;
     const Point t = sites[j];
-    const Point C{t.x - s.x, t.y - s.y};
-    const Point M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
-    const double D = C.x * M.x + C.y * M.y;
+    Point C{t.x - s.x, t.y - s.y};
+    Point M{(s.x + t.x) * 0.5, (s.y + t.y) * 0.5};
+    double D = C.x * M.x + C.y * M.y;
+    // Sites near the largest double overflow these products. Only the
+    // direction of C counts, so it is taken at half scale and brought to
+    // [1, 2) by a power of two, and the points are measured at an eighth:
+    // every product and sum stays finite.
+    double f = 1.0;
+    if (!std::isfinite(D) || !std::isfinite(C.x) || !std::isfinite(C.y) || !std::isfinite(M.x) ||
+        !std::isfinite(M.y) || !((std::fabs(C.x) + std::fabs(C.y)) * reach < 1e300)) {
+      const Point half{t.x * 0.5 - s.x * 0.5, t.y * 0.5 - s.y * 0.5};
+      const double big = std::max(std::fabs(half.x), std::fabs(half.y));
+      if (!(big > 0) || !std::isfinite(big)) continue;
+      const int e = std::ilogb(big);
+      C = {std::ldexp(half.x, -e), std::ldexp(half.y, -e)};
+      f = 0.125;
+      M = {s.x * (0.5 * f) + t.x * (0.5 * f), s.y * (0.5 * f) + t.y * (0.5 * f)};
+      D = C.x * M.x + C.y * M.y;
+    }
     next.clear();
     for (std::size_t k = 0; k < cell.size(); ++k) {
       const Point F = cell[k];
       const Point G = cell[k == 0 ? cell.size() - 1 : k - 1];
-      const double H = C.x * F.x + C.y * F.y;
-      const double I = C.x * G.x + C.y * G.y;
+      const double H = C.x * (F.x * f) + C.y * (F.y * f);
+      const double I = C.x * (G.x * f) + C.y * (G.y * f);
       const bool fin = H <= D, gin = I <= D;
       if (fin != gin) {
         const double J = (I - D) - (H - D);
@@ -89,14 +107,24 @@ std::vector<Points> voronoi_cells(const Points& sites, double x, double y, doubl
   const Points rect{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
   std::vector<Points> cells(sites.size());
   if (sites.empty()) return cells;
+  // A site that is not a point of the plane has no cell and bounds none.
+  std::vector<std::size_t> placed;
+  for (std::size_t i = 0; i < sites.size(); ++i)
+    if (std::isfinite(sites[i].x) && std::isfinite(sites[i].y)) placed.push_back(i);
+  if (placed.size() < sites.size()) {
+    Points points(placed.size());
+    for (std::size_t k = 0; k < placed.size(); ++k) points[k] = sites[placed[k]];
+    std::vector<Points> some = voronoi_cells(points, x, y, w, h, exhaustive);
+    for (std::size_t k = 0; k < placed.size(); ++k) cells[placed[k]] = std::move(some[k]);
+    return cells;
+  }
   Points next;
-  bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
-  for (const Point& s : sites) finite = finite && std::isfinite(s.x) && std::isfinite(s.y);
+  const double reach = std::max({std::fabs(x), std::fabs(y), std::fabs(x + w), std::fabs(y + h)});
+  const bool finite = std::isfinite(reach) && std::isfinite(w) && std::isfinite(h);
   if (exhaustive || !finite) {
-    // A site that is no number leaves every cell empty, as it always has.
     for (std::size_t i = 0; i < sites.size(); ++i) {
       cells[i] = rect;
-      clip_cell(sites, i, nullptr, cells[i], next);
+      clip_cell(sites, i, nullptr, cells[i], next, reach);
     }
     return cells;
   }
@@ -119,23 +147,55 @@ std::vector<Points> voronoi_cells(const Points& sites, double x, double y, doubl
     group[order[k]] = std::uint32_t(unique.size() - 1);
     members.back().push_back(order[k]);
   }
-  const std::vector<std::vector<std::uint32_t>> nb =
-      delaunay_neighbours(unique, std::max({std::fabs(w), std::fabs(h), std::fabs(x - unique[0].x),
-                                            std::fabs(y - unique[0].y)}) * 2.0);
+  double around = std::max({std::fabs(w), std::fabs(h), std::fabs(x - unique[0].x), std::fabs(y - unique[0].y)}) * 2.0;
+  if (!std::isfinite(around)) around = std::numeric_limits<double>::max();
+  const std::vector<std::vector<std::uint32_t>> nb = delaunay_neighbours(unique, around);
   std::vector<std::uint32_t> cand;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     cand.clear();
     for (std::uint32_t g : nb[group[i]]) cand.insert(cand.end(), members[g].begin(), members[g].end());
     std::sort(cand.begin(), cand.end());
     cells[i] = rect;
-    clip_cell(sites, i, &cand, cells[i], next);
+    clip_cell(sites, i, &cand, cells[i], next, reach);
   }
   return cells;
 }
 
+namespace {
+
+// A rectangle a call lays out must have a finite place and size, and a far
+// corner that is still a number: refused by name before anything is stored.
+void need_finite_area(std::string_view call, double x, double y, double w, double h) {
+  const std::pair<std::string_view, double> parts[] = {{"x", x}, {"y", y}, {"w", w}, {"h", h},
+                                                       {"x + w", x + w}, {"y + h", y + h}};
+  for (const auto& [name, v] : parts)
+    if (!std::isfinite(v))
+      throw ValueError(std::string(call) + ": " + std::string(name) + " is " + text::shortest(v) +
+                       ", not a finite number; give a finite place and size");
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
                                    const std::vector<std::string>& fills, const std::string& stroke, double sw,
                                    double opacity, Layer layer, const std::string& prefix) {
+  need_finite_area("voronoi", x, y, w, h);
+  // A site that is not a point of the plane has no cell; the others keep
+  // their numbers, as a cell clipped away does.
+  std::string dropped;
+  std::size_t ndropped = 0;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (std::isfinite(sites[i].x) && std::isfinite(sites[i].y)) continue;
+    if (++ndropped <= 3)
+      dropped += std::string(ndropped > 1 ? ", " : "") + "site " + std::to_string(i) + " (" +
+                 text::shortest(sites[i].x) + ", " + text::shortest(sites[i].y) + ")";
+  }
+  if (ndropped > 3) dropped += ", ...";
+  if (ndropped)
+    diag::write_line("korvanth: voronoi: " + std::to_string(ndropped) +
+                     (ndropped == 1 ? " site is not a finite point and has no cell (" :
+                                      " sites are not finite points and have no cell (") +
+                     dropped + "); give each site finite x and y\n");
   std::vector<Points> cells = voronoi_cells(sites, x, y, w, h, false);
   std::vector<std::uint64_t> out;
   for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -159,6 +219,11 @@ std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, dou
 
 std::vector<std::string> grid(Canvas& c, double x, double y, double w, double h, std::uint64_t rows,
                               std::uint64_t cols, double gap_x, double gap_y) {
+  need_finite_area("grid", x, y, w, h);
+  if (!std::isfinite(gap_x) || !std::isfinite(gap_y))
+    throw ValueError(std::string("grid: ") + (std::isfinite(gap_x) ? "gap_y is " + text::shortest(gap_y)
+                                                                   : "gap_x is " + text::shortest(gap_x)) +
+                     ", not a finite number; give a finite gap");
   if (rows == 0) rows = 1;
   if (cols == 0) cols = 1;
   const double cw = (w - double(cols - 1) * gap_x) / double(cols);

@@ -13,12 +13,12 @@ namespace {
 
 using overlay::add_overlay;
 
-// Labels share one text style; each sits `gap` above what earlier scripts
-// claimed over the bar.
+// Labels share one text style; each takes the next slot of h px over the
+// bar, or inside its top, in the ink that reads there, where the svg ends.
 constexpr std::string_view kLabel =
-    "function label(e,h,txt,fill,fs){var off=window.__zkStackClaim(e.getAttribute('data-idx'),h),"
-    "y=num(e,'y')-off-4;var t=mk('text',{x:mid(e),y:y,'text-anchor':'middle','font-size':fs,'font-weight':'700',"
-    "fill:fill});t.textContent=txt;svg.appendChild(t)}"
+    "function label(e,h,txt,fill,fs){var s=window.__zkSpot(e,h);var t=mk('text',{x:mid(e),y:s[0]-4,"
+    "'text-anchor':'middle','font-size':fs,'font-weight':'700',fill:s[1]?window.__zkInk(e):fill});"
+    "t.textContent=txt;svg.appendChild(t)}"
     // A number that rounds to 0 at the label's decimals reads 0, never "-0";
     // a signed one reads "+0.0".
     "function fx(v,d){var s=v.toFixed(d);return /^-[0.]+$/.test(s)?s.slice(1):s}"
@@ -44,7 +44,7 @@ constexpr std::string_view kDiffFromMean =
 constexpr std::string_view kRankBadges =
     "var b=bars().map(function(e,i){return [val(e),i,e]});b.sort(function(p,q){return q[0]>p[0]?1:q[0]<p[0]?-1:"
     "p[1]-q[1]});b.slice(0,Math.max(1,g.n)).forEach(function(p,k){var e=p[2],"
-    "off=window.__zkStackClaim(e.getAttribute('data-idx'),26),x=mid(e),y=Math.max(12,num(e,'y')-off-12);"
+    "x=mid(e),y=window.__zkSpot(e,26)[0]-12;"
     "var gr=mk('g',{});gr.appendChild(mk('circle',{cx:x,cy:y,r:'10',fill:g.c,stroke:'#fff','stroke-width':'1.5'}));"
     "var t=mk('text',{x:x,y:y+1,'text-anchor':'middle','dominant-baseline':'middle','font-size':'10',"
     "'font-weight':'800',fill:'#fff'});t.textContent=String(k+1);gr.appendChild(t);svg.appendChild(gr)})";

@@ -7,11 +7,27 @@
 
 namespace korv::methods::overlay {
 
-// Definition of the stacked-label helper, exactly as the labelling scripts
-// share it across one page.
+// Definition of the stacked-label helpers, exactly as the labelling scripts
+// share them across one page. __zkStackClaim(i, h) claims h px over mark i
+// and gives what was claimed before. __zkSpot(e, h) claims h px for a text
+// or badge of bar e and gives [the slot's bottom y, 1 when inside]: over the
+// bar while the slot stays inside the svg and clear of the title above it,
+// else down from the bar's top inside it while the bar has room, else over
+// it, held at the svg's top.
+// __zkInk(e) is the ink that reads on e's fill (relative luminance).
 inline constexpr std::string_view kStackHelper =
     "window.__zkStackTop=window.__zkStackTop||{};window.__zkStackClaim=window.__zkStackClaim||function(i,h){var "
-    "t=window.__zkStackTop,c=t[i]||0;t[i]=c+h;return c;};";
+    "t=window.__zkStackTop,c=t[i]||0;t[i]=c+h;return c;};"
+    "window.__zkStackIn=window.__zkStackIn||{};window.__zkSpot=window.__zkSpot||function(e,h){"
+    "var i=e.getAttribute('data-idx'),y=parseFloat(e.getAttribute('y'))||0,bh=parseFloat(e.getAttribute('height'))||0,"
+    "x=parseFloat(e.getAttribute('x'))||0,bw=parseFloat(e.getAttribute('width'))||0,up=window.__zkStackTop,"
+    "dn=window.__zkStackIn,c=up[i]||0,d=dn[i]||0,top=0,tt=e.ownerSVGElement&&e.ownerSVGElement.querySelector('.zk-ttl');"
+    "if(tt&&tt.textContent){try{var tb=tt.getBBox();if(tb.x<x+bw+30&&tb.x+tb.width>x-30)top=tb.y+tb.height+2}"
+    "catch(err){}}if(y-c-h>=top){up[i]=c+h;return [y-c,0]}"
+    "if(d+h<=bh-2){dn[i]=d+h;return [y+d+h,1]}up[i]=c+h;return [Math.max(h,y-c),0]};"
+    "window.__zkInk=window.__zkInk||function(e){var m=/rgba?\\(([^)]*)\\)/.exec(getComputedStyle(e).fill||''),"
+    "c=m?m[1].split(',').map(parseFloat):[0,0,0];function L(v){v/=255;return v<=0.03928?v/12.92:"
+    "Math.pow((v+0.055)/1.055,2.4)}return 0.2126*L(c[0])+0.7152*L(c[1])+0.0722*L(c[2])>0.179?'#1a202c':'#ffffff'};";
 
 #define ZK_ALL "function all(s){return Array.prototype.slice.call(svg.querySelectorAll(s))}"
 // The bars' value-to-y map on a plot of top t and height h: 0 up to the

@@ -19,8 +19,10 @@ constexpr std::string_view kExtreme =
     "for(var i=1;i<b.length;i++){var v=raw(b[i]);if(g.mode==='min'?v<bv:v>bv){best=b[i];bv=v}}"
     "if(on)svg.appendChild(mk('circle',{cx:mid(best),cy:num(best,'y'),r:'4.5',fill:g.c,stroke:'#fff',"
     "'stroke-width':'1.5'}));else best.style.setProperty('fill',g.c,'important');"
-    "var t=mk('text',{x:mid(best),y:num(best,'y')-8,'text-anchor':'middle','font-size':'11','font-weight':'700',"
-    "fill:g.c});t.textContent=typeof g.lbl==='string'&&g.lbl?g.lbl:String(bv);svg.appendChild(t)";
+    "var s=on?[num(best,'y'),0]:window.__zkSpot(best,16);"
+    "var t=mk('text',{x:mid(best),y:s[0]-8,'text-anchor':'middle','font-size':'11','font-weight':'700',"
+    "fill:s[1]?window.__zkInk(best):g.c});t.textContent=typeof g.lbl==='string'&&g.lbl?g.lbl:String(bv);"
+    "svg.appendChild(t)";
 
 // Values that do not read sort after every number, in document order.
 constexpr std::string_view kPareto =
@@ -38,11 +40,12 @@ constexpr std::string_view kOutliers =
     "var m=marks();if(m.length<2)return;var v=m.map(val),n=m.length,s=0,q=0;v.forEach(function(x){s+=x});"
     "var mean=s/n;v.forEach(function(x){q+=(x-mean)*(x-mean)});var sd=Math.sqrt(q/n);if(!(sd>0))return;"
     "m.forEach(function(e,k){if(!(Math.abs(v[k]-mean)/sd>g.t))return;e.style.setProperty('fill',g.c,'important');"
-    "e.style.setProperty('stroke',g.c,'important');e.style.setProperty('stroke-width','2','important');var x,y;"
+    "e.style.setProperty('stroke',g.c,'important');e.style.setProperty('stroke-width','2','important');var x,y,ink=g.c;"
     "if(e.tagName.toLowerCase()==='circle'){x=num(e,'cx');y=num(e,'cy')-(num(e,'r')||4)-8}"
-    "else if(e.hasAttribute('x')&&e.hasAttribute('width')){x=mid(e);y=num(e,'y')-8}"
+    "else if(e.hasAttribute('x')&&e.hasAttribute('width')){var sp=window.__zkSpot(e,18);x=mid(e);y=sp[0]-6;"
+    "if(sp[1])ink=window.__zkInk(e)}"
     "else{try{var bb=e.getBBox();x=bb.x+bb.width/2;y=bb.y-8}catch(err){return}}"
-    "var t=mk('text',{x:x,y:y,'text-anchor':'middle','font-size':'13','font-weight':'800',fill:g.c});"
+    "var t=mk('text',{x:x,y:y,'text-anchor':'middle','font-size':'13','font-weight':'800',fill:ink});"
     "t.textContent='\\u26a0';svg.appendChild(t)})";
 
 }  // namespace
@@ -58,7 +61,7 @@ std::string inject_annotate_extreme(std::string page, std::string_view mode, std
   else c.append("null");
   c.append("}");
   static const std::string body = std::string(overlay::kLineHelpers) + std::string(kExtreme);
-  return add_overlay(std::move(page), "__zk_annotate_extreme__", c, body, false);
+  return add_overlay(std::move(page), "__zk_annotate_extreme__", c, body, true);
 }
 
 std::string inject_pareto_marker(std::string page, double threshold_pct, std::string_view color) {
@@ -78,7 +81,7 @@ std::string inject_outliers(std::string page, double threshold_std, std::string_
   c.append(",\"c\":");
   push_script_string(c, color);
   c.append("}");
-  return add_overlay(std::move(page), "__zk_outliers__", c, kOutliers, false);
+  return add_overlay(std::move(page), "__zk_outliers__", c, kOutliers, true);
 }
 
 std::string edit_annotate_max(std::string page, const Arg* a) {

@@ -52,6 +52,10 @@ py::Ref qcut(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   KORV_PARAMS(spec, "qcut", 1, 2, "col", "q");
   auto a = py::parse<2>(spec, args, nargs, kw);
   const std::string_view col = py::as_str(a[0], "col");
+  // True would read as one quantile: a flag is no count of bins.
+  if (a[1] && PyBool_Check(a[1]))
+    py::throw_arg_error("q", std::string("a bool (") + (a[1] == Py_True ? "True" : "False") +
+                                 ") is not a number of quantiles; give an int such as 4");
   const std::uint64_t q = a[1] ? py::as_u64(a[1], "q") : 4;
   auto b = borrow_dframe(self, "self");
   return new_dframe_from([&] { return frame_qcut(*b->frame, col, q); });

@@ -78,7 +78,8 @@ FrameData histogram_frame(const FrameData& f, std::string_view col, std::uint64_
   const std::uint64_t B = bins;
   // The bins live in memory: a count beyond what can be held is refused.
   if (B > (std::uint64_t(1) << 28)) throw ValueError("histogram: too many bins (" + std::to_string(B) + ")");
-  const EqualBins eq = EqualBins::over(m.min, m.max, std::size_t(B));
+  const auto [lo0, hi0] = binned_range(m.min, m.max);
+  const EqualBins eq = EqualBins::over(lo0, hi0, std::size_t(B));
   std::vector<double> lo(std::size_t(B) + 1);
   for (std::size_t i = 0; i <= std::size_t(B); ++i) lo[i] = eq.edge(i);
   std::vector<double> counts(std::size_t(B), 0.0);

@@ -269,7 +269,8 @@ FrameData frame_bin(const FrameData& f, std::string_view col, std::uint64_t n_bi
   const MinMaxSum m = column_min_max_sum(v);
   // The bins of `histogram`, each value placed against their edges as it
   // places one.
-  const EqualBins bins = EqualBins::over(m.min, m.max, std::size_t(n_bins));
+  const auto [lo, hi] = binned_range(m.min, m.max);
+  const EqualBins bins = EqualBins::over(lo, hi, std::size_t(n_bins));
   std::vector<double> w(v.size());
   par_each(v.size(), [&](std::size_t i) { w[i] = std::isnan(v[i]) ? kNaN : double(bins.bin(v[i])); });
   return with_suffixed_column(f, col, "bin", Column::num(std::move(w)));
