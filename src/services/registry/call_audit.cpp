@@ -29,6 +29,7 @@ void CallAudit::reset() noexcept {
   parse_failed = false;
   parse_line.clear();
   draw_failed = false;
+  size_said = false;
   request_read = false;
   given.clear();
   looked_up.clear();
@@ -46,6 +47,13 @@ CallAudit* request_audit() noexcept { return t_audit.open && t_audit.request_rea
 
 void note_draw_failed() noexcept {
   if (t_audit.open) t_audit.draw_failed = true;
+}
+
+bool first_size_line() noexcept {
+  if (!t_audit.open) return true;
+  const bool first = !t_audit.size_said;
+  t_audit.size_said = true;
+  return first;
 }
 
 Scope::Scope(std::string_view payload) noexcept {

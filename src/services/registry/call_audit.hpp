@@ -90,6 +90,8 @@ struct CallAudit {
   std::string parse_line;
   // A chart handler's drawing failed and it said so on its own line.
   bool draw_failed = false;
+  // The call said its page is drawn at another size than asked.
+  bool size_said = false;
 
   // A machine-learning request: its top-level keys, and every key the
   // operation looked up.
@@ -114,6 +116,9 @@ CallAudit* chart_audit() noexcept;
 CallAudit* request_audit() noexcept;
 // Notes in the open audit, if any, that a chart handler's drawing failed.
 void note_draw_failed() noexcept;
+// True the first time a call says its page is drawn at another size than
+// asked (and every time outside a call), so that a call says it once.
+bool first_size_line() noexcept;
 
 // Opens the calling thread's audit for one handler call; closes it when it
 // goes out of scope (writing a parse failure line the door did not write).
