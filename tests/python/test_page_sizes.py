@@ -40,6 +40,11 @@ def size_lines(err):
     return [l for l in err.splitlines() if l.startswith("korvanth: ") and "no page size" in l]
 
 
+def automatic(family, variant, side):
+    """The heatmap grids read a height of 0 or less as "fit the cells"."""
+    return family == "heatmap" and variant != "polar" and side == "height"
+
+
 def rows():
     return [f"{f}/{v}" for f, v in catalog_kit.rows()]
 
@@ -63,6 +68,9 @@ def test_no_size_draws_the_least_page_with_one_line(row):
             assert drawn is not None, case
             assert 0 < float(drawn) < 2**31, (case, drawn)
             lines = size_lines(err)
+            if automatic(family, variant, side):
+                assert not lines, (case, err)
+                continue
             assert len(lines) == 1 and side in lines[0], (case, err)
             # Only that line is new.
             assert sorted(err.splitlines()) == sorted(ordinary_err.splitlines() + lines), (case, err)
@@ -116,4 +124,7 @@ def test_earlier_files_draw_the_least_page_too(which, family):
     assert rc == 0, err
     for side, a, e in json.loads(out):
         lines = size_lines(e)
-        assert len(lines) == 1 and side in lines[0], (which, family, side, a, e)
+        if automatic(family, "basic", side):
+            assert not lines, (which, family, side, a, e)
+        else:
+            assert len(lines) == 1 and side in lines[0], (which, family, side, a, e)

@@ -9,18 +9,6 @@
 #include "services/registry/call_audit.hpp"
 
 namespace korv::plot {
-namespace {
-
-// The side as the payload wrote it: NaN and the infinities by their JSON
-// words, which the integer option read as 0.
-void append_written(std::string& out, const ChartOptions& o, ChartOptionId id, std::int32_t read) {
-  const double v = as_written(o, id, static_cast<double>(read));
-  if (std::isnan(v)) out.append("NaN");
-  else if (std::isinf(v)) out.append(v > 0 ? "Infinity" : "-Infinity");
-  else out.append(std::to_string(read));
-}
-
-}  // namespace
 
 void say_page_size(std::string_view chart, std::int64_t asked_w, std::int64_t asked_h, std::int64_t w,
                    std::int64_t h, std::string_view why) {
@@ -62,28 +50,27 @@ void say_unsized(std::string_view chart, const json::Value* width, const json::V
 void fit_page_size(ChartOptions& o, bool say) {
   const bool bad_w = o.width && *o.width <= 0, bad_h = o.height && *o.height <= 0;
   if (!bad_w && !bad_h) return;
-  if (say && audit::first_size_line()) {
-    std::string line = "korvanth: ";
-    if (bad_w) {
-      line.append("the width ");
-      append_written(line, o, ChartOptionId::width, *o.width);
-    }
-    if (bad_w && bad_h) line.append(" and ");
-    if (bad_h) {
-      line.append("the height ");
-      append_written(line, o, ChartOptionId::height, *o.height);
-    }
-    line.append(bad_w && bad_h ? " asked are no page sizes: the page is drawn at the least size instead, "
-                               : " asked is no page size: the page is drawn at the least size instead, ");
-    if (bad_w) line.append(std::to_string(kLeastPageWidth)).append(" px wide");
-    if (bad_w && bad_h) line.append(" and ");
-    if (bad_h) line.append(std::to_string(kLeastPageHeight)).append(" px high");
-    line.append(bad_w && bad_h ? " (give a width and a height above 0)\n"
-                               : bad_w ? " (give a width above 0)\n" : " (give a height above 0)\n");
-    diag::write_line(line);
+  std::optional<double> asked_w, asked_h;
+  if (bad_w) {
+    asked_w = as_written(o, ChartOptionId::width, static_cast<double>(*o.width));
+    o.unsized_width = *o.width;
+    o.width = kLeastPageWidth;
   }
-  if (bad_w) o.width = kLeastPageWidth;
-  if (bad_h) o.height = kLeastPageHeight;
+  if (bad_h) {
+    asked_h = as_written(o, ChartOptionId::height, static_cast<double>(*o.height));
+    o.unsized_height = *o.height;
+    o.height = kLeastPageHeight;
+  }
+  if (say && !audit::note_unsized(asked_w, asked_h)) diag::write_line(audit::unsized_line(asked_w, asked_h));
+}
+
+std::optional<std::int32_t> automatic_height(ChartOptions& o) {
+  if (o.unsized_height) {
+    o.height = o.unsized_height;
+    o.unsized_height.reset();
+    audit::drop_unsized_height();
+  }
+  return o.height;
 }
 
 }  // namespace korv::plot

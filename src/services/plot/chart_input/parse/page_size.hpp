@@ -5,6 +5,7 @@
 // the least page, said once on stderr. Sizes that are sizes stay as given.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace korv::json {
@@ -33,6 +34,10 @@ void say_page_size(std::string_view chart, std::int64_t asked_w, std::int64_t as
 // `say` is false for a reading that is not the call's own (a payload read a
 // second time says nothing new).
 void fit_page_size(ChartOptions& o, bool say);
+
+// The height of a chart whose height of 0 or less asks for an automatic one
+// (the heatmap grids): the height as given, the least page's line unsaid.
+std::optional<std::int32_t> automatic_height(ChartOptions& o);
 
 // The same line for a chart that reads its size from its own copy of the
 // payload, where a NaN or infinity is held as 0: `width` and `height`
