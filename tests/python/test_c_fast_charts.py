@@ -44,6 +44,7 @@ VALUE_SETS = {
     "crossing wide": [120.5, -3000, 0, 4500.25, -1],
     "negative": [-3, -0.5, -7.25],
     "tiny negative": [-0.001, -0.0004, -0.002],
+    "far below one": [-3e-9, 2e-9, -1e-9],
     "not finite": [5, math.inf, -3, math.nan],
     "only not finite": [math.nan, -math.inf, math.inf],
 }

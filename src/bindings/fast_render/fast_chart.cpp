@@ -36,7 +36,8 @@ plot::SignedScale grid_scale(std::span<const double> values) {
 // Tick k of the grid. Data at or above 0 keep their one-decimal ticks; a
 // grid through 0 is cut at steps of no round size, so its ticks carry the
 // digits that keep each within a hundredth of a step of its value (the
-// compact form from 1e15 up, where fixed digits would fill the margin).
+// compact form from 1e15 up, where fixed digits would fill the margin, and
+// the fine form below a step of 1e-4, whose zeros would).
 void write_tick(std::string& out, const plot::SignedScale& s, int k) {
   if (!s.crosses_zero()) {
     text::append_fixed(out, (s.hi / 5.0) * k, 1);
@@ -46,6 +47,10 @@ void write_tick(std::string& out, const plot::SignedScale& s, int k) {
   const double step = std::ldexp(s.step, s.unit);
   if (std::max(std::fabs(std::ldexp(s.lo, s.unit)), std::fabs(std::ldexp(s.hi, s.unit))) >= 1e15) {
     plot::append_compact_number(out, v, 5);
+    return;
+  }
+  if (step < 1e-4) {
+    plot::append_fine_tick(out, v, step);
     return;
   }
   const int digits = std::clamp(2 - static_cast<int>(std::floor(std::log10(step))), 1, 17);
