@@ -135,11 +135,16 @@ class SizeScope {
 bool first_size_line() noexcept;
 // Keeps a width or height given as no size for the line at the call's end;
 // false outside a call (the caller says it then).
-bool note_unsized(std::optional<double> width, std::optional<double> height) noexcept;
+bool note_unsized(std::optional<double> width, std::optional<double> height, int least_w, int least_h) noexcept;
+// Takes the call's width and height given as no size, not said yet, for a
+// line that says the page's size itself; false when there are none.
+bool take_unsized(std::optional<double>& width, std::optional<double>& height) noexcept;
 // A height given as no size that the chart reads as "automatic" after all.
 void drop_unsized_height() noexcept;
 // The line for a width or height given as no size, drawn at the least page.
-std::string unsized_line(std::optional<double> width, std::optional<double> height);
+std::string unsized_line(std::optional<double> width, std::optional<double> height, int least_w, int least_h);
+// A side as the payload wrote it: NaN and the infinities by their words.
+void append_written_side(std::string& out, double v);
 
 // Opens the calling thread's audit for one handler call; closes it when it
 // goes out of scope (writing a parse failure line the door did not write).

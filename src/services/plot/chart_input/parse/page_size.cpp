@@ -13,13 +13,25 @@ namespace korv::plot {
 void say_page_size(std::string_view chart, std::int64_t asked_w, std::int64_t asked_h, std::int64_t w,
                    std::int64_t h, std::string_view why) {
   if (w == asked_w && h == asked_h) return;
-  if (!audit::first_size_line()) return;
+  // A side given as no size was raised to the least page before: this line
+  // says the page drawn in place of that one, with the side as written.
+  std::optional<double> uw, uh;
+  if (!audit::take_unsized(uw, uh) && !audit::first_size_line()) return;
+  const bool say_w = w != asked_w || uw, say_h = h != asked_h || uh;
   std::string line = "korvanth: ";
   line.append(chart).append(": the page is drawn ").append(std::to_string(w)).append(" x ").append(std::to_string(h));
   line.append(" px: ");
-  if (w != asked_w) line.append("the width ").append(std::to_string(asked_w));
-  if (w != asked_w && h != asked_h) line.append(" and ");
-  if (h != asked_h) line.append("the height ").append(std::to_string(asked_h));
+  if (say_w) {
+    line.append("the width ");
+    if (uw) audit::append_written_side(line, *uw);
+    else line.append(std::to_string(asked_w));
+  }
+  if (say_w && say_h) line.append(" and ");
+  if (say_h) {
+    line.append("the height ");
+    if (uh) audit::append_written_side(line, *uh);
+    else line.append(std::to_string(asked_h));
+  }
   line.append(" asked ").append(why).append("\n");
   diag::write_line(line);
 }
@@ -61,7 +73,8 @@ void fit_page_size(ChartOptions& o, bool say) {
     o.unsized_height = *o.height;
     o.height = kLeastPageHeight;
   }
-  if (say && !audit::note_unsized(asked_w, asked_h)) diag::write_line(audit::unsized_line(asked_w, asked_h));
+  if (say && !audit::note_unsized(asked_w, asked_h, kLeastPageWidth, kLeastPageHeight))
+    diag::write_line(audit::unsized_line(asked_w, asked_h, kLeastPageWidth, kLeastPageHeight));
 }
 
 std::optional<std::int32_t> automatic_height(ChartOptions& o) {
