@@ -2,7 +2,10 @@
  *
  * Texts are NUL-terminated and read as UTF-8, each ill-formed sequence
  * replaced by U+FFFD. A NULL pointer argument gives the function's failure
- * value (NULL, false, 0 or no effect); there are no error codes or texts.
+ * value (NULL, false, 0 or no effect); there are no error codes. A call
+ * whose counts ask for more memory than the process can get, or that fails
+ * inside, also gives its failure value (a handle keeps what it held) and
+ * writes one line to stderr; no call ends the caller's process.
  * Returned strings are released with korv_free_html (or its two other
  * names), never with free(). The arrays returned by the group and list
  * functions have no release function. Handles carry no lock: use one handle
@@ -46,8 +49,10 @@ char* korv_state_storage_load(void* store, const char* key);
 
 /* ---- fast chart and fast export */
 /* An SVG of the values with their labels, marked by the kind's mark writer
-   (line 0 and 40, scatter 1 and 41, bar 2 and 42); NULL for a kind that has
-   none, rather than a frame without data. */
+   (line 0 and 40, scatter 1 and 41, bar 2 and 42) on the grid's value axis,
+   which holds 0 and every finite value; a value that is not finite has no
+   mark. NULL for a kind that has none, a kind outside 0 to 255 included,
+   rather than a frame without data. */
 char* korv_create_fast_chart(int32_t kind, const char* title, const char* const* labels, const double* values,
                              uint32_t count);
 void* korv_fast_export_create(int32_t width, int32_t height, const char* title);

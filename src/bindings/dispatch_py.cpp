@@ -32,6 +32,7 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
     const py::Unlocked unlocked;
     const alloc::LendingScope lending(
         {[](void* self, std::size_t bytes) { return static_cast<py::StrLoan*>(self)->lend(bytes); }, &loan});
+    const audit::SizeScope sizes;
     if (build::is_earlier()) {
       // The earlier build ignores what it does not read without a word.
       row->handler(json, out);

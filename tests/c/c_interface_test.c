@@ -137,7 +137,8 @@ static void fast_outputs(void) {
   const double odd[] = {NAN, INFINITY, -1e308, 5};
   const char* four[] = {"a", "b", "c", "d"};
   svg = korv_create_fast_chart(1, "T", four, odd, 4);
-  CHECK(contains(svg, ">5.0</text>") && !contains(svg, "inf") && !contains(svg, "NaN"));
+  /* The grid runs from the finite values' low end through 0. */
+  CHECK(contains(svg, ">-1e308</text>") && !contains(svg, "inf") && !contains(svg, "NaN"));
   korv_fast_chart_free(svg);
 
   void* fx = korv_fast_export_create(800, 600, "page");

@@ -202,14 +202,15 @@ TEST(BoxHorizontal, ManyRowsAndSmallSizes) {
   EXPECT_EQ(count(many, "<rect data-idx="), 500);
   EXPECT_EQ(attrs(many, "rect data-idx=\"7\"", "height"), (SV{"0"}));
   EXPECT_TRUE(well_formed(many));
-  // A width below 240 gives negative positions; sizes never go negative.
-  const std::string small = hbox(R"("labels":["a","b"],"values":[1,2],"width":0,"height":0)");
-  EXPECT_TRUE(well_formed(small));
-  EXPECT_NE(small.find("<text x=\"-130\""), std::string::npos);  // last tick at 110 - 240
-  EXPECT_TRUE(no_negative_sizes(small)) << small;
-  const std::string neg = hbox(R"("labels":["a","b"],"values":[1,2],"width":-50,"height":-9)");
-  EXPECT_NE(neg.find("width=\"0\" height=\"0\" viewBox=\"0 0 0 0\""), std::string::npos) << neg;
-  EXPECT_TRUE(no_negative_sizes(neg));
+  // Sides of 0 or less are no sizes: the least page, whose ticks all stand
+  // on it; sizes never go negative.
+  for (const char* sides : {R"("width":0,"height":0)", R"("width":-50,"height":-9)"}) {
+    const std::string small = hbox(std::string(R"("labels":["a","b"],"values":[1,2],)") + sides);
+    EXPECT_TRUE(well_formed(small));
+    EXPECT_NE(small.find("width=\"320\" height=\"240\" viewBox=\"0 0 320 240\""), std::string::npos) << small;
+    EXPECT_EQ(small.find("<text x=\"-"), std::string::npos) << small;
+    EXPECT_TRUE(no_negative_sizes(small)) << small;
+  }
 }
 
 TEST(BoxHorizontal, GridlinesShown) {

@@ -4,6 +4,7 @@
 // warning lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -96,11 +97,20 @@ TEST(CInterfacePoison, UiStateGivesInitialValuesAndWarnsOnce) {
              "updating/return defaults from here on; this warning prints once\n$"));
 }
 
-TEST(CInterfacePoison, FaultInsideAnExportAbortsInsteadOfUnwinding) {
+TEST(CInterfacePoison, FaultInsideAnExportGivesTheFailureValue) {
   void* h = korv_fast_export_create(1, 1, "t");
   const char* labels[] = {"a"};
   const double values[] = {1};
-  // A count no vector can hold: the copy throws inside the export.
-  EXPECT_DEATH(korv_fast_build_html(h, labels, values, SIZE_MAX / 2), "\npanic in a function that cannot unwind\n");
+  // A count no vector can hold: the copy throws inside the export, which
+  // says so once and answers NULL; the handle still builds.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(korv_fast_build_html(h, labels, values, SIZE_MAX / 2), nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("korvanth: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  char* page = korv_fast_build_html(h, labels, values, 1);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(std::string(page).find("<rect x=\"0\""), std::string::npos);
+  korv_free_html(page);
   korv_fast_export_destroy(h);
 }

@@ -174,7 +174,7 @@ TEST(ChartInputParse, MissingNumbersInDataListsStayNonFinite) {
       {R"({"values":[-NaN, 0, -0]})", {"nan", "0.000000", "-0.000000"}},
       {"{\"values\":[ NaN ,\n Infinity\t]}", {"nan", "inf"}},
       // A word in an earlier key is passed over without shifting the list's own.
-      {R"({"zz":[NaN],"width":NaN,"values":[3,NaN]})", {"3.000000", "nan"}},
+      {R"({"zz":[NaN],"bins":NaN,"values":[3,NaN]})", {"3.000000", "nan"}},
       // Long lists that switch between the fast and the careful reading.
       {R"({"values":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,NaN,21]})",
        {"1.000000", "2.000000", "3.000000", "4.000000", "5.000000", "6.000000", "7.000000", "8.000000", "9.000000",
@@ -220,14 +220,14 @@ TEST(ChartInputSanitize, DataListsOfPassedOnPayloadsKeepTheirMissingNumbers) {
 
 TEST(ChartInputParse, ScalarsKeepTheZeroOfTheWords) {
   All a;
-  EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
+  EXPECT_EQ(parse_capture(R"({"value":NaN,"bins":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
   // The data record's single value is a data number: the word is kept, missing.
   ASSERT_TRUE(a.data.value);
   EXPECT_TRUE(std::isnan(*a.data.value));
   EXPECT_EQ(parse_capture(R"({"value":-Infinity})", a), "");
   EXPECT_EQ(a.data.value, -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(parse_capture(R"({"value":NaN,"width":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
-  EXPECT_EQ(a.options.width, 0);
+  EXPECT_EQ(parse_capture(R"({"value":NaN,"bins":NaN,"fill_opacity_f":Infinity,"values":[NaN]})", a), "");
+  EXPECT_EQ(a.options.bins, 0);
   EXPECT_EQ(a.options.fill_opacity_f, 0.0);
   // A null scalar is still absent; a null list, or a null row, is no list.
   EXPECT_EQ(parse_capture(R"({"value":null,"values":null})", a), "");

@@ -12,7 +12,7 @@ namespace {
 void r1(const ChartDrawContext&) {}
 void r2(const ChartDrawContext&) {}
 void svg_a(std::string& o, std::span<const double>, std::span<const std::string>, std::int32_t, std::int32_t,
-           std::int32_t, double, bool) {
+           std::int32_t, const SignedScale&, bool) {
   o += "a";
 }
 void draw3(const Plot3DDrawContext&) {}
@@ -118,7 +118,7 @@ TEST(ChartTypeRegistry, LoaderGroups) {
   SvgRenderer s = get_svg_renderer(r, 60);
   ASSERT_NE(s, nullptr);
   std::string out;
-  s(out, std::vector<double>{1, 2}, std::vector<std::string>{"#fff"}, 0, 10, 10, 1, true);
+  s(out, std::vector<double>{1, 2}, std::vector<std::string>{"#fff"}, 0, 10, 10, signed_scale(0, 0, 1), true);
   EXPECT_EQ(out, "");
   EXPECT_EQ(group3d(r, "default"), (std::vector<std::uint8_t>{3, 4, 5}));
   EXPECT_EQ(group3d(r, "seaborn"), (std::vector<std::uint8_t>{43, 44, 45}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,19 +97,53 @@ TEST(ChartTypes, BarRectsStayInTheFrame) {
 
 TEST(ChartTypes, BarSvg) {
   std::string out;
-  bar_type_svg(out, std::vector<double>{1, 2}, std::vector<std::string>{"#a", "#b"}, 80, 1080, 580, 2, true);
+  bar_type_svg(out, std::vector<double>{1, 2}, std::vector<std::string>{"#a", "#b"}, 80, 1080, 580,
+               signed_scale(0, 0, 2), true);
+  // Each bar in the middle 60 % of its slot: slots of 540 from x 80.
   EXPECT_EQ(out,
-            "<rect x=\"-82\" y=\"370\" width=\"324\" height=\"290\" fill=\"#a\" stroke=\"#ccc\" stroke-width=\"0.5\" "
-            "class=\"interactive-bar\" data-index=\"0\"/><rect x=\"458\" y=\"80\" width=\"324\" height=\"580\" "
+            "<rect x=\"188\" y=\"370\" width=\"324\" height=\"290\" fill=\"#a\" stroke=\"#ccc\" stroke-width=\"0.5\" "
+            "class=\"interactive-bar\" data-index=\"0\"/><rect x=\"728\" y=\"80\" width=\"324\" height=\"580\" "
             "fill=\"#b\" stroke=\"#ccc\" stroke-width=\"0.5\" class=\"interactive-bar\" data-index=\"1\"/>");
   std::string three;
-  bar_type_svg(three, std::vector<double>{1, 2, 3}, std::vector<std::string>{"#c"}, 0, 30, 30, 3, false);
-  // horizontal: step 10, bars centred on i * step, one colour for all
-  EXPECT_EQ(three.substr(0, 50), "<rect x=\"0\" y=\"-3\" width=\"10\" height=\"6\" fill=\"#c\"");
-  EXPECT_NE(three.find("<rect x=\"0\" y=\"17\" width=\"30\" height=\"6\" fill=\"#c\""), std::string::npos);
+  bar_type_svg(three, std::vector<double>{1, 2, 3}, std::vector<std::string>{"#c"}, 0, 30, 30, signed_scale(0, 0, 3),
+               false);
+  // horizontal: slots of 10, one colour for all
+  EXPECT_EQ(three.substr(0, 49), "<rect x=\"0\" y=\"2\" width=\"10\" height=\"6\" fill=\"#c\"");
+  EXPECT_NE(three.find("<rect x=\"0\" y=\"22\" width=\"30\" height=\"6\" fill=\"#c\""), std::string::npos);
   std::string none;
-  bar_type_svg(none, std::vector<double>{}, std::vector<std::string>{"#c"}, 0, 30, 30, 3, true);
+  bar_type_svg(none, std::vector<double>{}, std::vector<std::string>{"#c"}, 0, 30, 30, signed_scale(0, 0, 3), true);
   EXPECT_TRUE(none.empty());
+}
+
+// An axis from -1 to 3 puts 0 a quarter along it; a bar below 0 hangs from
+// there (or reaches left of it), one above stands on it, and a value that is
+// not finite has none.
+TEST(ChartTypes, BarSvgAroundZero) {
+  SignedScale s;
+  s.lo = -1;
+  s.hi = 3;
+  s.zero_tick = 1;
+  s.step = 1;
+  s.steps = 4;
+  struct Case {
+    std::vector<double> values;
+    bool vertical;
+    std::vector<std::string> rects;  // x, y, width, height of each bar
+  } cases[] = {
+      {{-1, 3}, true, {"20 300 60 100", "120 0 60 300"}},
+      {{-1, NAN, 3, INFINITY}, false, {"0 20 50 60", "50 220 150 60"}},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    bar_type_svg(out, c.values, std::vector<std::string>{"#c"}, 0, 200, 400, s, c.vertical);
+    std::vector<std::string> got;
+    for (std::size_t at = out.find("<rect x=\""); at != std::string::npos; at = out.find("<rect x=\"", at + 1)) {
+      int x, y, w, h;
+      ASSERT_EQ(std::sscanf(out.c_str() + at, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"", &x, &y, &w, &h), 4);
+      got.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h));
+    }
+    EXPECT_EQ(got, c.rects) << out;
+  }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(KdeEntry, OptionsReachTheRecord) {
   EXPECT_EQ(s.bandwidth, 0.5);
   EXPECT_EQ(s.bins, -3);
   EXPECT_EQ(s.width, 300);
-  EXPECT_EQ(s.height, -2);
+  EXPECT_EQ(s.height, 240);  // no size: the least page's height
   EXPECT_EQ(s.fill_opacity, 77);  // 30 % as a 0..255 alpha
   EXPECT_FALSE(s.filled);
   EXPECT_EQ(s.palette, (std::vector<std::uint32_t>{0xff0000}));

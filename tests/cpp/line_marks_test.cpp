@@ -36,10 +36,10 @@ TEST(LineTypeSvg, Marks) {
        "class=\"interactive-point\" data-index=\"0\"/><line x1=\"80\" y1=\"660\" x2=\"1160\" y2=\"80\" "
        "stroke=\"#b\" stroke-width=\"2\" class=\"interactive-line\"/><circle cx=\"1160\" cy=\"80\" r=\"3\" "
        "fill=\"#b\" stroke=\"white\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"1\"/>"},
-      {"ceiling below 1 scales against 1, horizontal",
+      {"horizontal",
        {0.5, 1},
        {"c"},
-       0.2,
+       1,
        false,
        "<circle cx=\"620\" cy=\"80\" r=\"3\" fill=\"c\" stroke=\"white\" stroke-width=\"1\" "
        "class=\"interactive-point\" data-index=\"0\"/><line x1=\"620\" y1=\"80\" x2=\"1160\" y2=\"660\" "
@@ -48,7 +48,7 @@ TEST(LineTypeSvg, Marks) {
   };
   for (const Case& c : cases) {
     std::string out;
-    line_type_svg(out, c.values, c.colours, 80, 1080, 580, c.ceiling, c.vertical);
+    line_type_svg(out, c.values, c.colours, 80, 1080, 580, signed_scale(0, 0, c.ceiling), c.vertical);
     EXPECT_EQ(out, c.want) << c.name;
   }
 }

@@ -31,7 +31,11 @@ std::string read_both(const std::string& payload, ChartOptions& out) {
   }
   testing::internal::CaptureStderr();
   All a = parse_chart_input(payload);
-  const std::string err = testing::internal::GetCapturedStderr();
+  std::string err = testing::internal::GetCapturedStderr();
+  // A width or height of 0 or less is read, and raised to the least page
+  // with a line of its own (tested with the page sizes).
+  if (const std::size_t at = err.find(" asked is no page size: "); at != std::string::npos)
+    err.erase(0, err.find('\n', at) + 1);
   if (pair_error.empty()) {
     EXPECT_EQ(err, "") << payload;
     out = std::move(a.options);
@@ -164,7 +168,10 @@ TEST(OptionKinds, StoredValues) {
       "descriptions":[[["a","b"]],[]],"gridlines":false,"Width":7})",
                       o),
             "");
-  EXPECT_EQ(o.width, 0);
+  // NaN reads as 0, which is no page size: the least page's width, 0 kept
+  // as the width asked.
+  EXPECT_EQ(o.width, 320);
+  EXPECT_EQ(o.unsized_width, 0);
   EXPECT_EQ(o.stroke_width, 0.0);
   EXPECT_EQ(o.bins, 2147483647);
   EXPECT_EQ(o.max_points, 0u);

@@ -53,20 +53,20 @@ TEST(ScatterType, SvgSampling) {
   for (const Case& c : cases) {
     std::vector<double> v(c.count, 1.0);
     std::string out;
-    scatter_svg_renderer(out, v, colours, 80, 1440, 580, 1.0, true);
+    scatter_svg_renderer(out, v, colours, 80, 1440, 580, signed_scale(0, 0, 1), true);
     std::size_t n = 0, pos = 0;
     while ((pos = out.find("<circle", pos)) != std::string::npos) ++n, ++pos;
     EXPECT_EQ(n, c.written) << c.count;
     EXPECT_NE(out.find("data-index=\"" + std::to_string(c.last) + "\"/>"), std::string::npos) << c.count;
   }
   std::string out;
-  scatter_svg_renderer(out, std::vector<double>{0.5, 2}, colours, 10, 100, 50, 0.5, true);
+  scatter_svg_renderer(out, std::vector<double>{0.5, 2}, colours, 10, 100, 50, signed_scale(0, 0, 1), true);
   EXPECT_EQ(out,
             "<circle cx=\"10\" cy=\"35\" r=\"4\" fill=\"#111\" stroke=\"white\" stroke-width=\"1\" "
             "class=\"interactive-point\" data-index=\"0\"/><circle cx=\"110\" cy=\"-40\" r=\"4\" fill=\"#222\" "
             "stroke=\"white\" stroke-width=\"1\" class=\"interactive-point\" data-index=\"1\"/>");
   std::string empty;
-  scatter_svg_renderer(empty, std::vector<double>{}, colours, 0, 10, 10, 1, true);
+  scatter_svg_renderer(empty, std::vector<double>{}, colours, 0, 10, 10, signed_scale(0, 0, 1), true);
   EXPECT_EQ(empty, "");
 }
 

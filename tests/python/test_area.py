@@ -190,7 +190,7 @@ import json, korvanth
 korvanth.config(gridlines=True)
 p = korvanth._korv_call("area", json.dumps({"x_labels": ["a", "b"], "series": [[1, 2]], "gridlines": False,
                                             "width": 0}))
-print(p.count('class="zk-gl" style="display:none"'), 'width="0"' in p)
+print(p.count('class="zk-gl" style="display:none"'), 'width="320"' in p)
 """)
     assert r.returncode == 0, r.stderr
     assert r.stdout.split() == ["0", "True"]

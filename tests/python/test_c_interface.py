@@ -332,8 +332,10 @@ def grid_of(svg):
     (2, [10, 2.5], [820, 672, 524, 376, 227, 80], ["0.0", "2.0", "4.0", "6.0", "8.0", "10.0"]),
     # The grid is written from the finite values only.
     (2, [float("inf")], [820, 672, 524, 376, 227, 80], ["0.0", "0.2", "0.4", "0.6", "0.8", "1.0"]),
+    # A value below 0 puts 0 on a tick inside the grid.
     (1, [float("nan"), float("inf"), -1e308, 5], [820, 672, 524, 376, 227, 80],
-     ["0.0", "1.0", "2.0", "3.0", "4.0", "5.0"]),
+     ["-1e308", "-7.5e307", "-5e307", "-2.5e307", "0.00", "2.5e307"]),
+    (2, [-5, 2, 3], [820, 672, 524, 376, 227, 80], ["-5.00", "-3.33", "-1.67", "0.00", "1.67", "3.33"]),
 ])
 def test_fast_chart_frame(kind, values, ys, labels):
     svg = fast_chart(kind, b"A & B", values)
@@ -417,7 +419,7 @@ SHOW_WITHOUT_DISPLAY = textwrap.dedent("""
     n = ctypes.c_int32()
     p = L.korv_get_chart_group_types(b"default", ctypes.byref(n))
     out += [[p[i] for i in range(n.value)], L.korv_get_chart_type(2), L.korv_get_current_chart_kind()]
-    out += [marks(0), marks(1), marks(2), marks(2 + 256), drawn(99)]
+    out += [marks(0), marks(1), marks(2), drawn(2 + 256), drawn(99)]
     print(out)
 """)
 
@@ -430,8 +432,9 @@ def test_show_without_a_display_loads_the_group_and_gives_the_fast_chart_its_mar
     # Marks before and after the group is loaded; the show call returns
     # false with no window, after loading "default" and making its first
     # type current. Line: 3 points and 2 segments; scatter: 3 points; bar: 3
-    # bars. A key without a mark writer gives no chart.
-    assert out.stdout.strip() == "[5, 3, 3, False, [0, 1, 2], True, 0, 5, 3, 3, 3, False]"
+    # bars. A key without a mark writer, or a kind past the one-byte keys,
+    # gives no chart.
+    assert out.stdout.strip() == "[5, 3, 3, False, [0, 1, 2], True, 0, 5, 3, 3, False, False]"
 
 
 FAST_CASES = [
@@ -441,7 +444,12 @@ FAST_CASES = [
                              (800, 50, 400, 500, "#dca0dc")], '{"l":["a","a","a"],"v":[1.00,1.00,1.00]}'),
     ([b"q\"\t\x01<", None], [-0.5, 0], [(0, 800, 600, -250, "#6464c8"), (600, 550, 600, 0, "#be91d7")],
      '{"l":["q\\"\\t\\u0001\\u003c",""],"v":[-0.50,0.00]}'),
-    ([b"n", b"i"], [float("nan"), float("inf")], None, '{"l":["n","i"],"v":[null,null]}'),
+    ([b"n", b"i"], [float("nan"), float("inf")], [(0, 550, 600, 0, "#6464c8"), (600, 550, 600, 0, "#be91d7")],
+     '{"l":["n","i"],"v":[null,null]}'),
+    # An infinite value neither flattens the finite ones nor stands past the page.
+    ([b"a", b"i", b"b"], [2, float("inf"), 4], [(0, 300, 400, 250, "#6464c8"), (400, 550, 400, 0, "#a082d2"),
+                                               (800, 50, 400, 500, "#dca0dc")],
+     '{"l":["a","i","b"],"v":[2.00,null,4.00]}'),
     ([b"r"], [0.125], [(0, 488, 1200, 62, "#6464c8")], '{"l":["r"],"v":[0.12]}'),  # below 1: scale 500
 ]
 

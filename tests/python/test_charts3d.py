@@ -87,7 +87,7 @@ FRAME = [
     ("polar", {"scene": "polar"}, {"SCENE": "radial"}),
     ("empty background hides bg_color", {"background": "", "bg_color": "white"}, {"BG": "transparent"}),
     ("bg_color alone", {"bg_color": "#0e1117"}, {"BG": "#0e1117"}),
-    ("sizes passed unchanged", {"width": 0, "height": -5}, {"W": 0, "H": -5}),
+    ("no sizes drawn at the least page", {"width": 0, "height": -5}, {"W": 320, "H": 240}),
     ("labels", {"x_label": "", "y_label": "depth", "z_label": ""}, {"xl": "", "yl": "depth", "zl": ""}),
 ]
 

@@ -204,7 +204,7 @@ def test_sizes_and_empty_input():
     root = svg_of(cp(dict(FLAT, variant="flat", width=300)))
     assert (root.get("width"), root.get("height")) == ("300", "700")
     root = svg_of(cp(dict(TREE, width=-50, height=-5)))
-    assert (root.get("width"), root.get("height")) == ("0", "0")
+    assert (root.get("width"), root.get("height")) == ("320", "240")  # no sizes: the least page
     for v in VARIANTS:
         assert "<svg" not in cp({"variant": v})
     assert "<svg" not in cp("[1, 2]")

@@ -333,7 +333,8 @@ def test_slideshow_page():
     assert CALL("build_slideshow", json.dumps({"charts": pages, "interval_ms": -1})) == ""
     assert CALL("build_slideshow", json.dumps({"charts": pages, "interval_ms": 2.5})) == ""
     one = CALL("build_slideshow", json.dumps({"charts": ["x"], "width": -10}))
-    assert "1 / 1" in one and "width:-10px;height:520px" in one and ".zk-prog{width:-10px;" in one
+    # A width below 0 is no size: the least page's width.
+    assert "1 / 1" in one and "width:320px;height:520px" in one and ".zk-prog{width:320px;" in one
 
 
 def test_composite_call_names_resolve():

@@ -183,10 +183,10 @@ def test_markup_in_labels_and_title_is_escaped():
     assert svg_of(page).find(NS + "text").text == "A & <B>"
 
 
-def test_negative_sizes_draw_like_zero():
+def test_negative_sizes_draw_the_least_page():
     for v in VARIANTS:
         root = svg_of(dg(dict(TREE, width=-50, height=-10, variant=v)))
-        assert root.get("width") == "0" and root.get("height") == "0"
+        assert root.get("width") == "320" and root.get("height") == "240"
 
 
 def test_parent_cycles_end_and_draw():

@@ -327,9 +327,9 @@ def test_tiny_canvas_writes_numbers_as_they_come():
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
 @pytest.mark.parametrize("width,height", [(-5, 500), (1000, -5), (-40, -1), (0, 0)])
-def test_negative_canvas_sizes_draw_like_zero(variant, width, height):
+def test_canvas_sizes_of_0_or_less_draw_the_least_page(variant, width, height):
     root = svg_of(dumbbell(dict(THREE, variant=variant, width=width, height=height)))
-    assert (root.get("width"), root.get("height")) == (str(max(width, 0)), str(max(height, 0)))
+    assert (root.get("width"), root.get("height")) == (str(width if width > 0 else 320), str(height if height > 0 else 240))
 
 
 # -- arrow, delta, barbell --

@@ -103,9 +103,9 @@ def test_labels_are_cut_and_escaped():
     assert "&lt;" in ev({"x_values": [1], "categories": ["<"]})
 
 
-def test_width_zero_is_kept_and_grid_default():
+def test_width_zero_draws_the_least_page_and_grid_default():
     root = svg_of(ev(dict(ONE_ROW, width=0)))
-    assert root.get("width") == "0"
+    assert root.get("width") == "320"
     grid = [l for l in svg_of(ev(ONE_ROW)).iter(NS + "line") if l.get("class") == "zk-gl"]
     assert len(grid) == 6 and all("display:none" in l.get("style") for l in grid)
     if hasattr(korvanth, "config"):

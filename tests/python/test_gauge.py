@@ -112,7 +112,9 @@ def test_title_and_caption_are_escaped():
 @pytest.mark.parametrize("width,height", [(0, 300), (-40, 300), (400, -1), (1, 1)])
 def test_degenerate_sizes_draw_valid_svg(variant, width, height):
     root = svg_of(gauge(dict(FULL, variant=variant, width=width, height=height)))
-    assert root.get("width") == str(max(width, 0)) and root.get("height") == str(max(height, 0))
+    # A side of 0 or less is no size: the least page's side is drawn.
+    assert root.get("width") == str(width if width > 0 else 320)
+    assert root.get("height") == str(height if height > 0 else 240)
     for e in root.iter():
         for attr in ("width", "height", "r", "stroke-width"):
             v = e.get(attr)
@@ -120,10 +122,10 @@ def test_degenerate_sizes_draw_valid_svg(variant, width, height):
                 assert float(v) >= 0, (e.tag, attr, v)
 
 
-def test_a_width_of_zero_gives_a_zero_radius():
+def test_a_width_of_zero_draws_the_dial_of_the_least_page():
     root = svg_of(gauge({"width": 0, "value": 40}))
-    assert root.get("viewBox") == "0 0 0 300"
-    assert all(" A 0.00 0.00 " in p.get("d") for p in root.findall(NS + "path"))
+    assert root.get("viewBox") == "0 0 320 300"
+    assert not any(" A 0.00 0.00 " in p.get("d") for p in root.findall(NS + "path"))
 
 
 def test_value_above_the_scale_reads_itself_on_a_full_dial():

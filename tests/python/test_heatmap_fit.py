@@ -163,8 +163,14 @@ def test_sizes_past_the_margins_and_32_bits(capfd, variant, width, height, said)
     if variant == "cluster":
         assert len(tree) == 2 * 3 * 3
     lines = [ln for ln in err.splitlines() if "is drawn" in ln]
-    if said:
+    if said and width > 0:
         assert len(lines) == 1 and lines[0].startswith("korvanth: heatmap") and f"{int(w)} x {int(h)} px" in lines[0]
+    elif said:
+        # A width of no size: the least page's line, or the heatmap's own
+        # where its margins take more than the least page.
+        assert len(lines) == 1, err
+        assert (lines[0].startswith("korvanth: heatmap") and f"{int(w)} x {int(h)} px" in lines[0]
+                or f"no page size: the page is drawn at the least size instead, {int(w)} px wide" in lines[0]), err
     else:
         assert not lines, err
 

@@ -200,9 +200,9 @@ def test_title_and_sizes():
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))
-def test_negative_sizes_draw_like_zero(variant):
+def test_negative_sizes_draw_the_least_page(variant):
     root = svg_of(ic(dict(ABC, variant=variant, width=-50, height=-10)))
-    assert (root.get("width"), root.get("height")) == ("0", "0")
+    assert (root.get("width"), root.get("height")) == ("320", "240")
     for e in cells(root):
         for k in ("width", "height"):
             if e.get(k) is not None:

@@ -166,7 +166,9 @@ def test_theme_grid_flag_is_not_switched_off_by_the_option():
 @pytest.mark.parametrize("width,height", [(0, 480), (-40, 480), (900, -1), (1, 1), (30, 30)])
 def test_degenerate_sizes_draw_valid_svg(variant, width, height):
     root = svg_of(lolli(dict(FULL, variant=variant, width=width, height=height)))
-    assert root.get("width") == str(max(width, 0)) and root.get("height") == str(max(height, 0))
+    # A side of 0 or less is no size: the least page's side.
+    assert root.get("width") == str(width if width > 0 else 320)
+    assert root.get("height") == str(height if height > 0 else 240)
     for e in root.iter():
         for attr in ("width", "height", "r"):
             v = e.get(attr)

@@ -125,7 +125,7 @@ def test_size_and_palette():
 
 def test_negative_size_and_values_stay_valid():
     root = svg_of(orbita(dict(BASE, width=-10, height=-20)))
-    assert (root.get("width"), root.get("height")) == ("0", "0")
+    assert (root.get("width"), root.get("height")) == ("320", "240")
     svg = svg_text(orbita({"series_names": ["A"], "labels": ["a", "b"], "matrix": [[-1, 3]], "variant": "bubble"}))
     assert 'r="-' not in svg
 

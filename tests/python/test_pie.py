@@ -127,7 +127,7 @@ def test_nothing_to_draw_gives_a_page_without_chart(variant):
     ({"width": 500}, ("500", "440")),
     ({"width": 300, "height": 200, "variant": "nested"}, ("420", "320")),
     ({"width": 300, "height": 200, "variant": "subplots", "series": [[1, 2]]}, ("420", "320")),
-    ({"width": -5, "height": -1}, ("0", "0")),
+    ({"width": -5, "height": -1}, ("320", "240")),  # no sizes: the least page
 ])
 def test_sizes(payload, size):
     root = svg_of(pie(dict({"labels": ["a", "b"], "values": [1, 2]}, **payload)))

@@ -123,7 +123,7 @@ def test_size_and_palette():
 
 def test_negative_size_stays_valid():
     root = svg_of(pulse(dict(BASE, width=-40, height=-5, variant="dot")))
-    assert (root.get("width"), root.get("height")) == ("0", "0")
+    assert (root.get("width"), root.get("height")) == ("320", "240")
 
 
 def test_negative_values_give_no_negative_radius():

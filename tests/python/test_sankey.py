@@ -130,10 +130,10 @@ def test_cycle_leaves_the_acyclic_part_as_it_was():
     assert [r.get("x") for r in nodes(sk(with_loop))] == xs
 
 
-def test_labels_escaped_and_negative_width_kept():
+def test_labels_escaped_and_negative_width_drawn_at_the_least_page():
     page = sk({"labels": ['<a&"', "b"], "edges_i": [0], "edges_j": [1], "width": -5, "title": "<t>"})
-    assert "&lt;a&amp;&quot;" in page and 'width="-5"' in page and "<t>" not in page
-    assert "viewBox" not in page.split("<svg", 1)[1].split(">", 1)[0]  # no valid box for a negative size
+    assert "&lt;a&amp;&quot;" in page and 'width="320"' in page and "<t>" not in page
+    assert 'viewBox="0 0 320 ' in page.split("<svg", 1)[1].split(">", 1)[0]
 
 
 def test_tooltips_belong_to_nodes():

@@ -209,9 +209,11 @@ def test_huge_sizes_saturate_instead_of_wrapping():
     assert m.get("d").split()[1] == "100"
     nums = [int(x) for x in re.findall(r"-?\d+", m.get("d"))]
     assert nums[-2] == 2147483647 - 100
-    # height - 86 saturates at the low end instead of wrapping to a huge positive plot height
+    # The least 32-bit height is no size: the page takes the least page's
+    # height, and its column stays on it instead of wrapping past it.
+    assert root.get("height") == "240"
     col = [l for l in tags(root, "line") if l.get("class") == "zk-ax-y"][0]
-    assert int(col.get("y2")) == -2147483648 + 56
+    assert 0 < int(col.get("y2")) <= 240
 
 
 @pytest.mark.parametrize("variant", list(VARIANTS))

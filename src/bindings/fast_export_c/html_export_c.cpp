@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bindings/utils/c_frame.hpp"
 #include "bindings/utils/chart_state.hpp"
@@ -55,10 +56,16 @@ KORV_EXPORT void korv_html_export_free(void* handle) {
 KORV_EXPORT void korv_html_export_set_data(void* handle, const char* const* labels, const double* values,
                                            size_t count) {
   if (!handle || !labels || !values) return;
+  // Both lists are read before either is replaced, so a count the process
+  // cannot hold leaves the handle as it was.
   guarded([&] {
     auto* h = static_cast<HtmlExportHandle*>(handle);
-    h->page.labels = korv::capi::c_texts(labels, count);
-    h->page.values.assign(values, values + count);
+    std::vector<double> v;
+    v.reserve(count);
+    std::vector<std::string> l = korv::capi::c_texts(labels, count);
+    v.assign(values, values + count);
+    h->page.labels.swap(l);
+    h->page.values.swap(v);
   });
 }
 

@@ -10,6 +10,8 @@
 #include "services/plot/default/chart_types.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::capi {
@@ -22,44 +24,58 @@ const std::array<std::string, 10>& fast_chart_palette() {
   return p;
 }
 
-// The ceiling of the grid: the largest finite value, at least 1. An
-// infinite value would make every tick past the first "inf".
-double finite_ceiling(std::span<const double> values) {
-  double M = 1.0;
-  for (double v : values)
-    if (std::isfinite(v) && v > M) M = v;
-  return M;
+// The value axis of the grid: the finite values only (an infinite one would
+// make every tick past the first "inf" and flatten the rest), from 0 to at
+// least 1 for data that stay at or above 0; data below 0 get 0 on one of the
+// six ticks and go down from it.
+plot::SignedScale grid_scale(std::span<const double> values) {
+  const plot::PresentRange r = plot::present_range(values);
+  return plot::signed_scale(r, std::max(r.empty() ? 0.0 : r.hi, 1.0));
+}
+
+// Tick k of the grid. Data at or above 0 keep their one-decimal ticks; a
+// grid through 0 is cut at steps of no round size, so its ticks carry the
+// digits that keep each within a hundredth of a step of its value (the
+// compact form from 1e15 up, where fixed digits would fill the margin, and
+// the fine form below a step of 1e-4, whose zeros would).
+void write_tick(std::string& out, const plot::SignedScale& s, int k) {
+  if (!s.crosses_zero()) {
+    text::append_fixed(out, (s.hi / 5.0) * k, 1);
+    return;
+  }
+  const double v = std::clamp(std::ldexp(s.tick(k), s.unit), -plot::kLargestValue, plot::kLargestValue);
+  const double step = std::ldexp(s.step, s.unit);
+  if (std::max(std::fabs(std::ldexp(s.lo, s.unit)), std::fabs(std::ldexp(s.hi, s.unit))) >= 1e15) {
+    plot::append_compact_number(out, v, 5);
+    return;
+  }
+  if (step < 1e-4) {
+    plot::append_fine_tick(out, v, step);
+    return;
+  }
+  const int digits = std::clamp(2 - static_cast<int>(std::floor(std::log10(step))), 1, 17);
+  text::append_fixed(out, std::fabs(v) < step * 1e-9 ? 0.0 : v, static_cast<unsigned>(digits));
 }
 
 // One label per mark along the category axis, every k-th where they would
 // overlap. Bars stand in the middle of n slots; the point renderers spread
 // their marks over n - 1 steps.
 void write_labels(std::string& out, std::span<const std::string> labels, bool slots, std::int32_t m,
-                  std::int32_t pw, std::int32_t ph, bool vertical) {
+                  std::int32_t pw, std::int32_t ph) {
   const std::size_t n = labels.size();
   if (n == 0) return;
-  const double extent = vertical ? pw : ph;
-  const double slot = extent / static_cast<double>(slots ? n : std::max<std::size_t>(n - 1, 1));
+  const double slot = pw / static_cast<double>(slots ? n : std::max<std::size_t>(n - 1, 1));
+  const double first = slots ? 0.5 : 0.0;
   double room = 12.0;
-  if (vertical)
-    for (const std::string& l : labels) room = std::max(room, plot::label_text_width(l, 11.0) + 4.0);
+  for (const std::string& l : labels) room = std::max(room, plot::label_text_width(l, 11.0) + 4.0);
   const std::size_t step = plot::label_step(slot, room);
   for (std::size_t i = 0; i < n; i += step) {
     if (labels[i].empty()) continue;
-    const std::int64_t at = static_cast<std::int64_t>(m) + text::to_px(static_cast<double>(i) * slot);
     out += "<text x=\"";
-    if (vertical) {
-      text::append_int(out, at);
-      out += "\" y=\"";
-      text::append_int(out, static_cast<std::int64_t>(m) + ph + 18);
-      out += "\" class=\"label cat\" text-anchor=\"middle\">";
-    } else {
-      // Left of the value labels of the grid.
-      text::append_int(out, static_cast<std::int64_t>(m) - 60);
-      out += "\" y=\"";
-      text::append_int(out, at + 4);
-      out += "\" class=\"label cat\" text-anchor=\"end\">";
-    }
+    text::append_int(out, static_cast<std::int64_t>(m) + text::to_px((static_cast<double>(i) + first) * slot));
+    out += "\" y=\"";
+    text::append_int(out, static_cast<std::int64_t>(m) + ph + 18);
+    out += "\" class=\"label cat\" text-anchor=\"middle\">";
     text::push_html_quoted(out, labels[i]);
     out += "</text>";
   }
@@ -70,13 +86,15 @@ void write_labels(std::string& out, std::span<const std::string> labels, bool sl
 std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view title,
                                             std::span<const std::string> labels, std::span<const double> values) {
   // A kind without marks of its own is refused: a frame with no data would
-  // pass for a chart.
-  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind & 0xff));
+  // pass for a chart. Kinds are the one-byte type keys; a larger number is
+  // no key, not the key of its low byte.
+  if (kind < 0 || kind > 0xff) return std::nullopt;
+  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind));
   if (!r || r == plot::draw_nothing_svg) return std::nullopt;
   const bool wide = kind != 0;
   const std::int32_t W = wide ? 1600 : 1000, H = wide ? 900 : 800, m = wide ? 80 : 300;
   const std::int32_t pw = std::max(W - 2 * m, 1), ph = std::max(H - 2 * m, 1);
-  const double M = finite_ceiling(values);
+  const plot::SignedScale scale = grid_scale(values);
 
   std::string out;
   out.reserve(65536);
@@ -113,7 +131,7 @@ std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view 
     out += "\" y=\"";
     num(y + 4);
     out += "\" class=\"label\" text-anchor=\"end\">";
-    text::append_fixed(out, (M / 5.0) * i, 1);
+    write_tick(out, scale, i);
     out += "</text>";
   }
   out += "<line x1=\"";
@@ -133,8 +151,9 @@ std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view 
   out += "\" y2=\"";
   num(m + ph);
   out += "\" class=\"axis\"/>";
-  r(out, values, fast_chart_palette(), m, pw, ph, M, wide);
-  write_labels(out, labels, r == plot::bar_type_svg, m, pw, ph, wide);
+  // Every kind draws its values upward, along the grid's value axis.
+  r(out, values, fast_chart_palette(), m, pw, ph, scale, true);
+  write_labels(out, labels, r == plot::bar_type_svg, m, pw, ph);
   out += "</svg>";
   return out;
 }

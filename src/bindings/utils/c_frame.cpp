@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/unicode.hpp"
@@ -34,10 +36,7 @@ std::vector<std::string> c_texts(const char* const* texts, std::size_t count) {
 
 void* new_c_array(std::size_t bytes) {
   void* p = alloc::allocate(bytes ? bytes : 1);
-  if (!p) {
-    std::fprintf(stderr, "memory allocation of %zu bytes failed\n", bytes);
-    std::abort();
-  }
+  if (!p) throw std::bad_alloc();
   return p;
 }
 
@@ -83,10 +82,16 @@ void append_c_json_string(std::string& out, std::string_view s, bool script_safe
   out.push_back('"');
 }
 
-void panic(const char* message) noexcept {
-  std::fprintf(stderr, "%s\npanic in a function that cannot unwind\n", message);
+void say_failed(const std::exception* e) noexcept {
+  const bool memory = e && (dynamic_cast<const std::bad_alloc*>(e) || dynamic_cast<const std::length_error*>(e));
+  if (memory)
+    std::fprintf(stderr,
+                 "korvanth: a C interface call could not get the memory its arguments ask for and returned its "
+                 "failure value, leaving its handle as it was (pass fewer values)\n");
+  else
+    std::fprintf(stderr, "korvanth: a C interface call failed inside (%s) and returned its failure value\n",
+                 e ? e->what() : "unknown fault");
   std::fflush(stderr);
-  std::abort();
 }
 
 }  // namespace korv::capi

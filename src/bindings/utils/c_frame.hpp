@@ -1,10 +1,11 @@
 #pragma once
 // What every export of the flat C interface shares: texts read as lossy
 // UTF-8, result strings from the library's allocator, and the guard that
-// keeps C++ exceptions from unwinding into a C caller.
+// keeps C++ exceptions from unwinding into a C caller or ending its process.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,8 @@ std::vector<std::string> c_texts(const char* const* texts, std::size_t count);
 // text holding a NUL byte comes back as the empty string.
 char* new_c_string(std::string_view s);
 // A new array of count elements of the library's allocator (never released
-// by the interface); non-NULL even when count is 0.
+// by the interface); non-NULL even when count is 0. Throws std::bad_alloc
+// when the allocator has no such block.
 void* new_c_array(std::size_t bytes);
 
 // A JSON string of the interface's outputs: quote, backslash, \t \n \r
@@ -33,19 +35,25 @@ void* new_c_array(std::size_t bytes);
 // script_safe also "<" as \u003c, so the text cannot end a script element.
 void append_c_json_string(std::string& out, std::string_view s, bool script_safe = false);
 
-[[noreturn]] void panic(const char* message) noexcept;
+// One stderr line for a call that failed inside: what ran out or broke, and
+// that the call answered its failure value.
+void say_failed(const std::exception* e) noexcept;
 
-// Runs f; an exception that escapes it writes its message and "panic in a
-// function that cannot unwind" to stderr and aborts.
+// Runs f; an exception that escapes it (memory a caller's count asks for
+// that the process cannot get, or any other fault) writes one line to stderr
+// and gives the export's failure value: NULL, false, 0, or no effect. A
+// C caller's process goes on.
 template <class F>
 auto guarded(F&& f) noexcept -> decltype(f()) {
+  using R = decltype(f());
   try {
     return f();
   } catch (const std::exception& e) {
-    panic(e.what());
+    say_failed(&e);
   } catch (...) {
-    panic("unknown exception");
+    say_failed(nullptr);
   }
+  if constexpr (!std::is_void_v<R>) return R{};
 }
 
 }  // namespace korv::capi

@@ -5,6 +5,7 @@
 // that builders make for nested calls note nothing. Noting never allocates:
 // keys are copied into fixed room, and what does not fit is left out.
 #include <array>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -91,6 +92,7 @@ struct CallAudit {
   // A chart handler's drawing failed and it said so on its own line.
   bool draw_failed = false;
 
+
   // A machine-learning request: its top-level keys, and every key the
   // operation looked up.
   bool request_read = false;
@@ -114,6 +116,35 @@ CallAudit* chart_audit() noexcept;
 CallAudit* request_audit() noexcept;
 // Notes in the open audit, if any, that a chart handler's drawing failed.
 void note_draw_failed() noexcept;
+// A call's page size lines, in both builds: the first line a call says of
+// its page's size is its only one, and a width or height given as no size
+// (as written) is said when the call ends, so that a chart whose height of
+// 0 or less asks for an automatic one can take it back first.
+class SizeScope {
+ public:
+  SizeScope() noexcept;
+  ~SizeScope();
+  SizeScope(const SizeScope&) = delete;
+  SizeScope& operator=(const SizeScope&) = delete;
+
+ private:
+  bool owned_ = false;
+};
+// True the first time a call says its page is drawn at another size than
+// asked (and every time outside a call), so that a call says it once.
+bool first_size_line() noexcept;
+// Keeps a width or height given as no size for the line at the call's end;
+// false outside a call (the caller says it then).
+bool note_unsized(std::optional<double> width, std::optional<double> height, int least_w, int least_h) noexcept;
+// Takes the call's width and height given as no size, not said yet, for a
+// line that says the page's size itself; false when there are none.
+bool take_unsized(std::optional<double>& width, std::optional<double>& height) noexcept;
+// A height given as no size that the chart reads as "automatic" after all.
+void drop_unsized_height() noexcept;
+// The line for a width or height given as no size, drawn at the least page.
+std::string unsized_line(std::optional<double> width, std::optional<double> height, int least_w, int least_h);
+// A side as the payload wrote it: NaN and the infinities by their words.
+void append_written_side(std::string& out, double v);
 
 // Opens the calling thread's audit for one handler call; closes it when it
 // goes out of scope (writing a parse failure line the door did not write).

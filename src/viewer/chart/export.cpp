@@ -86,7 +86,8 @@ ExportDocument export_document(const ExportSnapshot& s) {
   if (plot::SvgRenderer r = plot::get_svg_renderer(s.chart_kind)) {
     static const std::vector<std::string> kColours = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                                       "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
-    r(out, values, kColours, 80, 1080, 580, static_cast<double>(M), s.orientation_flag);
+    r(out, values, kColours, 80, 1080, 580, plot::signed_scale(0.0, 0.0, std::max(static_cast<double>(M), 1.0)),
+      s.orientation_flag);
   }
   put_line(out, 80, 620, 80, 40, "#000", "2");
   put_line(out, 80, 620, 1160, 620, "#000", "2");

@@ -1,5 +1,6 @@
 #include "services/plot/default/chart_types.hpp"
 
+#include <cmath>
 #include <algorithm>
 #include <vector>
 
@@ -87,26 +88,29 @@ void draw_line_type(const ChartDrawContext& c) {
 }
 
 void bar_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                  std::int32_t margin, std::int32_t width, std::int32_t height, double ceiling, bool vertical) {
+                  std::int32_t margin, std::int32_t width, std::int32_t height, const SignedScale& scale,
+                  bool vertical) {
   if (values.empty() || colours.empty()) return;
-  const double maxv = ceiling > 1.0 ? ceiling : 1.0;
   const double n = static_cast<double>(values.size());
+  // 0 on the value axis: its start, or a tick inside it for values below 0.
+  const std::int64_t zero = scale.zero_offset(vertical ? height : width);
   out.reserve(out.size() + capped_reserve(0, 150, values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const double s = values[i] / maxv;
-    std::int32_t X, Y, W, H;
+    const double v = values[i];
+    if (!std::isfinite(v)) continue;
+    std::int64_t X, Y, W, H;
     if (vertical) {
       const double step = width / n;
-      X = text::to_px(static_cast<double>(i) * step + margin - 0.3 * step);
-      H = text::to_px(s * height);
-      Y = text::to_px(static_cast<double>(height) - H + margin);
+      X = text::to_px(static_cast<double>(i) * step + margin + 0.2 * step);
       W = text::to_px(0.6 * step);
+      H = scale.length(v, height);
+      Y = static_cast<std::int64_t>(margin) + height - zero - (v < 0.0 ? 0 : H);
     } else {
       const double step = height / n;
-      X = margin;
-      Y = text::to_px(static_cast<double>(i) * step + margin - 0.3 * step);
-      W = text::to_px(s * width);
+      Y = text::to_px(static_cast<double>(i) * step + margin + 0.2 * step);
       H = text::to_px(0.6 * step);
+      W = scale.length(v, width);
+      X = static_cast<std::int64_t>(margin) + zero - (v < 0.0 ? W : 0);
     }
     text::put_i(out, "<rect x=\"", X);
     text::put_i(out, "\" y=\"", Y);

@@ -2,6 +2,7 @@
 // The built-in bar and line chart types: the native draw functions the
 // viewer calls each frame, and the SVG mark writer of the bar types (the line
 // types' writer is line_type_svg).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include "platform/gui/painter.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 
@@ -48,13 +51,22 @@ void draw_line_type(const ChartDrawContext& ctx);
 
 // One disc per shown value, coloured by its element index.
 void scatter_renderer(const ChartDrawContext& ctx);
+// Pixels from the start of a value axis `extent` long (its bottom, or its
+// left end) to v: the SVG mark writers' one mapping.
+inline std::int32_t scale_offset(const SignedScale& s, double v, double extent) noexcept {
+  return text::to_px(s.part(s.lo, std::ldexp(v, -s.unit)) * extent);
+}
+
 // One circle per sampled value, about one per plot pixel.
 void scatter_svg_renderer(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                          std::int32_t margin, std::int32_t width, std::int32_t height, double ceiling,
+                          std::int32_t margin, std::int32_t width, std::int32_t height, const SignedScale& scale,
                           bool vertical);
 
-// One rect per value; nothing without values or without a colour.
+// One rect per finite value, in the middle 60 % of its slot, from 0 to the
+// value (down, or left, for one below 0); nothing without values or without
+// a colour.
 void bar_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                  std::int32_t margin, std::int32_t width, std::int32_t height, double ceiling, bool vertical);
+                  std::int32_t margin, std::int32_t width, std::int32_t height, const SignedScale& scale,
+                  bool vertical);
 
 }  // namespace korv::plot

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/default/chart_types.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/collect.hpp"
@@ -225,19 +226,18 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 }
 
 void line_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                   std::int32_t margin, std::int32_t plot_width, std::int32_t plot_height, double ceiling,
-                   bool vertical) {
+                   std::int32_t margin, std::int32_t plot_width, std::int32_t plot_height,
+                   const SignedScale& scale, bool vertical) {
   const std::size_t n = values.size();
   if (n < 2 || colours.empty()) return;
-  const double M = ceiling > 1.0 ? ceiling : 1.0;  // NaN counts as 1
   const double sx = static_cast<double>(plot_width) / static_cast<double>(n - 1);
   const double sy = static_cast<double>(plot_height) / static_cast<double>(n - 1);
   auto point = [&](std::size_t i, std::int32_t& x, std::int32_t& y) {
     if (vertical) {
       x = to_px(static_cast<double>(i) * sx + margin);
-      y = sub32(add32(margin, plot_height), to_px(values[i] / M * plot_height));
+      y = sub32(add32(margin, plot_height), scale_offset(scale, values[i], plot_height));
     } else {
-      x = add32(to_px(values[i] / M * plot_width), margin);
+      x = add32(scale_offset(scale, values[i], plot_width), margin);
       y = to_px(static_cast<double>(i) * sy + margin);
     }
   };

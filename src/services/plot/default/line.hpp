@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 
@@ -26,7 +27,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
 // area the caller frames. Colours are used in turn; with none, nothing is
 // written.
 void line_type_svg(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                   std::int32_t margin, std::int32_t plot_width, std::int32_t plot_height, double ceiling,
-                   bool vertical);
+                   std::int32_t margin, std::int32_t plot_width, std::int32_t plot_height,
+                   const SignedScale& scale, bool vertical);
 
 }  // namespace korv::plot

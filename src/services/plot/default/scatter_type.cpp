@@ -26,7 +26,7 @@ void scatter_renderer(const ChartDrawContext& c) {
 }
 
 void scatter_svg_renderer(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                          std::int32_t margin, std::int32_t width, std::int32_t height, double ceiling,
+                          std::int32_t margin, std::int32_t width, std::int32_t height, const SignedScale& scale,
                           bool vertical) {
   const std::size_t count = values.size();
   if (count == 0 || colours.empty()) return;
@@ -35,17 +35,19 @@ void scatter_svg_renderer(std::string& out, std::span<const double> values, std:
   const std::size_t s = std::max<std::size_t>(
       1, q >= 1.8e19 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(q));
   const double steps = static_cast<double>(std::max<std::size_t>(count - 1, 1));
-  const double vm = std::max(ceiling, 1.0);
   out.reserve(out.size() + capped_reserve(0, 140, count / s + 1));
   for (std::size_t i = 0; i < count; i += s) {
-    const double v = values[i] / vm;
+    if (!std::isfinite(values[i])) {
+      if (s > count - i) break;
+      continue;
+    }
     const double fi = static_cast<double>(i);
     std::int64_t cx, cy;
     if (vertical) {
       cx = text::to_px(margin + fi * (width / steps));
-      cy = static_cast<std::int64_t>(margin) + height - text::to_px(v * height);
+      cy = static_cast<std::int64_t>(margin) + height - scale_offset(scale, values[i], height);
     } else {
-      cx = static_cast<std::int64_t>(margin) + text::to_px(v * width);
+      cx = static_cast<std::int64_t>(margin) + scale_offset(scale, values[i], width);
       cy = text::to_px(margin + fi * (height / steps));
     }
     text::put_i(out, "<circle cx=\"", cx);

@@ -16,14 +16,18 @@ std::string fast_page_svg(std::span<const double> values) {
   out.reserve(std::min<std::size_t>(n, std::size_t{1} << 20) * 7200 / 64 + 256);
   out += "<svg viewBox=\"0 0 1200 600\" xmlns=\"http://www.w3.org/2000/svg\"><rect class=\"zk-bg\" width=\"1200\" "
          "height=\"600\"/>";
-  const double top = capi::max_not_nan(values, -INFINITY);
+  // The scale is taken from the finite values: an infinite one would make
+  // it 0 and flatten every bar; a value that is not finite has no height.
+  double top = -INFINITY;
+  for (double v : values)
+    if (std::isfinite(v) && v > top) top = v;
   const double s = 500.0 / std::max(top, 1.0);
   const float step = 1200.0f / static_cast<float>(std::max<std::size_t>(n, 1));
   const std::int32_t w = text::to_px(step);
   const std::uint32_t colours = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
   char buf[160];
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t h = text::to_i64_sat(values[i] * s);
+    const std::int64_t h = std::isfinite(values[i]) ? text::to_i64_sat(values[i] * s) : 0;
     const std::int32_t x = text::to_px(static_cast<float>(i) * step);
     const std::int32_t y = static_cast<std::int32_t>(550u - static_cast<std::uint32_t>(h));
     char* p = buf;

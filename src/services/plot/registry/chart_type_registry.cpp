@@ -209,7 +209,7 @@ void register_2d_group(ChartRegistries& r, const char* group_word, std::span<con
 
 void draw_nothing(const ChartDrawContext&) {}
 void draw_nothing_svg(std::string&, std::span<const double>, std::span<const std::string>, std::int32_t, std::int32_t,
-                      std::int32_t, double, bool) {}
+                      std::int32_t, const SignedScale&, bool) {}
 void draw_nothing_3d(const Plot3DDrawContext&) {}
 std::vector<std::pair<Point2f, std::uint64_t>> no_points(std::span<const double>, double,
                                                          std::span<const std::uint64_t>, const Camera3D&,

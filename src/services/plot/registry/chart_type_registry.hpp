@@ -16,13 +16,17 @@
 
 #include "platform/sync/sync.hpp"
 #include "services/plot/registry/plot3d_record.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 
 using ChartRenderer = void (*)(const ChartDrawContext&);
+// Marks of the values in the plot rectangle whose left and top edges are at
+// `margin`, the values laid along `scale` (0 on one of its ticks where they
+// cross it); values that are not finite get no mark.
 using SvgRenderer = void (*)(std::string& out, std::span<const double> values, std::span<const std::string> colours,
-                             std::int32_t margin, std::int32_t width, std::int32_t height, double max_value,
-                             bool vertical);
+                             std::int32_t margin, std::int32_t width, std::int32_t height,
+                             const SignedScale& scale, bool vertical);
 using GroupLoader = void (*)();
 
 struct ChartTypeEntry {
@@ -143,7 +147,7 @@ void register_2d_group(ChartRegistries& r, const char* group_word, std::span<con
 // positioner that places nothing.
 void draw_nothing(const ChartDrawContext&);
 void draw_nothing_svg(std::string&, std::span<const double>, std::span<const std::string>, std::int32_t, std::int32_t,
-                      std::int32_t, double, bool);
+                      std::int32_t, const SignedScale&, bool);
 void draw_nothing_3d(const Plot3DDrawContext&);
 std::vector<std::pair<Point2f, std::uint64_t>> no_points(std::span<const double>, double,
                                                          std::span<const std::uint64_t>, const Camera3D&,

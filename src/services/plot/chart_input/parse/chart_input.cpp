@@ -6,6 +6,7 @@
 // been buffered and the two records read afterwards; syntax failures and the
 // title's own failures stop the reading where they occur.
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/chart_input/parse/page_size.hpp"
 
 #include <unistd.h>
 
@@ -165,6 +166,9 @@ All parse_chart_input(std::string_view payload) {
   // The payload of the call door is noted once, at its first reading.
   audit::CallAudit* noted = audit::for_payload(payload);
   if (noted && (noted->chart_read || noted->parse_failed)) noted = nullptr;
+  // A payload of the call's own, or one read outside any call, says its
+  // page size; a second reading of the call's payload does not.
+  const bool own_reading = noted != nullptr || !audit::chart_audit();
   html::plan_page_background(std::nullopt);
   try {
     All all;
@@ -185,6 +189,7 @@ All parse_chart_input(std::string_view payload) {
       }
       read_all(sanitized, all, noted, words);
     }
+    fit_page_size(all.options, own_reading);
     if (noted) {
       noted->chart_read = true;
       noted->labels_len = all.data.labels ? all.data.labels->size() : 0;

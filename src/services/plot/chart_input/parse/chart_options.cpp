@@ -334,7 +334,10 @@ void OptionsBuilder::take_from_cursor(std::uint8_t id, json::Cursor& c) {
     }
     return;
   }
-  if (CHART_OPTION_KINDS[id] == OptionKind::F64) {
+  // Number words are kept for the float options and for the page's size,
+  // whose line names the word the payload wrote.
+  if (CHART_OPTION_KINDS[id] == OptionKind::F64 || id == static_cast<std::uint8_t>(ChartOptionId::width) ||
+      id == static_cast<std::uint8_t>(ChartOptionId::height)) {
     WordTrack words(words_, next_word_);
     double word;
     if (words.ahead() && words.take(c.text(), c.offset(), word)) out_.number_words.emplace_back(id, word);

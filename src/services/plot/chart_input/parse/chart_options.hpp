@@ -67,6 +67,10 @@ struct ChartOptions {
   // the option's id and the word's value, so that a line can name it.
   std::vector<std::pair<std::uint8_t, double>> number_words;
 
+  // A width or height given as no size (0 or less), which the reader raised
+  // to the least page (page_size.hpp).
+  std::optional<std::int32_t> unsized_width, unsized_height;
+
   // True when `orientation` names a horizontal chart ("h", "hbar", ...).
   bool is_horizontal() const;
 };

@@ -18,6 +18,7 @@
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
+#include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 
@@ -342,15 +343,7 @@ GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::str
 
 void say_heatmap_size(std::string_view chart, std::int64_t asked_w, std::int64_t asked_h, std::int64_t w,
                       std::int64_t h) {
-  if (w == asked_w && h == asked_h) return;
-  std::string line = "korvanth: ";
-  line.append(chart).append(": the page is drawn ").append(std::to_string(w)).append(" x ").append(std::to_string(h));
-  line.append(" px: ");
-  if (w != asked_w) line.append("the width ").append(std::to_string(asked_w));
-  if (w != asked_w && h != asked_h) line.append(" and ");
-  if (h != asked_h) line.append("the height ").append(std::to_string(asked_h));
-  line.append(" asked cannot hold its margins and cells\n");
-  diag::write_line(line);
+  say_page_size(chart, asked_w, asked_h, w, h, "cannot hold its margins and cells");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
@@ -74,7 +75,9 @@ void build_heatmap_into(std::string_view json, std::string& out) {
   s.title = all.title;
   s.hover = &hover;
   s.width = o.width.value_or(720);
-  s.height = o.height.value_or(440);
+  // The grids read a height of 0 or less as "automatic"; the polar heatmap
+  // is drawn at the least page.
+  s.height = (variant == HEATMAP_POLAR ? all.options.height : automatic_height(all.options)).value_or(440);
   if (all.data.labels) s.row_labels = *all.data.labels;
   s.col_labels = col_labels;
   if (variant == HEATMAP_LOG)  // its colours run over log(1 + value)

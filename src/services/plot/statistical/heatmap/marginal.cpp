@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
+#include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -81,12 +82,6 @@ constexpr double kNameRoom = 11.0;
 std::int64_t sat_cells(std::size_t n, std::int64_t each) {
   const double v = static_cast<double>(n) * static_cast<double>(each);
   return v >= 4e18 ? std::int64_t{4} << 60 : static_cast<std::int64_t>(n) * each;
-}
-
-// A page side: the one asked, raised to what holds the cells and margins,
-// within what a 32-bit size holds.
-std::int64_t page_side(std::int64_t asked, std::int64_t least) {
-  return std::min<std::int64_t>(std::max(asked, least), INT32_MAX);
 }
 
 // Column labels turned by 40 degrees end at their column's centre, above

@@ -11,6 +11,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
@@ -226,6 +227,7 @@ void build_joint_into(std::string_view json_in, std::string& out) {
 
   const std::int64_t W = plus(main_w, 168);
   const std::int64_t H = plus(main_h, title ? 195 : 168);
+  say_unsized("joint", member(obj, "width"), member(obj, "height"), W, H);
   out.reserve(out.size() + main_cell.size() + top_cell.size() + right_cell.size() + 1200);
   std::string escaped;
   if (title) text::push_xml_escaped(escaped, *title);

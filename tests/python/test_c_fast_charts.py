@@ -1,0 +1,232 @@
+"""The C fast charts drawn as their data: every mark read back against the
+page's own grid ticks, for values above, across and below 0 and values that
+are not finite, in each module file; and a C boundary that answers its
+failure value where a count asks for more memory than the process may get."""
+import json
+import math
+import re
+import subprocess
+import sys
+import textwrap
+
+import korvanth
+import pytest
+
+from earlier_kit import module_file
+
+KINDS = (0, 1, 2, 40, 41, 42)
+BARS = (2, 42)
+LINES = (0, 40)
+
+# One process per file and value set draws every kind.
+DRAW = textwrap.dedent("""
+    import ctypes as C, json, sys
+    L = C.CDLL(sys.argv[1])
+    L.korv_create_fast_chart.restype = C.c_void_p
+    L.korv_create_fast_chart.argtypes = [C.c_int32, C.c_char_p, C.POINTER(C.c_char_p), C.POINTER(C.c_double),
+                                         C.c_uint32]
+    L.korv_free_html.argtypes = [C.c_void_p]
+    values = [float(v) for v in json.loads(sys.argv[2])]
+    labels = (C.c_char_p * len(values))(*[b"c%d" % i for i in range(len(values))])
+    vals = (C.c_double * len(values))(*values)
+    out = {}
+    for kind in json.loads(sys.argv[3]):
+        p = L.korv_create_fast_chart(kind, b"t", labels, vals, len(values))
+        out[kind] = C.string_at(p).decode() if p else None
+        L.korv_free_html(p)
+    print(json.dumps(out))
+""")
+
+VALUE_SETS = {
+    "positive": [51.96, 260.4, 247.39, 171.83],
+    "below one": [0.25, 0.5, 0.125],
+    "crossing": [-5, 2, 3],
+    "crossing wide": [120.5, -3000, 0, 4500.25, -1],
+    "negative": [-3, -0.5, -7.25],
+    "tiny negative": [-0.001, -0.0004, -0.002],
+    "far below one": [-3e-9, 2e-9, -1e-9],
+    "not finite": [5, math.inf, -3, math.nan],
+    "only not finite": [math.nan, -math.inf, math.inf],
+}
+
+SUFFIX = {"k": 1e3, "K": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
+
+
+def number(text):
+    if text and text[-1] in SUFFIX:
+        return float(text[:-1]) * SUFFIX[text[-1]]
+    return float(text)
+
+
+def attrs(tag):
+    return dict(re.findall(r'([\w-]+)="([^"]*)"', tag))
+
+
+def draw(which, values, kinds=KINDS):
+    path = korvanth.__file__ if which == "current" else module_file(which)
+    p = subprocess.run([sys.executable, "-c", DRAW, path, json.dumps(values), json.dumps(list(kinds))],
+                       capture_output=True, text=True, timeout=120)
+    assert p.returncode == 0, p.stderr
+    return {int(k): v for k, v in json.loads(p.stdout).items()}
+
+
+class Page:
+    """The frame of one fast chart as its svg writes it."""
+
+    def __init__(self, svg):
+        self.svg = svg
+        head = attrs(re.match(r"<svg[^>]*>", svg).group(0))
+        self.W, self.H = int(head["width"]), int(head["height"])
+        grid = re.findall(r'<line x1="(-?\d+)" y1="(-?\d+)" x2="(-?\d+)" y2="-?\d+" class="grid"/>'
+                          r'<text[^>]*class="label"[^>]*>([^<]*)</text>', svg)
+        assert len(grid) == 6, svg[:2000]
+        self.ticks = [(number(t), int(y)) for _, y, _, t in grid]
+        self.left, self.right = int(grid[0][0]) + 5, int(grid[0][2])
+        axes = [attrs(a) for a in re.findall(r'<line [^>]*class="axis"/>', svg)]
+        self.top, self.bottom = int(axes[0]["y1"]), int(axes[0]["y2"])
+
+    def y_of(self, v):
+        """Where v lies on the grid, from the first and last tick texts."""
+        (v0, y0), (v5, y5) = self.ticks[0], self.ticks[-1]
+        return y0 + (v - v0) * (y5 - y0) / (v5 - v0)
+
+    def marks(self, tag):
+        return {int(a["data-index"]): a for a in map(attrs, re.findall(rf"<{tag} [^>]*data-index[^>]*/>", self.svg))}
+
+    def category_labels(self):
+        return [(int(a["x"]), text) for a, text in
+                ((attrs(t), s) for t, s in re.findall(r'(<text [^>]*class="label cat"[^>]*>)([^<]*)</text>', self.svg))]
+
+
+def every_number_in_the_box(page):
+    for name, v in re.findall(r' (x|y|cx|cy|x1|x2|y1|y2|width|height)="([^"]*)"', page.svg):
+        f = float(v)
+        assert math.isfinite(f), (name, v)
+        limit = page.W if name in ("x", "cx", "x1", "x2", "width") else page.H
+        assert -1 <= f <= limit + 1, (name, v)
+    assert not re.search(r">[^<]*(nan|inf)[^<]*<", page.svg, re.I)
+
+
+@pytest.fixture(scope="module")
+def drawn():
+    cache = {}
+
+    def get(which, name):
+        if (which, name) not in cache:
+            cache[which, name] = draw(which, VALUE_SETS[name])
+        return cache[which, name]
+    return get
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+@pytest.mark.parametrize("name", list(VALUE_SETS))
+@pytest.mark.parametrize("kind", KINDS)
+def test_every_mark_reads_its_value_on_the_page_ticks(drawn, which, name, kind):
+    values = VALUE_SETS[name]
+    svg = drawn(which, name)[kind]
+    assert svg is not None
+    page = Page(svg)
+    every_number_in_the_box(page)
+    finite = [v for v in values if math.isfinite(v)]
+    # The grid holds every finite value, and 0 (its texts within a hundredth
+    # of a step of their ticks).
+    lo, hi = page.ticks[0][0], page.ticks[-1][0]
+    slack = (hi - lo) / 500
+    assert lo - slack <= min(finite + [0]) and max(finite + [0]) <= hi + slack, page.ticks
+    assert any(v == 0 for v, _ in page.ticks), page.ticks
+    # Ticks go up the page as their values grow.
+    assert all(a[1] > b[1] and a[0] < b[0] for a, b in zip(page.ticks, page.ticks[1:]))
+    zero_y = page.y_of(0)
+    n = len(values)
+    width = page.right - page.left
+    tag = "rect" if kind in BARS else "circle"
+    marks = page.marks(tag)
+    assert sorted(marks) == [i for i, v in enumerate(values) if math.isfinite(v)]
+    for i, a in marks.items():
+        v = values[i]
+        if kind in BARS:
+            x, y, w, h = (int(a[k]) for k in ("x", "y", "width", "height"))
+            assert h >= 0 and w > 0
+            # Centred in its slot, 0 at one end and the value at the other.
+            assert abs(x + w / 2 - (page.left + (i + 0.5) * width / n)) <= 1
+            end, base = (y, y + h) if v >= 0 else (y + h, y)
+            assert abs(end - page.y_of(v)) <= 1.5, (i, v, a, page.ticks)
+            assert abs(base - zero_y) <= 1.5, (i, v, a, page.ticks)
+        else:
+            cx, cy = int(a["cx"]), int(a["cy"])
+            assert abs(cx - (page.left + i * width / max(n - 1, 1))) <= 1
+            assert abs(cy - page.y_of(v)) <= 1.5, (i, v, a, page.ticks)
+            assert page.top - 1 <= cy <= page.bottom + 1
+    # A segment joins two neighbouring points, and none reaches a value that
+    # is not finite.
+    if kind in LINES:
+        segments = [attrs(s) for s in re.findall(r"<line [^>]*interactive-line[^>]*/>", svg)]
+        joined = sum(1 for i in range(1, n) if i in marks and i - 1 in marks)
+        assert len(segments) == joined
+        ends = {(int(m["cx"]), int(m["cy"])) for m in marks.values()}
+        for s in segments:
+            assert (int(s["x1"]), int(s["y1"])) in ends and (int(s["x2"]), int(s["y2"])) in ends
+    # Each category label sits under its mark.
+    xs = ({i: int(m["x"]) + int(m["width"]) / 2 for i, m in marks.items()} if kind in BARS
+          else {i: int(m["cx"]) for i, m in marks.items()})
+    for x, text in page.category_labels():
+        i = int(text[1:])
+        if i in xs:
+            assert abs(x - xs[i]) <= 1, (text, x, xs[i])
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+def test_kinds_past_one_byte_have_no_chart(which):
+    got = draw(which, [1, 2, 3], kinds=[2, 256, 258, -2**31, 2**31 - 1, -1])
+    assert got[2] is not None
+    assert [got[k] for k in (256, 258, -2**31, 2**31 - 1, -1)] == [None] * 5
+
+
+# A process whose address space is capped well below what the counts ask:
+# each call answers its failure value, a handle keeps what it held, and the
+# process goes on.
+IMPOSSIBLE = textwrap.dedent("""
+    import ctypes as C, json, resource, sys
+    L = C.CDLL(sys.argv[1])
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, hard))
+    for name in ("korv_create_fast_chart", "korv_fast_build_html", "korv_html_export_build",
+                 "korv_html_export_create", "korv_fast_export_create"):
+        getattr(L, name).restype = C.c_void_p
+    L.korv_create_fast_chart.argtypes = [C.c_int32, C.c_char_p, C.c_void_p, C.c_void_p, C.c_uint32]
+    L.korv_fast_build_html.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p, C.c_size_t]
+    L.korv_html_export_set_data.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p, C.c_size_t]
+    L.korv_html_export_build.argtypes = [C.c_void_p]
+    L.korv_free_html.argtypes = [C.c_void_p]
+    labels = (C.c_char_p * 4)(b"Fri", b"Sat", b"Sun", b"Thur")
+    vals = (C.c_double * 4)(51.96, 260.4, 247.39, 171.83)
+    out = {}
+    out["chart"] = L.korv_create_fast_chart(2, b"tips", labels, vals, 2**32 - 1)
+    f = L.korv_fast_export_create(800, 600, b"t")
+    out["fast"] = [L.korv_fast_build_html(f, labels, vals, n) for n in (2**62, 2**64 - 1)]
+    h = L.korv_html_export_create(800, 600, b"t", 0)
+    L.korv_html_export_set_data(h, labels, vals, 2)
+    L.korv_html_export_set_data(h, labels, vals, 2**62)
+    L.korv_html_export_set_data(h, labels, vals, 2**64 - 1)
+    p = L.korv_html_export_build(h)
+    page = C.string_at(p).decode()
+    L.korv_free_html(p)
+    out["state"] = json.loads(page.split("window.__KORVANTH_STATE__=", 1)[1].split("</script>", 1)[0])
+    p = L.korv_create_fast_chart(2, b"tips", labels, vals, 4)
+    out["after"] = C.string_at(p).decode().count("interactive-bar")
+    L.korv_free_html(p)
+    print(json.dumps(out))
+""")
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+def test_counts_no_memory_can_hold_answer_the_failure_value(which):
+    path = korvanth.__file__ if which == "current" else module_file(which)
+    p = subprocess.run([sys.executable, "-c", IMPOSSIBLE, path], capture_output=True, text=True, timeout=120)
+    assert p.returncode == 0, p.stderr
+    got = json.loads(p.stdout)
+    assert got["chart"] is None and got["fast"] == [None, None]
+    assert got["state"] == {"labels": ["Fri", "Sat"], "values": [51.96, 260.4]}
+    assert got["after"] == 4
+    lines = p.stderr.splitlines()
+    assert len(lines) == 5 and all(l.startswith("korvanth: ") for l in lines), p.stderr
