@@ -16,6 +16,7 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -192,7 +193,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
           put_f2(tx, "<text class=\"zk-val\" x=\"", x);
           put_i(tx, "\" y=\"", baseline);
           tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-                    "fill=\"#fff\" pointer-events=\"none\"");
+                    "fill=\"");
+          tx.append(ink_on_mark(colour, 0.9, "#fff", f.theme));
+          tx.append("\" pointer-events=\"none\"");
           if (px < kValueShownPx) {
             put_f2(tx, " style=\"font-size:", px);
             tx.append("px\"");
@@ -209,8 +212,10 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     }
     if (s % label_every != 0) continue;
     put_i(tx, "<text x=\"138\" y=\"", baseline);
-    tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    text::push_xml_escaped(tx, cut_name(f.labels[s], 22));
+    tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
+    tx.append(ink_on_page("#374151")).append("\">");
+    // Right of the page's edge and short of the widest stage's left end.
+    text::push_xml_escaped(tx, fitted_name(f.labels[s], 22, 11.0, 134.0));
     tx.append("</text>");
   }
   svg.append(later);
@@ -218,7 +223,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const std::int32_t lx = sub32w(W, 106);
   put_i(svg, "<text x=\"", lx);
   svg.append("\" y=\"30\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-             "fill=\"#374151\">group</text>");
+             "fill=\"");
+  svg.append(ink_on_page("#374151")).append("\">group</text>");
   for (std::size_t j = 0; j < m; ++j) {
     const std::int32_t Y = add32w(50, mul32w(20, count32(j)));
     const std::uint32_t colour = series_colour(f.palette, j);
@@ -227,7 +233,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     text::put_hex(svg, "\" width=\"11\" height=\"11\" rx=\"2\" fill=\"", colour);
     put_i(svg, "\"/><text x=\"", sub32w(W, 90));
     put_i(svg, "\" y=\"", Y);
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"#374151\">");
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"");
+    svg.append(ink_on_page("#374151")).append("\">");
     text::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
     svg.append("</text>");
   }
