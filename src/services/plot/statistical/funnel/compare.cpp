@@ -219,9 +219,11 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
                                   static_cast<double>(f.width) - at.beside_x - 2.0);
         return at;
       };
-      if (!text_buf.empty()) {
+      {
         TextSpot at = place(sub32w(mid, 2), kValueShownPx);
-        const EndTextPlace where = place_end_text(text_buf, at.inside_room, at.beside_room);
+        // An empty text (no part named) keeps its element, in the stage.
+        const EndTextPlace where = text_buf.empty() ? EndTextPlace{true, kValueShownPx}
+                                                    : place_end_text(text_buf, at.inside_room, at.beside_room);
         // place_end_text's "outside" is its first room: here the stage.
         if (where.px > 0) {
           if (where.outside) put_i(tx, "<text class=\"zk-val\" x=\"", c);

@@ -120,6 +120,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       std::size_t drawn = std::min(rows, g.values.size());
       for (std::size_t s = 0; s < std::min(rows, g.values.size()); ++s) drawn -= is_missing(g.values[s]) ? 1 : 0;
       seg = sat_add(seg, sat_mul(drawn, sat_add(sat_mul(std::min(g.name.size(), kTipTextCut), 2), 60)));
+      for (std::size_t r = 0; r < std::min(rows, g.values.size()); ++r)
+        if (!is_missing(g.values[r])) seg = sat_add(seg, std::min(f.labels[r].size(), kTipTextCut) + 16);
     }
     alloc::require(sat_mul(seg, 2));
   }
@@ -164,6 +166,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       push_tip_text(svg, g.name, cut);
       svg.append("\" data-group=\"");
       push_tip_text(svg, g.name, cut);
+      // The card names the stage too, whole where its row shows it cut.
+      svg.append("\" data-kv-Stage=\"");
+      push_tip_text(svg, f.labels[s], cut);
       put_v(svg, "\" data-v=\"", c);
       put_f2(svg, "\" d=\"M", xT);
       put_i(svg, ",", top);

@@ -46,7 +46,9 @@ std::string_view fitted_start(std::string_view name, std::size_t limit, double f
                               bool& whole) noexcept {
   whole = name.size() <= limit && label_text_width(name, font_px) <= room;
   if (whole) return name;
-  return label_prefix_within(cut_name(name, limit), font_px, room - label_text_width(kEllipsis, font_px));
+  // A cut name is at most `limit` - 1 bytes before its ellipsis.
+  return label_prefix_within(cut_name(name, limit > 0 ? limit - 1 : 0), font_px,
+                             room - label_text_width(kEllipsis, font_px));
 }
 }  // namespace
 
