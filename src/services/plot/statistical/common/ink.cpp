@@ -27,10 +27,15 @@ std::uint32_t through_matrix(std::uint32_t c) noexcept {
   return out;
 }
 
+thread_local ThemeEffect planned_theme = ThemeEffect::None;
+
 }  // namespace
 
-std::uint32_t seen_mark(std::uint32_t fill, double opacity, ThemeEffect theme) noexcept {
-  const std::uint32_t lit = theme == ThemeEffect::Deluxe ? through_matrix(fill) : fill;
+void plan_ink_theme(ThemeEffect theme) noexcept { planned_theme = theme; }
+ThemeEffect planned_ink_theme() noexcept { return planned_theme; }
+
+std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
+  const std::uint32_t lit = planned_theme == ThemeEffect::Deluxe ? through_matrix(fill) : fill;
   return html::seen_through(lit, opacity, html::drawn_page_rgb());
 }
 
@@ -38,8 +43,8 @@ std::string_view ink_on_page(std::string_view usual) noexcept {
   return html::text_ink(html::drawn_page_rgb(), usual);
 }
 
-std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual, ThemeEffect theme) noexcept {
-  return html::text_ink(seen_mark(fill, opacity, theme), usual);
+std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept {
+  return html::text_ink(seen_mark(fill, opacity), usual);
 }
 
 }  // namespace korv::plot

@@ -10,14 +10,18 @@
 
 namespace korv::plot {
 
+// The theme effect the page now drawn will take, planned with its
+// background when the chart's input is read (None until then).
+void plan_ink_theme(ThemeEffect theme) noexcept;
+ThemeEffect planned_ink_theme() noexcept;
+
 // The colour a reader sees of a mark filled with `fill` at `opacity` on the
-// page, under the theme effect the page will take (the dark theme's colour
-// step brightens marks to near white; other effects keep their fill here).
-std::uint32_t seen_mark(std::uint32_t fill, double opacity, ThemeEffect theme = ThemeEffect::None) noexcept;
+// page, under the page's theme effect (the dark theme's colour step
+// brightens marks to near white; other effects keep their fill here).
+std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept;
 
 // Ink of a text on the page now drawn, and on a mark of it.
 std::string_view ink_on_page(std::string_view usual) noexcept;
-std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual,
-                             ThemeEffect theme = ThemeEffect::None) noexcept;
+std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept;
 
 }  // namespace korv::plot

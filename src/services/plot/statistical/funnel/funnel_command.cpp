@@ -63,7 +63,6 @@ void build_funnel_into(std::string_view json, std::string& out) {
   f.width = std::max(o.width.value_or(800), 0);
   f.height = std::max(o.height.value_or(480), 0);
   f.show_text = o.show_text.value_or(true);
-  if (o.theme) f.theme = theme_effect_id(*o.theme);
 
   std::string page;
   render_funnel(page, f);

@@ -11,7 +11,6 @@
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
-#include "services/plot/statistical/theme/theme_effect.hpp"
 
 namespace korv::plot {
 
@@ -48,7 +47,6 @@ struct FunnelRender {
   std::int32_t height = 480;
   std::uint8_t variant = FUNNEL_BASIC;
   bool show_text = true;
-  ThemeEffect theme = ThemeEffect::None;  // the page's, which changes how stages look
 };
 
 // Stages of a single-column funnel in display order, and its geometry.

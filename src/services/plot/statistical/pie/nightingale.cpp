@@ -128,7 +128,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
         put_f2(out, "<text class=\"zk-val\" x=\"", cx + rho * std::cos(mid));
         put_f2(out, "\" y=\"", cy + rho * std::sin(mid) + 3.0);
         out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-        out.append(on_petal ? ink_on_mark(series_colour(spec.palette, i), 0.85, "#475569", spec.theme)
+        out.append(on_petal ? ink_on_mark(series_colour(spec.palette, i), 0.85, "#475569")
                             : ink_on_page("#475569"));
         out.append("\">").append(value_buf).append("</text>");
       }

@@ -31,7 +31,6 @@ void fill_common(PieRenderSpec& spec, All& all) {
   if (o.sort_order) spec.sort_order = *o.sort_order;
   spec.min_label_frac = o.min_label_frac.value_or(0.04);
   spec.show_pct = o.show_pct.value_or(true);
-  if (o.theme) spec.theme = theme_effect_id(*o.theme);
   // A negative size is no valid SVG; it draws like 0.
   spec.width = std::max(o.width.value_or(720), 0);
   spec.height = std::max(o.height.value_or(440), 0);

@@ -12,7 +12,6 @@
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
-#include "services/plot/statistical/theme/theme_effect.hpp"
 
 namespace korv::plot {
 
@@ -57,7 +56,6 @@ struct PieRenderSpec {
   bool show_pct = true;
   bool proportional = false;
   bool labeled = false;
-  ThemeEffect theme = ThemeEffect::None;  // the page's, which changes how slices look
   // What the pies of the page drew as one slice: the dispatcher says it once.
   struct Merged {
     std::size_t slices = 0, of = 0, pies = 0;

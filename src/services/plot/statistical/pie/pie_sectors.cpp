@@ -497,7 +497,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
       put_f2(out, "\" y=\"", sy + lr * sm);
       out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
                  "font-size=\"11\" font-weight=\"700\" fill=\"");
-      out.append(ink_on_mark(colour, 1.0, "#fff", spec.theme)).append("\" pointer-events=\"none\">");
+      out.append(ink_on_mark(colour, 1.0, "#fff")).append("\" pointer-events=\"none\">");
       put_whole_percent(out, f);
       out.append("%</text>");
     }
