@@ -424,6 +424,8 @@ def text_blocks(page, variant):
             elif size == "9.5":
                 cols[col].append([int(y), int(y)])
             elif size == "8.5":
+                if not cols[col] or cols[col][-1][0] != int(y) - 12:
+                    cols[col].append([int(y) - 12, int(y)])  # a name whose value has no room
                 block = cols[col][-1]
                 assert int(y) - block[0] == 12, (block, y)
                 block[1] = int(y)
@@ -612,7 +614,8 @@ def value_box(e):
 def read_value(t):
     """A value text read back with its unit, and a unit of its last digit;
     None for a percentage."""
-    t = t.split(" \u00b7 ")[0]
+    # (a text too wide for its room shows its first parts and an ellipsis)
+    t = t.split(" \u00b7 ")[0].removesuffix("\u2026")
     if t.endswith("%"):
         return None
     unit = UNITS.get(t[-1], 1.0)

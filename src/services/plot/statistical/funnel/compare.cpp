@@ -205,10 +205,13 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       const auto place = [&](std::int32_t y, double font_px) {
         TextSpot at;
         at.y = y;
-        // The stage's width at the text's top and bottom rows, from its baseline.
+        // The funnel's width at the text's top and bottom rows, from its
+        // baseline: past this stage's edges the stages around it go on much
+        // as its sides do; above the first stage there is only the page.
         const auto across = [&](double row) {
-          const double q = sh > 0 ? std::clamp((row - t) / static_cast<double>(sh), 0.0, 1.0) : 0.0;
-          return top_w + (static_cast<double>(bot_w) - top_w) * q;
+          if (j == 0 && row < t) return 0.0;
+          const double q = sh > 0 ? (row - t) / static_cast<double>(sh) : 0.0;
+          return std::max(0.0, top_w + (static_cast<double>(bot_w) - top_w) * q);
         };
         const double inside = std::min(across(y - 0.8 * font_px), across(y + 0.25 * font_px)) - 4.0;
         // The stage's right side at the text's rows, where a text beside it starts.
@@ -220,10 +223,22 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         return at;
       };
       {
+        const std::size_t whole_size = text_buf.size();
         TextSpot at = place(sub32w(mid, 2), kValueShownPx);
         // An empty text (no part named) keeps its element, in the stage.
-        const EndTextPlace where = text_buf.empty() ? EndTextPlace{true, kValueShownPx}
-                                                    : place_end_text(text_buf, at.inside_room, at.beside_room);
+        EndTextPlace where = text_buf.empty() ? EndTextPlace{true, kValueShownPx}
+                                              : place_end_text(text_buf, at.inside_room, at.beside_room);
+        // Too wide for either room: its first parts, whole numbers each, and
+        // an ellipsis; the card holds the whole text.
+        while (where.px <= 0) {
+          const std::size_t dot = text_buf.rfind(" \xc2\xb7 ");
+          if (dot == std::string::npos) break;
+          text_buf.resize(dot);
+          text_buf.append("\xe2\x80\xa6");
+          where = place_end_text(text_buf, at.inside_room, at.beside_room);
+          text_buf.resize(dot);
+        }
+        if (where.px > 0 && text_buf.size() < whole_size) text_buf.append("\xe2\x80\xa6");
         // place_end_text's "outside" is its first room: here the stage.
         if (where.px > 0) {
           if (where.outside) put_i(tx, "<text class=\"zk-val\" x=\"", c);
