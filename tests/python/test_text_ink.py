@@ -34,6 +34,8 @@ CASES = [("pie", dict(PIE, variant=v)) for v in
     ("funnel", dict(GROUPED, variant="grouped")),
     ("hbar", {"labels": COUNTRIES, "values": POPS}),
     ("build_bar_chart", {"labels": COUNTRIES, "values": POPS, "show_text": True}),
+    ("bar", {"variant": "marimekko", "labels": COUNTRIES[:4], "series": [POPS[:4], POPS[4:]],
+             "series_names": ["a", "b"], "show_values": True}),
 ]
 BACKGROUNDS = [("white", {}), ("#111827", {"background": "#111827"}), ("#0f172a", {"background": "#0f172a"}),
                ("dark theme", {"theme": "dark"})]
@@ -220,10 +222,14 @@ def texts_and_behind(page, background):
 @pytest.mark.parametrize("call,payload", CASES,
                          ids=[f"{c}-{p.get('variant', 'labeled' if p.get('labeled') else 'basic')}" for c, p in CASES])
 def test_texts_read_on_what_lies_behind_them(call, payload, background, extra):
+    if call == "bar" and "theme" in extra:
+        pytest.skip("the dark theme draws the bar family with its own renderer, not this variant")
     page, _ = render(call, dict(payload, **extra))
     found = texts_and_behind(page, background if background.startswith("#") else "#ffffff")
     if call != "pie" and call != "funnel":
-        found = [f for f in found if f[0].get("class") == "zk-val"]  # the bars' value texts
+        # the bars' value texts: those on a bar, and those beside one
+        page_rgb = rgb(background) or (255, 255, 255)
+        found = [f for f in found if f[0].get("class") == "zk-val" or f[2] != page_rgb]
     assert found
     poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind, round(contrast(ink, behind), 2))
             for e, ink, behind in found if ink and contrast(ink, behind) < 2.95]
