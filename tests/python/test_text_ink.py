@@ -313,3 +313,21 @@ def test_funnel_says_stages_left_out_for_want_of_a_value(payload, missing, total
                     "(NaN, inf or null); give each stage a number of 0 or more"]
     # a negative stage keeps its own line
     assert ("-2" in str(payload)) == any("0 or more" in line and "missing" not in line for line in err.splitlines())
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_builds_take_text_ink_from_what_lies_behind(which):
+    import json
+    import earlier_kit
+    cases = [(c, dict(p, **extra), bg) for c, p in CASES if c in ("pie", "funnel")
+             for bg, extra in BACKGROUNDS if bg != "dark theme"]
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps([[c, p] for c, p, _ in cases])!r})\n"
+        "print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for c, p in cases]))", which)
+    assert rc == 0, err
+    for (call, payload, background), page in zip(cases, json.loads(out), strict=True):
+        found = texts_and_behind(page, background if background.startswith("#") else "#ffffff")
+        assert found, (call, payload.get("variant"))
+        poor = [(e.text, e.get("fill")) for e, ink, behind in found if ink and contrast(ink, behind) < 2.95]
+        assert not poor, (call, payload.get("variant"), background)
