@@ -145,6 +145,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const std::int32_t bottom = add32w(top, RH);
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
     const bool labelled = f.show_text && s % label_every == 0;
+    // Right of the page's edge and short of the widest stage's left end.
+    const std::string name = fitted_name(f.labels[s], 22, 11.0, 134.0);
+    const bool name_cut = name != f.labels[s];
     double prev_sum = 0.0;
     for (double p : prev) prev_sum += p;
     double xT = CX - prev_sum * scale / 2.0;
@@ -166,9 +169,11 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       push_tip_text(svg, g.name, cut);
       svg.append("\" data-group=\"");
       push_tip_text(svg, g.name, cut);
-      // The card names the stage too, whole where its row shows it cut.
-      svg.append("\" data-kv-Stage=\"");
-      push_tip_text(svg, f.labels[s], cut);
+      // The card names the stage, whole, where its row shows it cut.
+      if (name_cut) {
+        svg.append("\" data-kv-Stage=\"");
+        push_tip_text(svg, f.labels[s], cut);
+      }
       put_v(svg, "\" data-v=\"", c);
       put_f2(svg, "\" d=\"M", xT);
       put_i(svg, ",", top);
@@ -219,8 +224,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     put_i(tx, "<text x=\"138\" y=\"", baseline);
     tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
     tx.append(ink_on_page("#374151")).append("\">");
-    // Right of the page's edge and short of the widest stage's left end.
-    text::push_xml_escaped(tx, fitted_name(f.labels[s], 22, 11.0, 134.0));
+    text::push_xml_escaped(tx, name);
     tx.append("</text>");
   }
   svg.append(later);
