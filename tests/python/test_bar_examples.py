@@ -371,7 +371,8 @@ def test_marimekko_segment_labels_follow_height_and_column_width():
         root = svg_of(bar({"labels": ["c"], "series": [[17], [18], [351]], "variant": "marimekko",
                            "show_values": True, "width": width}))
         segs = marks(root)
-        labelled = {t.text for t in texts(root, fill="#fff")}
+        # segment values are the semi-bold texts, in the ink their segment's colour reads in
+        labelled = {t.text for t in texts(root, font_weight="600")}
         for seg in segs:
             h = int(seg.get("height"))
             assert (seg.get("data-v") in labelled) == (allowed and h >= 18), (width, h)

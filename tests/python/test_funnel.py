@@ -165,9 +165,11 @@ def test_single_stage_and_zero_values():
 def test_stage_texts():
     root = svg_of(fn({"labels": ["x" * 20, "abcdefghijklmnopq" + "é", "R&D <x>"],
                       "values": [2500000, 12345.678, 999.996], "width": 800}))
-    names = [e for e in root.iter(NS + "text") if e.get("fill") == "#ffffff"]
-    assert [e.text for e in names] == ["x" * 18, "abcdefghijklmnopq", "R&D <x>"]
-    assert [e.get("y") for e in names] == ["118", "257", "396"]
+    names = [e for e in root.iter(NS + "text") if e.get("text-anchor") == "middle"]
+    # a name past 18 bytes is cut on a character and marked as cut
+    # the last stage, a few pixels wide, has no room for its name: its card holds it
+    assert [e.text for e in names] == ["x" * 17 + "\u2026", "abcdefghijklmnopq\u2026"]
+    assert [e.get("y") for e in names] == ["118", "257"]
     assert marks(root)[2].get("data-lbl") == "R&D <x>"
     vals = [e for e in root.iter(NS + "text") if e.get("text-anchor") == "start"]
     assert [e.text for e in vals] == ["2.50M", "12.35k", "1000.00"]
@@ -288,7 +290,9 @@ def test_compare_odd_series():
     assert vals[3] == "2 · 100.0%"
     assert not [e for e in root.iter(NS + "text") if e.get("font-size") == "8.5"]
     cut = svg_of(fn({"series": [[1], [1]], "category_series": [["sixteen bytes ok!"]], "variant": "compare"}))
-    assert [e.text for e in cut.iter(NS + "text") if e.get("font-size") == "8.5"] == ["sixteen bytes ok"]
+    # past 16 bytes a stage name is cut, marked as cut; the card keeps it whole
+    assert [e.text for e in cut.iter(NS + "text") if e.get("font-size") == "8.5"] == ["sixteen bytes o\u2026"]
+    assert marks(cut)[0].get("data-kv-Stage") == "sixteen bytes ok!"
 
 
 def test_basic_with_several_series_picks_compare_or_grouped():
@@ -347,7 +351,10 @@ def test_grouped_value_label_threshold_and_short_series():
 def test_grouped_cuts_and_palette():
     root = svg_of(fn({"labels": ["x" * 30], "series": [[1]] * 5, "variant": "grouped", "palette": [1, 2, 3],
                       "series_names": ["fifteen bytes!!" + "é" + "z"]}))
-    assert "x" * 22 in texts(root) and "x" * 23 not in "".join(t or "" for t in texts(root))
+    # the name cut within the room left of the stages, marked as cut; the card keeps it whole
+    shown = [t for t in texts(root) if t and t.startswith("x")]
+    assert len(shown) == 1 and shown[0].endswith("\u2026") and len(shown[0]) <= 22
+    assert marks(root)[0].get("data-kv-Stage") == "x" * 30
     assert [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"][0] == "fifteen bytes!!"
     assert marks(root)[0].get("data-lbl") == "fifteen bytes!!éz"
     assert [m.get("fill") for m in marks(root)] == ["#000001", "#000002", "#000003", "#000001", "#000002"]
@@ -404,16 +411,22 @@ def text_blocks(page, variant):
     """Each column of stage texts as its labelled stages' (first, last) baselines, top down.
 
     Single columns: names, percents and values, one text a stage in each column. Compare:
-    a column a series, a stage's value over its name 12 px lower. Grouped: a row's name and
+    a column a series, a stage's value over its name 12 px lower, inside the stage or beside it. Grouped: a row's name and
     the values inside it share one baseline."""
     cols = {}
     for t in svg_of(page).iter(NS + "text"):
         size, y = t.get("font-size"), t.get("y")
         if variant == "compare":
-            if size == "9.5":
-                cols.setdefault(t.get("x"), []).append([int(y), int(y)])
+            # a series' name opens its column; its texts stand inside their stage or beside it
+            if size == "12":
+                col = len(cols)
+                cols[col] = []
+            elif size == "9.5":
+                cols[col].append([int(y), int(y)])
             elif size == "8.5":
-                block = cols[t.get("x")][-1]
+                if not cols[col] or cols[col][-1][0] != int(y) - 12:
+                    cols[col].append([int(y) - 12, int(y)])  # a name whose value has no room
+                block = cols[col][-1]
                 assert int(y) - block[0] == 12, (block, y)
                 block[1] = int(y)
         elif variant == "grouped":
@@ -601,7 +614,8 @@ def value_box(e):
 def read_value(t):
     """A value text read back with its unit, and a unit of its last digit;
     None for a percentage."""
-    t = t.split(" \u00b7 ")[0]
+    # (a text too wide for its room shows its first parts and an ellipsis)
+    t = t.split(" \u00b7 ")[0].removesuffix("\u2026")
     if t.endswith("%"):
         return None
     unit = UNITS.get(t[-1], 1.0)

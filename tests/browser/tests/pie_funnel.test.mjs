@@ -205,3 +205,91 @@ print(json.dumps(out))
     await close();
   }
 });
+
+// Texts read on what lies behind them as drawn: the legend a dark pie's page
+// builds, the shares on light and dark slices, and the funnel's stage texts
+// (inside their stage or beside it) keep inside the svg, apart, at 3:1 or
+// better against the slice, stage or page under their middle.
+test('pie and funnel texts keep inside, apart and readable on what lies behind them', { skip: !haveModule }, async () => {
+  const got = pythonJson(`
+import json, korvanth
+names = ["China", "India", "United States", "Indonesia", "Brazil", "Pakistan", "Bangladesh", "Korea, Rep."]
+pops = [1318683096, 1110396331, 301139947, 223547000, 190010647, 169270617, 150448339, 49044790]
+compare = {"series": [[345.2e6, 237.7e6, 950, 12], [5000, 2800, 1200, 250]], "series_names": ["Asia", "Europe"],
+           "category_series": [names[:4], names[4:]], "variant": "compare"}
+out = []
+for bg in ({}, {"background": "#0f172a"}, {"background": "#111827"}):
+    for v in ("basic", "donut", "nightingale"):
+        out.append(["pie " + v + str(bg), korvanth._korv_call("pie", json.dumps(dict(
+            bg, labels=names, values=pops, variant=v, legend_position="right")))])
+    for v in ("basic", "rounded", "pyramid"):
+        out.append(["funnel " + v + str(bg), korvanth._korv_call("funnel", json.dumps(dict(
+            bg, labels=names, values=pops, variant=v)))])
+    out.append(["funnel compare" + str(bg), korvanth._korv_call("funnel", json.dumps(dict(bg, **compare)))])
+print(json.dumps(out))
+`);
+  for (const [name, html] of got) {
+    const { page, errors, close } = await openPage(browser, { html });
+    const found = await page.evaluate(() => {
+      const svg = document.querySelector('svg');
+      const rgb = (s) => {
+        const m = /rgba?\(([^)]*)\)/.exec(s || '');
+        if (!m) return null;
+        const p = m[1].split(/[\s,/]+/).map(Number);
+        return { c: p.slice(0, 3), a: p.length > 3 ? p[3] : 1 };
+      };
+      const lum = (c) => c.reduce((l, v, i) => {
+        const x = v / 255;
+        return l + [0.2126, 0.7152, 0.0722][i] * (x <= 0.04045 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4);
+      }, 0);
+      const contrast = (a, b) => (Math.max(lum(a), lum(b)) + 0.05) / (Math.min(lum(a), lum(b)) + 0.05);
+      const bgRect = svg.querySelector('.zk-bg');
+      const page = rgb(getComputedStyle(bgRect).fill).c;
+      const frame = svg.getBoundingClientRect();
+      const texts = [...svg.querySelectorAll('text')].filter((t) => t.getClientRects().length &&
+        getComputedStyle(t).display !== 'none' && t.textContent.trim() && !t.classList.contains('zk-gl') &&
+        !t.classList.contains('zk-ttl'));
+      return texts.map((t) => {
+        const r = t.getBoundingClientRect();
+        const x = r.left + r.width / 2, y = r.top + r.height / 2;
+        // the topmost mark under the text's middle, seen over the page
+        const mark = document.elementsFromPoint(x, y).find((e) => e !== t && e.closest('svg') === svg &&
+          e.hasAttribute('data-idx'));
+        let behind = page;
+        if (mark) {
+          const f = rgb(getComputedStyle(mark).fill);
+          const o = Number(getComputedStyle(mark).opacity) * Number(getComputedStyle(mark).fillOpacity);
+          if (f) behind = f.c.map((v, i) => Math.round(o * v + (1 - o) * page[i]));
+        }
+        const ink = rgb(getComputedStyle(t).fill).c;
+        return {
+          text: t.textContent, legend: t.classList.contains('zk-leg-tx'), ratio: contrast(ink, behind),
+          box: [r.left - frame.left, r.top - frame.top, r.right - frame.left, r.bottom - frame.top],
+          width: frame.width, height: frame.height,
+        };
+      });
+    });
+    assert.ok(found.length > 0, name);
+    if (name.startsWith('pie basic') || name.startsWith('pie donut')) {
+      assert.ok(found.some((f) => f.legend), `${name}: the page builds its legend`);
+    }
+    for (const f of found) {
+      assert.ok(f.ratio >= 2.95, `${name}: "${f.text}" reads at ${f.ratio.toFixed(2)}:1`);
+      const [x0, y0, x1, y1] = f.box;
+      assert.ok(x0 >= -0.5 && y0 >= -0.5 && x1 <= f.width + 0.5 && y1 <= f.height + 0.5,
+        `${name}: "${f.text}" passes the svg (${f.box.map((v) => v.toFixed(1))})`);
+    }
+    if (!name.startsWith('pie basic') && !name.startsWith('pie donut')) {
+      // funnel texts and the nightingale's values and names stand apart
+      for (let i = 0; i < found.length; i++) {
+        for (let j = i + 1; j < found.length; j++) {
+          const [a0, b0, a1, b1] = found[i].box, [c0, d0, c1, d1] = found[j].box;
+          const meet = a0 < c1 - 0.5 && c0 < a1 - 0.5 && b0 < d1 - 0.5 && d0 < b1 - 0.5;
+          assert.ok(!meet, `${name}: "${found[i].text}" meets "${found[j].text}"`);
+        }
+      }
+    }
+    assertNoErrors(errors);
+    await close();
+  }
+});

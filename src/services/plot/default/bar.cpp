@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
@@ -271,13 +272,16 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         if (px > 0.0 && v >= 0.0) {
           // above the bar, or inside its top where the title is too near
           if (y - T >= px + 4.0 || h < px + 8.0)
-            append_value_label(o, series, xc, add32(y, -4), "middle", "#374151", px, lab.text());
-          else append_value_label(o, series, xc, add32(y, add32(to_px(px), 2)), "middle", "#ffffff", px, lab.text());
+            append_value_label(o, series, xc, add32(y, -4), "middle", ink_on_page("#374151"), px, lab.text());
+          else append_value_label(o, series, xc, add32(y, add32(to_px(px), 2)), "middle",
+                                  ink_on_mark(colour_of(i), 1.0, "#ffffff"), px, lab.text());
         } else if (px > 0.0) {
           const std::int32_t end = add32(zero, h);
           const std::int32_t below = add32(end, to_px(px));
-          if (below <= Y0) append_value_label(o, series, xc, below, "middle", "#374151", px, lab.text());
-          else if (h >= px + 8.0) append_value_label(o, series, xc, add32(end, -4), "middle", "#ffffff", px, lab.text());
+          if (below <= Y0) append_value_label(o, series, xc, below, "middle", ink_on_page("#374151"), px, lab.text());
+          else if (h >= px + 8.0)
+            append_value_label(o, series, xc, add32(end, -4), "middle", ink_on_mark(colour_of(i), 1.0, "#ffffff"), px,
+                               lab.text());
         }
       }
     }
@@ -335,7 +339,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
           const std::int32_t x = (neg == out) ? add32(end, -4) : add32(end, 4);
           const std::string_view anchor = (neg == out) ? std::string_view("end") : std::string_view();
           append_value_label(o, series, x, add32(add32(yb, t / 2), to_px(px / 3.0)), anchor,
-                             out ? "#6b7280" : "#ffffff", px, lab.text());
+                             out ? ink_on_page("#6b7280") : ink_on_mark(colour_of(i), 1.0, "#ffffff"), px, lab.text());
         }
       }
     }

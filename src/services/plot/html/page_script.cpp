@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "services/plot/html/ink_script.hpp"
 #include "services/plot/html/tick_script.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -808,6 +809,8 @@ else if(pos==='right'){x=w+PAD;y=pT+IH;}
 else{x=PAD;y=pT+IH;}
 var grp=document.createElementNS(NS,'g');
 grp.setAttribute('class','zk-leg-grp');
+// Legend texts read on the background they are drawn on.
+var ink=zkInk(svg,'#374151');
 items.forEach(function(it){
   var key=it.se!==null&&it.se!==undefined?String(it.se):it.lb;
   var e=document.createElementNS(NS,'g');
@@ -820,7 +823,7 @@ items.forEach(function(it){
   var t=document.createElementNS(NS,'text');
   t.setAttribute('x',x+SW+4);t.setAttribute('y',y+4);
   t.setAttribute('font-family','-apple-system,Arial,sans-serif');
-  t.setAttribute('font-size','11');t.setAttribute('fill','#374151');
+  t.setAttribute('font-size','11');t.setAttribute('fill',ink);
   t.setAttribute('class','zk-leg-tx');
   t.textContent=it.lb;
   e.appendChild(r);e.appendChild(t);
@@ -871,8 +874,8 @@ std::string_view still_page_script() {
 std::string_view legend_placement_script() {
   static const std::string script = [] {
     std::string s;
-    s.reserve(kLegendPlacementOpen.size() + kTickJs.size() + kLegendPlacementScript.size());
-    s.append(kLegendPlacementOpen).append(kTickJs).append(kLegendPlacementScript);
+    s.reserve(kLegendPlacementOpen.size() + kTickJs.size() + kInkJs.size() + kLegendPlacementScript.size());
+    s.append(kLegendPlacementOpen).append(kTickJs).append(kInkJs).append(kLegendPlacementScript);
     return s;
   }();
   return script;

@@ -27,6 +27,7 @@
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
 #include "services/plot/html/hover/background.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/utils/finish.hpp"
 
 namespace korv::plot {
@@ -170,6 +171,7 @@ All parse_chart_input(std::string_view payload) {
   // page size; a second reading of the call's payload does not.
   const bool own_reading = noted != nullptr || !audit::chart_audit();
   html::plan_page_background(std::nullopt);
+  plan_ink_theme(ThemeEffect::None);
   try {
     All all;
     try {
@@ -199,6 +201,8 @@ All parse_chart_input(std::string_view payload) {
     // The page's head can take the background before the SVG is written.
     const std::optional<std::string> bg = choose_background(all.options);
     html::plan_page_background(bg ? std::optional<std::string_view>(*bg) : std::nullopt);
+    // Texts on marks read against the marks as the theme will show them.
+    if (all.options.theme) plan_ink_theme(theme_effect_id(*all.options.theme));
     return all;
   } catch (const json::Error& e) {
     report_failure(e.text(), noted);

@@ -1,5 +1,6 @@
 // Bars re-sorted in the browser, and a clickable legend that hides and
 // shows series and lays the remaining bars out again.
+#include "services/plot/html/ink_script.hpp"
 #include "services/plot/edits/browser/browser_edits.hpp"
 #include "services/plot/edits/browser/script_form.hpp"
 #include "services/plot/edits/page_primitives.hpp"
@@ -89,7 +90,7 @@ constexpr std::string_view kLegend =
     "items.forEach(function(it){if(it.s==null)it.s=it.l;var g=mk('g',{'data-leg-se':it.s,tabindex:0,role:'button',"
     "'aria-label':it.l,'aria-pressed':'false'});g.style.cursor='pointer';"
     "g.appendChild(mk('rect',{x:x,y:y-5,width:10,height:10,rx:2,fill:it.c,'class':'zk-leg-sw'}));"
-    "var t=mk('text',{x:x+14,y:y+4,'font-family':'-apple-system,Arial,sans-serif','font-size':11,fill:'#374151',"
+    "var t=mk('text',{x:x+14,y:y+4,'font-family':'-apple-system,Arial,sans-serif','font-size':11,fill:zkInk(svg,'#374151'),"
     "'class':'zk-leg-tx'});t.textContent=it.l;g.appendChild(t);"
     "g.addEventListener('click',function(){toggle(it,g);});g.addEventListener('keydown',function(e){"
     "if(e.key==='Enter'||e.key===' '||e.key==='Spacebar'){e.preventDefault();toggle(it,g);}});grp.appendChild(g);"
@@ -113,7 +114,7 @@ std::string edit_legend(std::string page, const Arg* a) {
   const std::string_view pos = (p == "top" || p == "left" || p == "right" || p == "bottom") ? p : "right";
   std::string s = "window.__zk_legend_pos__=";
   browser::push_text(s, pos);
-  s.append(";").append(kLegend);
+  s.append(";").append(plot::html::kInkJs).append(kLegend);
   return browser::body_script(std::move(page), s);
 }
 

@@ -165,6 +165,8 @@ struct EarlyBackground {
 };
 thread_local std::optional<std::string> planned;
 thread_local EarlyBackground early;
+constexpr std::uint32_t kPageWhite = 0xffffff;
+thread_local std::uint32_t drawn_rgb = kPageWhite;
 
 }  // namespace
 
@@ -177,8 +179,14 @@ std::string apply_page_background(std::string page, std::string_view colour) {
 
 void plan_page_background(std::optional<std::string_view> colour) {
   planned.reset();
-  if (colour) planned.emplace(*colour);
+  drawn_rgb = kPageWhite;
+  if (!colour) return;
+  planned.emplace(*colour);
+  if (const std::optional<std::string_view> c = page_colour(*colour))
+    drawn_rgb = opaque_rgb(*c).value_or(kPageWhite);
 }
+
+std::uint32_t drawn_page_rgb() noexcept { return drawn_rgb; }
 
 std::size_t take_planned_background(std::string& page, std::size_t head_bytes) {
   if (!planned) return head_bytes;
@@ -212,6 +220,7 @@ std::size_t take_planned_background(std::string& page, std::size_t head_bytes) {
 std::string settle_planned_background(std::string page, std::optional<std::string_view> colour,
                                       std::size_t& done) {
   done = 0;
+  drawn_rgb = kPageWhite;
   if (!early.set) return page;
   EarlyBackground mark = std::move(early);
   early = EarlyBackground{};

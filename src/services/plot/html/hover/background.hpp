@@ -40,6 +40,11 @@ std::string set_page_background(std::string page, std::optional<std::string_view
 // when it put none there), and takes them back out of a page whose
 // background is another one. A plan no page takes is replaced by the next.
 void plan_page_background(std::optional<std::string_view> colour);
+// The colour of the page the chart now drawn lies on, as 0xRRGGBB: the one
+// planned for it, else (none, or one whose lightness is not known, such as a
+// gradient) the white of the chart pages. Texts on the page take their ink
+// against it; it holds until the page is settled.
+std::uint32_t drawn_page_rgb() noexcept;
 std::size_t take_planned_background(std::string& page, std::size_t head_bytes);
 std::string settle_planned_background(std::string page, std::optional<std::string_view> colour, std::size_t& done);
 

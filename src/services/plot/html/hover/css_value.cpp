@@ -179,6 +179,43 @@ std::string_view readable_title_colour(std::string_view background) noexcept {
   return contrast(bg, dark) >= contrast(bg, light) ? kDarkTitle : kLightTitle;
 }
 
+std::optional<std::uint32_t> opaque_rgb(std::string_view colour) noexcept {
+  colour = trim_blanks(colour);
+  std::optional<std::array<int, 3>> rgb;
+  if (equals_lower(colour, "white")) rgb = std::array<int, 3>{255, 255, 255};
+  else if (equals_lower(colour, "black")) rgb = std::array<int, 3>{0, 0, 0};
+  else rgb = hex_rgb(colour);
+  if (!rgb) return std::nullopt;
+  return static_cast<std::uint32_t>((*rgb)[0] << 16 | (*rgb)[1] << 8 | (*rgb)[2]);
+}
+
+namespace {
+std::array<int, 3> channels(std::uint32_t c) noexcept {
+  return {static_cast<int>(c >> 16 & 0xff), static_cast<int>(c >> 8 & 0xff), static_cast<int>(c & 0xff)};
+}
+}  // namespace
+
+double contrast_ratio(std::uint32_t a, std::uint32_t b) noexcept {
+  return contrast(relative_luminance(channels(a)), relative_luminance(channels(b)));
+}
+
+std::uint32_t seen_through(std::uint32_t fill, double opacity, std::uint32_t under) noexcept {
+  const double o = std::isnan(opacity) ? 1.0 : std::clamp(opacity, 0.0, 1.0);
+  const std::array<int, 3> f = channels(fill), u = channels(under);
+  std::uint32_t out = 0;
+  for (std::size_t k = 0; k < 3; ++k)
+    out = out << 8 | static_cast<std::uint32_t>(std::lround(o * f[k] + (1.0 - o) * u[k]));
+  return out;
+}
+
+std::string_view text_ink(std::uint32_t behind, std::string_view usual) noexcept {
+  constexpr double kLeast = 3.0;
+  const std::optional<std::uint32_t> own = opaque_rgb(usual);
+  if (own && contrast_ratio(behind, *own) >= kLeast) return usual;
+  const std::uint32_t dark = *opaque_rgb(kDarkTitle);
+  return contrast_ratio(behind, dark) >= contrast_ratio(behind, 0xffffff) ? kDarkTitle : kWhiteInk;
+}
+
 bool is_css_colour(std::string_view s) noexcept {
   s = trim_blanks(s);
   if (s.empty()) return false;

@@ -4,6 +4,7 @@
 // "url(" would still end the rule or fetch from the network; so a colour is
 // taken only when it is one, and a font family only as a quoted CSS string.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,22 @@ inline constexpr std::string_view kLightTitle = "#e2e8f0";
 // as #rgb, #rgba, #rrggbb or #rrggbbaa (or the words white and black);
 // empty for any other background, whose lightness is not known.
 std::string_view readable_title_colour(std::string_view background) noexcept;
+
+// An opaque enough colour given as #rgb, #rgba, #rrggbb or #rrggbbaa (alpha
+// at least half) or the words white and black, as 0xRRGGBB; absent for any
+// other text.
+std::optional<std::uint32_t> opaque_rgb(std::string_view colour) noexcept;
+// The contrast ratio of two opaque colours, 1 to 21.
+double contrast_ratio(std::uint32_t a, std::uint32_t b) noexcept;
+// What the reader sees where `fill` is drawn at `opacity` over `under`.
+std::uint32_t seen_through(std::uint32_t fill, double opacity, std::uint32_t under) noexcept;
+
+// The ink of a text drawn over the colour behind it (the page, a slice, a
+// stage): `usual` (a # colour) where it reads at 3:1 or better there, else
+// the dark title colour or white, whichever reads better. Every text written
+// over a fill or a page background takes its ink from here.
+inline constexpr std::string_view kWhiteInk = "#ffffff";
+std::string_view text_ink(std::uint32_t behind, std::string_view usual) noexcept;
 
 // A background value without any way out of its declaration: a colour, or
 // words, numbers with units, "#" colours, commas and slashes, and calls of

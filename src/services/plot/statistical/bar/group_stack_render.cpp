@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -285,7 +286,8 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
         if (spec.show_values && text::to_px(h) >= spec.value_label_min) {
           put_f2(o, "<text class=\"zk-val\" x=\"", x + bar_w * 0.5);
           put_f2(o, "\" y=\"", v < 0.0 ? y + h + 9 : y - 2);
-          o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
+          o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+          o.append(ink_on_page("#1a202c")).append("\">");
           text::append_label(o, shown(v));
           o.append("</text>");
         }
@@ -377,7 +379,8 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
           put_f2(o, "<text class=\"zk-val\" x=\"", v < 0.0 ? zero - w - 3 : zero + w + 3);
           put_f2(o, "\" y=\"", y + bar_w * 0.5 + 4);
           o.append(v < 0.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
-          o.append(" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#1a202c\">");
+          o.append(" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+          o.append(ink_on_page("#1a202c")).append("\">");
           text::append_label(o, shown(v));
           o.append("</text>");
         }

@@ -8,6 +8,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -99,8 +100,8 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       if (labels && h >= 18) {
         put_i(o, "<text x=\"", cx);
         put_i(o, "\" y=\"", add32(add32(y, h / 2), 3));
-        o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fff\" "
-                 "font-weight=\"600\">");
+        o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+        o.append(ink_on_mark(series_colour(in.palette, s), 1.0, "#fff")).append("\" font-weight=\"600\">");
         text::append_label(o, v);
         o.append("</text>");
       }

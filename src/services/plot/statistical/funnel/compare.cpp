@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -68,6 +69,13 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
     pos = plus + 1;
   }
 }
+
+// Where a stage's text may go: inside the stage, centred, or beside its
+// right side.
+struct TextSpot {
+  std::int32_t y = 0;
+  double beside_x = 0.0, inside_room = 0.0, beside_room = 0.0;
+};
 
 }  // namespace
 
@@ -127,11 +135,10 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     double previous = first;
     const std::uint32_t colour = series_colour(f.palette, i);
     const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
-    const double value_room =
-        std::min(static_cast<double>(col_w) + 24.0, 2.0 * std::min<double>(c, static_cast<double>(f.width) - c));
     put_i(svg, "<text x=\"", c);
     svg.append("\" y=\"36\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
-               "font-weight=\"700\" fill=\"#374151\">");
+               "font-weight=\"700\" fill=\"");
+    svg.append(ink_on_page("#374151")).append("\">");
     text::push_xml_escaped(svg, s.name);
     svg.append("</text>");
     const std::int32_t sc = count32(shown);
@@ -158,11 +165,25 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       const std::int32_t t = add32w(50, mul32w(count32(j), add32w(sh, 2)));
       const std::int32_t b = add32w(t, sh);
       const std::int32_t mid = add32w(t, sh / 2);
+      const bool labelled = f.show_text && j % label_every == 0;
+      const std::string_view stage_name =
+          stage_labels && j < stage_labels->size() ? std::string_view((*stage_labels)[j]) : std::string_view();
+      text_buf.clear();
+      if (f.show_text) value_text(text_buf, f.text_info, StageNumbers{v, first, previous, total});
       put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
       svg.append("\" data-lbl=\"");
       text::push_xml_escaped(svg, s.name);
       svg.append("\" data-group=\"");
       text::push_xml_escaped(svg, s.name);
+      // The card holds the stage's whole name and text, cut or not on the page.
+      if (stage_labels && j < stage_labels->size()) {
+        svg.append("\" data-kv-Stage=\"");
+        text::push_xml_escaped(svg, stage_name);
+      }
+      if (!text_buf.empty()) {
+        svg.append("\" data-kv-Info=\"");
+        text::push_xml_escaped(svg, text_buf);
+      }
       put_i(svg, "\" d=\"M ", sub32w(c, top_w / 2));
       put_i(svg, " ", t);
       put_i(svg, " L ", add32w(c, top_w / 2));
@@ -175,34 +196,84 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       svg.append(outlined ? "\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>" : "\" opacity=\"0.9\"/>");
       ++k;
       prev_ratio = ratio;
-      const double before = previous;
       previous = v;
-      if (!f.show_text || j % label_every != 0) continue;
-      text_buf.clear();
-      value_text(text_buf, f.text_info, StageNumbers{v, first, before, total});
-      // Centred on the column, the text keeps inside the page and short of
-      // the next column's.
-      const double px = value_text_px(text_buf, value_room);
-      if (px > 0) {
-        put_i(tx, "<text class=\"zk-val\" x=\"", c);
-        put_i(tx, "\" y=\"", sub32w(mid, 2));
-        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" "
-                  "fill=\"#ffffff\" pointer-events=\"none\"");
-        if (px < kValueShownPx) {
-          text::put_f2(tx, " style=\"font-size:", px);
-          tx.append("px\"");
+      if (!labelled) continue;
+      // Each text inside the stage where it fits there, else beside the
+      // stage's right side up to the column's end, else at the larger size
+      // either room gives (a name cut with an ellipsis).
+      const std::string_view inside_ink = ink_on_mark(colour, 0.9, "#ffffff");
+      const auto place = [&](std::int32_t y, double font_px) {
+        TextSpot at;
+        at.y = y;
+        // The funnel's width at the text's top and bottom rows, from its
+        // baseline: past this stage's edges the stages around it go on much
+        // as its sides do; above the first stage there is only the page.
+        const auto across = [&](double row) {
+          if (j == 0 && row < t) return 0.0;
+          const double q = sh > 0 ? (row - t) / static_cast<double>(sh) : 0.0;
+          return std::max(0.0, top_w + (static_cast<double>(bot_w) - top_w) * q);
+        };
+        const double inside = std::min(across(y - 0.8 * font_px), across(y + 0.25 * font_px)) - 4.0;
+        // The stage's right side at the text's rows, where a text beside it starts.
+        const double side = std::max(top_w, bot_w) / 2.0 + 4.0;
+        at.beside_x = static_cast<double>(c) + side;
+        at.inside_room = inside;
+        at.beside_room = std::min(static_cast<double>(col_w) / 2.0 + 12.0 - side,
+                                  static_cast<double>(f.width) - at.beside_x - 2.0);
+        return at;
+      };
+      {
+        const std::size_t whole_size = text_buf.size();
+        TextSpot at = place(sub32w(mid, 2), kValueShownPx);
+        // An empty text (no part named) keeps its element, in the stage.
+        EndTextPlace where = text_buf.empty() ? EndTextPlace{true, kValueShownPx}
+                                              : place_end_text(text_buf, at.inside_room, at.beside_room);
+        // Too wide for either room: its first parts, whole numbers each, and
+        // an ellipsis; the card holds the whole text.
+        while (where.px <= 0) {
+          const std::size_t dot = text_buf.rfind(" \xc2\xb7 ");
+          if (dot == std::string::npos) break;
+          text_buf.resize(dot);
+          text_buf.append("\xe2\x80\xa6");
+          where = place_end_text(text_buf, at.inside_room, at.beside_room);
+          text_buf.resize(dot);
         }
-        tx.push_back('>');
-        text::push_xml_escaped(tx, text_buf);
-        tx.append("</text>");
+        if (where.px > 0 && text_buf.size() < whole_size) text_buf.append("\xe2\x80\xa6");
+        // place_end_text's "outside" is its first room: here the stage.
+        if (where.px > 0) {
+          if (where.outside) put_i(tx, "<text class=\"zk-val\" x=\"", c);
+          else text::put_f2(tx, "<text class=\"zk-val\" x=\"", at.beside_x);
+          put_i(tx, "\" y=\"", at.y);
+          tx.append(where.outside ? "\" text-anchor=\"middle\"" : "\" text-anchor=\"start\"");
+          tx.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" fill=\"");
+          tx.append(where.outside ? inside_ink : ink_on_page("#374151"));
+          tx.append("\" pointer-events=\"none\"");
+          if (where.px < kValueShownPx) {
+            text::put_f2(tx, " style=\"font-size:", where.px);
+            tx.append("px\"");
+          }
+          tx.push_back('>');
+          text::push_xml_escaped(tx, text_buf);
+          tx.append("</text>");
+        }
       }
       if (stage_labels && j < stage_labels->size()) {
-        put_i(tx, "<text x=\"", c);
-        put_i(tx, "\" y=\"", add32w(mid, 10));
-        tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"#ffffff\" "
-                  "fill-opacity=\"0.9\" pointer-events=\"none\">");
-        text::push_xml_escaped(tx, cut_name((*stage_labels)[j], 16));
-        tx.append("</text>");
+        const TextSpot at = place(add32w(mid, 10), 8.5);
+        const double wide = label_text_width(cut_name(stage_name, 16), 8.5);
+        const bool inside = stage_name.size() <= 16 ? wide <= at.inside_room : at.inside_room >= at.beside_room;
+        const bool beside = !inside && (wide <= at.beside_room || at.beside_room > at.inside_room);
+        const std::string shown = fitted_name(stage_name, 16, 8.5, beside ? at.beside_room : at.inside_room);
+        if (!shown.empty()) {
+          if (beside) text::put_f2(tx, "<text x=\"", at.beside_x);
+          else put_i(tx, "<text x=\"", c);
+          put_i(tx, "\" y=\"", at.y);
+          tx.append(beside ? "\" text-anchor=\"start\"" : "\" text-anchor=\"middle\"");
+          tx.append(" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"");
+          tx.append(beside ? ink_on_page("#374151") : inside_ink);
+          tx.append("\" pointer-events=\"none\">");
+          text::push_xml_escaped(tx, shown);
+          tx.append("</text>");
+        }
       }
     }
     // Stages left out keep their indices: a later series' stage keeps its tooltip.

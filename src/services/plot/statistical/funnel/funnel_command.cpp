@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -22,6 +23,20 @@ void build_funnel_into(std::string_view json, std::string& out) {
   const ChartOptions& o = all.options;
   FunnelRender f;
   f.title = std::move(all.title);
+  // Stages without a value are left out, and said, before negative ones
+  // join them.
+  std::size_t missing = 0, stages = 0;
+  if (all.data.values) {
+    const std::size_t n = all.data.labels ? std::min(all.data.labels->size(), all.data.values->size()) : 0;
+    for (std::size_t i = 0; i < n; ++i) missing += is_missing((*all.data.values)[i]) ? 1 : 0;
+    stages += n;
+  }
+  if (all.data.series)
+    for (const auto& s : *all.data.series) {
+      for (double v : s) missing += is_missing(v) ? 1 : 0;
+      stages += s.size();
+    }
+  say_missing_stages(missing, stages);
   // A negative stage has no width to draw: it is left out like a missing one.
   leave_out_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) f.labels = std::move(*all.data.labels);

@@ -82,21 +82,35 @@ std::size_t stages_held(std::int32_t plot_height, std::int32_t gap) noexcept;
 void say_stages_left_out(std::size_t left, std::size_t total, std::int32_t plot_height, std::size_t held,
                          std::string_view of_each);
 
+// One stderr line naming how many stages of the record have no value.
+void say_missing_stages(std::size_t missing, std::size_t total);
+
 // Nothing when there is no stage.
 std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f);
 // The record's hover slots in the layout's stage order.
 std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLayout& L);
 
-// Texts of one stage, baseline at y + 4.
-void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name);
+// A name shown within `room` px at font_px: whole where it fits (and has at
+// most `limit` bytes), else its longest start that fits with an ellipsis;
+// empty where not even that does. The card keeps the whole name.
+std::string fitted_name(std::string_view name, std::size_t limit, double font_px, double room);
+// The narrowest width of a trapezoid from `top_w` to `bottom_w` over `height`
+// px within the rows of a text of `text_px` centred at its middle.
+double width_at_middle(std::int32_t top_w, std::int32_t bottom_w, std::int32_t height, double text_px) noexcept;
+
+// Texts of one stage, baseline at y + 4. The name keeps within `room` px
+// (see fitted_name) in the ink of the stage behind it.
+void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name, double room,
+                            std::string_view ink);
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference);
 // The value starts at x and keeps within `room` px to its right: it shows
 // smaller where it would pass them, and is left out where even that would.
 void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value, std::int32_t room);
 // The same written raw (see text::Room); the three together take at most
-// kStageLabelsMost bytes, the name cut to 18 bytes and escaped.
-inline constexpr std::size_t kStageLabelsMost = 656;  // 630 written
-char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name) noexcept;
+// kStageLabelsMost bytes, the name cut to 18 bytes and escaped, and an ellipsis.
+inline constexpr std::size_t kStageLabelsMost = 656;  // 633 written
+char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name, double room,
+                           std::string_view ink) noexcept;
 char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double value, double reference) noexcept;
 char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value, std::int32_t room) noexcept;
 

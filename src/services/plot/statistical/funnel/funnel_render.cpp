@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -110,6 +111,9 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     // A missing stage keeps its row empty; the shapes around it join over it.
     if (is_missing(ratio)) continue;
     bool name = true;
+    // The name's room across the stage at its middle, and the stage's opacity.
+    double room = 0.0;
+    double opacity = 0.92;
     // The stage in one room: shape, texts and the conversion variant's drop.
     text::Room w(svg, kShapeMost + 6 * L.labels[i].size() + (f.show_text ? kStageLabelsMost + kDropMost : 0));
     char* p = w.p;
@@ -130,6 +134,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           p = text::write_int(p, std::max(h, 0));
           p = text::write_lit(p, "\" rx=\"3\"");
           p = put_fill(p, colour, "0.92");
+          room = static_cast<double>(wd >= 3 ? wd : 2) - 8.0;
           break;
         }
         case FUNNEL_CHEVRON: {
@@ -145,6 +150,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           p = put_xy(p, " L ", add32w(l, 16), mid);
           p = text::write_lit(p, " Z\"");
           p = put_fill(p, colour, "0.92");
+          room = static_cast<double>(wd) - 40.0;  // short of both notches
           break;
         }
         case FUNNEL_PYRAMID: {
@@ -159,6 +165,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           p = text::write_lit(p, " Z\"");
           p = put_fill(p, colour, "0.92");
           name = tw >= 61;
+          room = width_at_middle(tw, bw, h, 11.0) - 8.0;
           prev_q = q;
           break;
         }
@@ -167,12 +174,16 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           p = open_shape(p, "path", i, L.labels[i]);
           p = put_trapezoid(p, c, t, b, px(above), px(ratio));
           p = put_fill(p, colour, "0.9");
+          room = width_at_middle(px(above), px(ratio), h, 11.0) - 8.0;
+          opacity = 0.9;
           break;
         }
         default: {  // basic and conversion
           p = open_shape(p, "path", i, L.labels[i]);
           p = put_trapezoid(p, c, t, b, px(prev_q), px(ratio));
           p = put_fill(p, colour, "0.9");
+          room = width_at_middle(px(prev_q), px(ratio), h, 11.0) - 8.0;
+          opacity = 0.9;
           prev_q = ratio;
           break;
         }
@@ -182,7 +193,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       w.p = p;
       continue;
     }
-    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i]);
+    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, opacity, "#ffffff"));
     p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
     p = raw_stage_value_label(p, val_x, mid, L.values[i], sub32w(f.width, val_x));
     // The drop sits between two stages, under the name: stages too close for
@@ -195,7 +206,9 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       p = text::write_lit(p, "\" y=\"");
       p = text::write_int(p, add32w(b, add32w(L.stage_gap / 2, 4)));
       p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                             "font-weight=\"700\" fill=\"#dc2626\">&#8595; ");
+                             "font-weight=\"700\" fill=\"");
+      p = text::write_text(p, ink_on_page("#dc2626"));
+      p = text::write_lit(p, "\">&#8595; ");
       p = text::write_two_decimals(p, d);
       p = text::write_lit(p, "%</text>");
     }

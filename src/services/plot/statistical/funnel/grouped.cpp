@@ -16,6 +16,7 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -119,6 +120,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       std::size_t drawn = std::min(rows, g.values.size());
       for (std::size_t s = 0; s < std::min(rows, g.values.size()); ++s) drawn -= is_missing(g.values[s]) ? 1 : 0;
       seg = sat_add(seg, sat_mul(drawn, sat_add(sat_mul(std::min(g.name.size(), kTipTextCut), 2), 60)));
+      for (std::size_t r = 0; r < std::min(rows, g.values.size()); ++r)
+        if (!is_missing(g.values[r])) seg = sat_add(seg, std::min(f.labels[r].size(), kTipTextCut) + 16);
     }
     alloc::require(sat_mul(seg, 2));
   }
@@ -142,6 +145,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const std::int32_t bottom = add32w(top, RH);
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
     const bool labelled = f.show_text && s % label_every == 0;
+    // Right of the page's edge and short of the widest stage's left end.
+    const std::string name = fitted_name(f.labels[s], 22, 11.0, 134.0);
+    const bool name_cut = name != f.labels[s];
     double prev_sum = 0.0;
     for (double p : prev) prev_sum += p;
     double xT = CX - prev_sum * scale / 2.0;
@@ -163,6 +169,11 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       push_tip_text(svg, g.name, cut);
       svg.append("\" data-group=\"");
       push_tip_text(svg, g.name, cut);
+      // The card names the stage, whole, where its row shows it cut.
+      if (name_cut) {
+        svg.append("\" data-kv-Stage=\"");
+        push_tip_text(svg, f.labels[s], cut);
+      }
       put_v(svg, "\" data-v=\"", c);
       put_f2(svg, "\" d=\"M", xT);
       put_i(svg, ",", top);
@@ -192,7 +203,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
           put_f2(tx, "<text class=\"zk-val\" x=\"", x);
           put_i(tx, "\" y=\"", baseline);
           tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-                    "fill=\"#fff\" pointer-events=\"none\"");
+                    "fill=\"");
+          tx.append(ink_on_mark(colour, 0.9, "#fff"));
+          tx.append("\" pointer-events=\"none\"");
           if (px < kValueShownPx) {
             put_f2(tx, " style=\"font-size:", px);
             tx.append("px\"");
@@ -209,8 +222,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     }
     if (s % label_every != 0) continue;
     put_i(tx, "<text x=\"138\" y=\"", baseline);
-    tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    text::push_xml_escaped(tx, cut_name(f.labels[s], 22));
+    tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
+    tx.append(ink_on_page("#374151")).append("\">");
+    text::push_xml_escaped(tx, name);
     tx.append("</text>");
   }
   svg.append(later);
@@ -218,7 +232,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const std::int32_t lx = sub32w(W, 106);
   put_i(svg, "<text x=\"", lx);
   svg.append("\" y=\"30\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-             "fill=\"#374151\">group</text>");
+             "fill=\"");
+  svg.append(ink_on_page("#374151")).append("\">group</text>");
   for (std::size_t j = 0; j < m; ++j) {
     const std::int32_t Y = add32w(50, mul32w(20, count32(j)));
     const std::uint32_t colour = series_colour(f.palette, j);
@@ -227,7 +242,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     text::put_hex(svg, "\" width=\"11\" height=\"11\" rx=\"2\" fill=\"", colour);
     put_i(svg, "\"/><text x=\"", sub32w(W, 90));
     put_i(svg, "\" y=\"", Y);
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"#374151\">");
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"");
+    svg.append(ink_on_page("#374151")).append("\">");
     text::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
     svg.append("</text>");
   }

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -77,7 +78,8 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
     if (f.show_text && i % L.label_every == 0) {
       const std::int32_t ym = add32w(yt, half);
       text::Room w(svg, kStageLabelsMost);
-      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i]);
+      const double room = width_at_middle(wt, wb, L.stage_height, 11.0) - 8.0;
+      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i], room, ink_on_mark(series_colour(f.palette, i), 0.92, "#ffffff"));
       p = raw_stage_percent_label(p, x_left, ym, L.values[i], L.max_value);
       w.p = raw_stage_value_label(p, x_right, ym, L.values[i], sub32w(f.width, x_right));
     }

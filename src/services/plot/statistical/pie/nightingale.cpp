@@ -1,12 +1,16 @@
 // The polar-area pie: equal angles, the radius shows the value.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -14,6 +18,21 @@ namespace korv::plot {
 using text::append_two_decimals;
 using text::put_f2;
 using text::put_v;
+
+namespace {
+
+// A text's box from its baseline centre: ascent of 0.8 em, descent of 0.25.
+struct TextBox {
+  double left, right, top, bottom;
+  bool meets(const TextBox& o) const noexcept {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+TextBox centred_box(double x, double baseline, double width, double font_px) noexcept {
+  return {x - width / 2.0, x + width / 2.0, baseline - 0.8 * font_px, baseline + 0.25 * font_px};
+}
+
+}  // namespace
 
 void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const PieItems items = sorted_pie_items(spec);
@@ -55,6 +74,22 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     out.append("</text>");
   }
 
+  // Each item's name box, at its fixed place: a value keeps clear of its own
+  // name and its neighbours', and of the values written before it.
+  std::vector<TextBox> names(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double mid = (static_cast<double>(i) + 0.5) * step - 1.5707963267948966;
+    const std::string_view label = items.labels[i];
+    names[i] = centred_box(cx + (R + 16.0) * std::cos(mid), cy + (R + 16.0) * std::sin(mid) + 3.0,
+                           label_text_width(label.size() >= 11 ? cut_name(label, 10) : label, 11.0), 11.0);
+  }
+  // Values placed so far; past kAllChecked items only the first and the
+  // last are looked at, which keeps a page of many petals linear.
+  constexpr std::size_t kAllChecked = 256;
+  std::vector<TextBox> values_placed;
+  values_placed.reserve(std::min(n, kAllChecked));
+  std::optional<TextBox> first_value, last_value;
+  std::string value_buf;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = items.values[i];
     const double a0 = static_cast<double>(i) * step - 1.5707963267948966;
@@ -77,19 +112,76 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
       out.append("\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"1.2\"/>");
     }
 
-    put_f2(out, "<text x=\"", cx + (R + 16.0) * std::cos(mid));
-    put_f2(out, "\" y=\"", cy + (R + 16.0) * std::sin(mid) + 3.0);
-    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    // The name at a fixed radius past the largest petal.
+    const double nx = cx + (R + 16.0) * std::cos(mid), ny = cy + (R + 16.0) * std::sin(mid) + 3.0;
     const std::string_view label = items.labels[i];
-    text::push_xml_escaped(out, label.size() >= 11 ? cut_name(label, 10) : label);
+    const std::string_view shown = label.size() >= 11 ? cut_name(label, 10) : label;
+    put_f2(out, "<text x=\"", nx);
+    put_f2(out, "\" y=\"", ny);
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
+    out.append(ink_on_page("#374151")).append("\">");
+    text::push_xml_escaped(out, shown);
     out.append("</text>");
 
     if (present && spec.show_pct) {
-      put_f2(out, "<text class=\"zk-val\" x=\"", cx + (r + 12.0) * std::cos(mid));
-      put_f2(out, "\" y=\"", cy + (r + 12.0) * std::sin(mid) + 3.0);
-      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-      text::append_label(out, v);
-      out.append("</text>");
+      // Beside the petal's tip; where that meets the item's name, inside the
+      // petal, as far in as it takes to stand apart from it; with no such
+      // place, only on the card. A value too wide for any place as written
+      // tries its compact label.
+      value_buf.clear();
+      text::append_label(value_buf, v);
+      double vw = number_text_width(value_buf, kValueShownPx, true);
+      const auto box_at = [&](double rho) {
+        return centred_box(cx + rho * std::cos(mid), cy + rho * std::sin(mid) + 3.0, vw, kValueShownPx);
+      };
+      const auto clear = [&](const TextBox& b) {
+        for (std::size_t k : {(i + n - 1) % n, i, (i + 1) % n})
+          if (names[k].meets(b)) return false;
+        for (const TextBox& o : values_placed)
+          if (o.meets(b)) return false;
+        return !(first_value && first_value->meets(b)) && !(last_value && last_value->meets(b));
+      };
+      // Inside, the whole box lies on the petal, so that it reads on it.
+      const auto on_petal = [&](const TextBox& b) {
+        for (double x : {b.left, b.right})
+          for (double y : {b.top, b.bottom}) {
+            const double dx = x - cx, dy = y - cy;
+            if (std::hypot(dx, dy) > r) return false;
+            double a = std::atan2(dy, dx);
+            while (a < a0) a += 6.283185307179586;
+            if (a > a1) return false;
+          }
+        return true;
+      };
+      double rho = 0.0;
+      bool placed = false;
+      for (int form = 0; form < 2 && !placed; ++form) {
+        if (form == 1) {
+          const std::size_t whole = value_buf.size();
+          text::append_compact_label(value_buf, v);
+          if (value_buf.size() - whole >= whole) break;  // no shorter
+          value_buf.erase(0, whole);
+          vw = number_text_width(value_buf, kValueShownPx, true);
+        }
+        rho = r + 12.0;
+        placed = clear(box_at(rho));
+        for (double in = r - 12.0; !placed && in >= 0.0; in -= 4.0) {
+          rho = in;
+          placed = clear(box_at(rho)) && on_petal(box_at(rho));
+        }
+      }
+      if (placed) {
+        last_value = box_at(rho);
+        if (!first_value) first_value = last_value;
+        if (n <= kAllChecked) values_placed.push_back(*last_value);
+        const bool on_petal = rho < r;
+        put_f2(out, "<text class=\"zk-val\" x=\"", cx + rho * std::cos(mid));
+        put_f2(out, "\" y=\"", cy + rho * std::sin(mid) + 3.0);
+        out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+        out.append(on_petal ? ink_on_mark(series_colour(spec.palette, i), 0.85, "#475569")
+                            : ink_on_page("#475569"));
+        out.append("\">").append(value_buf).append("</text>");
+      }
     }
   }
   out.append("</svg>");

@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -78,7 +79,8 @@ void render_nested(std::string& out, const PieRenderSpec& spec) {
     text::put_i(out, "<text class=\"zk-val\" x=\"", text::to_px(0.31 * static_cast<double>(W)));
     text::put_i(out, "\" y=\"", text::to_px(top + 0.52 * h));
     out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"-apple-system,Arial,sans-serif\" "
-               "font-weight=\"800\" font-size=\"22\" fill=\"#f1f5f9\">");
+               "font-weight=\"800\" font-size=\"22\" fill=\"");
+    out.append(ink_on_page("#f1f5f9")).append("\">");
     text::push_xml_escaped(out, spec.center_text);
     out.append("</text>");
   }

@@ -17,6 +17,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -100,14 +101,19 @@ void write_floating_label(std::string& out, double sx, double sy, double R, doub
   put_f2(out, "<text class=\"zk-val\" x=\"", tx);
   put_f2(out, "\" y=\"", y2 - 3.0);
   out.append("\" text-anchor=\"").append(anchor);
-  text::put_hex(out, "\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"",
-                colour);
+  out.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"");
+  {
+    char own[8];
+    const std::string_view ink = ink_on_page(std::string_view(own, static_cast<std::size_t>(text::write_hex_rgb(own, colour) - own)));
+    if (ink.data() == own) text::append_hex_rgb(out, colour);  // its own colour reads there
+    else out.append(ink);
+  }
   out.append("\">");
   put_whole_percent(out, f);
   put_f2(out, "%</text><text x=\"", tx);
   put_f2(out, "\" y=\"", y2 + 11.0);
   out.append("\" text-anchor=\"").append(anchor);
-  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">");
+  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"").append(ink_on_page("#64748b")).append("\">");
   text::push_xml_escaped(out, cut_name(label, 16));
   out.append("</text>");
 }
@@ -120,14 +126,16 @@ void write_centre_texts(std::string& out, double cx, double cy, double r, const 
          "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"-apple-system,Arial,sans-serif\" "
          "font-weight=\"800\" font-size=\"",
          fs);
-  out.append("\" fill=\"#f1f5f9\" pointer-events=\"none\">");
+  // In the hole, on the page.
+  out.append("\" fill=\"").append(ink_on_page("#f1f5f9")).append("\" pointer-events=\"none\">");
   text::push_xml_escaped(out, s.center_text);
   out.append("</text>");
   if (s.center_subtext.empty()) return;
   put_f2(out, "<text x=\"", cx);
   put_f2(out, "\" y=\"", cy + 0.85 * fs);
   out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
-             "font-weight=\"600\" font-size=\"11\" fill=\"#94a3b8\" letter-spacing=\"0.08em\" pointer-events=\"none\">");
+             "font-weight=\"600\" font-size=\"11\" fill=\"");
+  out.append(ink_on_page("#94a3b8")).append("\" letter-spacing=\"0.08em\" pointer-events=\"none\">");
   text::push_xml_escaped(out, s.center_subtext);
   out.append("</text>");
 }
@@ -381,7 +389,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     put_f2(out, "<text x=\"", cx);
     put_f2(out, "\" y=\"", s.top + 14.0);
     out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" "
-               "font-weight=\"700\" fill=\"#cbd5e1\">");
+               "font-weight=\"700\" fill=\"");
+    out.append(ink_on_page("#cbd5e1")).append("\">");
     text::push_xml_escaped(out, s.caption);
     out.append("</text>");
   }
@@ -487,7 +496,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
       put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);
       put_f2(out, "\" y=\"", sy + lr * sm);
       out.append("\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" "
-                 "font-size=\"11\" font-weight=\"700\" fill=\"#fff\" pointer-events=\"none\">");
+                 "font-size=\"11\" font-weight=\"700\" fill=\"");
+      out.append(ink_on_mark(colour, 1.0, "#fff")).append("\" pointer-events=\"none\">");
       put_whole_percent(out, f);
       out.append("%</text>");
     }

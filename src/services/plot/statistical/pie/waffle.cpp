@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
 
 namespace korv::plot {
@@ -121,7 +122,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     text::put_hex(out, "\" width=\"12\" height=\"12\" rx=\"2\" fill=\"", series_colour(spec.palette, i));
     put_f2(out, "\"/><text x=\"", tx);
     put_f2(out, "\" y=\"", ly + 10.0);
-    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#1f2937\">");
+    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(ink_on_page("#1f2937")).append("\">");
     text::push_xml_escaped(out, cut_name(items.labels[i], 16));
     if (!pct[i].empty()) out.append(" (").append(pct[i]).append("%)");
     out.append("</text>");

@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -31,6 +32,40 @@ void say_stages_left_out(std::size_t left, std::size_t total, std::int32_t plot_
                      " stages of a pixel or more, and the first " + h;
   what.append(of_each).append(" are drawn (a taller height holds more)");
   say_small_marks("funnel", left, total, "stages", what);
+}
+
+void say_missing_stages(std::size_t missing, std::size_t total) {
+  say_small_marks("funnel", missing, total, "stages",
+                  "are left out: their values are missing (NaN, inf or null); give each stage a number of 0 or more");
+}
+
+namespace {
+constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
+// The start of a name that fits `room` with the ellipsis after it, in `p`.
+std::string_view fitted_start(std::string_view name, std::size_t limit, double font_px, double room,
+                              bool& whole) noexcept {
+  whole = name.size() <= limit && label_text_width(name, font_px) <= room;
+  if (whole) return name;
+  // A cut name is at most `limit` - 1 bytes before its ellipsis.
+  return label_prefix_within(cut_name(name, limit > 0 ? limit - 1 : 0), font_px,
+                             room - label_text_width(kEllipsis, font_px));
+}
+}  // namespace
+
+std::string fitted_name(std::string_view name, std::size_t limit, double font_px, double room) {
+  bool whole = false;
+  const std::string_view start = fitted_start(name, limit, font_px, room, whole);
+  std::string out(start);
+  if (!whole && !start.empty()) out.append(kEllipsis);
+  return out;
+}
+
+double width_at_middle(std::int32_t top_w, std::int32_t bottom_w, std::int32_t height, double text_px) noexcept {
+  const double h = static_cast<double>(height);
+  if (!(h > 0.0)) return std::min(top_w, bottom_w);
+  const double half = std::min(0.5, text_px / 2.0 / h);
+  const auto at = [&](double f) { return top_w + (static_cast<double>(bottom_w) - top_w) * f; };
+  return std::min(at(0.5 - half), at(0.5 + half));
 }
 
 std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
@@ -76,14 +111,21 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
   });
 }
 
-char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name) noexcept {
+char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name, double room,
+                           std::string_view ink) noexcept {
+  bool whole = false;
+  const std::string_view start = fitted_start(name, 18, 11.0, room, whole);
+  if (start.empty()) return p;  // no room: the card holds the name
   p = text::write_lit(p, "<text x=\"");
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, add32w(y, 4));
   p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
-                         "font-weight=\"700\" fill=\"#ffffff\" pointer-events=\"none\">");
-  p = text::write_xml_escaped(p, cut_name(name, 18));
+                         "font-weight=\"700\" fill=\"");
+  p = text::write_text(p, ink);
+  p = text::write_lit(p, "\" pointer-events=\"none\">");
+  p = text::write_xml_escaped(p, start);
+  if (!whole) p = text::write_text(p, kEllipsis);
   return text::write_lit(p, "</text>");
 }
 
@@ -93,8 +135,9 @@ char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double va
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, add32w(y, 4));
-  p = text::write_lit(p, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
-                         "fill=\"#374151\">");
+  p = text::write_lit(p, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  p = text::write_text(p, ink_on_page("#374151"));
+  p = text::write_lit(p, "\">");
   p = text::write_two_decimals(p, pc);
   return text::write_lit(p, "%</text>");
 }
@@ -110,8 +153,9 @@ char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double valu
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, add32w(y, 4));
-  p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
-                         "fill=\"#374151\"");
+  p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  p = text::write_text(p, ink_on_page("#374151"));
+  *p++ = '"';
   if (px < kValueShownPx) {
     p = text::write_lit(p, " style=\"font-size:");
     p = text::write_two_decimals(p, px);
@@ -122,9 +166,10 @@ char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double valu
   return text::write_lit(p, "</text>");
 }
 
-void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name) {
+void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name, double room,
+                            std::string_view ink) {
   text::Room w(svg, kStageLabelsMost);
-  w.p = raw_stage_name_label(w.p, x, y, name);
+  w.p = raw_stage_name_label(w.p, x, y, name, room, ink);
 }
 
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference) {

@@ -1,0 +1,333 @@
+"""Texts read on what lies behind them: pie, funnel and horizontal bar texts
+reach 3:1 against the page, the slice, the stage or the bar under them, on a
+white page, on dark page backgrounds and under the dark theme; funnel texts
+keep inside their stage or beside it, or end in an ellipsis with the whole
+text on the card; nightingale values stand apart from their names; a funnel
+says the stages it leaves out for want of a value."""
+import math
+import re
+
+import pytest
+
+from catalog_kit import render
+from pagekit import NS, svg_of
+
+# Gapminder's 2007 populations of a few countries: names wider than the
+# narrow stages, and the palette's light colours among the slices.
+COUNTRIES = ["China", "India", "United States", "Indonesia", "Brazil", "Pakistan", "Bangladesh", "Korea, Rep."]
+POPS = [1318683096, 1110396331, 301139947, 223547000, 190010647, 169270617, 150448339, 49044790]
+
+PIE = {"title": "Population", "labels": COUNTRIES, "values": POPS}
+FUNNEL = {"title": "Population", "labels": COUNTRIES, "values": POPS}
+COMPARE = {"series": [[345.2e6, 237.7e6, 950, 12], [5000, 2800, 1200, 250]], "series_names": ["Asia", "Europe"],
+           "category_series": [COUNTRIES[:4], COUNTRIES[4:]]}
+GROUPED = {"labels": COUNTRIES[:4], "series": [POPS[:4], [v / 3 for v in POPS[:4]]], "series_names": ["2007", "1952"]}
+
+CASES = [("pie", dict(PIE, variant=v)) for v in
+         ("basic", "donut", "exploded", "semi", "kpi", "pattern", "nightingale", "waffle")] + [
+    ("pie", dict(PIE, labeled=True)),
+    ("pie", dict(PIE, variant="nested", secondary_values=[3, 2], secondary_labels=["a", "b"])),
+    ("pie", dict(PIE, variant="subplots", series=[POPS[:4], POPS[4:]], subplot_titles=["A", "B"])),
+] + [("funnel", dict(FUNNEL, variant=v)) for v in
+     ("basic", "stepped", "rounded", "chevron", "pyramid", "inverted", "conversion")] + [
+    ("funnel", dict(COMPARE, variant="compare")),
+    ("funnel", dict(GROUPED, variant="grouped")),
+    ("hbar", {"labels": COUNTRIES, "values": POPS}),
+    ("build_bar_chart", {"labels": COUNTRIES, "values": POPS, "show_text": True}),
+    ("bar", {"variant": "marimekko", "labels": COUNTRIES[:4], "series": [POPS[:4], POPS[4:]],
+             "series_names": ["a", "b"], "show_values": True}),
+]
+BACKGROUNDS = [("white", {}), ("#111827", {"background": "#111827"}), ("#0f172a", {"background": "#0f172a"}),
+               ("dark theme", {"theme": "dark"})]
+
+
+# --- colours ------------------------------------------------------------------
+
+def rgb(text):
+    text = (text or "").strip().lower()
+    if text == "white":
+        return (255, 255, 255)
+    m = re.fullmatch(r"#([0-9a-f]{3}|[0-9a-f]{6})", text)
+    if not m:
+        return None
+    h = m.group(1)
+    if len(h) == 3:
+        h = "".join(c * 2 for c in h)
+    return tuple(int(h[k:k + 2], 16) for k in (0, 2, 4))
+
+
+def luminance(c):
+    def lin(v):
+        v /= 255
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2])
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def over(fill, opacity, under):
+    return tuple(round(opacity * f + (1 - opacity) * u) for f, u in zip(fill, under))
+
+
+def theme_matrix(page):
+    """The colour step of the page's mark filter, as three rows, or None."""
+    m = re.search(r"<filter id='deluxe[^']*'.*?<feColorMatrix[^>]*values='([^']*)'", page)
+    if not m:
+        return None
+    v = [float(x) for x in m.group(1).split()]
+    return [v[0:3], v[5:8], v[10:13]]
+
+
+def through(matrix, c):
+    if not matrix:
+        return c
+    return tuple(max(0, min(255, round(sum(r * x for r, x in zip(row, c))))) for row in matrix)
+
+
+# --- geometry -----------------------------------------------------------------
+
+def arc_points(x0, y0, r, large, sweep, x1, y1, steps=24):
+    """Points along an SVG circular arc from (x0, y0) to (x1, y1)."""
+    dx, dy = (x1 - x0) / 2, (y1 - y0) / 2
+    d = math.hypot(dx, dy)
+    if r <= 0 or d == 0:
+        return [(x1, y1)]
+    r = max(r, d)
+    h = math.sqrt(max(r * r - d * d, 0))
+    sign = 1 if large != sweep else -1
+    mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+    cx, cy = mx - sign * h * dy / d, my + sign * h * dx / d
+    a0, a1 = math.atan2(y0 - cy, x0 - cx), math.atan2(y1 - cy, x1 - cx)
+    da = a1 - a0
+    if sweep and da < 0:
+        da += 2 * math.pi
+    if not sweep and da > 0:
+        da -= 2 * math.pi
+    return [(cx + r * math.cos(a0 + da * k / steps), cy + r * math.sin(a0 + da * k / steps)) for k in range(1, steps + 1)]
+
+
+def path_polygon(d):
+    """A path of M, L, Q, A and Z commands as one polygon."""
+    tokens = re.findall(r"[MLQAZ]|-?\d+(?:\.\d+)?(?:e[-+]?\d+)?", d)
+    pts, i, cmd = [], 0, None
+    while i < len(tokens):
+        if tokens[i] in "MLQAZ":
+            cmd = tokens[i]
+            i += 1
+            if cmd == "Z":
+                continue
+        nums = lambda k: [float(t) for t in tokens[i:i + k]]
+        if cmd in ("M", "L"):
+            pts.append(tuple(nums(2)))
+            i += 2
+        elif cmd == "Q":
+            q = nums(4)
+            pts += [(q[0], q[1]), (q[2], q[3])]
+            i += 4
+        elif cmd == "A":
+            a = nums(7)
+            pts += arc_points(*pts[-1], a[0], int(a[3]), int(a[4]), a[5], a[6])
+            i += 7
+        else:
+            i += 1
+    return pts
+
+
+def inside(poly, x, y):
+    hit = False
+    for (x0, y0), (x1, y1) in zip(poly, poly[1:] + poly[:1]):
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+def shape_of(e):
+    tag = e.tag[len(NS):]
+    if tag == "rect" and e.get("width") and not e.get("width").endswith("%"):
+        x, y, w, h = (float(e.get(k, 0)) for k in ("x", "y", "width", "height"))
+        return [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
+    if tag == "path" and e.get("d"):
+        return path_polygon(e.get("d"))
+    return None
+
+
+def font_px(t):
+    m = re.search(r"font-size:([\d.]+)px", t.get("style") or "")
+    if m:
+        return float(m.group(1))
+    if t.get("class") == "zk-val":  # the page's rule for value texts
+        return 12.0
+    return float(t.get("font-size") or 11)
+
+
+def text_box(t, em=0.55):
+    """An estimate of a text's box: (left, top, right, bottom)."""
+    size = font_px(t)
+    w = em * size * len(t.text or "")
+    x, y = float(t.get("x")), float(t.get("y"))
+    anchor = t.get("text-anchor") or "start"
+    left = x - w / 2 if anchor == "middle" else x - w if anchor == "end" else x
+    top = y - size / 2 if t.get("dominant-baseline") == "central" else y - 0.75 * size
+    return left, top, left + w, top + size
+
+
+def hidden(e):
+    return "display:none" in (e.get("style") or "").replace(" ", "")
+
+
+def walk(root):
+    """Visible elements in drawing order."""
+    for e in root:
+        if hidden(e) or e.tag == NS + "defs":
+            continue
+        yield e
+        yield from walk(e)
+
+
+def texts_and_behind(page, background):
+    """(text, ink, what lies behind its middle) for every visible text but the
+    title and the grid's scale texts."""
+    root = svg_of(page)
+    page_rgb = rgb(background) or (255, 255, 255)
+    matrix = theme_matrix(page)
+    patterns = {p.get("id"): rgb(p.find(NS + "rect").get("fill")) for p in root.iter(NS + "pattern")}
+    shapes, out = [], []
+    for e in walk(root):
+        if e.tag == NS + "text":
+            if not (e.text or "").strip() or e.get("class") in ("zk-ttl", "zk-gl"):
+                continue
+            l, t, r, b = text_box(e)
+            cx, cy = (l + r) / 2, (t + b) / 2
+            behind = page_rgb
+            for poly, colour in shapes:
+                if inside(poly, cx, cy):
+                    behind = colour
+            out.append((e, rgb(e.get("fill")), behind))
+            continue
+        poly = shape_of(e)
+        fill = e.get("fill") or ""
+        m = re.fullmatch(r"url\(#([^)]*)\)", fill)
+        colour = patterns.get(m.group(1)) if m else rgb(fill)
+        if poly and colour:
+            opacity = float(e.get("opacity", 1)) * float(e.get("fill-opacity", 1))
+            lit = through(matrix, colour) if e.get("data-idx") is not None else colour
+            shapes.append((poly, over(lit, opacity, page_rgb)))
+    return out
+
+
+@pytest.mark.parametrize("background,extra", BACKGROUNDS, ids=[b for b, _ in BACKGROUNDS])
+@pytest.mark.parametrize("call,payload", CASES,
+                         ids=[f"{c}-{p.get('variant', 'labeled' if p.get('labeled') else 'basic')}" for c, p in CASES])
+def test_texts_read_on_what_lies_behind_them(call, payload, background, extra):
+    if call == "bar" and "theme" in extra:
+        pytest.skip("the dark theme draws the bar family with its own renderer, not this variant")
+    page, _ = render(call, dict(payload, **extra))
+    found = texts_and_behind(page, background if background.startswith("#") else "#ffffff")
+    if call != "pie" and call != "funnel":
+        # the bars' value texts: those on a bar, and those beside one
+        page_rgb = rgb(background) or (255, 255, 255)
+        found = [f for f in found if f[0].get("class") == "zk-val" or f[2] != page_rgb]
+    assert found
+    poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind, round(contrast(ink, behind), 2))
+            for e, ink, behind in found if ink and contrast(ink, behind) < 2.95]
+    assert not poor
+
+
+# --- funnel texts in their stage, beside it, or cut ---------------------------
+
+STAGE_NAMES = [("basic", FUNNEL), ("stepped", FUNNEL), ("rounded", FUNNEL), ("chevron", FUNNEL),
+               ("pyramid", FUNNEL), ("inverted", FUNNEL), ("conversion", FUNNEL), ("compare", COMPARE),
+               ("grouped", GROUPED)]
+
+
+def stage_shapes(root):
+    return [(e, shape_of(e)) for e in root.iter() if e.get("data-idx") is not None]
+
+
+@pytest.mark.parametrize("variant,payload", STAGE_NAMES, ids=[v for v, _ in STAGE_NAMES])
+def test_funnel_texts_keep_in_or_beside_their_stage(variant, payload):
+    page, _ = render("funnel", dict(payload, variant=variant, width=520))
+    root = svg_of(page)
+    width = float(root.get("width"))
+    stages = stage_shapes(root)
+    whole = set(COUNTRIES)
+    cards = {e.get("data-kv-Stage") or e.get("data-lbl") for e, _ in stages}
+    names = [t for t in root.iter(NS + "text") if t.text and t.text.rstrip("\u2026") and
+             any(n.startswith(t.text.rstrip("\u2026")) for n in whole) and t.get("font-size") != "12"]
+    assert names
+    for t in names:
+        # whole, or a start of the name marked as cut, and the card holds it whole
+        assert t.text in whole or (t.text.endswith("\u2026") and
+                                   any(n.startswith(t.text[:-1]) and n in cards for n in whole)), t.text
+        l, top, r, b = text_box(t)
+        assert 0 <= l and r <= width, t.text
+        corners = [(l, top + 2), (r, top + 2), (l, b - 2), (r, b - 2)]
+        holders = [poly for _, poly in stages if any(inside(poly, x, y) for x, y in corners)]
+        # inside one stage with all its corners, or clear of every stage
+        assert not holders or (len(holders) == 1 and all(inside(holders[0], x, y) for x, y in corners)), t.text
+    if variant == "compare":
+        # the values of the narrow stages stand beside them, whole
+        values = [t.text for t in root.iter(NS + "text") if t.get("font-size") == "9.5"]
+        assert "12 \u00b7 0.0%" in values and "250 \u00b7 5.0%" in values
+        infos = [e.get("data-kv-Info") for e, _ in stages]
+        assert set(values) <= set(infos)
+
+
+def test_nightingale_values_stand_apart_from_their_names():
+    for values in (POPS, POPS[::-1], [1, 1, 1, 1, 1, 1, 1, 1]):
+        root = svg_of(render("pie", dict(PIE, values=values, variant="nightingale"))[0])
+        texts = [t for t in root.iter(NS + "text") if t.get("class") != "zk-gl" and t.get("y")]
+        names = [t for t in texts if t.get("class") != "zk-val" and t.get("font-size") == "11"]
+        shown = [t for t in texts if t.get("class") == "zk-val"]
+        assert len(names) == 8 and shown
+        for v in shown:
+            a = text_box(v)
+            for n in names:
+                b = text_box(n)
+                assert a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1], (v.text, n.text)
+
+
+# --- stages without a value are said ------------------------------------------
+
+NAN = float("nan")
+
+
+@pytest.mark.parametrize("payload,missing,total", [
+    ({"labels": list("abcde"), "values": [5, NAN, 3, None, 1]}, 2, 5),
+    ({"labels": list("abcde"), "values": [5, NAN, 3, -2, 1], "variant": "stepped"}, 1, 5),
+    ({"series": [[5, NAN, 1], [4, 3, None]], "category_series": [list("abc")] * 2, "variant": "compare"}, 2, 6),
+    ({"labels": list("abc"), "series": [[5, NAN, 1], [4, 3, 2]], "variant": "grouped"}, 1, 6),
+    ({"labels": list("abc"), "values": [5, 4, 1]}, 0, 3),
+])
+def test_funnel_says_stages_left_out_for_want_of_a_value(payload, missing, total):
+    page, err = render("funnel", payload)
+    assert "<svg" in page
+    said = [line for line in err.splitlines() if "values are missing" in line]
+    if not missing:
+        assert not said
+        return
+    assert said == [f"korvanth: funnel: {missing} of {total} stages are left out: their values are missing "
+                    "(NaN, inf or null); give each stage a number of 0 or more"]
+    # a negative stage keeps its own line
+    assert ("-2" in str(payload)) == any("0 or more" in line and "missing" not in line for line in err.splitlines())
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_builds_take_text_ink_from_what_lies_behind(which):
+    import json
+    import earlier_kit
+    cases = [(c, dict(p, **extra), bg) for c, p in CASES if c in ("pie", "funnel")
+             for bg, extra in BACKGROUNDS if bg != "dark theme"]
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps([[c, p] for c, p, _ in cases])!r})\n"
+        "print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for c, p in cases]))", which)
+    assert rc == 0, err
+    for (call, payload, background), page in zip(cases, json.loads(out), strict=True):
+        found = texts_and_behind(page, background if background.startswith("#") else "#ffffff")
+        assert found, (call, payload.get("variant"))
+        poor = [(e.text, e.get("fill")) for e, ink, behind in found if ink and contrast(ink, behind) < 2.95]
+        assert not poor, (call, payload.get("variant"), background)
