@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 
 namespace korv::plot {
 
@@ -22,13 +23,6 @@ namespace {
 constexpr std::string_view kFirst = "#3b5bfd";
 constexpr std::string_view kOther = "#fd5c4b";
 
-std::size_t index_in(std::vector<std::string_view>& list, std::string_view v, bool add) {
-  for (std::size_t k = 0; k < list.size(); ++k)
-    if (list[k].size() == v.size() && list[k] == v) return k;
-  if (add) list.push_back(v);
-  return list.size() - 1;
-}
-
 void text_open(std::string& o) { o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">"); }
 
 }  // namespace
@@ -37,15 +31,14 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   const std::size_t n =
       std::min({spec.sizes.size(), spec.categories.size(), spec.x_categories.size(), spec.y_categories.size()});
   if (n == 0) return {};
-  std::vector<std::string_view> cols, rows, groups;
-  std::vector<std::size_t> col_of(n), row_of(n);
+  // Columns, rows and groups numbered by a hash of their texts.
+  std::vector<std::size_t> col_of, row_of, group_of;
+  const std::vector<std::string_view> cols = first_seen_names(spec.x_categories, n, col_of);
+  const std::vector<std::string_view> rows = first_seen_names(spec.y_categories, n, row_of);
+  const std::vector<std::string_view> groups = first_seen_names(spec.categories, n, group_of);
   double M = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    col_of[i] = index_in(cols, spec.x_categories[i], true);
-    row_of[i] = index_in(rows, spec.y_categories[i], true);
-    index_in(groups, spec.categories[i], true);
+  for (std::size_t i = 0; i < n; ++i)
     if (is_present(spec.sizes[i]) && spec.sizes[i] > M) M = spec.sizes[i];
-  }
   M = std::max(M, 1e-9);
   const double nx = static_cast<double>(std::max<std::size_t>(1, cols.size()));
   const double ny = static_cast<double>(std::max<std::size_t>(1, rows.size()));
@@ -95,7 +88,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   o.append("\" fill=\"none\" stroke=\"#1f2937\" stroke-width=\"1\"/>");
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(spec.sizes[i])) continue;  // a missing size draws no half
-    const bool first = spec.categories[i] == groups[0];
+    const bool first = group_of[i] == 0;
     const double cx = ((col_of[i] + 0.5) / nx) * PW + 90;
     const double cy = ((row_of[i] + 0.5) / ny) * PH + T;
     double rho = std::sqrt(spec.sizes[i] / M) * R;

@@ -155,4 +155,16 @@ ScaledSum scaled_sum(const Values& values, Keep&& keep) noexcept {
   return s;
 }
 
+// The map of a value axis from lo to hi laid on `length` pixels, over
+// axis_span(lo, hi). A span past the largest double takes every value of the
+// axis through halves: mapped over its saturated span, values within the
+// largest double of lo would land too far along, and over an infinite span
+// the scale would be 0 and put them all at lo.
+inline AxisMap axis_map(double lo, double hi, double length) noexcept {
+  if (!std::isinf(hi - lo)) return AxisMap(lo, hi, axis_span(lo, hi), length);
+  AxisMap m(lo, hi, hi - lo, length);
+  m.scale = std::numeric_limits<double>::quiet_NaN();
+  return m;
+}
+
 }  // namespace korv::plot

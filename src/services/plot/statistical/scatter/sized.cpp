@@ -31,8 +31,8 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
-    text::put_i(o, "\" cx=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
-    text::put_i(o, "\" cy=\"", scale_py(f.top, f.plot_height, spec.y[i], yr));
+    text::put_i(o, "\" cx=\"", scale_px(f.left, xr, spec.x[i]));
+    text::put_i(o, "\" cy=\"", scale_py(f.top, yr, spec.y[i]));
     text::put_f2(o, "\" r=\"", rmin + t * rspan);
     text::put_hex(o, "\" fill=\"", c);
     text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);

@@ -61,7 +61,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
   const bool many = groups.size() >= 2;
   auto [f, xr, yr] = open_point_frame(spec, n, many ? -176 : -76);
   std::string& o = f.out;
-  const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
+  const std::int32_t l = f.left, t = f.top, pw = f.plot_width;
   const Kind kind = kind_of(spec.regression_type);
   const double step = xr.span / 60;
   std::vector<double> xs, ys;
@@ -72,7 +72,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t k = many ? c : spec.color_high;
     for (std::size_t i : grp.indices) {
       open_point_group(o, spec, i);
-      write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, spec.y[i], yr),
+      write_scatter_marker(o, spec.symbol, scale_px(l, xr, spec.x[i]), scale_py(t, yr, spec.y[i]),
                            spec.point_size, c, c, spec.stroke_width, 0.55);
       o.append("</g>");
     }
@@ -98,11 +98,12 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
       text::put_hex(o, "<path fill=\"none\" stroke=\"", k);
       o.append("\" stroke-width=\"2.4\" stroke-dasharray=\"6,4\" stroke-linecap=\"round\" d=\"");
       for (int s = 0; s <= 60; ++s) {
-        const double xv = xr.lo + s * step;
+        // (a span past the largest double through halves)
+        const double xv = std::isfinite(step) ? xr.lo + s * step : span_point(xr.lo, xr.hi, s / 60.0);
         o.push_back(s == 0 ? 'M' : 'L');
-        text::append_int(o, scale_px(l, pw, xv, xr));
+        text::append_int(o, scale_px(l, xr, xv));
         o.push_back(' ');
-        text::append_int(o, scale_py(t, ph, model(xv), yr));
+        text::append_int(o, scale_py(t, yr, model(xv)));
       }
       o.append("\"/>");
       if (lf) {
