@@ -297,6 +297,22 @@ double compact_value(std::string_view t) noexcept {
   return m * unit;
 }
 
+// Whether the ticks (0 aside) fall in more than one of the sizes the x or
+// y rule writes apart.
+bool rule_bands_mix(std::span<const double> values, TickForm f) noexcept {
+  const auto band = [f](double v) {
+    if (f == TickForm::x_rule) return v >= 10000 ? 2 : v >= 1000 ? 1 : 0;
+    return std::fabs(v) >= 1000 ? 1 : 0;
+  };
+  int seen = -1;
+  for (double v : values)
+    if (v != 0.0) {
+      if (seen >= 0 && band(v) != seen) return true;
+      seen = band(v);
+    }
+  return false;
+}
+
 }  // namespace
 
 void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
@@ -375,22 +391,41 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
     place(anchors_);
     return;
   }
+  // The x and y rules write their ticks by size (thousands, whole numbers,
+  // two decimals): an axis whose ticks (0 aside) take more than one of those
+  // ("-78909432.02" beside "167207k") takes the y rule, and where that
+  // mixes too, two decimals.
+  if (finite) {
+    if (form == TickForm::x_rule && rule_bands_mix(values, form)) form = TickForm::y_rule;
+    if (form == TickForm::y_rule && rule_bands_mix(values, form)) form = TickForm::two_decimals;
+  }
+  // Whether neighbours read apart and each text reads within a twentieth
+  // of a step of its tick: a rule that cuts its ticks to whole numbers
+  // ("1000003" for 1000003.9) or thousands misplaces them on a fine axis.
+  const auto apart_and_close = [&] {
+    for (std::size_t k = 1; k < n; ++k)
+      if (text_of(k) == text_of(k - 1) && values[k] != values[k - 1]) return false;
+    if (step > 0.0)
+      for (std::size_t k = 0; k < n; ++k)
+        if (std::fabs(compact_value(text_of(k)) - values[k]) > step * 0.05) return false;
+    return true;
+  };
   bool holds = true;
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
   const bool held = holds;
-  for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+  holds = holds && apart_and_close();
   double usual_over = place(anchors_);
   if (!finite || (holds && usual_over == 0.0)) return;
   // (ticks too large for the rule, "10.8T", go compact as they always did)
   if (held && !holds && form != TickForm::two_decimals) {
-    // a rule that writes neighbours alike ("1000" beside "1000") gives way
-    // to two decimals where those hold and fit
+    // a rule that writes neighbours alike ("1000" beside "1000") or cuts
+    // their digits gives way to two decimals where those hold and fit
     holds = true;
     write_all([&](std::size_t k) {
       holds = append_usual_tick(texts_, values[k], TickForm::two_decimals, step) && holds;
     });
-    for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+    holds = holds && apart_and_close();
     usual_over = place(anchors_);
     if (holds && usual_over == 0.0) return;
   }
@@ -524,26 +559,8 @@ void append_scale_tick(std::string& out, const SignedScale& s, int k, TickForm f
 AxisTickTexts scale_tick_texts(const SignedScale& s, std::span<const double> xs, TickAnchor anchor, TickForm form) {
   std::vector<double> values;
   for (int k = 0; k <= s.steps; ++k) values.push_back(s.tick(k));
-  // The x and y rules write their ticks by size (thousands, whole numbers,
-  // two decimals): an axis whose ticks (0 aside) fall in more than one of
-  // those, as bars that cross 0 do ("-17000000000.00" beside "17000000k"),
-  // takes the y rule, as upright bars write theirs, and where that mixes
-  // too, two decimals (or, where those do not fit, the compact form).
-  const auto band = [](TickForm f, double v) {
-    if (f == TickForm::x_rule) return v >= 10000 ? 2 : v >= 1000 ? 1 : 0;
-    return std::fabs(v) >= 1000 ? 1 : 0;
-  };
-  const auto mixed = [&](TickForm f) {
-    int seen = -1;
-    for (double v : values)
-      if (v != 0.0) {
-        if (seen >= 0 && band(f, v) != seen) return true;
-        seen = band(f, v);
-      }
-    return false;
-  };
-  if (s.unit == 0 && form == TickForm::x_rule && mixed(form)) form = TickForm::y_rule;
-  if (s.unit == 0 && form == TickForm::y_rule && mixed(form)) form = TickForm::two_decimals;
+  // (an axis whose ticks the rule writes by more than one size takes the
+  // y rule, else two decimals: AxisTickTexts)
   return AxisTickTexts(values, xs, anchor, form, s.tick_step(), 9.0, s.unit);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 #include "services/plot/statistical/scatter/regression/fits.hpp"
@@ -26,8 +27,20 @@ Kind kind_of(std::string_view w) noexcept {
   return Kind::line;
 }
 
-// Three decimals, ties to even, "-0.000" kept.
-void put3(std::string& o, double v) { text::append_fixed(o, v, 3); }
+// A fitted coefficient: three decimals, ties to even ("-0.000" kept), where
+// those show three significant digits (from 0.1 up, below 1e15 where they
+// are still the value's own); else three significant digits, fixed down to
+// 1e-4 ("0.0123"), with an exponent beyond ("-3.07e-9", "4.2e17"), where
+// three decimals would read 0.000 or carry rounding noise.
+void put3(std::string& o, double v) {
+  const double a = std::fabs(v);
+  if (a == 0.0 || !std::isfinite(a) || (a >= 0.1 && a < 1e15)) return text::append_fixed(o, v, 3);
+  if (a >= 1e-4 && a < 0.1) {
+    const int e = static_cast<int>(std::floor(std::log10(a)));
+    return text::append_fixed(o, v, static_cast<unsigned>(2 - e));
+  }
+  append_scaled_number(o, v, 0, 3);
+}
 
 std::vector<RegressionGroup> groups_of(const ScatterSpec& spec, std::size_t n) {
   std::vector<RegressionGroup> groups;
