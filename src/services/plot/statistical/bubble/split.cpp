@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -39,7 +40,8 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   double M = 0;
   for (std::size_t i = 0; i < n; ++i)
     if (is_present(spec.sizes[i]) && spec.sizes[i] > M) M = spec.sizes[i];
-  M = std::max(M, 1e-9);
+  // (the sizes' own top however small, subnormal ones included; 1 where none is above 0)
+  M = axis_span(0.0, M);
   const double nx = static_cast<double>(std::max<std::size_t>(1, cols.size()));
   const double ny = static_cast<double>(std::max<std::size_t>(1, rows.size()));
   const std::int32_t W = spec.width, H = spec.height;
@@ -122,12 +124,23 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     text::push_xml_escaped(o, groups[gi]);
     o.append("</text>");
   }
-  const double L = std::max(M / 5, 1.0);
+  // The key runs from a fifth of the largest size (at least 1 where the
+  // sizes reach 1) up to it, taken in units of 2^unit where the sizes are
+  // subnormal; below 1 its values read in the digits that tell them apart.
+  const int unit = axis_unit(0.0, M);
+  const double Mu = std::ldexp(M, -unit);
+  const double L = M >= 1.0 ? std::max(M / 5, 1.0) : Mu / 5;
   const double S = static_cast<double>(spec.title.empty() ? sub32(H, 164) : sub32(H, 194));
+  double key[5], key_x[5];
+  for (int k = 0; k <= 4; ++k) {
+    key[k] = (Mu - L) * (k * 0.25) + L;
+    key_x[k] = sub32(W, 84);
+  }
+  const AxisTickTexts small_key(key, key_x, TickAnchor::middle, TickForm::whole, (Mu - L) * 0.25, 10.0, unit);
   for (int k = 0; k <= 4; ++k) {
     const double fr = k * 0.25;
-    const double v = (M - L) * fr + L;
-    double rk = std::sqrt(v / M) * R;
+    const double v = key[k];
+    double rk = std::sqrt(v / Mu) * R;
     if (!(rk >= 2)) rk = 2;
     const double Yk = static_cast<double>(sub32(H, 54)) - fr * S;
     put_i(o, "<circle cx=\"", sub32(W, 84));
@@ -138,7 +151,8 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_f2(o, "\" y=\"", Yk + 4);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
              "fill=\"#ffffff\">");
-    append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    if (M >= 1.0) append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    else small_key.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }
   return close_svg_in_page(std::move(page));
