@@ -456,6 +456,15 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
   anchors_ = std::move(placed);
 }
 
+AxisTickTexts map_tick_texts(const AxisMap& m, int steps, std::span<const double> xs, TickAnchor anchor,
+                             TickForm form, double font_px) {
+  steps = std::max(steps, 1);
+  std::vector<double> values(static_cast<std::size_t>(steps) + 1);
+  for (int k = 0; k <= steps; ++k) values[static_cast<std::size_t>(k)] = m.tick(k / static_cast<double>(steps));
+  return AxisTickTexts(values, xs, anchor, form, std::ldexp(saturated_span(0.0, m.span), -m.unit) / steps, font_px,
+                       m.unit);
+}
+
 void AxisTickTexts::append(std::string& out, std::size_t k) const {
   if (k >= ends_.size()) return;
   const std::size_t from = k == 0 ? 0 : ends_[k - 1];

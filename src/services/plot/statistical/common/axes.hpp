@@ -9,6 +9,7 @@
 
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -79,6 +80,12 @@ class AxisTickTexts {
   std::vector<std::size_t> ends_;
   std::vector<TickAnchor> anchors_;
 };
+// The texts of the ticks at parts k / steps (k = 0 .. steps) of a mapped
+// value axis, in one form, the labels anchored at xs: ticks among the
+// subnormal numbers in the map's units, a span past the largest double
+// through its halves.
+AxisTickTexts map_tick_texts(const AxisMap& m, int steps, std::span<const double> xs, TickAnchor anchor,
+                             TickForm form, double font_px = 9.0);
 // The width of a number text at font_px (digits, signs, the point and the
 // unit letters), as wide as it may come out in Arial or a fallback face,
 // in its bold face where `bold`.

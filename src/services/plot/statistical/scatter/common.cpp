@@ -215,19 +215,11 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   write_svg_title(o, spec.title, add32(pw / 2, 56), 26);
   // Each axis writes its ticks in one form.
   const AxisMap xm = fs.xr.map(pw), ym = fs.yr.map(ph);
-  double xv[7], xx[7], yv[6], yx[6];
-  for (int j = 0; j <= 6; ++j) {
-    xv[j] = xm.tick(j / 6.0);
-    xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
-  }
-  for (int k = 0; k <= 5; ++k) {
-    yv[k] = ym.tick(k / 5.0);
-    yx[k] = 52;
-  }
-  const AxisTickTexts xt(xv, xx, TickAnchor::middle, TickForm::x_rule,
-                         std::ldexp(saturated_span(0.0, xm.span), -xm.unit) / 6.0, 9.0, xm.unit);
-  const AxisTickTexts yt(yv, yx, TickAnchor::end, TickForm::y_rule,
-                         std::ldexp(saturated_span(0.0, ym.span), -ym.unit) / 5.0, 9.0, ym.unit);
+  double xx[7], yx[6];
+  for (int j = 0; j <= 6; ++j) xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
+  for (int k = 0; k <= 5; ++k) yx[k] = 52;
+  const AxisTickTexts xt = map_tick_texts(xm, 6, xx, TickAnchor::middle, TickForm::x_rule);
+  const AxisTickTexts yt = map_tick_texts(ym, 5, yx, TickAnchor::end, TickForm::y_rule);
   const auto x_ticks = [&] {
     for (int j = 0; j <= 6; ++j) {
       const double t = j / 6.0;

@@ -17,7 +17,8 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
   Extremes ve = extremes(spec.color_values, n);
   // No numeric colour value at all: a scale of [0, 1], every point low.
   if (!std::isfinite(ve.lo) && !std::isfinite(ve.hi) && !(ve.lo <= ve.hi)) ve = {0.0, 0.0};
-  const double vrange = std::max(ve.hi - ve.lo, 1e-9);
+  // (colour values however close keep their own spread)
+  const double vrange = axis_span(ve.lo, ve.hi);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = i < spec.color_values.size() ? spec.color_values[i] : ve.lo;
     if (!point_present(spec, i) || is_missing(v)) continue;  // a missing colour value draws no point
