@@ -315,13 +315,35 @@ bool rule_bands_mix(std::span<const double> values, TickForm f) noexcept {
 
 }  // namespace
 
+namespace {
+// The rules cut a tick to a whole number from 1000 up (the x rule to
+// thousands from 10000): by up to 1 (1000) of its value, which misplaces it
+// on an axis whose step is below 20 (20000) times that. The form for such
+// an axis depends on its step alone, so each of its ticks takes the same:
+// the whole numbers where those hold it, else two decimals.
+TickForm form_for_step(double v, TickForm form, double step) noexcept {
+  if (!(step > 0.0)) return form;
+  const bool fine = step < 20.0;
+  switch (form) {
+    case TickForm::y_rule:
+    case TickForm::whole_from_1000:
+      return fine && std::fabs(v) >= 1000 ? TickForm::two_decimals : form;
+    case TickForm::x_rule:
+      if (v >= 1000 && fine) return TickForm::two_decimals;
+      return v >= 10000 && step < 20000.0 ? TickForm::whole_from_1000 : form;
+    default: break;
+  }
+  return form;
+}
+}  // namespace
+
 void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
   if (takes_fine_form(v, step)) {
     append_fine_tick(out, v, step);
     return;
   }
   const std::size_t at = out.size();
-  const bool exact = append_usual_tick(out, v, form, step);
+  const bool exact = append_usual_tick(out, v, form_for_step(v, form, step), step);
   fit_tick(out, at, v, exact, room, font_px);
 }
 

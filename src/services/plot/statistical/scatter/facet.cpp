@@ -59,7 +59,9 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   const auto span_of = [](Extremes e, double f) {
     const double sum = e.hi + e.lo;
     const double c = std::isfinite(sum) ? sum * 0.5 : e.hi * 0.5 + e.lo * 0.5;
-    const double hw = axis_span(e.lo, e.hi) * f * 0.5;
+    const double d = e.hi - e.lo;
+    const double hw = std::min(std::isfinite(d) ? axis_span(e.lo, e.hi) * f * 0.5 : (e.hi * 0.5 - e.lo * 0.5) * f,
+                               kLargestValue);
     const double lo = saturated_add(c, -hw), hi = saturated_add(c, hw);
     return Span{lo, hi, hi - lo};
   };
