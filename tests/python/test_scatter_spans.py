@@ -335,3 +335,31 @@ def test_facet_points_come_facet_by_facet_in_index_order():
     facets = [h for h in dict.fromkeys(hue) if h]
     want = [i for f in facets for i in range(n) if hue[i] == f]
     assert got == want
+
+
+def evenly_read(texts):
+    """Ticks at even steps read back evenly: each within a twentieth of a
+    step of the line through the end ticks."""
+    got = read_ticks(texts)
+    step = (got[-1] - got[0]) / (len(got) - 1)
+    for k, g in enumerate(got):
+        assert abs(g - (got[0] + k * step)) <= step / 20, texts
+
+
+# (call, payload of a column a million up, tick class): frames of other
+# families whose ticks are written one by one, at steps below 1
+LIFTED = [
+    ("bubble", lambda x, y: {"x": x, "y": y, "sizes": [1.0] * len(x)}, "zk-yt"),
+    ("hexbin", lambda x, y: {"x": x, "y": y}, "zk-yt"),
+    ("boxplot", lambda x, y: {"labels": ["a", "b"], "series": [y[:75], y[75:]]}, "zk-yt"),
+    ("histogram", lambda x, y: {"values": y, "bins": 8}, "zk-xt"),
+    ("scatter", lambda x, y: {"x": y, "y": x, "variant": "rug"}, "zk-xt"),
+]
+
+
+@pytest.mark.parametrize("name,make,cls", LIFTED)
+def test_ticks_written_one_by_one_keep_their_digits(name, make, cls):
+    data, _ = iris()
+    x = [float(v) for v in data[:, 1]]
+    y = [float(v) + 1e6 for v in data[:, 0]]
+    evenly_read(tick_texts(svg_of(call(name, make(x, y))), cls))
