@@ -279,6 +279,11 @@ bool append_usual_tick(std::string& out, double v, TickForm form, double step) {
   return true;
 }
 
+// Half the number a compact text reads as, with its unit letter: a text
+// past the largest double ("1.8e308") reads as its mantissa's half times
+// its power of ten.
+double compact_half(std::string_view t) noexcept;
+
 // The number a compact text reads as, with its unit letter.
 double compact_value(std::string_view t) noexcept {
   double unit = 1.0;
@@ -295,6 +300,16 @@ double compact_value(std::string_view t) noexcept {
   double m = 0.0;
   std::from_chars(t.data(), t.data() + t.size(), m);
   return m * unit;
+}
+
+double compact_half(std::string_view t) noexcept {
+  const std::size_t e = t.find('e');
+  if (e == std::string_view::npos) return compact_value(t) * 0.5;
+  double m = 0.0;
+  int x = 0;
+  std::from_chars(t.data(), t.data() + e, m);
+  std::from_chars(t.data() + e + 1, t.data() + t.size(), x);
+  return m * 0.5 * std::pow(10.0, x);
 }
 
 // Whether the ticks (0 aside) fall in more than one of the sizes the x or
@@ -348,7 +363,22 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
 }
 
 AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const double> xs, TickAnchor anchor,
-                             TickForm form, double step, double font_px, int unit, double fine_below) {
+                             TickForm form, double step, double font_px, int unit, double fine_below)
+    : font_px_(font_px) {
+  choose(values, xs, anchor, form, step, font_px, unit, fine_below);
+  if (xs.size() < ends_.size()) return;
+  double ratio = 1.0;
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+    const double w = number_text_width(std::string_view(texts_).substr(from, ends_[k] - from), font_px) + 1.0;
+    const double room = tick_room(xs[k], anchors_[k]);
+    if (w > room) ratio = std::min(ratio, room / w);
+  }
+  if (ratio < 1.0) font_px_ = std::max(std::floor(font_px * ratio * 2.0) / 2.0, 6.0);
+}
+
+void AxisTickTexts::choose(std::span<const double> values, std::span<const double> xs, TickAnchor anchor,
+                           TickForm form, double step, double font_px, int unit, double fine_below) {
   const std::size_t n = values.size();
   const auto write_all = [&](auto&& write) {
     texts_.clear();
@@ -429,7 +459,7 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
       if (text_of(k) == text_of(k - 1) && values[k] != values[k - 1]) return false;
     if (step > 0.0)
       for (std::size_t k = 0; k < n; ++k)
-        if (std::fabs(compact_value(text_of(k)) - values[k]) > step * 0.05) return false;
+        if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025) return false;
     return true;
   };
   bool holds = true;
@@ -460,7 +490,7 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
     write_all([&](std::size_t k) { append_compact_number(texts_, values[k], digits); });
     close = true;
     for (std::size_t k = 0; k < n && close; ++k)
-      close = !(std::fabs(compact_value(text_of(k)) - values[k]) > step * 0.05);
+      close = !(std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025);
   }
   if (!close && top < 1e15 && step > 0.0) {
     // ticks below 1000 a small step apart (the compact form writes those in
@@ -523,6 +553,24 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
   out.append("</text>");
 }
 
+namespace {
+// Tick label attributes with the size the axis's labels take, where it is
+// below the usual 9.
+void append_sized_attrs(std::string& out, std::string_view attrs, double font_px) {
+  const std::size_t at = attrs.find("font-size=\"9\"");
+  if (font_px >= 9.0 || at == std::string_view::npos) {
+    out.append(attrs);
+    return;
+  }
+  out.append(attrs.substr(0, at));
+  out.append("font-size=\"");
+  if (font_px == std::floor(font_px)) text::append_int(out, static_cast<std::int64_t>(font_px));
+  else text::append_fixed(out, font_px, 1);
+  out.push_back('"');
+  out.append(attrs.substr(at + 13));
+}
+}  // namespace
+
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks,
                         std::size_t k) {
   text::put_i(out, "<text x=\"", x);
@@ -530,11 +578,12 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
   const std::string_view attrs = axis_text().x_tick, anchor = ticks.anchor(k);
   const std::size_t at = attrs.find("middle");
   if (anchor == "middle" || at == std::string_view::npos) {
-    out.append(attrs);
+    append_sized_attrs(out, attrs, ticks.font_px());
   } else {
-    out.append(attrs.substr(0, at));
-    out.append(anchor);
-    out.append(attrs.substr(at + 6));
+    std::string a(attrs.substr(0, at));
+    a.append(anchor);
+    a.append(attrs.substr(at + 6));
+    append_sized_attrs(out, a, ticks.font_px());
   }
   ticks.append(out, k);
   out.append("</text>");
@@ -542,7 +591,9 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks,
                         std::size_t k) {
-  write_y_tick_open(out, x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  append_sized_attrs(out, axis_text().y_tick, ticks.font_px());
   ticks.append(out, k);
   out.append("</text>");
 }

@@ -74,11 +74,18 @@ class AxisTickTexts {
   void append(std::string& out, std::size_t k) const;
   // The text-anchor word of label k ("middle", "end", "start").
   std::string_view anchor(std::size_t k) const noexcept;
+  // The size the labels are written at: font_px, but where no form fits
+  // beside every anchor (a y label of ten digits in a 52 px margin) the
+  // size in half pixels, down to 6, at which they do.
+  double font_px() const noexcept { return font_px_; }
 
  private:
+  void choose(std::span<const double> values, std::span<const double> xs, TickAnchor anchor, TickForm form,
+              double step, double font_px, int unit, double fine_below);
   std::string texts_;
   std::vector<std::size_t> ends_;
   std::vector<TickAnchor> anchors_;
+  double font_px_ = 9.0;
 };
 // The texts of the ticks at parts k / steps (k = 0 .. steps) of a mapped
 // value axis, in one form, the labels anchored at xs: ticks among the
