@@ -40,8 +40,8 @@ std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
   e.n = n;
   // Padded by a share of the data's own span (a constant column's size),
   // the ends kept in the double range.
-  const double mx = 0.08 * axis_span(xmin, xmax);
-  const double my = 0.08 * axis_span(ymin, ymax);
+  const double mx = axis_pad(xmin, xmax, 0.08);
+  const double my = axis_pad(ymin, ymax, 0.08);
   e.x_lo = saturated_add(xmin, -mx);
   e.x_hi = saturated_add(xmax, mx);
   e.y_lo = saturated_add(ymin, -my);

@@ -492,9 +492,17 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
     for (std::size_t k = 0; k < n && close; ++k)
       close = !(std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025);
   }
-  if (!close && top < 1e15 && step > 0.0) {
-    // ticks below 1000 a small step apart (the compact form writes those in
-    // two decimals): fixed decimals that tell them apart
+  // (a fine axis across a unit's edge, "999.9999386k" beside "1.00000001M",
+  // reads better in one run of decimals)
+  bool units_mix = false;
+  for (std::size_t k = 1; k < n && close && step < 1.0; ++k) {
+    const std::string_view a = text_of(k - 1), b = text_of(k);
+    units_mix = units_mix || (!a.empty() && !b.empty() && a.back() != b.back() && values[k] != 0.0 &&
+                              values[k - 1] != 0.0);
+  }
+  if ((!close || units_mix) && top < 1e15 && step > 0.0) {
+    // ticks a small step apart that the compact form cannot hold (below 1000
+    // it writes two decimals): fixed decimals that tell them apart
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step * 0.05))), 2, 17);
     write_all([&](std::size_t k) { text::append_fixed(texts_, values[k], static_cast<unsigned>(decimals)); });
   }

@@ -167,4 +167,14 @@ inline AxisMap axis_map(double lo, double hi, double length) noexcept {
   return m;
 }
 
+// The pad a value axis over [lo, hi] takes at each end: `share` of
+// axis_span(lo, hi); for a constant series (lo == hi) the power of two
+// nearest below that share, so that lo - pad and hi + pad are exact and the
+// series sits on the axis's middle.
+inline double axis_pad(double lo, double hi, double share) noexcept {
+  const double pad = axis_span(lo, hi) * share;
+  if (lo != hi) return pad;
+  return pad > 0.0 ? std::ldexp(1.0, std::ilogb(pad)) : std::numeric_limits<double>::denorm_min();
+}
+
 }  // namespace korv::plot

@@ -30,8 +30,8 @@ HexBounds hex_bounds(std::span<const double> x, std::span<const double> y, std::
   }
   // (kept in the double range for values near +-1e308)
   // (a share of the data's own span however small: a constant column's size)
-  const double px = 0.05 * axis_span(xmin, xmax);
-  const double py = 0.05 * axis_span(ymin, ymax);
+  const double px = axis_pad(xmin, xmax, 0.05);
+  const double py = axis_pad(ymin, ymax, 0.05);
   return {saturated_add(xmin, -px), saturated_add(xmax, px), saturated_add(ymin, -py), saturated_add(ymax, py)};
 }
 

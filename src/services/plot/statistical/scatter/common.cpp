@@ -185,7 +185,7 @@ PaddedRange padded(Extremes e, double factor) noexcept {
   if (!(e.lo <= e.hi)) return {};
   // The pad is a share of the data's own span, however small, so tiny data
   // spreads as its multiples do; a constant column pads by its size.
-  const double pad = axis_span(e.lo, e.hi) * factor;
+  const double pad = axis_pad(e.lo, e.hi, factor);
   return {saturated_add(e.lo, -pad), saturated_add(e.hi, pad)};
 }
 

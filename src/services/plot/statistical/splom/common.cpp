@@ -38,7 +38,7 @@ std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std
     }
     // (a share of the column's own span, a constant column's size; the ends
     // kept in the double range)
-    const double margin = 0.08 * axis_span(lo, hi);
+    const double margin = axis_pad(lo, hi, 0.08);
     l.minimum.push_back(saturated_add(lo, -margin));
     l.maximum.push_back(saturated_add(hi, margin));
   }
