@@ -363,3 +363,36 @@ def test_ticks_written_one_by_one_keep_their_digits(name, make, cls):
     x = [float(v) for v in data[:, 1]]
     y = [float(v) + 1e6 for v in data[:, 0]]
     evenly_read(tick_texts(svg_of(call(name, make(x, y))), cls))
+
+
+def test_the_earlier_files_draw_huge_spans_and_lifted_data_alike():
+    # The earlier build shares these renderers: its scatter variants and
+    # bubbles map a span past the largest double onto their plot, and read
+    # iris a million up within a twentieth of a step.
+    import earlier_kit
+    data, species = iris()
+    x = [float(v) for v in data[:, 1]]
+    y = [float(v) + 1e6 for v in data[:, 0]]
+    huge = [-1.7e308, 1.7e308, 0.0, 1e308]
+    cases = {}
+    for v in ("categorical", "gradient", "symbols", "labeled", "regression"):
+        cases[f"iris {v}"] = ("scatter", dict(variant_payload(v, x, y, species), variant=v))
+        cases[f"huge {v}"] = ("scatter", {"x": huge, "y": [1.0, 2.0, 3.0, 4.0], "variant": v,
+                                          "categories": list("ABAB"), "labels": list("abcd")})
+    cases["iris bubble"] = ("bubble", {"x": x, "y": y, "sizes": [1.0] * len(x)})
+    cases["huge bubble"] = ("bubble", {"x": huge, "y": [1.0, 2.0, 3.0, 4.0], "sizes": [1, 2, 3, 4]})
+    for which in earlier_kit.FILES:
+        pages = earlier_kit.run_json(
+            "import json, korvanth\n"
+            f"cases = json.loads({json.dumps(json.dumps(cases))})\n"
+            "print(json.dumps({k: korvanth._korv_call(n, json.dumps(p)) for k, (n, p) in cases.items()}))", which)
+        for key, page in pages.items():
+            if key.startswith("iris"):
+                read_axis(page, "zk-yt", min(y), max(y), 0.08)
+                continue
+            root = svg_of(page)
+            left, _, pw, _ = (int(v) for v in root.get("data-zk").split(","))
+            xs = sorted(p[0] for p in centres(page))
+            # the four points spread over the plot
+            assert len(xs) == 4 and xs[-1] - xs[0] >= pw * 0.85, (which, key, xs)
+            check_ticks_read(page)
