@@ -333,19 +333,22 @@ bool rule_bands_mix(std::span<const double> values, TickForm f) noexcept {
 namespace {
 // The rules cut a tick to a whole number from 1000 up (the x rule to
 // thousands from 10000): by up to 1 (1000) of its value, which misplaces it
-// on an axis whose step is below 20 (20000) times that. The form for such
-// an axis depends on its step alone, so each of its ticks takes the same:
-// the whole numbers where those hold it, else two decimals.
+// on an axis whose step is below 20 (20000) times that, unless the step and
+// the tick are whole (thousands) themselves. The form for such an axis
+// depends on its step, so each of its ticks takes the same: whole numbers
+// where those hold them, else two decimals.
 TickForm form_for_step(double v, TickForm form, double step) noexcept {
   if (!(step > 0.0)) return form;
-  const bool fine = step < 20.0;
+  const auto cut_holds = [&](double unit) {
+    return step >= 20.0 * unit || (std::fmod(step, unit) == 0.0 && std::fmod(v, unit) == 0.0);
+  };
   switch (form) {
     case TickForm::y_rule:
     case TickForm::whole_from_1000:
-      return fine && std::fabs(v) >= 1000 ? TickForm::two_decimals : form;
+      return std::fabs(v) >= 1000 && !cut_holds(1.0) ? TickForm::two_decimals : form;
     case TickForm::x_rule:
-      if (v >= 1000 && fine) return TickForm::two_decimals;
-      return v >= 10000 && step < 20000.0 ? TickForm::whole_from_1000 : form;
+      if (v >= 1000 && !cut_holds(1.0)) return TickForm::two_decimals;
+      return v >= 10000 && !cut_holds(1000.0) ? TickForm::whole_from_1000 : form;
     default: break;
   }
   return form;
@@ -454,12 +457,15 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   // Whether neighbours read apart and each text reads within a twentieth
   // of a step of its tick: a rule that cuts its ticks to whole numbers
   // ("1000003" for 1000003.9) or thousands misplaces them on a fine axis.
+  // (two decimals round to the nearest hundredth, the finest the usual
+  // forms show above the fine form's steps: within half of one is kept)
+  const double tolerance = std::max(step * 0.025, 0.0025000001);
   const auto apart_and_close = [&] {
     for (std::size_t k = 1; k < n; ++k)
       if (text_of(k) == text_of(k - 1) && values[k] != values[k - 1]) return false;
     if (step > 0.0)
       for (std::size_t k = 0; k < n; ++k)
-        if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025) return false;
+        if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > tolerance) return false;
     return true;
   };
   bool holds = true;
