@@ -278,7 +278,7 @@ def test_fit_card_of_ordinary_data_keeps_three_decimals():
 # ---- bubble split sizes, split and facet numbering -------------------------------------
 
 @pytest.mark.parametrize("sizes", [[0, 5e-324, 1e-323, 1.5e-323] * 3, [0.001, 0.004, 0.002, 0.003] * 3,
-                                   [0.0] * 12, [1e308, 1.7e308, 5e307, 1e307] * 3])
+                                   [0.0] * 12, [1e308, 1.7e308, 5e307, 1e307] * 3, [0, 1, 2, 3] * 3])
 def test_split_bubble_sizes_stay_inside_the_svg(sizes):
     payload = {"variant": "split", "sizes": sizes, "categories": list("ABAB") * 3,
                "x_categories": list("xxyyzzxxyyzz"), "y_categories": list("pqpq") * 3}

@@ -126,7 +126,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   }
   // The key runs from a fifth of the largest size (at least 1 where the
   // sizes reach 1) up to it, taken in units of 2^unit where the sizes are
-  // subnormal; below 1 its values read in the digits that tell them apart.
+  // subnormal; its values read in the digits that tell them apart.
   const int unit = axis_unit(0.0, M);
   const double Mu = std::ldexp(M, -unit);
   const double L = M >= 1.0 ? std::max(M / 5, 1.0) : Mu / 5;
@@ -137,6 +137,10 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     key_x[k] = sub32(W, 84);
   }
   const AxisTickTexts small_key(key, key_x, TickAnchor::middle, TickForm::whole, (Mu - L) * 0.25, 10.0, unit);
+  // (whole numbers where they tell the key's values apart: sizes up to 3
+  // would read 1, 2, 2, 3, 3)
+  bool whole = M >= 1.0;
+  for (int k = 1; k <= 4 && whole; ++k) whole = std::round(key[k]) != std::round(key[k - 1]);
   for (int k = 0; k <= 4; ++k) {
     const double fr = k * 0.25;
     const double v = key[k];
@@ -151,7 +155,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_f2(o, "\" y=\"", Yk + 4);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
              "fill=\"#ffffff\">");
-    if (M >= 1.0) append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    if (whole) append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
     else small_key.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }
