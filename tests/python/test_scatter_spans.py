@@ -396,3 +396,18 @@ def test_the_earlier_files_draw_huge_spans_and_lifted_data_alike():
             # the four points spread over the plot
             assert len(xs) == 4 and xs[-1] - xs[0] >= pw * 0.85, (which, key, xs)
             check_ticks_read(page)
+
+
+ACROSS = [-52000.0, -31000.0, 5000.0, 12000.0, 48000.0, 20000.0]
+
+
+@pytest.mark.parametrize("name,payload,cls", [
+    ("kde", {"values": ACROSS}, "zk-xt"),
+    ("scatter", {"x": ACROSS, "y": [1, 2, 3, 4, 5, 6], "variant": "rug"}, "zk-xt"),
+    ("bubble", {"x": ACROSS, "y": [1, 2, 3, 4, 5, 6], "sizes": [1] * 6}, "zk-xt"),
+    ("hexbin", {"x": ACROSS, "y": [1, 2, 3, 4, 5, 6]}, "zk-xt"),
+])
+def test_x_ticks_across_zero_take_one_notation(name, payload, cls):
+    # the x rule writes negatives in two decimals and thousands with "k":
+    # "-43333.33" beside "18k" on one axis
+    evenly_read(tick_texts(svg_of(call(name, payload)), cls))

@@ -769,18 +769,40 @@ void write_count_y_axis(PlotFrame& f, double max, bool show) {
 
 void write_x_value_axis(PlotFrame& f, double min, double max) {
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  // Each axis writes its ticks in one form (ends near +-1e308 take their
+  // span through halves).
+  double values[7], xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = i / 6.0;
-    const std::int32_t x = add32(f.left, text::to_px(f.plot_width * t));
+    xs[i] = add32(f.left, text::to_px(f.plot_width * t));
+    values[i] = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(min, max) / 6.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t x = static_cast<std::int32_t>(xs[i]);
     if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
-    // (ends near +-1e308 take their span through halves)
-    const double v = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
-    write_x_tick_label(f.out, x, add32(bottom, 14), v, saturated_span(min, max) / 6.0);
+    write_x_tick_label(f.out, x, add32(bottom, 14), ticks, static_cast<std::size_t>(i));
   }
 }
 
 void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int unit) {
   const std::int32_t right = add32(f.left, f.plot_width);
+  double values[7], xs[7];
+  bool finite = true;
+  for (int i = 0; i <= 6; ++i) {
+    const double t = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
+    values[i] = std::ldexp(t, unit);
+    finite = finite && std::isfinite(values[i]);
+    xs[i] = add32(f.left, -4);
+  }
+  // (a stack whose sums pass the largest double writes every tick from its units)
+  if (!finite)
+    for (int i = 0; i <= 6; ++i)
+      values[i] = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
+  const int u = finite ? 0 : unit;
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::two_decimals,
+                            finite ? std::ldexp(saturated_span(min, max) / 6.0, unit) : saturated_span(min, max) / 6.0,
+                            9.0, u);
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 6.0)));
     if (i > 0) {
@@ -789,15 +811,7 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int uni
       if (!show && axis_text().grid_hiding) f.out.append(kHidden);
       f.out.append("/>");
     }
-    write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    const double t = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
-    const double v = std::ldexp(t, unit);
-    if (std::isfinite(v))
-      append_tick(f.out, v, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end), 9.0,
-                  std::ldexp(saturated_span(min, max) / 6.0, unit));
-    else
-      append_scaled_number(f.out, t, unit);
-    f.out.append("</text>");
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 3), ticks, static_cast<std::size_t>(i));
   }
 }
 
