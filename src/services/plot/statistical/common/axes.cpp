@@ -328,9 +328,6 @@ bool rule_bands_mix(std::span<const double> values, TickForm f) noexcept {
   return false;
 }
 
-}  // namespace
-
-namespace {
 // The rules cut a tick to a whole number from 1000 up (the x rule to
 // thousands from 10000): by up to 1 (1000) of its value, which misplaces it
 // on an axis whose step is below 20 (20000) times that, unless the step and
